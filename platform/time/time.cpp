@@ -1,0 +1,308 @@
+// One process-wide lock and condition variable serve every event, timer and the virtual clock:
+// the number of waiters is small, and one lock makes "wait for any of these, or a message, or a
+// deadline" free of lost wake-ups.
+#include "platform/time/time.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <cpuid.h>
+#include <x86intrin.h>
+
+namespace plat {
+
+struct Event::State {
+  bool manual = false;
+  bool set = false;
+};
+
+namespace {
+
+using steady = std::chrono::steady_clock;
+
+std::mutex g_mu;
+std::condition_variable g_cv;
+const steady::time_point g_real_start = steady::now();
+std::atomic<bool> g_virtual{false};
+std::atomic<uint64_t> g_virtual_us{0};
+bool g_auto_advance = true;
+// Deadlines (virtual microseconds) of everyone currently waiting on the virtual clock.
+std::multiset<uint64_t> g_deadlines;
+
+struct VirtualTimer {
+  PeriodicTimer::Impl* owner;
+  uint64_t next_due;
+  uint64_t period;
+  std::shared_ptr<Event::State> event;
+};
+std::vector<VirtualTimer> g_vtimers;
+
+uint64_t real_now_us() {
+  return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(steady::now() - g_real_start)
+                      .count());
+}
+
+// Sets an event's state; caller holds g_mu and notifies.
+void set_locked(Event::State* s) { s->set = true; }
+
+// Fires due virtual timers; caller holds g_mu.
+void fire_virtual_timers_locked(uint64_t now) {
+  for (auto& t : g_vtimers) {
+    if (t.next_due <= now) {
+      set_locked(t.event.get());
+      uint64_t behind = now - t.next_due;
+      t.next_due += (behind / t.period + 1) * t.period;
+    }
+  }
+}
+
+void advance_to_locked(uint64_t target) {
+  uint64_t now = g_virtual_us.load();
+  if (target <= now) return;
+  g_virtual_us.store(target);
+  fire_virtual_timers_locked(target);
+  g_cv.notify_all();
+}
+
+uint64_t earliest_deadline_locked() {
+  uint64_t best = UINT64_MAX;
+  if (!g_deadlines.empty()) best = *g_deadlines.begin();
+  for (auto& t : g_vtimers) best = std::min(best, t.next_due);
+  return best;
+}
+
+bool consume_locked(Event::State* s) {
+  if (!s->set) return false;
+  if (!s->manual) s->set = false;
+  return true;
+}
+
+// The one wait loop. Returns the index of the consumed event, kWaitWoken or kWaitTimeout.
+int wait_locked(std::unique_lock<std::mutex>& lock, Event* const* events, int count,
+                uint32_t timeout_ms, const std::function<bool()>* wake) {
+  auto check = [&]() -> int {
+    for (int i = 0; i < count; ++i)
+      if (events[i] && consume_locked(events[i]->state())) return i;
+    if (wake && (*wake)()) return kWaitWoken;
+    return -100;  // nothing yet
+  };
+  constexpr int kNothing = -100;
+  int r = check();
+  if (r != kNothing) return r;
+  if (timeout_ms == 0) return kWaitTimeout;
+
+  if (!g_virtual.load()) {
+    if (timeout_ms == kInfinite) {
+      for (;;) {
+        g_cv.wait(lock);
+        if ((r = check()) != kNothing) return r;
+      }
+    }
+    auto deadline = steady::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+      if (g_cv.wait_until(lock, deadline) == std::cv_status::timeout) {
+        r = check();
+        return r == kNothing ? kWaitTimeout : r;
+      }
+      if ((r = check()) != kNothing) return r;
+    }
+  }
+
+  const bool timed = timeout_ms != kInfinite;
+  const uint64_t deadline = timed ? g_virtual_us.load() + uint64_t(timeout_ms) * 1000 : UINT64_MAX;
+  std::multiset<uint64_t>::iterator mine;
+  if (timed) mine = g_deadlines.insert(deadline);
+  for (;;) {
+    if ((r = check()) != kNothing) break;
+    if (g_virtual_us.load() >= deadline) {
+      r = kWaitTimeout;
+      break;
+    }
+    uint64_t next = earliest_deadline_locked();
+    if (g_auto_advance && next != UINT64_MAX && next > g_virtual_us.load()) {
+      advance_to_locked(next);
+      continue;
+    }
+    if (!g_virtual.load()) {  // switched back to real time meanwhile: give up the wait slice
+      r = check();
+      if (r == kNothing) r = kWaitTimeout;
+      break;
+    }
+    g_cv.wait(lock);
+  }
+  if (timed) g_deadlines.erase(mine);
+  return r;
+}
+
+}  // namespace
+
+uint64_t now_us() { return g_virtual.load() ? g_virtual_us.load() : real_now_us(); }
+
+uint32_t tick_count_ms() { return uint32_t(now_us() / 1000); }
+
+void sleep_ms(uint32_t ms) {
+  if (!g_virtual.load()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return;
+  }
+  std::unique_lock<std::mutex> lock(g_mu);
+  wait_locked(lock, nullptr, 0, ms, nullptr);
+}
+
+void use_virtual_clock(bool on) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  if (on && !g_virtual.load()) g_virtual_us.store(0);
+  g_virtual.store(on);
+  g_cv.notify_all();
+}
+
+bool virtual_clock() { return g_virtual.load(); }
+
+void advance_clock_us(uint64_t us) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  if (!g_virtual.load()) return;
+  advance_to_locked(g_virtual_us.load() + us);
+}
+
+void set_auto_advance(bool on) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  g_auto_advance = on;
+  g_cv.notify_all();
+}
+
+Event::Event(bool manual_reset, bool initially_set) : state_(std::make_shared<State>()) {
+  state_->manual = manual_reset;
+  state_->set = initially_set;
+}
+
+Event::~Event() = default;
+
+void Event::set() {
+  std::lock_guard<std::mutex> lock(g_mu);
+  set_locked(state_.get());
+  g_cv.notify_all();
+}
+
+void Event::reset() {
+  std::lock_guard<std::mutex> lock(g_mu);
+  state_->set = false;
+}
+
+bool Event::wait(uint32_t timeout_ms) {
+  Event* self = this;
+  std::unique_lock<std::mutex> lock(g_mu);
+  return wait_locked(lock, &self, 1, timeout_ms, nullptr) == 0;
+}
+
+bool Event::try_wait() {
+  std::lock_guard<std::mutex> lock(g_mu);
+  return consume_locked(state_.get());
+}
+
+int wait_any(Event* const* events, int count, uint32_t timeout_ms) {
+  std::unique_lock<std::mutex> lock(g_mu);
+  return wait_locked(lock, events, count, timeout_ms, nullptr);
+}
+
+int wait_any_or_wake(Event* const* events, int count, uint32_t timeout_ms,
+                     const std::function<bool()>& wake_pending) {
+  std::unique_lock<std::mutex> lock(g_mu);
+  return wait_locked(lock, events, count, timeout_ms, &wake_pending);
+}
+
+void pulse_wake() {
+  std::lock_guard<std::mutex> lock(g_mu);
+  g_cv.notify_all();
+}
+
+struct PeriodicTimer::Impl {
+  bool running = false;
+  bool is_virtual = false;
+  bool stop_requested = false;
+  uint32_t period_ms = 0;
+  Event::State* event = nullptr;
+  std::shared_ptr<Event::State> keep;  // the event's state outlives a timer that still runs
+  std::thread thread;
+};
+
+PeriodicTimer::PeriodicTimer() : impl_(std::make_unique<Impl>()) {}
+
+PeriodicTimer::~PeriodicTimer() { stop(); }
+
+bool PeriodicTimer::start(uint32_t period_ms, Event* event) {
+  if (!event || period_ms == 0) return false;
+  stop();
+  std::unique_lock<std::mutex> lock(g_mu);
+  impl_->running = true;
+  impl_->stop_requested = false;
+  impl_->period_ms = period_ms;
+  impl_->keep = event->shared_state();
+  impl_->event = impl_->keep.get();
+  impl_->is_virtual = g_virtual.load();
+  if (impl_->is_virtual) {
+    g_vtimers.push_back(
+        {impl_.get(), g_virtual_us.load() + uint64_t(period_ms) * 1000, uint64_t(period_ms) * 1000,
+         impl_->keep});
+    g_cv.notify_all();
+    return true;
+  }
+  Impl* impl = impl_.get();
+  impl->thread = std::thread([impl] {
+    auto next = steady::now() + std::chrono::milliseconds(impl->period_ms);
+    std::unique_lock<std::mutex> lk(g_mu);
+    while (!impl->stop_requested) {
+      if (g_cv.wait_until(lk, next, [impl] { return impl->stop_requested; })) break;
+      set_locked(impl->event);
+      g_cv.notify_all();
+      auto now = steady::now();
+      next += std::chrono::milliseconds(impl->period_ms);
+      if (next < now) next = now + std::chrono::milliseconds(impl->period_ms);  // no catching up
+    }
+  });
+  return true;
+}
+
+void PeriodicTimer::stop() {
+  std::thread t;
+  {
+    std::lock_guard<std::mutex> lock(g_mu);
+    if (!impl_->running) return;
+    impl_->running = false;
+    impl_->stop_requested = true;
+    g_vtimers.erase(std::remove_if(g_vtimers.begin(), g_vtimers.end(),
+                                   [this](const VirtualTimer& v) { return v.owner == impl_.get(); }),
+                    g_vtimers.end());
+    t = std::move(impl_->thread);
+    g_cv.notify_all();
+  }
+  if (t.joinable()) t.join();
+}
+
+bool PeriodicTimer::running() const {
+  std::lock_guard<std::mutex> lock(g_mu);
+  return impl_->running;
+}
+
+bool cpuid(uint32_t leaf, uint32_t subleaf, uint32_t out[4]) {
+  unsigned a, b, c, d;
+  if (!__get_cpuid_count(leaf, subleaf, &a, &b, &c, &d)) {
+    // Leaves above the maximum are refused by the helper; leaf 0 always answers.
+    out[0] = out[1] = out[2] = out[3] = 0;
+    return false;
+  }
+  out[0] = a;
+  out[1] = b;
+  out[2] = c;
+  out[3] = d;
+  return true;
+}
+
+uint64_t read_tsc() { return __rdtsc(); }
+
+}  // namespace plat

@@ -1,0 +1,103 @@
+#include "platform/time/time.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+struct VirtualClock : ::testing::Test {
+  void SetUp() override { plat::use_virtual_clock(true); }
+  void TearDown() override {
+    plat::set_auto_advance(true);
+    plat::use_virtual_clock(false);
+  }
+};
+
+TEST_F(VirtualClock, StartsAtZeroAndMovesOnlyWhenAdvanced) {
+  EXPECT_EQ(plat::now_us(), 0u);
+  plat::advance_clock_ms(16);
+  EXPECT_EQ(plat::tick_count_ms(), 16u);
+}
+
+TEST_F(VirtualClock, SleepAdvancesTheClockByItself) {
+  plat::sleep_ms(250);
+  EXPECT_EQ(plat::tick_count_ms(), 250u);
+}
+
+TEST_F(VirtualClock, TimedWaitTimesOutAtItsDeadline) {
+  plat::Event e;
+  EXPECT_FALSE(e.wait(40));
+  EXPECT_EQ(plat::tick_count_ms(), 40u);
+}
+
+TEST_F(VirtualClock, PeriodicTimerTicksCollapseWhileTheEventIsSet) {
+  plat::Event e;
+  plat::PeriodicTimer t;
+  plat::set_auto_advance(false);
+  ASSERT_TRUE(t.start(16, &e));
+  EXPECT_FALSE(e.try_wait());
+  plat::advance_clock_ms(15);
+  EXPECT_FALSE(e.try_wait());
+  plat::advance_clock_ms(1);
+  EXPECT_TRUE(e.try_wait());
+  plat::advance_clock_ms(16 * 5);  // five ticks while nobody waits: one wake-up
+  EXPECT_TRUE(e.try_wait());
+  EXPECT_FALSE(e.try_wait());
+  t.stop();
+}
+
+TEST_F(VirtualClock, WaitingForTheTimerMovesTimeToItsNextTick) {
+  plat::Event e;
+  plat::PeriodicTimer t;
+  ASSERT_TRUE(t.start(16, &e));
+  for (int i = 1; i <= 3; ++i) {
+    ASSERT_TRUE(e.wait());
+    EXPECT_EQ(plat::tick_count_ms(), uint32_t(16 * i));
+  }
+}
+
+TEST(Events, WaitAnyReturnsTheLowestSetEventAndConsumesIt) {
+  plat::Event a, b, c;
+  b.set();
+  c.set();
+  plat::Event* all[] = {&a, &b, &c};
+  EXPECT_EQ(plat::wait_any(all, 3, 0), 1);
+  EXPECT_EQ(plat::wait_any(all, 3, 0), 2);
+  EXPECT_EQ(plat::wait_any(all, 3, 0), plat::kWaitTimeout);
+}
+
+TEST(Events, ManualResetStaysSet) {
+  plat::Event m(true, true);
+  EXPECT_TRUE(m.wait(0));
+  EXPECT_TRUE(m.wait(0));
+  m.reset();
+  EXPECT_FALSE(m.wait(0));
+}
+
+TEST(Events, SetFromAnotherThreadWakesTheWaiter) {
+  plat::Event e;
+  std::thread t([&] { e.set(); });
+  EXPECT_TRUE(e.wait(5000));
+  t.join();
+}
+
+TEST(Events, WakePredicateEndsTheWait) {
+  plat::Event e;
+  std::atomic<bool> flag{false};
+  std::thread t([&] {
+    flag = true;
+    plat::pulse_wake();
+  });
+  plat::Event* one[] = {&e};
+  EXPECT_EQ(plat::wait_any_or_wake(one, 1, 5000, [&] { return flag.load(); }), plat::kWaitWoken);
+  t.join();
+}
+
+TEST(RealClock, TickCountIsMonotonic) {
+  uint32_t a = plat::tick_count_ms();
+  plat::sleep_ms(2);
+  EXPECT_GE(plat::tick_count_ms() - a, 2u);
+}
+
+}  // namespace
