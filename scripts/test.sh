@@ -50,8 +50,12 @@ run_ctest build/asan asan || status=1
 echo "== ThreadSanitizer build (clang, threaded tests)"
 configure build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_SANITIZE=thread \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUILLON_BENCH=OFF
-cmake --build build/tsan -j "$jobs"
-run_ctest build/tsan tsan -L threaded || status=1
+targets=$(cat build/tsan/threaded_targets.txt)
+if [ -n "$targets" ]; then
+  # shellcheck disable=SC2086
+  cmake --build build/tsan -j "$jobs" --target $targets
+fi
+run_ctest build/tsan tsan -L "$(cat build/tsan/threaded_labels.txt)" || status=1
 
 passed=0 failed=0
 for log in "$logdir"/release.log "$logdir"/asan.log "$logdir"/tsan.log; do
