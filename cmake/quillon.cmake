@@ -7,6 +7,10 @@ set(CMAKE_CXX_FLAGS_RELEASE "-O3" CACHE STRING "" FORCE)
 set(CMAKE_C_FLAGS_RELEASE "-O3" CACHE STRING "" FORCE)
 
 add_compile_options(-Wall -Wextra -msse2)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC 12 reports false -Wrestrict overlaps inside std::string at -O3.
+  add_compile_options(-Wno-restrict)
+endif()
 if(QUILLON_WERROR)
   add_compile_options(-Werror)
 endif()
