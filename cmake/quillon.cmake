@@ -25,6 +25,13 @@ elseif(NOT QUILLON_SANITIZE STREQUAL "")
   message(FATAL_ERROR "unknown QUILLON_SANITIZE '${QUILLON_SANITIZE}'")
 endif()
 
+# The fuzz targets only find their way into the code they feed when that code carries coverage
+# instrumentation, so with them on every library is built with it.
+if(QUILLON_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  add_link_options(-fsanitize=fuzzer-no-link)
+endif()
+
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")

@@ -1,0 +1,236 @@
+// Language files, the choice of the current language, the message table and localised file
+// names.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "app/language.h"
+#include "app/quillon.h"
+#include "foundation/util.h"
+#include "platform/fs/fs.h"
+
+namespace {
+
+constexpr char kLanguageFolder[] = "languages";
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = char(x + 32);
+    if (y >= 'A' && y <= 'Z') y = char(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The ISO 639 name of the user's language from the locale variables ("en_US.UTF-8" -> "en");
+// empty for the C locale or when none is set.
+std::string UserLanguageName() {
+  for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* v = std::getenv(var);
+    if (!v || !*v) continue;
+    std::string name;
+    for (const char* p = v; *p && *p != '_' && *p != '.' && *p != '@' && *p != '-'; ++p) {
+      char c = *p;
+      if (c >= 'A' && c <= 'Z') c = char(c + 32);
+      name.push_back(c);
+    }
+    if (name == "c" || name == "posix") return std::string();
+    return name;
+  }
+  return std::string();
+}
+
+}  // namespace
+
+LanguageTable::~LanguageTable() {
+  Clear();
+}
+
+LanguageRecord* LanguageTable::FindByCode(const char* code) const {
+  if (!code) return nullptr;
+  auto it = m_index.find(code);
+  return it == m_index.end() ? nullptr : m_records[it->second].get();
+}
+
+void LanguageTable::Append(std::unique_ptr<LanguageRecord> record) {
+  m_index[record->code.GetString()] = m_records.size();
+  m_records.push_back(std::move(record));
+}
+
+void LanguageTable::Clear() {
+  m_index.clear();
+  m_records.clear();
+}
+
+int GetLanguageKeyId(const char* key) {
+  static const char* const kKeys[] = {"name",     "code",     "autowrap", "monospaced",
+                                      "fontface", "fontsize", "linespace"};
+  if (!key) return 0;
+  for (int i = 0; i < 7; ++i) {
+    if (EqualsNoCase(key, kKeys[i])) return i + 1;
+  }
+  return 0;
+}
+
+bool ParseBoolWord(const char* value) {
+  if (!value) return false;
+  for (const char* word : {"yes", "on", "enable", "1", "true"}) {
+    if (EqualsNoCase(value, word)) return true;
+  }
+  return false;
+}
+
+const char* ParseLanguageFile(LanguageTable& table, const char* text) {
+  if (!text) return nullptr;
+  auto record = std::make_unique<LanguageRecord>();
+  std::string_view rest(text);
+  while (!rest.empty()) {
+    const size_t lf = rest.find('\n');
+    std::string_view line = rest.substr(0, lf);
+    rest = lf == std::string_view::npos ? std::string_view() : rest.substr(lf + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const size_t eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    const std::string key(line.substr(0, eq));
+    const std::string value(line.substr(eq + 1));
+    switch (GetLanguageKeyId(key.c_str())) {
+      case 1:
+        record->name = value.c_str();
+        break;
+      case 2:
+        record->code = value.c_str();
+        break;
+      case 3:
+        record->autowrap = ParseBoolWord(value.c_str());
+        break;
+      case 4:
+        record->monospaced = ParseBoolWord(value.c_str());
+        break;
+      case 5:
+        record->fontface = value.c_str();
+        break;
+      case 6:
+        record->fontsize = std::atoi(value.c_str());
+        break;
+      case 7:
+        record->linespace = std::atoi(value.c_str());
+        break;
+      default: {
+        std::string upper = key;
+        for (char& c : upper) {
+          if (c >= 'a' && c <= 'z') c = char(c - 32);
+        }
+        record->keys[upper] = value.c_str();
+        break;
+      }
+    }
+  }
+  // The system data keeps the code in 8 bytes: a longer code could not be chosen again at the
+  // next start.
+  if (record->name.IsEmpty() || record->code.IsEmpty() ||
+      record->code.GetLength() > kMaxLanguageCode)
+    return nullptr;
+  LanguageRecord* r = record.get();
+  table.Append(std::move(record));
+  return r->code.GetString();
+}
+
+int CQuillon::EnumerateLanguages() {
+  currentLanguage = nullptr;
+  languages.Clear();
+  for (const plat::DirEntry& e : plat::list_directory(kLanguageFolder, "*.lang")) {
+    if (e.is_directory) continue;
+    char path[260];
+    PathJoin(path, sizeof path, kLanguageFolder, e.name.c_str());
+    CKMStringU8 text;
+    if (path[0] && text.LoadFromArchive(path, "")) ParseLanguageFile(languages, text.GetString());
+  }
+  return languages.GetCount();
+}
+
+void CQuillon::ChooseDefaultLanguage() {
+  WaitForDrawThread();
+  std::memset(system.languageCode, 0, sizeof system.languageCode);
+  std::strcpy(system.languageCode, "ja");
+  currentLanguage = languages.FindByCode("ja");
+  // Without a "ja" language the first one found stands in, so that a language is always current.
+  if (!currentLanguage && languages.GetCount() > 0) {
+    currentLanguage = languages.GetAt(0);
+    std::memset(system.languageCode, 0, sizeof system.languageCode);
+    std::strcpy(system.languageCode, currentLanguage->code.GetString());
+  }
+  if (languages.GetCount() >= 2) {
+    const std::string user = UserLanguageName();
+    if (LanguageRecord* r = user.empty() ? nullptr : languages.FindByCode(user.c_str())) {
+      std::memset(system.languageCode, 0, sizeof system.languageCode);
+      std::strcpy(system.languageCode, r->code.GetString());
+      currentLanguage = r;
+    }
+  }
+  // The scenario texts follow the current language once the scenario engine is attached.
+  if (!currentLanguage || !LoadMessages(currentLanguage->code.GetString())) LoadMessages(nullptr);
+}
+
+void CQuillon::SetLanguage(const char* code) {
+  LanguageRecord* r = languages.FindByCode(code);
+  if (!r) {
+    ChooseDefaultLanguage();
+    return;
+  }
+  WaitForDrawThread();
+  std::memset(system.languageCode, 0, sizeof system.languageCode);
+  std::strcpy(system.languageCode, r->code.GetString());
+  currentLanguage = r;
+  if (!LoadMessages(r->code.GetString())) LoadMessages(nullptr);
+}
+
+bool CQuillon::LoadMessages(const char* code) {
+  // Drawing looks texts up too (undefined control codes); the table must not change under it.
+  WaitForDrawThread();
+  char member[64];
+  if (code) {
+    FormatString(member, sizeof member, "%s_%s%s", "messages", code, ".txt");
+  } else {
+    FormatString(member, sizeof member, "%s%s", "messages", ".txt");
+  }
+  char archive[260];
+  PathJoin(archive, sizeof archive, env.installFolder.GetString(), "data.fpk");
+  messages.Clear();
+  CKMString text;
+  if (!archive[0] || !text.LoadFromArchive(member, archive)) return false;
+  messages.Parse(text.GetString());
+  return true;
+}
+
+CKMString CQuillon::GetMessageText(const char* key) const {
+  const char* value = messages.Get(key);
+  if (!*value) return CKMString(key ? key : "");
+  std::string s(value);
+  for (size_t at = s.find("\\n"); at != std::string::npos; at = s.find("\\n", at + 1)) {
+    s.replace(at, 2, "\n");
+  }
+  return CKMString(s.c_str());
+}
+
+const char* CQuillon::LocalizeFileName(const char* path, char* out) const {
+  if (!currentLanguage || !path || !out) return path;
+  // The file name after the last separator (a double-byte character's second byte is no
+  // separator), then its extension from the last dot.
+  const char* name = path;
+  for (const char* p = path; *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+      if (p[1]) ++p;
+    } else if (c == '\\' || c == '/') {
+      name = p + 1;
+    }
+  }
+  const char* dot = std::strrchr(name, '.');
+  const std::string base(name, dot ? size_t(dot - name) : std::strlen(name));
+  FormatString(out, 260, "%s_%s%s", base.c_str(), currentLanguage->code.GetString(),
+               dot ? dot : "");
+  return out;
+}

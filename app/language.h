@@ -1,0 +1,52 @@
+// Language descriptions (".lang" files of the "languages" folder) and their table.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/km_string_u.h"
+
+struct LanguageRecord {
+  CKMStringU8 name;
+  CKMStringU8 code;
+  CKMStringU8 fontface = "Consolas";
+  int32_t fontsize = 28;
+  // No language file of ours sets it; no extra space is the neutral choice.
+  int32_t linespace = 0;
+  uint8_t autowrap = 1;
+  uint8_t monospaced = 0;
+  std::unordered_map<std::string, CKMStringU8> keys;  // upper-cased key -> value
+};
+
+class LanguageTable {
+ public:
+  LanguageTable() = default;
+  ~LanguageTable();
+  LanguageTable(const LanguageTable&) = delete;
+  LanguageTable& operator=(const LanguageTable&) = delete;
+
+  // Exact, case-sensitive; with two records of one code, the later.
+  LanguageRecord* FindByCode(const char* code) const;
+  void Append(std::unique_ptr<LanguageRecord> record);
+  void Clear();
+  int GetCount() const { return static_cast<int>(m_records.size()); }
+  LanguageRecord* GetAt(int index) const { return m_records[size_t(index)].get(); }
+
+ private:
+  std::vector<std::unique_ptr<LanguageRecord>> m_records;
+  std::unordered_map<std::string, size_t> m_index;
+};
+
+// The longest language code that the system data can keep (its field holds 8 bytes).
+constexpr int kMaxLanguageCode = 7;
+
+// 1 name, 2 code, 3 autowrap, 4 monospaced, 5 fontface, 6 fontsize, 7 linespace, 0 other.
+int GetLanguageKeyId(const char* key);
+// "yes", "on", "enable", "1", "true" (ASCII case ignored).
+bool ParseBoolWord(const char* value);
+// Parses one language file (UTF-8) and appends its record; its code, or null when the text is
+// null or the file is no language (empty name, empty code or a code too long to keep).
+const char* ParseLanguageFile(LanguageTable& table, const char* text);

@@ -1,0 +1,16 @@
+// Construction of the application object and its small shared services.
+#include "app/quillon.h"
+
+#include <cstring>
+#include <thread>
+
+CQuillon::CQuillon() {
+  std::strcpy(m_appName, kTitleKey);
+  std::strcpy(m_mutexName, kTitleKey);
+}
+
+CQuillon::~CQuillon() = default;
+
+void CQuillon::WaitForDrawThread() const {
+  while (drawBusy.load(std::memory_order_acquire)) std::this_thread::yield();
+}

@@ -1,0 +1,23 @@
+// JPEG saving over the platform's image writer.
+#include "foundation/jpeg.h"
+
+#include <string>
+
+#include "platform/fs/fs.h"
+#include "platform/image/image.h"
+#include "platform/text/text.h"
+
+bool SaveJpeg(const CSurfaceBitmap* bitmap, const char* path) {
+  JpegEncoderParams params;
+  params.quality = 80;
+  return SaveJpegWithParams(bitmap, path, &params);
+}
+
+bool SaveJpegWithParams(const CSurfaceBitmap* bitmap, const char* path,
+                        const JpegEncoderParams* params) {
+  if (!bitmap || !bitmap->pixels || !path || !*path) return false;
+  std::u16string wide;
+  if (!plat::cp932_to_utf16(path, wide) || wide.size() > size_t(kMaxSavePathUnits)) return false;
+  plat::PixelView view{bitmap->pixels, bitmap->width, bitmap->height, bitmap->pitch};
+  return plat::save_jpeg(plat::to_os_path(path), view, params ? params->quality : 75);
+}

@@ -1,0 +1,105 @@
+// CApp over the window layer's queue and the single-instance lock.
+#include "foundation/km_app.h"
+
+#include <cstring>
+#include <string>
+
+#include "foundation/format.h"
+#include "platform/dialog/dialog.h"
+#include "platform/text/text.h"
+
+CApp::CApp() {
+  std::strcpy(m_appName, "KelmirDefaultAPP");
+  std::strcpy(m_mutexName, "KelmirDefaultMutex");
+}
+
+CApp::~CApp() {
+  // The lock object is only freed: a process that did not call ExitInstance keeps the lock
+  // until it ends, as the system would.
+  delete m_mutex;
+}
+
+void* CApp::GetInstanceHandle() {
+  return m_hInstance;
+}
+
+bool CApp::InitInstance(void* instance, void*, char*, int) {
+  m_hInstance = instance;
+  auto* lock = new plat::InstanceLock;
+  plat::InstanceLockResult r = lock->acquire(m_mutexName);
+  if (r == plat::InstanceLockResult::failed) {
+    delete lock;
+    return false;
+  }
+  if (r == plat::InstanceLockResult::already_held) {
+    char text[260];
+    const std::string format =
+        plat::utf8_to_cp932("%s\nは既に実行されています\n複数起動することはできません");
+    FormatString(text, sizeof text, format.c_str(), static_cast<const char*>(m_appName));
+    std::u16string wide, caption;
+    plat::cp932_to_utf16(text, wide);
+    caption = plat::utf8_to_utf16("多重起動エラー");
+    plat::message_box(nullptr, wide, caption, plat::MB_ICONHAND | plat::MB_SETFOREGROUND);
+    delete lock;
+    return false;
+  }
+  delete m_mutex;
+  m_mutex = lock;
+  return true;
+}
+
+int CApp::ExitInstance() {
+  if (m_mutex) {
+    m_mutex->release();
+    delete m_mutex;
+    m_mutex = nullptr;
+  }
+  return 0;
+}
+
+bool CApp::PumpGetMessage() {
+  plat::Message msg;
+  if (plat::get_message(&msg) == 0) {
+    m_quit = true;
+    return false;
+  }
+  for (plat::WindowHandle dlg : m_dialogs)
+    if (plat::is_dialog_message(dlg, msg)) return true;
+  plat::translate_message(msg);
+  plat::dispatch_message(msg);
+  return true;
+}
+
+bool CApp::PumpPeekMessage() {
+  plat::Message msg;
+  if (!plat::peek_message(&msg, true)) return false;
+  if (msg.message == plat::WM_QUIT) {
+    m_quit = true;
+    return true;
+  }
+  for (plat::WindowHandle dlg : m_dialogs)
+    if (dlg == msg.window && plat::is_dialog_message(dlg, msg)) return true;
+  plat::translate_message(msg);
+  plat::dispatch_message(msg);
+  return true;
+}
+
+void CApp::OnIdle() {}
+
+int CApp::RunWithGetMessage(void* instance, void* previous, char* commandLine, int show) {
+  if (!InitInstance(instance, previous, commandLine, show)) return -1;
+  while (!m_quit) {
+    PumpGetMessage();
+    OnIdle();
+  }
+  return ExitInstance();
+}
+
+int CApp::RunWithPeekMessage(void* instance, void* previous, char* commandLine, int show) {
+  if (!InitInstance(instance, previous, commandLine, show)) return -1;
+  while (!m_quit) {
+    PumpPeekMessage();
+    OnIdle();
+  }
+  return ExitInstance();
+}

@@ -1,0 +1,36 @@
+// CApp: the base of the application object: the instance, the single-instance lock, the
+// message pumps and two simple run loops.
+#pragma once
+
+#include <vector>
+
+#include "platform/instance/instance.h"
+#include "platform/window/window.h"
+
+class CApp {
+ public:
+  CApp();
+  virtual ~CApp();
+  CApp(const CApp&) = delete;
+  CApp& operator=(const CApp&) = delete;
+
+  virtual void* GetInstanceHandle();
+  virtual int RunWithGetMessage(void* instance, void* previous, char* commandLine, int show);
+  virtual int RunWithPeekMessage(void* instance, void* previous, char* commandLine, int show);
+  virtual bool InitInstance(void* instance, void* previous, char* commandLine, int show);
+  virtual int ExitInstance();
+  virtual bool PumpGetMessage();
+  virtual bool PumpPeekMessage();
+  virtual void OnIdle();
+
+  // Set once a pump has met the end of the message loop.
+  bool IsQuitting() const { return m_quit; }
+
+ protected:
+  void* m_hInstance = nullptr;
+  plat::InstanceLock* m_mutex = nullptr;
+  char m_appName[256];
+  char m_mutexName[256];
+  bool m_quit = false;
+  std::vector<plat::WindowHandle> m_dialogs;
+};

@@ -1,0 +1,3 @@
+quillon-profile 1
+K \
+end 1

@@ -1,0 +1,19 @@
+// Feeds arbitrary bytes to the picture decoders: they must refuse or decode, never crash.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/image/image.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  plat::ImageInfo info;
+  bool known = plat::read_image_info(data, size, &info);
+  // Huge but valid headers only cost time; the limits themselves are checked by the info call.
+  if (known && int64_t(info.width) * info.height > (int64_t(1) << 22)) return 0;
+  plat::Image image;
+  if (plat::decode_image(data, size, &image)) {
+    if (image.pixels.size() != size_t(image.width) * size_t(image.height)) std::abort();
+    if (!known || info.width != image.width || info.height != image.height) std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,410 @@
+// CDD9Texture: creation and tiling, loading from image files, KG images and surfaces, release and
+// restore, and the drawing-state setters.
+#include "media/graphics/dd9_texture.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "foundation/jpeg.h"
+#include "foundation/kg.h"
+#include "foundation/surface.h"
+#include "media/graphics/dd9_surface.h"
+#include "media/graphics/pixel_convert.h"
+#include "platform/image/image.h"
+
+using namespace plat::gpu;
+
+namespace {
+
+int32_t pow2_at_least(int32_t v) {
+  int32_t p = 2;
+  while (p < v && p < (1 << 30)) p <<= 1;
+  return p;
+}
+
+int32_t pow2_at_most(int32_t v) {
+  if (v < 2) return 1;
+  int32_t p = 1;
+  while (p <= v / 2) p <<= 1;
+  return p;
+}
+
+// One tile texture; an out-of-video-memory failure is tried once more in the managed pool.
+HRESULT make_texture(CD3D9* dev, int32_t w, int32_t h, uint32_t usage, D3DFORMAT format, Pool pool,
+                     Texture** out) {
+  HRESULT hr =
+      dev->GetDevice()->create_texture(uint32_t(w), uint32_t(h), 1, usage, format, pool, out);
+  dev->m_lastResult = hr;
+  if (hr == kOutOfVideoMemory) {
+    hr = dev->GetDevice()->create_texture(uint32_t(w), uint32_t(h), 1, usage, format, kPoolManaged,
+                                          out);
+    dev->m_lastResult = hr;
+  }
+  if (failed(hr)) *out = nullptr;
+  return hr;
+}
+
+bool fits_name(const char* s) {
+  return !s || std::strlen(s) < 260;
+}
+
+}  // namespace
+
+CDD9Texture::CDD9Texture() = default;
+
+CDD9Texture::~CDD9Texture() {
+  Release();
+}
+
+void CDD9Texture::Release() {
+  for (TextureTile& t : tiles) {
+    if (t.colourTexture) t.colourTexture->release();
+    if (t.alphaTexture) t.alphaTexture->release();
+  }
+  tiles.clear();
+  width = height = 0;
+  format = kFormatUnknown;
+  columns = rows = 0;
+  filter = 0;
+  clipEnabled = 0;
+}
+
+bool CDD9Texture::Create(CD3D9* dev, int32_t w, int32_t h, bool withAlpha, bool asRenderTarget,
+                         D3DFORMAT fmt) {
+  if (!dev || !dev->GetDevice() || !tiles.empty()) return false;
+  clamped = 0;
+  logicalWidth = w;
+  logicalHeight = h;
+  Release();
+  maxTileWidth = int32_t(std::min<uint32_t>(dev->GetMaxTextureWidth(), 1u << 30));
+  maxTileHeight = int32_t(std::min<uint32_t>(dev->GetMaxTextureHeight(), 1u << 30));
+  restorable = 0;
+  if (w < 1 || h < 1 || maxTileWidth < 1 || maxTileHeight < 1) return false;
+
+  D3DFORMAT colourFormat = fmt != kFormatUnknown ? fmt : dev->GetTextureFormat();
+  D3DFORMAT alphaFormat = withAlpha ? dev->GetAlphaTextureFormat() : kFormatUnknown;
+  AdapterRecord rec;
+  const uint32_t caps = dev->GetAdapterRecord(dev->GetAdapter(), &rec) ? rec.caps.texture_caps : 0;
+  const bool pow2 = (caps & kTextureCapsPow2) != 0;
+  const bool square = (caps & kTextureCapsSquareOnly) != 0;
+  uint32_t usage = 0;
+  Pool pool = dev->m_managedPool ? kPoolManaged : kPoolDefault;
+  if (asRenderTarget) {
+    colourFormat = dev->GetDisplayFormat();
+    usage = kUsageRenderTarget;
+    pool = kPoolDefault;
+    alphaFormat = kFormatUnknown;
+  }
+
+  int32_t tileW, tileH, cols, rws;
+  float singleU = 1.0f, singleV = 1.0f;
+  if (w <= maxTileWidth && h <= maxTileHeight) {
+    tileW = w;
+    tileH = h;
+    if (pow2) {
+      tileW = pow2_at_least(w);
+      tileH = pow2_at_least(h);
+    }
+    if (square) tileW = tileH = std::max(tileW, tileH);
+    singleU = tileW == w ? 1.0f : float(w) / float(tileW);
+    singleV = tileH == h ? 1.0f : float(h) / float(tileH);
+    cols = rws = 1;
+  } else {
+    tileW = maxTileWidth;
+    tileH = maxTileHeight;
+    if (pow2) {
+      tileW = pow2_at_most(tileW);
+      tileH = pow2_at_most(tileH);
+    }
+    if (square) tileW = tileH = std::max(tileW, tileH);
+    cols = int32_t((int64_t(w) + tileW - 1) / tileW);
+    rws = int32_t((int64_t(h) + tileH - 1) / tileH);
+  }
+
+  std::vector<TextureTile> made;
+  made.reserve(size_t(cols) * size_t(rws));
+  bool ok = true;
+  for (int32_t r = 0; r < rws && ok; ++r) {
+    for (int32_t c = 0; c < cols && ok; ++c) {
+      TextureTile t;
+      if (failed(make_texture(dev, tileW, tileH, usage, colourFormat, pool, &t.colourTexture))) {
+        ok = false;
+        break;
+      }
+      if (alphaFormat != kFormatUnknown &&
+          failed(make_texture(dev, tileW, tileH, 0, alphaFormat, pool, &t.alphaTexture))) {
+        t.colourTexture->release();
+        ok = false;
+        break;
+      }
+      if (cols == 1 && rws == 1) {
+        t.right = w;
+        t.bottom = h;
+        t.uMax = singleU;
+        t.vMax = singleV;
+      } else {
+        t.left = c * tileW;
+        t.top = r * tileH;
+        t.right = std::min(t.left + tileW, w);
+        t.bottom = std::min(t.top + tileH, h);
+        t.uMax = t.right - t.left == tileW ? 1.0f : float(t.right - t.left) / float(tileW);
+        t.vMax = t.bottom - t.top == tileH ? 1.0f : float(t.bottom - t.top) / float(tileH);
+      }
+      made.push_back(t);
+    }
+  }
+  if (!ok) {
+    for (TextureTile& t : made) {
+      t.colourTexture->release();
+      if (t.alphaTexture) t.alphaTexture->release();
+    }
+    clipEnabled = 0;
+    return false;
+  }
+  tiles = std::move(made);
+  uMax = singleU;
+  vMax = singleV;
+  format = colourFormat;
+  width = w;
+  height = h;
+  columns = cols;
+  rows = rws;
+  device = dev;
+  restoreWidth = w;
+  restoreHeight = h;
+  withAlphaTexture = withAlpha;
+  renderTarget = asRenderTarget;
+  fromFile = 0;
+  restorable = 1;
+  clipEnabled = 0;
+  return true;
+}
+
+bool CDD9Texture::CreateClamped(CD3D9* dev, int32_t w, int32_t h, bool withAlpha,
+                                bool asRenderTarget, D3DFORMAT fmt) {
+  if (!dev) return false;
+  const int64_t mw = dev->GetMaxTextureWidth(), mh = dev->GetMaxTextureHeight();
+  if (w <= mw && h <= mh) return Create(dev, w, h, withAlpha, asRenderTarget, fmt);
+  if (!Create(dev, int32_t(std::min<int64_t>(w, mw)), int32_t(std::min<int64_t>(h, mh)), withAlpha,
+              asRenderTarget, fmt))
+    return false;
+  clamped = 1;
+  logicalWidth = w;
+  logicalHeight = h;
+  return true;
+}
+
+bool CDD9Texture::RememberNames(const char* member, const char* archive) {
+  if (!fits_name(member) || !fits_name(archive)) return false;
+  char m[260] = {}, a[260] = {};
+  if (member) std::strcpy(m, member);
+  if (archive) std::strcpy(a, archive);
+  std::memcpy(memberName, m, sizeof m);
+  std::memcpy(archiveName, a, sizeof a);
+  return true;
+}
+
+bool CDD9Texture::LoadFromFile(CD3D9* dev, const char* member, const char* archive, uint32_t key,
+                               bool clamp) {
+  if (!dev || !dev->GetDevice() || !tiles.empty()) return false;
+  Release();
+  restorable = 0;
+  if (!member || !fits_name(member) || !fits_name(archive)) return false;
+  // The decoder checks the header against its limits before anything is allocated and fails a
+  // corrupt or truncated file, so user files (thumbnails) cannot make it read or allocate more
+  // than the picture they state.
+  CDD9Surface decoded;
+  if (!decoded.LoadFromArchive(dev, dev->GetTextureFormat(), member, archive ? archive : "", true))
+    return false;
+  const int32_t w = int32_t(decoded.GetWidth()), h = int32_t(decoded.GetHeight());
+  if (!(clamp ? CreateClamped(dev, w, h, false, false) : Create(dev, w, h, false, false)))
+    return false;
+  for (TextureTile& t : tiles) {
+    Surface* level = nullptr;
+    const HRESULT hr = t.colourTexture->get_surface_level(0, &level);
+    if (failed(hr)) {
+      dev->m_lastResult = hr;
+      continue;
+    }
+    const plat::Rect tileRect{t.left, t.top, t.right, t.bottom};
+    if (dev->m_managedPool) {
+      // The tile's pixels go to its top-left corner unscaled: a padded or last-column tile is
+      // larger than the part of the picture it holds.
+      CDD9Surface target;
+      if (target.Attach(dev, level)) {
+        const plat::Rect to{0, 0, t.right - t.left, t.bottom - t.top};
+        target.CopyLocked(&to, &decoded, &tileRect, 0);
+        target.Detach();
+      }
+    } else {
+      dev->GetDevice()->update_surface(decoded.GetSurface(), &tileRect, level, nullptr);
+    }
+    level->release();
+  }
+  RememberNames(member, archive);
+  keyColour = key;
+  fromFile = 1;
+  isKG = 0;
+  restorable = 1;
+  clipEnabled = 0;
+  return true;
+}
+
+bool CDD9Texture::LoadKG(CD3D9* dev, const char* member, const char* archive, bool fit) {
+  Release();
+  restorable = 0;
+  if (!dev || !dev->GetDevice() || !member || !fits_name(member) || !fits_name(archive))
+    return false;
+  CKG kg;
+  if (!kg.Load(member, archive ? archive : "")) return false;
+  const int32_t iw = kg.width, ih = kg.height;
+  // Sizes up to 65535 x 65535 would need 16 GiB: the buffer size is counted in 64 bits and held
+  // to the limit every decoded picture of the program keeps.
+  const uint64_t bytes = uint64_t(iw) * uint64_t(ih) * 4;
+  if (bytes > plat::kMaxImageBytes) return false;
+  std::unique_ptr<uint32_t[]> buffer(new (std::nothrow) uint32_t[size_t(iw) * size_t(ih)]);
+  if (!buffer) return false;
+  const bool fitted = fit || dev->m_singleTexture;
+  if (!(fitted ? CreateClamped(dev, iw, ih, true, false) : Create(dev, iw, ih, true, false)))
+    return false;
+  // Rows that overrun their data end transparent; the picture still loads.
+  KGDecode(kg, buffer.get(), uint32_t(iw));
+
+  int32_t bw = iw, bh = ih;
+  if (fitted && (width < iw || height < ih)) {
+    bw = std::min(width, iw);
+    bh = std::min(height, ih);
+    // In place: every target pixel reads a source pixel at or after its own index.
+    uint32_t* p = buffer.get();
+    for (int32_t y = 0; y < bh; ++y) {
+      const int32_t sy = ih > bh ? int32_t(int64_t(y) * ih / bh) : y;
+      for (int32_t x = 0; x < bw; ++x) {
+        const int32_t sx = iw > bw ? int32_t(int64_t(x) * iw / bw) : x;
+        p[size_t(y) * size_t(bw) + size_t(x)] = p[size_t(sy) * size_t(iw) + size_t(sx)];
+      }
+    }
+  }
+  const ArgbImage image{bw, bh, buffer.get()};
+  for (TextureTile& t : tiles) {
+    if (!t.colourTexture) continue;
+    const ImageRegion region{&image, t.left, t.top, t.right - t.left, t.bottom - t.top};
+    UploadImageToTile(dev, t.colourTexture, t.alphaTexture, &region);
+  }
+  buffer.reset();
+  clipEnabled = 0;
+  RememberNames(member, archive);
+  fromFile = 1;
+  isKG = 1;
+  restorable = 1;
+  return true;
+}
+
+bool CDD9Texture::Restore(CD3D9* dev) {
+  if (!restorable) return false;
+  if (fromFile) {
+    char m[260], a[260];
+    std::memcpy(m, memberName, sizeof m);
+    std::memcpy(a, archiveName, sizeof a);
+    if (isKG) return LoadKG(dev, m, a, false);
+    return LoadFromFile(dev, m, a, keyColour, false);
+  }
+  return Create(dev, restoreWidth, restoreHeight, withAlphaTexture != 0, renderTarget != 0);
+}
+
+bool CDD9Texture::CopyFromSurface(CDD9Surface* source, const plat::Rect* sourceRect) {
+  if (tiles.empty() || !source || !source->GetSurface() || !device) return false;
+  const int32_t sw = int32_t(source->GetWidth()), sh = int32_t(source->GetHeight());
+  const plat::Rect sr = sourceRect ? *sourceRect : plat::Rect{0, 0, sw, sh};
+  if (!clamped) {
+    bool ok = true;
+    for (TextureTile& t : tiles) {
+      const plat::Rect in{std::max(t.left, 0), std::max(t.top, 0), std::min(t.right, sw),
+                          std::min(t.bottom, sh)};
+      if (in.left >= in.right || in.top >= in.bottom) continue;
+      Surface* level = nullptr;
+      if (failed(t.colourTexture->get_surface_level(0, &level))) continue;
+      CDD9Surface target;
+      const bool attached = target.Attach(device, level);
+      level->release();
+      if (!attached) {
+        ok = false;
+        continue;
+      }
+      ok &= target.CopyFrom(in.left - t.left, in.top - t.top, source, &in);
+      target.Detach();
+    }
+    return ok;
+  }
+  const int32_t dw = width < logicalWidth ? int32_t(int64_t(width) * sw / logicalWidth) : sw;
+  const int32_t dh = height < logicalHeight ? int32_t(int64_t(height) * sh / logicalHeight) : sh;
+  const plat::Rect dr{0, 0, dw, dh};
+  CDD9Surface target;
+  if (!GetSurface(&target)) return false;
+  const bool ok = target.StretchFrom(&dr, source, &sr, kFilterNone);
+  target.Detach();
+  return ok;
+}
+
+CDD9Surface* CDD9Texture::GetSurface(CDD9Surface* out) {
+  if (!device || !device->GetDevice() || tiles.empty() || !out || !tiles[0].colourTexture)
+    return nullptr;
+  Surface* level = nullptr;
+  const HRESULT hr = tiles[0].colourTexture->get_surface_level(0, &level);
+  if (failed(hr)) {
+    device->m_lastResult = hr;
+    return nullptr;
+  }
+  const bool ok = out->Attach(device, level);
+  level->release();
+  return ok ? out : nullptr;
+}
+
+void CDD9Texture::SetTintAmount(int32_t amount) {
+  tintAmount = amount;
+  colourWord = uint32_t(amount) << 24 | (uint32_t(tintRed) & 255) << 16 |
+               (uint32_t(tintGreen) & 255) << 8 | (uint32_t(tintBlue) & 255);
+}
+
+void CDD9Texture::SetTintColor(int32_t red, int32_t green, int32_t blue) {
+  tintRed = red;
+  tintGreen = green;
+  tintBlue = blue;
+  SetTintAmount(tintAmount);
+}
+
+void CDD9Texture::SetClipRect(const plat::Rect* rect) {
+  if (!rect) {
+    clipEnabled = 0;
+    return;
+  }
+  clipRect = *rect;
+  clipEnabled = 1;
+}
+
+bool CDD9Texture::SaveAsJpeg(const char* path) {
+  if (!path) return false;
+  CDD9Surface level;
+  if (!GetSurface(&level)) return false;
+  const int32_t w = int32_t(level.GetWidth()), h = int32_t(level.GetHeight());
+  if (w < 1 || h < 1) return false;
+  CDD9Surface copy;
+  if (!copy.CreateOffscreen(device, w, h, kFormatX8R8G8B8, true)) return false;
+  const HRESULT hr =
+      device->GetDevice()->get_render_target_data(level.GetSurface(), copy.GetSurface());
+  if (failed(hr)) {
+    device->m_lastResult = hr;
+    return false;
+  }
+  CSurface dib;
+  if (!dib.Create(w, h) || !copy.Lock(nullptr, kLockReadOnly)) return false;
+  CSurfaceDC* dc = dib.GetDC();
+  const bool copied = dc && dc->CopyFrom(0, 0, reinterpret_cast<const uint32_t*>(copy.GetBits()), w,
+                                         h, copy.GetPitch() / 4);
+  copy.Unlock();
+  if (!copied) return false;
+  const bool ok = SaveJpeg(dib.DeselectBitmap(), path);
+  dib.SelectBitmap();
+  return ok;
+}

@@ -1,0 +1,48 @@
+// Writing rectangles of a decoded 32-bit picture into the tiles of a texture, converting each
+// pixel into the tile's colour format and, for devices without alpha formats, its alpha texture.
+#pragma once
+
+#include <cstdint>
+
+#include "media/graphics/d3d9.h"
+
+// A decoded picture: width x height A8R8G8B8 words, rows top to bottom, width words apart.
+struct ArgbImage {
+  int32_t width = 0;
+  int32_t height = 0;
+  const uint32_t* pixels = nullptr;
+};
+
+// The rectangle of a picture that goes into one tile, written to the tile's top-left corner.
+struct ImageRegion {
+  const ArgbImage* image = nullptr;
+  int32_t x = 0, y = 0;
+  int32_t width = 0, height = 0;
+};
+
+// Per-pixel converters from an A8R8G8B8 word to a texture pixel.
+uint32_t ArgbToA8R8G8B8(uint32_t argb);
+uint32_t ArgbToA8B8G8R8(uint32_t argb);
+uint16_t ArgbToA1R5G5B5(uint32_t argb);
+uint16_t ArgbToR5G6B5(uint32_t argb);
+uint16_t ArgbToA4R4G4B4(uint32_t argb);
+// High byte alpha, low byte red 7-5, green 7-5, blue 7-6 (only the alpha matters to an alpha
+// texture; the colour bits make the word a true A8R3G3B2 pixel).
+uint16_t ArgbToA8R3G3B2(uint32_t argb);
+uint8_t ArgbToA8(uint32_t argb);
+
+// Writes the region into level 0 of the colour texture and, when given, the alpha texture.
+// Default-pool textures cannot be locked and are written through system-memory copies.
+bool UploadImageToTile(CD3D9* device, plat::gpu::Texture* colour, plat::gpu::Texture* alpha,
+                       const ImageRegion* region);
+
+// The writers for locked levels, by colour depth; alphaFormat is 0 without an alpha texture.
+bool UploadTile32(D3DFORMAT colourFormat, D3DFORMAT alphaFormat,
+                  const plat::gpu::LockedRect& colour, const plat::gpu::LockedRect* alpha,
+                  const ImageRegion* region);
+bool UploadTile24(D3DFORMAT colourFormat, D3DFORMAT alphaFormat,
+                  const plat::gpu::LockedRect& colour, const plat::gpu::LockedRect* alpha,
+                  const ImageRegion* region);
+bool UploadTile16(D3DFORMAT colourFormat, D3DFORMAT alphaFormat,
+                  const plat::gpu::LockedRect& colour, const plat::gpu::LockedRect* alpha,
+                  const ImageRegion* region);

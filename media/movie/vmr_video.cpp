@@ -1,0 +1,167 @@
+// The movie player over the movie seam, and the choice of container by file name.
+#include "media/movie/vmr_video.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "foundation/util.h"
+#include "media/movie/mem_stream.h"
+
+namespace {
+
+// Event numbers that end playing: the end of the movie, a user abort and an error abort.
+constexpr int32_t kEventComplete = 1;
+constexpr int32_t kEventUserAbort = 2;
+constexpr int32_t kEventErrorAbort = 3;
+
+}  // namespace
+
+bool IsWindowsMediaFile(const char* path) {
+  if (!path) return false;
+  std::string copy(path, strnlen(path, 259));
+  for (char& c : copy) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return copy.find(".asf") != std::string::npos || copy.find(".wma") != std::string::npos ||
+         copy.find(".wmv") != std::string::npos;
+}
+
+bool GetMediaTypeForFile(const char* path, plat::Container* container) {
+  plat::Container c = plat::Container::probe;
+  if (IsWindowsMediaFile(path)) {
+    c = plat::Container::asf;
+  } else if (path) {
+    const char* dot = std::strrchr(path, '.');
+    if (dot && !std::strpbrk(dot, "\\/")) c = plat::container_for_name(dot);
+  }
+  if (container) *container = c;
+  return c != plat::Container::probe;
+}
+
+CVMRVideo::CVMRVideo() = default;
+
+CVMRVideo::~CVMRVideo() {
+  Close();
+}
+
+bool CVMRVideo::IsVmr9Available() {
+  return true;
+}  // the decoder is part of the program
+
+bool CVMRVideo::Open(const char* file, const char* archive) {
+  Close();
+  if (!m_window) return false;
+  bool ok = CreateGraph();
+  if (ok) ok = archive ? LoadFileFromArchive(file, archive) : LoadFile(file);
+  if (ok) ok = QueryControls();
+  if (!ok) Close();
+  return ok;
+}
+
+void CVMRVideo::Close() {
+  Stop();
+  m_graph.reset();  // joins the movie's thread before its source goes
+  CloseMemStream();
+  m_playing = false;
+  m_paused = false;
+  m_videoWidth = 0;
+  m_videoHeight = 0;
+}
+
+bool CVMRVideo::CreateGraph() {
+  m_graph = std::make_unique<plat::Movie>();
+  return true;
+}
+
+plat::MovieOptions CVMRVideo::MakeOptions() const {
+  plat::MovieOptions o;
+  o.format =
+      m_renderMode == kMovieRenderGrab ? plat::FrameFormat::rgb24 : plat::FrameFormat::xrgb32;
+  o.open_voice = plat::open_stream_voice;
+  const plat::WindowHandle window = m_window;
+  o.on_event = [window] { plat::post_message(window, WM_GRAPHNOTIFY, 0, 0); };
+  return o;
+}
+
+bool CVMRVideo::LoadFile(const char* path) {
+  if (!m_graph || !path) return false;
+  plat::Container container;
+  GetMediaTypeForFile(path, &container);
+  std::unique_ptr<plat::ByteSource> source = plat::open_file_source(path);
+  if (!source || !m_graph->open(std::move(source), container, MakeOptions())) {
+    DebugLog("VMR ERR: LoadFile ファイルが読み込めません: %s\n", path);
+    return false;
+  }
+  DebugLog("VMR INFO: LoadFile ムービーを読み込みました (%s)\n", path);
+  return true;
+}
+
+bool CVMRVideo::LoadFileFromArchive(const char* member, const char* archive) {
+  if (!m_graph || !member || !archive) return false;
+  plat::Container container;
+  GetMediaTypeForFile(member, &container);  // an unknown extension is probed
+  if (!OpenMemStream(member, archive)) return false;
+  if (!m_graph->open(CreateMemStreamSource(), container, MakeOptions())) return false;
+  DebugLog("VMR INFO: LoadFile ムービーを読み込みました (%s)\n", member);
+  return true;
+}
+
+bool CVMRVideo::QueryControls() {
+  m_playing = false;
+  m_paused = false;
+  if (!HasControl()) return false;
+  const plat::MovieInfo& info = m_graph->info();
+  // The windowed renderer shows the movie itself, so the game sees no picture size.
+  m_videoWidth = m_renderMode == kMovieRenderWindowed ? 0 : info.width;
+  m_videoHeight = m_renderMode == kMovieRenderWindowed ? 0 : info.height;
+  m_duration = info.duration_us * 10;
+  m_audioOnly = m_videoWidth == 0 && m_videoHeight == 0;
+  return true;
+}
+
+bool CVMRVideo::Play() {
+  if (!HasControl()) return false;
+  if (m_playing) return true;
+  if (!m_graph->play()) return false;
+  m_playing = true;
+  m_paused = false;
+  return true;
+}
+
+bool CVMRVideo::Pause() {
+  if (!HasControl()) return false;
+  if (m_paused) return true;
+  if (!m_graph->pause()) return false;
+  m_playing = false;
+  m_paused = true;
+  return true;
+}
+
+bool CVMRVideo::Stop() {
+  if (!HasControl()) return false;
+  if (!m_playing && !m_paused) return true;
+  m_graph->stop();  // stopped even when the source refuses to go back to its start
+  m_playing = false;
+  m_paused = false;
+  return true;
+}
+
+void CVMRVideo::SetVolume(int32_t attenuation) {
+  if (HasControl() && m_graph->info().has_audio) m_graph->set_volume(attenuation);
+}
+
+bool CVMRVideo::SetFullScreen(bool fullScreen) {
+  m_fullScreen = fullScreen;
+  return true;
+}
+
+void CVMRVideo::ProcessGraphEvents() {
+  if (!m_graph) return;
+  plat::MovieEvent e;
+  while (m_graph->next_event(&e)) {
+    const int32_t code = static_cast<int32_t>(e);
+    if (code == kEventComplete || code == kEventUserAbort || code == kEventErrorAbort) {
+      m_playing = false;
+      m_paused = false;
+    }
+  }
+}

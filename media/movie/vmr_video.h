@@ -1,0 +1,73 @@
+// CVMRVideo: the movie player of the scenario's movies. It opens a movie file or an archive
+// member, plays, pauses and stops it, and forwards the end of the movie to the game window as
+// WM_APP+12, which the window procedure hands back to ProcessGraphEvents.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/movie/movie.h"
+#include "platform/window/window.h"
+
+// How the pictures reach the screen; written by the movie stage before a movie is opened.
+enum MovieRenderMode : int32_t {
+  kMovieRenderWindowed = 0,
+  kMovieRenderWindowless = 1,
+  kMovieRenderRenderless = 2,
+  kMovieRenderGrab = 3,
+};
+
+// The window message that carries the player's events.
+constexpr uint32_t WM_GRAPHNOTIFY = plat::WM_APP + 12;
+
+class CVMRVideo {
+ public:
+  CVMRVideo();
+  virtual ~CVMRVideo();
+  CVMRVideo(const CVMRVideo&) = delete;
+  CVMRVideo& operator=(const CVMRVideo&) = delete;
+
+  bool IsVmr9Available();
+  // Closes what was open, then opens file (a plain path) or, with an archive, that member of it.
+  // Nothing opens without a window; every failure closes again and gives false.
+  bool Open(const char* file, const char* archive);
+  void Close();
+  bool Play();
+  bool Pause();
+  bool Stop();
+  void SetVolume(int32_t attenuation);  // hundredths of a decibel, -10000 silent
+  bool SetFullScreen(bool fullScreen);
+  // Takes every queued event; the end of the movie and an abort end the playing state.
+  void ProcessGraphEvents();
+
+  // Set by the movie loader before Open.
+  plat::WindowHandle m_window = nullptr;
+  MovieRenderMode m_renderMode = kMovieRenderWindowless;
+  bool m_fullScreen = false;
+
+  // The player's state, read by the movie stage and the draw thread.
+  bool m_playing = false;
+  bool m_paused = false;
+  int32_t m_videoWidth = 0;
+  int32_t m_videoHeight = 0;
+  bool m_audioOnly = false;
+  int64_t m_duration = 0;  // 100-nanosecond units
+
+ protected:
+  bool CreateGraph();
+  bool LoadFile(const char* path);
+  bool LoadFileFromArchive(const char* member, const char* archive);
+  bool QueryControls();
+
+ private:
+  plat::MovieOptions MakeOptions() const;
+  bool HasControl() const { return m_graph && m_graph->is_open(); }
+
+  std::unique_ptr<plat::Movie> m_graph;
+};
+
+// Whether a path names a Windows Media file: ".asf", ".wma" or ".wmv" anywhere in its first
+// 259 characters, without regard to case.
+bool IsWindowsMediaFile(const char* path);
+// The container for a movie file; false (and the container probed) for an unknown extension.
+bool GetMediaTypeForFile(const char* path, plat::Container* container);

@@ -1,0 +1,69 @@
+// The silent real-time output: a thread that mixes as much as the clock says has played and
+// throws the result away. It follows the virtual clock while that is on (headless runs).
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "platform/audio/audio_internal.h"
+#include "platform/time/time.h"
+
+namespace plat {
+namespace {
+
+uint64_t real_us() {
+  using namespace std::chrono;
+  return uint64_t(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+class NullOutput final : public AudioOutput {
+ public:
+  NullOutput(AudioDevice::Impl* dev, bool follow) : dev_(dev), follow_(follow) {}
+  ~NullOutput() override { stop(); }
+
+  void start() override {
+    quit_.store(false);
+    thread_ = std::thread([this] { run(); });
+  }
+  void stop() override {
+    quit_.store(true);
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  void run() {
+    std::vector<int16_t> scratch(AudioDevice::Impl::kChunk * size_t(dev_->channels));
+    bool on_virtual = follow_ && virtual_clock();
+    uint64_t base = on_virtual ? now_us() : real_us();
+    uint64_t mixed = 0;
+    while (!quit_.load()) {
+      // Real sleep: plat::sleep_ms would move the virtual clock itself.
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      bool v = follow_ && virtual_clock();
+      if (v != on_virtual) {  // clock source changed: start counting afresh
+        on_virtual = v;
+        base = v ? now_us() : real_us();
+        mixed = 0;
+      }
+      uint64_t now = v ? now_us() : real_us();
+      uint64_t due = now > base ? (now - base) * uint64_t(dev_->rate) / 1000000 : 0;
+      while (mixed < due && !quit_.load()) {
+        size_t n = size_t(std::min<uint64_t>(due - mixed, AudioDevice::Impl::kChunk));
+        dev_->mix(scratch.data(), n);
+        mixed += n;
+      }
+    }
+  }
+
+  AudioDevice::Impl* dev_;
+  bool follow_;
+  std::atomic<bool> quit_{false};
+  std::thread thread_;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioOutput> make_null_output(AudioDevice::Impl* dev, bool follow_virtual_clock) {
+  return std::make_unique<NullOutput>(dev, follow_virtual_clock);
+}
+
+}  // namespace plat

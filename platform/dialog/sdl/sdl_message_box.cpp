@@ -1,0 +1,73 @@
+// Real message boxes through SDL; the buttons follow the type word, Enter and Escape pick the
+// usual defaults.
+#include <SDL.h>
+
+#include <vector>
+
+#include "platform/dialog/dialog.h"
+#include "platform/window/sdl/sdl_events.h"
+#include "platform/window/window_internal.h"
+
+namespace plat {
+
+int sdl_message_box(WindowHandle owner, const std::string& text, const std::string& caption,
+                    uint32_t type) {
+  struct Button {
+    int id;
+    const char* label;
+  };
+  std::vector<Button> buttons;
+  switch (type & 0xF) {
+    case MB_OKCANCEL:
+      buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+      break;
+    case MB_ABORTRETRYIGNORE:
+      buttons = {{IDABORT, "Abort"}, {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}};
+      break;
+    case MB_YESNOCANCEL:
+      buttons = {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}};
+      break;
+    case MB_YESNO:
+      buttons = {{IDYES, "Yes"}, {IDNO, "No"}};
+      break;
+    case MB_RETRYCANCEL:
+      buttons = {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}};
+      break;
+    default:
+      buttons = {{IDOK, "OK"}};
+      break;
+  }
+  std::vector<SDL_MessageBoxButtonData> data;
+  bool has_cancel = false;
+  for (const Button& b : buttons) has_cancel = has_cancel || b.id == IDCANCEL;
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    uint32_t flags = 0;
+    if (i == 0) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    if (buttons[i].id == IDCANCEL || (!has_cancel && i + 1 == buttons.size()))
+      flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    data.push_back({flags, buttons[i].id, buttons[i].label});
+  }
+  uint32_t icon = SDL_MESSAGEBOX_INFORMATION;
+  switch (type & 0xF0) {
+    case MB_ICONHAND:
+      icon = SDL_MESSAGEBOX_ERROR;
+      break;
+    case MB_ICONEXCLAMATION:
+      icon = SDL_MESSAGEBOX_WARNING;
+      break;
+    default:
+      break;
+  }
+  // A parent is only safe from the thread that owns it.
+  SDL_Window* parent = nullptr;
+  if (owner && is_window(owner) && get_window_thread(owner) == std::this_thread::get_id())
+    parent = sdl_window(owner);
+  SDL_MessageBoxData box{icon,        parent, caption.c_str(), text.c_str(), int(data.size()),
+                         data.data(), nullptr};
+  int pressed = -1;
+  if (SDL_ShowMessageBox(&box, &pressed) != 0) return -1;
+  if (pressed < 0) return has_cancel ? IDCANCEL : buttons.back().id;
+  return pressed;
+}
+
+}  // namespace plat

@@ -1,0 +1,85 @@
+// Files and folders at the OS boundary. Paths inside the program are CP932 text with '\' as the
+// separator and are matched without regard to case, as the game data expects; here they become
+// UTF-8 paths with '/' and each component that does not exist as written is looked up
+// case-insensitively in its folder.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+// The OS path (UTF-8, '/') of a program path (CP932, '\'), with every component that does not
+// exist as written replaced by the first case-insensitive match in its folder (sorted order).
+// Components that match nothing are kept as converted, so the result also names new files.
+std::string to_os_path(std::string_view program_path);
+// The program path of an OS path: the one place where OS names become program text.
+std::string from_os_path(std::string_view os_path);
+
+enum class OpenMode {
+  kRead,       // existing file, reading only
+  kWrite,      // created or truncated, writing only
+  kReadWrite,  // existing file, reading and writing
+  kAppend,     // created when missing, kept when present, every write goes to its end
+};
+
+enum class SeekOrigin { kBegin = 0, kCurrent = 1, kEnd = 2 };
+
+// One open file. Not copyable; closing happens on destruction.
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+
+  bool open(std::string_view program_path, OpenMode mode);
+  void close();
+  bool is_open() const { return fd_ >= 0; }
+
+  // Bytes transferred (short only at the end of the file), or -1 on an error.
+  int64_t read(void* buffer, int64_t count);
+  int64_t write(const void* buffer, int64_t count);
+  // The new position, or -1 when the move is refused (negative result, error).
+  int64_t seek(int64_t offset, SeekOrigin origin);
+  int64_t tell() const;
+  // Size in bytes, or -1 when nothing is open.
+  int64_t size() const;
+  // Pushes written data to the storage device.
+  bool sync();
+
+ private:
+  int fd_ = -1;
+};
+
+bool file_exists(std::string_view program_path);  // a file or a folder
+bool is_directory(std::string_view program_path);
+bool delete_file(std::string_view program_path);
+// Moves a file, replacing an existing target in one step.
+bool rename_file(std::string_view from, std::string_view to);
+// Creates one folder; an existing folder counts as success.
+bool create_directory(std::string_view program_path);
+
+struct DirEntry {
+  std::string name;  // program text, no folder part
+  bool is_directory = false;
+  int64_t size = 0;
+};
+// The entries of a folder whose names match a wildcard pattern ('*' any run, '?' one byte,
+// letters without regard to case; empty pattern = "*"), without "." and "..", sorted by name
+// byte order so that every caller sees the same order.
+std::vector<DirEntry> list_directory(std::string_view folder, std::string_view pattern);
+
+std::string current_directory();  // program text
+bool set_current_directory(std::string_view program_path);
+
+// Writes a whole file so that a reader sees either the old or the new contents: a temporary
+// file beside it is written, synced and renamed over it.
+bool write_file_atomic(std::string_view program_path, const void* data, size_t size);
+
+}  // namespace plat

@@ -1,0 +1,43 @@
+// Image files in memory into surfaces: the header query and the decode with format conversion.
+#include <algorithm>
+
+#include "platform/gpu/soft/soft.h"
+#include "platform/image/image.h"
+
+namespace plat::gpu {
+
+Result image_info_from_memory(const void* data, size_t size, ImageInfo* out) {
+  if (!data || size == 0 || !out) return kInvalidCall;
+  plat::ImageInfo info;
+  if (!read_image_info(data, size, &info)) return kInvalidCall;
+  out->width = uint32_t(info.width);
+  out->height = uint32_t(info.height);
+  out->format = info.has_alpha ? kFormatA8R8G8B8 : kFormatX8R8G8B8;
+  return kOk;
+}
+
+Result load_surface_from_memory(Surface* surface, const void* data, size_t size) {
+  if (!surface || !data || size == 0) return kInvalidCall;
+  Image image;
+  if (!decode_image(data, size, &image) || image.width <= 0 || image.height <= 0)
+    return kInvalidCall;
+  Surface::Store& st = *surface->store();
+  {
+    std::lock_guard<std::mutex> g(st.lock_mutex);
+    if (st.locked) return kInvalidCall;
+  }
+  const int bpp = format_bytes(st.format);
+  if (bpp == 0) return kInvalidCall;
+  // A picture of another size than the surface is fitted by nearest neighbour.
+  for (uint32_t y = 0; y < st.height; ++y) {
+    const int sy = int(uint64_t(y) * uint64_t(image.height) / st.height);
+    uint8_t* p = st.row(y);
+    for (uint32_t x = 0; x < st.width; ++x, p += bpp) {
+      const int sx = int(uint64_t(x) * uint64_t(image.width) / st.width);
+      encode_pixel(st.format, image.at(sx, sy), p);
+    }
+  }
+  return kOk;
+}
+
+}  // namespace plat::gpu

@@ -1,0 +1,112 @@
+// Internals of the software device: resource storage, the device's state block and the
+// rasteriser's entry point.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/gpu/gpu.h"
+
+namespace plat::gpu {
+
+struct Surface::Store {
+  Format format = kFormatUnknown;
+  uint32_t width = 0, height = 0;
+  int32_t pitch = 0;
+  Pool pool = kPoolDefault;
+  uint32_t usage = 0;
+  ResourceType type = kResourceSurface;
+  bool lockable = true;
+  bool texture_level = false;
+  uint64_t device_id = 0;
+  std::vector<uint8_t> bytes;
+  std::mutex lock_mutex;
+  bool locked = false;
+
+  uint8_t* row(uint32_t y) { return bytes.data() + size_t(y) * size_t(pitch); }
+  const uint8_t* row(uint32_t y) const { return bytes.data() + size_t(y) * size_t(pitch); }
+  bool render_target() const { return (usage & kUsageRenderTarget) != 0; }
+};
+
+// Makes storage for a surface of that size and format (pitch rounded up to 16 bytes).
+std::unique_ptr<Surface::Store> make_store(uint32_t width, uint32_t height, Format format);
+
+// --- rasteriser ----------------------------------------------------------------------------------
+
+struct RasterTarget {
+  uint8_t* bits = nullptr;
+  int32_t pitch = 0;
+  Format format = kFormatUnknown;
+  int width = 0, height = 0;
+};
+
+struct RasterTexture {
+  const uint8_t* bits = nullptr;  // null: no texture bound
+  int32_t pitch = 0;
+  Format format = kFormatUnknown;
+  int width = 0, height = 0;
+};
+
+struct RasterStage {
+  uint32_t color_op = kTopDisable, color_arg1 = kTaTexture, color_arg2 = kTaCurrent;
+  uint32_t alpha_op = kTopDisable, alpha_arg1 = kTaTexture, alpha_arg2 = kTaCurrent;
+  RasterTexture texture;
+  uint32_t address_u = kAddressWrap, address_v = kAddressWrap;
+  uint32_t mag_filter = kFilterPoint, min_filter = kFilterPoint;
+};
+
+struct RasterState {
+  RasterTarget target;
+  Rect clip;  // viewport within the target
+  RasterStage stages[kMaxStages];
+  int stage_count = 0;  // stages before the first disabled colour operation
+  uint32_t texture_factor = 0xFFFFFFFF;
+  bool blend = false;
+  uint32_t src_blend = kBlendOne, dest_blend = kBlendZero, blend_op = kBlendOpAdd;
+  uint32_t cull = kCullCcw;
+};
+
+struct RasterVertex {
+  float x = 0, y = 0;
+  uint32_t diffuse = 0xFFFFFFFF;
+  float uv[kMaxStages][2] = {};
+};
+
+// Runs `bands` jobs (0 .. bands-1) over the device's worker threads and the caller; returns
+// when all have finished.
+class BandPool {
+ public:
+  explicit BandPool(int threads);
+  ~BandPool();
+  int threads() const { return threads_; }
+  void run(int bands, const std::function<void(int)>& job);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  int threads_;
+};
+
+struct RasterOptions {
+  bool fast_paths = true;
+  int max_threads = 1;
+  BandPool* pool = nullptr;
+};
+
+// Draws a triangle strip of `count` vertices (count - 2 triangles).
+void raster_strip(const RasterState& state, const RasterVertex* v, int count,
+                  const RasterOptions& options);
+
+// Copies src_rect of src into dst_rect of dst with point or linear resampling and format
+// conversion. Both rectangles lie inside their surfaces.
+void resample_rect(const Surface::Store& src, const Rect& src_rect, Surface::Store& dst,
+                   const Rect& dst_rect, TextureFilter filter);
+
+// Adapters as the device sees them (profiles or the window layer's displays).
+std::vector<AdapterProfile> current_adapters();
+// Consumes one injected failure at that point: kOk when none is pending.
+Result take_injected_failure(FailPoint point);
+
+}  // namespace plat::gpu

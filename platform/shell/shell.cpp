@@ -1,0 +1,87 @@
+// Known folders from the XDG variables and the user-dirs.dirs file of the user's configuration.
+#include "platform/shell/shell.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string_view>
+
+#include "platform/fs/fs.h"
+
+namespace plat {
+namespace {
+
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+bool is_os_directory(const std::string& p) {
+  struct stat st;
+  return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The XDG base folder: the variable when it holds an absolute path, else $HOME + fallback.
+std::string base_folder(const char* variable, const char* fallback) {
+  std::string v = env(variable);
+  if (!v.empty() && v[0] == '/') return v;
+  std::string home = env("HOME");
+  if (home.empty()) return std::string();
+  return home + "/" + fallback;
+}
+
+// The value of one entry of user-dirs.dirs: NAME="$HOME/Folder" or NAME="/absolute"; empty when
+// absent or unusable. The folder may also be the home folder itself, which means "not set up".
+std::string user_dir(const char* name) {
+  std::string config = base_folder("XDG_CONFIG_HOME", ".config");
+  if (config.empty()) return std::string();
+  std::ifstream in(config + "/user-dirs.dirs");
+  const std::string home = env("HOME");
+  std::string line, found;
+  const std::string prefix = std::string(name) + "=\"";
+  while (std::getline(in, line)) {
+    if (line.compare(0, prefix.size(), prefix) != 0) continue;
+    size_t end = line.rfind('"');
+    if (end == std::string::npos || end < prefix.size()) continue;
+    std::string v = line.substr(prefix.size(), end - prefix.size());
+    if (v.compare(0, 5, "$HOME") == 0) {
+      if (home.empty()) continue;
+      v = home + v.substr(5);
+    }
+    if (v.empty() || v[0] != '/') continue;
+    while (v.size() > 1 && v.back() == '/') v.pop_back();
+    if (v == home) continue;
+    found = v;  // the last entry wins, as the shell's own reading does
+  }
+  return found;
+}
+
+std::string existing_user_dir(const char* name, const char* fallback) {
+  std::string v = user_dir(name);
+  if (is_os_directory(v)) return v;
+  std::string home = env("HOME");
+  if (home.empty()) return std::string();
+  v = home + "/" + fallback;
+  return is_os_directory(v) ? v : std::string();
+}
+
+}  // namespace
+
+std::string known_folder(KnownFolder folder) {
+  std::string os;
+  switch (folder) {
+    case KnownFolder::app_data:
+      os = base_folder("XDG_DATA_HOME", ".local/share");
+      break;
+    case KnownFolder::documents:
+      os = existing_user_dir("XDG_DOCUMENTS_DIR", "Documents");
+      break;
+    case KnownFolder::desktop:
+      os = existing_user_dir("XDG_DESKTOP_DIR", "Desktop");
+      break;
+  }
+  return os.empty() ? std::string() : from_os_path(os);
+}
+
+}  // namespace plat

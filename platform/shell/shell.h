@@ -1,0 +1,18 @@
+// The user's known folders: where applications keep their data, the documents folder and the
+// desktop, found the way the desktop environment records them.
+#pragma once
+
+#include <string>
+
+namespace plat {
+
+enum class KnownFolder {
+  app_data,   // $XDG_DATA_HOME, else ~/.local/share (it need not exist yet)
+  documents,  // XDG_DOCUMENTS_DIR of user-dirs.dirs, else ~/Documents; an existing folder only
+  desktop,    // XDG_DESKTOP_DIR of user-dirs.dirs, else ~/Desktop; an existing folder only
+};
+
+// The folder as a program path (CP932, '\'), or empty when the system has none.
+std::string known_folder(KnownFolder folder);
+
+}  // namespace plat

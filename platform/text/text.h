@@ -1,0 +1,36 @@
+// Code-page conversion at the OS boundary: CP932 (the program's narrow text) to and from UTF-16
+// and UTF-8. CP932 goes through the system's converter; UTF-8 <-> UTF-16 is our own code.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// What a character that the target cannot hold becomes: '?' in CP932 text, U+30FB in UTF-16
+// (CP932 bytes that are no character), U+FFFD in UTF-8 and UTF-16 from broken UTF-8 / lone
+// surrogates. Conversions never fail on content; they stop at the end of the view (NUL bytes
+// inside it are converted like any other character).
+constexpr char kCp932DefaultChar = '?';
+constexpr char16_t kCp932DefaultUnit = 0x30FB;
+constexpr char16_t kReplacementUnit = 0xFFFD;
+
+// True for the first byte of a CP932 double-byte character (0x81..0x9F, 0xE0..0xFC).
+inline bool is_cp932_lead_byte(unsigned char c) {
+  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+// False only when the system converter for CP932 is not available.
+bool cp932_to_utf16(std::string_view text, std::u16string& out);
+bool utf16_to_cp932(std::u16string_view text, std::string& out);
+
+// UTF-8 <-> UTF-16 (no system converter involved, cannot fail).
+std::u16string utf8_to_utf16(std::string_view text);
+std::string utf16_to_utf8(std::u16string_view text);
+
+// CP932 <-> UTF-8 through UTF-16; an empty result when the converter is missing.
+std::string cp932_to_utf8(std::string_view text);
+std::string utf8_to_cp932(std::string_view text);
+
+}  // namespace plat

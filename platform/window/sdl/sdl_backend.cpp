@@ -1,0 +1,657 @@
+// The SDL2 backend: one SDL window per top-level window, SDL events turned into window messages
+// on the thread that owns the windows, and frames shown through a streaming texture.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "platform/window/sdl/sdl_events.h"
+#include "platform/window/window_internal.h"
+
+namespace plat {
+
+namespace {
+
+std::mutex g_watch_mu;
+std::vector<std::function<void(const SDL_Event&)>>& watches() {
+  static std::vector<std::function<void(const SDL_Event&)>> list;
+  return list;
+}
+
+struct NativeWindow {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int tex_w = 0, tex_h = 0;
+  SDL_Rect dest{0, 0, 0, 0};
+  bool has_frame = false;
+};
+
+NativeWindow* native_of(WindowHandle w) {
+  return static_cast<NativeWindow*>(w->backend_data);
+}
+
+// Windows virtual-key codes for SDL scancodes (layout independent, like the keys' positions).
+uint32_t virtual_key(SDL_Scancode sc) {
+  if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return 0x41 + (sc - SDL_SCANCODE_A);
+  if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return 0x31 + (sc - SDL_SCANCODE_1);
+  if (sc == SDL_SCANCODE_0) return 0x30;
+  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return 0x70 + (sc - SDL_SCANCODE_F1);
+  if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) return 0x61 + (sc - SDL_SCANCODE_KP_1);
+  switch (sc) {
+    case SDL_SCANCODE_KP_0:
+      return 0x60;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
+      return 0x0D;
+    case SDL_SCANCODE_ESCAPE:
+      return 0x1B;
+    case SDL_SCANCODE_BACKSPACE:
+      return 0x08;
+    case SDL_SCANCODE_TAB:
+      return 0x09;
+    case SDL_SCANCODE_SPACE:
+      return 0x20;
+    case SDL_SCANCODE_LSHIFT:
+    case SDL_SCANCODE_RSHIFT:
+      return 0x10;
+    case SDL_SCANCODE_LCTRL:
+    case SDL_SCANCODE_RCTRL:
+      return 0x11;
+    case SDL_SCANCODE_LALT:
+    case SDL_SCANCODE_RALT:
+      return 0x12;
+    case SDL_SCANCODE_PAUSE:
+      return 0x13;
+    case SDL_SCANCODE_CAPSLOCK:
+      return 0x14;
+    case SDL_SCANCODE_PAGEUP:
+      return 0x21;
+    case SDL_SCANCODE_PAGEDOWN:
+      return 0x22;
+    case SDL_SCANCODE_END:
+      return 0x23;
+    case SDL_SCANCODE_HOME:
+      return 0x24;
+    case SDL_SCANCODE_LEFT:
+      return 0x25;
+    case SDL_SCANCODE_UP:
+      return 0x26;
+    case SDL_SCANCODE_RIGHT:
+      return 0x27;
+    case SDL_SCANCODE_DOWN:
+      return 0x28;
+    case SDL_SCANCODE_PRINTSCREEN:
+      return 0x2C;
+    case SDL_SCANCODE_INSERT:
+      return 0x2D;
+    case SDL_SCANCODE_DELETE:
+      return 0x2E;
+    case SDL_SCANCODE_LGUI:
+      return 0x5B;
+    case SDL_SCANCODE_RGUI:
+      return 0x5C;
+    case SDL_SCANCODE_KP_MULTIPLY:
+      return 0x6A;
+    case SDL_SCANCODE_KP_PLUS:
+      return 0x6B;
+    case SDL_SCANCODE_KP_MINUS:
+      return 0x6D;
+    case SDL_SCANCODE_KP_PERIOD:
+      return 0x6E;
+    case SDL_SCANCODE_KP_DIVIDE:
+      return 0x6F;
+    case SDL_SCANCODE_NUMLOCKCLEAR:
+      return 0x90;
+    case SDL_SCANCODE_SCROLLLOCK:
+      return 0x91;
+    case SDL_SCANCODE_SEMICOLON:
+      return 0xBA;
+    case SDL_SCANCODE_EQUALS:
+      return 0xBB;
+    case SDL_SCANCODE_COMMA:
+      return 0xBC;
+    case SDL_SCANCODE_MINUS:
+      return 0xBD;
+    case SDL_SCANCODE_PERIOD:
+      return 0xBE;
+    case SDL_SCANCODE_SLASH:
+      return 0xBF;
+    case SDL_SCANCODE_GRAVE:
+      return 0xC0;
+    case SDL_SCANCODE_LEFTBRACKET:
+      return 0xDB;
+    case SDL_SCANCODE_BACKSLASH:
+      return 0xDC;
+    case SDL_SCANCODE_RIGHTBRACKET:
+      return 0xDD;
+    case SDL_SCANCODE_APOSTROPHE:
+      return 0xDE;
+    default:
+      return 0;
+  }
+}
+
+bool extended_key(SDL_Scancode sc) {
+  switch (sc) {
+    case SDL_SCANCODE_RCTRL:
+    case SDL_SCANCODE_RALT:
+    case SDL_SCANCODE_KP_ENTER:
+    case SDL_SCANCODE_KP_DIVIDE:
+    case SDL_SCANCODE_INSERT:
+    case SDL_SCANCODE_DELETE:
+    case SDL_SCANCODE_HOME:
+    case SDL_SCANCODE_END:
+    case SDL_SCANCODE_PAGEUP:
+    case SDL_SCANCODE_PAGEDOWN:
+    case SDL_SCANCODE_LEFT:
+    case SDL_SCANCODE_RIGHT:
+    case SDL_SCANCODE_UP:
+    case SDL_SCANCODE_DOWN:
+      return true;
+    default:
+      return false;
+  }
+}
+
+LParam xy(int x, int y) {
+  return LParam(uint32_t(uint16_t(x)) | (uint32_t(uint16_t(y)) << 16));
+}
+
+WParam mouse_keys() {
+  uint32_t b = SDL_GetMouseState(nullptr, nullptr);
+  SDL_Keymod m = SDL_GetModState();
+  WParam k = 0;
+  if (b & SDL_BUTTON_LMASK) k |= MK_LBUTTON;
+  if (b & SDL_BUTTON_RMASK) k |= MK_RBUTTON;
+  if (b & SDL_BUTTON_MMASK) k |= MK_MBUTTON;
+  if (b & SDL_BUTTON_X1MASK) k |= MK_XBUTTON1;
+  if (b & SDL_BUTTON_X2MASK) k |= MK_XBUTTON2;
+  if (m & KMOD_SHIFT) k |= MK_SHIFT;
+  if (m & KMOD_CTRL) k |= MK_CONTROL;
+  return k;
+}
+
+class SdlBackend : public WindowBackend {
+ public:
+  SdlBackend() { refresh_displays(); }
+  // SDL's video stays up for the life of the process once started: shutting it down unloads
+  // the display's input-method modules, whose allocations then look like leaks.
+  ~SdlBackend() override = default;
+
+  Backend kind() const override { return Backend::sdl; }
+
+  bool create(WindowHandle w) override {
+    if (!on_sdl_thread()) return false;
+    Rect r;
+    std::u16string title;
+    uint32_t style;
+    {
+      std::lock_guard<std::recursive_mutex> lock(state_mutex());
+      r = w->window;
+      title = w->title;
+      style = w->style;
+      r.left += w->frame.left;
+      r.top += w->frame.top;
+      r.right -= w->frame.right;
+      r.bottom -= w->frame.bottom;
+    }
+    uint32_t flags = SDL_WINDOW_HIDDEN;
+    if ((style & WS_CAPTION) != WS_CAPTION) flags |= SDL_WINDOW_BORDERLESS;
+    if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
+    SDL_Window* win = SDL_CreateWindow(utf16_to_utf8(title).c_str(), r.left, r.top,
+                                       std::max(1, r.width()), std::max(1, r.height()), flags);
+    if (!win) {
+      std::fprintf(stderr, "window: SDL_CreateWindow failed: %s\n", SDL_GetError());
+      return false;
+    }
+    auto* n = new NativeWindow;
+    n->window = win;
+    {
+      std::lock_guard<std::recursive_mutex> state(state_mutex());
+      w->backend_data = n;
+    }
+    std::lock_guard<std::mutex> lock(mu_);
+    by_id_[SDL_GetWindowID(win)] = w;
+    return true;
+  }
+
+  void destroy(WindowHandle w) override {
+    NativeWindow* n = native_of(w);
+    if (!n) return;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      by_id_.erase(SDL_GetWindowID(n->window));
+    }
+    {
+      std::lock_guard<std::recursive_mutex> state(state_mutex());
+      w->backend_data = nullptr;
+    }
+    if (n->texture) SDL_DestroyTexture(n->texture);
+    if (n->renderer) SDL_DestroyRenderer(n->renderer);
+    SDL_DestroyWindow(n->window);
+    delete n;
+  }
+
+  void geometry_changed(WindowHandle w) override {
+    NativeWindow* n = native_of(w);
+    if (!n || !on_sdl_thread()) return;
+    Rect r;
+    bool captioned;
+    int fs_mode;
+    {
+      std::lock_guard<std::recursive_mutex> lock(state_mutex());
+      r = {w->window.left + w->frame.left, w->window.top + w->frame.top,
+           w->window.right - w->frame.right, w->window.bottom - w->frame.bottom};
+      captioned = (w->style & WS_CAPTION) == WS_CAPTION;
+      fs_mode = w->fs_mode;
+    }
+    if (fs_mode != 0) return;  // the full-screen switch places the window itself
+    SDL_SetWindowBordered(n->window, captioned ? SDL_TRUE : SDL_FALSE);
+    int cw, ch, cx, cy;
+    SDL_GetWindowSize(n->window, &cw, &ch);
+    SDL_GetWindowPosition(n->window, &cx, &cy);
+    if (cw != r.width() || ch != r.height())
+      SDL_SetWindowSize(n->window, std::max(1, r.width()), std::max(1, r.height()));
+    if (cx != r.left || cy != r.top) SDL_SetWindowPosition(n->window, r.left, r.top);
+  }
+
+  void visibility_changed(WindowHandle w) override {
+    NativeWindow* n = native_of(w);
+    if (!n || !on_sdl_thread()) return;
+    bool visible, minimized, maximized;
+    {
+      std::lock_guard<std::recursive_mutex> lock(state_mutex());
+      visible = w->visible && !w->destroying;
+      minimized = w->minimized;
+      maximized = w->maximized;
+    }
+    uint32_t f = SDL_GetWindowFlags(n->window);
+    if (!visible) {
+      if (f & SDL_WINDOW_SHOWN) SDL_HideWindow(n->window);
+      return;
+    }
+    if (!(f & SDL_WINDOW_SHOWN)) SDL_ShowWindow(n->window);
+    if (minimized && !(f & SDL_WINDOW_MINIMIZED)) {
+      SDL_MinimizeWindow(n->window);
+    } else if (maximized && !(f & SDL_WINDOW_MAXIMIZED)) {
+      SDL_MaximizeWindow(n->window);
+    } else if (!minimized && !maximized && (f & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED))) {
+      SDL_RestoreWindow(n->window);
+    }
+  }
+
+  void title_changed(WindowHandle w) override {
+    NativeWindow* n = native_of(w);
+    if (!n || !on_sdl_thread()) return;
+    std::u16string t;
+    {
+      std::lock_guard<std::recursive_mutex> lock(state_mutex());
+      t = w->title;
+    }
+    SDL_SetWindowTitle(n->window, utf16_to_utf8(t).c_str());
+  }
+
+  void raise(WindowHandle w) override {
+    NativeWindow* n = native_of(w);
+    if (!n || !on_sdl_thread()) return;
+    if (SDL_GetWindowFlags(n->window) & SDL_WINDOW_SHOWN) SDL_RaiseWindow(n->window);
+  }
+
+  void capture_changed(WindowHandle w, bool on) override {
+    if (native_of(w) && on_sdl_thread()) SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
+  }
+
+  bool needs_polling() const override { return true; }
+
+  void pump() override {
+    if (!on_sdl_thread()) return;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      {
+        std::vector<std::function<void(const SDL_Event&)>> list;
+        {
+          std::lock_guard<std::mutex> lock(g_watch_mu);
+          list = watches();
+        }
+        for (auto& f : list) f(e);
+      }
+      translate(e);
+    }
+    my_queue().frames_pending.store(false);
+    std::vector<WindowHandle> mine;
+    {
+      std::lock_guard<std::recursive_mutex> lock(state_mutex());
+      for (WindowHandle w : live_windows_locked())
+        if (w->native && w->owner == std::this_thread::get_id() && !w->destroying)
+          mine.push_back(w);
+    }
+    for (WindowHandle w : mine) show_frame(w);
+  }
+
+  void show_frame(WindowHandle w) override {
+    NativeWindow* n = native_of(w);
+    if (!n || !on_sdl_thread()) return;
+    std::shared_ptr<FrameSlot> slot = w->frames;
+    {
+      std::lock_guard<std::mutex> lock(slot->mu);
+      PendingFrame& f = slot->data;
+      if (!f.pending) return;
+      f.pending = false;
+      if (!ensure_renderer(n)) return;
+      if (!n->texture || n->tex_w != f.width || n->tex_h != f.height) {
+        if (n->texture) SDL_DestroyTexture(n->texture);
+        n->texture = SDL_CreateTexture(n->renderer, SDL_PIXELFORMAT_RGB888,
+                                       SDL_TEXTUREACCESS_STREAMING, f.width, f.height);
+        n->tex_w = f.width;
+        n->tex_h = f.height;
+        if (!n->texture) return;
+      }
+      SDL_UpdateTexture(n->texture, nullptr, f.pixels.data(), f.width * 4);
+      n->dest = {f.dest.left, f.dest.top, f.dest.width(), f.dest.height()};
+      n->has_frame = true;
+    }
+    render(n);
+  }
+
+  std::vector<DisplayInfo> displays() override {
+    std::lock_guard<std::mutex> lock(mu_);
+    return displays_;
+  }
+
+  Rect work_area() override {
+    std::lock_guard<std::mutex> lock(mu_);
+    return work_area_;
+  }
+
+  bool set_fullscreen(WindowHandle w, int mode, int width, int height) override {
+    NativeWindow* n = native_of(w);
+    if (!n || !on_sdl_thread()) return false;
+    if (mode == 0) {
+      if (SDL_SetWindowFullscreen(n->window, 0) != 0) return false;
+      SDL_SetWindowBordered(n->window, SDL_TRUE);
+      SDL_SetWindowSize(n->window, width, height);
+      Rect r;
+      {
+        std::lock_guard<std::recursive_mutex> lock(state_mutex());
+        r = {w->window.left + w->frame.left, w->window.top + w->frame.top, 0, 0};
+      }
+      SDL_SetWindowPosition(n->window, r.left, r.top);
+      return true;
+    }
+    if (mode == 1) {
+      SDL_DisplayMode want{SDL_PIXELFORMAT_RGB888, width, height, 0, nullptr};
+      SDL_DisplayMode got;
+      int display = std::max(0, SDL_GetWindowDisplayIndex(n->window));
+      if (!SDL_GetClosestDisplayMode(display, &want, &got)) return false;
+      if (SDL_SetWindowDisplayMode(n->window, &got) != 0) return false;
+      return SDL_SetWindowFullscreen(n->window, SDL_WINDOW_FULLSCREEN) == 0;
+    }
+    return SDL_SetWindowFullscreen(n->window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+  }
+
+  bool get_cursor_pos(Point* p) override {
+    SDL_GetGlobalMouseState(&p->x, &p->y);
+    return true;
+  }
+  bool set_cursor_pos(int x, int y) override { return SDL_WarpMouseGlobal(x, y) == 0; }
+  void show_cursor(bool show) override { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+
+  // SDL's video calls and its event pump belong to the thread that started the video
+  // subsystem; windows are made and driven there only.
+  bool on_sdl_thread() const { return thread_ == std::this_thread::get_id(); }
+
+ private:
+  bool ensure_renderer(NativeWindow* n) {
+    if (n->renderer) return true;
+    n->renderer = SDL_CreateRenderer(n->window, -1, SDL_RENDERER_ACCELERATED);
+    if (!n->renderer) n->renderer = SDL_CreateRenderer(n->window, -1, SDL_RENDERER_SOFTWARE);
+    if (!n->renderer) {
+      std::fprintf(stderr, "window: no SDL renderer: %s\n", SDL_GetError());
+      return false;
+    }
+    return true;
+  }
+
+  void render(NativeWindow* n) {
+    if (!n->renderer) return;
+    SDL_SetRenderDrawColor(n->renderer, 0, 0, 0, 255);
+    SDL_RenderClear(n->renderer);
+    if (n->has_frame && n->texture) SDL_RenderCopy(n->renderer, n->texture, nullptr, &n->dest);
+    SDL_RenderPresent(n->renderer);
+  }
+
+  void refresh_displays() {
+    std::vector<DisplayInfo> list;
+    int count = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < count; ++i) {
+      SDL_Rect b;
+      if (SDL_GetDisplayBounds(i, &b) != 0) continue;
+      DisplayInfo d;
+      const char* name = SDL_GetDisplayName(i);
+      d.name = name ? name : "";
+      d.x = b.x;
+      d.y = b.y;
+      d.width = b.w;
+      d.height = b.h;
+      SDL_DisplayMode m;
+      if (SDL_GetDesktopDisplayMode(i, &m) == 0) {
+        d.current = {m.w, m.h, m.refresh_rate};
+      } else {
+        d.current = {b.w, b.h, 60};
+      }
+      int modes = SDL_GetNumDisplayModes(i);
+      for (int k = 0; k < modes; ++k) {
+        if (SDL_GetDisplayMode(i, k, &m) != 0) continue;
+        DisplayMode dm{m.w, m.h, m.refresh_rate};
+        bool dup = std::any_of(d.modes.begin(), d.modes.end(), [&](const DisplayMode& x) {
+          return x.width == dm.width && x.height == dm.height && x.refresh_hz == dm.refresh_hz;
+        });
+        if (!dup) d.modes.push_back(dm);
+      }
+      list.push_back(std::move(d));
+    }
+    if (list.empty()) list.push_back({"default", 0, 0, 1920, 1080, {1920, 1080, 60}, {}});
+    Rect area{list[0].x, list[0].y, list[0].x + list[0].width, list[0].y + list[0].height};
+    SDL_Rect u;
+    if (SDL_GetDisplayUsableBounds(0, &u) == 0 && u.w > 0 && u.h > 0)
+      area = {u.x, u.y, u.x + u.w, u.y + u.h};
+    std::lock_guard<std::mutex> lock(mu_);
+    displays_ = std::move(list);
+    work_area_ = area;
+  }
+
+  WindowHandle find(uint32_t id) {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = by_id_.find(id);
+    return it == by_id_.end() ? nullptr : it->second;
+  }
+
+  // Keyboard messages go to the window with the focus when it is ours.
+  WindowHandle key_target(uint32_t id) {
+    WindowHandle f = get_focus();
+    if (f && is_window(f)) return f;
+    return find(id);
+  }
+
+  void translate(const SDL_Event& e) {
+    switch (e.type) {
+      case SDL_DISPLAYEVENT:
+        refresh_displays();
+        break;
+      case SDL_WINDOWEVENT:
+        window_event(e.window);
+        break;
+      case SDL_MOUSEMOTION:
+        if (WindowHandle w = find(e.motion.windowID))
+          queue_input(w, WM_MOUSEMOVE, mouse_keys(), xy(e.motion.x, e.motion.y));
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (WindowHandle w = find(e.button.windowID)) {
+          bool down = e.type == SDL_MOUSEBUTTONDOWN;
+          uint32_t msg = 0;
+          WParam extra = 0;
+          switch (e.button.button) {
+            case SDL_BUTTON_LEFT:
+              msg = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+              break;
+            case SDL_BUTTON_RIGHT:
+              msg = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+              break;
+            case SDL_BUTTON_MIDDLE:
+              msg = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+              break;
+            case SDL_BUTTON_X1:
+              msg = down ? WM_XBUTTONDOWN : WM_XBUTTONUP;
+              extra = 1u << 16;
+              break;
+            case SDL_BUTTON_X2:
+              msg = down ? WM_XBUTTONDOWN : WM_XBUTTONUP;
+              extra = 2u << 16;
+              break;
+            default:
+              break;
+          }
+          if (msg) queue_input(w, msg, mouse_keys() | extra, xy(e.button.x, e.button.y));
+        }
+        break;
+      case SDL_MOUSEWHEEL:
+        if (WindowHandle w = find(e.wheel.windowID)) {
+          int dy = e.wheel.y;
+          if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dy = -dy;
+          if (dy == 0) break;
+          int gx, gy;
+          SDL_GetGlobalMouseState(&gx, &gy);
+          WParam wp = mouse_keys() | (WParam(uint16_t(int16_t(dy * WHEEL_DELTA))) << 16);
+          queue_input(w, WM_MOUSEWHEEL, wp, xy(gx, gy));
+        }
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        key_event(e.key);
+        break;
+      case SDL_TEXTINPUT:
+        if (WindowHandle w = key_target(e.text.windowID)) {
+          if (SDL_GetModState() & KMOD_ALT) break;  // Alt combinations came as WM_SYSCHAR
+          for (char16_t c : utf8_to_utf16(e.text.text)) queue_input(w, WM_CHAR, c, 1);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  void key_event(const SDL_KeyboardEvent& k) {
+    WindowHandle w = key_target(k.windowID);
+    if (!w) return;
+    SDL_Scancode sc = k.keysym.scancode;
+    uint32_t vk = virtual_key(sc);
+    if (!vk) return;
+    bool down = k.type == SDL_KEYDOWN;
+    bool alt = (k.keysym.mod & KMOD_ALT) != 0;
+    bool sys = alt || vk == 0x79;  // F10 is a system key
+    LParam lp = 1;
+    if (extended_key(sc)) lp |= LParam(1) << 24;
+    if (alt) lp |= LParam(1) << 29;
+    if (!down || k.repeat) lp |= LParam(1) << 30;
+    if (!down) lp |= LParam(1) << 31;
+    uint32_t msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+    queue_input(w, msg, vk, lp);
+    if (!down) return;
+    // Keys that give no text input but a character all the same.
+    char16_t ch = 0;
+    if (vk == 0x0D || vk == 0x08 || vk == 0x09 || vk == 0x1B) ch = char16_t(vk);
+    if (alt) {
+      if (vk >= 0x41 && vk <= 0x5A) ch = char16_t(vk + 0x20);
+      if (vk >= 0x30 && vk <= 0x39) ch = char16_t(vk);
+      if (ch) queue_input(w, WM_SYSCHAR, ch, lp);
+    } else if (ch) {
+      queue_input(w, WM_CHAR, ch, lp);
+    }
+  }
+
+  void window_event(const SDL_WindowEvent& e) {
+    WindowHandle w = find(e.windowID);
+    if (!w) return;
+    switch (e.event) {
+      case SDL_WINDOWEVENT_CLOSE:
+        queue_input(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+      case SDL_WINDOWEVENT_FOCUS_GAINED:
+        native_focus(w, true);
+        break;
+      case SDL_WINDOWEVENT_FOCUS_LOST:
+        native_focus(w, false);
+        break;
+      case SDL_WINDOWEVENT_MOVED: {
+        Point o{0, 0};
+        client_to_screen(w, &o);
+        if (o.x != e.data1 || o.y != e.data2) native_moved(w, e.data1, e.data2);
+        break;
+      }
+      case SDL_WINDOWEVENT_SIZE_CHANGED: {
+        Rect c;
+        get_client_rect(w, &c);
+        if (c.right != e.data1 || c.bottom != e.data2) native_resized(w, e.data1, e.data2);
+        break;
+      }
+      case SDL_WINDOWEVENT_EXPOSED: {
+        invalidate_rect(w, nullptr, false);
+        if (NativeWindow* n = native_of(w)) render(n);
+        break;
+      }
+      case SDL_WINDOWEVENT_MINIMIZED:
+        if (!is_iconic(w)) {
+          native_state(w, true, false);
+          queue_input(w, WM_SIZE, SIZE_MINIMIZED, 0);
+        }
+        break;
+      case SDL_WINDOWEVENT_MAXIMIZED:
+        if (!is_zoomed(w)) {
+          native_state(w, false, true);
+          queue_input(w, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+        }
+        break;
+      case SDL_WINDOWEVENT_RESTORED:
+        if (is_iconic(w) || is_zoomed(w)) {
+          native_state(w, false, false);
+          queue_input(w, WM_SYSCOMMAND, SC_RESTORE, 0);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  std::mutex mu_;
+  std::map<uint32_t, WindowHandle> by_id_;
+  std::vector<DisplayInfo> displays_;
+  Rect work_area_;
+  const std::thread::id thread_ = std::this_thread::get_id();
+};
+
+}  // namespace
+
+void add_sdl_event_watch(std::function<void(const SDL_Event&)> watch) {
+  std::lock_guard<std::mutex> lock(g_watch_mu);
+  watches().push_back(std::move(watch));
+}
+
+SDL_Window* sdl_window(WindowHandle w) {
+  if (current_backend().kind() != Backend::sdl) return nullptr;
+  std::lock_guard<std::recursive_mutex> lock(state_mutex());
+  if (!is_live_locked(w) || !w->native || !w->backend_data) return nullptr;
+  return native_of(w)->window;
+}
+
+std::unique_ptr<WindowBackend> make_sdl_backend() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+  return std::make_unique<SdlBackend>();
+}
+
+}  // namespace plat

@@ -1,0 +1,346 @@
+// Windows, window classes and message queues over two backends: SDL2 (a real window) and
+// headless (no display; sizes, focus and every message still work). Message numbers, show
+// commands and message-box flags keep their Win32 values because the program depends on them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/time/time.h"
+
+namespace plat {
+
+// The program's window handle; null means none.
+using WindowHandle = struct WindowRec*;
+
+using WParam = uintptr_t;
+using LParam = intptr_t;
+using LResult = intptr_t;
+
+// --- message numbers ---------------------------------------------------------------------------
+constexpr uint32_t WM_NULL = 0x0000;
+constexpr uint32_t WM_CREATE = 0x0001;
+constexpr uint32_t WM_DESTROY = 0x0002;
+constexpr uint32_t WM_MOVE = 0x0003;
+constexpr uint32_t WM_SIZE = 0x0005;
+constexpr uint32_t WM_ACTIVATE = 0x0006;
+constexpr uint32_t WM_SETFOCUS = 0x0007;
+constexpr uint32_t WM_KILLFOCUS = 0x0008;
+constexpr uint32_t WM_ENABLE = 0x000A;
+constexpr uint32_t WM_SETTEXT = 0x000C;
+constexpr uint32_t WM_GETTEXT = 0x000D;
+constexpr uint32_t WM_GETTEXTLENGTH = 0x000E;
+constexpr uint32_t WM_PAINT = 0x000F;
+constexpr uint32_t WM_CLOSE = 0x0010;
+constexpr uint32_t WM_QUIT = 0x0012;
+constexpr uint32_t WM_ERASEBKGND = 0x0014;
+constexpr uint32_t WM_SHOWWINDOW = 0x0018;
+constexpr uint32_t WM_ACTIVATEAPP = 0x001C;
+constexpr uint32_t WM_SETCURSOR = 0x0020;
+constexpr uint32_t WM_GETMINMAXINFO = 0x0024;
+constexpr uint32_t WM_SETFONT = 0x0030;
+constexpr uint32_t WM_GETFONT = 0x0031;
+constexpr uint32_t WM_NOTIFY = 0x004E;
+constexpr uint32_t WM_GETICON = 0x007F;
+constexpr uint32_t WM_SETICON = 0x0080;
+constexpr uint32_t WM_NCCREATE = 0x0081;
+constexpr uint32_t WM_NCDESTROY = 0x0082;
+constexpr uint32_t WM_KEYDOWN = 0x0100;
+constexpr uint32_t WM_KEYUP = 0x0101;
+constexpr uint32_t WM_CHAR = 0x0102;
+constexpr uint32_t WM_SYSKEYDOWN = 0x0104;
+constexpr uint32_t WM_SYSKEYUP = 0x0105;
+constexpr uint32_t WM_SYSCHAR = 0x0106;
+constexpr uint32_t WM_INITDIALOG = 0x0110;
+constexpr uint32_t WM_COMMAND = 0x0111;
+constexpr uint32_t WM_SYSCOMMAND = 0x0112;
+constexpr uint32_t WM_TIMER = 0x0113;
+constexpr uint32_t WM_GESTURE = 0x0119;
+constexpr uint32_t WM_MOUSEMOVE = 0x0200;
+constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
+constexpr uint32_t WM_LBUTTONUP = 0x0202;
+constexpr uint32_t WM_LBUTTONDBLCLK = 0x0203;
+constexpr uint32_t WM_RBUTTONDOWN = 0x0204;
+constexpr uint32_t WM_RBUTTONUP = 0x0205;
+constexpr uint32_t WM_MBUTTONDOWN = 0x0207;
+constexpr uint32_t WM_MBUTTONUP = 0x0208;
+constexpr uint32_t WM_MOUSEWHEEL = 0x020A;
+constexpr uint32_t WM_XBUTTONDOWN = 0x020B;
+constexpr uint32_t WM_XBUTTONUP = 0x020C;
+constexpr uint32_t WM_MOVING = 0x0216;
+constexpr uint32_t WM_TOUCH = 0x0240;
+constexpr uint32_t WM_USER = 0x0400;
+constexpr uint32_t WM_APP = 0x8000;
+
+// WM_ACTIVATE low word.
+constexpr uint32_t WA_INACTIVE = 0;
+constexpr uint32_t WA_ACTIVE = 1;
+constexpr uint32_t WA_CLICKACTIVE = 2;
+// WM_SIZE wParam.
+constexpr uint32_t SIZE_RESTORED = 0;
+constexpr uint32_t SIZE_MINIMIZED = 1;
+constexpr uint32_t SIZE_MAXIMIZED = 2;
+// WM_SYSCOMMAND wParam (masked with 0xFFF0).
+constexpr uint32_t SC_MINIMIZE = 0xF020;
+constexpr uint32_t SC_MAXIMIZE = 0xF030;
+constexpr uint32_t SC_CLOSE = 0xF060;
+constexpr uint32_t SC_RESTORE = 0xF120;
+// Mouse-message wParam key state.
+constexpr uint32_t MK_LBUTTON = 0x0001;
+constexpr uint32_t MK_RBUTTON = 0x0002;
+constexpr uint32_t MK_SHIFT = 0x0004;
+constexpr uint32_t MK_CONTROL = 0x0008;
+constexpr uint32_t MK_MBUTTON = 0x0010;
+constexpr uint32_t MK_XBUTTON1 = 0x0020;
+constexpr uint32_t MK_XBUTTON2 = 0x0040;
+constexpr int WHEEL_DELTA = 120;
+
+// Window styles used by the program.
+constexpr uint32_t WS_OVERLAPPED = 0x00000000;
+constexpr uint32_t WS_POPUP = 0x80000000;
+constexpr uint32_t WS_CHILD = 0x40000000;
+constexpr uint32_t WS_MINIMIZE = 0x20000000;
+constexpr uint32_t WS_VISIBLE = 0x10000000;
+constexpr uint32_t WS_MAXIMIZE = 0x01000000;
+constexpr uint32_t WS_CAPTION = 0x00C00000;
+constexpr uint32_t WS_BORDER = 0x00800000;
+constexpr uint32_t WS_SYSMENU = 0x00080000;
+constexpr uint32_t WS_THICKFRAME = 0x00040000;
+constexpr uint32_t WS_MINIMIZEBOX = 0x00020000;
+constexpr uint32_t WS_MAXIMIZEBOX = 0x00010000;
+constexpr uint32_t WS_EX_TOPMOST = 0x00000008;
+
+// Class styles.
+constexpr uint32_t CS_VREDRAW = 0x0001;
+constexpr uint32_t CS_HREDRAW = 0x0002;
+constexpr uint32_t CS_OWNDC = 0x0020;
+constexpr uint32_t CS_BYTEALIGNCLIENT = 0x1000;
+
+// Show commands.
+constexpr int SW_HIDE = 0;
+constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOWMINIMIZED = 2;
+constexpr int SW_SHOWMAXIMIZED = 3;
+constexpr int SW_SHOWNOACTIVATE = 4;
+constexpr int SW_SHOW = 5;
+constexpr int SW_MINIMIZE = 6;
+constexpr int SW_SHOWMINNOACTIVE = 7;
+constexpr int SW_SHOWNA = 8;
+constexpr int SW_RESTORE = 9;
+constexpr int SW_SHOWDEFAULT = 10;
+
+// set_window_pos flags.
+constexpr uint32_t SWP_NOSIZE = 0x0001;
+constexpr uint32_t SWP_NOMOVE = 0x0002;
+constexpr uint32_t SWP_NOZORDER = 0x0004;
+constexpr uint32_t SWP_NOACTIVATE = 0x0010;
+constexpr uint32_t SWP_SHOWWINDOW = 0x0040;
+constexpr uint32_t SWP_HIDEWINDOW = 0x0080;
+
+// "Use the default" for a position or size.
+constexpr int CW_USEDEFAULT = int(0x80000000);
+
+// Index of the window's user-data word (the extra words are 0, 1, ...).
+constexpr int GWLP_USERDATA = -21;
+
+// Standard cursors a class may name.
+enum class Cursor { none, arrow };
+
+struct Point {
+  int x = 0, y = 0;
+};
+struct Rect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int width() const { return right - left; }
+  int height() const { return bottom - top; }
+};
+
+// lParam of WM_GETMINMAXINFO.
+struct MinMaxInfo {
+  Point reserved, max_size, max_position, min_track_size, max_track_size;
+};
+
+struct Message {
+  WindowHandle window = nullptr;
+  uint32_t message = 0;
+  WParam wparam = 0;
+  LParam lparam = 0;
+  uint32_t time = 0;  // tick_count_ms() when queued
+};
+
+// --- displays ----------------------------------------------------------------------------------
+
+struct DisplayMode {
+  int width, height, refresh_hz;
+};
+struct DisplayInfo {
+  std::string name;
+  int x, y, width, height;
+  DisplayMode current;
+  std::vector<DisplayMode> modes;
+};
+// Every display, the primary one first. Headless: one 1920x1080 display at 60 Hz.
+std::vector<DisplayInfo> displays();
+// The usable area of the primary display (the desktop without panels).
+Rect work_area();
+// Height of the caption that the non-client frame of a captioned window adds.
+int caption_height();
+// Tests: replaces the headless displays (the first is primary).
+void headless_set_displays(std::vector<DisplayInfo> list);
+
+// --- backends ----------------------------------------------------------------------------------
+
+enum class Backend { headless, sdl };
+// The backend in use. Chosen on first use: QUILLON_BACKEND=headless|sdl, else SDL when a display
+// is there (DISPLAY or WAYLAND_DISPLAY set and SDL's video starts), else headless.
+Backend backend();
+// Picks the backend before any window exists; false when SDL cannot start or windows exist.
+bool set_backend(Backend b);
+
+// --- window classes ----------------------------------------------------------------------------
+
+using WindowProc = LResult (*)(WindowHandle, uint32_t message, WParam, LParam);
+
+struct WindowClass {
+  uint32_t style = 0;
+  WindowProc proc = nullptr;
+  int extra_words = 0;  // pointer-sized words per window, read with get_window_long(h, 0..)
+  void* instance = nullptr;
+  void* icon = nullptr;
+  void* small_icon = nullptr;
+  Cursor cursor = Cursor::arrow;
+  int background = 0;
+  std::string name;  // compared exactly
+};
+
+enum class RegisterResult { registered, already_exists, failed };
+RegisterResult register_class(const WindowClass& wc);
+bool unregister_class(const std::string& name);
+
+// --- creation ----------------------------------------------------------------------------------
+
+// What a window is created from; WM_NCCREATE and WM_CREATE carry a pointer to it in lParam
+// (or to the caller's own structure, see create_window).
+struct CreateStruct {
+  void* create_params = nullptr;
+  void* instance = nullptr;
+  void* menu = nullptr;
+  WindowHandle parent = nullptr;
+  int cy = 0, cx = 0, y = 0, x = 0;  // outer size and position (CW_USEDEFAULT allowed)
+  uint32_t style = 0;
+  std::u16string name;     // title
+  std::string class_name;  // a registered class
+  uint32_t ex_style = 0;
+};
+
+// Creates a window on the calling thread, which then owns it (its messages go to that thread's
+// queue). Sends WM_NCCREATE (a false result fails the creation) and WM_CREATE (-1 fails it) with
+// lParam = message_param, or &cs when message_param is null. Null on failure.
+WindowHandle create_window(const CreateStruct& cs, const void* message_param = nullptr);
+// Sends WM_DESTROY and WM_NCDESTROY; the handle is invalid afterwards (is_window false).
+bool destroy_window(WindowHandle w);
+bool is_window(WindowHandle w);
+// The window rectangle (outer, screen coordinates) for a client rectangle with that style.
+bool adjust_window_rect(Rect* r, uint32_t style, bool menu, uint32_t ex_style);
+
+// Extra words (index >= 0) and the user-data word (GWLP_USERDATA); set returns the old value.
+intptr_t get_window_long(WindowHandle w, int index);
+intptr_t set_window_long(WindowHandle w, int index, intptr_t value);
+uint32_t get_window_style(WindowHandle w);
+void set_window_style(WindowHandle w, uint32_t style);
+WindowHandle get_parent(WindowHandle w);
+std::string get_class_name(WindowHandle w);
+
+// --- geometry, visibility, text ----------------------------------------------------------------
+
+bool get_window_rect(WindowHandle w, Rect* r);
+bool get_client_rect(WindowHandle w, Rect* r);  // left = top = 0
+bool client_to_screen(WindowHandle w, Point* p);
+bool screen_to_client(WindowHandle w, Point* p);
+// Outer position and size; also sends WM_MOVE / WM_SIZE when they change.
+bool move_window(WindowHandle w, int x, int y, int width, int height, bool repaint);
+bool set_window_pos(WindowHandle w, WindowHandle insert_after, int x, int y, int cx, int cy,
+                    uint32_t flags);
+// True when the window was visible before.
+bool show_window(WindowHandle w, int show_command);
+bool is_window_visible(WindowHandle w);
+bool is_iconic(WindowHandle w);
+bool is_zoomed(WindowHandle w);
+bool update_window(WindowHandle w);  // sends WM_PAINT now when an update is pending
+bool invalidate_rect(WindowHandle w, const Rect* r, bool erase);
+bool validate_rect(WindowHandle w, const Rect* r);
+
+// Painting without device contexts: begin_paint gives the area to repaint and validates the
+// window, so WM_PAINT stops coming until the next invalidate.
+bool begin_paint(WindowHandle w, Rect* paint_area);
+void end_paint(WindowHandle w);
+
+bool set_window_text(WindowHandle w, const std::u16string& text);
+std::u16string get_window_text(WindowHandle w);
+
+// --- focus, activation, capture ----------------------------------------------------------------
+
+// Each returns the previous window (null when none or on failure).
+WindowHandle set_active_window(WindowHandle w);
+WindowHandle get_active_window();
+bool set_foreground_window(WindowHandle w);
+WindowHandle get_foreground_window();
+WindowHandle set_focus(WindowHandle w);
+WindowHandle get_focus();
+WindowHandle set_capture(WindowHandle w);
+WindowHandle get_capture();
+bool release_capture();
+// Tests: what the desktop does when the user gives a window the focus (null: none of ours).
+void headless_set_focus(WindowHandle w);
+
+// --- messages ----------------------------------------------------------------------------------
+
+// Queues a message for the window's owning thread; any thread may call it. A null window queues
+// a message for the calling thread that dispatch_message hands to no window.
+bool post_message(WindowHandle w, uint32_t message, WParam wp, LParam lp);
+// Calls the window procedure and returns its result. From another thread than the owner, the
+// call waits until the owner handles it in one of its get/peek/wait calls.
+LResult send_message(WindowHandle w, uint32_t message, WParam wp, LParam lp);
+// Ends the calling thread's loop: its next get_message answers WM_QUIT with wParam = code.
+void post_quit_message(int exit_code);
+// Blocks until a message for the calling thread arrives. 0 for WM_QUIT, 1 otherwise.
+int get_message(Message* msg);
+// Takes (remove) or looks at the next message; false when none. Never blocks.
+bool peek_message(Message* msg, bool remove);
+// Calls the target window's procedure with the message; 0 for none or a dead window.
+LResult dispatch_message(const Message& msg);
+// Characters already come as WM_CHAR / WM_SYSCHAR from the backend's text input, so this only
+// reports whether the message was a key press; kept for the usual loop shape.
+bool translate_message(const Message& msg);
+LResult def_window_proc(WindowHandle w, uint32_t message, WParam wp, LParam lp);
+
+// Waits for the event (may be null) or any message for the calling thread, at most timeout_ms.
+constexpr int kWaitEvent = 0;
+constexpr int kWaitMessage = 1;
+// kWaitTimeout (-1) from time.h on time-out.
+int wait_event_or_message(Event* event, uint32_t timeout_ms);
+
+// --- frames and screen modes -------------------------------------------------------------------
+
+// Shows a finished 32-bit frame (XRGB, 0x00RRGGBB per pixel) stretched into the destination
+// rectangle of the client area, black around it. Any thread; the window's thread shows it.
+void present_frame(WindowHandle w, const void* xrgb8888, int width, int height, int pitch,
+                   int dest_x, int dest_y, int dest_w, int dest_h);
+// mode 0: window of that client size; 1: exclusive full screen at width x height; 2: borderless
+// window over the whole desktop.
+bool set_fullscreen(WindowHandle w, int mode, int width, int height);
+// Headless: the last frame as presented (before scaling) and how many frames were presented.
+bool last_presented_frame(WindowHandle w, std::vector<uint32_t>& pixels, int& width, int& height);
+uint64_t presented_frame_count(WindowHandle w);
+// Headless: the destination rectangle of the last present.
+bool last_presented_rect(WindowHandle w, Rect* dest);
+
+// --- the pointer -------------------------------------------------------------------------------
+
+bool get_cursor_pos(Point* p);  // screen coordinates
+bool set_cursor_pos(int x, int y);
+void show_cursor(bool show);
+
+}  // namespace plat

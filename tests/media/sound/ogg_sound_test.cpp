@@ -1,0 +1,194 @@
+// COGG and COGGS: Ogg Vorbis members play exactly what libvorbisfile decodes from them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "media/sound/ogg.h"
+#include "tests/media/sound/sound_fixture.h"
+
+namespace {
+
+using namespace soundtest;
+
+class Ogg : public SoundTest {
+ protected:
+  // Encodes a generated signal; returns the path of the .ogg file.
+  std::string make_ogg(const std::string& name, double seconds, uint32_t rate, uint16_t channels,
+                       uint32_t seed = 1) {
+    auto s = signal(size_t(seconds * rate) * channels, seed);
+    put(name + ".wav", wav(s, rate, channels));
+    std::string ogg = path(name + ".ogg");
+    EXPECT_EQ(0, testenv::run("oggenc -Q -o " + ogg + " " + path(name + ".wav")));
+    return ogg;
+  }
+  // The whole stream as libvorbisfile decodes it.
+  static std::vector<int16_t> decode(const std::string& file) {
+    OggVorbis_File vf;
+    std::vector<int16_t> out;
+    if (ov_fopen(file.c_str(), &vf) < 0) return out;
+    char buf[4096];
+    int section = 0;
+    long n;
+    std::string bytes;
+    while ((n = ov_read(&vf, buf, sizeof buf, 0, 2, 1, &section)) > 0) bytes.append(buf, size_t(n));
+    ov_clear(&vf);
+    return as_samples(bytes);
+  }
+  static std::vector<int16_t> mono(const std::vector<int16_t>& stereo) { return left(stereo); }
+};
+
+TEST_F(Ogg, HalfIsHalfASecondOfWholeFrames) {
+  struct Case {
+    uint32_t rate;
+    uint16_t channels;
+    uint32_t half;
+  } cases[] = {{44100, 2, 88200}, {22050, 1, 22050}, {11025, 1, 11024}, {11025, 2, 22048}};
+  for (auto& c : cases) {
+    std::string f = make_ogg("h" + std::to_string(c.rate) + "_" + std::to_string(c.channels), 0.3,
+                             c.rate, c.channels);
+    COGG o;
+    ASSERT_TRUE(o.Load(&ds, f.c_str(), ""));
+    EXPECT_EQ(o.m_halfSize, c.half) << c.rate;
+    EXPECT_EQ(o.m_buffer->size(), 2 * c.half) << c.rate;
+    EXPECT_EQ(o.m_format.bits_per_sample, 16);
+    EXPECT_EQ(o.m_format.channels, c.channels);
+  }
+}
+
+TEST_F(Ogg, StreamPlaysTheWholeDecodeThenStops) {
+  std::string f = make_ogg("a", 3.2, 44100, 2, 3);
+  auto want = decode(f);
+  ASSERT_FALSE(want.empty());
+  COGG o;
+  ASSERT_TRUE(o.Load(&ds, f.c_str(), ""));
+  ASSERT_TRUE(stream_play(o, false));
+  EXPECT_FALSE(o.Play()) << "a thread runs already";
+  auto out = pump(want.size() / 2 + 44100);
+  ASSERT_GE(out.size(), want.size());
+  EXPECT_TRUE(std::equal(want.begin(), want.end(), out.begin()));
+  EXPECT_TRUE(std::all_of(out.begin() + want.size(), out.end(), [](int16_t v) { return v == 0; }));
+  for (int i = 0; i < 40 && o.m_running; ++i) pump(22050);
+  EXPECT_FALSE(o.m_buffer->playing());
+  EXPECT_EQ(o.m_running, 0);
+  // After the natural end PlayLoop starts again at the beginning.
+  ASSERT_TRUE(stream_play(o, true));
+  out = pump(want.size() / 2);
+  EXPECT_EQ(out, want);
+  o.Stop();
+  EXPECT_FALSE(o.m_thread.joinable());
+}
+
+TEST_F(Ogg, OddRatesPlayPastTwoAndAHalfSeconds) {
+  init({.rate = 11025});
+  std::string f = make_ogg("odd", 4.0, 11025, 1, 5);
+  auto want = decode(f);
+  COGG o;
+  ASSERT_TRUE(o.Load(&ds, f.c_str(), ""));
+  ASSERT_TRUE(stream_play(o, false));
+  auto out = mono(pump(want.size() + 11025));
+  EXPECT_TRUE(std::equal(want.begin(), want.end(), out.begin()));
+}
+
+TEST_F(Ogg, ShortStreamEndsAfterOneHalfOfSilence) {
+  std::string f = make_ogg("short", 0.2, 44100, 2, 7);
+  auto want = decode(f);
+  COGG o;
+  ASSERT_TRUE(o.Load(&ds, f.c_str(), ""));
+  EXPECT_EQ(o.m_endMark, o.m_halfSize);
+  EXPECT_EQ(o.m_endState, 1);
+  ASSERT_TRUE(stream_play(o, false));
+  auto out = pump(44100 + 100);
+  EXPECT_TRUE(std::equal(want.begin(), want.end(), out.begin()));
+  EXPECT_TRUE(std::all_of(out.begin() + want.size(), out.end(), [](int16_t v) { return v == 0; }));
+  for (int i = 0; i < 20 && o.m_running; ++i) pump(2205);
+  EXPECT_FALSE(o.m_buffer->playing());
+}
+
+TEST_F(Ogg, LoopRestartsAfterAShortPause) {
+  std::string f = make_ogg("loop", 1.3, 44100, 2, 9);
+  auto want = decode(f);
+  COGG o;
+  ASSERT_TRUE(o.Load(&ds, f.c_str(), ""));
+  ASSERT_TRUE(stream_play(o, true));
+  auto out = pump(44100 * 4);
+  EXPECT_TRUE(std::equal(want.begin(), want.end(), out.begin()));
+  // Load decoded five halves ahead; the rest of that part after the end stays silent, so the
+  // second pass starts at 2.5 s.
+  auto again = std::search(out.begin() + want.size(), out.end(), want.begin(), want.begin() + 2000);
+  ASSERT_NE(again, out.end());
+  EXPECT_EQ(size_t(again - out.begin()), 5u * 88200 / 2);
+  EXPECT_TRUE(std::all_of(out.begin() + want.size(), again, [](int16_t v) { return v == 0; }));
+  EXPECT_TRUE(o.m_running);
+  o.Stop();
+  EXPECT_EQ(o.m_running, 0);
+}
+
+TEST_F(Ogg, StopResumeAndRewind) {
+  std::string f = make_ogg("r", 3.0, 44100, 2, 11);
+  auto want = decode(f);
+  COGG o;
+  ASSERT_TRUE(o.Load(&ds, f.c_str(), ""));
+  ASSERT_TRUE(stream_play(o, false));
+  auto first = pump(30000);
+  o.Stop();
+  EXPECT_FALSE(o.m_thread.joinable());
+  EXPECT_FALSE(o.m_buffer->playing());
+  EXPECT_EQ(first, std::vector<int16_t>(want.begin(), want.begin() + 60000));
+  EXPECT_TRUE(o.Rewind(0));
+  ASSERT_TRUE(stream_play(o, false));
+  EXPECT_FALSE(o.Rewind(0)) << "while a thread runs";
+  EXPECT_EQ(pump(30000), first);
+}
+
+TEST_F(Ogg, WholeDecodedVoicePlaysFromAStaticBuffer) {
+  std::string f = make_ogg("v", 0.7, 44100, 1, 13);
+  auto want = decode(f);
+  COGGS v;
+  ASSERT_TRUE(v.Load(&ds, f.c_str(), ""));
+  EXPECT_EQ(v.m_buffer->size(), want.size() * 2);
+  v.Play();
+  EXPECT_EQ(mono(pump(want.size())), want);
+  EXPECT_FALSE(v.IsPlaying() && pump(1).size() && v.IsPlaying());
+
+  COGGS bad;
+  EXPECT_FALSE(bad.Load(&ds, put("not.ogg", wav(signal(1000), 44100, 1)).c_str(), ""));
+  EXPECT_FALSE(bad.m_buffer);
+  COGG badStream;
+  EXPECT_FALSE(badStream.Load(&ds, path("not.ogg").c_str(), ""));
+  EXPECT_FALSE(badStream.m_buffer);
+  EXPECT_FALSE(badStream.Play());
+}
+
+TEST_F(Ogg, ArchiveMembersPlayTogether) {
+  auto fpk = testenv::tool_path("fpk");
+  if (!std::filesystem::exists(fpk)) GTEST_SKIP() << "the fpk tool is not built";
+  std::string a = make_ogg("bgm", 2.0, 44100, 2, 15);
+  std::string b = make_ogg("se", 1.5, 44100, 2, 17);
+  auto pcm = signal(30000 * 2, 19);
+  put("w.wav", wav(pcm, 44100, 2));
+  std::string archive = path("snd.fpk");
+  ASSERT_EQ(0, testenv::run(fpk.string() + " pack " + archive + " --pack zlc2 bgm.ogg=" + a +
+                            " se.ogg=" + b + " w.wav=" + path("w.wav")));
+  auto wa = decode(a), wb = decode(b);
+  COGG oa, ob;
+  ASSERT_TRUE(oa.Load(&ds, "bgm.ogg", archive.c_str()));
+  ASSERT_TRUE(ob.Load(&ds, "se.ogg", archive.c_str()));
+  ob.SetPan(10000);   // right only
+  oa.SetPan(-10000);  // left only
+  ASSERT_TRUE(stream_play(oa, false));
+  ASSERT_TRUE(stream_play(ob, false));
+  auto out = pump(44100 * 2);
+  for (size_t i = 0; i < wb.size() / 2; ++i) {
+    ASSERT_EQ(out[2 * i], wa[2 * i]) << i;
+    ASSERT_EQ(out[2 * i + 1], wb[2 * i + 1]) << i;
+  }
+  oa.Stop();
+  ob.Stop();
+  // A ZLC2-packed WAV member loads too.
+  CDSBObj w;
+  ASSERT_TRUE(w.Load(&ds, "w.wav", archive.c_str()));
+  w.Play();
+  EXPECT_EQ(pump(30000), pcm);
+}
+
+}  // namespace

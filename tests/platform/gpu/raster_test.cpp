@@ -1,0 +1,661 @@
+// Drawing: the fill rule, culling, sampling, stage operations and blending, pixel for pixel, and
+// the shortcuts and bands checked against the plain reference rasteriser over tables of draws.
+#include <cmath>
+
+#include "tests/platform/gpu/gpu_test_util.h"
+
+namespace gputest {
+namespace {
+
+std::vector<uint32_t> noise(int n, uint32_t seed) {
+  std::vector<uint32_t> v(static_cast<size_t>(n));
+  uint32_t s = seed;
+  for (uint32_t& p : v) {
+    s = s * 1664525u + 1013904223u;
+    p = s ^ (s >> 13);
+  }
+  return v;
+}
+
+// Raw-vertex quad (positions as given, no half-pixel shift), white, no texture.
+std::vector<Vtx3> raw_quad(float x0, float y0, float x1, float y1) {
+  auto q = quad(x0 + 0.5f, y0 + 0.5f, x1 + 0.5f, y1 + 0.5f);
+  return q;
+}
+
+void diffuse_only(Device* d) {
+  d->set_texture_stage_state(0, kTssColorOp, kTopSelectArg1);
+  d->set_texture_stage_state(0, kTssColorArg1, kTaDiffuse);
+  d->set_texture_stage_state(0, kTssAlphaOp, kTopSelectArg1);
+  d->set_texture_stage_state(0, kTssAlphaArg1, kTaDiffuse);
+  d->set_render_state(kRsCullMode, kCullNone);
+}
+
+std::vector<int> covered_columns(const std::vector<uint32_t>& px, int w, int row) {
+  std::vector<int> out;
+  for (int x = 0; x < w; ++x)
+    if ((px[size_t(row * w + x)] & 0xFFFFFF) != 0) out.push_back(x);
+  return out;
+}
+
+TEST(Raster, FillRuleCoversPixelCentresTopLeftInclusive) {
+  struct Case {
+    float x0, x1;
+    std::vector<int> cols;
+  } cases[] = {
+      {-0.5f, 1.5f, {0, 1}},  // the usual half-pixel-shifted quad of two pixels
+      {0.0f, 2.0f, {0, 1}},   // centre on the left edge counts, on the right edge does not
+      {0.2f, 2.2f, {1, 2}},  {0.5f, 1.0f, {}},  // a centre on the right edge only
+      {0.5f, 0.9f, {}},                         // no centre inside
+      {2.0f, 2.0f, {}},                         // zero width
+      {0.99f, 1.01f, {1}},                      // a sliver over one centre
+      {0.999f, 1.001f, {}},                     // thinner than the 1/256 snap: nothing
+  };
+  for (const Case& c : cases)
+    for (bool fast : {true, false}) {
+      DeviceFixture f(8, 8);
+      Device* d = f.device;
+      d->set_fast_paths(fast);
+      d->clear(0, nullptr, kClearTarget, 0xFF000000, 0, 0);
+      diffuse_only(d);
+      draw(d, raw_quad(c.x0, 0.0f, c.x1, 4.0f));
+      const auto px = read_target(d);
+      EXPECT_EQ(c.cols, covered_columns(px, 8, 1)) << c.x0 << ".." << c.x1 << " fast " << fast;
+      // Rows follow the same rule: 0.0..4.0 covers rows 0..3.
+      if (!c.cols.empty()) {
+        EXPECT_NE(0u, px[size_t(3 * 8 + c.cols[0])] & 0xFFFFFF);
+        EXPECT_EQ(0u, px[size_t(4 * 8 + c.cols[0])] & 0xFFFFFF);
+      }
+    }
+}
+
+TEST(Raster, SharedEdgesAndDiagonalsAreDrawnOnce) {
+  for (bool fast : {true, false}) {
+    DeviceFixture f(32, 32);
+    Device* d = f.device;
+    d->set_fast_paths(fast);
+    d->clear(0, nullptr, kClearTarget, 0xFF000000, 0, 0);
+    diffuse_only(d);
+    d->set_render_state(kRsAlphaBlendEnable, 1);
+    d->set_render_state(kRsSrcBlend, kBlendOne);
+    d->set_render_state(kRsDestBlend, kBlendOne);
+    // Two quads meeting at x = 10.3 and a third below meeting at y = 20.7, plus a rotated quad.
+    auto q2 = raw_quad(10.3f, 1.1f, 25.9f, 20.7f);
+    auto q3 = raw_quad(1.3f, 20.7f, 25.9f, 30.2f);
+    for (auto* q : {&q2, &q3})
+      for (Vtx3& v : *q) v.diffuse = 0xFF404040;
+    auto q1 = raw_quad(1.3f, 1.1f, 10.3f, 20.7f);
+    for (Vtx3& v : q1) v.diffuse = 0xFF404040;
+    d->clear(0, nullptr, kClearTarget, 0xFF000000, 0, 0);
+    draw(d, q1);
+    draw(d, q2);
+    draw(d, q3);
+    const auto px = read_target(d);
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const uint32_t v = px[size_t(y * 32 + x)] & 0xFFFFFF;
+        ASSERT_TRUE(v == 0 || v == 0x404040) << x << "," << y << " " << std::hex << v;
+        const bool inside = x >= 2 && x <= 25 && y >= 2 && y <= 30;
+        EXPECT_EQ(inside, v != 0) << x << "," << y;
+      }
+  }
+}
+
+TEST(Raster, CullModesDropTrianglesByWinding) {
+  struct Case {
+    bool mirrored;
+    uint32_t cull;
+    bool drawn;
+  } cases[] = {{false, kCullCcw, true}, {true, kCullCcw, false}, {false, kCullCw, false},
+               {true, kCullCw, true},   {true, kCullNone, true}, {false, kCullNone, true}};
+  for (const Case& c : cases) {
+    for (bool fast : {true, false}) {
+      DeviceFixture f(8, 8);
+      Device* d = f.device;
+      d->set_fast_paths(fast);
+      d->clear(0, nullptr, kClearTarget, 0xFF000000, 0, 0);
+      diffuse_only(d);
+      d->set_render_state(kRsCullMode, c.cull);
+      auto q = c.mirrored ? quad(6, 1, 2, 5) : quad(2, 1, 6, 5);
+      draw(d, q);
+      const auto px = read_target(d);
+      int n = 0;
+      for (uint32_t p : px) n += (p & 0xFFFFFF) != 0;
+      EXPECT_EQ(c.drawn ? 16 : 0, n) << c.mirrored << " " << c.cull << " fast " << fast;
+    }
+  }
+}
+
+// One textured draw of a row of pixels; returns the row.
+std::vector<uint32_t> sample_row(const std::vector<uint32_t>& texels, int tw, int out_w, float u0,
+                                 float u1, uint32_t filter, uint32_t address) {
+  DeviceFixture f(out_w, 1);
+  Device* d = f.device;
+  Ref<Texture> t(make_texture(d, tw, 1, texels));
+  d->set_texture(0, t.get());
+  d->set_texture_stage_state(0, kTssColorOp, kTopSelectArg1);
+  d->set_texture_stage_state(0, kTssAlphaOp, kTopSelectArg1);
+  d->set_sampler_state(0, kSampMagFilter, filter);
+  d->set_sampler_state(0, kSampMinFilter, filter);
+  d->set_sampler_state(0, kSampAddressU, address);
+  d->set_sampler_state(0, kSampAddressV, address);
+  draw(d, quad(0, 0, float(out_w), 1, u0, 0, u1, 1));
+  auto px = read_target(d);
+  for (uint32_t& p : px) p &= 0xFF;
+  return px;
+}
+
+TEST(Raster, PointAndLinearSamplingWithClampAndWrap) {
+  const std::vector<uint32_t> black_white = {0xFF000000, 0xFFFFFFFF};
+  const std::vector<uint32_t> ab = {0xFF000010, 0xFF0000F0};
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> texels;
+    int out_w;
+    float u0, u1;
+    uint32_t filter, address;
+    std::vector<uint32_t> expected;
+  } cases[] = {
+      {"point clamp", ab, 6, -1, 2, kFilterPoint, kAddressClamp, {16, 16, 16, 240, 240, 240}},
+      {"point wrap", ab, 6, -1, 2, kFilterPoint, kAddressWrap, {16, 240, 16, 240, 16, 240}},
+      {"linear clamp", black_white, 4, 0, 1, kFilterLinear, kAddressClamp, {0, 64, 191, 255}},
+      {"linear wrap", black_white, 4, 0, 1, kFilterLinear, kAddressWrap, {64, 64, 191, 191}},
+      {"point magnify", ab, 4, 0, 1, kFilterPoint, kAddressClamp, {16, 16, 240, 240}},
+      {"unscaled linear is exact", ab, 2, 0, 1, kFilterLinear, kAddressClamp, {16, 240}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.expected,
+              sample_row(c.texels, int(c.texels.size()), c.out_w, c.u0, c.u1, c.filter, c.address))
+        << c.name;
+}
+
+TEST(Raster, MinificationAndMagnificationPickTheirFilter) {
+  // 4 texels into 2 pixels minifies: MINFILTER linear averages pairs, MAGFILTER is not used.
+  const std::vector<uint32_t> t = {0xFF000000, 0xFF000064, 0xFF0000C8, 0xFF0000FF};
+  DeviceFixture f(2, 1);
+  Device* d = f.device;
+  Ref<Texture> tex(make_texture(d, 4, 1, t));
+  d->set_texture(0, tex.get());
+  d->set_texture_stage_state(0, kTssColorOp, kTopSelectArg1);
+  d->set_sampler_state(0, kSampMinFilter, kFilterLinear);
+  d->set_sampler_state(0, kSampMagFilter, kFilterPoint);
+  d->set_sampler_state(0, kSampAddressU, kAddressClamp);
+  draw(d, quad(0, 0, 2, 1));
+  auto px = read_target(d);
+  EXPECT_EQ(50u, px[0] & 0xFF);
+  EXPECT_EQ(228u, px[1] & 0xFF);  // (200 + 255) / 2 rounded
+}
+
+TEST(Raster, StageOperationsGiveExactChannels) {
+  struct Case {
+    const char* name;
+    uint32_t op;
+    uint32_t diffuse, tfactor;
+    uint32_t expected;  // A8R8G8B8, colour and alpha op alike
+  } cases[] = {
+      {"select arg1", kTopSelectArg1, 0x80402010, 0xFFFFFFFF, 0x80402010},
+      {"select arg2", kTopSelectArg2, 0x80402010, 0x11223344, 0x11223344},
+      {"modulate", kTopModulate, 0x80808080, 0x80808080, 0x40404040},
+      {"modulate by white", kTopModulate, 0xFFFFFFFF, 0x7F3F1F0F, 0x7F3F1F0F},
+      {"add saturates", kTopAdd, 0x90909010, 0x90909020, 0xFFFFFF30},
+      {"add signed", kTopAddSigned, 0x90909010, 0x90909020, 0xA0A0A000},
+      {"blend by factor alpha", kTopBlendFactorAlpha, 0xFFFFFFFF, 0x40000000, 0x70404040},
+      {"blend by diffuse alpha", kTopBlendDiffuseAlpha, 0x80FFFFFF, 0x00000000, 0x40808080},
+  };
+  for (const Case& c : cases) {
+    DeviceFixture f(4, 4);
+    Device* d = f.device;
+    Ref<Texture> rt(make_texture(d, 4, 4, {}, kFormatA8R8G8B8, kUsageRenderTarget));
+    ASSERT_TRUE(rt);
+    Ref<Surface> level;
+    rt->get_surface_level(0, level.out());
+    d->set_render_target(0, level.get());
+    d->set_render_state(kRsTextureFactor, c.tfactor);
+    d->set_texture_stage_state(0, kTssColorOp, c.op);
+    d->set_texture_stage_state(0, kTssColorArg1, kTaDiffuse);
+    d->set_texture_stage_state(0, kTssColorArg2, kTaTFactor);
+    d->set_texture_stage_state(0, kTssAlphaOp, c.op);
+    d->set_texture_stage_state(0, kTssAlphaArg1, kTaDiffuse);
+    d->set_texture_stage_state(0, kTssAlphaArg2, kTaTFactor);
+    draw(d, quad(0, 0, 4, 4, 0, 0, 1, 1, c.diffuse));
+    EXPECT_EQ(c.expected, read_back(d, level.get())[5]) << c.name;
+  }
+}
+
+TEST(Raster, BlendModesGiveExactChannels) {
+  struct Case {
+    const char* name;
+    bool blend;
+    uint32_t sf, df, op;
+    uint32_t expected;
+  } cases[] = {
+      {"off", false, kBlendOne, kBlendZero, kBlendOpAdd, 0x80FF0000},
+      {"alpha", true, kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpAdd, 0xBFC04040},
+      {"additive", true, kBlendSrcAlpha, kBlendOne, kBlendOpAdd, 0xFFFF8080},
+      {"subtractive", true, kBlendSrcAlpha, kBlendOne, kBlendOpSubtract, 0x00000000},
+      {"reverse subtractive", true, kBlendSrcAlpha, kBlendOne, kBlendOpRevSubtract, 0xBF008080},
+      {"one zero", true, kBlendOne, kBlendZero, kBlendOpAdd, 0x80FF0000},
+  };
+  for (const Case& c : cases) {
+    DeviceFixture f(4, 4);
+    Device* d = f.device;
+    Ref<Texture> rt(make_texture(d, 4, 4, {}, kFormatA8R8G8B8, kUsageRenderTarget));
+    Ref<Surface> level;
+    rt->get_surface_level(0, level.out());
+    d->set_render_target(0, level.get());
+    d->clear(0, nullptr, kClearTarget, 0xFF808080, 0, 0);
+    diffuse_only(d);
+    d->set_render_state(kRsAlphaBlendEnable, c.blend);
+    d->set_render_state(kRsSrcBlend, c.sf);
+    d->set_render_state(kRsDestBlend, c.df);
+    d->set_render_state(kRsBlendOp, c.op);
+    draw(d, quad(0, 0, 4, 4, 0, 0, 1, 1, 0x80FF0000));
+    EXPECT_EQ(c.expected, read_back(d, level.get())[0]) << c.name;
+  }
+}
+
+TEST(Raster, DefaultStatesAreTheUsualOnes) {
+  DeviceFixture f(4, 4);
+  Device* d = f.device;
+  uint32_t v = 0;
+  for (uint32_t s : {0u, 1u, 2u}) {
+    d->get_sampler_state(s, kSampAddressU, &v);
+    EXPECT_EQ(kAddressWrap, v);
+    d->get_sampler_state(s, kSampAddressV, &v);
+    EXPECT_EQ(kAddressWrap, v);
+    d->get_sampler_state(s, kSampMinFilter, &v);
+    EXPECT_EQ(uint32_t(kFilterPoint), v);
+  }
+  d->get_texture_stage_state(0, kTssColorOp, &v);
+  EXPECT_EQ(uint32_t(kTopModulate), v);
+  d->get_texture_stage_state(1, kTssColorOp, &v);
+  EXPECT_EQ(uint32_t(kTopDisable), v);
+  d->get_render_state(kRsCullMode, &v);
+  EXPECT_EQ(kCullCcw, v);
+  d->get_render_state(kRsTextureFactor, &v);
+  EXPECT_EQ(0xFFFFFFFFu, v);
+  d->get_render_state(kRsAlphaBlendEnable, &v);
+  EXPECT_EQ(0u, v);
+}
+
+// --- the table against the reference -------------------------------------------------------------
+
+struct StageSpec {
+  uint32_t cop, ca1, ca2, aop, aa1, aa2;
+  int tex;  // index into the texture set, -1 none
+};
+
+struct DrawCase {
+  const char* name;
+  std::vector<Vtx3> v;
+  std::vector<StageSpec> stages;
+  bool blend = false;
+  uint32_t sf = kBlendSrcAlpha, df = kBlendInvSrcAlpha, op = kBlendOpAdd;
+  uint32_t cull = kCullCcw;
+  uint32_t filter = kFilterPoint;
+  uint32_t address = kAddressClamp;
+  uint32_t tfactor = 0xFFFFFFFF;
+  bool viewport = false;
+};
+
+struct TexSpec {
+  int w, h;
+  Format format;
+};
+const TexSpec kTextures[] = {{16, 16, kFormatA8R8G8B8},
+                             {16, 16, kFormatX8R8G8B8},
+                             {8, 8, kFormatA4R4G4B4},
+                             {16, 16, kFormatA8},
+                             {13, 7, kFormatR5G6B5}};
+
+std::vector<Vtx3> rotated(float cx, float cy, float hw, float hh, float angle) {
+  const float c = std::cos(angle), s = std::sin(angle);
+  auto q = quad(cx - hw, cy - hh, cx + hw, cy + hh);
+  for (Vtx3& v : q) {
+    const float x = v.x + 0.5f - cx, y = v.y + 0.5f - cy;
+    v.x = cx + x * c - y * s - 0.5f;
+    v.y = cy + x * s + y * c - 0.5f;
+  }
+  return q;
+}
+
+std::vector<Vtx3> with_diffuse(std::vector<Vtx3> v, uint32_t c) {
+  for (Vtx3& t : v) t.diffuse = c;
+  return v;
+}
+
+std::vector<DrawCase> draw_cases() {
+  const StageSpec copy{kTopSelectArg1, kTaTexture, kTaCurrent, kTopSelectArg1,
+                       kTaTexture,     kTaCurrent, 0};
+  const StageSpec modulate_alpha{kTopSelectArg1, kTaTexture, kTaCurrent, kTopModulate,
+                                 kTaTexture,     kTaDiffuse, 0};
+  std::vector<DrawCase> c;
+  c.push_back({"unscaled copy", quad(8, 8, 24, 24), {copy}});
+  c.push_back(
+      {"alpha blend", with_diffuse(quad(10, 4, 26, 20), 0x80FFFFFF), {modulate_alpha}, true});
+  c.push_back({"additive", quad(0, 0, 16, 16), {copy}, true, kBlendSrcAlpha, kBlendOne});
+  c.push_back({"reverse subtract",
+               quad(3, 5, 19, 21),
+               {copy},
+               true,
+               kBlendSrcAlpha,
+               kBlendOne,
+               kBlendOpRevSubtract});
+  c.push_back(
+      {"subtract", quad(3, 5, 19, 21), {copy}, true, kBlendSrcAlpha, kBlendOne, kBlendOpSubtract});
+  c.push_back({"scaled 2x point", quad(0, 0, 32, 32), {copy}});
+  c.push_back({"minified point", quad(4, 4, 12, 12), {copy}});
+  c.push_back(
+      {"scaled linear", quad(1, 2, 49, 42), {copy}, false, 0, 0, 0, kCullCcw, kFilterLinear});
+  c.push_back({"odd scale linear wrap",
+               quad(0, 0, 37, 29, -0.3f, -0.6f, 1.7f, 1.2f),
+               {copy},
+               true,
+               kBlendSrcAlpha,
+               kBlendInvSrcAlpha,
+               kBlendOpAdd,
+               kCullCcw,
+               kFilterLinear,
+               kAddressWrap});
+  c.push_back({"wrap point",
+               quad(0, 0, 40, 40, -0.5f, -0.5f, 1.5f, 1.5f),
+               {copy},
+               false,
+               0,
+               0,
+               0,
+               kCullCcw,
+               kFilterPoint,
+               kAddressWrap});
+  c.push_back({"mirrored uv", quad(5, 5, 21, 21, 1, 0, 0, 1), {copy}});
+  c.push_back({"mirrored positions, no culling",
+               quad(40, 5, 9, 30),
+               {copy},
+               true,
+               kBlendSrcAlpha,
+               kBlendInvSrcAlpha,
+               kBlendOpAdd,
+               kCullNone});
+  c.push_back({"fractional", quad(3.3f, 2.7f, 40.6f, 33.2f), {copy}, true});
+  c.push_back({"partly outside", quad(-13, -7, 30, 18), {copy}});
+  c.push_back({"beyond right and bottom",
+               quad(50, 40, 90, 80),
+               {copy},
+               false,
+               0,
+               0,
+               0,
+               kCullCcw,
+               kFilterLinear});
+  c.push_back({"viewport",
+               quad(0, 0, 64, 48),
+               {copy},
+               false,
+               0,
+               0,
+               0,
+               kCullCcw,
+               kFilterPoint,
+               kAddressClamp,
+               0xFFFFFFFF,
+               true});
+  c.push_back(
+      {"tint",
+       with_diffuse(quad(2, 2, 34, 34), 0xC0FF8000),
+       {{kTopBlendFactorAlpha, kTaDiffuse, kTaTexture, kTopModulate, kTaTexture, kTaDiffuse, 0}},
+       true,
+       kBlendSrcAlpha,
+       kBlendInvSrcAlpha,
+       kBlendOpAdd,
+       kCullCcw,
+       kFilterPoint,
+       kAddressClamp,
+       0x60FFFFFF});
+  c.push_back(
+      {"alpha texture plus colour texture",
+       with_diffuse(quad(0, 0, 48, 48), 0xE0FFFFFF),
+       {{kTopSelectArg1, kTaDiffuse, kTaCurrent, kTopModulate, kTaDiffuse, kTaTexture, 3},
+        {kTopSelectArg1, kTaTexture, kTaCurrent, kTopSelectArg1, kTaCurrent, kTaCurrent, 1}},
+       true});
+  c.push_back(
+      {"masked",
+       quad(0, 0, 64, 48),
+       {{kTopSelectArg1, kTaDiffuse, kTaCurrent, kTopAddSigned, kTaTFactor, kTaTexture, 3},
+        {kTopSelectArg1, kTaTexture, kTaCurrent, kTopModulate, kTaTexture, kTaCurrent, 0},
+        {kTopSelectArg1, kTaTexture, kTaCurrent, kTopSelectArg1, kTaCurrent, kTaCurrent, 1}},
+       true,
+       kBlendSrcAlpha,
+       kBlendInvSrcAlpha,
+       kBlendOpAdd,
+       kCullCcw,
+       kFilterLinear,
+       kAddressClamp,
+       0x90FFFFFF});
+  c.push_back(
+      {"tinted glyph texture",
+       with_diffuse(quad(5, 9, 13, 17, 0, 0, 1, 1), 0xB0FFFFFF),
+       {{kTopBlendFactorAlpha, kTaDiffuse, kTaTexture, kTopModulate, kTaTexture, kTaDiffuse, 2}},
+       true,
+       kBlendSrcAlpha,
+       kBlendInvSrcAlpha,
+       kBlendOpAdd,
+       kCullCcw,
+       kFilterPoint,
+       kAddressClamp,
+       0xFFFFFFFF});
+  c.push_back({"opaque X8 texture, additive",
+               quad(20, 6, 36, 22),
+               {{kTopSelectArg1, kTaTexture, kTaCurrent, kTopModulate, kTaDiffuse, kTaTexture, 1}},
+               true,
+               kBlendSrcAlpha,
+               kBlendOne});
+  c.push_back({"16-bit texture",
+               quad(7, 3, 27, 31),
+               {{kTopModulate, kTaTexture, kTaDiffuse, kTopSelectArg1, kTaTexture, kTaCurrent, 2}},
+               true,
+               kBlendSrcAlpha,
+               kBlendOne});
+  c.push_back(
+      {"565 texture odd size",
+       quad(0, 0, 39, 21),
+       {{kTopSelectArg1, kTaTexture, kTaCurrent, kTopSelectArg1, kTaTexture, kTaCurrent, 4}},
+       false,
+       0,
+       0,
+       0,
+       kCullCcw,
+       kFilterLinear});
+  c.push_back({"rotated linear",
+               rotated(32, 24, 20, 14, 0.6f),
+               {copy},
+               true,
+               kBlendSrcAlpha,
+               kBlendInvSrcAlpha,
+               kBlendOpAdd,
+               kCullCcw,
+               kFilterLinear});
+  c.push_back({"rotated point wrap",
+               rotated(30, 30, 25, 18, -2.2f),
+               {copy},
+               false,
+               0,
+               0,
+               0,
+               kCullNone,
+               kFilterPoint,
+               kAddressWrap});
+  auto warped = quad(4, 4, 50, 40);
+  warped[1].x += 9;
+  warped[3].y -= 6;
+  c.push_back({"warped quad",
+               warped,
+               {copy},
+               true,
+               kBlendSrcAlpha,
+               kBlendInvSrcAlpha,
+               kBlendOpAdd,
+               kCullNone,
+               kFilterLinear});
+  c.push_back({"no texture bound",
+               with_diffuse(quad(1, 1, 9, 9), 0x80336699),
+               {{kTopModulate, kTaTexture, kTaDiffuse, kTopModulate, kTaTexture, kTaDiffuse, -1}},
+               true});
+  return c;
+}
+
+struct TargetSpec {
+  int w, h;
+  Format format;
+};
+
+class DrawTable : public ::testing::TestWithParam<TargetSpec> {};
+
+TEST_P(DrawTable, DeviceMatchesReferenceWithAndWithoutShortcutsAndBands) {
+  const TargetSpec ts = GetParam();
+  // Each draw is scaled up so that the big ones cross the banding threshold.
+  const float k = float(ts.w) / 64.0f;
+  for (const DrawCase& base : draw_cases()) {
+    DrawCase c = base;
+    for (Vtx3& v : c.v) {
+      v.x = (v.x + 0.5f) * k - 0.5f;
+      v.y = (v.y + 0.5f) * k - 0.5f;
+    }
+    std::vector<uint32_t> results[4];
+    RefState ref;
+    for (int run = 0; run < 4; ++run) {
+      DeviceFixture f(ts.w, ts.h);
+      Device* d = f.device;
+      ASSERT_TRUE(d);
+      d->set_fast_paths(run % 2 == 0);
+      d->set_max_threads(run < 2 ? 1 : 8);
+      Ref<Texture> rt(make_texture(d, ts.w, ts.h, {}, ts.format, kUsageRenderTarget));
+      ASSERT_TRUE(rt) << ts.format;
+      Ref<Surface> level;
+      rt->get_surface_level(0, level.out());
+      d->set_render_target(0, level.get());
+      // Start from noise so that blending shows.
+      const auto start = noise(ts.w * ts.h, 7);
+      {
+        Ref<Surface> src;
+        d->create_offscreen_plain_surface(uint32_t(ts.w), uint32_t(ts.h), ts.format, kPoolDefault,
+                                          src.out());
+        LockedRect lr;
+        src->lock_rect(&lr, nullptr, 0);
+        for (int y = 0; y < ts.h; ++y)
+          for (int x = 0; x < ts.w; ++x)
+            encode_pixel(
+                ts.format, start[size_t(y * ts.w + x)],
+                static_cast<uint8_t*>(lr.bits) + y * lr.pitch + x * format_bytes(ts.format));
+        src->unlock_rect();
+        ASSERT_EQ(kOk, d->stretch_rect(src.get(), nullptr, level.get(), nullptr, kFilterNone));
+      }
+      if (run == 0) {
+        ref = RefState{};
+        ref.w = ts.w;
+        ref.h = ts.h;
+        ref.target = read_back(d, level.get());
+        ref.target_alpha = format_has_alpha(ts.format);
+        ref.clip[2] = ts.w;
+        ref.clip[3] = ts.h;
+      }
+      std::vector<Ref<Texture>> texs;
+      std::vector<RefTexture> rtex(std::size(kTextures));
+      for (size_t i = 0; i < std::size(kTextures); ++i) {
+        const TexSpec& t = kTextures[i];
+        const auto px = noise(t.w * t.h, uint32_t(100 + i));
+        texs.emplace_back(make_texture(d, t.w, t.h, px, t.format));
+        RefTexture& r = rtex[i];
+        r.w = t.w;
+        r.h = t.h;
+        for (uint32_t p : px) {
+          uint8_t b[4];
+          encode_pixel(t.format, p, b);
+          r.argb.push_back(decode_pixel(t.format, b));
+        }
+        r.addr_u = r.addr_v = c.address;
+        r.mag = r.min = c.filter;
+      }
+      for (size_t s = 0; s < c.stages.size(); ++s) {
+        const StageSpec& g = c.stages[s];
+        d->set_texture_stage_state(uint32_t(s), kTssColorOp, g.cop);
+        d->set_texture_stage_state(uint32_t(s), kTssColorArg1, g.ca1);
+        d->set_texture_stage_state(uint32_t(s), kTssColorArg2, g.ca2);
+        d->set_texture_stage_state(uint32_t(s), kTssAlphaOp, g.aop);
+        d->set_texture_stage_state(uint32_t(s), kTssAlphaArg1, g.aa1);
+        d->set_texture_stage_state(uint32_t(s), kTssAlphaArg2, g.aa2);
+        d->set_texture(uint32_t(s), g.tex >= 0 ? texs[size_t(g.tex)].get() : nullptr);
+        d->set_sampler_state(uint32_t(s), kSampAddressU, c.address);
+        d->set_sampler_state(uint32_t(s), kSampAddressV, c.address);
+        d->set_sampler_state(uint32_t(s), kSampMagFilter, c.filter);
+        d->set_sampler_state(uint32_t(s), kSampMinFilter, c.filter);
+        if (run == 0)
+          ref.st[s] = RefStage{g.cop,
+                               g.ca1,
+                               g.ca2,
+                               g.aop,
+                               g.aa1,
+                               g.aa2,
+                               g.tex >= 0 ? &rtex[size_t(g.tex)] : nullptr};
+      }
+      if (c.stages.size() < 3) {
+        d->set_texture_stage_state(uint32_t(c.stages.size()), kTssColorOp, kTopDisable);
+        d->set_texture_stage_state(uint32_t(c.stages.size()), kTssAlphaOp, kTopDisable);
+      }
+      d->set_render_state(kRsAlphaBlendEnable, c.blend);
+      d->set_render_state(kRsSrcBlend, c.sf ? c.sf : kBlendOne);
+      d->set_render_state(kRsDestBlend, c.df ? c.df : kBlendZero);
+      d->set_render_state(kRsBlendOp, c.op ? c.op : kBlendOpAdd);
+      d->set_render_state(kRsCullMode, c.cull);
+      d->set_render_state(kRsTextureFactor, c.tfactor);
+      if (c.viewport) {
+        Viewport vp{uint32_t(ts.w / 8), uint32_t(ts.h / 6), uint32_t(ts.w / 2), uint32_t(ts.h / 2)};
+        ASSERT_EQ(kOk, d->set_viewport(vp));
+        if (run == 0) {
+          ref.clip[0] = int(vp.x);
+          ref.clip[1] = int(vp.y);
+          ref.clip[2] = int(vp.x + vp.width);
+          ref.clip[3] = int(vp.y + vp.height);
+        }
+      }
+      if (run == 0) {
+        ref.tfactor = c.tfactor;
+        ref.blend = c.blend;
+        ref.sf = c.sf ? c.sf : kBlendOne;
+        ref.df = c.df ? c.df : kBlendZero;
+        ref.op = c.op ? c.op : kBlendOpAdd;
+        ref.cull = c.cull;
+        const std::vector<uint32_t> before = ref.target;
+        ref_draw(ref, c.v);
+        EXPECT_NE(before, ref.target) << c.name << ": the draw should change the target";
+        // What the reference computed, stored as the target format stores it.
+        for (uint32_t& p : ref.target) {
+          uint8_t b[4];
+          encode_pixel(ts.format, p, b);
+          p = decode_pixel(ts.format, b);
+        }
+      }
+      ASSERT_EQ(kOk, draw(d, c.v));
+      results[run] = read_back(d, level.get());
+    }
+    static const char* kRun[] = {"fast, 1 thread", "general, 1 thread", "fast, bands",
+                                 "general, bands"};
+    for (int run = 0; run < 4; ++run) {
+      int bad = 0;
+      for (size_t i = 0; i < ref.target.size() && bad < 3; ++i)
+        if (results[run][i] != ref.target[i]) {
+          ++bad;
+          ADD_FAILURE() << c.name << " (" << kRun[run] << ", format " << ts.format << ") pixel "
+                        << i % size_t(ts.w) << "," << i / size_t(ts.w) << ": " << std::hex
+                        << results[run][i] << " expected " << ref.target[i];
+        }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, DrawTable,
+                         ::testing::Values(TargetSpec{64, 48, kFormatX8R8G8B8},
+                                           TargetSpec{256, 192, kFormatA8R8G8B8},
+                                           TargetSpec{64, 48, kFormatR5G6B5}));
+
+}  // namespace
+}  // namespace gputest

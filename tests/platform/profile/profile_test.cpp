@@ -1,0 +1,151 @@
+// The profile store: values of every type survive a round trip, keys nest and delete, corrupt
+// files read as empty, a write killed half-way leaves the old or the new file, and the tool.
+#include "platform/profile/profile.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/support/test_env.h"
+
+namespace {
+
+class ProfileTest : public ::testing::Test {
+ protected:
+  testenv::TempDir dir_;
+  std::string file_ = (dir_ / "store.profile").string();
+};
+
+TEST_F(ProfileTest, ValuesOfEveryTypeRoundTripWithAwkwardNames) {
+  plat::ProfileStore s(file_);
+  ASSERT_TRUE(s.create_key("Software\\Maker 1\\Game%"));
+  const std::vector<plat::ProfileValue> values = {
+      {"Install folder", plat::REG_SZ, std::string("/opt/game dir\0", 14)},
+      {"Type", plat::REG_DWORD, std::string("\x02\x00\x00\x00", 4)},
+      {"blob", plat::REG_BINARY, std::string("\x00\xff\n\r %", 6)},
+      {"\x93\xfa\x96\x7b", plat::REG_EXPAND_SZ, "x"},  // CP932 name, another type
+      {"", 0x12345, ""},                               // default value, unknown type, no data
+  };
+  for (const auto& v : values) ASSERT_TRUE(s.set_value("Software\\Maker 1\\Game%", v));
+  plat::ProfileStore again(file_);
+  for (const auto& v : values) {
+    plat::ProfileValue got;
+    ASSERT_TRUE(again.get_value("software\\MAKER 1\\game%", v.name, &got)) << v.name;
+    EXPECT_EQ(got.type, v.type);
+    EXPECT_EQ(got.data, v.data);
+  }
+  EXPECT_EQ(again.values("Software\\Maker 1\\Game%").size(), values.size());
+  ASSERT_TRUE(again.set_value("Software\\Maker 1\\Game%", {"type", plat::REG_DWORD, "\x05\0\0\0"}));
+  EXPECT_EQ(again.values("Software\\Maker 1\\Game%").size(), values.size());  // replaced
+  EXPECT_FALSE(again.set_value("Software\\Missing", {"x", plat::REG_SZ, "a"}));
+}
+
+TEST_F(ProfileTest, DeletingAKeyRemovesEverythingBelowIt) {
+  plat::ProfileStore s(file_);
+  ASSERT_TRUE(s.create_key("A\\B\\C\\D"));
+  ASSERT_TRUE(s.create_key("A\\E"));
+  ASSERT_TRUE(s.set_value("A\\B\\C\\D", {"v", plat::REG_SZ, std::string("x\0", 2)}));
+  EXPECT_EQ(s.sub_keys("A"), (std::vector<std::string>{"B", "E"}));
+  ASSERT_TRUE(s.delete_key("a\\b"));
+  EXPECT_FALSE(s.key_exists("A\\B\\C\\D"));
+  EXPECT_FALSE(s.key_exists("A\\B"));
+  EXPECT_TRUE(s.key_exists("A\\E"));
+  EXPECT_FALSE(s.delete_key("A\\B"));
+  EXPECT_FALSE(s.delete_key(""));
+}
+
+TEST_F(ProfileTest, CorruptFilesReadAsEmptyAndTheNextWriteReplacesThem) {
+  const std::vector<std::string> bad = {
+      "",
+      "not a profile\n",
+      "quillon-profile 1\nK Software\n",                         // truncated: no end line
+      "quillon-profile 1\nK Software\nV x 4 zz\nend 2\n",        // bad hex
+      "quillon-profile 1\nK Software\nV x 4 01020304\nend 3\n",  // count mismatch
+      "quillon-profile 1\nV x 4 01\nend 1\n",                    // value outside any key
+      "quillon-profile 1\nK %4\nend 1\n",                        // broken escape
+      std::string("quillon-profile 1\nK A\0B\nend 1\n", 29),
+  };
+  for (const std::string& text : bad) {
+    testenv::write_file(file_, text);
+    plat::ProfileStore s(file_);
+    EXPECT_FALSE(s.key_exists("Software")) << text;
+    EXPECT_TRUE(s.sub_keys("").empty());
+    ASSERT_TRUE(s.create_key("Software"));
+    EXPECT_TRUE(plat::ProfileStore(file_).key_exists("Software"));
+  }
+}
+
+TEST_F(ProfileTest, AWriteKilledHalfWayLeavesTheOldOrTheNewStore) {
+  // Big values make each write take long enough to be interrupted.
+  const std::string a(200000, 'a'), b(200000, 'b');
+  {
+    plat::ProfileStore s(file_);
+    ASSERT_TRUE(s.create_key("K"));
+    ASSERT_TRUE(s.set_value("K", {"v", plat::REG_BINARY, a}));
+  }
+  for (int round = 0; round < 12; ++round) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      plat::ProfileStore s(file_);
+      for (int i = 0;; ++i) s.set_value("K", {"v", plat::REG_BINARY, i % 2 ? a : b});
+    }
+    usleep(useconds_t(2000 + round * 1500));
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    plat::ProfileValue got;
+    ASSERT_TRUE(plat::ProfileStore(file_).get_value("K", "v", &got)) << "round " << round;
+    EXPECT_TRUE(got.data == a || got.data == b);
+  }
+}
+
+TEST_F(ProfileTest, RootFilesFollowTheEnvironment) {
+  setenv("QUILLON_PROFILE_DIR", "/x/p", 1);
+  EXPECT_EQ(plat::profile_file(plat::ProfileRoot::current_user), "/x/p/user.profile");
+  EXPECT_EQ(plat::profile_file(plat::ProfileRoot::default_user), "/x/p/default.profile");
+  unsetenv("QUILLON_PROFILE_DIR");
+  setenv("XDG_CONFIG_HOME", "/cfg", 1);
+  setenv("XDG_CONFIG_DIRS", "/etc/one:/etc/two", 1);
+  EXPECT_EQ(plat::profile_file(plat::ProfileRoot::current_user), "/cfg/quillon/user.profile");
+  EXPECT_EQ(plat::profile_file(plat::ProfileRoot::default_user),
+            "/etc/one/quillon/default.profile");
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("XDG_CONFIG_DIRS");
+  EXPECT_EQ(plat::profile_file(plat::ProfileRoot::default_user),
+            "/etc/xdg/quillon/default.profile");
+}
+
+TEST_F(ProfileTest, ToolSetsReadsAndDeletesValues) {
+  const std::string tool = testenv::tool_path("profile").string();
+  ASSERT_TRUE(std::filesystem::exists(tool)) << "build the profile tool first";
+  const std::string f = " --file '" + file_ + "' ";
+  const std::string out = (dir_ / "out.txt").string();
+  auto run = [&](const std::string& args) {
+    return testenv::run(tool + f + args + " > '" + out + "' 2>/dev/null");
+  };
+  EXPECT_EQ(run("set 'Software\\Maker\\Game' 'Install folder' string '/opt/ゲーム'"), 0);
+  EXPECT_EQ(run("set 'Software\\Maker\\Game' Type dword 0x10"), 0);
+  EXPECT_EQ(run("set 'Software\\Maker\\Game' Key binary 00ff10"), 0);
+  EXPECT_NE(run("set 'Software\\Maker\\Game' Type dword -1"), 0);
+  EXPECT_NE(run("set 'Software\\Maker\\Game' Key binary 0"), 0);
+  EXPECT_EQ(run("get 'Software\\Maker\\Game' 'Install folder'"), 0);
+  EXPECT_EQ(testenv::read_file(out), "/opt/ゲーム\n");
+  EXPECT_EQ(run("get 'Software\\Maker\\Game' type"), 0);
+  EXPECT_EQ(testenv::read_file(out), "16\n");
+  EXPECT_EQ(run("get 'Software\\Maker\\Game' Key"), 0);
+  EXPECT_EQ(testenv::read_file(out), "00ff10\n");
+  plat::ProfileValue v;
+  ASSERT_TRUE(plat::ProfileStore(file_).get_value("Software\\Maker\\Game", "Install folder", &v));
+  EXPECT_EQ(v.data, std::string("/opt/\x83\x51\x81\x5b\x83\x80\0", 12));  // CP932, terminated
+  EXPECT_EQ(run("delete 'Software\\Maker\\Game' Key"), 0);
+  EXPECT_NE(run("get 'Software\\Maker\\Game' Key"), 0);
+  EXPECT_EQ(run("delete 'Software\\Maker'"), 0);
+  EXPECT_NE(run("get 'Software\\Maker\\Game' Type"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+// profile: the command-line face of the profile store.
+//   profile [--root user|default | --file PATH] set KEY NAME string|dword|binary VALUE
+//   profile [...] get KEY NAME
+//   profile [...] delete KEY [NAME]
+// Texts on the command line are UTF-8 and are stored as the program's CP932 text; binary values
+// are hexadecimal digits; KEY uses '\' between its parts.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/profile/profile.h"
+#include "platform/text/text.h"
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: profile [--root user|default | --file PATH] set KEY NAME "
+               "string|dword|binary VALUE\n"
+               "       profile [...] get KEY NAME\n"
+               "       profile [...] delete KEY [NAME]\n");
+  return 2;
+}
+
+bool parse_hex(const std::string& s, std::string* out) {
+  if (s.size() % 2) return false;
+  auto digit = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  out->clear();
+  for (size_t i = 0; i < s.size(); i += 2) {
+    int h = digit(s[i]), l = digit(s[i + 1]);
+    if (h < 0 || l < 0) return false;
+    out->push_back(char(h * 16 + l));
+  }
+  return true;
+}
+
+std::string hex(const std::string& data) {
+  std::string out;
+  char buf[3];
+  for (unsigned char c : data) {
+    std::snprintf(buf, sizeof buf, "%02x", c);
+    out += buf;
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string file;
+  plat::ProfileRoot root = plat::ProfileRoot::current_user;
+  while (!args.empty() && args[0].rfind("--", 0) == 0) {
+    if (args.size() < 2) return usage();
+    if (args[0] == "--root" && args[1] == "user") {
+      root = plat::ProfileRoot::current_user;
+    } else if (args[0] == "--root" && args[1] == "default") {
+      root = plat::ProfileRoot::default_user;
+    } else if (args[0] == "--file") {
+      file = args[1];
+    } else {
+      return usage();
+    }
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  if (args.empty()) return usage();
+  plat::ProfileStore store = file.empty() ? plat::ProfileStore(root) : plat::ProfileStore(file);
+  const std::string& cmd = args[0];
+
+  if (cmd == "set" && args.size() == 5) {
+    plat::ProfileValue v;
+    v.name = plat::utf8_to_cp932(args[2]);
+    const std::string& type = args[3];
+    const std::string& value = args[4];
+    if (type == "string") {
+      v.type = plat::REG_SZ;
+      v.data = plat::utf8_to_cp932(value);
+      v.data.push_back('\0');
+    } else if (type == "dword") {
+      char* end = nullptr;
+      unsigned long long n = std::strtoull(value.c_str(), &end, 0);
+      if (value.empty() || *end || n > 0xFFFFFFFFull || value[0] == '-') {
+        std::fprintf(stderr, "profile: '%s' is not a 32-bit number\n", value.c_str());
+        return 2;
+      }
+      v.type = plat::REG_DWORD;
+      for (int i = 0; i < 4; ++i) v.data.push_back(char((n >> (8 * i)) & 0xFF));
+    } else if (type == "binary") {
+      v.type = plat::REG_BINARY;
+      if (!parse_hex(value, &v.data)) {
+        std::fprintf(stderr, "profile: '%s' is not hexadecimal bytes\n", value.c_str());
+        return 2;
+      }
+    } else {
+      return usage();
+    }
+    const std::string key = plat::utf8_to_cp932(args[1]);
+    if (!store.create_key(key) || !store.set_value(key, v)) {
+      std::fprintf(stderr, "profile: cannot write %s\n", store.file().c_str());
+      return 1;
+    }
+    return 0;
+  }
+
+  if (cmd == "get" && args.size() == 3) {
+    plat::ProfileValue v;
+    if (!store.get_value(plat::utf8_to_cp932(args[1]), plat::utf8_to_cp932(args[2]), &v)) {
+      std::fprintf(stderr, "profile: no value '%s' under '%s'\n", args[2].c_str(), args[1].c_str());
+      return 1;
+    }
+    if (v.type == plat::REG_SZ) {
+      std::string text = v.data.substr(0, v.data.find('\0'));
+      std::printf("%s\n", plat::cp932_to_utf8(text).c_str());
+    } else if (v.type == plat::REG_DWORD && v.data.size() == 4) {
+      uint32_t n = 0;
+      for (int i = 0; i < 4; ++i)
+        n |= uint32_t(static_cast<unsigned char>(v.data[size_t(i)])) << (8 * i);
+      std::printf("%u\n", n);
+    } else if (v.type == plat::REG_BINARY) {
+      std::printf("%s\n", hex(v.data).c_str());
+    } else {
+      std::printf("type %u %s\n", v.type, hex(v.data).c_str());
+    }
+    return 0;
+  }
+
+  if (cmd == "delete" && (args.size() == 2 || args.size() == 3)) {
+    const std::string key = plat::utf8_to_cp932(args[1]);
+    bool ok = args.size() == 2 ? store.delete_key(key)
+                               : store.delete_value(key, plat::utf8_to_cp932(args[2]));
+    if (!ok) {
+      std::fprintf(stderr, "profile: nothing to delete\n");
+      return 1;
+    }
+    return 0;
+  }
+  return usage();
+}
