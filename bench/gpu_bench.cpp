@@ -232,7 +232,7 @@ BENCHMARK(BM_Additive) THREADS;
 BENCHMARK(BM_Masked) THREADS;
 BENCHMARK(BM_RotatedLinear) THREADS;
 BENCHMARK(BM_TypicalFrame) THREADS;
-BENCHMARK(BM_Glyphs)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Glyphs)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -180,6 +180,21 @@ void BM_TypicalScene(benchmark::State& state) {
   });
 }
 
+// The glyph part of the typical scene alone: 300 small blended quads, where the cost per draw
+// call rather than per pixel shows.
+void BM_Glyphs300(benchmark::State& state) {
+  Scene& s = scene();
+  Run(state, s.d3d.get(), [&] {
+    s.d3d->BeginScene();
+    for (int i = 0; i < 300; ++i) {
+      const int x = 40 + (i % 50) * 24, y = 570 + (i / 50) * 24;
+      const plat::Rect dst{x, y, x + 24, y + 24};
+      s.glyph.Draw(&dst, nullptr, true);
+    }
+    s.d3d->EndScene();
+  });
+}
+
 void BM_MaskedTransition(benchmark::State& state) {
   Scene& s = scene();
   int level = 0;
@@ -227,6 +242,7 @@ void BM_LoadKG(benchmark::State& state) {
 
 #define THREADS ->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_TypicalScene) THREADS;
+BENCHMARK(BM_Glyphs300) THREADS;
 BENCHMARK(BM_MaskedTransition) THREADS;
 BENCHMARK(BM_RotatedLinear) THREADS;
 BENCHMARK(BM_ScaledPresent) THREADS;

@@ -34,9 +34,10 @@ bool CHitTestMap::Load(const char* member, const char* archivePath) {
   uint8_t w[4], h[4];
   if (fpk.Read(w, 4) != 4 || fpk.Read(h, 4) != 4) return false;
   const uint64_t cells = uint64_t(le32(w)) * le32(h);
-  // The ids must be exactly what the member holds after its two sizes.
+  // A map larger than the member cannot be read whole; refusing it before the allocation also
+  // keeps a damaged size from asking for gigabytes. Bytes after the ids are not read.
   const int32_t memberSize = fpk.GetFileSize();
-  if (memberSize < 8 || cells != uint64_t(memberSize) - 8) return false;
+  if (memberSize < 8 || cells > uint64_t(memberSize) - 8) return false;
   uint8_t* map = static_cast<uint8_t*>(std::malloc(cells ? size_t(cells) : 1));
   if (!map) return false;
   if (cells && fpk.Read(map, int32_t(cells)) != int32_t(cells)) {

@@ -300,7 +300,7 @@ bool CD3D9::BeginScene() {
 bool CD3D9::EndScene() {
   if (!m_device) return false;
   SetRenderToTexture(true);
-  if (m_scalingTarget || m_scalingTexture) DrawScalingTexture();
+  if (m_scalingTexture) DrawScalingTexture();
   return m_device->end_scene() == kOk;
 }
 

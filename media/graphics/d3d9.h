@@ -3,6 +3,8 @@
 // bracketing, present and capture.
 #pragma once
 
+#include <atomic>
+
 #include <cstdint>
 #include <vector>
 
@@ -83,7 +85,8 @@ class CD3D9 {
   uint8_t m_singleTexture = 0;
   uint8_t m_singleLayer = 0;
   uint8_t m_managedPool = 0;
-  HRESULT m_lastResult = 0;
+  // Written by copies on movie threads as well as on the game and draw threads.
+  std::atomic<HRESULT> m_lastResult{0};
 
  private:
   bool ChooseTextureFormat(plat::gpu::System* d3d, uint32_t ordinal, plat::gpu::DeviceType type,
@@ -112,8 +115,6 @@ class CD3D9 {
   plat::Rect m_monitorRect;
   plat::Rect m_letterboxRect;
   CDD9Texture* m_scalingTexture = nullptr;
-  // Until the tiled texture takes over the scaling target: a plain render-target texture.
-  plat::gpu::Texture* m_scalingTarget = nullptr;
   plat::gpu::Surface* m_savedBackBuffer = nullptr;
 };
 

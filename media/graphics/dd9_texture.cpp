@@ -85,8 +85,15 @@ bool CDD9Texture::Create(CD3D9* dev, int32_t w, int32_t h, bool withAlpha, bool 
 
   D3DFORMAT colourFormat = fmt != kFormatUnknown ? fmt : dev->GetTextureFormat();
   D3DFORMAT alphaFormat = withAlpha ? dev->GetAlphaTextureFormat() : kFormatUnknown;
+  // While the device is being made (its scaling target) no record is in use yet; the device's
+  // own caps then say the same.
   AdapterRecord rec;
-  const uint32_t caps = dev->GetAdapterRecord(dev->GetAdapter(), &rec) ? rec.caps.texture_caps : 0;
+  Caps deviceCaps;
+  uint32_t caps = 0;
+  if (dev->GetAdapterRecord(dev->GetAdapter(), &rec))
+    caps = rec.caps.texture_caps;
+  else if (!failed(dev->GetDevice()->get_device_caps(&deviceCaps)))
+    caps = deviceCaps.texture_caps;
   const bool pow2 = (caps & kTextureCapsPow2) != 0;
   const bool square = (caps & kTextureCapsSquareOnly) != 0;
   uint32_t usage = 0;

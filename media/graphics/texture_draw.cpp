@@ -82,6 +82,12 @@ struct StageSetter {
   }
 };
 
+// Truncation toward zero; positions far outside any target are held where the conversion is
+// still defined.
+float truncate(float v) {
+  return float(int32_t(std::clamp(v, -1073741824.0f, 1073741824.0f)));
+}
+
 const uint32_t kDestBlend[4] = {kBlendInvSrcAlpha, kBlendOne, kBlendOne, kBlendOne};
 const uint32_t kBlendOps[4] = {kBlendOpAdd, kBlendOpAdd, kBlendOpSubtract, kBlendOpRevSubtract};
 
@@ -95,8 +101,11 @@ void set_blend_mode(TextureDrawCalls& dc, Device* d, int32_t mode) {
 
 Caps adapter_caps(CD3D9* device) {
   AdapterRecord rec;
-  if (!device->GetAdapterRecord(device->GetAdapter(), &rec)) return Caps{};
-  return rec.caps;
+  if (device->GetAdapterRecord(device->GetAdapter(), &rec)) return rec.caps;
+  // No record in use yet (the device is still being made): the device's own caps.
+  Caps caps;
+  if (failed(device->GetDevice()->get_device_caps(&caps))) return Caps{};
+  return caps;
 }
 
 }  // namespace
@@ -395,8 +404,8 @@ bool CDD9Texture::DrawTiles(DrawKind kind, const plat::Rect* destination, const 
       const float y0f = float(cut.top - src.top) * float(dstH) / float(srcH) + float(dst.top);
       const float x1f = float(cut.right - cut.left) * float(dstW) / float(srcW) + x0f;
       const float y1f = float(cut.bottom - cut.top) * float(dstH) / float(srcH) + y0f;
-      const float x0 = float(int32_t(x0f)), y0 = float(int32_t(y0f));
-      const float x1 = float(int32_t(x1f)), y1 = float(int32_t(y1f));
+      const float x0 = truncate(x0f), y0 = truncate(y0f);
+      const float x1 = truncate(x1f), y1 = truncate(y1f);
       pos[0] = {x0, y0};
       pos[1] = {x1, y0};
       pos[2] = {x0, y1};

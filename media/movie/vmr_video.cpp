@@ -6,7 +6,9 @@
 #include <string>
 
 #include "foundation/util.h"
+#include "media/movie/grab_renderer.h"
 #include "media/movie/mem_stream.h"
+#include "media/movie/vmr_allocator.h"
 
 namespace {
 
@@ -14,6 +16,13 @@ namespace {
 constexpr int32_t kEventComplete = 1;
 constexpr int32_t kEventUserAbort = 2;
 constexpr int32_t kEventErrorAbort = 3;
+
+// Frame surfaces of the presenter: one being written while another is copied, and a spare.
+constexpr uint32_t kPresenterBuffers = 3;
+
+// The playing state saved over a re-creation of the device.
+bool g_savedPlaying = false;
+bool g_savedPaused = false;
 
 }  // namespace
 
@@ -51,6 +60,7 @@ bool CVMRVideo::Open(const char* file, const char* archive) {
   Close();
   if (!m_window) return false;
   bool ok = CreateGraph();
+  if (ok) ok = AddRenderer();
   if (ok) ok = archive ? LoadFileFromArchive(file, archive) : LoadFile(file);
   if (ok) ok = QueryControls();
   if (!ok) Close();
@@ -59,8 +69,13 @@ bool CVMRVideo::Open(const char* file, const char* archive) {
 
 void CVMRVideo::Close() {
   Stop();
-  m_graph.reset();  // joins the movie's thread before its source goes
+  m_graph.reset();  // joins the movie's thread before its source and sinks go
+  if (m_grabRenderer) m_grabRenderer->Release();
+  m_grabRenderer = nullptr;
+  if (m_allocator) m_allocator->Release();
+  m_allocator = nullptr;
   CloseMemStream();
+  m_frameTexture.Release();
   m_playing = false;
   m_paused = false;
   m_videoWidth = 0;
@@ -72,10 +87,51 @@ bool CVMRVideo::CreateGraph() {
   return true;
 }
 
+bool CVMRVideo::AddRenderer() {
+  if (!m_graph) return false;
+  if (m_renderMode == kMovieRenderGrab) {
+    HRESULT hr = 0;
+    auto* grab = new CGrabRenderer(m_window, &hr);
+    if (plat::gpu::failed(hr)) {
+      grab->Release();
+      return false;
+    }
+    m_grabRenderer = grab;
+    return true;
+  }
+  // The texture modes need the device; without one the windowed and windowless modes still
+  // play, with nothing to show.
+  if (!m_device) return m_renderMode != kMovieRenderRenderless;
+  m_allocator = new CVMRAllocator(m_device, &m_frameTexture);
+  return true;
+}
+
+bool CVMRVideo::ConnectRenderer() {
+  const plat::MovieInfo& info = m_graph->info();
+  if (!info.has_video) return true;
+  if (m_grabRenderer) {
+    if (m_grabRenderer->CheckMediaType(plat::FrameFormat::rgb24, 24) != 0) return false;
+    return !plat::gpu::failed(m_grabRenderer->SetMediaType(info.width, info.height));
+  }
+  if (m_allocator) {
+    VMR9AllocationInfo a;
+    a.width = info.width;
+    a.height = info.height;
+    uint32_t count = kPresenterBuffers;
+    return !plat::gpu::failed(m_allocator->InitializeDevice(kVMRUserId, &a, &count));
+  }
+  return true;
+}
+
 plat::MovieOptions CVMRVideo::MakeOptions() const {
   plat::MovieOptions o;
   o.format =
       m_renderMode == kMovieRenderGrab ? plat::FrameFormat::rgb24 : plat::FrameFormat::xrgb32;
+  if (CGrabRenderer* grab = m_grabRenderer) {
+    o.on_frame = [grab](const plat::VideoFrame& f) { grab->DoRenderSample(f); };
+  } else if (CVMRAllocator* allocator = m_allocator) {
+    o.on_frame = [allocator](const plat::VideoFrame& f) { allocator->DeliverFrame(f); };
+  }
   o.open_voice = plat::open_stream_voice;
   const plat::WindowHandle window = m_window;
   o.on_event = [window] { plat::post_message(window, WM_GRAPHNOTIFY, 0, 0); };
@@ -91,6 +147,7 @@ bool CVMRVideo::LoadFile(const char* path) {
     DebugLog("VMR ERR: LoadFile ファイルが読み込めません: %s\n", path);
     return false;
   }
+  if (!ConnectRenderer()) return false;
   DebugLog("VMR INFO: LoadFile ムービーを読み込みました (%s)\n", path);
   return true;
 }
@@ -101,6 +158,7 @@ bool CVMRVideo::LoadFileFromArchive(const char* member, const char* archive) {
   GetMediaTypeForFile(member, &container);  // an unknown extension is probed
   if (!OpenMemStream(member, archive)) return false;
   if (!m_graph->open(CreateMemStreamSource(), container, MakeOptions())) return false;
+  if (!ConnectRenderer()) return false;
   DebugLog("VMR INFO: LoadFile ムービーを読み込みました (%s)\n", member);
   return true;
 }
@@ -110,9 +168,27 @@ bool CVMRVideo::QueryControls() {
   m_paused = false;
   if (!HasControl()) return false;
   const plat::MovieInfo& info = m_graph->info();
-  // The windowed renderer shows the movie itself, so the game sees no picture size.
-  m_videoWidth = m_renderMode == kMovieRenderWindowed ? 0 : info.width;
-  m_videoHeight = m_renderMode == kMovieRenderWindowed ? 0 : info.height;
+  m_videoWidth = m_videoHeight = 0;
+  switch (m_renderMode) {
+    case kMovieRenderWindowed:  // the windowed renderer was meant to show the movie itself
+      break;
+    case kMovieRenderWindowless:
+      m_videoWidth = info.width;
+      m_videoHeight = info.height;
+      break;
+    case kMovieRenderRenderless:
+      if (info.has_video && m_allocator) {
+        m_videoWidth = m_allocator->GetTargetWidth();
+        m_videoHeight = m_allocator->GetTargetHeight();
+      }
+      break;
+    case kMovieRenderGrab:
+      if (m_grabRenderer) {
+        m_videoWidth = m_grabRenderer->GetWidth();
+        m_videoHeight = m_grabRenderer->GetHeight();
+      }
+      break;
+  }
   m_duration = info.duration_us * 10;
   m_audioOnly = m_videoWidth == 0 && m_videoHeight == 0;
   return true;
@@ -164,4 +240,32 @@ void CVMRVideo::ProcessGraphEvents() {
       m_paused = false;
     }
   }
+}
+
+bool CVMRVideo::OnDeviceLost() {
+  g_savedPlaying = m_playing;
+  g_savedPaused = m_paused;
+  // Held rather than sent back to the start, so that the movie goes on where it was.
+  if (HasControl() && (m_playing || m_paused)) m_graph->pause();
+  m_playing = false;
+  m_paused = false;
+  if (m_allocator) m_allocator->TerminateDevice(kVMRUserId);
+  m_frameTexture.Release();
+  return true;
+}
+
+bool CVMRVideo::OnDeviceRestored(CD3D9* device) {
+  m_device = device;
+  bool ok = true;
+  if (m_renderMode == kMovieRenderRenderless && !m_allocator) return false;
+  if (m_allocator) {
+    if (m_frameTexture.restorable && !m_frameTexture.Restore(device)) return false;
+    ok = !plat::gpu::failed(m_allocator->ChangeD3DDevice(device));
+  }
+  if (g_savedPlaying) {
+    ok &= Play();
+  } else if (g_savedPaused) {
+    ok &= Pause();
+  }
+  return ok;
 }

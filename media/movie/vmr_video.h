@@ -6,10 +6,18 @@
 #include <cstdint>
 #include <memory>
 
+#include "media/graphics/dd9_texture.h"
 #include "platform/movie/movie.h"
 #include "platform/window/window.h"
 
-// How the pictures reach the screen; written by the movie stage before a movie is opened.
+class CD3D9;
+class CGrabRenderer;
+class CVMRAllocator;
+
+// How the pictures reach the screen; written by the movie stage before a movie is opened. No
+// window system here lets a movie draw into the game window itself, so the windowed and
+// windowless modes also deliver their pictures into the frame texture, and the draw side shows
+// that texture over the whole logical screen.
 enum MovieRenderMode : int32_t {
   kMovieRenderWindowed = 0,
   kMovieRenderWindowless = 1,
@@ -39,8 +47,20 @@ class CVMRVideo {
   bool SetFullScreen(bool fullScreen);
   // Takes every queued event; the end of the movie and an abort end the playing state.
   void ProcessGraphEvents();
+  // Around a re-creation of the device: the playing state is saved and the position held, the
+  // frame texture released; afterwards the texture and the presenter follow the new device and
+  // the movie plays (or stays paused) on from where it was.
+  bool OnDeviceLost();
+  bool OnDeviceRestored(CD3D9* device);
+
+  // The draw side's pictures: the frame texture (every mode but the copying one) and the
+  // copying renderer (render mode 3).
+  CDD9Texture* GetFrameTexture() { return &m_frameTexture; }
+  CVMRAllocator* GetAllocator() const { return m_allocator; }
+  CGrabRenderer* GetGrabRenderer() const { return m_grabRenderer; }
 
   // Set by the movie loader before Open.
+  CD3D9* m_device = nullptr;
   plat::WindowHandle m_window = nullptr;
   MovieRenderMode m_renderMode = kMovieRenderWindowless;
   bool m_fullScreen = false;
@@ -55,15 +75,21 @@ class CVMRVideo {
 
  protected:
   bool CreateGraph();
+  bool AddRenderer();
   bool LoadFile(const char* path);
   bool LoadFileFromArchive(const char* member, const char* archive);
   bool QueryControls();
 
  private:
   plat::MovieOptions MakeOptions() const;
+  // Once the movie is open and its picture size known: the sink is made for that size.
+  bool ConnectRenderer();
   bool HasControl() const { return m_graph && m_graph->is_open(); }
 
   std::unique_ptr<plat::Movie> m_graph;
+  CVMRAllocator* m_allocator = nullptr;     // every mode but 3, with a device (one reference)
+  CGrabRenderer* m_grabRenderer = nullptr;  // mode 3 (one reference)
+  CDD9Texture m_frameTexture;
 };
 
 // Whether a path names a Windows Media file: ".asf", ".wma" or ".wmv" anywhere in its first

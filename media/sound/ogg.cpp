@@ -89,6 +89,9 @@ COGG::COGG() {
 
 COGG::~COGG() {
   Close();
+  // The buffer's notifications name this object's events, which go before the base part does:
+  // the buffer must go first, so that no notification still on its way can reach them.
+  m_buffer.reset();
 }
 
 bool COGG::CreateBuffer(CDSObj* device, const plat::WaveFormat* format, uint32_t bytes) {

@@ -9,11 +9,16 @@ CWaveConv::~CWaveConv() {
   std::free(m_outputFormat);
 }
 
+bool CWaveConv::OpenCodecDriver(uint16_t formatTag) {
+  return plat::wave_codec_available(formatTag);
+}
+
 bool CWaveConv::Convert(WaveData* out, const WaveData* in) {
   if (!out || !in || !in->format) return false;
   out->format = nullptr;
   out->data = nullptr;
   out->size = 0;
+  if (!OpenCodecDriver(in->format->format_tag)) return false;
   plat::WaveFormat pcmFormat{};
   std::vector<uint8_t> pcm;
   size_t formatSize = sizeof(plat::WaveFormat) + in->format->extra_size;

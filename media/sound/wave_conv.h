@@ -22,6 +22,8 @@ class CWaveConv {
 
   // On success out holds a new format block and data, both to be released with free().
   bool Convert(WaveData* out, const WaveData* in);
+  // Whether a codec on the system decodes the format tag; Convert fails at once without one.
+  static bool OpenCodecDriver(uint16_t formatTag);
 
  private:
   plat::WaveFormat* m_outputFormat = nullptr;  // a template output format; never set here

@@ -207,6 +207,9 @@ std::shared_ptr<AudioDevice> open_audio_device();
 
 // --- compressed WAVE -------------------------------------------------------------------------
 
+// Whether a decoder for the compressed WAVE format tag is present on this system.
+bool wave_codec_available(uint16_t format_tag);
+
 // Decodes whole blocks of a compressed WAVE format (the fmt block with its codec bytes) into
 // 16-bit PCM of the same rate and channels. Every call stands alone: no decoder state is carried
 // from one call to the next. False for an unknown or undecodable format.

@@ -85,7 +85,19 @@ bool send(Decoder& d, const uint8_t* data, int size, int channels, std::vector<u
   return drain(d, channels, out, rate);
 }
 
+const AVCodec* find_wave_decoder(uint16_t format_tag, AVCodecID* id) {
+  const AVCodecTag* const tags[] = {avformat_get_riff_audio_tags(), nullptr};
+  *id = av_codec_get_id(tags, format_tag);
+  if (*id == AV_CODEC_ID_NONE) return nullptr;
+  return avcodec_find_decoder(*id);
+}
+
 }  // namespace
+
+bool wave_codec_available(uint16_t format_tag) {
+  AVCodecID id;
+  return find_wave_decoder(format_tag, &id) != nullptr;
+}
 
 bool convert_wave_to_pcm(const uint8_t* format_block, size_t format_size, const uint8_t* data,
                          size_t size, WaveFormat* out_format, std::vector<uint8_t>* out_pcm) {
@@ -96,10 +108,8 @@ bool convert_wave_to_pcm(const uint8_t* format_block, size_t format_size, const 
   if (in.channels < 1 || in.channels > 2 || in.samples_per_sec == 0) return false;
   if (size > size_t(INT32_MAX)) return false;
 
-  const AVCodecTag* const tags[] = {avformat_get_riff_audio_tags(), nullptr};
-  AVCodecID id = av_codec_get_id(tags, in.format_tag);
-  if (id == AV_CODEC_ID_NONE) return false;
-  const AVCodec* codec = avcodec_find_decoder(id);
+  AVCodecID id;
+  const AVCodec* codec = find_wave_decoder(in.format_tag, &id);
   if (!codec) return false;
 
   Decoder d;

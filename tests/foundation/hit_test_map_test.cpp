@@ -35,13 +35,12 @@ TEST(HitTestMapTest, AnswersTheRegionUnderAPoint) {
   EXPECT_EQ(map.HitTest(0, 0), -1);
 }
 
-TEST(HitTestMapTest, RefusesMapsWhoseSizeDisagreesWithTheirData) {
+TEST(HitTestMapTest, RefusesMapsLargerThanTheirData) {
   struct Case {
     const char* what;
     std::string bytes;
   } cases[] = {
       {"ids cut short", hmp(3, 2, "\x01\x02\x03\x04\x05")},
-      {"bytes beyond the ids", hmp(3, 2, "\x01\x02\x03\x04\x05\x06\x07")},
       {"height missing", std::string("\x03\x00\x00\x00\x02\x00", 6)},
       {"empty member", ""},
       {"product wraps in 32 bits", hmp(0x10000, 0x10000, "\x01")},
@@ -65,6 +64,28 @@ TEST(HitTestMapTest, RefusesMapsWhoseSizeDisagreesWithTheirData) {
   EXPECT_EQ(map.HitTest(0, 0), 7);
   EXPECT_FALSE(map.Load("missing.hmp", ""));
   EXPECT_EQ(map.HitTest(0, 0), -1);
+}
+
+TEST(HitTestMapTest, ReadsTheIdsAndLeavesWhatFollowsThem) {
+  // Only width x height bytes are read; a member padded after its ids is still a whole map.
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int x, y, expect;
+  } cases[] = {
+      {"one byte after the ids", hmp(3, 2, "\x01\x02\x03\x04\x05\x06\x07"), 2, 1, 6},
+      {"a padded block", hmp(2, 1, std::string("\x0A\x0B") + std::string(30, '\0')), 1, 0, 11},
+      {"an empty map before padding", hmp(0, 4, "\x09"), 0, 0, -1},
+  };
+  testenv::TempDir dir;
+  for (const Case& c : cases) {
+    std::string path = (dir / "padded.hmp").string();
+    testenv::write_file(path, c.bytes);
+    CHitTestMap map;
+    ASSERT_TRUE(map.Load(path.c_str(), "")) << c.what;
+    EXPECT_EQ(map.HitTest(c.x, c.y), c.expect) << c.what;
+    EXPECT_EQ(map.HitTest(c.x + 1, c.y), -1) << c.what;  // the padding is no part of the map
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // profile: the command-line face of the profile store.
-//   profile [--root user|default | --file PATH] set KEY NAME string|dword|binary VALUE
+//   profile [--root user|default | --file PATH] set KEY NAME string|path|dword|binary VALUE
 //   profile [...] get KEY NAME
 //   profile [...] delete KEY [NAME]
 // Texts on the command line are UTF-8 and are stored as the program's CP932 text; binary values
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/fs.h"
 #include "platform/profile/profile.h"
 #include "platform/text/text.h"
 
@@ -18,7 +19,7 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: profile [--root user|default | --file PATH] set KEY NAME "
-               "string|dword|binary VALUE\n"
+               "string|path|dword|binary VALUE\n"
                "       profile [...] get KEY NAME\n"
                "       profile [...] delete KEY [NAME]\n");
   return 2;
@@ -82,6 +83,12 @@ int main(int argc, char** argv) {
     if (type == "string") {
       v.type = plat::REG_SZ;
       v.data = plat::utf8_to_cp932(value);
+      v.data.push_back('\0');
+    } else if (type == "path") {
+      // A folder of this machine, stored as the program will read it back: names CP932 cannot
+      // hold (a home folder with an umlaut) survive instead of turning into a question mark.
+      v.type = plat::REG_SZ;
+      v.data = plat::from_os_path(value);
       v.data.push_back('\0');
     } else if (type == "dword") {
       char* end = nullptr;

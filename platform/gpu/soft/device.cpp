@@ -653,6 +653,8 @@ static Result draw_strip(DeviceState& st, const uint8_t* data, uint32_t stride, 
   return kOk;
 }
 
+// Draws are not tied to begin_scene/end_scene: a frame's background goes onto its render target
+// before the scene begins.
 Result Device::draw_primitive(PrimitiveType type, uint32_t start_vertex, uint32_t primitive_count) {
   DeviceState& st = *state_;
   if (type != kTriangleStrip || !st.stream) return kInvalidCall;

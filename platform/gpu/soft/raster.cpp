@@ -24,11 +24,14 @@
 #include <cstring>
 #include <thread>
 
+#include <immintrin.h>
+
 #include "platform/gpu/soft/pixel.h"
 #include "platform/gpu/soft/soft.h"
 
 // Hot loops get an AVX2 clone beside the SSE2 one, picked at load time by the processor. Clang
-// (used for the sanitizer builds) does not clone templates, so there they stay SSE2 only.
+// (used for the sanitizer builds) does not clone templates, so there they stay SSE2 only; loops
+// the compiler cannot vectorise by itself have explicit AVX2 variants chosen at run time.
 #if defined(__clang__)
 #define QUILLON_SIMD_CLONES
 #else
@@ -658,35 +661,103 @@ QUILLON_SIMD_CLONES void linear_clamped(const RasterTexture& t, const Plane& pu,
   // texel exactly as the unbounded value would, so the positions fit 32-bit integers.
   constexpr double kLimit = 1073741824.0;
   alignas(32) int32_t qx[kChunk], qy[kChunk];
-  for (int i = 0; i < n; ++i) {
-    const double dx = dx0 + double(i);
-    double tx = (pu.at(dx, dy) * w - 0.5) * 256.0;
-    double ty = (pv.at(dx, dy) * h - 0.5) * 256.0;
-    tx = tx > -kLimit ? tx : -kLimit;
-    tx = tx < kLimit ? tx : kLimit;
-    ty = ty > -kLimit ? ty : -kLimit;
-    ty = ty < kLimit ? ty : kLimit;
-    const int32_t kx = int32_t(tx), ky = int32_t(ty);
-    qx[i] = kx - (double(kx) > tx);
-    qy[i] = ky - (double(ky) > ty);
+  // Two pixels at a time in double lanes: the same operations in the same order as Plane::at,
+  // so the positions are bit for bit those of the scalar form. max/min keep their operand
+  // order so that NaN clamps to -kLimit, as (t > -kLimit ? t : -kLimit) does.
+  const __m128d lo = _mm_set1_pd(-kLimit), hi = _mm_set1_pd(kLimit);
+  const __m128d half = _mm_set1_pd(0.5), k256 = _mm_set1_pd(256.0);
+  const __m128d ua0 = _mm_set1_pd(pu.a0), uA = _mm_set1_pd(pu.A), uBdy = _mm_set1_pd(pu.B * dy);
+  const __m128d va0 = _mm_set1_pd(pv.a0), vA = _mm_set1_pd(pv.A), vBdy = _mm_set1_pd(pv.B * dy);
+  const __m128d wd = _mm_set1_pd(double(w)), hd = _mm_set1_pd(double(h));
+  auto floor2 = [](__m128d t) {
+    const __m128i k = _mm_cvttpd_epi32(t);
+    const __m128d above = _mm_cmpgt_pd(_mm_cvtepi32_pd(k), t);
+    return _mm_add_epi32(k, _mm_shuffle_epi32(_mm_castpd_si128(above), _MM_SHUFFLE(2, 0, 2, 0)));
+  };
+  for (int i = 0; i < n; i += 2) {
+    const __m128d dx = _mm_add_pd(_mm_set1_pd(dx0), _mm_setr_pd(double(i), double(i + 1)));
+    __m128d tx = _mm_add_pd(ua0, _mm_add_pd(_mm_mul_pd(uA, dx), uBdy));
+    __m128d ty = _mm_add_pd(va0, _mm_add_pd(_mm_mul_pd(vA, dx), vBdy));
+    tx = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(tx, wd), half), k256);
+    ty = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(ty, hd), half), k256);
+    tx = _mm_min_pd(_mm_max_pd(tx, lo), hi);
+    ty = _mm_min_pd(_mm_max_pd(ty, lo), hi);
+    // n never exceeds kChunk, so an odd n still has room for the pair's second lane.
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(qx + i), floor2(tx));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(qy + i), floor2(ty));
   }
-  alignas(32) uint32_t t00[kChunk], t10[kChunk], t01[kChunk], t11[kChunk];
-  for (int i = 0; i < n; ++i) {
+  const size_t pitch = size_t(t.pitch);
+  // The four texels of pixel i with clamped addressing: 00, 10, 01, 11.
+  auto corners = [&](int i, uint32_t* c) {
     const int32_t ix = qx[i] >> 8, iy = qy[i] >> 8;
     const int x0 = std::clamp(ix, 0, w - 1), x1 = std::clamp(ix + 1, 0, w - 1);
     const int y0 = std::clamp(iy, 0, h - 1), y1 = std::clamp(iy + 1, 0, h - 1);
-    const uint8_t* r0 = t.bits + size_t(y0) * size_t(t.pitch);
-    const uint8_t* r1 = t.bits + size_t(y1) * size_t(t.pitch);
-    std::memcpy(&t00[i], r0 + size_t(x0) * 4, 4);
-    std::memcpy(&t10[i], r0 + size_t(x1) * 4, 4);
-    std::memcpy(&t01[i], r1 + size_t(x0) * 4, 4);
-    std::memcpy(&t11[i], r1 + size_t(x1) * 4, 4);
+    const uint8_t* r0 = t.bits + size_t(y0) * pitch;
+    const uint8_t* r1 = t.bits + size_t(y1) * pitch;
+    std::memcpy(&c[0], r0 + size_t(x0) * 4, 4);
+    std::memcpy(&c[1], r0 + size_t(x1) * 4, 4);
+    std::memcpy(&c[2], r1 + size_t(x0) * 4, 4);
+    std::memcpy(&c[3], r1 + size_t(x1) * 4, 4);
+  };
+  // Bilinear weights on two pixels of 16-bit channels: the row sums stay within 255 * 256, the
+  // column step needs 32 bits.
+  const __m128i zero = _mm_setzero_si128(), or_v = _mm_set1_epi32(int(or_mask));
+  const __m128i k256i = _mm_set1_epi16(256), m255 = _mm_set1_epi32(255);
+  const __m128i round = _mm_set1_epi32(32768);
+  auto weights = [&](const int32_t* q) {
+    const __m128i f = _mm_and_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)), m255);
+    return _mm_unpacklo_epi64(_mm_shufflelo_epi16(f, _MM_SHUFFLE(0, 0, 0, 0)),
+                              _mm_shufflelo_epi16(f, _MM_SHUFFLE(2, 2, 2, 2)));
+  };
+  auto load8 = [](const uint8_t* p) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  };
+  const uint32_t x_inner = uint32_t(w - 1), y_inner = uint32_t(h - 1);
+  int i = 0;
+  for (; i + 2 <= n; i += 2) {
+    // Texel pairs of both pixels as bytes: upper = [00 p, 00 q, 10 p, 10 q], lower likewise.
+    __m128i upper, lower;
+    const int32_t xp = qx[i] >> 8, yp = qy[i] >> 8, xq = qx[i + 1] >> 8, yq = qy[i + 1] >> 8;
+    if (uint32_t(xp) < x_inner && uint32_t(yp) < y_inner && uint32_t(xq) < x_inner &&
+        uint32_t(yq) < y_inner) {
+      // Inside the texture both neighbours are the next texel and the next row.
+      const uint8_t* p = t.bits + size_t(yp) * pitch + size_t(xp) * 4;
+      const uint8_t* q = t.bits + size_t(yq) * pitch + size_t(xq) * 4;
+      upper = _mm_unpacklo_epi32(load8(p), load8(q));
+      lower = _mm_unpacklo_epi32(load8(p + pitch), load8(q + pitch));
+    } else {
+      uint32_t cp[4], cq[4];
+      corners(i, cp);
+      corners(i + 1, cq);
+      upper = _mm_setr_epi32(int(cp[0]), int(cq[0]), int(cp[1]), int(cq[1]));
+      lower = _mm_setr_epi32(int(cp[2]), int(cq[2]), int(cp[3]), int(cq[3]));
+    }
+    upper = _mm_or_si128(upper, or_v);
+    lower = _mm_or_si128(lower, or_v);
+    const __m128i fx = weights(qx + i), fy = weights(qy + i);
+    const __m128i ix = _mm_sub_epi16(k256i, fx), iy = _mm_sub_epi16(k256i, fy);
+    const __m128i top = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(upper, zero), ix),
+                                      _mm_mullo_epi16(_mm_unpackhi_epi8(upper, zero), fx));
+    const __m128i bot = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(lower, zero), ix),
+                                      _mm_mullo_epi16(_mm_unpackhi_epi8(lower, zero), fx));
+    const __m128i tl = _mm_mullo_epi16(top, iy), th = _mm_mulhi_epu16(top, iy);
+    const __m128i bl = _mm_mullo_epi16(bot, fy), bh = _mm_mulhi_epu16(bot, fy);
+    const __m128i s0 = _mm_srli_epi32(
+        _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(tl, th), _mm_unpacklo_epi16(bl, bh)), round),
+        16);
+    const __m128i s1 = _mm_srli_epi32(
+        _mm_add_epi32(_mm_add_epi32(_mm_unpackhi_epi16(tl, th), _mm_unpackhi_epi16(bl, bh)), round),
+        16);
+    const __m128i px = _mm_packs_epi32(s0, s1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(px, px));
   }
-  for (int i = 0; i < n; ++i) {
+  for (; i < n; ++i) {
     const uint32_t fx = uint32_t(qx[i]) & 255, fy = uint32_t(qy[i]) & 255;
     const uint32_t ix = 256 - fx, iy = 256 - fy;
-    const uint32_t a = t00[i] | or_mask, b = t10[i] | or_mask, c = t01[i] | or_mask,
-                   d = t11[i] | or_mask;
+    uint32_t c4[4];
+    corners(i, c4);
+    const uint32_t a = c4[0] | or_mask, b = c4[1] | or_mask, c = c4[2] | or_mask,
+                   d = c4[3] | or_mask;
     uint32_t v = 0;
     for (int sh = 0; sh < 32; sh += 8) {
       const uint32_t top = (a >> sh & 255) * ix + (b >> sh & 255) * fx;
@@ -729,7 +800,8 @@ struct RectFetch : Fetch {
   int row0 = 0;
   bool linear[kMaxStages] = {};
   bool contiguous[kMaxStages] = {};
-  std::vector<AxisSample> cols[kMaxStages], rows[kMaxStages];
+  std::vector<AxisSample>* cols = nullptr;  // kMaxStages each, in the drawing thread's scratch
+  std::vector<AxisSample>* rows = nullptr;
   void get(int st, int row, int x0, int n, uint32_t* out) const override {
     const RasterTexture& t = s->stages[st].texture;
     const AxisSample& sy = rows[st][size_t(row - row0)];
@@ -769,8 +841,9 @@ struct RectFetch : Fetch {
   }
 };
 
-void run_bands(int row0, int row1, int64_t pixels, const RasterOptions& o,
-               const std::function<void(int, int)>& rows) {
+// Small draws run on the calling thread, without building a job for the pool.
+template <class Rows>
+void run_bands(int row0, int row1, int64_t pixels, const RasterOptions& o, const Rows& rows) {
   const int n_rows = row1 - row0;
   if (n_rows <= 0) return;
   int bands = 1;
@@ -805,6 +878,14 @@ bool parallelogram(const RasterVertex* v) {
 
 thread_local Buffers t_buffers;
 
+// Per-draw lists kept by each drawing thread so that draws do not allocate.
+struct DrawScratch {
+  std::vector<Tri> probe, tris;
+  std::vector<Map> maps;
+  std::vector<AxisSample> cols[kMaxStages], rows[kMaxStages];
+};
+thread_local DrawScratch t_scratch;
+
 Buffers& buffers() {
   return t_buffers;
 }
@@ -827,16 +908,148 @@ struct FusedParams {
   uint32_t diffuse, factor, or_mask;
 };
 
+// div255 on eight 16-bit lanes (each at most 65025); the sums stay below 65536.
+inline __m128i div255_16(__m128i x) {
+  x = _mm_add_epi16(x, _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+// Four A4R4G4B4 texels widened to A8R8G8B8 (each nibble times 0x11).
+inline __m128i widen_4444(const uint8_t* p) {
+  const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  const __m128i nib = _mm_set1_epi16(0x0F0F), x11 = _mm_set1_epi16(0x11);
+  const __m128i br = _mm_mullo_epi16(_mm_and_si128(v, nib), x11);
+  const __m128i ga = _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(v, 4), nib), x11);
+  return _mm_unpacklo_epi8(br, ga);
+}
+
+// Stage and blend of two pixels in 16-bit lanes; `m` and `k` make the stage one expression,
+// div255(t * m + k) per channel: 255 and 0 pass a channel through (div255(255 t) = t), the
+// tint has m = 255 - f and k = diffuse * f, the modulated alpha m = diffuse alpha.
+template <FusedColour C, FusedAlpha A, FusedBlend B>
+inline __m128i fused_pair(__m128i t, __m128i d, __m128i m, __m128i k) {
+  __m128i s = t;
+  if constexpr (C != FusedColour::kTexture || A != FusedAlpha::kTexture)
+    s = div255_16(_mm_add_epi16(_mm_mullo_epi16(t, m), k));
+  if constexpr (B == FusedBlend::kCopy) {
+    return s;
+  } else {
+    __m128i a = _mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3));
+    a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
+    if constexpr (B == FusedBlend::kAlpha) {
+      const __m128i ia = _mm_sub_epi16(_mm_set1_epi16(255), a);
+      return div255_16(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, ia)));
+    } else {
+      // Sums above 255 saturate when packed to bytes.
+      return _mm_add_epi16(d, div255_16(_mm_mullo_epi16(s, a)));
+    }
+  }
+}
+
+bool cpu_has_avx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+
+__attribute__((target("avx2"))) inline __m256i div255_16x(__m256i x) {
+  x = _mm256_add_epi16(x, _mm256_set1_epi16(128));
+  return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+}
+
+// fused_pair on four pixels.
+template <FusedColour C, FusedAlpha A, FusedBlend B>
+__attribute__((target("avx2"))) inline __m256i fused_quad(__m256i t, __m256i d, __m256i m,
+                                                          __m256i k) {
+  __m256i s = t;
+  if constexpr (C != FusedColour::kTexture || A != FusedAlpha::kTexture)
+    s = div255_16x(_mm256_add_epi16(_mm256_mullo_epi16(t, m), k));
+  if constexpr (B == FusedBlend::kCopy) {
+    return s;
+  } else {
+    __m256i a = _mm256_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3));
+    a = _mm256_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
+    if constexpr (B == FusedBlend::kAlpha)
+      return div255_16x(
+          _mm256_add_epi16(_mm256_mullo_epi16(s, a),
+                           _mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), a))));
+    else
+      return _mm256_add_epi16(d, div255_16x(_mm256_mullo_epi16(s, a)));
+  }
+}
+
+// The 16-bit glyph loop eight pixels a step, for processors with AVX2 (chosen at run time, so
+// that both compilers build it the same way). Same lanes and arithmetic as fused_pair; returns
+// how many pixels it did.
+template <FusedColour C, FusedAlpha A, FusedBlend B>
+__attribute__((target("avx2"))) int fused_4444_avx2(const uint8_t* src, uint32_t* dst, int n,
+                                                    __m128i m128, __m128i k128, uint32_t or_bits) {
+  const __m256i m = _mm256_broadcastsi128_si256(m128), k = _mm256_broadcastsi128_si256(k128);
+  const __m256i or_mask = _mm256_set1_epi32(int(or_bits));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + size_t(i) * 2));
+    const __m128i nib = _mm_set1_epi16(0x0F0F), x11 = _mm_set1_epi16(0x11);
+    const __m128i br = _mm_mullo_epi16(_mm_and_si128(v, nib), x11);
+    const __m128i ga = _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(v, 4), nib), x11);
+    const __m256i t0 = _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(br, ga));
+    const __m256i t1 = _mm256_cvtepu8_epi16(_mm_unpackhi_epi8(br, ga));
+    __m256i d0 = _mm256_setzero_si256(), d1 = d0;
+    if constexpr (B != FusedBlend::kCopy) {
+      const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+      d0 = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(dv));
+      d1 = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(dv, 1));
+    }
+    // packus works within 128-bit halves: put the pixel pairs back in order.
+    const __m256i packed = _mm256_permute4x64_epi64(
+        _mm256_packus_epi16(fused_quad<C, A, B>(t0, d0, m, k), fused_quad<C, A, B>(t1, d1, m, k)),
+        _MM_SHUFFLE(3, 1, 2, 0));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_or_si256(packed, or_mask));
+  }
+  return i;
+}
+
 template <Format TF, FusedColour C, FusedAlpha A, FusedBlend B>
 QUILLON_SIMD_CLONES void fused_span(const uint8_t* const* __restrict src_rows,
                                     uint8_t* __restrict dst_row, int32_t dst_pitch, int n, int rows,
                                     FusedParams p) {
   const uint32_t da = p.diffuse >> 24, f = p.factor >> 24, fi = 255 - f;
   const uint32_t d_rb = (p.diffuse & 0x00FF00FFu) * f, d_g = ((p.diffuse >> 8) & 0xFFu) * f;
+  const int16_t mc = C == FusedColour::kTexture ? 255 : int16_t(fi);
+  const int16_t ma = A == FusedAlpha::kTexture ? 255 : int16_t(da);
+  const __m128i m = _mm_setr_epi16(mc, mc, mc, ma, mc, mc, mc, ma);
+  int16_t kc[3] = {0, 0, 0};
+  if (C == FusedColour::kTint)
+    for (int c = 0; c < 3; ++c) kc[c] = int16_t((p.diffuse >> (8 * c) & 255) * f);
+  const __m128i k = _mm_setr_epi16(kc[0], kc[1], kc[2], 0, kc[0], kc[1], kc[2], 0);
+  const __m128i or_mask = _mm_set1_epi32(int(p.or_mask));
+  const bool avx2 = TF == kFormatA4R4G4B4 && cpu_has_avx2();
+  const __m128i zero = _mm_setzero_si128();
   for (int r = 0; r < rows; ++r) {
     const uint8_t* __restrict src = src_rows[r];
     uint32_t* __restrict dst = reinterpret_cast<uint32_t*>(dst_row + size_t(r) * size_t(dst_pitch));
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+    // 32-bit texels: the compiler vectorises the scalar form across whole registers (the AVX2
+    // clone takes eight pixels a step), which beats 16-bit lanes of SSE2. The 16-bit format's
+    // unpacking defeats it, so that one takes the explicit loop.
+    if constexpr (TF == kFormatA4R4G4B4) {
+      if (avx2) i = fused_4444_avx2<C, A, B>(src, dst, n, m, k, p.or_mask);
+      for (; i + 4 <= n; i += 4) {
+        const __m128i t = widen_4444(src + size_t(i) * 2);
+        __m128i dv = zero;
+        if constexpr (B != FusedBlend::kCopy)
+          dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const __m128i lo =
+            fused_pair<C, A, B>(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi8(dv, zero), m, k);
+        const __m128i hi =
+            fused_pair<C, A, B>(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi8(dv, zero), m, k);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                         _mm_or_si128(_mm_packus_epi16(lo, hi), or_mask));
+      }
+    }
+    for (; i < n; ++i) {
       uint32_t t;
       if constexpr (TF == kFormatA4R4G4B4) {
         uint16_t w;
@@ -946,7 +1159,8 @@ bool try_rect(const RasterState& s, const RasterVertex* v, const Map& map, const
         (map.u[st].B != 0.0 || map.v[st].A != 0.0))
       return false;
   // Culling as the first triangle; the second of a parallelogram strip winds the same way.
-  std::vector<Tri> probe;
+  std::vector<Tri>& probe = t_scratch.probe;
+  probe.clear();
   add_tri(v[0], v[1], v[2], false, s, 0, v[0].diffuse, probe);
   const int64_t X0 = snap(v[0].x), X1 = snap(v[1].x), Y0 = snap(v[0].y), Y1 = snap(v[2].y);
   const int64_t area = (X1 - X0) * (Y1 - Y0);
@@ -965,6 +1179,8 @@ bool try_rect(const RasterState& s, const RasterVertex* v, const Map& map, const
 
   RectFetch f;
   f.s = &s;
+  f.cols = t_scratch.cols;
+  f.rows = t_scratch.rows;
   f.col0 = c0;
   f.row0 = r0;
   for (int st = 0; st < s.stage_count; ++st) {
@@ -1022,8 +1238,10 @@ void raster_strip(const RasterState& s, const RasterVertex* v, int count, const 
   for (int i = 0; i < count; ++i)
     if (!sane(v[i])) return;
   const Plan plan = make_plan(s);
-  std::vector<Map> maps;
-  std::vector<Tri> tris;
+  std::vector<Map>& maps = t_scratch.maps;
+  std::vector<Tri>& tris = t_scratch.tris;
+  maps.clear();
+  tris.clear();
   if (count == 4 && parallelogram(v)) {
     Map m;
     if (!make_map(v[0], v[1], v[2], s, &m)) return;

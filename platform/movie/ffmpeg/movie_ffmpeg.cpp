@@ -539,9 +539,13 @@ class Session {
 
   void deliver() {
     if (opt_.on_frame) {
+      // The fast colour converter leaves the last pixels of a row unwritten when the width is
+      // not a multiple of 8 (it works in blocks of 8 and shortens the row to fit the stride);
+      // the accurate one converts every pixel.
+      const int flags = SWS_BILINEAR | (info_.width % 8 ? SWS_ACCURATE_RND : 0);
       sws_ = sws_getCachedContext(sws_, vframe_->width, vframe_->height,
                                   AVPixelFormat(vframe_->format), info_.width, info_.height,
-                                  av_format(opt_.format), SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                  av_format(opt_.format), flags, nullptr, nullptr, nullptr);
       if (sws_) {
         uint8_t* dst[4] = {pixels_.data(), nullptr, nullptr, nullptr};
         int dst_stride[4] = {stride_, 0, 0, 0};

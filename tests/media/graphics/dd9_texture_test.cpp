@@ -552,6 +552,54 @@ TEST_F(DD9TextureTest, EveryKindRestoresToTheSamePixelsAfterDeviceRecreation) {
   EXPECT_EQ(kUsageRenderTarget, Desc(target.tiles[0].colourTexture).usage);
 }
 
+TEST_F(DD9TextureTest, AlphaTexturePicturesRestoreBlendedAlike) {
+  CD3D9& d = Make(Profile(8, 8, 0, {kFormatX8R8G8B8, kFormatA8}), 16, 16);
+  std::vector<uint32_t> px(12 * 10);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = uint32_t(i * 21) << 24 | uint32_t(i * 977);
+  const std::string kg = WriteKG(dir_, "a.kg", KGFromPixels(12, 10, px));
+  CDD9Texture t;
+  ASSERT_TRUE(t.LoadKG(&d, kg.c_str(), nullptr, false));
+  ASSERT_EQ(4u, t.tiles.size());
+  ASSERT_NE(nullptr, t.tiles[3].alphaTexture);
+  auto pixels = [&] {
+    ClearTarget(0xFF336699);
+    const plat::Rect dst{0, 0, 12, 10};
+    EXPECT_TRUE(t.Draw(&dst, nullptr, true));
+    return Target();
+  };
+  const std::vector<uint32_t> before = pixels();
+  t.Release();
+  Recreate();
+  ASSERT_TRUE(t.Restore(&d));
+  EXPECT_EQ(before, pixels());
+}
+
+TEST_F(DD9TextureTest, ClampedAndFittedPicturesRestoreAsTheyAreRemembered) {
+  CD3D9& d = Make(Profile(16, 16));
+  CDD9Texture blank;
+  ASSERT_TRUE(blank.CreateClamped(&d, 40, 12, false, false));
+  ASSERT_TRUE(blank.clamped);
+  blank.Release();
+  ASSERT_TRUE(blank.Restore(&d));
+  // Made again at the reduced size, as a plain texture.
+  EXPECT_EQ(16, blank.width);
+  EXPECT_FALSE(blank.clamped);
+  EXPECT_EQ(16, blank.logicalWidth);
+
+  const std::string kg =
+      WriteKG(dir_, "w.kg", KGFromPixels(40, 2, std::vector<uint32_t>(80, 0xFF808080u)));
+  CDD9Texture fitted;
+  ASSERT_TRUE(fitted.LoadKG(&d, kg.c_str(), nullptr, true));
+  EXPECT_EQ(1u, fitted.tiles.size());
+  fitted.Release();
+  ASSERT_TRUE(fitted.Restore(&d));
+  EXPECT_EQ(3u, fitted.tiles.size());  // fitted again only with the single-texture option
+  fitted.Release();
+  d.m_singleTexture = 1;
+  ASSERT_TRUE(fitted.Restore(&d));
+  EXPECT_EQ(1u, fitted.tiles.size());
+}
+
 TEST_F(DD9TextureTest, RenderTargetSavesAsJpeg) {
   CD3D9& d = Make(Profile());
   CDD9Texture t;

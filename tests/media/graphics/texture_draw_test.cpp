@@ -119,6 +119,32 @@ TEST_F(DrawTest, OpaqueDrawSetsItsStatesInOrder) {
   EXPECT_EQ(1.0f, v.v1);
 }
 
+TEST_F(DrawTest, WarpedAndMaskedDrawsSetTheirStatesInOrder) {
+  CDD9Texture& t = Picture(100, 50);
+  const int corners[8] = {0, 0, 10, 0, 0, 10, 10, 10};
+  ASSERT_TRUE(t.DrawWarped(corners, nullptr, kTextureBlendAlpha));
+  EXPECT_EQ(
+      (Strings{"VB 160",    "RS 7=0",    "RS 8=3",    "RS 9=1",    "RS 22=1",   "RS 60=16777215",
+               "RS 141=1",  "RS 145=1",  "SS 0.1=3",  "SS 0.2=3",  "TSS 0.1=2", "TSS 0.2=2",
+               "TSS 0.4=4", "TSS 0.5=2", "TSS 0.6=0", "TSS 1.1=1", "TSS 1.4=1", "RS 27=1",
+               "RS 19=5",   "RS 20=6",   "RS 171=1",  "LOCK",      "UNLOCK",    "FVF 2c4",
+               "STREAM 40", "TEX 0=set", "DRAW"}),
+      rec_.log);
+  CDD9Texture& m = Mask();
+  ASSERT_TRUE(t.DrawMasked(nullptr, nullptr, &m, 100));
+  EXPECT_EQ(
+      (Strings{
+          "VB 192",     "RS 7=0",     "RS 8=3",    "RS 9=1",    "RS 22=3",   "RS 60=1694498815",
+          "RS 141=1",   "RS 145=1",   "SS 0.1=3",  "SS 0.2=3",  "TSS 0.1=2", "TSS 0.2=0",
+          "TSS 0.4=8",  "TSS 0.5=3",  "TSS 0.6=2", "TSS 1.1=2", "TSS 1.2=2", "TSS 1.4=4",
+          "TSS 1.5=2",  "TSS 1.6=1",  "TSS 2.1=1", "TSS 2.4=1", "RS 27=1",   "RS 19=5",
+          "RS 20=6",    "RS 171=1",   "SS 0.5=1",  "SS 0.6=1",  "SS 1.5=1",  "SS 1.6=1",
+          "LOCK",       "UNLOCK",     "FVF 3c4",   "STREAM 48", "TEX 0=set", "TEX 1=set",
+          "DRAW",       "TSS 1.1=1",  "TSS 1.4=1", "TSS 2.1=1", "TSS 2.4=1", "RS 15=0",
+          "TEX 0=null", "TEX 1=null", "TEX 2=null"}),
+      rec_.log);
+}
+
 TEST_F(DrawTest, StageArrangementsByDrawKindAndTint) {
   enum Kind { kOpaque, kBlended, kBlendMode, kWarped, kMasked };
   struct Case {
@@ -618,6 +644,14 @@ TEST_F(DrawTest, FailuresAndEmptyDraws) {
     EXPECT_EQ(kInvalidCall, d3d_->m_lastResult);
   }
   SetTextureDrawCalls(&rec_);
+}
+
+TEST_F(DrawTest, HugeDestinationsStayDefined) {
+  CDD9Texture& t = Picture(64, 64);
+  const plat::Rect huge{0, 0, 2147483647, 2147483647};
+  EXPECT_TRUE(t.Draw(&huge, nullptr, true));
+  ASSERT_EQ(1u, rec_.quads.size());
+  EXPECT_GE(rec_.quads[0].v(3).x, 1e9f);
 }
 
 TEST_F(DrawTest, ClipInsideAnUnscaledDestination) {

@@ -61,6 +61,11 @@ TEST_F(Ogg, StreamPlaysTheWholeDecodeThenStops) {
   ASSERT_FALSE(want.empty());
   COGG o;
   ASSERT_TRUE(o.Load(&ds, f.c_str(), ""));
+  // Load decodes five of the ring's six halves ahead and copies the first into the buffer.
+  EXPECT_EQ(o.m_writePos, 5 * 88200u);
+  EXPECT_EQ(o.m_readPos, 88200u);
+  EXPECT_EQ(o.m_endMark, 0u);
+  EXPECT_EQ(o.m_endState, 0);
   ASSERT_TRUE(stream_play(o, false));
   EXPECT_FALSE(o.Play()) << "a thread runs already";
   auto out = pump(want.size() / 2 + 44100);
@@ -123,6 +128,46 @@ TEST_F(Ogg, LoopRestartsAfterAShortPause) {
   EXPECT_EQ(o.m_running, 0);
 }
 
+TEST_F(Ogg, PlayLoopAfterTheEndWasDecodedGoesOnIntoTheStart) {
+  // Stopped after the decoder met the end but before it was heard: the loop resumes where it
+  // stopped, plays to the end, and after the silence of that part starts the stream again.
+  std::string f = make_ogg("mid", 3.2, 44100, 2, 21);
+  auto want = decode(f);
+  COGG o;
+  ASSERT_TRUE(o.Load(&ds, f.c_str(), ""));
+  ASSERT_TRUE(stream_play(o, false));
+  auto out = pump(30000);  // inside a half: a stop on a boundary would see it again at Play
+  o.Stop();
+  ASSERT_NE(o.m_endMark, 0u) << "the end is in the ring already";
+  ASSERT_TRUE(stream_play(o, true));
+  auto rest = pump(44100 * 4);
+  out.insert(out.end(), rest.begin(), rest.end());
+  ASSERT_GE(out.size(), want.size());
+  EXPECT_TRUE(std::equal(want.begin(), want.end(), out.begin()));
+  auto again = std::search(out.begin() + want.size(), out.end(), want.begin(), want.begin() + 2000);
+  ASSERT_NE(again, out.end());
+  EXPECT_TRUE(std::all_of(out.begin() + want.size(), again, [](int16_t v) { return v == 0; }));
+  EXPECT_LT(size_t(again - out.begin()) - want.size(), 88200u) << "less than one half of pause";
+  o.Stop();
+}
+
+TEST_F(Ogg, ADecodingErrorEndsTheStreamLikeItsEnd) {
+  std::string f = make_ogg("hole", 3.0, 44100, 2, 23);
+  auto want = decode(f);
+  std::string bytes = testenv::read_file(f);
+  for (size_t i = bytes.size() * 6 / 10; i < bytes.size() * 6 / 10 + 64; ++i) bytes[i] ^= 0x5A;
+  COGG o;
+  ASSERT_TRUE(o.Load(&ds, put("hole2.ogg", bytes).c_str(), ""));
+  ASSERT_TRUE(stream_play(o, false));
+  auto out = pump(want.size() / 2 + 44100 * 2);
+  for (int i = 0; i < 40 && o.m_running; ++i) pump(22050);
+  EXPECT_EQ(o.m_running, 0) << "the thread ends after the closing silence";
+  size_t last = out.size();
+  while (last > 0 && out[last - 1] == 0) --last;
+  EXPECT_LT(last, want.size() * 7 / 10) << "nothing after the damaged page plays";
+  EXPECT_TRUE(std::equal(out.begin(), out.begin() + 44100 * 2, want.begin()));
+}
+
 TEST_F(Ogg, StopResumeAndRewind) {
   std::string f = make_ogg("r", 3.0, 44100, 2, 11);
   auto want = decode(f);
@@ -175,12 +220,18 @@ TEST_F(Ogg, ArchiveMembersPlayTogether) {
   ASSERT_TRUE(ob.Load(&ds, "se.ogg", archive.c_str()));
   ob.SetPan(10000);   // right only
   oa.SetPan(-10000);  // left only
+  // The second starts a little later: two notifications in one stretch would let the pump go on
+  // once the first of the two threads has answered.
+  constexpr size_t kLag = 1000;
   ASSERT_TRUE(stream_play(oa, false));
+  auto out = pump(kLag);
   ASSERT_TRUE(stream_play(ob, false));
-  auto out = pump(44100 * 2);
+  auto rest = pump(44100 * 2);
+  out.insert(out.end(), rest.begin(), rest.end());
+  for (size_t i = 0; i < kLag; ++i) ASSERT_EQ(out[2 * i + 1], 0) << i;
   for (size_t i = 0; i < wb.size() / 2; ++i) {
     ASSERT_EQ(out[2 * i], wa[2 * i]) << i;
-    ASSERT_EQ(out[2 * i + 1], wb[2 * i + 1]) << i;
+    ASSERT_EQ(out[2 * (i + kLag) + 1], wb[2 * i + 1]) << i;
   }
   oa.Stop();
   ob.Stop();

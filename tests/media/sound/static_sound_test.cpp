@@ -40,6 +40,147 @@ TEST_F(Static, PrimaryWithoutVolumeControlLeavesEverySoundWithout) {
   EXPECT_EQ(left(pump(400)), s);
 }
 
+TEST_F(Static, BufferFlagsFollowThePrimaryAndTheRefusals) {
+  using namespace plat;
+  constexpr uint32_t kControls = kBufferCtrlVolume | kBufferCtrlPan | kBufferCtrlFrequency;
+  constexpr uint32_t kStaticBase = kBufferGetCurrentPosition2 | kBufferGlobalFocus;
+  constexpr uint32_t kStreamBase = kStaticBase | kBufferCtrlPositionNotify;
+  const struct {
+    const char* name;
+    uint32_t refused;
+    bool allowHardware;
+    bool hardwarePrimary;  // forced after Init: the mixer never grants a hardware primary
+    uint32_t primary, statik, stream;  // granted flags; 0 = no buffer
+  } cases[] = {
+      {"no location asked: software", 0, false, false, kBufferPrimary | kControls,
+       kStaticBase | kBufferLocSoftware | kControls, kStreamBase | kBufferLocSoftware | kControls},
+      {"hardware allowed, software granted", 0, true, false,
+       kBufferPrimary | kBufferLocSoftware | kControls,
+       kStaticBase | kBufferLocSoftware | kControls, kStreamBase | kBufferLocSoftware | kControls},
+      {"no software location: static without one, no stream", kBufferLocSoftware, true, false,
+       kBufferPrimary | kControls, kStaticBase | kControls, 0},
+      {"no pan control anywhere", kBufferCtrlPan, false, false,
+       kBufferPrimary | kBufferCtrlVolume | kBufferCtrlFrequency,
+       kStaticBase | kBufferLocSoftware | kBufferCtrlVolume | kBufferCtrlFrequency,
+       kStreamBase | kBufferLocSoftware | kBufferCtrlVolume | kBufferCtrlFrequency},
+      {"no frequency control anywhere", kBufferCtrlFrequency, false, false,
+       kBufferPrimary | kBufferCtrlVolume | kBufferCtrlPan,
+       kStaticBase | kBufferLocSoftware | kBufferCtrlVolume | kBufferCtrlPan,
+       kStreamBase | kBufferLocSoftware | kBufferCtrlVolume | kBufferCtrlPan},
+      {"hardware primary: static falls back to software, stream is static", 0, false, true,
+       kBufferPrimary | kControls, kStaticBase | kBufferLocSoftware | kControls,
+       kStreamBase | kBufferStatic | kControls},
+      {"hardware primary, no software: static without a location", kBufferLocSoftware, false, true,
+       kBufferPrimary | kControls, kStaticBase | kControls,
+       kStreamBase | kBufferStatic | kControls},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    init({.refused_flags = c.refused});
+    ASSERT_TRUE(ds.Init(nullptr, c.allowHardware));
+    ASSERT_TRUE(ds.m_primary);
+    EXPECT_EQ(ds.m_primary->flags(), c.primary);
+    EXPECT_EQ(ds.m_hardwarePrimary, 0);
+    ds.m_hardwarePrimary = c.hardwarePrimary ? 1 : 0;
+
+    CDSBObj statik, stream;
+    EXPECT_EQ(ds.CreateStaticBuffer(&statik, nullptr, 400), c.statik != 0);
+    ASSERT_EQ(bool(statik.m_buffer), c.statik != 0);
+    if (statik.m_buffer) {
+      EXPECT_EQ(statik.m_buffer->flags(), c.statik);
+      EXPECT_EQ(statik.m_created, 1);
+      EXPECT_EQ(statik.m_hardware, 0);
+      EXPECT_EQ(statik.m_panControl, (c.statik & kBufferCtrlPan) ? 1 : 0);
+      EXPECT_EQ(statik.m_frequencyControl, (c.statik & kBufferCtrlFrequency) ? 1 : 0);
+      // Without a format the buffer takes the primary's.
+      EXPECT_EQ(std::memcmp(&statik.m_buffer->format(), &ds.m_primaryFormat, 16), 0);
+      // A setter without its control succeeds and changes nothing.
+      EXPECT_TRUE(statik.SetPan(-10000));
+      EXPECT_EQ(statik.m_buffer->pan(), statik.m_panControl ? -10000 : 0);
+      EXPECT_TRUE(statik.SetFrequency(22050));
+      EXPECT_EQ(statik.m_buffer->frequency(), statik.m_frequencyControl ? 22050u : 44100u);
+    }
+    WaveFormat mono = pcm_format(22050, 1, 16);
+    EXPECT_EQ(ds.CreateStreamingBuffer(&stream, &mono, 400), c.stream != 0);
+    ASSERT_EQ(bool(stream.m_buffer), c.stream != 0);
+    EXPECT_EQ(stream.m_created, c.stream != 0 ? 1 : 0);
+    if (stream.m_buffer) {
+      EXPECT_EQ(stream.m_buffer->flags(), c.stream);
+      EXPECT_EQ(stream.m_hardware, 0);
+      EXPECT_EQ(stream.m_buffer->format().samples_per_sec, 22050u);
+    }
+  }
+}
+
+TEST_F(Static, FailedInitLeavesNoDeviceAndASecondInitWorks) {
+  int window = 0;
+  plat::configure_audio(
+      {.backend = plat::AudioBackend::Manual, .refused_flags = plat::kBufferPrimary});
+  EXPECT_FALSE(ds.Init(&window, true)) << "no primary buffer in any combination";
+  EXPECT_FALSE(ds.m_device);
+  EXPECT_FALSE(ds.m_primary);
+  EXPECT_EQ(ds.m_initialised, 0);
+  EXPECT_EQ(ds.m_window, nullptr);
+  CDSBObj b;
+  EXPECT_FALSE(ds.CreateStaticBuffer(&b, nullptr, 400)) << "no device";
+  EXPECT_FALSE(b.CreateBuffer(&ds, nullptr, 400));
+  EXPECT_FALSE(b.m_buffer);
+  EXPECT_EQ(b.m_created, 0);
+
+  plat::configure_audio({.backend = plat::AudioBackend::Manual});
+  ASSERT_TRUE(ds.Init(&window, false));
+  EXPECT_EQ(ds.m_window, &window);
+  EXPECT_EQ(ds.m_initialised, 1);
+}
+
+// Records the calls that reach the overridable slots, and the volume the buffer had at Stop.
+struct Recorder : CDSBObj {
+  std::vector<std::string> calls;
+  bool SetVolume(int32_t v) override {
+    calls.push_back("SetVolume " + std::to_string(v));
+    return CDSBObj::SetVolume(v);
+  }
+  void Stop() override {
+    calls.push_back("Stop at " + std::to_string(m_buffer ? m_buffer->volume() : 1) +
+                    (m_buffer && m_buffer->playing() ? " playing" : ""));
+    CDSBObj::Stop();
+  }
+  void Free() override {
+    calls.push_back("Free");
+    CDSBObj::Free();
+  }
+};
+
+TEST_F(Static, FreeSilencesThenStopsThroughTheOverridableSlots) {
+  using Calls = std::vector<std::string>;
+  const struct {
+    const char* name;
+    void (*act)(CDSObj&, Recorder&);
+    Calls calls;
+  } cases[] = {
+      {"Free", [](CDSObj&, Recorder& r) { r.Free(); },
+       Calls{"Free", "SetVolume -10000", "Stop at -10000 playing"}},
+      {"a new static buffer frees the old one through the slot",
+       [](CDSObj& d, Recorder& r) { d.CreateStaticBuffer(&r, nullptr, 400); },
+       Calls{"Free", "SetVolume -10000", "Stop at -10000 playing"}},
+      {"a new streaming buffer frees the old one directly",
+       [](CDSObj& d, Recorder& r) { d.CreateStreamingBuffer(&r, nullptr, 400); },
+       Calls{"SetVolume -10000", "Stop at -10000 playing"}},
+      {"Rewind stops through the slot", [](CDSObj&, Recorder& r) { r.Rewind(0); },
+       Calls{"Stop at -500 playing"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder r;
+    ASSERT_TRUE(r.Load(&ds, put("f.wav", wav(signal(400), 44100, 1)).c_str(), ""));
+    ASSERT_TRUE(r.SetVolume(-500));
+    ASSERT_TRUE(r.PlayLoop());
+    r.calls.clear();
+    c.act(ds, r);
+    EXPECT_EQ(r.calls, c.calls);
+  }
+}
+
 TEST_F(Static, RiffWalkerFindsTheWaveForm) {
   auto s = signal(300);
   const std::string fmt = chunk("fmt ", fmt_body(44100, 1, 16));

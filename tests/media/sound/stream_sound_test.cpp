@@ -27,14 +27,17 @@ TEST_F(Stream, ChunkSizeIsWholeBlocksWithin8192Bytes) {
       {"ima4096.wav", "-c:a adpcm_ima_wav -block_size 4096", 8192},
       {"ima3000.wav", "ours", 6000},
       {"ms.wav", "-c:a adpcm_ms", 8192},
+      {"ima10000.wav", "ours", 10000},  // a block above 8192 bytes: one block per chunk
   };
   for (auto& c : cases) {
     if (c.make.empty()) {
       put(c.file, wav(s, 44100, 2));
     } else if (c.make == "ours") {
-      // IMA ADPCM, mono, 3000-byte blocks (the encoder only writes powers of two).
-      std::string fmt = le16(0x11) + le16(1) + le32(22050) + le32(11025) + le16(3000) + le16(4) +
-                        le16(2) + le16((3000 - 4) * 2 + 1);
+      // IMA ADPCM, mono, blocks of c.chunk / 2 or c.chunk bytes (the encoder only writes powers
+      // of two).
+      uint16_t block = uint16_t(c.chunk > 8192 ? c.chunk : c.chunk / 2);
+      std::string fmt = le16(0x11) + le16(1) + le32(22050) + le32(11025) + le16(block) + le16(4) +
+                        le16(2) + le16(uint16_t((block - 4) * 2 + 1));
       put(c.file, riff("WAVE", chunk("fmt ", fmt) + chunk("data", std::string(30000, '\0'))));
     } else {
       ASSERT_EQ(0, testenv::run("ffmpeg -loglevel error -y -f s16le -ar 44100 -ac 2 -i " +
@@ -166,6 +169,90 @@ TEST_F(Stream, ShortSoundPlaysAsAStaticBuffer) {
   EXPECT_EQ(slice(out, 0, s.size()), s);
   for (size_t i = s.size(); i < out.size(); ++i) ASSERT_EQ(out[i], 0);
   EXPECT_FALSE(b.IsPlaying());
+}
+
+TEST_F(Stream, ShortSoundLoopsAndStopsOnTheBufferItself) {
+  auto s = signal(1000 * 2, 27);
+  CDSBSObj b;
+  ASSERT_TRUE(b.Load(&ds, put("o.wav", wav(s, 44100, 2)).c_str(), ""));
+  ASSERT_EQ(b.m_oneChunk, 1);
+  ASSERT_TRUE(b.PlayLoop());
+  EXPECT_FALSE(b.m_thread.joinable());
+  EXPECT_TRUE(b.m_buffer->looping());
+  dev().advance(5000);  // no thread answers the buffer's notifications here
+  EXPECT_TRUE(b.IsPlaying()) << "a looping buffer never ends by itself";
+  b.Stop();
+  EXPECT_FALSE(b.m_buffer->playing());
+  EXPECT_FALSE(b.IsPlaying());
+  EXPECT_FALSE(b.Rewind(0)) << "only a streamed sound rewinds";
+}
+
+TEST_F(Stream, ANewLoadForgetsThatTheLastSoundWasShort) {
+  auto shortSound = signal(1000 * 2, 29), longSound = signal(30000 * 2, 31);
+  put("short.wav", wav(shortSound, 44100, 2));
+  put("long.wav", wav(longSound, 44100, 2));
+  CDSBSObj b;
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    ASSERT_TRUE(b.Load(&ds, path("short.wav").c_str(), ""));
+    EXPECT_EQ(b.m_oneChunk, 1);
+    ASSERT_TRUE(b.Load(&ds, path("long.wav").c_str(), ""));
+    EXPECT_EQ(b.m_oneChunk, 0);
+    ASSERT_TRUE(stream_play(b, false));
+    EXPECT_TRUE(b.m_thread.joinable());
+    EXPECT_EQ(pump(6000), slice(longSound, 0, 12000)) << "streams past its first half";
+    b.Stop();
+  }
+}
+
+TEST_F(Stream, PlayWhileStreamingChangesOnlyTheLoopSetting) {
+  auto s = signal(5000 * 2, 33);  // 20,000 bytes: the third chunk is short
+  const struct { bool first_loop, second_loop; } cases[] = {{false, true}, {true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first_loop << " then " << c.second_loop);
+    CDSBSObj b;
+    ASSERT_TRUE(b.Load(&ds, put("p.wav", wav(s, 44100, 2)).c_str(), ""));
+    ASSERT_TRUE(stream_play(b, c.first_loop));
+    // Before the short chunk is read: the running thread takes the new setting there.
+    ASSERT_TRUE(c.second_loop ? b.PlayLoop() : b.Play());
+    auto out = pump(5000 * 2 + 100);
+    if (c.second_loop) {
+      for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], s[i % s.size()]) << i;
+    } else {
+      EXPECT_EQ(slice(out, 0, s.size()), s);
+      for (size_t i = s.size(); i < out.size(); ++i) ASSERT_EQ(out[i], 0) << i;
+    }
+    b.Stop();
+  }
+}
+
+TEST(WaveConv, CodecLookupByFormatTag) {
+  const struct {
+    uint16_t tag;
+    bool present;
+  } cases[] = {{0x0002, true}, {0x0011, true}, {0x0055, true}, {0x7777, false}, {0, false}};
+  for (const auto& c : cases) EXPECT_EQ(CWaveConv::OpenCodecDriver(c.tag), c.present) << c.tag;
+}
+
+TEST_F(Stream, AChunkThatWillNotConvertEndsThePlaying) {
+  // IMA ADPCM, mono, 2048-byte blocks: a first chunk of good blocks, then blocks whose step
+  // index no decoder takes.
+  std::string fmt = le16(0x11) + le16(1) + le32(22050) + le32(11100) + le16(2048) + le16(4) +
+                    le16(2) + le16((2048 - 4) * 2 + 1);
+  std::string data(8192 * 2, '\0');
+  for (size_t block = 8192; block < data.size(); block += 2048) data[block + 2] = char(0xFF);
+  CDSBSObj b;
+  ASSERT_TRUE(b.Load(
+      &ds, put("bad.wav", riff("WAVE", chunk("fmt ", fmt) + chunk("data", data))).c_str(), ""));
+  ASSERT_EQ(b.m_chunkSize, 8192u);
+  ASSERT_TRUE(b.Play());
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (b.IsPlaying() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_FALSE(b.IsPlaying());
+  EXPECT_FALSE(b.m_buffer->playing());
+  b.Stop();
+  EXPECT_FALSE(b.m_thread.joinable());
 }
 
 TEST_F(Stream, EightBitSilenceIsCentred) {

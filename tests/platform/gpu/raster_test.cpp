@@ -496,6 +496,102 @@ std::vector<DrawCase> draw_cases() {
                kBlendOpAdd,
                kCullNone,
                kFilterLinear});
+  // Small 16-bit glyphs go through a four-pixel loop: widths that leave a remainder, every
+  // stage form (plain, tinted, modulated alpha) and every blend, with a coloured diffuse so that
+  // each channel of the tint shows.
+  struct GlyphRow {
+    const char* name;
+    float x0, y0, w;
+    StageSpec stage;
+    bool blend;
+    uint32_t df, diffuse;
+  };
+  const GlyphRow glyphs[] = {
+      {"4444 glyph, 7 wide, tinted alpha",
+       3,
+       2,
+       7,
+       {kTopBlendFactorAlpha, kTaDiffuse, kTaTexture, kTopModulate, kTaTexture, kTaDiffuse, 2},
+       true,
+       kBlendInvSrcAlpha,
+       0xC0408020},
+      {"4444 glyph, 5 wide, additive",
+       40,
+       30,
+       5,
+       {kTopSelectArg1, kTaTexture, kTaCurrent, kTopModulate, kTaTexture, kTaDiffuse, 2},
+       true,
+       kBlendOne,
+       0x90FFFFFF},
+      {"4444 glyph, 8 wide, additive",
+       8,
+       20,
+       8,
+       {kTopBlendFactorAlpha, kTaDiffuse, kTaTexture, kTopModulate, kTaTexture, kTaDiffuse, 2},
+       true,
+       kBlendOne,
+       0xA0C08040},
+      {"4444 glyph, 6 wide, copied",
+       20,
+       35,
+       6,
+       {kTopSelectArg1, kTaTexture, kTaCurrent, kTopSelectArg1, kTaTexture, kTaCurrent, 2},
+       false,
+       kBlendZero,
+       0xFFFFFFFF},
+      {"4444 glyph, 8 wide, tinted and copied",
+       50,
+       4,
+       8,
+       {kTopBlendFactorAlpha, kTaDiffuse, kTaTexture, kTopSelectArg1, kTaTexture, kTaCurrent, 2},
+       false,
+       kBlendZero,
+       0x7F10E0A0},
+  };
+  for (const GlyphRow& g : glyphs)
+    c.push_back(
+        {g.name,
+         with_diffuse(quad(g.x0, g.y0, g.x0 + g.w, g.y0 + g.w, 0, 0, g.w / 8, g.w / 8), g.diffuse),
+         {g.stage},
+         g.blend,
+         kBlendSrcAlpha,
+         g.df,
+         kBlendOpAdd,
+         kCullCcw,
+         kFilterPoint,
+         kAddressClamp,
+         0x60FFFFFF});
+  // Rotated linear pictures take a two-pixel loop with a shortcut for samples whose neighbours
+  // all lie inside the texture; coordinates beyond 0..1 make the clamped edges show.
+  struct RotatedRow {
+    const char* name;
+    float angle;
+    int tex;
+    float overscan;
+  };
+  const RotatedRow turns[] = {
+      {"rotated linear 0.2", 0.2f, 0, 0},
+      {"rotated linear 1.3, X8", 1.3f, 1, 0},
+      {"rotated linear 3.0, clamped", 3.0f, 0, 0.3f},
+      {"rotated linear -0.7, X8, clamped", -0.7f, 1, 0.25f},
+      {"rotated linear 0.05", 0.05f, 0, 0.1f},
+  };
+  for (const RotatedRow& r : turns) {
+    auto v = rotated(31.3f, 23.6f, 23, 17, r.angle);
+    for (Vtx3& t : v)
+      for (auto& uv : t.uv)
+        for (float& coord : uv) coord = coord * (1 + 2 * r.overscan) - r.overscan;
+    c.push_back(
+        {r.name,
+         with_diffuse(v, 0xD0FFFFFF),
+         {{kTopSelectArg1, kTaTexture, kTaCurrent, kTopModulate, kTaTexture, kTaDiffuse, r.tex}},
+         true,
+         kBlendSrcAlpha,
+         kBlendInvSrcAlpha,
+         kBlendOpAdd,
+         kCullNone,
+         kFilterLinear});
+  }
   c.push_back({"no texture bound",
                with_diffuse(quad(1, 1, 9, 9), 0x80336699),
                {{kTopModulate, kTaTexture, kTaDiffuse, kTopModulate, kTaTexture, kTaDiffuse, -1}},

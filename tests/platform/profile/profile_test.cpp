@@ -1,5 +1,6 @@
 // The profile store: values of every type survive a round trip, keys nest and delete, corrupt
 // files read as empty, a write killed half-way leaves the old or the new file, and the tool.
+#include "platform/fs/fs.h"
 #include "platform/profile/profile.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,10 @@ TEST_F(ProfileTest, ToolSetsReadsAndDeletesValues) {
   plat::ProfileValue v;
   ASSERT_TRUE(plat::ProfileStore(file_).get_value("Software\\Maker\\Game", "Install folder", &v));
   EXPECT_EQ(v.data, std::string("/opt/\x83\x51\x81\x5b\x83\x80\0", 12));  // CP932, terminated
+  // A folder whose name CP932 cannot hold comes back as the same OS path.
+  EXPECT_EQ(run("set 'Software\\Maker\\Game' Data path '/home/j\xc3\xbcrgen/game'"), 0);
+  ASSERT_TRUE(plat::ProfileStore(file_).get_value("Software\\Maker\\Game", "Data", &v));
+  EXPECT_EQ(plat::to_os_path(v.data.c_str()), "/home/j\xc3\xbcrgen/game");
   EXPECT_EQ(run("delete 'Software\\Maker\\Game' Key"), 0);
   EXPECT_NE(run("get 'Software\\Maker\\Game' Key"), 0);
   EXPECT_EQ(run("delete 'Software\\Maker'"), 0);
