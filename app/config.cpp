@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ascii_text.h"
 #include "app/config.h"
 #include "app/ini_file.h"
 #include "app/quillon.h"
@@ -54,16 +55,9 @@ int32_t ParseHexNumber(const char* text) {
   if (!text) return 0;
   uint32_t value = 0;
   for (const char* p = text; *p; ++p) {
-    uint32_t digit;
-    if (*p >= '0' && *p <= '9') {
-      digit = uint32_t(*p - '0');
-    } else if (*p >= 'a' && *p <= 'f') {
-      digit = uint32_t(*p - 'a' + 10);
-    } else if (*p >= 'A' && *p <= 'F') {
-      digit = uint32_t(*p - 'A' + 10);
-    } else {
-      return -1;
-    }
+    const int digitValue = ascii_text::HexDigitValue(*p);
+    if (digitValue < 0) return -1;
+    const uint32_t digit = uint32_t(digitValue);
     value = value * 16 + digit;
   }
   return static_cast<int32_t>(value);

@@ -6,20 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "app/ascii_text.h"
 #include "platform/fs/fs.h"
 
 namespace {
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = char(x + 32);
-    if (y >= 'A' && y <= 'Z') y = char(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
+using ascii_text::EqualsNoCase;
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -98,16 +90,9 @@ int32_t GetIniInt(const char* path, const char* section, const char* key, int32_
   }
   uint32_t result = 0;
   for (;; ++p) {
-    uint32_t digit;
-    if (*p >= '0' && *p <= '9') {
-      digit = uint32_t(*p - '0');
-    } else if (*p >= 'a' && *p <= 'f') {
-      digit = uint32_t(*p - 'a' + 10);
-    } else if (*p >= 'A' && *p <= 'F') {
-      digit = uint32_t(*p - 'A' + 10);
-    } else {
-      break;
-    }
+    const int digitValue = ascii_text::HexDigitValue(*p);
+    if (digitValue < 0) break;
+    const uint32_t digit = uint32_t(digitValue);
     if (digit >= base) break;
     result = result * base + digit;
   }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/ascii_text.h"
 #include "app/language.h"
 #include "app/quillon.h"
 #include "foundation/util.h"
@@ -14,16 +15,7 @@ namespace {
 
 constexpr char kLanguageFolder[] = "languages";
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = char(x + 32);
-    if (y >= 'A' && y <= 'Z') y = char(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
+using ascii_text::EqualsNoCase;
 
 // The ISO 639 name of the user's language from the locale variables ("en_US.UTF-8" -> "en");
 // empty for the C locale or when none is set.

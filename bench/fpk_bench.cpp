@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "foundation/fpk.h"
 #include "tools/fpk/fpk_writer.h"
 
@@ -160,18 +161,7 @@ BENCHMARK(BM_Rle0Read)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rle0ZlibUncompress)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rle0Memcpy)->Unit(benchmark::kMillisecond);
 
-// Remembers each benchmark's throughput so that the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      auto it = r.counters.find("bytes_per_second");
-      if (it != r.counters.end()) rate[r.benchmark_name()] = it->second.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> rate;
-};
+using bench_support::RatioReporter;
 
 }  // namespace
 

@@ -163,17 +163,7 @@ HRESULT CFPKWMReader::Start(bool loop, float rate) {
   m_statusResult = kOk;
   m_stopRequest = false;
   OnStart();
-  m_reader->set_looping(loop);
-  // From time 0, whatever was played before. Running is set before the movie thread starts,
-  // since a short movie may reach its end (and clear it) before play() returns.
-  if (!m_reader->stop()) return kFail;
-  OnStatus(kWMStatusStarted, kOk);
-  if (!m_reader->play()) {
-    m_running = false;
-    m_statusResult = kFail;
-    return kFail;
-  }
-  return kOk;
+  return PlayFromStart(loop);
 }
 
 HRESULT CFPKWMReader::Stop() {
@@ -192,7 +182,13 @@ HRESULT CFPKWMReader::Restart(float rate) {
   m_rate = rate;
   m_stopRequest = false;
   OnRestart();
-  m_reader->set_looping(true);
+  return PlayFromStart(true);
+}
+
+HRESULT CFPKWMReader::PlayFromStart(bool loop) {
+  m_reader->set_looping(loop);
+  // From time 0, whatever was played before. Running is set before the movie thread starts,
+  // since a short movie may reach its end (and clear it) before play() returns.
   if (!m_reader->stop()) return kFail;
   OnStatus(kWMStatusStarted, kOk);
   if (!m_reader->play()) {

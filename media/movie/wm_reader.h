@@ -93,6 +93,8 @@ class CFPKWMReader {
 
  private:
   void OnMovieEvent(plat::Movie* reader);
+  // The common end of Start and Restart: plays from time 0 with the given looping.
+  HRESULT PlayFromStart(bool loop);
 
   std::unique_ptr<plat::Movie> m_reader;  // owns its stream
   std::atomic<HRESULT> m_statusResult{0};

@@ -351,10 +351,18 @@ Result Device::clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t
     const int bpp = format_bytes(st.format);
     uint8_t pixel[4];
     encode_pixel(st.format, color, pixel);
-    for (int y = r.top; y < r.bottom; ++y) {
-      uint8_t* p = st.row(uint32_t(y)) + size_t(r.left) * size_t(bpp);
-      for (int x = r.left; x < r.right; ++x, p += bpp) std::memcpy(p, pixel, size_t(bpp));
+    // Fill the first row by doubling the filled part, then copy that row down: a full-screen
+    // clear is a few large copies instead of one small copy per pixel.
+    const size_t row_bytes = size_t(r.right - r.left) * size_t(bpp);
+    uint8_t* first = st.row(uint32_t(r.top)) + size_t(r.left) * size_t(bpp);
+    std::memcpy(first, pixel, size_t(bpp));
+    for (size_t done = size_t(bpp); done < row_bytes;) {
+      const size_t n = std::min(done, row_bytes - done);
+      std::memcpy(first + done, first, n);
+      done += n;
     }
+    for (int y = r.top + 1; y < r.bottom; ++y)
+      std::memcpy(st.row(uint32_t(y)) + size_t(r.left) * size_t(bpp), first, row_bytes);
   };
   if (count > 0 && rects) {
     for (uint32_t i = 0; i < count; ++i) fill(rects[i]);
@@ -504,28 +512,41 @@ Result Device::get_render_state(RenderState state, uint32_t* out) const {
   return kOk;
 }
 
-Result Device::set_sampler_state(uint32_t sampler, SamplerState state, uint32_t value) {
-  if (sampler >= 16 || uint32_t(state) >= 14) return kInvalidCall;
-  state_->sampler_states[sampler][state] = value;
+namespace {
+
+// Sampler and stage states are tables of one row per unit; the bounds are the table's own.
+template <size_t Rows, size_t States>
+Result set_table_state(uint32_t (&table)[Rows][States], uint32_t row, uint32_t state,
+                       uint32_t value) {
+  if (row >= Rows || state >= States) return kInvalidCall;
+  table[row][state] = value;
   return kOk;
+}
+
+template <size_t Rows, size_t States>
+Result get_table_state(const uint32_t (&table)[Rows][States], uint32_t row, uint32_t state,
+                       uint32_t* out) {
+  if (row >= Rows || state >= States || !out) return kInvalidCall;
+  *out = table[row][state];
+  return kOk;
+}
+
+}  // namespace
+
+Result Device::set_sampler_state(uint32_t sampler, SamplerState state, uint32_t value) {
+  return set_table_state(state_->sampler_states, sampler, uint32_t(state), value);
 }
 
 Result Device::get_sampler_state(uint32_t sampler, SamplerState state, uint32_t* out) const {
-  if (sampler >= 16 || uint32_t(state) >= 14 || !out) return kInvalidCall;
-  *out = state_->sampler_states[sampler][state];
-  return kOk;
+  return get_table_state(state_->sampler_states, sampler, uint32_t(state), out);
 }
 
 Result Device::set_texture_stage_state(uint32_t stage, StageState state, uint32_t value) {
-  if (stage >= 8 || uint32_t(state) >= 33) return kInvalidCall;
-  state_->stage_states[stage][state] = value;
-  return kOk;
+  return set_table_state(state_->stage_states, stage, uint32_t(state), value);
 }
 
 Result Device::get_texture_stage_state(uint32_t stage, StageState state, uint32_t* out) const {
-  if (stage >= 8 || uint32_t(state) >= 33 || !out) return kInvalidCall;
-  *out = state_->stage_states[stage][state];
-  return kOk;
+  return get_table_state(state_->stage_states, stage, uint32_t(state), out);
 }
 
 Result Device::set_texture(uint32_t stage, Texture* texture) {

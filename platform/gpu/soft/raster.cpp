@@ -768,6 +768,138 @@ QUILLON_SIMD_CLONES void linear_clamped(const RasterTexture& t, const Plane& pu,
   }
 }
 
+// Linear samples of one row of an axis-aligned quad from a 32-bit texture: the columns' and the
+// row's texel indices and fractions are already addressed, the arithmetic is bilerp's.
+template <bool X8>
+QUILLON_SIMD_CLONES void linear_row(const RasterTexture& t, const AxisSample* __restrict sx,
+                                    const AxisSample& sy, int n, uint32_t* __restrict out) {
+  const uint32_t or_mask = X8 ? 0xFF000000u : 0;
+  const uint8_t* r0 = t.bits + size_t(sy.i0) * size_t(t.pitch);
+  const uint8_t* r1 = t.bits + size_t(sy.i1) * size_t(t.pitch);
+  auto at = [](const uint8_t* r, int x) {
+    uint32_t w;
+    std::memcpy(&w, r + size_t(x) * 4, 4);
+    return int(w);
+  };
+  auto load8 = [](const uint8_t* p) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  };
+  const __m128i zero = _mm_setzero_si128(), or_v = _mm_set1_epi32(int(or_mask));
+  const __m128i k256i = _mm_set1_epi16(256), round = _mm_set1_epi32(32768);
+  const __m128i fy = _mm_set1_epi16(int16_t(sy.f)), iy = _mm_sub_epi16(k256i, fy);
+  int i = 0;
+  for (; i + 2 <= n; i += 2) {
+    const AxisSample& p = sx[i];
+    const AxisSample& q = sx[i + 1];
+    // Texel pairs of both pixels: upper = [00 p, 00 q, 10 p, 10 q], lower likewise.
+    __m128i upper, lower;
+    if (p.i1 == p.i0 + 1 && q.i1 == q.i0 + 1) {
+      // Neighbours side by side, the usual case away from the edges: one load per pair.
+      const size_t op = size_t(p.i0) * 4, oq = size_t(q.i0) * 4;
+      upper = _mm_unpacklo_epi32(load8(r0 + op), load8(r0 + oq));
+      lower = _mm_unpacklo_epi32(load8(r1 + op), load8(r1 + oq));
+    } else {
+      upper = _mm_setr_epi32(at(r0, p.i0), at(r0, q.i0), at(r0, p.i1), at(r0, q.i1));
+      lower = _mm_setr_epi32(at(r1, p.i0), at(r1, q.i0), at(r1, p.i1), at(r1, q.i1));
+    }
+    upper = _mm_or_si128(upper, or_v);
+    lower = _mm_or_si128(lower, or_v);
+    const __m128i fx =
+        _mm_unpacklo_epi64(_mm_set1_epi16(int16_t(p.f)), _mm_set1_epi16(int16_t(q.f)));
+    const __m128i ix = _mm_sub_epi16(k256i, fx);
+    const __m128i top = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(upper, zero), ix),
+                                      _mm_mullo_epi16(_mm_unpackhi_epi8(upper, zero), fx));
+    const __m128i bot = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(lower, zero), ix),
+                                      _mm_mullo_epi16(_mm_unpackhi_epi8(lower, zero), fx));
+    const __m128i tl = _mm_mullo_epi16(top, iy), th = _mm_mulhi_epu16(top, iy);
+    const __m128i bl = _mm_mullo_epi16(bot, fy), bh = _mm_mulhi_epu16(bot, fy);
+    const __m128i s0 = _mm_srli_epi32(
+        _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(tl, th), _mm_unpacklo_epi16(bl, bh)), round),
+        16);
+    const __m128i s1 = _mm_srli_epi32(
+        _mm_add_epi32(_mm_add_epi32(_mm_unpackhi_epi16(tl, th), _mm_unpackhi_epi16(bl, bh)), round),
+        16);
+    const __m128i px = _mm_packs_epi32(s0, s1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(px, px));
+  }
+  for (; i < n; ++i)
+    out[i] = bilerp(uint32_t(at(r0, sx[i].i0)) | or_mask, uint32_t(at(r0, sx[i].i1)) | or_mask,
+                    uint32_t(at(r1, sx[i].i0)) | or_mask, uint32_t(at(r1, sx[i].i1)) | or_mask,
+                    sx[i].f, sy.f);
+}
+
+// The horizontal step of bilerp along one texture row: per pixel the four channel sums
+// t0 * (256 - fx) + t1 * fx, which fit 16 bits.
+template <bool X8>
+QUILLON_SIMD_CLONES void filter_columns(const uint8_t* row, const AxisSample* __restrict sx, int n,
+                                        uint16_t* __restrict out) {
+  const uint32_t or_mask = X8 ? 0xFF000000u : 0;
+  auto at = [&](int x) {
+    uint32_t w;
+    std::memcpy(&w, row + size_t(x) * 4, 4);
+    return w | or_mask;
+  };
+  const __m128i zero = _mm_setzero_si128(), k256i = _mm_set1_epi16(256);
+  int i = 0;
+  for (; i + 2 <= n; i += 2) {
+    const AxisSample& p = sx[i];
+    const AxisSample& q = sx[i + 1];
+    // [0 p, 0 q, 1 p, 1 q]: the pixels' left and right texels.
+    __m128i tx;
+    if (p.i1 == p.i0 + 1 && q.i1 == q.i0 + 1) {
+      // Neighbours side by side, the usual case away from the edges: one load per pixel.
+      tx = _mm_unpacklo_epi32(
+          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + size_t(p.i0) * 4)),
+          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + size_t(q.i0) * 4)));
+      tx = _mm_or_si128(tx, _mm_set1_epi32(int(or_mask)));
+    } else {
+      tx = _mm_setr_epi32(int(at(p.i0)), int(at(q.i0)), int(at(p.i1)), int(at(q.i1)));
+    }
+    const __m128i fx =
+        _mm_unpacklo_epi64(_mm_set1_epi16(int16_t(p.f)), _mm_set1_epi16(int16_t(q.f)));
+    const __m128i ix = _mm_sub_epi16(k256i, fx);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(i) * 4),
+                     _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(tx, zero), ix),
+                                   _mm_mullo_epi16(_mm_unpackhi_epi8(tx, zero), fx)));
+  }
+  for (; i < n; ++i) {
+    const uint32_t a = at(sx[i].i0), b = at(sx[i].i1), fx = sx[i].f;
+    for (int c = 0; c < 4; ++c)
+      out[size_t(i) * 4 + size_t(c)] =
+          uint16_t((a >> (8 * c) & 255) * (256 - fx) + (b >> (8 * c) & 255) * fx);
+  }
+}
+
+// The vertical step of bilerp between two rows of filter_columns sums, rounded once.
+QUILLON_SIMD_CLONES void filter_rows(const uint16_t* __restrict top, const uint16_t* __restrict bot,
+                                     uint32_t f, int n, uint32_t* __restrict out) {
+  const __m128i fy = _mm_set1_epi16(int16_t(f)), iy = _mm_sub_epi16(_mm_set1_epi16(256), fy);
+  const __m128i round = _mm_set1_epi32(32768);
+  int i = 0;
+  for (; i + 2 <= n; i += 2) {
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + size_t(i) * 4));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bot + size_t(i) * 4));
+    const __m128i tl = _mm_mullo_epi16(t, iy), th = _mm_mulhi_epu16(t, iy);
+    const __m128i bl = _mm_mullo_epi16(b, fy), bh = _mm_mulhi_epu16(b, fy);
+    const __m128i s0 = _mm_srli_epi32(
+        _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(tl, th), _mm_unpacklo_epi16(bl, bh)), round),
+        16);
+    const __m128i s1 = _mm_srli_epi32(
+        _mm_add_epi32(_mm_add_epi32(_mm_unpackhi_epi16(tl, th), _mm_unpackhi_epi16(bl, bh)), round),
+        16);
+    const __m128i px = _mm_packs_epi32(s0, s1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(px, px));
+  }
+  for (; i < n; ++i) {
+    uint32_t v = 0;
+    for (int c = 0; c < 4; ++c) {
+      const size_t k = size_t(i) * 4 + size_t(c);
+      v |= ((uint32_t(top[k]) * (256 - f) + uint32_t(bot[k]) * f + 32768) >> 16) << (8 * c);
+    }
+    out[i] = v;
+  }
+}
+
 // Texels by evaluating the map at every pixel.
 struct GeneralFetch : Fetch {
   const RasterState* s;
@@ -807,6 +939,8 @@ struct RectFetch : Fetch {
     const AxisSample& sy = rows[st][size_t(row - row0)];
     const AxisSample* sx = cols[st].data() + (x0 - col0);
     if (linear[st]) {
+      if (t.format == kFormatA8R8G8B8) return linear_row<false>(t, sx, sy, n, out);
+      if (t.format == kFormatX8R8G8B8) return linear_row<true>(t, sx, sy, n, out);
       for (int i = 0; i < n; ++i) out[i] = sample(t, sx[i], sy, true);
       return;
     }
@@ -885,6 +1019,7 @@ struct DrawScratch {
   std::vector<AxisSample> cols[kMaxStages], rows[kMaxStages];
 };
 thread_local DrawScratch t_scratch;
+thread_local std::vector<uint16_t> t_filtered;
 
 Buffers& buffers() {
   return t_buffers;
@@ -1216,6 +1351,55 @@ bool try_rect(const RasterState& s, const RasterVertex* v, const Map& map, const
                    size_t(f.cols[0][0].i0) * size_t(bpp);
         fused(src, s.target.bits + size_t(y) * size_t(s.target.pitch) + size_t(c0) * 4,
               s.target.pitch, c1 - c0, rows, params);
+      }
+    });
+    return true;
+  }
+  if (FusedFn fused = fused_for(s, plan); fused && f.linear[0] &&
+                                          (s.stages[0].texture.format == kFormatA8R8G8B8 ||
+                                           s.stages[0].texture.format == kFormatX8R8G8B8)) {
+    // Filtered texels of a row go through the same fused loop as point samples do; they are
+    // opaque already where the texture has no alpha, so they pass as A8R8G8B8 words.
+    const FusedParams params{v[0].diffuse, s.texture_factor, plan.or_mask};
+    const RasterTexture& t = s.stages[0].texture;
+    const bool x8 = t.format == kFormatX8R8G8B8;
+    const int w = c1 - c0;
+    run_bands(r0, r1, int64_t(w) * (r1 - r0), o, [&](int a, int z) {
+      Buffers& b = buffers();
+      // The horizontal halves of the two texture rows last used: neighbouring output rows
+      // mostly share them, and the vertical step works on the unrounded sums.
+      std::vector<uint16_t>& h = t_filtered;
+      h.resize(size_t(w) * 8);
+      uint16_t* slot[2] = {h.data(), h.data() + size_t(w) * 4};
+      int held[2] = {-1, -1};
+      auto fill = [&](int k, int ty) {
+        const uint8_t* line = t.bits + size_t(ty) * size_t(t.pitch);
+        if (x8)
+          filter_columns<true>(line, f.cols[0].data(), w, slot[k]);
+        else
+          filter_columns<false>(line, f.cols[0].data(), w, slot[k]);
+        held[k] = ty;
+      };
+      for (int y = a; y < z; ++y) {
+        const AxisSample& sy = f.rows[0][size_t(y - r0)];
+        int k0 = held[0] == sy.i0 ? 0 : held[1] == sy.i0 ? 1 : -1;
+        int k1 = held[0] == sy.i1 ? 0 : held[1] == sy.i1 ? 1 : -1;
+        if (k0 < 0) {
+          k0 = k1 == 0 ? 1 : 0;
+          fill(k0, sy.i0);
+        }
+        if (k1 < 0) {
+          k1 = 1 - k0;
+          fill(k1, sy.i1);
+        }
+        uint8_t* line = s.target.bits + size_t(y) * size_t(s.target.pitch);
+        for (int x = c0; x < c1; x += kChunk) {
+          const int n = std::min(kChunk, c1 - x);
+          const size_t at = size_t(x - c0) * 4;
+          filter_rows(slot[k0] + at, slot[k1] + at, sy.f, n, b.tex[0]);
+          const uint8_t* src = reinterpret_cast<const uint8_t*>(b.tex[0]);
+          fused(&src, line + size_t(x) * 4, s.target.pitch, n, 1, params);
+        }
       }
     });
     return true;

@@ -13,6 +13,7 @@
 #include "media/graphics/d3d9.h"
 #include "media/graphics/dd9_texture.h"
 #include "media/graphics/texture_draw.h"
+#include "tests/platform/gpu/gpu_test_util.h"
 #include "tests/support/test_env.h"
 
 namespace texturetest {
@@ -20,21 +21,7 @@ namespace texturetest {
 using namespace plat::gpu;
 
 inline plat::WindowHandle MakeWindow(int w, int h) {
-  plat::set_backend(plat::Backend::headless);
-  static bool registered = false;
-  if (!registered) {
-    plat::WindowClass wc;
-    wc.name = "TextureTestClass";
-    wc.proc = plat::def_window_proc;
-    plat::register_class(wc);
-    registered = true;
-  }
-  plat::CreateStruct cs;
-  cs.class_name = "TextureTestClass";
-  cs.style = plat::WS_POPUP;
-  cs.cx = w;
-  cs.cy = h;
-  return plat::create_window(cs);
+  return gputest::test_window(w, h);
 }
 
 // The default profile with another largest texture, texture caps and texture formats.
@@ -111,12 +98,7 @@ inline std::vector<uint32_t> ReadTexture(Texture* t, int* w = nullptr, int* h = 
   LockedRect lr;
   std::vector<uint32_t> out;
   if (failed(t->lock_rect(0, &lr, nullptr, kLockReadOnly))) return out;
-  out.resize(size_t(desc.width) * desc.height);
-  const int bpp = format_bytes(desc.format);
-  for (uint32_t y = 0; y < desc.height; ++y)
-    for (uint32_t x = 0; x < desc.width; ++x)
-      out[y * desc.width + x] =
-          decode_pixel(desc.format, static_cast<uint8_t*>(lr.bits) + y * lr.pitch + x * bpp);
+  out = gputest::decode_locked(desc.format, lr, desc.width, desc.height);
   t->unlock_rect(0);
   if (w) *w = int(desc.width);
   if (h) *h = int(desc.height);

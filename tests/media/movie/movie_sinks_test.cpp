@@ -17,6 +17,7 @@
 #include "platform/fs/fs.h"
 #include "platform/gpu/gpu.h"
 #include "platform/time/time.h"
+#include "tests/media/movie/movie_test_window.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -50,16 +51,8 @@ class MovieSinksTest : public ::testing::Test {
     ASSERT_TRUE(ok_) << "the fixtures could not be made";
     old_dir_ = plat::current_directory();
     ASSERT_TRUE(plat::set_current_directory(plat::from_os_path(dir_->path().string())));
-    plat::WindowClass wc;
-    wc.proc = plat::def_window_proc;
-    wc.name = "MovieSinkWindow";
-    plat::register_class(wc);
-    plat::CreateStruct cs;
-    cs.class_name = wc.name;
-    cs.style = plat::WS_POPUP;
-    cs.cx = 320;
-    cs.cy = 180;
-    window_ = plat::create_window(cs);
+    window_ =
+        movie_test::MakeWindow("MovieSinkWindow", plat::def_window_proc, plat::WS_POPUP, 320, 180);
     ASSERT_NE(window_, nullptr);
     plat::use_virtual_clock(true);
     plat::set_auto_advance(false);

@@ -9,6 +9,7 @@
 #include "platform/audio/audio.h"
 #include "platform/fs/fs.h"
 #include "platform/time/time.h"
+#include "tests/media/movie/movie_test_window.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -46,15 +47,7 @@ class VMRVideoTest : public ::testing::Test {
     ASSERT_TRUE(ok_) << "the fixtures could not be made";
     old_dir_ = plat::current_directory();
     ASSERT_TRUE(plat::set_current_directory(plat::from_os_path(dir_->path().string())));
-    plat::WindowClass wc;
-    wc.proc = test_window_proc;
-    wc.name = "MovieTestWindow";
-    plat::register_class(wc);
-    plat::CreateStruct cs;
-    cs.class_name = wc.name;
-    cs.cx = 640;
-    cs.cy = 360;
-    window_ = plat::create_window(cs);
+    window_ = movie_test::MakeWindow("MovieTestWindow", test_window_proc, 0, 640, 360);
     ASSERT_NE(window_, nullptr);
     plat::use_virtual_clock(true);
   }

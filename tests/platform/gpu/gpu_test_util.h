@@ -76,6 +76,18 @@ inline Texture* make_texture(Device* d, int w, int h, const std::vector<uint32_t
   return t;
 }
 
+// The pixels of a locked w x h rectangle of the given format as A8R8G8B8 words.
+inline std::vector<uint32_t> decode_locked(Format format, const LockedRect& lr, uint32_t w,
+                                           uint32_t h) {
+  std::vector<uint32_t> out(size_t(w) * h);
+  const int bpp = format_bytes(format);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x)
+      out[y * w + x] =
+          decode_pixel(format, static_cast<const uint8_t*>(lr.bits) + y * lr.pitch + x * bpp);
+  return out;
+}
+
 // The pixels of a render-target surface as A8R8G8B8 words.
 inline std::vector<uint32_t> read_back(Device* d, Surface* rt) {
   SurfaceDesc desc;
@@ -86,12 +98,7 @@ inline std::vector<uint32_t> read_back(Device* d, Surface* rt) {
   EXPECT_EQ(kOk, d->get_render_target_data(rt, copy.get()));
   LockedRect lr;
   EXPECT_EQ(kOk, copy->lock_rect(&lr, nullptr, kLockReadOnly));
-  std::vector<uint32_t> out(size_t(desc.width) * desc.height);
-  const int bpp = format_bytes(desc.format);
-  for (uint32_t y = 0; y < desc.height; ++y)
-    for (uint32_t x = 0; x < desc.width; ++x)
-      out[y * desc.width + x] =
-          decode_pixel(desc.format, static_cast<uint8_t*>(lr.bits) + y * lr.pitch + x * bpp);
+  std::vector<uint32_t> out = decode_locked(desc.format, lr, desc.width, desc.height);
   copy->unlock_rect();
   return out;
 }

@@ -592,6 +592,55 @@ std::vector<DrawCase> draw_cases() {
          kCullNone,
          kFilterLinear});
   }
+  // Axis-aligned linear quads take per-column and per-row samples and a two-pixel loop with a
+  // shortcut for neighbours side by side; edges, wrapped seams and clipping break the shortcut.
+  struct ScaledRow {
+    const char* name;
+    float x0, y0, x1, y1;  // positions on the 64x48 layout
+    float u0, v0, u1, v1;
+    int tex;
+    int combine;  // 0 copy, 1 alpha modulated by diffuse, 2 tinted
+    bool blend;
+    uint32_t df;
+    uint32_t address;
+  };
+  const ScaledRow scaled[] = {
+      {"linear magnified 1.5", 4, 3, 28, 27, 0, 0, 1, 1, 0, 0, false, 0, kAddressClamp},
+      {"linear magnified 2.5, X8", 1, 2, 41, 42, 0, 0, 1, 1, 1, 0, false, 0, kAddressClamp},
+      {"linear magnified 3.3, wrapped", 0.4f, 0.7f, 53.2f, 47.5f, -0.4f, -0.2f, 1.3f, 1.1f, 0, 1,
+       true, kBlendInvSrcAlpha, kAddressWrap},
+      {"linear magnified 1.7, X8, wrapped, additive", 5.5f, 3.25f, 32.7f, 30.45f, 0.2f, 0.1f, 1.2f,
+       1.1f, 1, 0, true, kBlendOne, kAddressWrap},
+      {"linear minified 0.75", 10, 9, 22, 21, 0, 0, 1, 1, 0, 0, false, 0, kAddressClamp},
+      {"linear minified 0.4, X8, tinted", 3.2f, 5.6f, 9.6f, 12.0f, 0, 0, 1, 1, 1, 2, true,
+       kBlendInvSrcAlpha, kAddressClamp},
+      {"linear minified 0.6, wrapped", 7, 6, 16.6f, 15.6f, -0.5f, -0.5f, 1.5f, 1.5f, 0, 0, false, 0,
+       kAddressWrap},
+      {"linear magnified, clipped on all sides", -9.5f, -6.25f, 70.3f, 53.9f, 0, 0, 1, 1, 0, 0,
+       false, 0, kAddressClamp},
+      {"linear magnified, X8, clipped, overscanned", -3, -2, 66.6f, 50.2f, -0.2f, -0.3f, 1.2f, 1.3f,
+       1, 1, true, kBlendInvSrcAlpha, kAddressClamp},
+      {"linear mirrored, magnified 2.1", 2, 3, 35.6f, 36.6f, 1, 1, 0, 0, 0, 0, false, 0,
+       kAddressClamp},
+  };
+  for (const ScaledRow& r : scaled) {
+    const StageSpec combine[] = {
+        {kTopSelectArg1, kTaTexture, kTaCurrent, kTopSelectArg1, kTaTexture, kTaCurrent, r.tex},
+        {kTopSelectArg1, kTaTexture, kTaCurrent, kTopModulate, kTaTexture, kTaDiffuse, r.tex},
+        {kTopBlendFactorAlpha, kTaDiffuse, kTaTexture, kTopModulate, kTaTexture, kTaDiffuse,
+         r.tex}};
+    c.push_back({r.name,
+                 with_diffuse(quad(r.x0, r.y0, r.x1, r.y1, r.u0, r.v0, r.u1, r.v1), 0xB0C08040),
+                 {combine[r.combine]},
+                 r.blend,
+                 kBlendSrcAlpha,
+                 r.blend ? r.df : kBlendZero,
+                 kBlendOpAdd,
+                 kCullNone,
+                 kFilterLinear,
+                 r.address,
+                 0x60FFFFFF});
+  }
   c.push_back({"no texture bound",
                with_diffuse(quad(1, 1, 9, 9), 0x80336699),
                {{kTopModulate, kTaTexture, kTaDiffuse, kTopModulate, kTaTexture, kTaDiffuse, -1}},
