@@ -206,16 +206,18 @@ TEST_F(Stream, ANewLoadForgetsThatTheLastSoundWasShort) {
 }
 
 TEST_F(Stream, PlayWhileStreamingChangesOnlyTheLoopSetting) {
-  auto s = signal(5000 * 2, 33);  // 20,000 bytes: the third chunk is short
+  // 200,000 bytes: the thread reads only one half ahead, so the short last chunk is still far
+  // off when the second call comes, whatever the threads' timing.
+  auto s = signal(50000 * 2, 33);
   const struct { bool first_loop, second_loop; } cases[] = {{false, true}, {true, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.first_loop << " then " << c.second_loop);
     CDSBSObj b;
     ASSERT_TRUE(b.Load(&ds, put("p.wav", wav(s, 44100, 2)).c_str(), ""));
     ASSERT_TRUE(stream_play(b, c.first_loop));
-    // Before the short chunk is read: the running thread takes the new setting there.
+    // Long before the short chunk is read: the running thread takes the new setting there.
     ASSERT_TRUE(c.second_loop ? b.PlayLoop() : b.Play());
-    auto out = pump(5000 * 2 + 100);
+    auto out = pump(50000 * 2 + 100);
     if (c.second_loop) {
       for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], s[i % s.size()]) << i;
     } else {
