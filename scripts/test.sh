@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test twice: an optimised build with assertions (GCC), and an
-# AddressSanitizer + UndefinedBehaviorSanitizer build (clang, with the fuzz targets); then the
-# threaded tests under ThreadSanitizer. Build folders are reused between runs.
+# Sets up, checks the includes against the layering, then builds and runs every test twice: an
+# optimised build with assertions (GCC), and an AddressSanitizer + UndefinedBehaviorSanitizer
+# build (clang, with the fuzz targets); then the threaded tests under ThreadSanitizer. Build
+# folders are reused between runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 bash scripts/setup.sh
+
+# Includes that break the layering fail the run before anything is built.
+echo "== layer check"
+python3 scripts/check_layers.py
 
 jobs=$(nproc)
 werror=OFF

@@ -1,6 +1,6 @@
 // Message boxes, dialogs made from templates and the open/save file dialog. The SDL backend
 // shows real message boxes; the headless backend records every box and dialog and answers from
-// a script, never blocking.
+// a script, never blocking (its controls are in dialog_testing.h).
 #pragma once
 
 #include <cstdint>
@@ -34,27 +34,13 @@ constexpr int IDIGNORE = 5;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
-// Shows a modal box; returns the answer (IDOK...). Any thread. The owner may be null.
+// Shows a modal box; returns the answer (IDOK...). Any thread. The owner may be null. Without
+// a display the box is answered from a script (see dialog_testing.h): QUILLON_MESSAGEBOX_ANSWERS
+// names a file of answers and QUILLON_MESSAGEBOX_LOG a file that records every box.
 int message_box(WindowHandle owner, const std::u16string& text, const std::u16string& caption,
                 uint32_t type);
 int message_box_utf8(WindowHandle owner, const std::string& text, const std::string& caption,
                      uint32_t type);
-
-// What the headless backend saw; answers are taken from the queue set by the test, then from the
-// file named by QUILLON_MESSAGEBOX_ANSWERS (one answer a line: a number or ok, cancel, yes, no,
-// abort, retry, ignore), else the first button. With QUILLON_MESSAGEBOX_LOG set, each box is
-// also appended to that file as one UTF-8 line "caption\ttext\ttype\tanswer" (tabs and line
-// breaks in texts written as \t and \n).
-struct MessageBoxRecord {
-  WindowHandle owner;
-  std::u16string text;
-  std::u16string caption;
-  uint32_t type;
-  int answer;
-};
-std::vector<MessageBoxRecord> headless_message_boxes();
-void headless_clear_message_boxes();
-void headless_queue_message_box_answers(const std::vector<int>& answers);
 
 // --- dialogs from templates --------------------------------------------------------------------
 
@@ -92,16 +78,6 @@ int get_dlg_ctrl_id(WindowHandle control);
 // Hands keyboard navigation messages of the dialog to it (Enter = OK, Escape = Cancel).
 bool is_dialog_message(WindowHandle dialog, const Message& msg);
 
-// Headless script of what the user does in the next modal dialogs, in order: type text into an
-// edit control, click a button, or press Escape. When the script runs out the dialog is
-// cancelled as with Escape, so a test never hangs.
-struct DialogAction {
-  enum Kind { set_text, click, escape, enter } kind;
-  int id = 0;
-  std::u16string text;
-};
-void headless_queue_dialog_actions(const std::vector<DialogAction>& actions);
-
 // --- open / save file dialog -------------------------------------------------------------------
 
 struct FileDialogRequest {
@@ -120,9 +96,5 @@ struct FileDialogRequest {
 // The chosen path (UTF-8, with the default extension added when the name has none), or nothing
 // when cancelled. Never changes the current directory.
 std::optional<std::string> file_dialog(const FileDialogRequest& request);
-// Headless: the answers of the next file dialogs (nothing = cancelled); when none are queued the
-// dialog is cancelled. The requests seen are recorded.
-void headless_queue_file_dialog_answers(const std::vector<std::optional<std::string>>& answers);
-std::vector<FileDialogRequest> headless_file_dialog_requests();
 
 }  // namespace plat

@@ -2,7 +2,7 @@
 // run-length codings. Every offset and size is checked against the buffer before it is used.
 #include <cstring>
 
-#include "platform/image/codecs.h"
+#include "platform/image/codecs_internal.h"
 
 namespace plat::image_detail {
 namespace {

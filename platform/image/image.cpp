@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/image/codecs.h"
+#include "platform/image/codecs_internal.h"
 
 namespace plat {
 

@@ -9,7 +9,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
-#include "platform/image/codecs.h"
+#include "platform/image/codecs_internal.h"
 
 namespace plat::image_detail {
 namespace {

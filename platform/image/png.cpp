@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/image/codecs.h"
+#include "platform/image/codecs_internal.h"
 
 namespace plat::image_detail {
 namespace {

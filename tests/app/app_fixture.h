@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialog/dialog.h"
+#include "platform/dialog/dialog_testing.h"
 #include "platform/fs/fs.h"
 #include "platform/text/text.h"
 #include "platform/window/window.h"

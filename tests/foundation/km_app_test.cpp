@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "foundation/km_wnd.h"
-#include "platform/dialog/dialog.h"
+#include "platform/dialog/dialog_testing.h"
 #include "platform/text/text.h"
 #include "tests/support/test_env.h"
 

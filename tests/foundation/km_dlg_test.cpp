@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/dialog/dialog_testing.h"
 #include "platform/text/text.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/dialog/dialog.h"
+#include "platform/dialog/dialog_testing.h"
 #include "platform/text/text.h"
 
 namespace {

@@ -1,15 +1,19 @@
-// Real message boxes through SDL; the buttons follow the type word, Enter and Escape pick the
-// usual defaults.
+// The dialog backend with a display: real message boxes through SDL, the buttons following the
+// type word, Enter and Escape picking the usual defaults. Template dialogs and the file dialog
+// are scripted as without a display for now, so they never block on a user.
 #include <SDL.h>
 
 #include <vector>
 
-#include "platform/dialog/dialog.h"
+#include "platform/dialog/dialog_internal.h"
 #include "platform/window/sdl/sdl_events.h"
 #include "platform/window/window_internal.h"
 
 namespace plat {
 
+namespace {
+
+// -1 when SDL could not show the box.
 int sdl_message_box(WindowHandle owner, const std::string& text, const std::string& caption,
                     uint32_t type) {
   struct Button {
@@ -68,6 +72,28 @@ int sdl_message_box(WindowHandle owner, const std::string& text, const std::stri
   if (SDL_ShowMessageBox(&box, &pressed) != 0) return -1;
   if (pressed < 0) return has_cancel ? IDCANCEL : buttons.back().id;
   return pressed;
+}
+
+class SdlDialogBackend : public DialogBackend {
+ public:
+  int message_box(WindowHandle owner, const std::u16string& text, const std::u16string& caption,
+                  uint32_t type) override {
+    int r = sdl_message_box(owner, utf16_to_utf8(text), utf16_to_utf8(caption), type);
+    return r > 0 ? r : 0;
+  }
+  std::optional<DialogAction> next_dialog_action() override {
+    return headless_dialog_backend().next_dialog_action();
+  }
+  std::optional<std::string> choose_file(const FileDialogRequest& request) override {
+    return headless_dialog_backend().choose_file(request);
+  }
+};
+
+}  // namespace
+
+DialogBackend& sdl_dialog_backend() {
+  static SdlDialogBackend backend;
+  return backend;
 }
 
 }  // namespace plat

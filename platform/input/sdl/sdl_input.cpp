@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "platform/input/input_internal.h"
-#include "platform/input/scan_codes.h"
+#include "platform/input/sdl/scan_codes.h"
 #include "platform/window/sdl/sdl_events.h"
 
 namespace plat::input_detail {

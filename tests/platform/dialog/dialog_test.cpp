@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "platform/dialog/dialog_testing.h"
 #include "tests/support/test_env.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/input/scan_codes.h"
+#include "platform/input/sdl/scan_codes.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The key table, in the order of the scan codes.
-#include "platform/input/scan_codes.h"
+#include "platform/input/sdl/scan_codes.h"
 
 #include <SDL_scancode.h>
 
