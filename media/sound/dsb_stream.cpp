@@ -39,15 +39,7 @@ CDSBSObj::~CDSBSObj() {
 
 bool CDSBSObj::CreateBuffer(CDSObj* device, const plat::WaveFormat* format, uint32_t bytes) {
   Free();
-  if (!device || !device->CreateStreamingBuffer(this, format, bytes)) return false;
-  m_halfSize = bytes / 2;
-  const plat::BufferNotification list[] = {
-      {0, &m_startEvent}, {m_halfSize, &m_halfEvent}, {plat::kNotifyStop, &m_stopEvent}};
-  if (!m_buffer->set_notifications(list, 3)) {
-    Free();
-    return false;
-  }
-  m_notify = 1;
+  if (!CreateHalves(device, format, bytes)) return false;
   // The second half of a one-chunk sound is never written: it must hold the format's silence.
   m_buffer->fill(0, m_buffer->size(), m_buffer->silence_byte());
   return true;
@@ -150,39 +142,16 @@ bool CDSBSObj::Load(CDSObj* device, const char* member, const char* archive) {
   return ok;
 }
 
-void CDSBSObj::JoinThread() {
-  if (m_thread.joinable()) m_thread.join();
-}
-
-bool CDSBSObj::StartThread(bool loop) {
-  std::lock_guard<std::mutex> lock(m_threadMutex);
-  m_loop = loop ? 1 : 0;
-  m_stopRequest = 0;
-  if (m_running) return true;  // the running thread goes on with the new loop setting
-  JoinThread();                // a thread that ended by itself
-  m_finished = 0;
-  m_running = 1;  // before the thread exists, so that a Stop right now waits for it
-  m_wakeEvent.reset();
-  try {
-    m_thread = std::thread(&CDSBSObj::StreamThreadProc, this);
-  } catch (...) {
-    m_running = 0;
-    m_finished = 1;
-    return false;
-  }
-  return true;
-}
-
 bool CDSBSObj::Play() {
   if (m_halfSize == 0) return false;
   if (m_oneChunk) return CDSBObj::Play();
-  return StartThread(false);
+  return StartStream(false, WhenRunning::kTakeLoop);
 }
 
 bool CDSBSObj::PlayLoop() {
   if (m_halfSize == 0 || !m_buffer) return false;
   if (m_oneChunk) return CDSBObj::PlayLoop();
-  return StartThread(true);
+  return StartStream(true, WhenRunning::kTakeLoop);
 }
 
 void CDSBSObj::Stop() {
@@ -191,29 +160,26 @@ void CDSBSObj::Stop() {
     return;
   }
   // Also after Free or CloseStream: a thread that ended by itself is still joined here.
-  std::lock_guard<std::mutex> lock(m_threadMutex);
-  if (!m_thread.joinable()) return;
-  m_stopRequest = 1;
-  m_wakeEvent.set();
-  m_thread.join();
+  StopStream();
 }
 
 bool CDSBSObj::IsPlaying() {
   if (m_oneChunk) return CDSBObj::IsPlaying();
-  return !m_finished;
+  return m_running != 0;
 }
 
 bool CDSBSObj::Rewind(uint32_t position) {
-  if (m_oneChunk || !m_finished || !m_buffer || position != 0) return false;
+  if (m_oneChunk || !m_buffer || position != 0) return false;
   if (!m_format || !m_chunkBuffer) return false;
-  JoinThread();
-  if (!m_reader.Seek(0, int32_t(m_dataStart))) return false;
-  m_bytesRead = 0;
-  // A stop during the closing silence leaves the end count behind; the rewound data must play.
-  m_endCount = 0;
-  m_buffer->set_position(0);
-  m_input.size = m_chunkSize;
-  return FillHalf(0);
+  return WhileStopped([this] {
+    if (!m_reader.Seek(0, int32_t(m_dataStart))) return false;
+    m_bytesRead = 0;
+    // A stop during the closing silence leaves the end count behind; the rewound data must play.
+    m_endCount = 0;
+    m_buffer->set_position(0);
+    m_input.size = m_chunkSize;
+    return FillHalf(0);
+  });
 }
 
 void CDSBSObj::Free() {
@@ -288,46 +254,4 @@ bool CDSBSObj::FillHalf(uint32_t half) {
   if (converted) FreeConverted(m_output);
   m_output = {};
   return true;
-}
-
-int CDSBSObj::StreamThreadProc(CDSBSObj* self) {
-  if (!self) return 0;
-  if (!self->m_buffer) {
-    self->m_finished = 1;
-    self->m_running = 0;
-    return 0;
-  }
-  self->m_endCount = 0;
-  self->m_startEvent.reset();
-  self->m_halfEvent.reset();
-  self->m_stopEvent.reset();
-  self->m_buffer->play(true);
-  plat::Event* events[] = {&self->m_startEvent, &self->m_halfEvent, &self->m_stopEvent,
-                           &self->m_wakeEvent};
-  for (;;) {
-    int which = plat::wait_any(events, 4, plat::kInfinite);
-    if (which == 0 || which == 1) {
-      // Start reached: half 1 is free; half reached: half 0 is free.
-      uint32_t freeHalf = which == 0 ? 1 : 0;
-      if (self->m_stopRequest) {
-        // Refill before stopping: a later Play resumes inside the other half and then plays this
-        // one, which must not hold what has just played.
-        self->FillHalf(freeHalf);
-        self->m_buffer->stop();
-        break;
-      }
-      if (!self->FillHalf(freeHalf)) break;
-    } else if (which == 3) {
-      if (self->m_stopRequest) {
-        self->m_buffer->stop();
-        break;
-      }
-    } else {
-      break;  // stopped, or a failed wait
-    }
-  }
-  self->m_buffer->stop();
-  self->m_finished = 1;
-  self->m_running = 0;
-  return 0;
 }

@@ -1,4 +1,4 @@
-// The streamed and the whole-decoded Ogg Vorbis sounds over libvorbisfile.
+// The streamed and the whole-decoded Ogg Vorbis sounds over the platform's Vorbis decoder.
 #include "media/sound/ogg.h"
 
 #include <cstdio>
@@ -10,8 +10,8 @@
 namespace {
 
 constexpr uint32_t kRingHalves = 6;
+// Besides the notifications, the stream thread looks this often whether the buffer still plays.
 constexpr uint32_t kThreadWaitMs = 50;
-constexpr uint64_t kSlowStopUs = 2000000;
 
 int Origin(int whence) {
   switch (whence) {
@@ -26,29 +26,35 @@ int Origin(int whence) {
   }
 }
 
-size_t ReadMember(CFPK* reader, void* buffer, size_t size, size_t count) {
-  if (size == 0) return 0;
-  int32_t got = reader->Read(static_cast<uint8_t*>(buffer), int32_t(size * count));
-  if (got < 0) return size_t(got);
-  return size_t(got) / size;
+int64_t ReadMember(void* reader, void* buffer, size_t bytes) {
+  const int32_t n = bytes > size_t(INT32_MAX) ? INT32_MAX : int32_t(bytes);
+  const int32_t got = static_cast<CFPK*>(reader)->Read(static_cast<uint8_t*>(buffer), n);
+  return got < 0 ? -1 : got;
 }
 
-int SeekMember(CFPK* reader, ogg_int64_t offset, int whence) {
-  int origin = Origin(whence);
-  if (origin < 0) return -1;
-  return reader->Seek(origin, int32_t(uint32_t(uint64_t(offset)))) ? 0 : -1;
+bool SeekMember(void* reader, int64_t offset, int whence) {
+  const int origin = Origin(whence);
+  return origin >= 0 &&
+         static_cast<CFPK*>(reader)->Seek(origin, int32_t(uint32_t(uint64_t(offset))));
 }
 
-plat::WaveFormat StreamFormat(OggVorbis_File* vf) {
-  vorbis_info* info = ov_info(vf, -1);
-  plat::WaveFormat f{};
-  f.format_tag = plat::kWaveFormatPcm;
-  f.channels = uint16_t(info->channels);
-  f.samples_per_sec = uint32_t(info->rate);
-  f.bits_per_sample = 16;
-  f.block_align = uint16_t(2 * info->channels);
-  f.avg_bytes_per_sec = f.block_align * f.samples_per_sec;
-  return f;
+int64_t TellMember(void* reader) {
+  return static_cast<CFPK*>(reader)->GetFilePosition();
+}
+
+int64_t LockedRead(void* reader, void* buffer, size_t bytes) {
+  std::lock_guard<std::mutex> lock(COGG::ArchiveLock());
+  return ReadMember(reader, buffer, bytes);
+}
+
+bool LockedSeek(void* reader, int64_t offset, int whence) {
+  std::lock_guard<std::mutex> lock(COGG::ArchiveLock());
+  return SeekMember(reader, offset, whence);
+}
+
+int64_t LockedTell(void* reader) {
+  std::lock_guard<std::mutex> lock(COGG::ArchiveLock());
+  return TellMember(reader);
 }
 
 }  // namespace
@@ -60,30 +66,12 @@ std::mutex& COGG::ArchiveLock() {
   return lock;
 }
 
-size_t COGG::ArchiveRead(void* buffer, size_t size, size_t count, void* source) {
-  if (size == 0) return 0;
-  std::lock_guard<std::mutex> lock(ArchiveLock());
-  return ReadMember(static_cast<CFPK*>(source), buffer, size, count);
-}
-
-int COGG::ArchiveSeek(void* source, ogg_int64_t offset, int whence) {
-  std::lock_guard<std::mutex> lock(ArchiveLock());
-  return SeekMember(static_cast<CFPK*>(source), offset, whence);
-}
-
-int COGG::ArchiveClose(void* source) {
-  std::lock_guard<std::mutex> lock(ArchiveLock());
-  static_cast<CFPK*>(source)->Close();
-  static_cast<CFPK*>(source)->Delete();
-  return 0;
-}
-
-long COGG::ArchiveTell(void* source) {
-  std::lock_guard<std::mutex> lock(ArchiveLock());
-  return static_cast<CFPK*>(source)->GetFilePosition();
+plat::DecoderSource COGG::ArchiveSource(CFPK* reader) {
+  return {reader, &LockedRead, &LockedSeek, &LockedTell};
 }
 
 COGG::COGG() {
+  m_pollMs = kThreadWaitMs;
   Close();
 }
 
@@ -95,16 +83,7 @@ COGG::~COGG() {
 }
 
 bool COGG::CreateBuffer(CDSObj* device, const plat::WaveFormat* format, uint32_t bytes) {
-  if (!device || !device->CreateStreamingBuffer(this, format, bytes)) return false;
-  m_halfSize = bytes / 2;
-  const plat::BufferNotification list[] = {
-      {0, &m_startEvent}, {m_halfSize, &m_halfEvent}, {plat::kNotifyStop, &m_stopEvent}};
-  if (!m_buffer->set_notifications(list, 3)) {
-    Free();
-    return false;
-  }
-  m_notify = 1;
-  return true;
+  return CreateHalves(device, format, bytes);
 }
 
 bool COGG::Load(CDSObj* device, const char* member, const char* archive) {
@@ -118,14 +97,12 @@ bool COGG::Load(CDSObj* device, const char* member, const char* archive) {
     Close();
     return false;
   }
-  ov_callbacks callbacks{&COGG::ArchiveRead, &COGG::ArchiveSeek, &COGG::ArchiveClose,
-                         &COGG::ArchiveTell};
-  if (ov_open_callbacks(&m_reader, &m_vorbisFile, nullptr, 0, callbacks) < 0) {
+  m_decoder = plat::open_vorbis(ArchiveSource(&m_reader));
+  if (!m_decoder) {
     Close();
     return false;
   }
-  m_vorbisOpen = 1;
-  m_format = StreamFormat(&m_vorbisFile);
+  m_format = m_decoder->format();
   // Half a second, cut to whole sample frames: the decoder only delivers whole frames, and a
   // part it cannot fill would read as the end of the stream.
   uint32_t half = m_format.avg_bytes_per_sec / 2;
@@ -167,8 +144,7 @@ void COGG::DecodeAhead() {
     uint32_t done = 0;
     bool ended = false;
     while (done < part.size) {
-      long got = ov_read(&m_vorbisFile, reinterpret_cast<char*>(m_ring + part.from + done),
-                         int(part.size - done), 0, 2, 1, &m_currentSection);
+      const int64_t got = m_decoder->read(m_ring + part.from + done, part.size - done);
       if (got <= 0) {  // the end, or an error, which counts as the end
         std::memset(m_ring + part.from + done, 0, part.size - done);
         m_endMark = part.from + done;
@@ -182,7 +158,7 @@ void COGG::DecodeAhead() {
     if (!ended) continue;
     if (m_loop) {
       // The rest of the part stays silent: a short pause at the loop point.
-      ov_pcm_seek(&m_vorbisFile, 0);
+      m_decoder->seek(0);
       m_endMark = 0;
       continue;
     }
@@ -211,103 +187,52 @@ bool COGG::FillHalf(uint32_t half) {
   return true;
 }
 
-void COGG::StreamThreadProc(COGG* self) {
-  if (!self) return;
-  if (!self->m_buffer) {
-    self->m_running = 0;
-    return;
-  }
-  self->m_startEvent.reset();
-  self->m_halfEvent.reset();
-  self->m_stopEvent.reset();
-  self->m_buffer->play(true);
-  plat::Event* events[] = {&self->m_startEvent, &self->m_halfEvent, &self->m_stopEvent};
-  for (;;) {
-    int which = plat::wait_any(events, 3, kThreadWaitMs);
-    if (which == 0) {
-      self->FillHalf(1);
-      self->DecodeAhead();
-    } else if (which == 1) {
-      self->FillHalf(0);
-      self->DecodeAhead();
-    } else if (which == plat::kWaitTimeout) {
-      if (!self->m_buffer->playing()) break;
-      plat::sleep_ms(1);
-    } else {
-      break;  // stopped, or a failed wait
-    }
-    if (self->m_stopRequest) self->m_buffer->stop();
-  }
-  self->m_buffer->stop();
-  self->m_startEvent.reset();
-  self->m_halfEvent.reset();
-  self->m_stopEvent.reset();
-  self->m_running = 0;
-}
-
-void COGG::JoinThread() {
-  if (!m_thread.joinable()) return;
-  m_stopRequest = 1;
-  uint64_t start = plat::now_us();
-  m_thread.join();
-  if (plat::now_us() - start > kSlowStopUs)
-    DebugLog("警告：COGG の再生スレッドの停止に時間がかかった\n");
-  m_running = 0;
-}
-
-bool COGG::Start(bool loop) {
-  m_loop = loop ? 1 : 0;
-  m_stopRequest = 0;
-  m_running = 1;
-  try {
-    m_thread = std::thread(&COGG::StreamThreadProc, this);
-  } catch (...) {
-    m_running = 0;
-    return false;
-  }
+bool COGG::OnFreeHalf(uint32_t half) {
+  FillHalf(half);
+  DecodeAhead();
   return true;
 }
 
 bool COGG::Play() {
-  if (!m_buffer || m_running) return false;
-  if (m_thread.joinable()) m_thread.join();  // ended by itself
-  return Start(false);
+  if (!m_buffer) return false;
+  return StartStream(false, WhenRunning::kRefuse);
 }
 
 bool COGG::PlayLoop() {
-  if (!m_buffer || m_running) return false;
-  if (m_thread.joinable()) m_thread.join();
-  m_loop = 1;
-  if (m_endState != 0) {
-    // The stream played to its end: nothing of that end (state, ring, silent halves) may keep the
-    // new pass quiet.
-    Restart();
-  } else if (m_endMark) {
-    ov_pcm_seek(&m_vorbisFile, 0);
-    m_endMark = 0;
-  }
-  return Start(true);
+  if (!m_buffer) return false;
+  return StartStream(true, WhenRunning::kRefuse, [this] {
+    if (m_endState != 0) {
+      // The stream played to its end: nothing of that end (state, ring, silent halves) may keep
+      // the new pass quiet.
+      Restart();
+    } else if (m_endMark) {
+      m_decoder->seek(0);
+      m_endMark = 0;
+    }
+    return true;
+  });
 }
 
 void COGG::Stop() {
   if (!m_buffer) return;
-  JoinThread();
+  StopStream();
 }
 
 void COGG::Restart() {
   m_buffer->set_position(0);
   m_endState = 0;
-  ov_pcm_seek_page(&m_vorbisFile, 0);
+  m_decoder->seek(0, true);
   m_writePos = m_readPos = m_endMark = 0;
   DecodeAhead();
   FillHalf(0);
 }
 
 bool COGG::Rewind(uint32_t) {
-  if (!m_buffer || m_running) return false;
-  if (m_thread.joinable()) m_thread.join();
-  Restart();
-  return true;
+  if (!m_buffer) return false;
+  return WhileStopped([this] {
+    Restart();
+    return true;
+  });
 }
 
 void COGG::Free() {
@@ -317,14 +242,11 @@ void COGG::Free() {
 }
 
 void COGG::Close() {
-  JoinThread();
-  m_running = 0;
+  StopStream();
   m_notify = 0;
   std::free(m_ring);
   m_ring = nullptr;
-  if (m_vorbisOpen) ov_clear(&m_vorbisFile);  // closes the member through the close callback
-  m_vorbisOpen = 0;
-  std::memset(&m_vorbisFile, 0, sizeof m_vorbisFile);
+  m_decoder.reset();
   m_stopRequest = 0;
   m_loop = 0;
   m_halfSize = 0;
@@ -339,22 +261,8 @@ void COGG::Close() {
 
 // --- COGGS -------------------------------------------------------------------------------------
 
-size_t COGGS::ArchiveRead(void* buffer, size_t size, size_t count, void* source) {
-  return ReadMember(static_cast<CFPK*>(source), buffer, size, count);
-}
-
-int COGGS::ArchiveSeek(void* source, ogg_int64_t offset, int whence) {
-  return SeekMember(static_cast<CFPK*>(source), offset, whence);
-}
-
-int COGGS::ArchiveClose(void* source) {
-  static_cast<CFPK*>(source)->Close();
-  static_cast<CFPK*>(source)->Delete();
-  return 0;
-}
-
-long COGGS::ArchiveTell(void* source) {
-  return static_cast<CFPK*>(source)->GetFilePosition();
+plat::DecoderSource COGGS::ArchiveSource(CFPK* reader) {
+  return {reader, &ReadMember, &SeekMember, &TellMember};
 }
 
 COGGS::COGGS() = default;
@@ -371,21 +279,17 @@ bool COGGS::Load(CDSObj* device, const char* member, const char* archive) {
   Free();
   CFPK reader;
   if (!reader.Create(archive) || !reader.Open(member)) return false;
-  OggVorbis_File vf;
-  ov_callbacks callbacks{&COGGS::ArchiveRead, &COGGS::ArchiveSeek, &COGGS::ArchiveClose,
-                         &COGGS::ArchiveTell};
-  if (ov_open_callbacks(&reader, &vf, nullptr, 0, callbacks) < 0) return false;
-  m_format = StreamFormat(&vf);
+  auto decoder = plat::open_vorbis(ArchiveSource(&reader));
+  if (!decoder) return false;
+  m_format = decoder->format();
   bool ok = false;
-  ogg_int64_t frames = ov_pcm_total(&vf, -1);
+  const int64_t frames = decoder->length();
   uint32_t size = uint32_t(uint64_t(m_format.block_align) * uint64_t(frames > 0 ? frames : 0));
   uint8_t* pcm = size ? static_cast<uint8_t*>(std::malloc(size)) : nullptr;
   if (pcm) {
     uint32_t done = 0;
-    int section = 0;
     while (done < size) {
-      long got =
-          ov_read(&vf, reinterpret_cast<char*>(pcm + done), int(size - done), 0, 2, 1, &section);
+      const int64_t got = decoder->read(pcm + done, size - done);
       if (got <= 0) break;
       done += uint32_t(got);
     }
@@ -395,7 +299,7 @@ bool COGGS::Load(CDSObj* device, const char* member, const char* archive) {
       ok = true;
     }
   }
-  ov_clear(&vf);
+  decoder.reset();
   reader.Close();
   reader.Delete();
   std::free(pcm);

@@ -2,19 +2,16 @@
 // two-half buffer; COGGS decodes a whole member into a static buffer (character voices).
 #pragma once
 
-#define OV_EXCLUDE_STATIC_CALLBACKS
-#include <vorbis/vorbisfile.h>
-
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
-#include <thread>
 
 #include "foundation/fpk.h"
-#include "media/sound/ds_obj.h"
-#include "platform/time/time.h"
+#include "media/sound/half_stream.h"
+#include "platform/audio/vorbis_decoder.h"
 
-class COGG : public CDSBObj {
+class COGG : public CHalfStream {
  public:
   COGG();
   ~COGG() override;
@@ -30,39 +27,25 @@ class COGG : public CDSBObj {
   void Close();
   void DecodeAhead();
   bool FillHalf(uint32_t half);
-  static void StreamThreadProc(COGG* self);
 
-  // libvorbisfile callbacks over the archive member; every call holds the Ogg archive lock.
-  static size_t ArchiveRead(void* buffer, size_t size, size_t count, void* source);
-  static int ArchiveSeek(void* source, ogg_int64_t offset, int whence);
-  static int ArchiveClose(void* source);
-  static long ArchiveTell(void* source);
+  // The decoder's source over the archive member; every call holds the Ogg archive lock.
+  static plat::DecoderSource ArchiveSource(CFPK* reader);
   // The one lock around archive reads of all streamed Ogg sounds: the reader is not thread-safe.
   static std::mutex& ArchiveLock();
 
   CFPK m_reader;
-  OggVorbis_File m_vorbisFile = {};
-  uint8_t m_vorbisOpen = 0;
-  uint32_t m_halfSize = 0;
-  int m_currentSection = 0;
+  std::unique_ptr<plat::VorbisDecoder> m_decoder;
   plat::WaveFormat m_format = {};
   std::atomic<int32_t> m_endState{0};
-  uint8_t m_notify = 0;
-  plat::Event m_startEvent;
-  plat::Event m_halfEvent;
-  plat::Event m_stopEvent;
-  std::thread m_thread;
-  std::atomic<uint8_t> m_running{0};
-  std::atomic<uint8_t> m_stopRequest{0};
-  std::atomic<uint8_t> m_loop{0};
   uint8_t* m_ring = nullptr;
   uint32_t m_writePos = 0;
   uint32_t m_readPos = 0;
   uint32_t m_endMark = 0;
 
+ protected:
+  bool OnFreeHalf(uint32_t half) override;
+
  private:
-  bool Start(bool loop);
-  void JoinThread();
   void Restart();
 };
 
@@ -74,10 +57,8 @@ class COGGS : public CDSBObj {
   bool Load(CDSObj* device, const char* member, const char* archive) override;
   void Unload();
 
-  static size_t ArchiveRead(void* buffer, size_t size, size_t count, void* source);
-  static int ArchiveSeek(void* source, ogg_int64_t offset, int whence);
-  static int ArchiveClose(void* source);
-  static long ArchiveTell(void* source);
+  // The decoder's source over the archive member, read by this thread alone.
+  static plat::DecoderSource ArchiveSource(CFPK* reader);
 
   plat::WaveFormat m_format = {};
 };

@@ -1,8 +1,13 @@
 // COGG and COGGS: Ogg Vorbis members play exactly what libvorbisfile decodes from them.
 #include <gtest/gtest.h>
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <latch>
+#include <thread>
 
+#include "media/sound/dsb_stream.h"
 #include "media/sound/ogg.h"
 #include "tests/media/sound/sound_fixture.h"
 
@@ -202,6 +207,38 @@ TEST_F(Ogg, WholeDecodedVoicePlaysFromAStaticBuffer) {
   EXPECT_FALSE(badStream.Load(&ds, path("not.ogg").c_str(), ""));
   EXPECT_FALSE(badStream.m_buffer);
   EXPECT_FALSE(badStream.Play());
+}
+
+TEST_F(Ogg, PlayAndStopFromTwoThreadsLeaveNoThreadBehind) {
+  // Both streamed sounds start and stop their thread under one lock: calls from two threads at
+  // once never race on the thread object, and the last Stop leaves nothing running.
+  std::string f = make_ogg("race", 1.0, 44100, 2, 35);
+  put("race.wav", wav(signal(30000 * 2, 37), 44100, 2));
+  COGG ogg;
+  CDSBSObj wave;
+  ASSERT_TRUE(ogg.Load(&ds, f.c_str(), ""));
+  ASSERT_TRUE(wave.Load(&ds, path("race.wav").c_str(), ""));
+  const struct {
+    const char* name;
+    CHalfStream* sound;
+  } cases[] = {{"COGG", &ogg}, {"CDSBSObj", &wave}};
+  for (const auto& c : cases) {
+    std::latch start(2);
+    std::thread player([&] {
+      start.arrive_and_wait();
+      for (int i = 0; i < 100; ++i) i % 2 ? c.sound->Play() : c.sound->PlayLoop();
+    });
+    std::thread stopper([&] {
+      start.arrive_and_wait();
+      for (int i = 0; i < 100; ++i) c.sound->Stop();
+    });
+    player.join();
+    stopper.join();
+    c.sound->Stop();
+    EXPECT_FALSE(c.sound->m_thread.joinable()) << c.name;
+    EXPECT_EQ(c.sound->m_running, 0) << c.name;
+    EXPECT_FALSE(c.sound->m_buffer->playing()) << c.name;
+  }
 }
 
 TEST_F(Ogg, ArchiveMembersPlayTogether) {
