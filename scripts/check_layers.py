@@ -40,7 +40,6 @@ SYSTEM_HEADERS = [
 SYSTEM_HEADER_ALLOWED = [
     ("tools/kg/png_io.cpp", "the authoring tools read and write PNG pictures"),
     ("bench/kg_bench.cpp", "libpng is the peer the picture decoder is measured against"),
-    ("media/sound/ogg.*", "Vorbis, until the Ogg decoder sits behind the platform's seam"),
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]|^\s*#\s*include\s+([A-Za-z_]\w*)')

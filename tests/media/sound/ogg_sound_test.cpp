@@ -1,7 +1,6 @@
-// COGG and COGGS: Ogg Vorbis members play exactly what libvorbisfile decodes from them.
+// COGG and COGGS: Ogg Vorbis members play exactly what libvorbisfile (through oggdec) decodes
+// from them.
 #include <gtest/gtest.h>
-#define OV_EXCLUDE_STATIC_CALLBACKS
-#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <latch>
@@ -26,18 +25,11 @@ class Ogg : public SoundTest {
     EXPECT_EQ(0, testenv::run("oggenc -Q -o " + ogg + " " + path(name + ".wav")));
     return ogg;
   }
-  // The whole stream as libvorbisfile decodes it.
+  // The whole stream as libvorbisfile decodes it: 16-bit signed little-endian from oggdec.
   static std::vector<int16_t> decode(const std::string& file) {
-    OggVorbis_File vf;
-    std::vector<int16_t> out;
-    if (ov_fopen(file.c_str(), &vf) < 0) return out;
-    char buf[4096];
-    int section = 0;
-    long n;
-    std::string bytes;
-    while ((n = ov_read(&vf, buf, sizeof buf, 0, 2, 1, &section)) > 0) bytes.append(buf, size_t(n));
-    ov_clear(&vf);
-    return as_samples(bytes);
+    const std::string raw = file + ".raw";
+    if (testenv::run("oggdec -Q -R -b 16 -e 0 -s 1 -o " + raw + " " + file) != 0) return {};
+    return as_samples(testenv::read_file(raw));
   }
   static std::vector<int16_t> mono(const std::vector<int16_t>& stereo) { return left(stereo); }
 };
