@@ -8,6 +8,13 @@
 
 namespace plat::gpu {
 
+// Sizes of the state tables: state ids below these bounds are kept, any other is refused.
+constexpr uint32_t kRenderStateCount = 256;
+constexpr uint32_t kSamplerCount = 16;
+constexpr uint32_t kSamplerStateCount = 14;
+constexpr uint32_t kTextureStageCount = 8;
+constexpr uint32_t kStageStateCount = 33;
+
 struct DeviceState {
   uint64_t id = 0;
   CreationParameters creation;
@@ -20,10 +27,10 @@ struct DeviceState {
   Viewport viewport;
   bool in_scene = false;
   bool dialog_box_mode = false;
-  uint32_t render_states[256] = {};
-  uint32_t sampler_states[16][14] = {};
-  uint32_t stage_states[8][33] = {};
-  Texture* textures[8] = {};
+  uint32_t render_states[kRenderStateCount] = {};
+  uint32_t sampler_states[kSamplerCount][kSamplerStateCount] = {};
+  uint32_t stage_states[kTextureStageCount][kStageStateCount] = {};
+  Texture* textures[kTextureStageCount] = {};
   uint32_t fvf = 0;
   VertexBuffer* stream = nullptr;
   uint32_t stream_offset = 0, stream_stride = 0;
@@ -147,7 +154,7 @@ Result System::create_device(uint32_t adapter, DeviceType type, WindowHandle foc
     smp[kSampMinFilter] = kFilterPoint;
     smp[kSampMipFilter] = kFilterNone;
   }
-  for (int i = 0; i < 8; ++i) {
+  for (uint32_t i = 0; i < kTextureStageCount; ++i) {
     uint32_t* t = s->stage_states[i];
     t[kTssColorOp] = i == 0 ? kTopModulate : kTopDisable;
     t[kTssAlphaOp] = i == 0 ? kTopSelectArg1 : kTopDisable;
@@ -501,13 +508,13 @@ Result Device::get_render_target_data(Surface* render_target, Surface* dst) {
 // --- states --------------------------------------------------------------------------------------
 
 Result Device::set_render_state(RenderState state, uint32_t value) {
-  if (uint32_t(state) >= 256) return kInvalidCall;
+  if (uint32_t(state) >= kRenderStateCount) return kInvalidCall;
   state_->render_states[state] = value;
   return kOk;
 }
 
 Result Device::get_render_state(RenderState state, uint32_t* out) const {
-  if (uint32_t(state) >= 256 || !out) return kInvalidCall;
+  if (uint32_t(state) >= kRenderStateCount || !out) return kInvalidCall;
   *out = state_->render_states[state];
   return kOk;
 }
@@ -550,7 +557,7 @@ Result Device::get_texture_stage_state(uint32_t stage, StageState state, uint32_
 }
 
 Result Device::set_texture(uint32_t stage, Texture* texture) {
-  if (stage >= 8) return kInvalidCall;
+  if (stage >= kTextureStageCount) return kInvalidCall;
   if (texture && texture->level0()->store()->device_id != state_->id) return kInvalidCall;
   if (texture) texture->add_ref();
   if (state_->textures[stage]) state_->textures[stage]->release();

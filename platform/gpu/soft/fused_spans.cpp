@@ -1,0 +1,256 @@
+// The fused loops. The pictures, windows and glyphs of a frame are one stage over a 32-bit or
+// 16-bit texture, sampled texel for texel, and one of three blends. For those, texel fetch,
+// stage and blend run in one loop over the same integer functions as the staged path.
+#include <immintrin.h>
+
+#include "platform/gpu/soft/raster_parts.h"
+
+namespace plat::gpu::raster {
+
+namespace {
+
+// SELECTARG1(TEXTURE), BLENDFACTORALPHA(DIFFUSE, TEXTURE)
+enum class FusedColour { kTexture, kTint };
+enum class FusedAlpha { kTexture, kModulate };  // SELECTARG1(TEXTURE), MODULATE(TEXTURE, DIFFUSE)
+enum class FusedBlend { kCopy, kAlpha, kAdd };
+
+// div255 on eight 16-bit lanes (each at most 65025); the sums stay below 65536.
+inline __m128i div255_16(__m128i x) {
+  x = _mm_add_epi16(x, _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+// Four A4R4G4B4 texels widened to A8R8G8B8 (each nibble times 0x11).
+inline __m128i widen_4444(const uint8_t* p) {
+  const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  const __m128i nib = _mm_set1_epi16(0x0F0F), x11 = _mm_set1_epi16(0x11);
+  const __m128i br = _mm_mullo_epi16(_mm_and_si128(v, nib), x11);
+  const __m128i ga = _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(v, 4), nib), x11);
+  return _mm_unpacklo_epi8(br, ga);
+}
+
+// Stage and blend of two pixels in 16-bit lanes; `m` and `k` make the stage one expression,
+// div255(t * m + k) per channel: 255 and 0 pass a channel through (div255(255 t) = t), the
+// tint has m = 255 - f and k = diffuse * f, the modulated alpha m = diffuse alpha.
+template <FusedColour C, FusedAlpha A, FusedBlend B>
+inline __m128i fused_pair(__m128i t, __m128i d, __m128i m, __m128i k) {
+  __m128i s = t;
+  if constexpr (C != FusedColour::kTexture || A != FusedAlpha::kTexture)
+    s = div255_16(_mm_add_epi16(_mm_mullo_epi16(t, m), k));
+  if constexpr (B == FusedBlend::kCopy) {
+    return s;
+  } else {
+    __m128i a = _mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3));
+    a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
+    if constexpr (B == FusedBlend::kAlpha) {
+      const __m128i ia = _mm_sub_epi16(_mm_set1_epi16(255), a);
+      return div255_16(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, ia)));
+    } else {
+      // Sums above 255 saturate when packed to bytes.
+      return _mm_add_epi16(d, div255_16(_mm_mullo_epi16(s, a)));
+    }
+  }
+}
+
+bool cpu_has_avx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+
+__attribute__((target("avx2"))) inline __m256i div255_16x(__m256i x) {
+  x = _mm256_add_epi16(x, _mm256_set1_epi16(128));
+  return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+}
+
+// fused_pair on four pixels.
+template <FusedColour C, FusedAlpha A, FusedBlend B>
+__attribute__((target("avx2"))) inline __m256i fused_quad(__m256i t, __m256i d, __m256i m,
+                                                          __m256i k) {
+  __m256i s = t;
+  if constexpr (C != FusedColour::kTexture || A != FusedAlpha::kTexture)
+    s = div255_16x(_mm256_add_epi16(_mm256_mullo_epi16(t, m), k));
+  if constexpr (B == FusedBlend::kCopy) {
+    return s;
+  } else {
+    __m256i a = _mm256_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3));
+    a = _mm256_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
+    if constexpr (B == FusedBlend::kAlpha)
+      return div255_16x(
+          _mm256_add_epi16(_mm256_mullo_epi16(s, a),
+                           _mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), a))));
+    else
+      return _mm256_add_epi16(d, div255_16x(_mm256_mullo_epi16(s, a)));
+  }
+}
+
+// The 16-bit glyph loop eight pixels a step, for processors with AVX2 (chosen at run time, so
+// that both compilers build it the same way). Same lanes and arithmetic as fused_pair; returns
+// how many pixels it did.
+template <FusedColour C, FusedAlpha A, FusedBlend B>
+__attribute__((target("avx2"))) int fused_4444_avx2(const uint8_t* src, uint32_t* dst, int n,
+                                                    __m128i m128, __m128i k128, uint32_t or_bits) {
+  const __m256i m = _mm256_broadcastsi128_si256(m128), k = _mm256_broadcastsi128_si256(k128);
+  const __m256i or_mask = _mm256_set1_epi32(int(or_bits));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + size_t(i) * 2));
+    const __m128i nib = _mm_set1_epi16(0x0F0F), x11 = _mm_set1_epi16(0x11);
+    const __m128i br = _mm_mullo_epi16(_mm_and_si128(v, nib), x11);
+    const __m128i ga = _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(v, 4), nib), x11);
+    const __m256i t0 = _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(br, ga));
+    const __m256i t1 = _mm256_cvtepu8_epi16(_mm_unpackhi_epi8(br, ga));
+    __m256i d0 = _mm256_setzero_si256(), d1 = d0;
+    if constexpr (B != FusedBlend::kCopy) {
+      const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+      d0 = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(dv));
+      d1 = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(dv, 1));
+    }
+    // packus works within 128-bit halves: put the pixel pairs back in order.
+    const __m256i packed = _mm256_permute4x64_epi64(
+        _mm256_packus_epi16(fused_quad<C, A, B>(t0, d0, m, k), fused_quad<C, A, B>(t1, d1, m, k)),
+        _MM_SHUFFLE(3, 1, 2, 0));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_or_si256(packed, or_mask));
+  }
+  return i;
+}
+
+template <Format TF, FusedColour C, FusedAlpha A, FusedBlend B>
+QUILLON_SIMD_CLONES void fused_span(const uint8_t* const* __restrict src_rows,
+                                    uint8_t* __restrict dst_row, int32_t dst_pitch, int n, int rows,
+                                    FusedParams p) {
+  const uint32_t da = p.diffuse >> 24, f = p.factor >> 24, fi = 255 - f;
+  const uint32_t d_rb = (p.diffuse & 0x00FF00FFu) * f, d_g = ((p.diffuse >> 8) & 0xFFu) * f;
+  const int16_t mc = C == FusedColour::kTexture ? 255 : int16_t(fi);
+  const int16_t ma = A == FusedAlpha::kTexture ? 255 : int16_t(da);
+  const __m128i m = _mm_setr_epi16(mc, mc, mc, ma, mc, mc, mc, ma);
+  int16_t kc[3] = {0, 0, 0};
+  if (C == FusedColour::kTint)
+    for (int c = 0; c < 3; ++c) kc[c] = int16_t((p.diffuse >> (8 * c) & 255) * f);
+  const __m128i k = _mm_setr_epi16(kc[0], kc[1], kc[2], 0, kc[0], kc[1], kc[2], 0);
+  const __m128i or_mask = _mm_set1_epi32(int(p.or_mask));
+  const bool avx2 = TF == kFormatA4R4G4B4 && cpu_has_avx2();
+  const __m128i zero = _mm_setzero_si128();
+  for (int r = 0; r < rows; ++r) {
+    const uint8_t* __restrict src = src_rows[r];
+    uint32_t* __restrict dst = reinterpret_cast<uint32_t*>(dst_row + size_t(r) * size_t(dst_pitch));
+    int i = 0;
+    // 32-bit texels: the compiler vectorises the scalar form across whole registers (the AVX2
+    // clone takes eight pixels a step), which beats 16-bit lanes of SSE2. The 16-bit format's
+    // unpacking defeats it, so that one takes the explicit loop.
+    if constexpr (TF == kFormatA4R4G4B4) {
+      if (avx2) i = fused_4444_avx2<C, A, B>(src, dst, n, m, k, p.or_mask);
+      for (; i + 4 <= n; i += 4) {
+        const __m128i t = widen_4444(src + size_t(i) * 2);
+        __m128i dv = zero;
+        if constexpr (B != FusedBlend::kCopy)
+          dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const __m128i lo =
+            fused_pair<C, A, B>(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi8(dv, zero), m, k);
+        const __m128i hi =
+            fused_pair<C, A, B>(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi8(dv, zero), m, k);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                         _mm_or_si128(_mm_packus_epi16(lo, hi), or_mask));
+      }
+    }
+    for (; i < n; ++i) {
+      uint32_t t;
+      if constexpr (TF == kFormatA4R4G4B4) {
+        uint16_t w;
+        std::memcpy(&w, src + size_t(i) * 2, 2);
+        const uint32_t v = w;
+        t = (v >> 12) * 0x11u << 24 | (v >> 8 & 15) * 0x11u << 16 | (v >> 4 & 15) * 0x11u << 8 |
+            (v & 15) * 0x11u;
+      } else {
+        std::memcpy(&t, src + size_t(i) * 4, 4);
+        if constexpr (TF == kFormatX8R8G8B8) t |= 0xFF000000u;
+      }
+      uint32_t colour;
+      if constexpr (C == FusedColour::kTexture) {
+        colour = t & 0x00FFFFFFu;
+      } else {
+        const uint32_t rb = d_rb + (t & 0x00FF00FFu) * fi;
+        const uint32_t g = d_g + ((t >> 8) & 0xFFu) * fi;
+        colour = div255_pair(rb) | div255(g) << 8;
+      }
+      const uint32_t alpha = A == FusedAlpha::kTexture ? t >> 24 : div255((t >> 24) * da);
+      const uint32_t s = colour | alpha << 24;
+      if constexpr (B == FusedBlend::kCopy)
+        dst[i] = s | p.or_mask;
+      else if constexpr (B == FusedBlend::kAlpha)
+        dst[i] = blend_fast<kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpAdd>(s, dst[i]) | p.or_mask;
+      else
+        dst[i] = blend_fast<kBlendSrcAlpha, kBlendOne, kBlendOpAdd>(s, dst[i]) | p.or_mask;
+    }
+  }
+}
+
+template <Format TF, FusedColour C, FusedAlpha A>
+FusedFn pick_blend(FusedBlend b) {
+  switch (b) {
+    case FusedBlend::kCopy:
+      return fused_span<TF, C, A, FusedBlend::kCopy>;
+    case FusedBlend::kAlpha:
+      return fused_span<TF, C, A, FusedBlend::kAlpha>;
+    default:
+      return fused_span<TF, C, A, FusedBlend::kAdd>;
+  }
+}
+
+template <Format TF>
+FusedFn pick_stage(FusedColour c, FusedAlpha a, FusedBlend b) {
+  if (c == FusedColour::kTexture)
+    return a == FusedAlpha::kTexture
+               ? pick_blend<TF, FusedColour::kTexture, FusedAlpha::kTexture>(b)
+               : pick_blend<TF, FusedColour::kTexture, FusedAlpha::kModulate>(b);
+  return a == FusedAlpha::kTexture ? pick_blend<TF, FusedColour::kTint, FusedAlpha::kTexture>(b)
+                                   : pick_blend<TF, FusedColour::kTint, FusedAlpha::kModulate>(b);
+}
+
+}  // namespace
+
+FusedFn fused_for(const RasterState& s, const Plan& plan) {
+  if (s.stage_count != 1 || !plan.direct || !s.stages[0].texture.bits) return nullptr;
+  const RasterStage& st = s.stages[0];
+  FusedColour c;
+  if (st.color_op == kTopSelectArg1 && (st.color_arg1 & 0xF) == kTaTexture)
+    c = FusedColour::kTexture;
+  else if (st.color_op == kTopBlendFactorAlpha && (st.color_arg1 & 0xF) == kTaDiffuse &&
+           (st.color_arg2 & 0xF) == kTaTexture)
+    c = FusedColour::kTint;
+  else
+    return nullptr;
+  FusedAlpha a;
+  const uint32_t a1 = st.alpha_arg1 & 0xF, a2 = st.alpha_arg2 & 0xF;
+  if (st.alpha_op == kTopSelectArg1 && a1 == kTaTexture)
+    a = FusedAlpha::kTexture;
+  else if (st.alpha_op == kTopModulate &&
+           ((a1 == kTaTexture && a2 == kTaDiffuse) || (a1 == kTaDiffuse && a2 == kTaTexture)))
+    a = FusedAlpha::kModulate;
+  else
+    return nullptr;
+  FusedBlend b;
+  if (!s.blend)
+    b = FusedBlend::kCopy;
+  else if (s.src_blend == kBlendSrcAlpha && s.dest_blend == kBlendInvSrcAlpha &&
+           s.blend_op == kBlendOpAdd)
+    b = FusedBlend::kAlpha;
+  else if (s.src_blend == kBlendSrcAlpha && s.dest_blend == kBlendOne && s.blend_op == kBlendOpAdd)
+    b = FusedBlend::kAdd;
+  else
+    return nullptr;
+  switch (st.texture.format) {
+    case kFormatA8R8G8B8:
+      return pick_stage<kFormatA8R8G8B8>(c, a, b);
+    case kFormatX8R8G8B8:
+      return pick_stage<kFormatX8R8G8B8>(c, a, b);
+    case kFormatA4R4G4B4:
+      return pick_stage<kFormatA4R4G4B4>(c, a, b);
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace plat::gpu::raster

@@ -1,0 +1,154 @@
+// The seams between the rasteriser's parts: the primitive set-up, the span pipeline, the
+// sampling loops, the fused loops and the rectangle fast path, and the bands they run in.
+#pragma once
+
+#include <cmath>
+#include <vector>
+
+#include "platform/gpu/soft/raster_math.h"
+
+namespace plat::gpu::raster {
+
+// --- primitive set-up (raster.cpp) ---------------------------------------------------------------
+
+struct Plane {
+  double a0 = 0, A = 0, B = 0;
+  double at(double dx, double dy) const { return a0 + (A * dx + B * dy); }
+};
+
+struct Map {
+  double x0 = 0, y0 = 0;
+  Plane u[kMaxStages], v[kMaxStages];
+  bool minify[kMaxStages] = {};
+};
+
+struct Tri {
+  int64_t X[3], Y[3];
+  int64_t bias[3];
+  int row0, row1;  // rows that may be covered, [row0, row1)
+  int col0, col1;
+  uint32_t diffuse;
+  int map;
+};
+
+inline int64_t snap(float v) {
+  return int64_t(std::llround(double(v) * 256.0));
+}
+
+inline int64_t floor_div(int64_t n, int64_t d) {  // d > 0
+  return n >= 0 ? n / d : -((-n + d - 1) / d);
+}
+
+// Adds the triangle when it survives culling; `odd` triangles of a strip wind the other way.
+void add_tri(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, bool odd,
+             const RasterState& s, int map, uint32_t diffuse, std::vector<Tri>& out);
+
+// Per-draw lists kept by each drawing thread so that draws do not allocate.
+struct DrawScratch {
+  std::vector<Tri> probe, tris;
+  std::vector<Map> maps;
+  std::vector<AxisSample> cols[kMaxStages], rows[kMaxStages];
+};
+// The calling thread's lists.
+DrawScratch& draw_scratch();
+
+// --- the span pipeline (span_pipeline.cpp) -------------------------------------------------------
+
+using Kernel = void (*)(const uint32_t*, const uint32_t*, const uint32_t*, uint32_t*, int);
+
+// Factors and operation for combinations without their own kernel.
+struct RuntimeBlend {
+  uint32_t sf = kBlendOne, df = kBlendZero, op = kBlendOpAdd;
+};
+
+using BlendFn = void (*)(const uint32_t* src, uint32_t* dst, int n, uint32_t or_mask,
+                         const RuntimeBlend& b);
+
+struct StagePlan {
+  bool fetch = false;  // the stage reads its texture
+  Kernel colour = nullptr, alpha = nullptr;
+};
+
+struct Plan {
+  const RasterState* s;
+  StagePlan stage[kMaxStages];
+  BlendFn blend;
+  RuntimeBlend runtime;
+  uint32_t or_mask;  // bits a target format without alpha keeps set
+  bool direct;       // target pixels are 32-bit A8R8G8B8 words
+};
+
+Plan make_plan(const RasterState& s);
+
+// Where the texels of one chunk come from.
+struct Fetch {
+  virtual void get(int stage, int row, int x0, int n, uint32_t* out) const = 0;
+};
+
+struct Buffers {
+  uint32_t tex[kMaxStages][kChunk];
+  uint32_t diffuse[kChunk], tfactor[kChunk], white[kChunk];
+  uint32_t cur[kChunk], next[kChunk], dst[kChunk];
+};
+
+// The calling thread's chunk buffers.
+Buffers& buffers();
+
+// Runs the stages and the blend over the covered columns [x0, x1) of one row.
+void shade_span(const Plan& p, const Fetch& fetch, int row, int x0, int x1, uint32_t diffuse,
+                Buffers& b);
+
+// Small draws run on the calling thread, without building a job for the pool.
+template <class Rows>
+void run_bands(int row0, int row1, int64_t pixels, const RasterOptions& o, const Rows& rows) {
+  const int n_rows = row1 - row0;
+  if (n_rows <= 0) return;
+  int bands = 1;
+  if (o.pool && o.max_threads > 1 && pixels >= 32768)
+    bands = std::max(1, std::min(n_rows / 8, o.max_threads * 8));
+  if (bands == 1) {
+    rows(row0, row1);
+    return;
+  }
+  o.pool->run(bands, [&](int b) {
+    const int a = row0 + int(int64_t(n_rows) * b / bands);
+    const int z = row0 + int(int64_t(n_rows) * (b + 1) / bands);
+    rows(a, z);
+  });
+}
+
+// --- sampling loops (sampling.cpp) ---------------------------------------------------------------
+
+// All take 32-bit textures (A8R8G8B8, or X8R8G8B8 read as opaque) and n <= kChunk pixels.
+
+// Linear samples with clamped addressing along a row of the map, from dx0 on: the common case of
+// rotated and scaled pictures.
+void linear_clamped(const RasterTexture& t, const Plane& pu, const Plane& pv, double dx0, double dy,
+                    int n, uint32_t* out);
+// Linear samples of one row of an axis-aligned quad, both axes already addressed.
+void linear_row(const RasterTexture& t, const AxisSample* sx, const AxisSample& sy, int n,
+                uint32_t* out);
+// The horizontal step of bilerp along one texture row: per pixel the four channel sums
+// t0 * (256 - fx) + t1 * fx, which fit 16 bits.
+void filter_columns(const uint8_t* row, bool x8, const AxisSample* sx, int n, uint16_t* out);
+// The vertical step of bilerp between two rows of filter_columns sums, rounded once.
+void filter_rows(const uint16_t* top, const uint16_t* bot, uint32_t f, int n, uint32_t* out);
+
+// --- fused loops (fused_spans.cpp) ---------------------------------------------------------------
+
+struct FusedParams {
+  uint32_t diffuse, factor, or_mask;
+};
+// `rows` rows of n texels each (one source row pointer per row) onto consecutive target rows.
+using FusedFn = void (*)(const uint8_t* const*, uint8_t*, int32_t, int, int, FusedParams);
+// The fused loop for this draw, or null when the draw needs the staged path.
+FusedFn fused_for(const RasterState& s, const Plan& plan);
+
+// --- the rectangle fast path (rect_paths.cpp) ----------------------------------------------------
+
+// Draws an axis-aligned quad (both triangles kept, one map, one colour) by rows and columns;
+// false when the quad is not one.
+bool try_rect(const RasterState& s, const RasterVertex* v, const Map& map, const Plan& plan,
+              const RasterOptions& o);
+
+}  // namespace plat::gpu::raster

@@ -1,0 +1,259 @@
+// The rectangle fast path: an axis-aligned quad samples each column and each row once, then
+// takes one of its strategies (fused point samples, fused filtered rows, or the staged pipeline).
+#include <algorithm>
+#include <vector>
+
+#include "platform/gpu/soft/raster_parts.h"
+
+namespace plat::gpu::raster {
+
+namespace {
+
+// Texels of an axis-aligned quad: u depends on the column only and v on the row only, so both
+// axes are sampled once per draw.
+struct RectFetch : Fetch {
+  const RasterState* s;
+  int col0 = 0;
+  int row0 = 0;
+  bool linear[kMaxStages] = {};
+  bool contiguous[kMaxStages] = {};
+  std::vector<AxisSample>* cols = nullptr;  // kMaxStages each, in the drawing thread's scratch
+  std::vector<AxisSample>* rows = nullptr;
+  void get(int st, int row, int x0, int n, uint32_t* out) const override {
+    const RasterTexture& t = s->stages[st].texture;
+    const AxisSample& sy = rows[st][size_t(row - row0)];
+    const AxisSample* sx = cols[st].data() + (x0 - col0);
+    if (linear[st]) {
+      if (t.format == kFormatA8R8G8B8 || t.format == kFormatX8R8G8B8)
+        return linear_row(t, sx, sy, n, out);
+      for (int i = 0; i < n; ++i) out[i] = sample(t, sx[i], sy, true);
+      return;
+    }
+    const uint8_t* line = t.bits + size_t(sy.i0) * size_t(t.pitch);
+    switch (t.format) {
+      case kFormatA8R8G8B8:
+        return row_texels<kFormatA8R8G8B8>(line, sx, n, contiguous[st], out);
+      case kFormatX8R8G8B8:
+        return row_texels<kFormatX8R8G8B8>(line, sx, n, contiguous[st], out);
+      case kFormatA8:
+        return row_texels<kFormatA8>(line, sx, n, contiguous[st], out);
+      case kFormatA4R4G4B4:
+        return row_texels<kFormatA4R4G4B4>(line, sx, n, contiguous[st], out);
+      case kFormatR5G6B5:
+        return row_texels<kFormatR5G6B5>(line, sx, n, contiguous[st], out);
+      default:
+        for (int i = 0; i < n; ++i) out[i] = texel(t, sx[i].i0, sy.i0);
+    }
+  }
+
+  // Point-sampled texels of one texture row, the format fixed so the decode is inlined.
+  template <Format F>
+  static void row_texels(const uint8_t* line, const AxisSample* sx, int n, bool contiguous,
+                         uint32_t* __restrict out) {
+    constexpr int bpp = F == kFormatA8 ? 1 : (F == kFormatA4R4G4B4 || F == kFormatR5G6B5) ? 2 : 4;
+    if (contiguous) {
+      const uint8_t* p = line + size_t(sx[0].i0) * bpp;
+      for (int i = 0; i < n; ++i) out[i] = decode_inline(F, p + size_t(i) * bpp);
+    } else {
+      for (int i = 0; i < n; ++i) out[i] = decode_inline(F, line + size_t(sx[i].i0) * bpp);
+    }
+  }
+};
+
+// The horizontal halves of filtered texture rows, per drawing thread.
+thread_local std::vector<uint16_t> t_filtered;
+
+// One quad being drawn: the pixels [c0, c1) x [r0, r1) it covers and where its texels come from.
+struct RectDraw {
+  const RasterState* s = nullptr;
+  const Plan* plan = nullptr;
+  const RasterOptions* o = nullptr;
+  uint32_t diffuse = 0;
+  int c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+  RectFetch f;
+  int64_t pixels() const { return int64_t(c1 - c0) * (r1 - r0); }
+};
+
+enum class RectStrategy { kFusedPoint, kFusedFiltered, kStaged };
+
+// A quad whose sides follow the axes, of one colour, and whose textures map u to columns and v
+// to rows.
+bool axis_aligned(const RasterState& s, const RasterVertex* v, const Map& map, const Plan& plan) {
+  if (!(v[0].y == v[1].y && v[2].y == v[3].y && v[0].x == v[2].x && v[1].x == v[3].x)) return false;
+  for (int i = 1; i < 4; ++i)
+    if (v[i].diffuse != v[0].diffuse) return false;
+  for (int st = 0; st < s.stage_count; ++st)
+    if (plan.stage[st].fetch && s.stages[st].texture.bits &&
+        (map.u[st].B != 0.0 || map.v[st].A != 0.0))
+      return false;
+  return true;
+}
+
+// The covered pixels; false when nothing is drawn (culled, empty or clipped away).
+bool covered_pixels(const RasterState& s, const RasterVertex* v, RectDraw* d) {
+  // Culling as the first triangle; the second of a parallelogram strip winds the same way.
+  std::vector<Tri>& probe = draw_scratch().probe;
+  probe.clear();
+  add_tri(v[0], v[1], v[2], false, s, 0, v[0].diffuse, probe);
+  const int64_t X0 = snap(v[0].x), X1 = snap(v[1].x), Y0 = snap(v[0].y), Y1 = snap(v[2].y);
+  const int64_t area = (X1 - X0) * (Y1 - Y0);
+  if (area == 0 || probe.empty()) return false;
+  const int64_t xl = std::min(X0, X1), xr = std::max(X0, X1);
+  const int64_t yt = std::min(Y0, Y1), yb = std::max(Y0, Y1);
+  d->c0 = int(std::max<int64_t>(s.clip.left, -floor_div(-xl, 256)));
+  d->c1 = int(std::min<int64_t>(s.clip.right, -floor_div(-xr, 256)));
+  d->r0 = int(std::max<int64_t>(s.clip.top, -floor_div(-yt, 256)));
+  d->r1 = int(std::min<int64_t>(s.clip.bottom, -floor_div(-yb, 256)));
+  return d->c0 < d->c1 && d->r0 < d->r1;
+}
+
+// Each textured stage's column and row samples, once per draw.
+void sample_axes(const Map& map, RectDraw* d) {
+  const RasterState& s = *d->s;
+  RectFetch& f = d->f;
+  const int c0 = d->c0, c1 = d->c1, r0 = d->r0, r1 = d->r1;
+  f.s = &s;
+  f.cols = draw_scratch().cols;
+  f.rows = draw_scratch().rows;
+  f.col0 = c0;
+  f.row0 = r0;
+  for (int st = 0; st < s.stage_count; ++st) {
+    const RasterStage& rs = s.stages[st];
+    if (!d->plan->stage[st].fetch || !rs.texture.bits) continue;
+    const bool linear = (map.minify[st] ? rs.min_filter : rs.mag_filter) == kFilterLinear;
+    f.linear[st] = linear;
+    const double dy0 = double(r0) - map.y0, dx0 = double(c0) - map.x0;
+    f.cols[st].resize(size_t(c1 - c0));
+    bool contiguous = true;
+    for (int x = c0; x < c1; ++x) {
+      const AxisSample a = axis_sample(map.u[st].at(double(x) - map.x0, dy0), rs.texture.width,
+                                       rs.address_u, linear);
+      f.cols[st][size_t(x - c0)] = a;
+      if (x > c0 && a.i0 != f.cols[st][size_t(x - c0 - 1)].i0 + 1) contiguous = false;
+    }
+    f.contiguous[st] = contiguous;
+    f.rows[st].resize(size_t(r1 - r0));
+    for (int y = r0; y < r1; ++y)
+      f.rows[st][size_t(y - r0)] = axis_sample(map.v[st].at(dx0, double(y) - map.y0),
+                                               rs.texture.height, rs.address_v, linear);
+  }
+}
+
+RectStrategy pick_strategy(const RectDraw& d, FusedFn fused) {
+  if (!fused) return RectStrategy::kStaged;
+  if (!d.f.linear[0] && d.f.contiguous[0]) return RectStrategy::kFusedPoint;
+  const Format tf = d.s->stages[0].texture.format;
+  if (d.f.linear[0] && (tf == kFormatA8R8G8B8 || tf == kFormatX8R8G8B8))
+    return RectStrategy::kFusedFiltered;
+  return RectStrategy::kStaged;
+}
+
+// Point samples of consecutive texels: the fused loop reads the texture rows in place.
+void draw_fused_point(const RectDraw& d, FusedFn fused) {
+  const RasterState& s = *d.s;
+  const RectFetch& f = d.f;
+  const int c0 = d.c0, c1 = d.c1, r0 = d.r0;
+  const RasterTexture& t = s.stages[0].texture;
+  const int bpp = format_bytes(t.format);
+  const FusedParams params{d.diffuse, s.texture_factor, d.plan->or_mask};
+  run_bands(r0, d.r1, d.pixels(), *d.o, [&](int a, int z) {
+    const uint8_t* src[64];
+    for (int y = a; y < z; y += 64) {
+      const int rows = std::min(64, z - y);
+      for (int k = 0; k < rows; ++k)
+        src[k] = t.bits + size_t(f.rows[0][size_t(y + k - r0)].i0) * size_t(t.pitch) +
+                 size_t(f.cols[0][0].i0) * size_t(bpp);
+      fused(src, s.target.bits + size_t(y) * size_t(s.target.pitch) + size_t(c0) * 4,
+            s.target.pitch, c1 - c0, rows, params);
+    }
+  });
+}
+
+// Filtered texels of a row go through the same fused loop as point samples do; they are opaque
+// already where the texture has no alpha, so they pass as A8R8G8B8 words.
+void draw_fused_filtered(const RectDraw& d, FusedFn fused) {
+  const RasterState& s = *d.s;
+  const RectFetch& f = d.f;
+  const int c0 = d.c0, c1 = d.c1, r0 = d.r0;
+  const FusedParams params{d.diffuse, s.texture_factor, d.plan->or_mask};
+  const RasterTexture& t = s.stages[0].texture;
+  const bool x8 = t.format == kFormatX8R8G8B8;
+  const int w = c1 - c0;
+  run_bands(r0, d.r1, d.pixels(), *d.o, [&](int a, int z) {
+    Buffers& b = buffers();
+    // The horizontal halves of the two texture rows last used: neighbouring output rows
+    // mostly share them, and the vertical step works on the unrounded sums.
+    std::vector<uint16_t>& h = t_filtered;
+    h.resize(size_t(w) * 8);
+    uint16_t* slot[2] = {h.data(), h.data() + size_t(w) * 4};
+    int held[2] = {-1, -1};
+    auto fill = [&](int k, int ty) {
+      const uint8_t* line = t.bits + size_t(ty) * size_t(t.pitch);
+      filter_columns(line, x8, f.cols[0].data(), w, slot[k]);
+      held[k] = ty;
+    };
+    for (int y = a; y < z; ++y) {
+      const AxisSample& sy = f.rows[0][size_t(y - r0)];
+      int k0 = held[0] == sy.i0 ? 0 : held[1] == sy.i0 ? 1 : -1;
+      int k1 = held[0] == sy.i1 ? 0 : held[1] == sy.i1 ? 1 : -1;
+      if (k0 < 0) {
+        k0 = k1 == 0 ? 1 : 0;
+        fill(k0, sy.i0);
+      }
+      if (k1 < 0) {
+        k1 = 1 - k0;
+        fill(k1, sy.i1);
+      }
+      uint8_t* line = s.target.bits + size_t(y) * size_t(s.target.pitch);
+      for (int x = c0; x < c1; x += kChunk) {
+        const int n = std::min(kChunk, c1 - x);
+        const size_t at = size_t(x - c0) * 4;
+        filter_rows(slot[k0] + at, slot[k1] + at, sy.f, n, b.tex[0]);
+        const uint8_t* src = reinterpret_cast<const uint8_t*>(b.tex[0]);
+        fused(&src, line + size_t(x) * 4, s.target.pitch, n, 1, params);
+      }
+    }
+  });
+}
+
+// Any other quad: the staged pipeline over the sampled axes.
+void draw_staged(const RectDraw& d) {
+  const RasterState& s = *d.s;
+  run_bands(d.r0, d.r1, d.pixels(), *d.o, [&](int a, int z) {
+    Buffers& b = buffers();
+    for (int i = 0; i < kChunk; ++i) {
+      b.tfactor[i] = s.texture_factor;
+      b.white[i] = 0xFFFFFFFFu;
+    }
+    for (int y = a; y < z; ++y) shade_span(*d.plan, d.f, y, d.c0, d.c1, d.diffuse, b);
+  });
+}
+
+}  // namespace
+
+bool try_rect(const RasterState& s, const RasterVertex* v, const Map& map, const Plan& plan,
+              const RasterOptions& o) {
+  if (!axis_aligned(s, v, map, plan)) return false;
+  RectDraw d;
+  d.s = &s;
+  d.plan = &plan;
+  d.o = &o;
+  d.diffuse = v[0].diffuse;
+  if (!covered_pixels(s, v, &d)) return true;
+  sample_axes(map, &d);
+  const FusedFn fused = fused_for(s, plan);
+  switch (pick_strategy(d, fused)) {
+    case RectStrategy::kFusedPoint:
+      draw_fused_point(d, fused);
+      break;
+    case RectStrategy::kFusedFiltered:
+      draw_fused_filtered(d, fused);
+      break;
+    case RectStrategy::kStaged:
+      draw_staged(d);
+      break;
+  }
+  return true;
+}
+
+}  // namespace plat::gpu::raster

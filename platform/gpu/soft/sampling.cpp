@@ -1,0 +1,270 @@
+// The sampling loops of 32-bit textures, two pixels a step in SSE2 lanes: linear samples along
+// the map, along a row of an axis-aligned quad, and the two halves of bilerp for rows that
+// neighbouring output rows share.
+#include <emmintrin.h>
+
+#include "platform/gpu/soft/raster_parts.h"
+
+namespace plat::gpu::raster {
+
+namespace {
+
+// The steps of bilerp on two pixels at once, in 16-bit lanes (the first pixel's four channels,
+// then the second's); the same arithmetic and the same single rounding as bilerp.
+
+// The horizontal step: texels [left p, left q, right p, right q] as bytes and the fractions fx
+// give each channel's left * (256 - fx) + right * fx, which fits 16 bits.
+inline __m128i lerp_columns(__m128i texels, __m128i fx) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i ix = _mm_sub_epi16(_mm_set1_epi16(256), fx);
+  return _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(texels, zero), ix),
+                       _mm_mullo_epi16(_mm_unpackhi_epi8(texels, zero), fx));
+}
+
+// The vertical step between the column sums of two texture rows, rounded once: the two pixels
+// as A8R8G8B8 words in the low 64 bits. The products need 32 bits.
+inline __m128i lerp_rows(__m128i top, __m128i bot, __m128i fy) {
+  const __m128i iy = _mm_sub_epi16(_mm_set1_epi16(256), fy);
+  const __m128i round = _mm_set1_epi32(32768);
+  const __m128i tl = _mm_mullo_epi16(top, iy), th = _mm_mulhi_epu16(top, iy);
+  const __m128i bl = _mm_mullo_epi16(bot, fy), bh = _mm_mulhi_epu16(bot, fy);
+  const __m128i s0 = _mm_srli_epi32(
+      _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(tl, th), _mm_unpacklo_epi16(bl, bh)), round),
+      16);
+  const __m128i s1 = _mm_srli_epi32(
+      _mm_add_epi32(_mm_add_epi32(_mm_unpackhi_epi16(tl, th), _mm_unpackhi_epi16(bl, bh)), round),
+      16);
+  const __m128i px = _mm_packs_epi32(s0, s1);
+  return _mm_packus_epi16(px, px);
+}
+
+// Both steps: the texel pairs of the upper and the lower texture row.
+inline __m128i bilerp_pair(__m128i upper, __m128i lower, __m128i fx, __m128i fy) {
+  return lerp_rows(lerp_columns(upper, fx), lerp_columns(lower, fx), fy);
+}
+
+// The fractions of two pixels' columns in their 16-bit lanes.
+inline __m128i pair_fractions(const AxisSample& p, const AxisSample& q) {
+  return _mm_unpacklo_epi64(_mm_set1_epi16(int16_t(p.f)), _mm_set1_epi16(int16_t(q.f)));
+}
+
+// Linear samples of a 32-bit texture with clamped addressing, the common case of rotated and
+// scaled pictures: the same arithmetic as axis_sample and bilerp, without the per-texel format
+// and address switches.
+template <bool X8>
+QUILLON_SIMD_CLONES void linear_clamped_loop(const RasterTexture& t, const Plane& pu,
+                                             const Plane& pv, double dx0, double dy, int n,
+                                             uint32_t* __restrict out) {
+  const int w = t.width, h = t.height;
+  const uint32_t or_mask = X8 ? 0xFF000000u : 0;
+  // Positions in 1/256 texel. With clamped addressing anything beyond +/-2^30 samples the edge
+  // texel exactly as the unbounded value would, so the positions fit 32-bit integers.
+  constexpr double kLimit = 1073741824.0;
+  alignas(32) int32_t qx[kChunk], qy[kChunk];
+  // Two pixels at a time in double lanes: the same operations in the same order as Plane::at,
+  // so the positions are bit for bit those of the scalar form. max/min keep their operand
+  // order so that NaN clamps to -kLimit, as (t > -kLimit ? t : -kLimit) does.
+  const __m128d lo = _mm_set1_pd(-kLimit), hi = _mm_set1_pd(kLimit);
+  const __m128d half = _mm_set1_pd(0.5), k256 = _mm_set1_pd(256.0);
+  const __m128d ua0 = _mm_set1_pd(pu.a0), uA = _mm_set1_pd(pu.A), uBdy = _mm_set1_pd(pu.B * dy);
+  const __m128d va0 = _mm_set1_pd(pv.a0), vA = _mm_set1_pd(pv.A), vBdy = _mm_set1_pd(pv.B * dy);
+  const __m128d wd = _mm_set1_pd(double(w)), hd = _mm_set1_pd(double(h));
+  auto floor2 = [](__m128d t) {
+    const __m128i k = _mm_cvttpd_epi32(t);
+    const __m128d above = _mm_cmpgt_pd(_mm_cvtepi32_pd(k), t);
+    return _mm_add_epi32(k, _mm_shuffle_epi32(_mm_castpd_si128(above), _MM_SHUFFLE(2, 0, 2, 0)));
+  };
+  for (int i = 0; i < n; i += 2) {
+    const __m128d dx = _mm_add_pd(_mm_set1_pd(dx0), _mm_setr_pd(double(i), double(i + 1)));
+    __m128d tx = _mm_add_pd(ua0, _mm_add_pd(_mm_mul_pd(uA, dx), uBdy));
+    __m128d ty = _mm_add_pd(va0, _mm_add_pd(_mm_mul_pd(vA, dx), vBdy));
+    tx = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(tx, wd), half), k256);
+    ty = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(ty, hd), half), k256);
+    tx = _mm_min_pd(_mm_max_pd(tx, lo), hi);
+    ty = _mm_min_pd(_mm_max_pd(ty, lo), hi);
+    // n never exceeds kChunk, so an odd n still has room for the pair's second lane.
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(qx + i), floor2(tx));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(qy + i), floor2(ty));
+  }
+  const size_t pitch = size_t(t.pitch);
+  // The four texels of pixel i with clamped addressing: 00, 10, 01, 11.
+  auto corners = [&](int i, uint32_t* c) {
+    const int32_t ix = qx[i] >> 8, iy = qy[i] >> 8;
+    const int x0 = std::clamp(ix, 0, w - 1), x1 = std::clamp(ix + 1, 0, w - 1);
+    const int y0 = std::clamp(iy, 0, h - 1), y1 = std::clamp(iy + 1, 0, h - 1);
+    const uint8_t* r0 = t.bits + size_t(y0) * pitch;
+    const uint8_t* r1 = t.bits + size_t(y1) * pitch;
+    std::memcpy(&c[0], r0 + size_t(x0) * 4, 4);
+    std::memcpy(&c[1], r0 + size_t(x1) * 4, 4);
+    std::memcpy(&c[2], r1 + size_t(x0) * 4, 4);
+    std::memcpy(&c[3], r1 + size_t(x1) * 4, 4);
+  };
+  // The fractions of two pixels in their 16-bit lanes.
+  const __m128i or_v = _mm_set1_epi32(int(or_mask)), m255 = _mm_set1_epi32(255);
+  auto weights = [&](const int32_t* q) {
+    const __m128i f = _mm_and_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)), m255);
+    return _mm_unpacklo_epi64(_mm_shufflelo_epi16(f, _MM_SHUFFLE(0, 0, 0, 0)),
+                              _mm_shufflelo_epi16(f, _MM_SHUFFLE(2, 2, 2, 2)));
+  };
+  auto load8 = [](const uint8_t* p) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  };
+  const uint32_t x_inner = uint32_t(w - 1), y_inner = uint32_t(h - 1);
+  int i = 0;
+  for (; i + 2 <= n; i += 2) {
+    // Texel pairs of both pixels as bytes: upper = [00 p, 00 q, 10 p, 10 q], lower likewise.
+    __m128i upper, lower;
+    const int32_t xp = qx[i] >> 8, yp = qy[i] >> 8, xq = qx[i + 1] >> 8, yq = qy[i + 1] >> 8;
+    if (uint32_t(xp) < x_inner && uint32_t(yp) < y_inner && uint32_t(xq) < x_inner &&
+        uint32_t(yq) < y_inner) {
+      // Inside the texture both neighbours are the next texel and the next row.
+      const uint8_t* p = t.bits + size_t(yp) * pitch + size_t(xp) * 4;
+      const uint8_t* q = t.bits + size_t(yq) * pitch + size_t(xq) * 4;
+      upper = _mm_unpacklo_epi32(load8(p), load8(q));
+      lower = _mm_unpacklo_epi32(load8(p + pitch), load8(q + pitch));
+    } else {
+      uint32_t cp[4], cq[4];
+      corners(i, cp);
+      corners(i + 1, cq);
+      upper = _mm_setr_epi32(int(cp[0]), int(cq[0]), int(cp[1]), int(cq[1]));
+      lower = _mm_setr_epi32(int(cp[2]), int(cq[2]), int(cp[3]), int(cq[3]));
+    }
+    upper = _mm_or_si128(upper, or_v);
+    lower = _mm_or_si128(lower, or_v);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i),
+                     bilerp_pair(upper, lower, weights(qx + i), weights(qy + i)));
+  }
+  for (; i < n; ++i) {
+    uint32_t c4[4];
+    corners(i, c4);
+    out[i] = bilerp(c4[0] | or_mask, c4[1] | or_mask, c4[2] | or_mask, c4[3] | or_mask,
+                    uint32_t(qx[i]) & 255, uint32_t(qy[i]) & 255);
+  }
+}
+
+// Linear samples of one row of an axis-aligned quad from a 32-bit texture: the columns' and the
+// row's texel indices and fractions are already addressed, the arithmetic is bilerp's.
+template <bool X8>
+QUILLON_SIMD_CLONES void linear_row_loop(const RasterTexture& t, const AxisSample* __restrict sx,
+                                         const AxisSample& sy, int n, uint32_t* __restrict out) {
+  const uint32_t or_mask = X8 ? 0xFF000000u : 0;
+  const uint8_t* r0 = t.bits + size_t(sy.i0) * size_t(t.pitch);
+  const uint8_t* r1 = t.bits + size_t(sy.i1) * size_t(t.pitch);
+  auto at = [](const uint8_t* r, int x) {
+    uint32_t w;
+    std::memcpy(&w, r + size_t(x) * 4, 4);
+    return int(w);
+  };
+  auto load8 = [](const uint8_t* p) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  };
+  const __m128i or_v = _mm_set1_epi32(int(or_mask));
+  const __m128i fy = _mm_set1_epi16(int16_t(sy.f));
+  int i = 0;
+  for (; i + 2 <= n; i += 2) {
+    const AxisSample& p = sx[i];
+    const AxisSample& q = sx[i + 1];
+    // Texel pairs of both pixels: upper = [00 p, 00 q, 10 p, 10 q], lower likewise.
+    __m128i upper, lower;
+    if (p.i1 == p.i0 + 1 && q.i1 == q.i0 + 1) {
+      // Neighbours side by side, the usual case away from the edges: one load per pair.
+      const size_t op = size_t(p.i0) * 4, oq = size_t(q.i0) * 4;
+      upper = _mm_unpacklo_epi32(load8(r0 + op), load8(r0 + oq));
+      lower = _mm_unpacklo_epi32(load8(r1 + op), load8(r1 + oq));
+    } else {
+      upper = _mm_setr_epi32(at(r0, p.i0), at(r0, q.i0), at(r0, p.i1), at(r0, q.i1));
+      lower = _mm_setr_epi32(at(r1, p.i0), at(r1, q.i0), at(r1, p.i1), at(r1, q.i1));
+    }
+    upper = _mm_or_si128(upper, or_v);
+    lower = _mm_or_si128(lower, or_v);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i),
+                     bilerp_pair(upper, lower, pair_fractions(p, q), fy));
+  }
+  for (; i < n; ++i)
+    out[i] = bilerp(uint32_t(at(r0, sx[i].i0)) | or_mask, uint32_t(at(r0, sx[i].i1)) | or_mask,
+                    uint32_t(at(r1, sx[i].i0)) | or_mask, uint32_t(at(r1, sx[i].i1)) | or_mask,
+                    sx[i].f, sy.f);
+}
+
+// The horizontal step of bilerp along one texture row: per pixel the four channel sums
+// t0 * (256 - fx) + t1 * fx, which fit 16 bits.
+template <bool X8>
+QUILLON_SIMD_CLONES void filter_columns_loop(const uint8_t* row, const AxisSample* __restrict sx,
+                                             int n, uint16_t* __restrict out) {
+  const uint32_t or_mask = X8 ? 0xFF000000u : 0;
+  auto at = [&](int x) {
+    uint32_t w;
+    std::memcpy(&w, row + size_t(x) * 4, 4);
+    return w | or_mask;
+  };
+  int i = 0;
+  for (; i + 2 <= n; i += 2) {
+    const AxisSample& p = sx[i];
+    const AxisSample& q = sx[i + 1];
+    // [0 p, 0 q, 1 p, 1 q]: the pixels' left and right texels.
+    __m128i tx;
+    if (p.i1 == p.i0 + 1 && q.i1 == q.i0 + 1) {
+      // Neighbours side by side, the usual case away from the edges: one load per pixel.
+      tx = _mm_unpacklo_epi32(
+          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + size_t(p.i0) * 4)),
+          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + size_t(q.i0) * 4)));
+      tx = _mm_or_si128(tx, _mm_set1_epi32(int(or_mask)));
+    } else {
+      tx = _mm_setr_epi32(int(at(p.i0)), int(at(q.i0)), int(at(p.i1)), int(at(q.i1)));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(i) * 4),
+                     lerp_columns(tx, pair_fractions(p, q)));
+  }
+  for (; i < n; ++i) {
+    const uint32_t a = at(sx[i].i0), b = at(sx[i].i1), fx = sx[i].f;
+    for (int c = 0; c < 4; ++c)
+      out[size_t(i) * 4 + size_t(c)] =
+          uint16_t((a >> (8 * c) & 255) * (256 - fx) + (b >> (8 * c) & 255) * fx);
+  }
+}
+
+// The vertical step of bilerp between two rows of filter_columns sums, rounded once.
+QUILLON_SIMD_CLONES void filter_rows_loop(const uint16_t* __restrict top,
+                                          const uint16_t* __restrict bot, uint32_t f, int n,
+                                          uint32_t* __restrict out) {
+  const __m128i fy = _mm_set1_epi16(int16_t(f));
+  int i = 0;
+  for (; i + 2 <= n; i += 2) {
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + size_t(i) * 4));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bot + size_t(i) * 4));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), lerp_rows(t, b, fy));
+  }
+  for (; i < n; ++i) {
+    uint32_t v = 0;
+    for (int c = 0; c < 4; ++c) {
+      const size_t k = size_t(i) * 4 + size_t(c);
+      v |= ((uint32_t(top[k]) * (256 - f) + uint32_t(bot[k]) * f + 32768) >> 16) << (8 * c);
+    }
+    out[i] = v;
+  }
+}
+
+}  // namespace
+
+void linear_clamped(const RasterTexture& t, const Plane& pu, const Plane& pv, double dx0, double dy,
+                    int n, uint32_t* out) {
+  if (t.format == kFormatX8R8G8B8) return linear_clamped_loop<true>(t, pu, pv, dx0, dy, n, out);
+  linear_clamped_loop<false>(t, pu, pv, dx0, dy, n, out);
+}
+
+void linear_row(const RasterTexture& t, const AxisSample* sx, const AxisSample& sy, int n,
+                uint32_t* out) {
+  if (t.format == kFormatX8R8G8B8) return linear_row_loop<true>(t, sx, sy, n, out);
+  linear_row_loop<false>(t, sx, sy, n, out);
+}
+
+void filter_columns(const uint8_t* row, bool x8, const AxisSample* sx, int n, uint16_t* out) {
+  if (x8) return filter_columns_loop<true>(row, sx, n, out);
+  filter_columns_loop<false>(row, sx, n, out);
+}
+
+void filter_rows(const uint16_t* top, const uint16_t* bot, uint32_t f, int n, uint32_t* out) {
+  filter_rows_loop(top, bot, f, n, out);
+}
+
+}  // namespace plat::gpu::raster
