@@ -55,6 +55,41 @@ bool equal_nocase(const char* a, const char* b) {
   return *x == *y;
 }
 
+// The most output one payload byte can stand for, as a fraction: no sequence of ops or items
+// expands its input by more, so a claimed unpacked size beyond bytes x factor cannot be produced
+// and is refused before anything is allocated for it.
+struct Expansion {
+  uint32_t out;
+  uint32_t in;
+  constexpr uint64_t Limit(uint64_t packed) const { return packed * out / in; }
+  constexpr bool Above(const Expansion& o) const {
+    return uint64_t(out) * o.in >= uint64_t(o.out) * in;
+  }
+};
+
+// RLE0 ops: a literal op of n bytes costs 1 + n; a run of a 1-, 2- or 3-byte unit repeated up to
+// 65 times costs 1 + the unit.
+constexpr uint32_t kRleMaxRepeat = 65;
+constexpr Expansion kRleOps[] = {
+    {64, 65},                    // literals
+    {1 * kRleMaxRepeat, 1 + 1},  // byte runs
+    {2 * kRleMaxRepeat, 1 + 2},  // pair runs
+    {3 * kRleMaxRepeat, 1 + 3},  // triple runs
+};
+constexpr Expansion widest(const Expansion* ops, size_t n) {
+  Expansion best = ops[0];
+  for (size_t i = 1; i < n; ++i) {
+    if (ops[i].Above(best)) best = ops[i];
+  }
+  return best;
+}
+constexpr Expansion kRleExpansion = widest(kRleOps, sizeof kRleOps / sizeof kRleOps[0]);
+static_assert(kRleExpansion.out == 195 && kRleExpansion.in == 4, "triple runs expand the most");
+
+// ZLC2: a flag byte and eight back-references of 18 bytes each take 17 input bytes; a partial
+// group (a flag byte and k < 8 references) expands less.
+constexpr Expansion kZlcExpansion = {8 * 18, 1 + 8 * 2};
+
 // The entry's name as a terminated string: a full 24-byte field has no NUL of its own.
 struct EntryName {
   char text[25];
@@ -377,7 +412,11 @@ bool CFPK::Open(const char* name) {
   if (m_file.is_open() && m_directory) {
     if (_HasMember()) Close();
     int32_t index = _SearchFile(name);
-    if (index >= 0) {
+    // An entry whose bytes would lie past the end of the file is damaged; it is refused before
+    // its kind is even read, so nothing is allocated for it.
+    const int64_t fileSize = index >= 0 ? m_file.size() : -1;
+    if (index >= 0 && fileSize >= 0 &&
+        int64_t(m_directory[index].offset) + m_directory[index].size <= fileSize) {
       const FPKEntry& e = m_directory[index];
       m_openIndex = index;
       m_memberType = _GetMemberType(e);
@@ -385,7 +424,10 @@ bool CFPK::Open(const char* name) {
         case FPK_ZLC2:
           m_zlcDelivered = 0;
           // The size is delivered through an i32 count; a member larger than that is refused.
-          ok = e.size >= 8 && m_memberSize <= uint32_t(INT32_MAX) && _AllocInputBuffer() &&
+          // Callers allocate the size they are told, so a size the stream cannot produce is
+          // refused here.
+          ok = e.size >= 8 && m_memberSize <= uint32_t(INT32_MAX) &&
+               m_memberSize <= kZlcExpansion.Limit(e.size - 8) && _AllocInputBuffer() &&
                _AllocWindow() && _RestartZLC2();
           break;
         case FPK_RLE0:
@@ -440,6 +482,7 @@ bool CFPK::_LoadRLE0(const FPKEntry& e) {
   if (h.unpackedSize > uint32_t(INT32_MAX)) return false;
   if (h.mode > 1) return false;
   if (h.mode == 0 && h.packedSize < h.unpackedSize) return false;
+  if (h.mode == 1 && h.unpackedSize > kRleExpansion.Limit(h.packedSize)) return false;
   m_rleBuffer = static_cast<uint8_t*>(std::calloc(std::max<uint32_t>(h.unpackedSize, 1), 1));
   if (!m_rleBuffer) return false;
   m_rleSize = h.unpackedSize;
@@ -499,7 +542,8 @@ bool CFPK::_DecodeRLE0(const uint8_t* in, uint32_t packed) {
       pos += 1 + width;
     }
   }
-  return true;
+  // Ops that run out before the unpacked size leave the member short: it is damaged.
+  return done == total;
 }
 
 // --- ZLC2 --------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include "foundation/fpk.h"
 #include "foundation/util.h"
+#include "platform/image/image.h"
 
 namespace {
 
@@ -38,6 +39,8 @@ bool CHitTestMap::Load(const char* member, const char* archivePath) {
   // keeps a damaged size from asking for gigabytes. Bytes after the ids are not read.
   const int32_t memberSize = fpk.GetFileSize();
   if (memberSize < 8 || cells > uint64_t(memberSize) - 8) return false;
+  // Held to the limit of every decoded picture: a map is one byte per pixel of a screen picture.
+  if (cells > plat::kMaxImageBytes) return false;
   uint8_t* map = static_cast<uint8_t*>(std::malloc(cells ? size_t(cells) : 1));
   if (!map) return false;
   if (cells && fpk.Read(map, int32_t(cells)) != int32_t(cells)) {

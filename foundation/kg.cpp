@@ -1,10 +1,12 @@
 // CKG loading and the bounds-checked KG row decoder.
 #include "foundation/kg.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "foundation/fpk.h"
+#include "platform/image/image.h"
 
 namespace {
 
@@ -42,29 +44,39 @@ bool CKG::Load(const char* member, const char* archivePath) {
   const uint16_t h = static_cast<uint16_t>(head[6] | head[7] << 8);
   const uint32_t size = le32(head + 8);
   if (!w || !h || !size) return false;
+  // A picture larger than any the program decodes is refused before anything is allocated.
+  if (uint64_t(w) * h * 4 > plat::kMaxImageBytes) return false;
   // Everything the header promises must be in the member before anything is allocated.
   if (int64_t(kHeaderSize) + 4 * int64_t(h) + int64_t(size) > memberSize) return false;
 
-  uint32_t* offsets = static_cast<uint32_t*>(std::malloc(size_t(h) * 4));
-  uint8_t* data = static_cast<uint8_t*>(std::malloc(size_t(size) + kSlack));
-  bool ok = offsets && data;
-  if (ok) {
-    const int32_t tableBytes = int32_t(h) * 4;
-    ok = fpk.Read(reinterpret_cast<uint8_t*>(offsets), tableBytes) == tableBytes &&
-         fpk.Read(data, int32_t(size)) == int32_t(size);
+  const int32_t tableBytes = int32_t(h) * 4;
+  uint32_t* offsets = static_cast<uint32_t*>(std::malloc(size_t(tableBytes)));
+  if (!offsets) return false;
+  if (fpk.Read(reinterpret_cast<uint8_t*>(offsets), tableBytes) != tableBytes) {
+    std::free(offsets);
+    return false;
   }
-  if (!ok) {
+  for (uint32_t y = 0; y < h; ++y) offsets[y] = le32(reinterpret_cast<uint8_t*>(&offsets[y]));
+  // A row reads at most kMaxRowBytesPerPixel bytes per pixel from where it begins, so row data
+  // past the last row's reach is never used: only what the rows can use is held.
+  uint32_t lastStart = 0;
+  for (uint32_t y = 0; y < h; ++y) {
+    if (offsets[y] < size) lastStart = std::max(lastStart, offsets[y]);
+  }
+  const uint32_t used =
+      uint32_t(std::min<uint64_t>(size, uint64_t(lastStart) + uint64_t(w) * kMaxRowBytesPerPixel));
+  uint8_t* data = static_cast<uint8_t*>(std::malloc(size_t(used) + kSlack));
+  if (!data || fpk.Read(data, int32_t(used)) != int32_t(used)) {
     std::free(offsets);
     std::free(data);
     return false;
   }
-  for (uint32_t y = 0; y < h; ++y) offsets[y] = le32(reinterpret_cast<uint8_t*>(&offsets[y]));
-  std::memset(data + size, 0, kSlack);
+  std::memset(data + used, 0, kSlack);
   width = w;
   height = h;
   rowOffsets = offsets;
   rowData = data;
-  dataSize = size;
+  dataSize = used;
   return true;
 }
 

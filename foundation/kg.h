@@ -19,13 +19,15 @@ class CKG {
 
   static constexpr uint32_t kHeaderSize = 12;
   static constexpr uint32_t kSlack = 32;
+  // The most row data one pixel can take: a run of one opaque pixel (alpha, count, three colours).
+  static constexpr uint32_t kMaxRowBytesPerPixel = 5;
 
   // Read directly by the texture decoder.
   uint16_t width = 0;
   uint16_t height = 0;
   uint8_t* rowData = nullptr;      // dataSize bytes and kSlack zero bytes
   uint32_t* rowOffsets = nullptr;  // height entries
-  uint32_t dataSize = 0;
+  uint32_t dataSize = 0;           // the row data the rows can reach (the file's data size or less)
 };
 
 // Decodes row y of a picture into width pixels (alpha << 24 | red << 16 | green << 8 | blue,

@@ -448,11 +448,16 @@ TEST_F(FpkTest, Rle0Ops) {
                     "abc"),
        "hi---abcabc"},
       {"mode 0 copies the payload", fpkfix::rle0(5, 5, 0, "plain"), "plain"},
-      {"packed size 0 decodes nothing", fpkfix::rle0(0, 3, 1, ""), std::string(3, '\0')},
+      {"the empty member", fpkfix::rle0(0, 0, 1, ""), ""},
       {"output past the unpacked size is cut", fpkfix::rle0(2, 10, 1, "\x40z"),
        std::string(10, 'z')},
-      {"decoding stops at the packed size", fpkfix::rle0(2, 4, 1, "\x41qJUNK"),
-       std::string("qq\0\0", 4)},
+      {"decoding stops at the packed size", fpkfix::rle0(2, 2, 1, "\x41qJUNK"), "qq"},
+      {"the widest op at its full expansion", fpkfix::rle0(4, 195, 1, "\xC0xyz"),
+       [] {
+         std::string s;
+         for (int i = 0; i < 65; ++i) s += "xyz";
+         return s;
+       }()},
   };
   for (const Case& c : cases) {
     for (Kind kind : {Kind::kOld, Kind::kHashed}) {
@@ -476,6 +481,9 @@ TEST_F(FpkTest, BadRle0MembersAreRefused) {
       {"pair operand past the payload", fpkfix::rle0(2, 4, 1, "\x81x")},
       {"triple operand past the payload", fpkfix::rle0(3, 6, 1, "\xC1xy")},
       {"header cut short", std::string("RLE0\0\0\0\0\x01", 9)},
+      {"no payload for a size above 0", fpkfix::rle0(0, 3, 1, "")},
+      {"ops that run out before the unpacked size", fpkfix::rle0(2, 4, 1, "\x41qJUNK")},
+      {"a size past what the payload can expand to", fpkfix::rle0(4, 196, 1, "\xC0xyz")},
   };
   for (const Case& c : cases) {
     std::string path =

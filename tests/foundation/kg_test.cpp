@@ -64,6 +64,7 @@ TEST(KgTest, RefusesBadFiles) {
       {"ends inside the row data", good.substr(0, good.size() - 1)},
       {"data size beyond the file", kg_file(3, 2, {0, 10}, kRows, 0x7FFFFFF0)},
       {"height beyond the file", kg_file(3, 0xFFFF, {0, 10}, kRows)},
+      {"more pixels than the image limit", kg_file(0xFFFF, 1025, {}, std::string(4200, '\0'), 100)},
   };
   testenv::TempDir dir;
   for (const Case& c : cases) {
@@ -142,6 +143,35 @@ TEST(KgTest, RowDecoder) {
       expect.push_back(kFill);
     }
     EXPECT_EQ(out, expect) << c.what;
+  }
+}
+
+TEST(KgTest, HoldsOnlyTheRowDataTheRowsCanReach) {
+  // A row reads at most 5 bytes a pixel from its offset; bytes past the last row's reach are
+  // not kept, and the picture decodes the same.
+  const std::string row = std::string("\xFF\x01\x0A\x0B\x0C", 5);
+  struct Case {
+    const char* what;
+    uint16_t w, h;
+    std::vector<uint32_t> offsets;
+    std::string data;
+    uint32_t kept;
+  } cases[] = {
+      {"a 1x1 picture with 4 KB of rows", 1, 1, {0}, row + std::string(4091, '\xEE'), 5},
+      {"the last row begins late", 1, 2, {0, 100}, row + std::string(95, '\0') + row + "tail", 105},
+      {"an offset past the data does not count", 1, 2, {0, 9999}, row + std::string(50, '\0'), 5},
+      {"data shorter than the reach is kept whole", 4, 1, {0}, row + "xy", 7},
+  };
+  testenv::TempDir dir;
+  for (const Case& c : cases) {
+    const std::string path = (dir / "pic.kg").string();
+    testenv::write_file(path, kg_file(c.w, c.h, c.offsets, c.data));
+    CKG kg;
+    ASSERT_TRUE(kg.Load(path.c_str(), "")) << c.what;
+    EXPECT_EQ(kg.dataSize, c.kept) << c.what;
+    std::vector<uint32_t> px(size_t(c.w) * c.h);
+    KGDecode(kg, px.data(), c.w);
+    EXPECT_EQ(px[0], 0xFF0A0B0Cu) << c.what;
   }
 }
 
