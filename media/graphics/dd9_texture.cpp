@@ -130,6 +130,10 @@ bool CDD9Texture::Create(CD3D9* dev, int32_t w, int32_t h, bool withAlpha, bool 
     rws = int32_t((int64_t(h) + tileH - 1) / tileH);
   }
 
+  // The tiles together are held to the limit of a decoded picture: a picture one pixel high but
+  // wider than a tile still takes whole tiles, so the grid is counted, not the picture.
+  if (uint64_t(cols) * uint64_t(rws) * uint64_t(tileW) * uint64_t(tileH) * 4 > plat::kMaxImageBytes)
+    return false;
   std::vector<TextureTile> made;
   made.reserve(size_t(cols) * size_t(rws));
   bool ok = true;

@@ -68,6 +68,11 @@ plat::WaveFormat* ReadFormatBlock(CFPK& reader, uint32_t size) {
   return format;
 }
 
+bool ChunkFits(CFPK& reader, uint32_t passed, uint32_t size) {
+  const int64_t member = reader.GetFileSize();
+  return int64_t(passed) <= member && int64_t(size) <= member - int64_t(passed);
+}
+
 }  // namespace wavefile
 
 // --- CDSObj ------------------------------------------------------------------------------------
@@ -246,7 +251,8 @@ bool CDSBObj::Load(CDSObj* device, const char* member, const char* archive) {
   bool ok = false;
   do {
     if (!reader.Create(archive) || !reader.Open(member)) break;
-    if (!wavefile::FindWaveForm(reader, nullptr)) break;
+    uint32_t passed = 0;
+    if (!wavefile::FindWaveForm(reader, &passed)) break;
     bool walked = true;
     while (!format || !data) {
       char id[4];
@@ -255,6 +261,7 @@ bool CDSBObj::Load(CDSObj* device, const char* member, const char* archive) {
         walked = false;
         break;
       }
+      passed += 8;
       if (std::memcmp(id, "fmt ", 4) == 0) {
         std::free(format);
         format = wavefile::ReadFormatBlock(reader, size);
@@ -265,7 +272,7 @@ bool CDSBObj::Load(CDSObj* device, const char* member, const char* archive) {
       } else if (std::memcmp(id, "data", 4) == 0) {
         std::free(data);
         data = nullptr;
-        if (size > uint32_t(reader.GetFileSize())) {
+        if (!wavefile::ChunkFits(reader, passed, size)) {
           walked = false;
           break;
         }
@@ -279,6 +286,7 @@ bool CDSBObj::Load(CDSObj* device, const char* member, const char* archive) {
         walked = false;
         break;
       }
+      passed += size;
     }
     if (!walked) break;
     reader.Close();

@@ -76,4 +76,7 @@ bool ReadChunkHeader(CFPK& reader, char id[4], uint32_t* size);
 // with malloc). Shorter than 16 bytes, or a short read: null. The extra-size field never claims
 // more bytes than the block holds.
 plat::WaveFormat* ReadFormatBlock(CFPK& reader, uint32_t size);
+// Whether a chunk body of size bytes that starts passed bytes into the member lies inside it: a
+// data chunk that claims more is damaged and refused before any buffer is made for it.
+bool ChunkFits(CFPK& reader, uint32_t passed, uint32_t size);
 }  // namespace wavefile

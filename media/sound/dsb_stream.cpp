@@ -77,10 +77,12 @@ bool CDSBSObj::Load(CDSObj* device, const char* member, const char* archive) {
         }
       } else if (std::memcmp(id, "data", 4) == 0) {
         m_dataStart = passed;
-        if (size <= uint32_t(INT32_MAX) && m_reader.Seek(1, int32_t(size))) {
-          m_dataSize = size;
-          haveData = true;
+        if (!wavefile::ChunkFits(m_reader, passed, size) || !m_reader.Seek(1, int32_t(size))) {
+          walked = false;
+          break;
         }
+        m_dataSize = size;
+        haveData = true;
       } else if (size > uint32_t(INT32_MAX) || !m_reader.Seek(1, int32_t(size))) {
         walked = false;
         break;

@@ -14,8 +14,10 @@
 namespace plat::image_detail {
 namespace {
 
-// Progressive files may hold any number of scans; each costs a pass over the picture.
-constexpr int kMaxScans = 500;
+// Progressive files may hold any number of scans and each costs a pass over the whole picture,
+// so a hostile file of many tiny scans could keep the decoder busy for minutes. Encoders write
+// 6 to 18 scans (10 for colour pictures); more than this is refused.
+constexpr int kMaxScans = 32;
 constexpr long kMaxDecoderMemory = 512L << 20;
 
 struct ErrorManager {
@@ -33,9 +35,15 @@ struct ErrorManager {
 
 void on_message(j_common_ptr cinfo, int level) {
   auto* e = reinterpret_cast<ErrorManager*>(cinfo->err);
-  // A file that ends early is decoded as grey by libjpeg; we count it as corrupt instead.
-  if (level < 0 && e->base.msg_code == JWRN_JPEG_EOF) e->truncated = true;
-  if (level < 0) e->base.num_warnings++;
+  if (level >= 0) return;
+  e->base.num_warnings++;
+  // Data that ends early (at the end of the file, or at a marker such as an end marker right
+  // after a cut) is filled with grey by libjpeg; we count the picture as corrupt and stop here.
+  if (e->base.msg_code == JWRN_JPEG_EOF || e->base.msg_code == JWRN_HIT_MARKER) {
+    e->truncated = true;
+    std::snprintf(e->message, sizeof e->message, "file ends early");
+    std::longjmp(e->jump, 1);
+  }
 }
 
 void quiet(j_common_ptr) {}
@@ -55,8 +63,9 @@ struct ScanLimit {
 void check_scans(j_common_ptr cinfo) {
   auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
   if (d->input_scan_number > kMaxScans) {
-    cinfo->err->msg_code = JERR_UNKNOWN_MARKER;  // any message: the file is refused
-    cinfo->err->error_exit(cinfo);
+    auto* e = reinterpret_cast<ErrorManager*>(cinfo->err);
+    std::snprintf(e->message, sizeof e->message, "more than %d scans", kMaxScans);
+    std::longjmp(e->jump, 1);
   }
 }
 

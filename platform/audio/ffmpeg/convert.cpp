@@ -74,14 +74,16 @@ bool drain(Decoder& d, int channels, std::vector<uint8_t>* out, int* rate) {
   }
 }
 
+// A block the decoder rejects makes the data corrupt: the conversion fails there rather than
+// working through the rest of a damaged stream. Only the frames a chunk boundary cuts, the first
+// and the last of a frame-based codec's chunk, may be rejected (tolerate_invalid).
 bool send(Decoder& d, const uint8_t* data, int size, int channels, std::vector<uint8_t>* out,
-          int* rate) {
+          int* rate, bool tolerate_invalid = false) {
   if (av_new_packet(d.pkt, size) < 0) return false;
   std::memcpy(d.pkt->data, data, size_t(size));
   int r = avcodec_send_packet(d.ctx, d.pkt);
   av_packet_unref(d.pkt);
-  // A block the decoder rejects is dropped, as a damaged frame would be; the rest still plays.
-  if (r < 0 && r != AVERROR_INVALIDDATA) return false;
+  if (r < 0 && !(tolerate_invalid && r == AVERROR_INVALIDDATA)) return false;
   return drain(d, channels, out, rate);
 }
 
@@ -144,13 +146,18 @@ bool convert_wave_to_pcm(const uint8_t* format_block, size_t format_size, const 
     const uint8_t* p = padded.data();
     int left = int(size);
     bool flushing = false;  // all input given: a call with no data returns the last frame
+    bool first_frame = true;
     for (;;) {
       uint8_t* frame_data = nullptr;
       int frame_size = 0;
       int used = av_parser_parse2(d.parser, d.ctx, &frame_data, &frame_size, p, flushing ? 0 : left,
                                   AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
       if (used < 0) return false;
-      if (frame_size > 0 && !send(d, frame_data, frame_size, channels, &pcm, &rate)) return false;
+      if (frame_size > 0) {
+        if (!send(d, frame_data, frame_size, channels, &pcm, &rate, flushing || first_frame))
+          return false;
+        first_frame = false;
+      }
       if (flushing) {
         if (frame_size == 0) break;
         continue;

@@ -283,6 +283,41 @@ TEST_F(DD9TextureTest, KGTooLargeToDecodeIsRefused) {
   EXPECT_FALSE(t.restorable);
 }
 
+class HostileTexture : public TextureTest {};
+
+TEST_F(HostileTexture, TheImageLimitHoldsForTheSumOfTheTiles) {
+  // 4 bytes a texel of every tile texture, against the 256 MiB limit of a decoded picture.
+  struct Case {
+    const char* what;
+    uint32_t maxSide, caps;
+    int w, h;
+    bool made;
+  } cases[] = {
+      {"one row 65535 wide takes 16 tiles of 4096 x 4096", 4096, 0, 65535, 1, false},
+      {"one row 4096 wide in 1024-pixel tiles takes 16 MiB", 1024, 0, 4096, 1, true},
+      {"a power-of-two grid one tile past the limit", 2048, kTextureCapsPow2, 2048 * 16 + 1, 1,
+       false},
+  };
+  for (const Case& c : cases) {
+    CD3D9& d = Make(Profile(c.maxSide, c.maxSide, c.caps));
+    CDD9Texture t;
+    EXPECT_EQ(c.made, t.Create(&d, c.w, c.h, false, false)) << c.what;
+    EXPECT_EQ(c.made, !t.tiles.empty()) << c.what;
+  }
+  // The 21-byte picture that asked for 1 GiB of tiles.
+  CD3D9& d = Make(Profile(4096, 4096));
+  std::string kg = "GCGK";
+  Put16(kg, 65535);
+  Put16(kg, 1);
+  Put32(kg, 5);
+  Put32(kg, 0);
+  kg += std::string(5, '\0');
+  ASSERT_EQ(kg.size(), 21u);
+  CDD9Texture t;
+  EXPECT_FALSE(t.LoadKG(&d, WriteKG(dir_, "wide.kg", kg).c_str(), nullptr, false));
+  EXPECT_TRUE(t.tiles.empty());
+}
+
 TEST_F(DD9TextureTest, KGFitShrinksColumnsByNearestNeighbour) {
   CD3D9& d = Make(Profile(2048, 2048), 64, 64, true);
   // 3000 x 1000, every row alike: column x has red x & 255 and green x >> 8.

@@ -365,6 +365,76 @@ TEST(ImageCodecs, TruncatedOrDamagedFilesFailCleanly) {
   EXPECT_FALSE(plat::decode_image(nullptr, 0, &img));
 }
 
+// Where each scan of a JPEG file begins and ends (its marker up to the next marker).
+std::vector<std::pair<size_t, size_t>> jpeg_scans(const Bytes& b) {
+  std::vector<std::pair<size_t, size_t>> scans;
+  size_t i = 2;
+  while (i + 4 <= b.size() && b[i] == 0xFF && b[i + 1] != 0xD9) {
+    const size_t length = size_t(b[i + 2]) << 8 | b[i + 3];
+    if (b[i + 1] != 0xDA) {
+      i += 2 + length;
+      continue;
+    }
+    size_t j = i + 2 + length;
+    while (j + 1 < b.size() &&
+           !(b[j] == 0xFF && b[j + 1] != 0 && (b[j + 1] < 0xD0 || b[j + 1] > 0xD7)))
+      ++j;
+    scans.push_back({i, j});
+    i = j;
+  }
+  return scans;
+}
+
+TEST(HostileJpeg, DataThatEndsEarlyOrRunsTooManyScansIsCorrupt) {
+  std::vector<uint32_t> px(16 * 64);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = uint32_t(i * 2654435761u);
+  Bytes jpg;
+  ASSERT_TRUE(plat::encode_jpeg({px.data(), 16, 64, 16}, 90, &jpg));
+  // Cut inside the picture data, then the end marker: libjpeg would fill the rest with grey.
+  Bytes cut(jpg.begin(), jpg.begin() + std::ptrdiff_t(jpg.size() / 2));
+  cut.push_back(0xFF);
+  cut.push_back(0xD9);
+
+  // A progressive picture with its first scan repeated: the copies decode to the same
+  // coefficients, so only the number of scans decides.
+  const std::string source = testenv::read_file(std::filesystem::path(QUILLON_SOURCE_DIR) /
+                                                "fuzz/corpus/image/progressive.jpg");
+  const Bytes progressive(source.begin(), source.end());
+  const auto scans = jpeg_scans(progressive);
+  ASSERT_GE(scans.size(), 2u);
+  auto with_scans = [&](size_t total) {
+    Bytes b(progressive.begin(), progressive.begin() + std::ptrdiff_t(scans[0].second));
+    for (size_t n = scans.size(); n < total; ++n)
+      b.insert(b.end(), progressive.begin() + std::ptrdiff_t(scans[0].first),
+               progressive.begin() + std::ptrdiff_t(scans[0].second));
+    b.insert(b.end(), progressive.begin() + std::ptrdiff_t(scans[0].second), progressive.end());
+    return b;
+  };
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    const char* error;  // empty: decodes
+  } cases[] = {
+      {"whole baseline picture", jpg, ""},
+      {"cut, then an end marker", cut, "ends early"},
+      {"cut without an end marker", Bytes(cut.begin(), cut.end() - 2), "ends early"},
+      {"progressive picture as made", progressive, ""},
+      {"32 scans", with_scans(32), ""},
+      {"33 scans", with_scans(33), "scans"},
+      {"300 scans", with_scans(300), "scans"},
+  };
+  for (const Case& c : cases) {
+    Image img;
+    std::string error;
+    const bool ok = plat::decode_image(c.bytes.data(), c.bytes.size(), &img, &error);
+    EXPECT_EQ(ok, !*c.error) << c.what << ": " << error;
+    if (*c.error) {
+      EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+      EXPECT_TRUE(img.pixels.empty()) << c.what;
+    }
+  }
+}
+
 TEST(ImageSave, ReplacesTheFileWholeOrNotAtAll) {
   testenv::TempDir dir;
   std::vector<uint32_t> px = quarters();
