@@ -1,7 +1,12 @@
-// The mixer's shared state and the seam between it and its outputs (SDL, silent threads).
+// The mixer's shared state, its sound buffers' state, and the seam between it and its outputs
+// (SDL, silent threads). The parts: the device (mixer.cpp), buffers (sound_buffer.cpp), stream
+// voices (stream_voice.cpp), the mixing loop (mixing.cpp) and notifications (notifications.cpp).
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -10,10 +15,26 @@
 #include <vector>
 
 #include "platform/audio/audio.h"
+#include "platform/time/time.h"
 
 namespace plat {
 
+static_assert(std::endian::native == std::endian::little, "sample words are little-endian");
+
+constexpr uint32_t kMinRate = 100;
+constexpr uint32_t kMaxRate = 200000;
+constexpr size_t kMaxNotifications = 16;
+
+// A volume in hundredths of a decibel as a 16.16 gain.
+inline int32_t gain_q16(int hundredths_db) {
+  if (hundredths_db <= kVolumeMin) return 0;
+  if (hundredths_db >= 0) return 65536;
+  return int32_t(std::lround(65536.0 * std::pow(10.0, hundredths_db / 2000.0)));
+}
+
 struct VoiceImpl;
+// Mixes the voice's queued frames into acc (mixer thread; in stream_voice.cpp).
+void mix_voice(VoiceImpl* v, int32_t* acc, size_t frames, int out_channels, int device_rate);
 
 // An output drives the mixer: it calls AudioDevice::Impl::mix from its own thread.
 class AudioOutput {
@@ -78,6 +99,54 @@ struct AudioDevice::Impl {
   void remove_buffer(SoundBuffer::Impl* b);
   bool add_voice(VoiceImpl* v);
   void remove_voice(VoiceImpl* v);
+};
+
+// A buffer's state. Sample memory is held as relaxed atomic words so that writers on any thread
+// and the mixer in the audio callback share it without a lock.
+struct SoundBuffer::Impl {
+  std::shared_ptr<AudioDevice> owner;
+  AudioDevice::Impl* dev = nullptr;
+  WaveFormat fmt{};
+  uint32_t bytes = 0;
+  uint64_t frames = 0;
+  uint32_t flags = 0;
+  bool is_primary = false;
+  std::unique_ptr<std::atomic<uint64_t>[]> words;
+
+  // 0 stopped, 1 playing once, 2 looping.
+  std::atomic<int> state{0};
+  // Frames in 32.32 fixed point.
+  std::atomic<uint64_t> cursor{0};
+  std::atomic<int> vol{0};
+  std::atomic<int> pan{0};
+  std::atomic<uint32_t> freq{0};
+  std::atomic<int32_t> gain_l{65536};
+  std::atomic<int32_t> gain_r{65536};
+  std::mutex setter_mu;  // keeps the gain pair consistent between two setters
+
+  std::atomic<uint32_t> notify_offset[kMaxNotifications] = {};
+  std::atomic<Event*> notify_event[kMaxNotifications] = {};
+  std::atomic<uint32_t> notify_count{0};
+  std::atomic<Event*> stop_event{nullptr};
+
+  void touch() { dev->activity.fetch_add(1, std::memory_order_relaxed); }
+  void update_gains() {
+    int v = vol.load(), p = pan.load();
+    gain_l.store(gain_q16(v - std::max(p, 0)), std::memory_order_relaxed);
+    gain_r.store(gain_q16(v + std::min(p, 0)), std::memory_order_relaxed);
+  }
+  // Notifications at exactly byte offset p (play from p).
+  void fire_at(uint32_t p) {
+    uint32_t n = notify_count.load(std::memory_order_acquire);
+    for (uint32_t i = 0; i < n; ++i) {
+      uint32_t o = notify_offset[i].load(std::memory_order_relaxed);
+      Event* e = notify_event[i].load(std::memory_order_relaxed);
+      if (o != kNotifyStop && o == p && e) e->set();
+    }
+  }
+  void fire_stop() {
+    if (Event* e = stop_event.load(std::memory_order_acquire)) e->set();
+  }
 };
 
 }  // namespace plat

@@ -1,14 +1,13 @@
-// The window core: classes, window records, per-thread message queues, dispatch, focus and the
-// waits. Backends only make native windows and turn native events into messages.
+// The window core: classes, window records, their geometry, visibility, text, focus and
+// activation, and the choice of backend. Backends only make native windows and turn native
+// events into messages; the queues are in message_queue.cpp, displays and screen modes in
+// displays.cpp and presented frames in frames.cpp.
 #include <algorithm>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <set>
 
 #include "platform/window/window.h"
-#include "platform/window/window_internal.h"
+#include "platform/window/window_core_internal.h"
 
 namespace plat {
 
@@ -19,10 +18,8 @@ constexpr int kCaption = 23;
 constexpr int kMenu = 20;
 
 std::recursive_mutex g_state;
-std::condition_variable_any g_sent_cv;
 std::map<std::string, std::shared_ptr<WindowClassRec>> g_classes;
 std::set<WindowHandle> g_live;
-std::map<std::thread::id, std::unique_ptr<ThreadQueue>> g_queues;
 WindowHandle g_active = nullptr;
 WindowHandle g_focus = nullptr;
 WindowHandle g_capture = nullptr;
@@ -30,8 +27,6 @@ WindowHandle g_foreground = nullptr;
 
 std::mutex g_backend_mu;
 std::unique_ptr<WindowBackend> g_backend;
-
-using Lock = std::unique_lock<std::recursive_mutex>;
 
 Rect frame_for(uint32_t style, bool menu) {
   Rect f;
@@ -42,15 +37,6 @@ Rect frame_for(uint32_t style, bool menu) {
   }
   if (menu) f.top += kMenu;
   return f;
-}
-
-ThreadQueue& queue_of_locked(std::thread::id tid) {
-  auto& q = g_queues[tid];
-  if (!q) {
-    q = std::make_unique<ThreadQueue>();
-    q->tid = tid;
-  }
-  return *q;
 }
 
 WindowHandle top_level_of_locked(WindowHandle w) {
@@ -67,40 +53,6 @@ Point client_origin_locked(WindowHandle w) {
     p.y += o.y;
   }
   return p;
-}
-
-LParam make_lparam(int lo, int hi) {
-  return LParam(uint32_t(uint16_t(lo)) | (uint32_t(uint16_t(hi)) << 16));
-}
-
-bool has_pending_locked(ThreadQueue& q) {
-  if (!q.posted.empty() || !q.sent.empty() || q.quit) return true;
-  for (WindowHandle w : g_live)
-    if (w->owner == q.tid && w->needs_paint && w->visible && !w->destroying) return true;
-  return false;
-}
-
-// Handles messages other threads sent to this thread's windows.
-void process_sent() {
-  Lock lock(g_state);
-  ThreadQueue& q = queue_of_locked(std::this_thread::get_id());
-  while (!q.sent.empty()) {
-    SentCall* call = q.sent.front();
-    q.sent.pop_front();
-    WindowProc proc = nullptr;
-    if (is_live_locked(call->msg.window)) proc = call->msg.window->proc;
-    lock.unlock();
-    LResult r =
-        proc ? proc(call->msg.window, call->msg.message, call->msg.wparam, call->msg.lparam) : 0;
-    lock.lock();
-    call->result = r;
-    call->done = true;
-    g_sent_cv.notify_all();
-  }
-}
-
-void pump_native() {
-  current_backend().pump();
 }
 
 void send_focus_change(WindowHandle old_focus, WindowHandle new_focus) {
@@ -135,15 +87,14 @@ WindowHandle activate(WindowHandle w, bool from_user) {
 
 }  // namespace
 
+std::set<WindowHandle>& live_set_locked() {
+  return g_live;
+}
+
 // --- shared with backends ----------------------------------------------------------------------
 
 std::recursive_mutex& state_mutex() {
   return g_state;
-}
-
-ThreadQueue& my_queue() {
-  Lock lock(g_state);
-  return queue_of_locked(std::this_thread::get_id());
 }
 
 bool is_live_locked(WindowHandle w) {
@@ -249,18 +200,8 @@ void native_state(WindowHandle w, bool minimized, bool maximized) {
   w->maximized = maximized;
 }
 
-void queue_input(WindowHandle w, uint32_t message, WParam wp, LParam lp) {
-  post_message(w, message, wp, lp);
-}
+// --- the non-client frame ---------------------------------------------------------------------
 
-// --- displays ----------------------------------------------------------------------------------
-
-std::vector<DisplayInfo> displays() {
-  return current_backend().displays();
-}
-Rect work_area() {
-  return current_backend().work_area();
-}
 int caption_height() {
   return kCaption;
 }
@@ -414,11 +355,7 @@ bool destroy_window(WindowHandle w) {
   if (w->native) current_backend().destroy(w);
   Lock lock(g_state);
   g_live.erase(w);
-  for (auto& [tid, q] : g_queues) {
-    q->posted.erase(std::remove_if(q->posted.begin(), q->posted.end(),
-                                   [w](const Message& m) { return m.window == w; }),
-                    q->posted.end());
-  }
+  drop_posted_locked(w);
   for (WindowHandle c : g_live)
     if (c->parent == w) c->parent = nullptr;
   delete w;
@@ -771,347 +708,6 @@ void headless_set_focus(WindowHandle w) {
   }
   WindowHandle active = get_active_window();
   if (active) native_focus(active, false);
-}
-
-// --- messages ----------------------------------------------------------------------------------
-
-bool post_message(WindowHandle w, uint32_t message, WParam wp, LParam lp) {
-  {
-    Lock lock(g_state);
-    std::thread::id tid = std::this_thread::get_id();
-    if (w) {
-      if (!is_live_locked(w) || w->destroying) return false;
-      tid = w->owner;
-    }
-    queue_of_locked(tid).posted.push_back({w, message, wp, lp, tick_count_ms()});
-  }
-  pulse_wake();
-  return true;
-}
-
-LResult send_message(WindowHandle w, uint32_t message, WParam wp, LParam lp) {
-  Lock lock(g_state);
-  if (!is_live_locked(w)) return 0;
-  WindowProc proc = w->proc;
-  if (w->owner == std::this_thread::get_id()) {
-    lock.unlock();
-    return proc ? proc(w, message, wp, lp) : 0;
-  }
-  SentCall call;
-  call.msg = {w, message, wp, lp, tick_count_ms()};
-  queue_of_locked(w->owner).sent.push_back(&call);
-  lock.unlock();
-  pulse_wake();
-  lock.lock();
-  g_sent_cv.wait(lock, [&] { return call.done; });
-  return call.result;
-}
-
-void post_quit_message(int exit_code) {
-  {
-    Lock lock(g_state);
-    ThreadQueue& q = queue_of_locked(std::this_thread::get_id());
-    q.quit = true;
-    q.quit_code = exit_code;
-  }
-  pulse_wake();
-}
-
-bool peek_message(Message* msg, bool remove) {
-  pump_native();
-  process_sent();
-  Lock lock(g_state);
-  ThreadQueue& q = queue_of_locked(std::this_thread::get_id());
-  Message m;
-  if (!q.posted.empty()) {
-    m = q.posted.front();
-    if (remove) q.posted.pop_front();
-  } else if (q.quit) {
-    m = {nullptr, WM_QUIT, WParam(intptr_t(q.quit_code)), 0, tick_count_ms()};
-    if (remove) q.quit = false;
-  } else {
-    WindowHandle paint = nullptr;
-    for (WindowHandle w : g_live)
-      if (w->owner == q.tid && w->needs_paint && w->visible && !w->destroying) {
-        paint = w;
-        break;
-      }
-    if (!paint) return false;
-    m = {paint, WM_PAINT, 0, 0, tick_count_ms()};
-  }
-  if (msg) *msg = m;
-  return true;
-}
-
-namespace {
-
-// Blocks until something for this thread is queued, the event fires, or the time runs out.
-// Returns the wait_any_or_wake result.
-int wait_for_input(Event* event, uint32_t timeout_ms) {
-  ThreadQueue* q = &my_queue();
-  auto pending = [q] {
-    if (q->frames_pending.load()) return true;
-    Lock lock(g_state);
-    return has_pending_locked(*q);
-  };
-  Event* events[1] = {event};
-  return wait_any_or_wake(events, event ? 1 : 0, timeout_ms, pending);
-}
-
-}  // namespace
-
-int get_message(Message* msg) {
-  for (;;) {
-    if (peek_message(msg, true)) return msg->message == WM_QUIT ? 0 : 1;
-    wait_for_input(nullptr, current_backend().needs_polling() ? 4 : kInfinite);
-  }
-}
-
-int wait_event_or_message(Event* event, uint32_t timeout_ms) {
-  const uint32_t start = tick_count_ms();
-  const bool polling = current_backend().needs_polling();
-  for (;;) {
-    pump_native();
-    process_sent();
-    if (event && event->try_wait()) return kWaitEvent;
-    {
-      Lock lock(g_state);
-      if (has_pending_locked(my_queue())) return kWaitMessage;
-    }
-    uint32_t slice = timeout_ms;
-    if (timeout_ms != kInfinite) {
-      uint32_t spent = tick_count_ms() - start;
-      if (spent >= timeout_ms) return kWaitTimeout;
-      slice = timeout_ms - spent;
-    }
-    if (polling) slice = std::min<uint32_t>(slice, 4);
-    int r = wait_for_input(event, slice);
-    if (r == 0) return kWaitEvent;
-    if (r == kWaitTimeout && !polling && timeout_ms != kInfinite) {
-      if (tick_count_ms() - start >= timeout_ms) return kWaitTimeout;
-    }
-  }
-}
-
-LResult dispatch_message(const Message& msg) {
-  WindowProc proc;
-  {
-    Lock lock(g_state);
-    if (!is_live_locked(msg.window)) return 0;
-    proc = msg.window->proc;
-  }
-  return proc ? proc(msg.window, msg.message, msg.wparam, msg.lparam) : 0;
-}
-
-bool translate_message(const Message& msg) {
-  return msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
-}
-
-LResult def_window_proc(WindowHandle w, uint32_t message, WParam wp, LParam lp) {
-  switch (message) {
-    case WM_NCCREATE:
-      return 1;
-    case WM_CLOSE:
-      destroy_window(w);
-      return 0;
-    case WM_PAINT:
-      validate_rect(w, nullptr);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_SETTEXT:
-      return set_window_text(
-                 w, lp ? std::u16string(reinterpret_cast<const char16_t*>(lp)) : std::u16string())
-                 ? 1
-                 : 0;
-    case WM_GETTEXTLENGTH:
-      return LResult(get_window_text(w).size());
-    case WM_GETTEXT: {
-      if (!lp || wp == 0) return 0;
-      std::u16string t = get_window_text(w);
-      size_t n = std::min<size_t>(t.size(), wp - 1);
-      auto* out = reinterpret_cast<char16_t*>(lp);
-      std::copy_n(t.data(), n, out);
-      out[n] = 0;
-      return LResult(n);
-    }
-    case WM_SETICON: {
-      Lock lock(g_state);
-      if (!is_live_locked(w)) return 0;
-      WParam& slot = wp == 1 ? w->icon_big : w->icon_small;
-      WParam old = slot;
-      slot = WParam(lp);
-      return LResult(old);
-    }
-    case WM_GETICON: {
-      Lock lock(g_state);
-      if (!is_live_locked(w)) return 0;
-      return LResult(wp == 1 ? w->icon_big : w->icon_small);
-    }
-    case WM_SETFONT: {
-      Lock lock(g_state);
-      if (is_live_locked(w)) w->font = wp;
-      return 0;
-    }
-    case WM_GETFONT: {
-      Lock lock(g_state);
-      return is_live_locked(w) ? LResult(w->font) : 0;
-    }
-    case WM_SYSCOMMAND:
-      switch (wp & 0xFFF0) {
-        case SC_CLOSE:
-          send_message(w, WM_CLOSE, 0, 0);
-          break;
-        case SC_MINIMIZE:
-          show_window(w, SW_MINIMIZE);
-          break;
-        case SC_MAXIMIZE:
-          show_window(w, SW_SHOWMAXIMIZED);
-          break;
-        case SC_RESTORE:
-          show_window(w, SW_RESTORE);
-          break;
-        default:
-          break;
-      }
-      return 0;
-    case WM_SYSKEYDOWN:
-      if (wp == 0x73 && (lp & (LParam(1) << 29)))  // Alt+F4
-        post_message(w, WM_SYSCOMMAND, SC_CLOSE, 0);
-      return 0;
-    default:
-      return 0;
-  }
-}
-
-// --- frames ------------------------------------------------------------------------------------
-
-void present_frame(WindowHandle w, const void* xrgb8888, int width, int height, int pitch,
-                   int dest_x, int dest_y, int dest_w, int dest_h) {
-  if (!xrgb8888 || width <= 0 || height <= 0 || pitch < width * 4) return;
-  std::shared_ptr<FrameSlot> slot;
-  std::thread::id owner;
-  bool native;
-  {
-    Lock lock(g_state);
-    if (!is_live_locked(w) || w->destroying) return;
-    slot = w->frames;
-    owner = w->owner;
-    native = w->native;
-  }
-  {
-    std::lock_guard<std::mutex> lock(slot->mu);
-    PendingFrame& f = slot->data;
-    f.pixels.resize(size_t(width) * size_t(height));
-    const auto* src = static_cast<const uint8_t*>(xrgb8888);
-    for (int y = 0; y < height; ++y)
-      std::memcpy(&f.pixels[size_t(y) * size_t(width)], src + size_t(y) * size_t(pitch),
-                  size_t(width) * 4);
-    f.width = width;
-    f.height = height;
-    f.dest = {dest_x, dest_y, dest_x + dest_w, dest_y + dest_h};
-    f.pending = true;
-    ++f.count;
-  }
-  if (!native) return;
-  if (owner == std::this_thread::get_id()) {
-    current_backend().show_frame(w);
-    return;
-  }
-  {
-    Lock lock(g_state);
-    queue_of_locked(owner).frames_pending.store(true);
-  }
-  pulse_wake();
-}
-
-bool set_fullscreen(WindowHandle w, int mode, int width, int height) {
-  if (!is_window(w) || mode < 0 || mode > 2 || width <= 0 || height <= 0) return false;
-  std::vector<DisplayInfo> list = displays();
-  if (list.empty()) return false;
-  const DisplayInfo& d = list.front();
-  int old_mode;
-  uint32_t windowed_style;
-  Rect windowed_rect;
-  {
-    Lock lock(g_state);
-    old_mode = w->fs_mode;
-    if (old_mode == 0) {
-      w->windowed_style = w->style;
-      w->windowed_rect = w->window;
-    }
-    windowed_style = w->windowed_style;
-    windowed_rect = w->windowed_rect;
-    w->fs_mode = mode;
-  }
-  if (mode == 0) {
-    if (old_mode != 0) set_window_style(w, windowed_style);
-    Rect r{0, 0, width, height};
-    adjust_window_rect(&r, get_window_style(w), false, 0);
-    int x = windowed_rect.left, y = windowed_rect.top;
-    if (old_mode == 0) {
-      Rect now;
-      get_window_rect(w, &now);
-      x = now.left;
-      y = now.top;
-    }
-    move_window(w, x, y, r.width(), r.height(), true);
-  } else {
-    set_window_style(w, WS_POPUP | (windowed_style & (WS_SYSMENU | WS_MINIMIZEBOX)));
-    int cw = mode == 1 ? width : d.width, ch = mode == 1 ? height : d.height;
-    move_window(w, d.x, d.y, cw, ch, true);
-  }
-  if (!w->native) return true;
-  return current_backend().set_fullscreen(w, mode, width, height);
-}
-
-bool last_presented_frame(WindowHandle w, std::vector<uint32_t>& pixels, int& width, int& height) {
-  std::shared_ptr<FrameSlot> slot;
-  {
-    Lock lock(g_state);
-    if (!is_live_locked(w)) return false;
-    slot = w->frames;
-  }
-  std::lock_guard<std::mutex> lock(slot->mu);
-  if (slot->data.count == 0) return false;
-  pixels = slot->data.pixels;
-  width = slot->data.width;
-  height = slot->data.height;
-  return true;
-}
-
-uint64_t presented_frame_count(WindowHandle w) {
-  std::shared_ptr<FrameSlot> slot;
-  {
-    Lock lock(g_state);
-    if (!is_live_locked(w)) return 0;
-    slot = w->frames;
-  }
-  std::lock_guard<std::mutex> lock(slot->mu);
-  return slot->data.count;
-}
-
-bool last_presented_rect(WindowHandle w, Rect* dest) {
-  std::shared_ptr<FrameSlot> slot;
-  {
-    Lock lock(g_state);
-    if (!dest || !is_live_locked(w)) return false;
-    slot = w->frames;
-  }
-  std::lock_guard<std::mutex> lock(slot->mu);
-  if (slot->data.count == 0) return false;
-  *dest = slot->data.dest;
-  return true;
-}
-
-bool get_cursor_pos(Point* p) {
-  return p && current_backend().get_cursor_pos(p);
-}
-bool set_cursor_pos(int x, int y) {
-  return current_backend().set_cursor_pos(x, y);
-}
-void show_cursor(bool show) {
-  current_backend().show_cursor(show);
 }
 
 }  // namespace plat

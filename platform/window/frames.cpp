@@ -1,0 +1,88 @@
+// Frames: present_frame hands a finished frame to the window's thread, which the backend shows;
+// the last frame of each window stays readable for tests.
+#include <cstring>
+
+#include "platform/window/window.h"
+#include "platform/window/window_core_internal.h"
+
+namespace plat {
+
+void present_frame(WindowHandle w, const void* xrgb8888, int width, int height, int pitch,
+                   int dest_x, int dest_y, int dest_w, int dest_h) {
+  if (!xrgb8888 || width <= 0 || height <= 0 || pitch < width * 4) return;
+  std::shared_ptr<FrameSlot> slot;
+  std::thread::id owner;
+  bool native;
+  {
+    Lock lock(state_mutex());
+    if (!is_live_locked(w) || w->destroying) return;
+    slot = w->frames;
+    owner = w->owner;
+    native = w->native;
+  }
+  {
+    std::lock_guard<std::mutex> lock(slot->mu);
+    PendingFrame& f = slot->data;
+    f.pixels.resize(size_t(width) * size_t(height));
+    const auto* src = static_cast<const uint8_t*>(xrgb8888);
+    for (int y = 0; y < height; ++y)
+      std::memcpy(&f.pixels[size_t(y) * size_t(width)], src + size_t(y) * size_t(pitch),
+                  size_t(width) * 4);
+    f.width = width;
+    f.height = height;
+    f.dest = {dest_x, dest_y, dest_x + dest_w, dest_y + dest_h};
+    f.pending = true;
+    ++f.count;
+  }
+  if (!native) return;
+  if (owner == std::this_thread::get_id()) {
+    current_backend().show_frame(w);
+    return;
+  }
+  {
+    Lock lock(state_mutex());
+    queue_of_locked(owner).frames_pending.store(true);
+  }
+  pulse_wake();
+}
+
+bool last_presented_frame(WindowHandle w, std::vector<uint32_t>& pixels, int& width, int& height) {
+  std::shared_ptr<FrameSlot> slot;
+  {
+    Lock lock(state_mutex());
+    if (!is_live_locked(w)) return false;
+    slot = w->frames;
+  }
+  std::lock_guard<std::mutex> lock(slot->mu);
+  if (slot->data.count == 0) return false;
+  pixels = slot->data.pixels;
+  width = slot->data.width;
+  height = slot->data.height;
+  return true;
+}
+
+uint64_t presented_frame_count(WindowHandle w) {
+  std::shared_ptr<FrameSlot> slot;
+  {
+    Lock lock(state_mutex());
+    if (!is_live_locked(w)) return 0;
+    slot = w->frames;
+  }
+  std::lock_guard<std::mutex> lock(slot->mu);
+  return slot->data.count;
+}
+
+bool last_presented_rect(WindowHandle w, Rect* dest) {
+  std::shared_ptr<FrameSlot> slot;
+  {
+    Lock lock(state_mutex());
+    if (!dest || !is_live_locked(w)) return false;
+    slot = w->frames;
+  }
+  std::lock_guard<std::mutex> lock(slot->mu);
+  if (slot->data.count == 0) return false;
+  *dest = slot->data.dest;
+  return true;
+}
+
+}  // namespace plat
