@@ -10,6 +10,7 @@
 #include "media/graphics/d3d9.h"
 
 class CDD9Surface;
+struct TextureDrawRequest;
 
 struct TextureTile {
   plat::gpu::Texture* colourTexture = nullptr;
@@ -83,8 +84,7 @@ class CDD9Texture {
   uint8_t renderTarget = 0;
 
  private:
-  enum class DrawKind { kPlain, kBlend, kWarped, kMasked };
-  bool DrawTiles(DrawKind kind, const plat::Rect* destination, const plat::Rect* source, bool blend,
-                 int32_t mode, const int32_t* corners, CDD9Texture* mask, int32_t level);
+  // The four draws in named steps over one request (texture_draw.cpp).
+  bool DrawTiles(const TextureDrawRequest& request);
   bool RememberNames(const char* member, const char* archive);
 };

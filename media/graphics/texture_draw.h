@@ -14,7 +14,9 @@ struct TextureVertex {
   float u1, v1;
 };
 static_assert(sizeof(TextureVertex) == 40);
-constexpr uint32_t kTextureVertexFvf = 0x2C4;
+constexpr uint32_t kTextureVertexFvf = plat::gpu::kFvfXyzRhw | plat::gpu::kFvfDiffuse |
+                                       plat::gpu::kFvfSpecular |
+                                       2u << plat::gpu::kFvfTexCountShift;
 
 struct MaskedVertex {
   float x, y, z, rhw;
@@ -25,7 +27,25 @@ struct MaskedVertex {
   float u2, v2;  // tile
 };
 static_assert(sizeof(MaskedVertex) == 48);
-constexpr uint32_t kMaskedVertexFvf = 0x3C4;
+constexpr uint32_t kMaskedVertexFvf = plat::gpu::kFvfXyzRhw | plat::gpu::kFvfDiffuse |
+                                      plat::gpu::kFvfSpecular |
+                                      3u << plat::gpu::kFvfTexCountShift;
+
+class CDD9Texture;
+
+enum class TextureDrawKind { kPlain, kBlend, kWarped, kMasked };
+
+// One draw of a texture as the four draws hand it to the common tile drawing.
+struct TextureDrawRequest {
+  TextureDrawKind kind = TextureDrawKind::kPlain;
+  const plat::Rect* destination = nullptr;  // null: the whole back buffer
+  const plat::Rect* source = nullptr;       // null: the whole picture
+  bool blend = false;                       // the plain draw: alpha blending or none
+  int32_t mode = 0;                         // the blend and warped draws: a TextureBlendMode
+  const int32_t* corners = nullptr;         // the warped draw: x, y of four corners
+  CDD9Texture* mask = nullptr;              // the masked draw: its mask and level
+  int32_t level = 0;
+};
 
 struct DrawPoint {
   float x = 0, y = 0;
