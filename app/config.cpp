@@ -5,15 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "app/ascii_text.h"
 #include "app/config.h"
 #include "app/ini_file.h"
 #include "app/quillon.h"
+#include "foundation/max_path.h"
 #include "foundation/profile.h"
 #include "foundation/util.h"
 #include "platform/fs/fs.h"
 #include "platform/profile/profile.h"
 #include "platform/shell/shell.h"
+#include "platform/text/ascii.h"
 #include "platform/text/text.h"
 
 namespace {
@@ -22,13 +23,7 @@ constexpr char kConfigFile[] = "Quillon.ini";
 constexpr char kGeneral[] = "general";
 
 bool IsTrueText(const char* text) {
-  static const char kTrue[] = "true";
-  for (int i = 0; i < 4; ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = char(c + 32);
-    if (c != kTrue[i]) return false;
-  }
-  return text[4] == 0;
+  return plat::ascii_equal_nocase(text, "true");
 }
 
 bool ReadBool(const char* path, const char* key, bool current) {
@@ -42,8 +37,7 @@ bool ParseHexDigits(const char* text, int count, uint32_t* out) {
   char part[9] = {};
   std::memcpy(part, text, size_t(count));
   for (int i = 0; i < count; ++i) {
-    const char c = part[i];
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+    if (plat::hex_digit_value(part[i]) < 0) return false;
   }
   *out = static_cast<uint32_t>(ParseHexNumber(part));
   return true;
@@ -55,7 +49,7 @@ int32_t ParseHexNumber(const char* text) {
   if (!text) return 0;
   uint32_t value = 0;
   for (const char* p = text; *p; ++p) {
-    const int digitValue = ascii_text::HexDigitValue(*p);
+    const int digitValue = plat::hex_digit_value(*p);
     if (digitValue < 0) return -1;
     const uint32_t digit = uint32_t(digitValue);
     value = value * 16 + digit;
@@ -94,13 +88,13 @@ bool ParseGuidString(plat::gpu::Guid* out, const char* text) {
   return true;
 }
 
-char* GetSaveFolderBase(char* buffer, const char* saveDirName) {
+char* GetSaveFolderBase(char* buffer, const char* saveDirName, size_t size) {
   if (!buffer) return nullptr;
   std::string base = plat::known_folder(plat::KnownFolder::app_data);
   if (base.empty()) base = plat::known_folder(plat::KnownFolder::documents);
   if (base.empty()) base = plat::current_directory();
   if (base.empty()) return nullptr;
-  PathJoin(buffer, 260, base.c_str(), saveDirName ? saveDirName : "");
+  PathJoin(buffer, size, base.c_str(), saveDirName ? saveDirName : "");
   if (!buffer[0]) return nullptr;
   CreateDirectoryRecursive(buffer);
   return buffer;
@@ -127,7 +121,7 @@ bool CQuillon::LoadConfig() {
   env.screenWidth = 1280;
   env.screenHeight = 720;
 
-  char path[260];
+  char path[kMaxPath];
   PathJoin(path, sizeof path, env.installFolder.GetString(), kConfigFile);
 
   env.windowed = ReadBool(path, "window", env.windowed);
@@ -154,11 +148,11 @@ bool CQuillon::LoadConfig() {
 }
 
 bool CQuillon::InitFolders() {
-  char folder[260] = {};
+  char folder[kMaxPath] = {};
   uint32_t type = 0;
   const char* key = env.registryKey.GetString();
   CRegProfile profile;
-  bool found = profile.Open(key) && profile.GetString("Install folder", folder) &&
+  bool found = profile.Open(key) && profile.GetString("Install folder", folder, sizeof folder) &&
                profile.GetDWORD("Type", &type);
   if (!found) {
     // The root can only change while no key is open; without closing, the fallback would
@@ -166,7 +160,7 @@ bool CQuillon::InitFolders() {
     profile.Close();
     profile.SetRoot(HKEY_USERS, ".DEFAULT\\Software");
     folder[0] = 0;
-    found = profile.OpenReadOnly(key) && profile.GetString("Install folder", folder) &&
+    found = profile.OpenReadOnly(key) && profile.GetString("Install folder", folder, sizeof folder) &&
             profile.GetDWORD("Type", &type);
   }
   if (!found) {
@@ -187,7 +181,7 @@ bool CQuillon::InitFolders() {
   env.installType = static_cast<int32_t>(type);
   DebugLog("%s %s\n", GetMessageText("dbgDataDirectory").GetString(), folder);
 
-  char save[260];
+  char save[kMaxPath];
   if (!GetSaveFolderBase(save, env.saveDirName.GetString())) {
     PathJoin(save, sizeof save, folder, "SAVE");
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "foundation/km_string.h"
+#include "foundation/max_path.h"
 #include "platform/gpu/gpu.h"
 
 struct AppEnvironment {
@@ -52,5 +53,6 @@ int32_t ParseHexNumber(const char* text);
 // The "ddguid" text: exactly 8-4-4-4-12 hexadecimal digits separated by dashes.
 bool ParseGuidString(plat::gpu::Guid* out, const char* text);
 // The user's application-data folder (else documents, else the current folder) joined with
-// saveDirName and created; buffer holds 260 bytes. Null when no folder can be named.
-char* GetSaveFolderBase(char* buffer, const char* saveDirName);
+// saveDirName and created, written into the size bytes of buffer. Null when no folder can be
+// named or the path does not fit.
+char* GetSaveFolderBase(char* buffer, const char* saveDirName, size_t size = kMaxPath);

@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "app/ascii_text.h"
+#include "platform/text/ascii.h"
 #include "platform/fs/fs.h"
 
 namespace {
 
-using ascii_text::EqualsNoCase;
+using plat::ascii_equal_nocase;
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -42,12 +42,12 @@ bool FindValue(const char* path, const char* section, const char* key, std::stri
     if (line.front() == '[') {
       size_t close = line.find(']');
       if (close == std::string_view::npos) continue;
-      inSection = EqualsNoCase(Trim(line.substr(1, close - 1)), section);
+      inSection = ascii_equal_nocase(Trim(line.substr(1, close - 1)), section);
       continue;
     }
     if (!inSection) continue;
     size_t eq = line.find('=');
-    if (eq == std::string_view::npos || !EqualsNoCase(Trim(line.substr(0, eq)), key)) continue;
+    if (eq == std::string_view::npos || !ascii_equal_nocase(Trim(line.substr(0, eq)), key)) continue;
     std::string_view v = Trim(line.substr(eq + 1));
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
       v = v.substr(1, v.size() - 2);
@@ -90,7 +90,7 @@ int32_t GetIniInt(const char* path, const char* section, const char* key, int32_
   }
   uint32_t result = 0;
   for (;; ++p) {
-    const int digitValue = ascii_text::HexDigitValue(*p);
+    const int digitValue = plat::hex_digit_value(*p);
     if (digitValue < 0) break;
     const uint32_t digit = uint32_t(digitValue);
     if (digit >= base) break;

@@ -5,17 +5,18 @@
 #include <string>
 #include <string_view>
 
-#include "app/ascii_text.h"
 #include "app/language.h"
 #include "app/quillon.h"
+#include "foundation/max_path.h"
 #include "foundation/util.h"
 #include "platform/fs/fs.h"
+#include "platform/text/ascii.h"
 
 namespace {
 
 constexpr char kLanguageFolder[] = "languages";
 
-using ascii_text::EqualsNoCase;
+using plat::ascii_equal_nocase;
 
 // The ISO 639 name of the user's language from the locale variables ("en_US.UTF-8" -> "en");
 // empty for the C locale or when none is set.
@@ -25,9 +26,7 @@ std::string UserLanguageName() {
     if (!v || !*v) continue;
     std::string name;
     for (const char* p = v; *p && *p != '_' && *p != '.' && *p != '@' && *p != '-'; ++p) {
-      char c = *p;
-      if (c >= 'A' && c <= 'Z') c = char(c + 32);
-      name.push_back(c);
+      name.push_back(plat::ascii_lower(*p));
     }
     if (name == "c" || name == "posix") return std::string();
     return name;
@@ -62,7 +61,7 @@ int GetLanguageKeyId(const char* key) {
                                       "fontface", "fontsize", "linespace"};
   if (!key) return 0;
   for (int i = 0; i < 7; ++i) {
-    if (EqualsNoCase(key, kKeys[i])) return i + 1;
+    if (ascii_equal_nocase(key, kKeys[i])) return i + 1;
   }
   return 0;
 }
@@ -70,7 +69,7 @@ int GetLanguageKeyId(const char* key) {
 bool ParseBoolWord(const char* value) {
   if (!value) return false;
   for (const char* word : {"yes", "on", "enable", "1", "true"}) {
-    if (EqualsNoCase(value, word)) return true;
+    if (ascii_equal_nocase(value, word)) return true;
   }
   return false;
 }
@@ -112,9 +111,7 @@ const char* ParseLanguageFile(LanguageTable& table, const char* text) {
         break;
       default: {
         std::string upper = key;
-        for (char& c : upper) {
-          if (c >= 'a' && c <= 'z') c = char(c - 32);
-        }
+        plat::ascii_upper_in_place(upper);
         record->keys[upper] = value.c_str();
         break;
       }
@@ -135,7 +132,7 @@ int CQuillon::EnumerateLanguages() {
   languages.Clear();
   for (const plat::DirEntry& e : plat::list_directory(kLanguageFolder, "*.lang")) {
     if (e.is_directory) continue;
-    char path[260];
+    char path[kMaxPath];
     PathJoin(path, sizeof path, kLanguageFolder, e.name.c_str());
     CKMStringU8 text;
     if (path[0] && text.LoadFromArchive(path, "")) ParseLanguageFile(languages, text.GetString());
@@ -188,7 +185,7 @@ bool CQuillon::LoadMessages(const char* code) {
   } else {
     FormatString(member, sizeof member, "%s%s", "messages", ".txt");
   }
-  char archive[260];
+  char archive[kMaxPath];
   PathJoin(archive, sizeof archive, env.installFolder.GetString(), "data.fpk");
   messages.Clear();
   CKMString text;
@@ -207,14 +204,14 @@ CKMString CQuillon::GetMessageText(const char* key) const {
   return CKMString(s.c_str());
 }
 
-const char* CQuillon::LocalizeFileName(const char* path, char* out) const {
+const char* CQuillon::LocalizeFileName(const char* path, char* out, size_t size) const {
   if (!currentLanguage || !path || !out) return path;
   // The file name after the last separator (a double-byte character's second byte is no
   // separator), then its extension from the last dot.
   const char* name = path;
   for (const char* p = path; *p; ++p) {
     const unsigned char c = static_cast<unsigned char>(*p);
-    if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+    if (plat::is_cp932_lead_byte(c)) {
       if (p[1]) ++p;
     } else if (c == '\\' || c == '/') {
       name = p + 1;
@@ -222,7 +219,7 @@ const char* CQuillon::LocalizeFileName(const char* path, char* out) const {
   }
   const char* dot = std::strrchr(name, '.');
   const std::string base(name, dot ? size_t(dot - name) : std::strlen(name));
-  FormatString(out, 260, "%s_%s%s", base.c_str(), currentLanguage->code.GetString(),
+  FormatString(out, size, "%s_%s%s", base.c_str(), currentLanguage->code.GetString(),
                dot ? dot : "");
   return out;
 }

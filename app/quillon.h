@@ -13,6 +13,7 @@
 #include "foundation/format.h"
 #include "foundation/km_app.h"
 #include "foundation/km_string.h"
+#include "foundation/max_path.h"
 
 // The game's own name: the title key of the data files, the application and lock name.
 constexpr char kTitleKey[] = "DUVARURIDAZO";
@@ -39,7 +40,7 @@ class CQuillon : public CApp {
   void SetLanguage(const char* code);
   bool LoadMessages(const char* code);
   CKMString GetMessageText(const char* key) const;
-  const char* LocalizeFileName(const char* path, char* out) const;
+  const char* LocalizeFileName(const char* path, char* out, size_t size = kMaxPath) const;
 
   // --- error box (system_error.cpp)
   // text is UTF-8. Returns the box's answer.

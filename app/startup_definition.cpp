@@ -11,32 +11,17 @@
 #include "foundation/km_string.h"
 #include "foundation/util.h"
 #include "platform/fs/fs.h"
+#include "platform/text/ascii.h"
 #include "platform/text/text.h"
 
 namespace {
 
 constexpr char kDataArchive[] = "data.fpk";
 
-bool IsLead(unsigned char c) {
-  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
-
-// ASCII letters upper-cased; the second bytes of double-byte characters stay as they are.
-std::string UpperAscii(std::string_view s) {
-  std::string out(s);
-  for (size_t i = 0; i < out.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(out[i]);
-    if (IsLead(c) && i + 1 < out.size()) {
-      ++i;
-    } else if (c >= 'a' && c <= 'z') {
-      out[i] = char(c - 32);
-    }
-  }
-  return out;
-}
+using plat::cp932_upper;
 
 bool EqualsNoCase(std::string_view a, const char* b) {
-  return UpperAscii(a) == UpperAscii(b);
+  return plat::cp932_equal_nocase(a, b);
 }
 
 // The first '=' that is a character of its own (not the second byte of a double-byte one).
@@ -44,7 +29,7 @@ size_t FindEquals(std::string_view s, size_t from = 0) {
   for (size_t i = from; i < s.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
     if (c == '=') return i;
-    if (IsLead(c) && i + 1 < s.size()) ++i;
+    if (plat::is_cp932_lead_byte(c) && i + 1 < s.size()) ++i;
   }
   return std::string_view::npos;
 }
@@ -96,7 +81,7 @@ bool CQuillon::ReadStartupDefinition() {
       ShowSystemErrorByKey("ddfSyntaxError", shown.c_str());
       return;
     }
-    std::string key = UpperAscii(line.substr(0, eq));
+    std::string key = cp932_upper(line.substr(0, eq));
     std::string value(line.substr(eq + 1));
     DebugLog("DDF: <%s>=\"%s\"\n", key.c_str(), value.c_str());
     values[key] = value;
@@ -136,7 +121,7 @@ int32_t CQuillon::ReadContentDef(const char* archive) {
     while (v < line.size() && (line[v] == ' ' || line[v] == '\t')) ++v;
     size_t end = v;
     while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
-    values[UpperAscii(line.substr(start, eq - start))] = UpperAscii(line.substr(v, end - v));
+    values[cp932_upper(line.substr(start, eq - start))] = cp932_upper(line.substr(v, end - v));
   });
 
   if (!EqualsNoCase(Lookup(values, "GAMETITLE"), kTitleKey)) return -1;
@@ -149,7 +134,7 @@ int32_t CQuillon::ReadContentDef(const char* archive) {
     // A longer name is cut before the character that does not fit the name slot.
     size_t keep = 0;
     while (keep < name.size()) {
-      const size_t len = IsLead(static_cast<unsigned char>(name[keep])) ? 2 : 1;
+      const size_t len = plat::is_cp932_lead_byte(static_cast<unsigned char>(name[keep])) ? 2 : 1;
       if (keep + len > size_t(kMaxDlcName)) break;
       keep += len;
     }

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "foundation/util.h"
+#include "platform/text/ascii.h"
 
 namespace {
 
@@ -22,37 +23,6 @@ void copy_field(char* dst, size_t cap, const char* src) {
   size_t n = src ? std::min(std::strlen(src), cap - 1) : 0;
   if (n) std::memcpy(dst, src, n);
   dst[n] = 0;
-}
-
-bool is_lead_byte(unsigned char c) {
-  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
-
-unsigned char fold(unsigned char c) {
-  return (c >= 'a' && c <= 'z') ? c - 32 : c;
-}
-
-// Case-insensitive comparison of CP932 text: only single-byte letters fold, the second byte of
-// a double-byte character is compared as it is.
-bool equal_nocase(const char* a, const char* b) {
-  const unsigned char* x = reinterpret_cast<const unsigned char*>(a);
-  const unsigned char* y = reinterpret_cast<const unsigned char*>(b);
-  while (*x && *y) {
-    if (is_lead_byte(*x)) {
-      if (*x != *y) return false;
-      ++x;
-      ++y;
-      if (*x != *y) return false;
-      if (!*x) return true;
-      ++x;
-      ++y;
-      continue;
-    }
-    if (fold(*x) != fold(*y)) return false;
-    ++x;
-    ++y;
-  }
-  return *x == *y;
 }
 
 // The most output one payload byte can stand for, as a fraction: no sequence of ops or items
@@ -113,9 +83,7 @@ uint16_t CFPK::_HashName(const char* name) {
   if (name) {
     for (int i = 0; i < 24 && name[i]; ++i) buf[i] = name[i];
   }
-  for (char& c : buf) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
+  for (char& c : buf) c = plat::ascii_upper(c);
   size_t len = std::min<size_t>(std::strlen(buf), 23);
   uint32_t h = 0;
   for (size_t i = 0; i < len; ++i) {
@@ -267,14 +235,14 @@ int32_t CFPK::_SearchFile(const char* name) {
     if (found) {
       while (mid > lo && m_directory[mid - 1].hash == h) --mid;
       for (int32_t i = mid; i <= hi; ++i) {
-        if (equal_nocase(EntryName(m_directory[i]).text, name)) return i;
+        if (plat::cp932_equal_nocase(EntryName(m_directory[i]).text, name)) return i;
         if (m_directory[i].hash != h) break;
       }
     }
   }
   for (int32_t i = 0; i < m_count; ++i) {
     if (m_hashed && m_directory[i].hash != h) continue;
-    if (equal_nocase(EntryName(m_directory[i]).text, name)) return i;
+    if (plat::cp932_equal_nocase(EntryName(m_directory[i]).text, name)) return i;
   }
   DebugLog("警告：CFPK::_SearchFile 指定のファイルは存在しない [%s] (%s)\n", name, m_archivePath);
   return -1;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/format.h"
+#include "foundation/max_path.h"
 #include "platform/dialog/dialog.h"
 #include "platform/text/text.h"
 
@@ -32,7 +33,7 @@ bool CApp::InitInstance(void* instance, void*, char*, int) {
     return false;
   }
   if (r == plat::InstanceLockResult::already_held) {
-    char text[260];
+    char text[kMaxPath];
     const std::string format =
         plat::utf8_to_cp932("%s\nは既に実行されています\n複数起動することはできません");
     FormatString(text, sizeof text, format.c_str(), static_cast<const char*>(m_appName));

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "foundation/max_path.h"
 #include "platform/fs/fs.h"
 #include "platform/text/text.h"
 
@@ -171,7 +172,7 @@ int COpenFileName::DoModal() {
       m_ofn.file = m_largeBuffer;
       m_ofn.maxFile = m_largeSize;
     } else {
-      m_ofn.maxFile = std::min<uint32_t>(m_ofn.maxFile, 260);
+      m_ofn.maxFile = std::min<uint32_t>(m_ofn.maxFile, uint32_t(kMaxPath));
     }
   }
   m_ofn.flags |= OFN_EXPLORER | OFN_LONGNAMES;

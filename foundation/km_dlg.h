@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/km_wnd.h"
+#include "foundation/max_path.h"
 #include "platform/dialog/dialog.h"
 
 class CKMDlg : public CKMWnd {
@@ -78,7 +79,7 @@ class COpenFileName {
 
  private:
   KMOpenFileName m_ofn;
-  char m_path[260];
+  char m_path[kMaxPath];
   bool m_save = true;
   char* m_largeBuffer = nullptr;
   uint32_t m_largeSize = 0;

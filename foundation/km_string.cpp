@@ -5,6 +5,7 @@
 
 #include "foundation/util.h"
 #include "platform/fs/fs.h"
+#include "platform/text/ascii.h"
 #include "platform/text/text.h"
 
 namespace {
@@ -242,14 +243,14 @@ CKMString& CKMString::operator+=(const CKMString& other) {
 void CKMString::MakeLower() {
   MakeUnique();
   for (char* p = m_buffer->data; *p; p += CharBytes(p)) {
-    if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p + ('a' - 'A'));
+    *p = plat::ascii_lower(*p);
   }
 }
 
 void CKMString::MakeUpper() {
   MakeUnique();
   for (char* p = m_buffer->data; *p; p += CharBytes(p)) {
-    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - ('a' - 'A'));
+    *p = plat::ascii_upper(*p);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text/ascii.h"
 #include "platform/text/text.h"
 
 namespace {
@@ -350,14 +351,12 @@ int CKMStringU8::Replace(const CKMStringU8& from, const CKMStringU8& to) {
 
 void CKMStringU8::MakeLower() {
   if (!m_data) return;
-  for (char* p = m_data; *p; ++p)
-    if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p + 32);
+  for (char* p = m_data; *p; ++p) *p = plat::ascii_lower(*p);
 }
 
 void CKMStringU8::MakeUpper() {
   if (!m_data) return;
-  for (char* p = m_data; *p; ++p)
-    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 32);
+  for (char* p = m_data; *p; ++p) *p = plat::ascii_upper(*p);
 }
 
 int CKMStringU8::GetCharBytes(unsigned char lead) {

@@ -1,5 +1,6 @@
 // CRegProfile over plat::ProfileStore. A key handle remembers which store and path it names
 // and whether it may write; every operation reads the store afresh, so keys never go stale.
+#include "foundation/max_path.h"
 #include "foundation/profile.h"
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/profile/profile.h"
+#include "platform/text/ascii.h"
 
 struct KMProfileKey {
   plat::ProfileRoot root;
@@ -21,18 +23,6 @@ namespace {
 KMProfileKey g_currentUser{plat::ProfileRoot::current_user, "", true, true};
 KMProfileKey g_users{plat::ProfileRoot::default_user, "", true, true};
 
-bool StartsWithNoCase(const std::string& s, const char* prefix) {
-  size_t n = std::strlen(prefix);
-  if (s.size() < n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    char a = s[i], b = prefix[i];
-    if (a >= 'A' && a <= 'Z') a = char(a + 32);
-    if (b >= 'A' && b <= 'Z') b = char(b + 32);
-    if (a != b) return false;
-  }
-  return true;
-}
-
 // Where root\path lives: the users' root only holds the default user's branch.
 bool Resolve(HKEY root, const std::string& path, plat::ProfileRoot* store, std::string* inner) {
   if (root == &g_currentUser) {
@@ -41,7 +31,7 @@ bool Resolve(HKEY root, const std::string& path, plat::ProfileRoot* store, std::
     return true;
   }
   if (root == &g_users) {
-    if (StartsWithNoCase(path, ".DEFAULT\\")) {
+    if (plat::ascii_starts_with_nocase(path, ".DEFAULT\\")) {
       *store = plat::ProfileRoot::default_user;
       *inner = path.substr(9);
       return true;
@@ -75,9 +65,9 @@ CRegProfile::~CRegProfile() {
 }
 
 bool CRegProfile::OpenKey(const char* subKey, bool create, bool writable) {
-  // The key path is built in a 260-byte buffer; a path that does not fit names no key (a cut
+  // The key path is built in a kMaxPath-byte buffer; a path that does not fit names no key (a cut
   // path would open a different one).
-  char path[260];
+  char path[kMaxPath];
   int n = subKey ? std::snprintf(path, sizeof path, "%s\\%s", m_basePath, subKey)
                  : std::snprintf(path, sizeof path, "%s", m_basePath);
   if (n < 0 || size_t(n) >= sizeof path) return false;
@@ -118,7 +108,7 @@ void CRegProfile::Close() {
   m_baseKey = m_currentKey = nullptr;
 }
 
-bool CRegProfile::GetString(const char* name, char* buffer) {
+bool CRegProfile::GetString(const char* name, char* buffer, size_t size) {
   if (!buffer || !m_currentKey) return false;
   plat::ProfileValue v;
   if (!plat::ProfileStore(m_currentKey->root).get_value(m_currentKey->path, name ? name : "", &v))
@@ -127,7 +117,7 @@ bool CRegProfile::GetString(const char* name, char* buffer) {
   // The text ends at its first NUL, or at the end of the data when it was stored without one.
   size_t len = v.data.find('\0');
   if (len == std::string::npos) len = v.data.size();
-  if (len + 1 > 260) return false;
+  if (len + 1 > size) return false;
   std::memcpy(buffer, v.data.data(), len);
   buffer[len] = 0;
   return true;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/max_path.h"
+
 // A key: one of the two roots, or a key opened below one.
 using HKEY = struct KMProfileKey*;
 // The roots: the current user's store, and the users' root whose ".DEFAULT" branch is the
@@ -18,7 +20,7 @@ class CProfile {
   virtual bool Create(const char* subKey) = 0;
   virtual bool Open(const char* subKey) = 0;
   virtual void Close() = 0;
-  virtual bool GetString(const char* name, char* buffer) = 0;
+  virtual bool GetString(const char* name, char* buffer, size_t size = kMaxPath) = 0;
   virtual bool GetDWORD(const char* name, uint32_t* out) = 0;
   virtual bool GetBinary(const char* name, void* buffer, uint32_t* size) = 0;
   virtual bool SetString(const char* name, const char* text) = 0;
@@ -36,8 +38,8 @@ class CRegProfile : public CProfile {
   bool Create(const char* subKey) override;
   bool Open(const char* subKey) override;
   void Close() override;
-  // buffer holds 260 bytes; the text is always terminated within them.
-  bool GetString(const char* name, char* buffer) override;
+  // The text is always terminated within the size bytes of buffer; a longer one is refused.
+  bool GetString(const char* name, char* buffer, size_t size = kMaxPath) override;
   bool GetDWORD(const char* name, uint32_t* out) override;
   bool GetBinary(const char* name, void* buffer, uint32_t* size) override;
   bool SetString(const char* name, const char* text) override;

@@ -114,8 +114,8 @@ char* PathJoin(char* destination, size_t size, const char* directory, const char
   return destination;
 }
 
-char* GetExtension(const char* path, char* out) {
-  if (!out) return out;
+char* GetExtension(const char* path, char* out, size_t size) {
+  if (!out || size == 0) return out;
   out[0] = 0;
   if (!path) return out;
   const char* dot = nullptr;
@@ -128,7 +128,7 @@ char* GetExtension(const char* path, char* out) {
   }
   if (dot) {
     size_t n = std::strlen(dot);
-    if (n > 255) n = 255;
+    if (n > size - 1) n = size - 1;
     std::memcpy(out, dot, n);
     out[n] = 0;
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/format.h"
+#include "foundation/max_path.h"
 
 // Diagnostic lines ("INFO:", "failed:", "情報：", "警告：", "失敗：") are dropped. Developers
 // may build with QUILLON_DEBUG_LOG defined to see them on stderr.
@@ -61,8 +62,8 @@ void SeedRandom(uint32_t seed);
 // directory + "\" + name, one backslash between them (double-byte aware). Writes an empty text
 // and refuses when the result does not fit in size bytes; NULL destination: NULL.
 char* PathJoin(char* destination, size_t size, const char* directory, const char* name);
-// The extension with its dot ("" when none) into out, which holds 256 bytes.
-char* GetExtension(const char* path, char* out);
+// The extension with its dot ("" when none) into the size bytes of out, cut to fit.
+char* GetExtension(const char* path, char* out, size_t size = 256);
 // Creates the folder and every missing parent (CP932 path, '\' or '/'); true when it exists
 // as a folder afterwards.
 bool CreateDirectoryRecursive(const char* path);

@@ -1,4 +1,5 @@
 // CDD9Surface: creation, decoding, locking, fills and the copies.
+#include "foundation/max_path.h"
 #include "media/graphics/dd9_surface.h"
 
 #include <cstring>
@@ -124,7 +125,7 @@ bool CDD9Surface::LoadFromArchive(CD3D9* device, D3DFORMAT format, const char* m
                                   const char* archive, bool systemMemory) {
   if (!device || !member) return false;
   Release();
-  char memberName[260], archiveName[260];
+  char memberName[kMaxPath], archiveName[kMaxPath];
   if (!CopyName(memberName, sizeof memberName, member) ||
       !CopyName(archiveName, sizeof archiveName, archive))
     return false;
@@ -162,7 +163,7 @@ bool CDD9Surface::LoadFromArchive(CD3D9* device, D3DFORMAT format, const char* m
 bool CDD9Surface::Restore(CD3D9* device) {
   if (!m_restorable) return false;
   if (m_fromArchive) {
-    char member[260], archive[260];
+    char member[kMaxPath], archive[kMaxPath];
     std::memcpy(member, m_memberName, sizeof member);
     std::memcpy(archive, m_archiveName, sizeof archive);
     return LoadFromArchive(device, m_requestedFormat, member, archive, m_systemMemory);

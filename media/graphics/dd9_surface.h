@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "foundation/max_path.h"
 #include "media/graphics/d3d9.h"
 
 // The "device context" a surface hands out: its pixels, locked while the context is out.
@@ -73,8 +74,8 @@ class CDD9Surface {
   uint8_t m_fromArchive = 0;
   D3DFORMAT m_requestedFormat = plat::gpu::kFormatUnknown;
   uint8_t m_systemMemory = 0;
-  char m_memberName[260] = {};
-  char m_archiveName[260] = {};
+  char m_memberName[kMaxPath] = {};
+  char m_archiveName[kMaxPath] = {};
   int32_t m_restoreWidth = 0;
   int32_t m_restoreHeight = 0;
 };

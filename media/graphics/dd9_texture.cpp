@@ -1,5 +1,6 @@
 // CDD9Texture: creation and tiling, loading from image files, KG images and surfaces, release and
 // restore, and the drawing-state setters.
+#include "foundation/max_path.h"
 #include "media/graphics/dd9_texture.h"
 
 #include <algorithm>
@@ -47,7 +48,7 @@ HRESULT make_texture(CD3D9* dev, int32_t w, int32_t h, uint32_t usage, D3DFORMAT
 }
 
 bool fits_name(const char* s) {
-  return !s || std::strlen(s) < 260;
+  return !s || std::strlen(s) < kMaxPath;
 }
 
 }  // namespace
@@ -209,7 +210,7 @@ bool CDD9Texture::CreateClamped(CD3D9* dev, int32_t w, int32_t h, bool withAlpha
 
 bool CDD9Texture::RememberNames(const char* member, const char* archive) {
   if (!fits_name(member) || !fits_name(archive)) return false;
-  char m[260] = {}, a[260] = {};
+  char m[kMaxPath] = {}, a[kMaxPath] = {};
   if (member) std::strcpy(m, member);
   if (archive) std::strcpy(a, archive);
   std::memcpy(memberName, m, sizeof m);
@@ -315,7 +316,7 @@ bool CDD9Texture::LoadKG(CD3D9* dev, const char* member, const char* archive, bo
 bool CDD9Texture::Restore(CD3D9* dev) {
   if (!restorable) return false;
   if (fromFile) {
-    char m[260], a[260];
+    char m[kMaxPath], a[kMaxPath];
     std::memcpy(m, memberName, sizeof m);
     std::memcpy(a, archiveName, sizeof a);
     if (isKG) return LoadKG(dev, m, a, false);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/max_path.h"
 #include "media/graphics/d3d9.h"
 
 class CDD9Surface;
@@ -77,8 +78,8 @@ class CDD9Texture {
   uint8_t fromFile = 0;
   int32_t restoreWidth = 0, restoreHeight = 0;
   uint8_t isKG = 0;
-  char memberName[260] = {};
-  char archiveName[260] = {};
+  char memberName[kMaxPath] = {};
+  char archiveName[kMaxPath] = {};
   uint32_t keyColour = 0;
   uint8_t withAlphaTexture = 0;
   uint8_t renderTarget = 0;

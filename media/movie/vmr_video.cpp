@@ -1,14 +1,15 @@
 // The movie player over the movie seam, and the choice of container by file name.
 #include "media/movie/vmr_video.h"
 
-#include <cctype>
 #include <cstring>
 #include <string>
 
+#include "foundation/max_path.h"
 #include "foundation/util.h"
 #include "media/movie/grab_renderer.h"
 #include "media/movie/mem_stream.h"
 #include "media/movie/vmr_allocator.h"
+#include "platform/text/ascii.h"
 
 namespace {
 
@@ -28,8 +29,8 @@ bool g_savedPaused = false;
 
 bool IsWindowsMediaFile(const char* path) {
   if (!path) return false;
-  std::string copy(path, strnlen(path, 259));
-  for (char& c : copy) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string copy(path, strnlen(path, kMaxPath - 1));
+  plat::ascii_lower_in_place(copy);
   return copy.find(".asf") != std::string::npos || copy.find(".wma") != std::string::npos ||
          copy.find(".wmv") != std::string::npos;
 }

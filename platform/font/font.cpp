@@ -1,6 +1,7 @@
 // Fonts over FreeType (outlines, hinting, rasterising) and fontconfig (finding installed faces
 // by name, language and character coverage).
 #include "platform/font/font.h"
+#include "platform/text/ascii.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -52,7 +53,7 @@ std::string fold_name(std::string_view name) {
       if (cp >= 0xFF01 && cp <= 0xFF5E) {
         c = static_cast<unsigned char>(cp - 0xFF01 + 0x21);
         i += 3;
-        out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        out += ascii_lower(static_cast<char>(c));
         continue;
       }
     }
@@ -62,7 +63,7 @@ std::string fold_name(std::string_view name) {
       i += 3;
       continue;
     }
-    out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    out += ascii_lower(static_cast<char>(c));
     ++i;
   }
   return out;

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/text/ascii.h"
 #include "platform/text/text.h"
 
 namespace plat {
@@ -22,18 +23,6 @@ namespace {
 bool exists_os(const std::string& p) {
   struct stat st;
   return ::lstat(p.c_str(), &st) == 0;
-}
-
-bool equal_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
 }
 
 // Names in one OS folder, sorted, without "." and "..".
@@ -70,7 +59,7 @@ std::string resolve_case(const std::string& path) {
       if (parent_exists && comp != "." && comp != ".." && !exists_os(candidate)) {
         parent_exists = false;
         for (const std::string& n : os_names(base.empty() ? "." : base)) {
-          if (equal_nocase(n, comp)) {
+          if (ascii_equal_nocase(n, comp)) {
             candidate = base + n;
             parent_exists = true;
             break;
@@ -87,19 +76,11 @@ std::string resolve_case(const std::string& path) {
   return out;
 }
 
-bool is_lead_byte(unsigned char c) {
-  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
-
-unsigned char fold(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-}
-
 // Wildcard match over CP932 text: '?' takes one character (two bytes for a double-byte one).
 bool wildcard_match(std::string_view pat, std::string_view name) {
   size_t p = 0, n = 0, star_p = std::string_view::npos, star_n = 0;
   auto char_len = [&](size_t at) {
-    return (at + 1 < name.size() && is_lead_byte(static_cast<unsigned char>(name[at]))) ? 2u : 1u;
+    return (at + 1 < name.size() && is_cp932_lead_byte(static_cast<unsigned char>(name[at]))) ? 2u : 1u;
   };
   while (n < name.size()) {
     if (p < pat.size() && pat[p] == '*') {
@@ -108,8 +89,7 @@ bool wildcard_match(std::string_view pat, std::string_view name) {
     } else if (p < pat.size() && pat[p] == '?') {
       ++p;
       n += char_len(n);
-    } else if (p < pat.size() && fold(static_cast<unsigned char>(pat[p])) ==
-                                     fold(static_cast<unsigned char>(name[n]))) {
+    } else if (p < pat.size() && ascii_lower(pat[p]) == ascii_lower(name[n])) {
       ++p;
       ++n;
     } else if (star_p != std::string_view::npos) {
@@ -222,7 +202,7 @@ std::string program_text_to_os_name(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (!is_lead_byte(c) || i + 1 >= text.size()) {
+    if (!is_cp932_lead_byte(c) || i + 1 >= text.size()) {
       ++i;
       continue;
     }

@@ -1,10 +1,10 @@
 // Choosing the container from a file name, and the file-backed byte source.
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "platform/fs/fs.h"
 #include "platform/movie/movie.h"
+#include "platform/text/ascii.h"
 
 namespace plat {
 
@@ -12,8 +12,7 @@ namespace {
 
 std::string lower(std::string_view s) {
   std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return char(std::tolower(c)); });
+  ascii_lower_in_place(out);
   return out;
 }
 

@@ -5,6 +5,7 @@
 //   end <number of K and V lines>
 // Names are escaped (%XX for controls, space, '%' and DEL); the end line catches truncation.
 #include "platform/profile/profile.h"
+#include "platform/text/ascii.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -30,14 +31,7 @@ struct Key {
 };
 
 bool same_name(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
+  return ascii_equal_nocase(a, b);
 }
 
 std::vector<std::string> split_path(const std::string& path) {
@@ -90,13 +84,6 @@ std::string escape(const std::string& s) {
   return out.empty() ? "%" : out;  // a lone '%' stands for the empty name
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool unescape(const std::string& s, std::string* out) {
   out->clear();
   if (s == "%") return true;
@@ -108,7 +95,7 @@ bool unescape(const std::string& s, std::string* out) {
       continue;
     }
     if (i + 2 >= s.size()) return false;
-    int h = hex_digit(s[i + 1]), l = hex_digit(s[i + 2]);
+    int h = hex_digit_value(s[i + 1]), l = hex_digit_value(s[i + 2]);
     if (h < 0 || l < 0) return false;
     *out += char(h * 16 + l);
     i += 2;
@@ -121,7 +108,7 @@ bool parse_hex(const std::string& s, std::string* out) {
   if (s == "-") return true;
   if (s.size() % 2) return false;
   for (size_t i = 0; i < s.size(); i += 2) {
-    int h = hex_digit(s[i]), l = hex_digit(s[i + 1]);
+    int h = hex_digit_value(s[i]), l = hex_digit_value(s[i + 1]);
     if (h < 0 || l < 0) return false;
     *out += char(h * 16 + l);
   }
