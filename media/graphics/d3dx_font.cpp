@@ -1,5 +1,4 @@
-// CD3DXFont: one-line text through a texture that holds the rasterised line, and the one-tile
-// textures the fonts write themselves.
+// CD3DXFont: one-line text through a texture that holds the rasterised line.
 #include "media/graphics/d3dx_font.h"
 
 #include <algorithm>
@@ -13,12 +12,6 @@ using namespace plat::gpu;
 
 namespace {
 
-int32_t pow2_at_least(int32_t v) {
-  int32_t p = 2;
-  while (p < v && p < (1 << 30)) p <<= 1;
-  return p;
-}
-
 // Lines are rasterised into a texture at least this wide, so that a page of text of one size
 // seldom makes it again.
 constexpr int32_t kMinLineTextureWidth = 256;
@@ -30,48 +23,6 @@ size_t length16(const char16_t* s) {
 }
 
 }  // namespace
-
-bool CreateFontTexture(CD3D9* dev, CDD9Texture* tex, int32_t w, int32_t h, D3DFORMAT format,
-                       Pool pool) {
-  if (!dev || !dev->GetDevice() || !tex || !tex->tiles.empty() || w < 1 || h < 1) return false;
-  AdapterRecord rec;
-  const uint32_t caps = dev->GetAdapterRecord(dev->GetAdapter(), &rec) ? rec.caps.texture_caps : 0;
-  int32_t tw = w, th = h;
-  if (caps & kTextureCapsPow2) {
-    tw = pow2_at_least(w);
-    th = pow2_at_least(h);
-  }
-  if (caps & kTextureCapsSquareOnly) tw = th = std::max(tw, th);
-  if (uint32_t(tw) > dev->GetMaxTextureWidth() || uint32_t(th) > dev->GetMaxTextureHeight())
-    return false;
-  Texture* t = nullptr;
-  const HRESULT hr =
-      dev->GetDevice()->create_texture(uint32_t(tw), uint32_t(th), 1, 0, format, pool, &t);
-  dev->m_lastResult = hr;
-  if (failed(hr) || !t) return false;
-
-  TextureTile tile;
-  tile.colourTexture = t;
-  tile.right = w;
-  tile.bottom = h;
-  tile.uMax = tw == w ? 1.0f : float(w) / float(tw);
-  tile.vMax = th == h ? 1.0f : float(h) / float(th);
-  tex->tiles.assign(1, tile);
-  tex->device = dev;
-  tex->maxTileWidth = int32_t(std::min<uint32_t>(dev->GetMaxTextureWidth(), 1u << 30));
-  tex->maxTileHeight = int32_t(std::min<uint32_t>(dev->GetMaxTextureHeight(), 1u << 30));
-  tex->width = tex->logicalWidth = w;
-  tex->height = tex->logicalHeight = h;
-  tex->clamped = 0;
-  tex->format = format;
-  tex->columns = tex->rows = 1;
-  tex->uMax = tile.uMax;
-  tex->vMax = tile.vMax;
-  tex->restorable = 0;
-  tex->fromFile = 0;
-  tex->clipEnabled = 0;
-  return true;
-}
 
 CD3DXFont::CD3DXFont() = default;
 

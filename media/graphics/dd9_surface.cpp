@@ -29,28 +29,6 @@ bool CopyName(char* dst, size_t size, const char* src) {
 
 }  // namespace
 
-uint32_t ColorToX8R8G8B8(uint32_t w) {
-  return w;
-}
-uint32_t ColorToA8B8G8R8(uint32_t w) {
-  return (w & 0xFF00FF00u) | (w >> 16 & 0xFF) | (w & 0xFF) << 16;
-}
-uint32_t ColorToX1R5G5B5(uint32_t w) {
-  return (w >> 19 & 31) << 10 | (w >> 11 & 31) << 5 | (w >> 3 & 31);
-}
-uint32_t ColorToR5G6B5(uint32_t w) {
-  return (w >> 19 & 31) << 11 | (w >> 10 & 63) << 5 | (w >> 3 & 31);
-}
-uint32_t ColorToA4R4G4B4(uint32_t w) {
-  return (w >> 28) << 12 | (w >> 20 & 15) << 8 | (w >> 12 & 15) << 4 | (w >> 4 & 15);
-}
-uint32_t ColorToA8L8(uint32_t w) {
-  return ((((w >> 10) & 0x3FF800) | (w & 0x80)) >> 3 | (w & 0xE0)) >> 3;
-}
-uint32_t ColorToA8(uint32_t w) {
-  return w >> 24;
-}
-
 int32_t BytesPerPixel(D3DFORMAT f) {
   switch (uint32_t(f)) {
     case kFormatR8G8B8:

@@ -6,6 +6,7 @@
 
 #include "foundation/max_path.h"
 #include "media/graphics/d3d9.h"
+#include "media/graphics/pixel_convert.h"
 
 // The "device context" a surface hands out: its pixels, locked while the context is out.
 struct DD9SurfaceDC {
@@ -80,13 +81,5 @@ class CDD9Surface {
   int32_t m_restoreHeight = 0;
 };
 
-// Fill colours in a surface's format (w: alpha in bits 24-31, then red, green, blue).
-uint32_t ColorToX8R8G8B8(uint32_t w);
-uint32_t ColorToA8B8G8R8(uint32_t w);
-uint32_t ColorToX1R5G5B5(uint32_t w);
-uint32_t ColorToR5G6B5(uint32_t w);
-uint32_t ColorToA4R4G4B4(uint32_t w);
-uint32_t ColorToA8L8(uint32_t w);
-uint32_t ColorToA8(uint32_t w);
 // Bytes of one pixel; -1 for a format the copies do not handle.
 int32_t BytesPerPixel(D3DFORMAT format);

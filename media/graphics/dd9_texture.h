@@ -89,3 +89,9 @@ class CDD9Texture {
   bool DrawTiles(const TextureDrawRequest& request);
   bool RememberNames(const char* member, const char* archive);
 };
+
+// A one-tile texture of width x height in `format` made in `pool`, for pictures the program
+// writes itself (glyphs, text lines). It is never restored: its owner makes it again. False
+// when the device cannot make it (the device's last result says why).
+bool CreateFontTexture(CD3D9* device, CDD9Texture* texture, int32_t width, int32_t height,
+                       D3DFORMAT format, plat::gpu::Pool pool);

@@ -26,6 +26,9 @@ uint16_t ArgbToA8R3G3B2(uint32_t w) {
 uint8_t ArgbToA8(uint32_t w) {
   return uint8_t(w >> 24);
 }
+uint32_t ColorToA8L8(uint32_t w) {
+  return ((((w >> 10) & 0x3FF800) | (w & 0x80)) >> 3 | (w & 0xE0)) >> 3;
+}
 
 namespace {
 

@@ -31,6 +31,29 @@ uint16_t ArgbToA4R4G4B4(uint32_t argb);
 uint16_t ArgbToA8R3G3B2(uint32_t argb);
 uint8_t ArgbToA8(uint32_t argb);
 
+// Fill colours in a surface's format (w: alpha in bits 24-31, then red, green, blue), as the
+// converters above make them; the 5-5-5 fill leaves the alpha bit clear.
+inline uint32_t ColorToX8R8G8B8(uint32_t w) {
+  return ArgbToA8R8G8B8(w);
+}
+inline uint32_t ColorToA8B8G8R8(uint32_t w) {
+  return ArgbToA8B8G8R8(w);
+}
+inline uint32_t ColorToX1R5G5B5(uint32_t w) {
+  return ArgbToA1R5G5B5(w) & 0x7FFFu;
+}
+inline uint32_t ColorToR5G6B5(uint32_t w) {
+  return ArgbToR5G6B5(w);
+}
+inline uint32_t ColorToA4R4G4B4(uint32_t w) {
+  return ArgbToA4R4G4B4(w);
+}
+inline uint32_t ColorToA8(uint32_t w) {
+  return ArgbToA8(w);
+}
+// The fill word of the 16-bit alpha formats whose low byte is no colour of its own.
+uint32_t ColorToA8L8(uint32_t w);
+
 // Writes the region into level 0 of the colour texture and, when given, the alpha texture.
 // Default-pool textures cannot be locked and are written through system-memory copies.
 bool UploadImageToTile(CD3D9* device, plat::gpu::Texture* colour, plat::gpu::Texture* alpha,
