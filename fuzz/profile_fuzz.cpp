@@ -40,6 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string before;
   walk(s, "", 0, &before);
   if (!s.create_key("fuzz\\check")) std::abort();
+  // A corrupt input is kept beside the store by the first write; the copy is not needed here.
+  if (!s.kept_corrupt().empty()) std::remove(s.kept_corrupt().c_str());
   s.delete_key("fuzz\\check");
   std::string after;
   walk(s, "", 0, &after);

@@ -413,11 +413,12 @@ bool set_current_directory(std::string_view program_path) {
 bool write_file_atomic(std::string_view program_path, const void* data, size_t size) {
   if (program_path.empty() || (size > 0 && !data)) return false;
   std::string target = to_os_path(program_path);
-  // A name of its own per call, so that two writers of one file never share a temporary.
+  // A name of its own per call, so that two writers of one file never share a temporary; it is
+  // created afresh and never opened through a link that someone put in its place.
   static std::atomic<unsigned> serial{0};
   std::string tmp = target + ".tmp" + std::to_string(::getpid()) + "-" +
                     std::to_string(serial.fetch_add(1, std::memory_order_relaxed));
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   const char* p = static_cast<const char*>(data);
   size_t done = 0;

@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -126,13 +128,13 @@ std::string to_hex(const std::string& data) {
   return out;
 }
 
-void report_corrupt(const std::string& file, const std::string& why) {
+// Each problem of a file is reported once on stderr.
+void report_once(const std::string& file, const std::string& line) {
   static std::mutex mu;
   static std::set<std::string> reported;
   std::lock_guard<std::mutex> lock(mu);
-  if (reported.insert(file).second)
-    std::fprintf(stderr, "profile: %s is corrupt (%s); reading it as empty\n", file.c_str(),
-                 why.c_str());
+  if (reported.insert(file + "\n" + line).second)
+    std::fprintf(stderr, "profile: %s\n", line.c_str());
 }
 
 // Parses the file's text; false (root left empty) when it is not a well-formed store.
@@ -227,38 +229,71 @@ std::string dir_of(const std::string& file) {
   return slash == std::string::npos ? "." : file.substr(0, slash);
 }
 
-bool read_all(const std::string& file, std::string* out, bool* exists) {
+enum class Read { missing, loaded, corrupt, failed };
+
+// Only a file that is not there reads as an empty store; any other error is a failure.
+Read read_all(const std::string& file, std::string* out, std::string* why) {
   out->clear();
   int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    *exists = false;
-    return errno == ENOENT || errno == ENOTDIR;
+    if (errno == ENOENT || errno == ENOTDIR) return Read::missing;
+    *why = std::strerror(errno);
+    return Read::failed;
   }
-  *exists = true;
   char buf[65536];
   for (;;) {
     ssize_t n = read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
+      *why = std::strerror(errno);
       close(fd);
-      return false;
+      return Read::failed;
     }
     if (n == 0) break;
     out->append(buf, size_t(n));
   }
   close(fd);
-  return true;
+  return Read::loaded;
 }
 
-void load(const std::string& file, Key* root) {
-  std::string text;
-  bool exists = false;
-  if (!read_all(file, &text, &exists) || !exists) return;
-  std::string why;
+Read load(const std::string& file, Key* root, std::string* error) {
+  std::string text, why;
+  const Read r = read_all(file, &text, &why);
+  if (r == Read::failed) {
+    *error = file + " cannot be read (" + why + ")";
+    report_once(file, *error + "; it is left as it is");
+    return r;
+  }
+  if (r == Read::missing) return r;
   if (!parse(text, root, &why)) {
     *root = Key{};
-    report_corrupt(file, why);
+    *error = file + " is corrupt (" + why + ")";
+    report_once(file, *error + "; reading it as empty");
+    return Read::corrupt;
   }
+  return Read::loaded;
+}
+
+// A corrupt store is kept beside the new one under <file>.corrupt-<UTC time>[-n] before the
+// first write replaces it. A hard link keeps the store in place until the rename over it; where
+// links are not possible the file is moved. Never over an existing file.
+bool keep_corrupt(const std::string& file, std::string* kept) {
+  char stamp[32];
+  const time_t now = time(nullptr);
+  struct tm utc;
+  gmtime_r(&now, &utc);
+  strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+  for (int n = 1; n < 1000; ++n) {
+    std::string name = file + ".corrupt-" + stamp + (n > 1 ? "-" + std::to_string(n) : "");
+    if (link(file.c_str(), name.c_str()) == 0 ||
+        (errno != EEXIST &&
+         renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0)) {
+      *kept = name;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
 }
 
 // Temporary file, fsync, rename, fsync of the folder: the file is always the old or the new one.
@@ -267,9 +302,11 @@ bool save(const std::string& file, const Key& root) {
   std::string dir = dir_of(file);
   if (!make_dirs(dir)) return false;
   // One fixed name: writers hold the store's lock, and a write cut short by a crash leaves
-  // nothing behind that the next write does not replace.
+  // nothing behind that the next write does not remove. The temporary is made afresh, never
+  // opened through a link someone put there.
   std::string tmp = file + ".tmp";
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (unlink(tmp.c_str()) != 0 && errno != ENOENT) return false;
+  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   std::string text = serialise(root);
   const char* p = text.data();
@@ -322,22 +359,43 @@ class FileLock {
 
 std::mutex g_mu;  // the same store used by several threads of this process
 
+// A store that could not be read is never written: the change fails and the file stays. *error
+// and *kept receive what the call met (an error, where a corrupt store was kept).
 template <class F>
-bool modify(const std::string& file, F&& change) {
+bool modify(const std::string& file, std::string* error, std::string* kept, F&& change) {
   std::lock_guard<std::mutex> lock(g_mu);
+  error->clear();
+  kept->clear();
   FileLock fl(file);
-  if (!fl.ok()) return false;
+  if (!fl.ok()) {
+    *error = file + " cannot be locked (" + std::strerror(errno) + ")";
+    return false;
+  }
   Key root;
-  load(file, &root);
+  const Read r = load(file, &root, error);
+  if (r == Read::failed) return false;
   if (!change(&root)) return false;
-  return save(file, root);
+  if (r == Read::corrupt) {
+    if (!keep_corrupt(file, kept)) {
+      *error += "; it cannot be kept aside, so it is not replaced";
+      report_once(file, *error);
+      return false;
+    }
+    std::fprintf(stderr, "profile: the corrupt %s is kept as %s\n", file.c_str(), kept->c_str());
+  }
+  if (!save(file, root)) {
+    *error = file + " cannot be written (" + std::strerror(errno) + ")";
+    return false;
+  }
+  return true;
 }
 
 template <class F>
-auto inspect(const std::string& file, F&& look) {
+auto inspect(const std::string& file, std::string* error, F&& look) {
   std::lock_guard<std::mutex> lock(g_mu);
+  error->clear();
   Key root;
-  load(file, &root);
+  load(file, &root, error);
   return look(&root);
 }
 
@@ -367,18 +425,19 @@ ProfileStore::ProfileStore(ProfileRoot root) : file_(profile_file(root)) {}
 ProfileStore::ProfileStore(std::string file) : file_(std::move(file)) {}
 
 bool ProfileStore::key_exists(const std::string& path) const {
-  return inspect(file_, [&](Key* root) { return find_key(root, path, false) != nullptr; });
+  return inspect(file_, &error_, [&](Key* root) { return find_key(root, path, false) != nullptr; });
 }
 
 bool ProfileStore::create_key(const std::string& path) {
   if (key_exists(path)) return true;
-  return modify(file_, [&](Key* root) { return find_key(root, path, true) != nullptr; });
+  return modify(file_, &error_, &kept_,
+                [&](Key* root) { return find_key(root, path, true) != nullptr; });
 }
 
 bool ProfileStore::delete_key(const std::string& path) {
   std::vector<std::string> parts = split_path(path);
   if (parts.empty()) return false;  // the root itself stays
-  return modify(file_, [&](Key* root) {
+  return modify(file_, &error_, &kept_, [&](Key* root) {
     std::string parent;
     for (size_t i = 0; i + 1 < parts.size(); ++i) parent += (i ? "\\" : "") + parts[i];
     Key* p = find_key(root, parent, false);
@@ -394,7 +453,7 @@ bool ProfileStore::delete_key(const std::string& path) {
 }
 
 std::vector<std::string> ProfileStore::sub_keys(const std::string& path) const {
-  return inspect(file_, [&](Key* root) {
+  return inspect(file_, &error_, [&](Key* root) {
     std::vector<std::string> names;
     if (Key* k = find_key(root, path, false))
       for (auto& c : k->children) names.push_back(c->name);
@@ -404,7 +463,7 @@ std::vector<std::string> ProfileStore::sub_keys(const std::string& path) const {
 
 bool ProfileStore::get_value(const std::string& path, const std::string& name,
                              ProfileValue* out) const {
-  return inspect(file_, [&](Key* root) {
+  return inspect(file_, &error_, [&](Key* root) {
     Key* k = find_key(root, path, false);
     if (!k) return false;
     for (const ProfileValue& v : k->values) {
@@ -418,7 +477,7 @@ bool ProfileStore::get_value(const std::string& path, const std::string& name,
 }
 
 bool ProfileStore::set_value(const std::string& path, const ProfileValue& value) {
-  return modify(file_, [&](Key* root) {
+  return modify(file_, &error_, &kept_, [&](Key* root) {
     Key* k = find_key(root, path, false);
     if (!k) return false;
     for (ProfileValue& v : k->values) {
@@ -434,7 +493,7 @@ bool ProfileStore::set_value(const std::string& path, const ProfileValue& value)
 }
 
 bool ProfileStore::delete_value(const std::string& path, const std::string& name) {
-  return modify(file_, [&](Key* root) {
+  return modify(file_, &error_, &kept_, [&](Key* root) {
     Key* k = find_key(root, path, false);
     if (!k) return false;
     for (auto it = k->values.begin(); it != k->values.end(); ++it) {
@@ -448,7 +507,7 @@ bool ProfileStore::delete_value(const std::string& path, const std::string& name
 }
 
 std::vector<ProfileValue> ProfileStore::values(const std::string& path) const {
-  return inspect(file_, [&](Key* root) {
+  return inspect(file_, &error_, [&](Key* root) {
     Key* k = find_key(root, path, false);
     return k ? k->values : std::vector<ProfileValue>{};
   });

@@ -30,8 +30,11 @@ struct ProfileValue {
 };
 
 // Key paths use '\' between parts and compare without regard to ASCII case. Every call reads
-// the root's file afresh; writes replace it atomically. A corrupt file is reported once on
-// stderr and read as empty (a write then replaces it).
+// the root's file afresh; writes replace it atomically. Only a missing file reads as an empty
+// store. A file that exists but cannot be read fails every call (error() says why) and is never
+// written over. A corrupt file is read as empty; the first write keeps it beside the new one
+// (kept_corrupt() names the copy). Both are also reported on stderr. One object is used by one
+// thread at a time; several objects may share a file.
 class ProfileStore {
  public:
   explicit ProfileStore(ProfileRoot root);
@@ -55,8 +58,16 @@ class ProfileStore {
   bool delete_value(const std::string& path, const std::string& name);
   std::vector<ProfileValue> values(const std::string& path) const;
 
+  // Why the last call could not read or write the store, or that it found it corrupt; empty
+  // when it did neither.
+  const std::string& error() const { return error_; }
+  // Where the last call's write kept the corrupt store it replaced; empty when it kept none.
+  const std::string& kept_corrupt() const { return kept_; }
+
  private:
   std::string file_;
+  mutable std::string error_;
+  mutable std::string kept_;
 };
 
 }  // namespace plat

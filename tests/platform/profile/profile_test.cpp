@@ -1,15 +1,21 @@
 // The profile store: values of every type survive a round trip, keys nest and delete, corrupt
-// files read as empty, a write killed half-way leaves the old or the new file, and the tool.
-#include "platform/fs/fs.h"
+// files read as empty and are kept aside, unreadable stores are never written over, a write
+// killed half-way leaves the old or the new file, and the tool.
 #include "platform/profile/profile.h"
+#include "platform/fs/fs.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "tests/support/test_env.h"
 
@@ -78,6 +84,141 @@ TEST_F(ProfileTest, CorruptFilesReadAsEmptyAndTheNextWriteReplacesThem) {
     ASSERT_TRUE(s.create_key("Software"));
     EXPECT_TRUE(plat::ProfileStore(file_).key_exists("Software"));
   }
+}
+
+// Whether mode 000 keeps this process from reading (it does not for root).
+bool mode_000_stops_reads(const std::string& scratch) {
+  testenv::write_file(scratch, "x");
+  chmod(scratch.c_str(), 0);
+  const int fd = open(scratch.c_str(), O_RDONLY);
+  if (fd >= 0) close(fd);
+  chmod(scratch.c_str(), 0600);
+  return fd < 0;
+}
+
+TEST_F(ProfileTest, AStoreThatCannotBeReadIsNeverWrittenOver) {
+  const bool modes = mode_000_stops_reads((dir_ / "probe").string());
+  const std::string folder = (dir_ / "cfg").string(), store = folder + "/store.profile";
+  const std::string elsewhere = (dir_ / "elsewhere").string();
+  // Each case makes the store unreadable and returns what must still be there afterwards;
+  // where mode 000 does not stop this process, an error of the same kind stands in.
+  struct Case {
+    const char* what;
+    std::function<void()> make, undo;
+  } cases[] = {
+      {"mode-000 store",
+       [&] {
+         if (modes) {
+           chmod(store.c_str(), 0);
+         } else {  // read through a link to a folder fails; a write would replace the link
+           std::filesystem::rename(store, elsewhere);
+           std::filesystem::create_directory(store + ".d");
+           std::filesystem::create_symlink(store + ".d", store);
+         }
+       },
+       [&] {
+         if (modes) {
+           chmod(store.c_str(), 0600);
+         } else {
+           ASSERT_TRUE(std::filesystem::is_symlink(store));
+           std::filesystem::remove(store);
+           std::filesystem::remove(store + ".d");
+           std::filesystem::rename(elsewhere, store);
+         }
+       }},
+      {"a folder in place of the store",
+       [&] {
+         std::filesystem::rename(store, elsewhere);
+         std::filesystem::create_directory(store);
+       },
+       [&] {
+         ASSERT_TRUE(std::filesystem::is_directory(store));
+         std::filesystem::remove(store);
+         std::filesystem::rename(elsewhere, store);
+       }},
+      {"unreadable folder",
+       [&] {
+         if (modes) {
+           chmod(folder.c_str(), 0);
+         } else {  // a folder that is a link to itself cannot be entered by anyone
+           std::filesystem::rename(folder, elsewhere);
+           std::filesystem::create_directory_symlink(folder, folder);
+         }
+       },
+       [&] {
+         if (modes) {
+           chmod(folder.c_str(), 0700);
+         } else {
+           std::filesystem::remove(folder);
+           std::filesystem::rename(elsewhere, folder);
+         }
+       }},
+  };
+  ASSERT_TRUE(plat::ProfileStore(store).create_key("Software\\Game"));
+  ASSERT_TRUE(plat::ProfileStore(store).set_value(
+      "Software\\Game", {"v", plat::REG_DWORD, std::string("\x07\0\0\0", 4)}));
+  const std::string before = testenv::read_file(store);
+  for (const Case& c : cases) {
+    c.make();
+    plat::ProfileStore s(store);
+    plat::ProfileValue v;
+    EXPECT_FALSE(s.get_value("Software\\Game", "v", &v)) << c.what;
+    EXPECT_NE(s.error().find("cannot be read"), std::string::npos) << c.what << ": " << s.error();
+    EXPECT_FALSE(s.set_value("Software\\Game", {"w", plat::REG_SZ, std::string("x\0", 2)}))
+        << c.what;
+    EXPECT_FALSE(s.error().empty()) << c.what;
+    EXPECT_FALSE(s.create_key("Other")) << c.what;
+    EXPECT_FALSE(s.delete_key("Software")) << c.what;
+    c.undo();
+    EXPECT_EQ(testenv::read_file(store), before) << c.what;
+    EXPECT_TRUE(plat::ProfileStore(store).get_value("Software\\Game", "v", &v)) << c.what;
+  }
+  // Only a missing store reads as empty, with no error.
+  plat::ProfileStore missing((dir_ / "none" / "store.profile").string());
+  EXPECT_FALSE(missing.key_exists("Software"));
+  EXPECT_EQ(missing.error(), "");
+}
+
+TEST_F(ProfileTest, ACorruptStoreIsKeptBesideTheNewOne) {
+  std::vector<std::string> seen;
+  for (const std::string text : {"not a profile\n", "quillon-profile 1\nK Software\n"}) {
+    testenv::write_file(file_, text);
+    plat::ProfileStore s(file_);
+    EXPECT_FALSE(s.key_exists("Software"));
+    EXPECT_NE(s.error().find("corrupt"), std::string::npos) << s.error();
+    ASSERT_TRUE(s.create_key("New"));
+    const std::string copy = s.kept_corrupt();
+    ASSERT_EQ(copy.rfind(file_ + ".corrupt-", 0), 0u) << copy;
+    EXPECT_EQ(testenv::read_file(copy), text);
+    EXPECT_TRUE(plat::ProfileStore(file_).key_exists("New"));
+    // The next write finds a good store and keeps nothing.
+    ASSERT_TRUE(s.create_key("Newer"));
+    EXPECT_EQ(s.kept_corrupt(), "");
+    EXPECT_EQ(s.error(), "");
+    seen.push_back(copy);
+  }
+  // Two corrupt stores within one second get names of their own.
+  EXPECT_NE(seen[0], seen[1]);
+  EXPECT_TRUE(std::filesystem::exists(seen[0]));
+}
+
+TEST_F(ProfileTest, TemporaryFilesAreNeverOpenedThroughALink) {
+  const std::string victim = (dir_ / "victim").string();
+  testenv::write_file(victim, "keep me");
+  std::filesystem::create_symlink(victim, file_ + ".tmp");
+  plat::ProfileStore s(file_);
+  ASSERT_TRUE(s.create_key("Software"));
+  EXPECT_EQ(testenv::read_file(victim), "keep me");
+  EXPECT_TRUE(plat::ProfileStore(file_).key_exists("Software"));
+  EXPECT_FALSE(std::filesystem::exists(file_ + ".tmp"));
+
+  // The file layer's replacing write: links where its temporaries go are never followed.
+  const std::string target = (dir_ / "target.bin").string();
+  for (int serial = 0; serial < 64; ++serial)
+    std::filesystem::create_symlink(
+        victim, target + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(serial));
+  for (int i = 0; i < 64; ++i) plat::write_file_atomic(target, "new", 3);
+  EXPECT_EQ(testenv::read_file(victim), "keep me");
 }
 
 TEST_F(ProfileTest, AWriteKilledHalfWayLeavesTheOldOrTheNewStore) {
