@@ -1,9 +1,13 @@
 // The streamed and the whole-decoded Ogg Vorbis sounds over the platform's Vorbis decoder.
 #include "media/sound/ogg.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <vector>
 
 #include "foundation/util.h"
 
@@ -283,26 +287,29 @@ bool COGGS::Load(CDSObj* device, const char* member, const char* archive) {
   if (!decoder) return false;
   m_format = decoder->format();
   bool ok = false;
+  // The length the stream states only caps the decode: a damaged or hostile last page may state
+  // any length, so the buffer grows with what really decodes and ends at whole frames.
   const int64_t frames = decoder->length();
-  uint32_t size = uint32_t(uint64_t(m_format.block_align) * uint64_t(frames > 0 ? frames : 0));
-  uint8_t* pcm = size ? static_cast<uint8_t*>(std::malloc(size)) : nullptr;
-  if (pcm) {
-    uint32_t done = 0;
-    while (done < size) {
-      const int64_t got = decoder->read(pcm + done, size - done);
-      if (got <= 0) break;
-      done += uint32_t(got);
-    }
-    std::memset(pcm + done, 0, size - done);
-    if (CreateBuffer(device, &m_format, size) && m_buffer) {
-      m_buffer->write(0, pcm, size);
-      ok = true;
-    }
+  const uint64_t align = m_format.block_align ? m_format.block_align : 1;
+  const uint64_t most = UINT32_MAX - UINT32_MAX % align;
+  const uint64_t stated = frames > 0 ? std::min<uint64_t>(uint64_t(frames), most / align) : 0;
+  const uint64_t limit = stated * align;
+  std::vector<uint8_t> pcm;
+  std::vector<uint8_t> piece(65536);
+  while (pcm.size() < limit) {
+    const int64_t got =
+        decoder->read(piece.data(), size_t(std::min<uint64_t>(piece.size(), limit - pcm.size())));
+    if (got <= 0) break;
+    pcm.insert(pcm.end(), piece.begin(), piece.begin() + got);
+  }
+  const uint32_t size = uint32_t(pcm.size() - pcm.size() % align);
+  if (size && CreateBuffer(device, &m_format, size) && m_buffer) {
+    m_buffer->write(0, pcm.data(), size);
+    ok = true;
   }
   decoder.reset();
   reader.Close();
   reader.Delete();
-  std::free(pcm);
   if (!ok) Unload();
   return ok;
 }

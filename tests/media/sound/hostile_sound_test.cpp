@@ -6,6 +6,7 @@
 #include <string>
 
 #include "media/sound/dsb_stream.h"
+#include "media/sound/ogg.h"
 #include "media/sound/wave_conv.h"
 #include "tests/foundation/fpk_fixture.h"
 #include "tests/media/sound/sound_fixture.h"
@@ -109,6 +110,36 @@ TEST(HostileWaveConv, MpegFramesCutByChunkBoundariesAreNoDamage) {
     std::free(out.data);
   }
   EXPECT_GE(chunks, 3);
+}
+
+// The CRC of an Ogg page (polynomial 0x04C11DB7, no reflection), its own field taken as zero.
+uint32_t ogg_crc(const std::string& page) {
+  uint32_t crc = 0;
+  for (size_t i = 0; i < page.size(); ++i) {
+    crc ^= uint32_t(uint8_t(i >= 22 && i < 26 ? 0 : page[i])) << 24;
+    for (int b = 0; b < 8; ++b) crc = crc & 0x80000000u ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+  }
+  return crc;
+}
+
+TEST_F(HostileSound, AnOggVoiceStatingAHugeLengthHoldsOnlyWhatDecodes) {
+  // A one-second voice whose last page states 2^40 + 2^28 sample frames: the whole-decode voice
+  // asked for the stated length in bytes cut to 32 bits (512 MiB) and played it as silence.
+  auto s = signal(22050, 3);
+  put("v.wav", wav(s, 22050, 1));
+  ASSERT_EQ(0, testenv::run("oggenc -Q -o " + path("v.ogg") + " " + path("v.wav")));
+  std::string ogg = testenv::read_file(path("v.ogg"));
+  const size_t last = ogg.rfind("OggS");
+  ASSERT_NE(last, std::string::npos);
+  std::string page = ogg.substr(last);
+  for (int i = 0; i < 8; ++i)
+    page[6 + size_t(i)] = char(((uint64_t(1) << 40) + (uint64_t(1) << 28)) >> (8 * i));
+  const uint32_t crc = ogg_crc(page);
+  for (int i = 0; i < 4; ++i) page[22 + size_t(i)] = char(crc >> (8 * i));
+  const std::string file = put("huge.ogg", ogg.substr(0, last) + page);
+  COGGS voice;
+  ASSERT_TRUE(voice.Load(&ds, file.c_str(), ""));
+  EXPECT_LE(voice.m_buffer->size(), 2 * 22050u + 2 * 4096u);
 }
 
 }  // namespace
