@@ -4,7 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 bash scripts/setup.sh
-cmake -S "$root" -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
-cmake --build build/release -j "$(nproc)" --target quillon
-exec build/release/game/quillon "$@"
+# A build folder of its own: the game and the tools need none of the test-only packages.
+cmake -S "$root" -B build/run -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DQUILLON_TESTS=OFF -DQUILLON_BENCH=OFF >/dev/null
+cmake --build build/run -j "$(nproc)" --target quillon
+exec build/run/game/quillon "$@"

@@ -1,19 +1,29 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, testing and running the game needs.
-# Does nothing when all of them are already present.
+# Installs the Debian packages that building and running the game need; with --test also those
+# that only the tests use. Does nothing when all of them are already present.
+#   scripts/setup.sh          build and run (scripts/run.sh)
+#   scripts/setup.sh --test   build, run and test (scripts/test.sh)
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config git
-  clang libclang-rt-14-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   libsdl2-dev
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-dejavu-core
   libjpeg62-turbo-dev libpng-dev zlib1g-dev
   libjson-c-dev libvorbis-dev libogg-dev
-  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
-  xvfb xauth xdotool sox vorbis-tools
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
 )
+test_packages=(
+  clang libclang-rt-14-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
+  xvfb xauth xdotool sox vorbis-tools ffmpeg
+)
+
+case "${1:-}" in
+  --test) packages+=("${test_packages[@]}") ;;
+  "") ;;
+  *) echo "usage: scripts/setup.sh [--test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-bash scripts/setup.sh
+bash scripts/setup.sh --test
 
 # Includes that break the layering fail the run before anything is built.
 echo "== layer check"

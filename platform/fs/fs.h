@@ -83,3 +83,38 @@ bool set_current_directory(std::string_view program_path);
 bool write_file_atomic(std::string_view program_path, const void* data, size_t size);
 
 }  // namespace plat
+
+namespace plat {
+
+// A file written under a temporary name in its target's folder and put in place in one step:
+// commit() flushes it to the storage device, renames it over the target and syncs the folder.
+// Until then the target is untouched; a writer destroyed without commit() removes its
+// temporary, so a full disk or an abandoned write never leaves a partial file behind. Takes an
+// OS path (UTF-8, '/'), as given by the user; program paths go through to_os_path first.
+class ReplacingFile {
+ public:
+  ReplacingFile() = default;
+  ~ReplacingFile();
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  // False with the cause in *error (the folder is missing, not writable...).
+  bool open(const std::string& os_path, std::string* error = nullptr);
+  // Appends at the end; false (and the writer keeps failing) once a write has failed.
+  bool write(const void* data, size_t size);
+  // Rewrites bytes already written (a header whose fields are known only at the end).
+  bool write_at(uint64_t offset, const void* data, size_t size);
+  uint64_t size() const { return size_; }
+  bool commit(std::string* error = nullptr);
+  // Removes the temporary; the target stays as it was.
+  void abandon();
+  // The cause of the first failed write ("No space left on device"), empty when none failed.
+  const std::string& failure() const { return failure_; }
+
+ private:
+  int fd_ = -1;
+  std::string target_, temp_, failure_;
+  uint64_t size_ = 0;
+};
+
+}  // namespace plat

@@ -64,6 +64,28 @@ bool read_image_info(const void* data, size_t size, ImageInfo* info, std::string
 // empty; it never ends the process.
 bool decode_image(const void* data, size_t size, Image* out, std::string* error = nullptr);
 
+// A PNG's samples as stored, for tools that must carry values unchanged: no gamma or colour
+// conversion, interlaced files read in full, 16-bit samples scaled to 8 bits. The sides may reach
+// kMaxPngSamplesSide and the decoded samples (at 4 bytes a pixel) kMaxImageBytes; the header is
+// checked before anything is allocated.
+constexpr int kMaxPngSamplesSide = 65535;
+enum class PngColour { kGrey, kGreyAlpha, kRgb, kRgba, kPalette };
+enum class PngSampleForm {
+  kRgba,    // 4 bytes a pixel: red, green, blue, alpha (palette and transparency applied)
+  kStored,  // the stored channels, one byte each: palette indices and grey levels as they are
+};
+struct PngSamples {
+  int width = 0;
+  int height = 0;
+  PngColour colour = PngColour::kGrey;  // as stored in the file
+  int bit_depth = 0;                    // as stored: 1, 2, 4, 8 or 16
+  bool interlaced = false;
+  int channels = 0;  // bytes per pixel in `samples`
+  std::vector<uint8_t> samples;
+};
+bool decode_png_samples(const void* data, size_t size, PngSampleForm form, PngSamples* out,
+                        std::string* error = nullptr);
+
 // JPEG of the colour channels of `pixels` (alpha ignored) at quality 1..100.
 bool encode_jpeg(const PixelView& pixels, int quality, std::vector<uint8_t>* out,
                  std::string* error = nullptr);

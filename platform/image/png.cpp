@@ -2,6 +2,7 @@
 // itself and reports them as a failed call (a corrupt file never reaches abort()).
 #include <png.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/image/codecs_internal.h"
@@ -126,3 +127,140 @@ bool png_encode(const PixelView& pixels, bool with_alpha, std::vector<uint8_t>* 
 }
 
 }  // namespace plat::image_detail
+
+// The sample reader works over libpng's row interface, which reports errors by longjmp: the
+// frame holding setjmp owns nothing with a destructor, and everything it allocates lives in the
+// caller's result, so a corrupt file unwinds nothing that needs cleaning up.
+namespace plat {
+namespace {
+
+struct SampleRead {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  size_t pos = 0;
+  char message[200] = {};
+  PngSampleForm form = PngSampleForm::kRgba;
+  PngSamples* out = nullptr;
+  std::vector<uint8_t*> rows;
+  bool too_large = false;
+};
+
+void read_bytes(png_structp png, png_bytep to, png_size_t count) {
+  auto* r = static_cast<SampleRead*>(png_get_io_ptr(png));
+  if (count > r->size - r->pos) png_error(png, "the file ends early");
+  std::memcpy(to, r->data + r->pos, count);
+  r->pos += count;
+}
+
+void on_error(png_structp png, png_const_charp message) {
+  auto* r = static_cast<SampleRead*>(png_get_error_ptr(png));
+  std::snprintf(r->message, sizeof r->message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void on_warning(png_structp, png_const_charp) {}
+
+PngColour colour_of(int type) {
+  switch (type) {
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+      return PngColour::kGreyAlpha;
+    case PNG_COLOR_TYPE_RGB:
+      return PngColour::kRgb;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+      return PngColour::kRgba;
+    case PNG_COLOR_TYPE_PALETTE:
+      return PngColour::kPalette;
+    default:
+      return PngColour::kGrey;
+  }
+}
+
+// Sizes the result once the header is known; false when the picture is beyond the limits.
+bool allocate(SampleRead* r, png_structp png, png_infop info) {
+  const uint64_t w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+  if (w == 0 || h == 0 || w > uint64_t(kMaxPngSamplesSide) || h > uint64_t(kMaxPngSamplesSide) ||
+      w * h * 4 > kMaxImageBytes) {
+    r->too_large = true;
+    return false;
+  }
+  PngSamples* out = r->out;
+  out->width = int(w);
+  out->height = int(h);
+  out->channels = int(png_get_channels(png, info));
+  const size_t rowBytes = png_get_rowbytes(png, info);
+  if (rowBytes != size_t(w) * size_t(out->channels)) {
+    r->too_large = true;  // a transform this reader does not expect; never overrun the rows
+    return false;
+  }
+  out->samples.assign(rowBytes * size_t(h), 0);
+  r->rows.resize(size_t(h));
+  for (size_t y = 0; y < size_t(h); ++y) r->rows[y] = out->samples.data() + y * rowBytes;
+  return true;
+}
+
+// 0 on success, 1 on a libpng error (message set), 2 when the picture is too large.
+int read_samples(SampleRead* r) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, r, on_error, on_warning);
+  if (!png) return 1;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return 1;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return r->too_large ? 2 : 1;
+  }
+  png_set_read_fn(png, r, read_bytes);
+  png_read_info(png, info);
+  const int type = png_get_color_type(png, info);
+  const int depth = png_get_bit_depth(png, info);
+  r->out->colour = colour_of(type);
+  r->out->bit_depth = depth;
+  r->out->interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+  if (depth == 16) png_set_scale_16(png);
+  if (r->form == PngSampleForm::kRgba) {
+    png_set_expand(png);
+    if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  } else if (depth < 8) {
+    png_set_packing(png);
+  }
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (!allocate(r, png, info)) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return 2;
+  }
+  png_read_image(png, r->rows.data());
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return 0;
+}
+
+}  // namespace
+
+bool decode_png_samples(const void* data, size_t size, PngSampleForm form, PngSamples* out,
+                        std::string* error) {
+  using image_detail::fail;
+  if (!out) return fail(error, "no result");
+  *out = PngSamples{};
+  if (detect_image_format(data, size) != ImageFormat::kPng) return fail(error, "not a PNG file");
+  SampleRead r;
+  r.data = static_cast<const uint8_t*>(data);
+  r.size = size;
+  r.form = form;
+  PngSamples result;
+  r.out = &result;
+  const int status = read_samples(&r);
+  if (status == 2 || r.too_large) {
+    return fail(error, "picture too large (at most " + std::to_string(kMaxPngSamplesSide) +
+                           " pixels a side and " + std::to_string(kMaxImageBytes >> 20) +
+                           " MB of pixels)");
+  }
+  if (status != 0) return fail(error, std::string("PNG: ") + (r.message[0] ? r.message : "error"));
+  *out = std::move(result);
+  return true;
+}
+
+}  // namespace plat

@@ -1,15 +1,18 @@
 // fpk: packs files into an FPK archive, lists an archive's directory, extracts a member.
 #include <fnmatch.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "foundation/fpk.h"
 #include "platform/fs/fs.h"
 #include "platform/text/text.h"
+#include "tools/common/tool_io.h"
 #include "tools/fpk/fpk_writer.h"
 
 namespace {
@@ -18,42 +21,60 @@ using fpktool::Bytes;
 using fpktool::Layout;
 using fpktool::Packing;
 
-int usage() {
-  std::fprintf(stderr,
-               "usage:\n"
-               "  fpk pack OUT.fpk [--layout old|new|hashed] [--mask HEX] [--pack KIND]\n"
-               "           [--rule GLOB=KIND]... FILE|NAME=FILE...\n"
-               "      KIND is stored, zlc2 or rle0 (default stored); a FILE is stored under its\n"
-               "      base name, NAME=FILE under NAME; the first matching --rule decides a\n"
-               "      member's kind, else --pack. Members named *.ogg are never ZLC2-packed.\n"
-               "  fpk list ARCHIVE\n"
-               "      one line per entry: name, data offset, stored size, kind, member size\n"
-               "  fpk extract ARCHIVE MEMBER [OUT]\n"
-               "      the member's bytes as the game reads them (standard output without OUT)\n");
+constexpr const char* kUsage =
+    "usage:\n"
+    "  fpk pack OUT.fpk [--layout old|new|hashed] [--mask HEX] [--pack KIND]\n"
+    "           [--rule GLOB=KIND]... FILE|NAME=FILE...\n"
+    "      KIND is stored, zlc2 or rle0. --pack sets the archive's default (stored when not\n"
+    "      given); a member whose name matches a --rule gets that rule's kind (the first\n"
+    "      matching rule decides). Options may stand anywhere. A FILE is stored under its base\n"
+    "      name, NAME=FILE under NAME: 1 to 23 bytes in CP932, unique without regard to case.\n"
+    "      Ogg data (beginning \"OggS\") is never ZLC2-packed. OUT, when it exists, must be an\n"
+    "      FPK archive. --mask (1 to 8 hex digits) masks a hashed directory.\n"
+    "  fpk list ARCHIVE\n"
+    "      one line per entry: name, data offset, stored size, kind, member size\n"
+    "  fpk extract ARCHIVE MEMBER [OUT]\n"
+    "      the member's bytes as the game reads them (standard output without OUT)\n";
+
+int usage_error(const std::string& why) {
+  std::fprintf(stderr, "fpk: %s\n%s", why.c_str(), kUsage);
   return 2;
 }
 
-bool read_all(const std::string& path, Bytes& out) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  out.clear();
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
+int fail(const std::string& why) {
+  std::fprintf(stderr, "fpk: %s\n", why.c_str());
+  return 1;
 }
 
-bool parse_kind(const std::string& s, Packing& kind) {
+std::string quoted(const std::string& s) {
+  return "'" + s + "'";
+}
+
+bool parse_kind(const std::string& s, Packing* kind) {
   if (s == "stored")
-    kind = Packing::kStored;
+    *kind = Packing::kStored;
   else if (s == "zlc2")
-    kind = Packing::kZlc2;
+    *kind = Packing::kZlc2;
   else if (s == "rle0")
-    kind = Packing::kRle0;
+    *kind = Packing::kRle0;
   else
     return false;
+  return true;
+}
+
+bool parse_mask(std::string s, uint32_t* mask) {
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) s = s.substr(2);
+  if (s.empty() || s.size() > 8) return false;
+  uint32_t v = 0;
+  for (char c : s) {
+    int d = c >= '0' && c <= '9'   ? c - '0'
+            : c >= 'a' && c <= 'f' ? c - 'a' + 10
+            : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                   : -1;
+    if (d < 0) return false;
+    v = v << 4 | uint32_t(d);
+  }
+  *mask = v;
   return true;
 }
 
@@ -62,184 +83,411 @@ std::string base_name(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool ends_with_ogg(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string ext = name.substr(name.size() - 4);
-  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".ogg";
+// The name as the reader compares names: single-byte letters folded, double-byte characters as
+// they are.
+std::string reader_key(const std::string& cp932) {
+  std::string key = cp932;
+  for (size_t i = 0; i < key.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(key[i]);
+    if (plat::is_cp932_lead_byte(c) && i + 1 < key.size()) {
+      ++i;
+    } else if (c >= 'a' && c <= 'z') {
+      key[i] = char(c - 32);
+    }
+  }
+  return key;
 }
 
-int cmd_pack(int argc, char** argv) {
-  if (argc < 1) return usage();
-  std::string outPath = argv[0];
+struct Input {
+  std::string name;  // as given (UTF-8)
+  std::string path;  // OS path
+  std::string cp932;
+  Packing kind = Packing::kStored;
+  uint64_t size = 0;
+};
+
+struct PackJob {
+  std::string out;
   Layout layout = Layout::kOld;
   uint32_t mask = 0;
   Packing defaultKind = Packing::kStored;
   std::vector<std::pair<std::string, Packing>> rules;
-  std::vector<fpktool::Member> members;
+  std::vector<Input> inputs;
+};
+
+// Options are read wherever they stand, so --pack is the default for every member.
+bool parse_pack(int argc, char** argv, PackJob* job, std::string* error) {
+  if (argc < 1) {
+    *error = "pack needs an output file";
+    return false;
+  }
+  job->out = argv[0];
   for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "fpk: %s needs a value\n", a.c_str());
-        std::exit(2);
+    const std::string a = argv[i];
+    const bool takesValue = a == "--layout" || a == "--mask" || a == "--pack" || a == "--rule";
+    if (!takesValue) {
+      if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+        *error = "unknown option " + a;
+        return false;
       }
-      return argv[++i];
-    };
+      Input in;
+      const size_t eq = a.find('=');
+      in.path = eq == std::string::npos ? a : a.substr(eq + 1);
+      in.name = eq == std::string::npos ? base_name(a) : a.substr(0, eq);
+      job->inputs.push_back(in);
+      continue;
+    }
+    if (i + 1 >= argc) {
+      *error = a + " needs a value";
+      return false;
+    }
+    const std::string v = argv[++i];
     if (a == "--layout") {
-      std::string v = value();
       if (v == "old")
-        layout = Layout::kOld;
+        job->layout = Layout::kOld;
       else if (v == "new")
-        layout = Layout::kNew;
+        job->layout = Layout::kNew;
       else if (v == "hashed")
-        layout = Layout::kHashed;
-      else
-        return usage();
+        job->layout = Layout::kHashed;
+      else {
+        *error = "--layout takes old, new or hashed, not " + quoted(v);
+        return false;
+      }
     } else if (a == "--mask") {
-      mask = static_cast<uint32_t>(std::strtoul(value().c_str(), nullptr, 16));
+      if (!parse_mask(v, &job->mask)) {
+        *error = "--mask takes 1 to 8 hexadecimal digits, not " + quoted(v);
+        return false;
+      }
     } else if (a == "--pack") {
-      if (!parse_kind(value(), defaultKind)) return usage();
-    } else if (a == "--rule") {
-      std::string v = value();
-      size_t eq = v.rfind('=');
-      Packing k;
-      if (eq == std::string::npos || !parse_kind(v.substr(eq + 1), k)) return usage();
-      rules.emplace_back(v.substr(0, eq), k);
+      if (!parse_kind(v, &job->defaultKind)) {
+        *error = "--pack takes stored, zlc2 or rle0, not " + quoted(v);
+        return false;
+      }
     } else {
-      size_t eq = a.find('=');
-      std::string name = eq == std::string::npos ? base_name(a) : a.substr(0, eq);
-      std::string path = eq == std::string::npos ? a : a.substr(eq + 1);
-      Bytes data;
-      if (!read_all(path, data)) {
-        std::fprintf(stderr, "fpk: cannot read %s\n", path.c_str());
-        return 1;
+      const size_t eq = v.rfind('=');
+      Packing k;
+      if (eq == std::string::npos || eq == 0 || !parse_kind(v.substr(eq + 1), &k)) {
+        *error = "--rule takes GLOB=stored|zlc2|rle0, not " + quoted(v);
+        return false;
       }
-      std::string cpName = plat::utf8_to_cp932(name);
-      if (cpName.empty() || cpName.size() > 23) {
-        std::fprintf(stderr, "fpk: member name \"%s\" must be 1 to 23 bytes in CP932\n",
-                     name.c_str());
-        return 1;
-      }
-      Packing kind = defaultKind;
-      for (const auto& r : rules) {
-        if (fnmatch(r.first.c_str(), name.c_str(), FNM_CASEFOLD) == 0) {
-          kind = r.second;
-          break;
-        }
-      }
-      if (kind == Packing::kZlc2 && ends_with_ogg(name)) {
-        // The Ogg reader seeks from the end, which a ZLC2 member cannot do.
-        std::fprintf(stderr, "fpk: warning: %s is an Ogg file; stored instead of ZLC2\n",
-                     name.c_str());
-        kind = Packing::kStored;
-      }
-      if (kind == Packing::kStored && data.size() >= 4 &&
-          (std::memcmp(data.data(), "ZLC2", 4) == 0 || std::memcmp(data.data(), "RLE0", 4) == 0)) {
-        std::fprintf(stderr,
-                     "fpk: warning: %s begins with a packing magic and will be read as "
-                     "packed\n",
-                     name.c_str());
-      }
-      if (data.size() > 0x7FFFFFFFu) {
-        std::fprintf(stderr, "fpk: %s is too large\n", path.c_str());
-        return 1;
-      }
-      fpktool::Member m;
-      m.name = cpName;
-      m.payload = kind == Packing::kZlc2   ? fpktool::encode_zlc2(data)
-                  : kind == Packing::kRle0 ? fpktool::encode_rle0(data)
-                                           : std::move(data);
-      members.push_back(std::move(m));
+      job->rules.emplace_back(v.substr(0, eq), k);
     }
   }
-  Bytes archive = fpktool::build_archive(members, layout, mask);
-  std::FILE* f = std::fopen(outPath.c_str(), "wb");
-  if (!f || std::fwrite(archive.data(), 1, archive.size(), f) != archive.size() ||
-      std::fclose(f) != 0) {
-    std::fprintf(stderr, "fpk: cannot write %s\n", outPath.c_str());
-    return 1;
+  if (job->inputs.empty()) {
+    *error = "pack needs at least one input file";
+    return false;
+  }
+  return true;
+}
+
+// Every name and input is checked before anything is written, and every fault is reported.
+bool check_inputs(PackJob* job) {
+  bool ok = true;
+  std::map<std::string, size_t> byKey;
+  for (size_t i = 0; i < job->inputs.size(); ++i) {
+    Input& in = job->inputs[i];
+    const std::string cp = plat::utf8_to_cp932(in.name);
+    if (in.name.empty() || plat::cp932_to_utf8(cp) != in.name) {
+      fail("member name " + quoted(in.name) + " (from " + in.path +
+           ") has characters CP932 cannot hold");
+      ok = false;
+      continue;
+    }
+    if (cp.size() > 23) {
+      fail("member name " + quoted(in.name) + " (from " + in.path + ") is " +
+           std::to_string(cp.size()) + " bytes in CP932; at most 23 fit");
+      ok = false;
+      continue;
+    }
+    in.cp932 = cp;
+    auto [it, fresh] = byKey.emplace(reader_key(cp), i);
+    if (!fresh) {
+      const Input& first = job->inputs[it->second];
+      fail("members " + quoted(first.name) + " (from " + first.path + ") and " + quoted(in.name) +
+           " (from " + in.path + ") have names the game cannot tell apart");
+      ok = false;
+    }
+  }
+  for (Input& in : job->inputs) {
+    tools::InputFile f;
+    std::string why;
+    if (!f.open(in.path, &why)) {
+      fail(why);
+      ok = false;
+      continue;
+    }
+    in.size = f.size();
+    if (in.size > uint64_t(INT32_MAX)) {
+      fail(in.path + ": " + std::to_string(in.size) + " bytes; a member holds at most " +
+           std::to_string(INT32_MAX));
+      ok = false;
+      continue;
+    }
+    char head[4] = {};
+    const bool haveHead = in.size >= 4 && ::pread(f.descriptor(), head, 4, 0) == 4;
+    in.kind = job->defaultKind;
+    for (const auto& rule : job->rules) {
+      if (fnmatch(rule.first.c_str(), in.name.c_str(), FNM_CASEFOLD) == 0) {
+        in.kind = rule.second;
+        break;
+      }
+    }
+    if (haveHead && in.kind == Packing::kZlc2 && std::memcmp(head, "OggS", 4) == 0) {
+      // The Ogg reader seeks from the end, which a ZLC2 member cannot do.
+      std::fprintf(stderr, "fpk: warning: %s is Ogg data; stored instead of ZLC2\n",
+                   in.path.c_str());
+      in.kind = Packing::kStored;
+    }
+    if (haveHead && in.kind == Packing::kStored &&
+        (std::memcmp(head, "ZLC2", 4) == 0 || std::memcmp(head, "RLE0", 4) == 0)) {
+      // Stored as they are, these bytes would be read as a packed member: an RLE0 member that
+      // holds them unchanged reads back exactly.
+      std::fprintf(stderr,
+                   "fpk: warning: %s begins with a packing mark; packed as RLE0 so that it "
+                   "reads back unchanged\n",
+                   in.path.c_str());
+      in.kind = Packing::kRle0;
+    }
+  }
+  if (job->inputs.size() > 0xFFFFFF) {
+    fail("an archive holds at most 16777215 members");
+    ok = false;
+  }
+  return ok;
+}
+
+// An existing output is replaced only when it is an archive: anything else is someone's file.
+bool check_output(const std::string& out) {
+  if (::access(out.c_str(), F_OK) != 0) {
+    if (errno == ENOENT) return true;
+    return !fail(out + ": " + tools::cause_of(errno));
+  }
+  tools::InputFile f;
+  std::string why;
+  if (!f.open(out, &why)) return !fail(why);
+  CFPK fpk;
+  if (!fpk.Create(f.program_path().c_str()))
+    return !fail(out + " exists and is not an FPK archive; it is left as it is");
+  return true;
+}
+
+// Offsets and sizes in the directory are 32-bit: the data must end below 4 GiB.
+constexpr uint64_t kOffsetLimit = 0xFFFFFFFFull;
+
+bool check_total(const PackJob& job) {
+  uint64_t total = fpktool::head_size(job.layout, job.inputs.size());
+  for (const Input& in : job.inputs) {
+    // The least each member can take: packed members at least their header.
+    total += in.kind == Packing::kStored ? in.size : in.kind == Packing::kZlc2 ? 8 : 24;
+  }
+  if (total > kOffsetLimit) {
+    fail(job.out + ": the members take at least " + std::to_string(total) +
+         " bytes; an archive's offsets end at 4 GiB (" + std::to_string(kOffsetLimit) +
+         "); nothing was written");
+    return false;
+  }
+  return true;
+}
+
+// Streams one input file through `consume` in pieces; false with the cause in *why.
+template <typename Consume>
+bool stream_input(const Input& in, Consume consume, std::string* why) {
+  tools::InputFile f;
+  if (!f.open(in.path, why)) return false;
+  std::vector<uint8_t> buf(1 << 16);
+  uint64_t total = 0;
+  for (;;) {
+    ssize_t n = ::read(f.descriptor(), buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *why = in.path + ": " + tools::cause_of(errno);
+      return false;
+    }
+    if (n == 0) break;
+    total += uint64_t(n);
+    if (total > in.size || !consume(buf.data(), size_t(n))) break;
+  }
+  if (total != in.size) {
+    *why = in.path + ": changed while it was packed";
+    return false;
+  }
+  return true;
+}
+
+// Writes one member at the output's end; false with the cause in *why.
+bool write_member(const Input& in, plat::ReplacingFile& out, std::string* why) {
+  auto sink = [&out](const uint8_t* p, size_t n) { return out.write(p, n); };
+  const uint32_t n = uint32_t(in.size);
+  bool ok = true;
+  if (in.kind == Packing::kStored) {
+    ok = stream_input(in, sink, why);
+  } else if (in.kind == Packing::kZlc2) {
+    fpktool::Zlc2Encoder enc(n, sink);
+    ok = stream_input(in, [&](const uint8_t* p, size_t k) { return enc.feed(p, k); }, why) &&
+         enc.finish();
+  } else {
+    // RLE0's header states the payload size, and runs that do not save space give way to the
+    // bytes as they are: one pass measures, the second writes.
+    uint64_t packed = 0;
+    fpktool::Rle0Encoder count([&packed](const uint8_t*, size_t k) {
+      packed += k;
+      return true;
+    });
+    ok = stream_input(in, [&](const uint8_t* p, size_t k) { return count.feed(p, k); }, why) &&
+         count.finish();
+    const bool runs = packed < in.size;
+    Bytes header = fpktool::rle0_header(runs ? uint32_t(packed) : n, n, runs ? 1 : 0);
+    ok = ok && out.write(header.data(), header.size());
+    if (ok && runs) {
+      fpktool::Rle0Encoder enc(sink);
+      ok = stream_input(in, [&](const uint8_t* p, size_t k) { return enc.feed(p, k); }, why) &&
+           enc.finish();
+    } else if (ok) {
+      ok = stream_input(in, sink, why);
+    }
+  }
+  if (!ok && why->empty()) *why = out.failure().empty() ? "cannot write" : out.failure();
+  return ok;
+}
+
+int cmd_pack(int argc, char** argv) {
+  PackJob job;
+  std::string error;
+  if (!parse_pack(argc, argv, &job, &error)) return usage_error(error);
+  if (!check_inputs(&job) || !check_output(job.out) || !check_total(job)) return 1;
+
+  plat::ReplacingFile out;
+  std::string why;
+  if (!out.open(job.out, &why)) return fail(job.out + ": " + why);
+  std::vector<fpktool::Entry> entries;
+  // The old layout's directory comes first: its place is kept and written at the end.
+  out.write(Bytes(size_t(fpktool::head_size(job.layout, job.inputs.size())), 0).data(),
+            size_t(fpktool::head_size(job.layout, job.inputs.size())));
+  for (const Input& in : job.inputs) {
+    const uint64_t at = out.size();
+    if (!write_member(in, out, &why)) return fail(job.out + ": " + why + "; nothing was written");
+    const uint64_t stored = out.size() - at;
+    if (out.size() > kOffsetLimit || stored > uint64_t(INT32_MAX)) {
+      return fail(job.out + ": the archive passes 4 GiB at " + in.path +
+                  "; an archive's offsets are 32-bit; nothing was written");
+    }
+    entries.push_back({in.cp932, uint32_t(at), uint32_t(stored)});
+  }
+  const uint64_t dirOffset = out.size();
+  if (dirOffset + fpktool::tail_size(job.layout, entries.size()) > kOffsetLimit + 1) {
+    return fail(job.out + ": the directory would end past 4 GiB; nothing was written");
+  }
+  Bytes head = fpktool::head_bytes(job.layout, entries);
+  Bytes tail = fpktool::tail_bytes(job.layout, entries, job.mask, uint32_t(dirOffset));
+  if (!out.write_at(0, head.data(), head.size()) || !out.write(tail.data(), tail.size()) ||
+      !out.commit(&why)) {
+    if (why.empty()) why = out.failure();
+    return fail(job.out + ": " + why + "; nothing was written");
   }
   return 0;
 }
 
-const char* kind_name(std::FILE* f, const FPKEntry& e) {
-  char magic[4];
-  if (e.size < 4 || std::fseek(f, long(e.offset), SEEK_SET) != 0 ||
-      std::fread(magic, 1, 4, f) != 4) {
-    return "stored";
+// Opens an archive given by its OS path; false after reporting why.
+bool open_archive(const std::string& path, tools::InputFile* file, CFPK* fpk) {
+  std::string why;
+  if (!file->open(path, &why)) return !fail(why);
+  if (!fpk->Create(file->program_path().c_str())) return !fail(path + ": not an FPK archive");
+  return true;
+}
+
+uint32_t le32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// The kind and member size from the member's own header, as the reader decides them (without
+// decoding, so that listing a large archive stays fast); "-" when the reader would refuse it.
+void describe_member(int fd, uint64_t fileSize, const FPKEntry& e, const char** kind,
+                     std::string* size) {
+  uint8_t h[24] = {};
+  const ssize_t got = e.size >= 4 ? ::pread(fd, h, 24, off_t(e.offset)) : 0;
+  *kind = "stored";
+  *size = "-";
+  if (got >= 4 && std::memcmp(h, "ZLC2", 4) == 0) {
+    *kind = "zlc2";
+    if (e.size >= 8 && got >= 8 && le32(h + 4) <= uint32_t(INT32_MAX))
+      *size = std::to_string(le32(h + 4));
+  } else if (got >= 4 && std::memcmp(h, "RLE0", 4) == 0) {
+    *kind = "rle0";
+    const uint32_t packed = le32(h + 8), unpacked = le32(h + 12), mode = le32(h + 16);
+    if (got == 24 && e.size >= 24 && packed <= e.size - 24 && unpacked <= uint32_t(INT32_MAX) &&
+        mode <= 1 && (mode == 1 || packed >= unpacked))
+      *size = std::to_string(unpacked);
+  } else if (e.size <= uint32_t(INT32_MAX) && uint64_t(e.offset) + e.size <= fileSize) {
+    *size = std::to_string(e.size);
   }
-  if (std::memcmp(magic, "ZLC2", 4) == 0) return "zlc2";
-  if (std::memcmp(magic, "RLE0", 4) == 0) return "rle0";
-  return "stored";
 }
 
 int cmd_list(int argc, char** argv) {
-  if (argc != 1) return usage();
+  if (argc != 1) return usage_error("list takes one archive");
+  tools::InputFile file;
   CFPK fpk;
-  std::string program = plat::from_os_path(argv[0]);
-  if (!fpk.Create(program.c_str())) {
-    std::fprintf(stderr, "fpk: cannot open archive %s\n", argv[0]);
-    return 1;
-  }
-  std::FILE* f = std::fopen(argv[0], "rb");
+  if (!open_archive(argv[0], &file, &fpk)) return 1;
+  std::string text;
   for (int32_t i = 0; i < fpk.GetFileCount(); ++i) {
     const FPKEntry* e = fpk.GetEntry(i);
     char name[25] = {};
     std::memcpy(name, e->name, 24);
-    std::string size = "-";
-    if (fpk.Open(name)) size = std::to_string(fpk.GetFileSize());
-    fpk.Close();
-    std::printf("%s\t%u\t%u\t%s\t%s\n", plat::cp932_to_utf8(name).c_str(), e->offset, e->size,
-                f ? kind_name(f, *e) : "?", size.c_str());
+    const char* kind;
+    std::string size;
+    describe_member(file.descriptor(), file.size(), *e, &kind, &size);
+    text += plat::cp932_to_utf8(name) + "\t" + std::to_string(e->offset) + "\t" +
+            std::to_string(e->size) + "\t" + kind + "\t" + size + "\n";
+    if (text.size() >= 65536) {
+      std::fwrite(text.data(), 1, text.size(), stdout);
+      text.clear();
+    }
   }
-  if (f) std::fclose(f);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (std::fflush(stdout) != 0) return fail("cannot write the listing");
   return 0;
 }
 
 int cmd_extract(int argc, char** argv) {
-  if (argc != 2 && argc != 3) return usage();
+  if (argc != 2 && argc != 3) return usage_error("extract takes an archive, a member and an output");
+  const std::string archive = argv[0], member = argv[1];
+  tools::InputFile file;
   CFPK fpk;
-  std::string program = plat::from_os_path(argv[0]);
-  if (!fpk.Create(program.c_str())) {
-    std::fprintf(stderr, "fpk: cannot open archive %s\n", argv[0]);
-    return 1;
-  }
-  std::string member = plat::utf8_to_cp932(argv[1]);
-  if (!fpk.Open(member.c_str())) {
-    std::fprintf(stderr, "fpk: no member %s in %s\n", argv[1], argv[0]);
-    return 1;
-  }
-  std::FILE* out = argc == 3 ? std::fopen(argv[2], "wb") : stdout;
-  if (!out) {
-    std::fprintf(stderr, "fpk: cannot write %s\n", argv[2]);
-    return 1;
+  if (!open_archive(archive, &file, &fpk)) return 1;
+  const std::string cp = plat::utf8_to_cp932(member);
+  if (plat::cp932_to_utf8(cp) != member || !fpk.Open(cp.c_str()))
+    return fail(archive + ": no member " + quoted(member));
+  plat::ReplacingFile out;
+  std::string why;
+  if (argc == 3) {
+    if (file.is_same_file(argv[2])) return fail(std::string(argv[2]) + " is the archive itself");
+    if (!out.open(argv[2], &why)) return fail(std::string(argv[2]) + ": " + why);
   }
   const int32_t size = fpk.GetFileSize();
   std::vector<uint8_t> buf(65536);
   int64_t total = 0;
-  bool ok = true;
+  bool written = true;
   for (;;) {
-    int32_t got = fpk.Read(buf.data(), int32_t(buf.size()));
+    const int32_t got = fpk.Read(buf.data(), int32_t(buf.size()));
     if (got <= 0) break;
-    if (std::fwrite(buf.data(), 1, size_t(got), out) != size_t(got)) {
-      ok = false;
-      break;
-    }
+    written = argc == 3 ? out.write(buf.data(), size_t(got))
+                        : std::fwrite(buf.data(), 1, size_t(got), stdout) == size_t(got);
+    if (!written) break;
     total += got;
   }
-  if (out != stdout)
-    ok = std::fclose(out) == 0 && ok;
-  else
-    ok = std::fflush(out) == 0 && ok;
-  if (!ok) {
-    std::fprintf(stderr, "fpk: cannot write the member\n");
-    return 1;
+  const std::string target = argc == 3 ? std::string(argv[2]) : "standard output";
+  if (written && total != size) {
+    // A damaged member never replaces a good file.
+    return fail(archive + ": member " + quoted(member) + " is damaged (" + std::to_string(total) +
+                " of " + std::to_string(size) + " bytes)" +
+                (argc == 3 ? "; " + target + " left as it was" : std::string()));
   }
-  if (total != size) {
-    std::fprintf(stderr, "fpk: member %s is damaged: %lld of %d bytes\n", argv[1],
-                 static_cast<long long>(total), size);
-    return 1;
+  if (argc == 3) {
+    if (!written || !out.commit(&why)) {
+      if (why.empty()) why = out.failure();
+      return fail(target + ": " + why + "; left as it was");
+    }
+  } else if (!written || std::fflush(stdout) != 0) {
+    return fail("cannot write the member to standard output");
   }
   return 0;
 }
@@ -247,10 +495,14 @@ int cmd_extract(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return usage();
-  std::string cmd = argv[1];
+  if (tools::wants_help(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc < 2) return usage_error("no command");
+  const std::string cmd = argv[1];
   if (cmd == "pack") return cmd_pack(argc - 2, argv + 2);
   if (cmd == "list") return cmd_list(argc - 2, argv + 2);
   if (cmd == "extract") return cmd_extract(argc - 2, argv + 2);
-  return usage();
+  return usage_error("unknown command " + quoted(cmd));
 }

@@ -5,10 +5,21 @@
 #include <vector>
 
 #include "foundation/kg.h"
-#include "platform/fs/fs.h"
-#include "tools/kg/png_io.h"
+#include "platform/image/image.h"
+#include "tools/common/tool_io.h"
 
 namespace {
+
+constexpr const char* kUsage =
+    "usage: kg encode IN.png OUT.kg\n"
+    "       kg decode IN.kg OUT.png\n"
+    "  encode keeps every sample value as stored (no gamma conversion); 16-bit samples are\n"
+    "  reduced to 8 bits. A KG picture keeps no colour under fully transparent pixels.\n";
+
+int fail(const std::string& why) {
+  std::fprintf(stderr, "kg: %s\n", why.c_str());
+  return 1;
+}
 
 void put32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
@@ -35,79 +46,79 @@ void encode_row(const uint8_t* px, uint32_t width, std::vector<uint8_t>& out) {
   }
 }
 
-int encode(const char* in, const char* outPath) {
-  pngio::Rgba img;
+bool colour_under_transparency(const plat::PngSamples& img) {
+  const uint8_t* p = img.samples.data();
+  for (size_t i = 0; i < img.samples.size(); i += 4) {
+    if (p[i + 3] == 0 && (p[i] | p[i + 1] | p[i + 2]) != 0) return true;
+  }
+  return false;
+}
+
+int encode(const std::string& in, const std::string& outPath) {
+  std::vector<uint8_t> bytes;
   std::string error;
-  if (!pngio::read_rgba(in, img, error)) {
-    std::fprintf(stderr, "kg: %s\n", error.c_str());
-    return 1;
+  if (!tools::read_file(in, &bytes, &error)) return fail(error);
+  plat::PngSamples img;
+  if (!plat::decode_png_samples(bytes.data(), bytes.size(), plat::PngSampleForm::kRgba, &img,
+                                &error)) {
+    return fail(in + ": " + error);
   }
-  if (img.width == 0 || img.height == 0 || img.width > 65535 || img.height > 65535) {
-    std::fprintf(stderr, "kg: a KG picture is 1..65535 pixels wide and high\n");
-    return 1;
+  bytes = {};
+  if (img.bit_depth == 16)
+    std::fprintf(stderr, "kg: warning: %s: 16-bit samples reduced to 8 bits\n", in.c_str());
+  if (colour_under_transparency(img)) {
+    std::fprintf(stderr,
+                 "kg: warning: %s: colour under fully transparent pixels is not kept (KG stores "
+                 "none there)\n",
+                 in.c_str());
   }
+  const uint32_t w = uint32_t(img.width), h = uint32_t(img.height);
   std::vector<uint8_t> data;
   std::vector<uint32_t> offsets;
-  for (uint32_t y = 0; y < img.height; ++y) {
+  for (uint32_t y = 0; y < h; ++y) {
     offsets.push_back(uint32_t(data.size()));
-    encode_row(img.pixels.data() + size_t(y) * img.width * 4, img.width, data);
+    encode_row(img.samples.data() + size_t(y) * w * 4, w, data);
   }
-  std::vector<uint8_t> file = {'G',
-                               'C',
-                               'G',
-                               'K',
-                               uint8_t(img.width),
-                               uint8_t(img.width >> 8),
-                               uint8_t(img.height),
-                               uint8_t(img.height >> 8)};
+  std::vector<uint8_t> file = {'G', 'C', 'G', 'K', uint8_t(w), uint8_t(w >> 8), uint8_t(h),
+                               uint8_t(h >> 8)};
   put32(file, uint32_t(data.size()));
   for (uint32_t o : offsets) put32(file, o);
   file.insert(file.end(), data.begin(), data.end());
-  std::FILE* f = std::fopen(outPath, "wb");
-  bool ok = f && std::fwrite(file.data(), 1, file.size(), f) == file.size();
-  if (f) ok = std::fclose(f) == 0 && ok;
-  if (!ok) {
-    std::fprintf(stderr, "kg: cannot write %s\n", outPath);
-    return 1;
-  }
+  if (!tools::write_file(outPath, file.data(), file.size(), &error)) return fail(error);
   return 0;
 }
 
-int decode(const char* in, const char* outPath) {
+int decode(const std::string& in, const std::string& outPath) {
+  tools::InputFile file;
+  std::string error;
+  if (!file.open(in, &error)) return fail(error);
   CKG kg;
-  if (!kg.Load(plat::from_os_path(in).c_str(), "")) {
-    std::fprintf(stderr, "kg: %s is not a readable KG picture\n", in);
-    return 1;
-  }
+  if (!kg.Load(file.program_path().c_str(), "")) return fail(in + ": not a readable KG picture");
+  if (uint64_t(kg.width) * kg.height * 4 > plat::kMaxImageBytes)
+    return fail(in + ": picture too large to convert");
   std::vector<uint32_t> pixels(size_t(kg.width) * kg.height);
   const bool whole = KGDecode(kg, pixels.data(), kg.width);
-  pngio::Rgba img;
-  img.width = kg.width;
-  img.height = kg.height;
-  img.pixels.resize(pixels.size() * 4);
-  for (size_t i = 0; i < pixels.size(); ++i) {
-    const uint32_t p = pixels[i];
-    img.pixels[i * 4] = uint8_t(p >> 16);
-    img.pixels[i * 4 + 1] = uint8_t(p >> 8);
-    img.pixels[i * 4 + 2] = uint8_t(p);
-    img.pixels[i * 4 + 3] = uint8_t(p >> 24);
-  }
-  std::string error;
-  if (!pngio::write_rgba(outPath, img, error)) {
-    std::fprintf(stderr, "kg: %s\n", error.c_str());
-    return 1;
-  }
-  if (!whole) {
-    std::fprintf(stderr, "kg: warning: some rows of %s are damaged and were cut\n", in);
-  }
+  plat::PixelView view;
+  view.pixels = pixels.data();
+  view.width = int(kg.width);
+  view.height = int(kg.height);
+  view.pitch = int(kg.width);
+  std::vector<uint8_t> png;
+  if (!plat::encode_png(view, true, &png, &error)) return fail(in + ": " + error);
+  if (!tools::write_file(outPath, png.data(), png.size(), &error)) return fail(error);
+  if (!whole) std::fprintf(stderr, "kg: warning: some rows of %s are damaged and were cut\n", in.c_str());
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (tools::wants_help(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (argc == 4 && std::strcmp(argv[1], "encode") == 0) return encode(argv[2], argv[3]);
   if (argc == 4 && std::strcmp(argv[1], "decode") == 0) return decode(argv[2], argv[3]);
-  std::fprintf(stderr, "usage: kg encode IN.png OUT.kg\n       kg decode IN.kg OUT.png\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }

@@ -1,9 +1,12 @@
 // profile: the command-line face of the profile store.
 //   profile [--root user|default | --file PATH] set KEY NAME string|path|dword|binary VALUE
-//   profile [...] get KEY NAME
+//   profile [...] get KEY NAME [path]
 //   profile [...] delete KEY [NAME]
-// Texts on the command line are UTF-8 and are stored as the program's CP932 text; binary values
-// are hexadecimal digits; KEY uses '\' between its parts.
+// Texts on the command line are UTF-8 and are stored as the program's CP932 text (a text CP932
+// cannot hold is refused); binary values are hexadecimal digits; KEY uses '\' between its parts.
+// A path value is a file-system path, stored so that the program finds that same file.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,16 +16,41 @@
 #include "platform/fs/fs.h"
 #include "platform/profile/profile.h"
 #include "platform/text/text.h"
+#include "tools/common/tool_io.h"
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: profile [--root user|default | --file PATH] set KEY NAME "
+    "string|path|dword|binary VALUE\n"
+    "       profile [...] get KEY NAME [path]\n"
+    "       profile [...] delete KEY [NAME]\n"
+    "  Texts are UTF-8 and must fit CP932; a path value is a file-system path (get ... path\n"
+    "  prints it back as one). --file names the store file; its folder must exist.\n";
+
 int usage() {
-  std::fprintf(stderr,
-               "usage: profile [--root user|default | --file PATH] set KEY NAME "
-               "string|path|dword|binary VALUE\n"
-               "       profile [...] get KEY NAME\n"
-               "       profile [...] delete KEY [NAME]\n");
+  std::fputs(kUsage, stderr);
   return 2;
+}
+
+// The program's CP932 text of a UTF-8 argument; false (after saying so) when CP932 cannot hold
+// it, which would otherwise store a '?' in its place.
+bool to_cp932(const std::string& what, const std::string& utf8, std::string* out) {
+  *out = plat::utf8_to_cp932(utf8);
+  if (plat::cp932_to_utf8(*out) == utf8) return true;
+  std::fprintf(stderr, "profile: the %s '%s' has characters CP932 cannot hold\n", what.c_str(),
+               utf8.c_str());
+  return false;
+}
+
+// A store file named on the command line is written only into a folder that exists.
+bool folder_exists_for(const std::string& file) {
+  const size_t slash = file.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+  struct stat st;
+  if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  std::fprintf(stderr, "profile: %s: the folder %s does not exist\n", file.c_str(), dir.c_str());
+  return false;
 }
 
 bool parse_hex(const std::string& s, std::string* out) {
@@ -55,6 +83,10 @@ std::string hex(const std::string& data) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (tools::wants_help(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string file;
   plat::ProfileRoot root = plat::ProfileRoot::current_user;
@@ -72,17 +104,20 @@ int main(int argc, char** argv) {
     args.erase(args.begin(), args.begin() + 2);
   }
   if (args.empty()) return usage();
+  const bool writes = args[0] == "set" || args[0] == "delete";
+  if (writes && !file.empty() && !folder_exists_for(file)) return 1;
   plat::ProfileStore store = file.empty() ? plat::ProfileStore(root) : plat::ProfileStore(file);
   const std::string& cmd = args[0];
 
   if (cmd == "set" && args.size() == 5) {
     plat::ProfileValue v;
-    v.name = plat::utf8_to_cp932(args[2]);
+    std::string key;
+    if (!to_cp932("key", args[1], &key) || !to_cp932("name", args[2], &v.name)) return 1;
     const std::string& type = args[3];
     const std::string& value = args[4];
     if (type == "string") {
       v.type = plat::REG_SZ;
-      v.data = plat::utf8_to_cp932(value);
+      if (!to_cp932("text", value, &v.data)) return 1;
       v.data.push_back('\0');
     } else if (type == "path") {
       // A folder of this machine, stored as the program will read it back: names CP932 cannot
@@ -108,7 +143,6 @@ int main(int argc, char** argv) {
     } else {
       return usage();
     }
-    const std::string key = plat::utf8_to_cp932(args[1]);
     if (!store.create_key(key) || !store.set_value(key, v)) {
       std::fprintf(stderr, "profile: cannot write %s\n", store.file().c_str());
       return 1;
@@ -116,15 +150,18 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  if (cmd == "get" && args.size() == 3) {
+  const bool asPath = args.size() == 4 && args[3] == "path";
+  if (cmd == "get" && (args.size() == 3 || asPath)) {
     plat::ProfileValue v;
-    if (!store.get_value(plat::utf8_to_cp932(args[1]), plat::utf8_to_cp932(args[2]), &v)) {
+    std::string key, name;
+    if (!to_cp932("key", args[1], &key) || !to_cp932("name", args[2], &name)) return 1;
+    if (!store.get_value(key, name, &v)) {
       std::fprintf(stderr, "profile: no value '%s' under '%s'\n", args[2].c_str(), args[1].c_str());
       return 1;
     }
     if (v.type == plat::REG_SZ) {
       std::string text = v.data.substr(0, v.data.find('\0'));
-      std::printf("%s\n", plat::cp932_to_utf8(text).c_str());
+      std::printf("%s\n", asPath ? plat::to_os_path(text).c_str() : plat::cp932_to_utf8(text).c_str());
     } else if (v.type == plat::REG_DWORD && v.data.size() == 4) {
       uint32_t n = 0;
       for (int i = 0; i < 4; ++i)
@@ -139,9 +176,11 @@ int main(int argc, char** argv) {
   }
 
   if (cmd == "delete" && (args.size() == 2 || args.size() == 3)) {
-    const std::string key = plat::utf8_to_cp932(args[1]);
-    bool ok = args.size() == 2 ? store.delete_key(key)
-                               : store.delete_value(key, plat::utf8_to_cp932(args[2]));
+    std::string key, name;
+    if (!to_cp932("key", args[1], &key) ||
+        (args.size() == 3 && !to_cp932("name", args[2], &name)))
+      return 1;
+    bool ok = args.size() == 2 ? store.delete_key(key) : store.delete_value(key, name);
     if (!ok) {
       std::fprintf(stderr, "profile: nothing to delete\n");
       return 1;

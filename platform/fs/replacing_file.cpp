@@ -1,0 +1,120 @@
+// ReplacingFile: whole-file replacement through a temporary beside the target.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/fs/fs.h"
+
+namespace plat {
+namespace {
+
+std::string folder_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool set_error(std::string* error, const std::string& why) {
+  if (error) *error = why;
+  return false;
+}
+
+}  // namespace
+
+ReplacingFile::~ReplacingFile() {
+  abandon();
+}
+
+bool ReplacingFile::open(const std::string& os_path, std::string* error) {
+  abandon();
+  failure_.clear();
+  size_ = 0;
+  if (os_path.empty() || os_path.back() == '/') return set_error(error, "no file name");
+  struct stat st;
+  if (::stat(os_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return set_error(error, "is a folder");
+  const std::string folder = folder_of(os_path);
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return set_error(error, "the folder " + folder + " does not exist");
+  // A name of its own per call (two writers of one target never share a temporary), hidden and
+  // short so that a target name near the length limit still leaves room.
+  static std::atomic<unsigned> serial{0};
+  const std::string prefix =
+      os_path.rfind('/') == std::string::npos ? std::string() : folder + "/";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string temp = prefix + ".tmp-" + std::to_string(::getpid()) + "-" +
+                       std::to_string(serial.fetch_add(1, std::memory_order_relaxed));
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      fd_ = fd;
+      temp_ = temp;
+      target_ = os_path;
+      return true;
+    }
+    if (errno != EEXIST) return set_error(error, std::strerror(errno));
+  }
+  return set_error(error, "no free temporary name");
+}
+
+bool ReplacingFile::write_at(uint64_t offset, const void* data, size_t size) {
+  if (fd_ < 0 || !failure_.empty()) return false;
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = ::pwrite(fd_, p, size, off_t(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failure_ = n < 0 ? std::strerror(errno) : "nothing written";
+      return false;
+    }
+    p += n;
+    size -= size_t(n);
+    offset += uint64_t(n);
+    if (offset > size_) size_ = offset;
+  }
+  return true;
+}
+
+bool ReplacingFile::write(const void* data, size_t size) {
+  return write_at(size_, data, size);
+}
+
+bool ReplacingFile::commit(std::string* error) {
+  if (fd_ < 0) return set_error(error, "nothing open");
+  if (!failure_.empty()) {
+    std::string why = failure_;
+    abandon();
+    return set_error(error, why);
+  }
+  std::string why;
+  if (::fsync(fd_) != 0) why = std::strerror(errno);
+  if (::close(fd_) != 0 && why.empty()) why = std::strerror(errno);
+  fd_ = -1;
+  if (why.empty() && ::rename(temp_.c_str(), target_.c_str()) != 0) why = std::strerror(errno);
+  if (!why.empty()) {
+    ::unlink(temp_.c_str());
+    temp_.clear();
+    return set_error(error, why);
+  }
+  temp_.clear();
+  // The rename itself is durable only once the folder is synced.
+  int dfd = ::open(folder_of(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
+void ReplacingFile::abandon() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+}
+
+}  // namespace plat
