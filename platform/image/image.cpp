@@ -1,14 +1,9 @@
 // Format detection, the size limits, and the safe replace-in-one-step file writes.
 #include "platform/image/image.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
+#include "platform/fs/fs.h"
 #include "platform/image/codecs_internal.h"
 
 namespace plat {
@@ -91,10 +86,6 @@ bool view_ok(const PixelView& v, std::string* error) {
   return size_allowed(v.width, v.height, error);
 }
 
-std::string errno_text(const char* what) {
-  return std::string(what) + ": " + std::strerror(errno);
-}
-
 }  // namespace
 
 bool encode_jpeg(const PixelView& pixels, int quality, std::vector<uint8_t>* out,
@@ -117,44 +108,11 @@ bool encode_png(const PixelView& pixels, bool with_alpha, std::vector<uint8_t>* 
 
 bool write_file_replacing(const std::string& os_path, const void* data, size_t size,
                           std::string* error) {
-  if (os_path.empty() || os_path.back() == '/') return fail(error, "no file name");
-  std::string folder = ".";
-  size_t slash = os_path.rfind('/');
-  if (slash != std::string::npos) folder = slash == 0 ? "/" : os_path.substr(0, slash);
-  // A short name of its own, so that a target name near the length limit still has room.
-  std::string temp =
-      (slash == std::string::npos ? std::string() : os_path.substr(0, slash + 1)) + ".save-XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) return fail(error, errno_text("cannot create the file"));
-  // mkstemp makes the file private; a saved picture is an ordinary file.
-  fchmod(fd, 0644);
-  const auto* p = static_cast<const uint8_t*>(data);
-  size_t left = size;
-  bool ok = true;
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = fail(error, errno_text("cannot write the file"));
-      break;
-    }
-    p += n;
-    left -= size_t(n);
-  }
-  if (ok && fsync(fd) != 0) ok = fail(error, errno_text("cannot flush the file"));
-  if (::close(fd) != 0 && ok) ok = fail(error, errno_text("cannot close the file"));
-  if (ok && std::rename(temp.c_str(), os_path.c_str()) != 0)
-    ok = fail(error, errno_text("cannot replace the file"));
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  // The rename itself reaches the disk only with the folder.
-  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dir >= 0) {
-    fsync(dir);
-    ::close(dir);
-  }
+  ReplacingFile out;
+  std::string why;
+  if (!out.open(os_path, &why)) return fail(error, "cannot create the file: " + why);
+  if (!out.write(data, size)) return fail(error, "cannot write the file: " + out.failure());
+  if (!out.commit(&why)) return fail(error, "cannot replace the file: " + why);
   return true;
 }
 

@@ -1,7 +1,6 @@
 // The authoring tools end to end: archives written by fpk read back through CFPK in every layout
 // and packing, the listing and extraction, and the kg and hmp converters.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <sstream>
@@ -12,6 +11,7 @@
 #include "foundation/hit_test_map.h"
 #include "foundation/kg.h"
 #include "tests/support/test_env.h"
+#include "tests/tools/png_fixture.h"
 
 namespace {
 
@@ -214,40 +214,15 @@ TEST_F(FpkToolTest, ListAndExtract) {
 
 // --- kg and hmp --------------------------------------------------------------------------------
 
-void put32be(std::string& s, uint32_t v) {
-  for (int i = 3; i >= 0; --i) s.push_back(char(v >> (8 * i)));
-}
-
-void chunk(std::string& png, const char* type, const std::string& data) {
-  put32be(png, uint32_t(data.size()));
-  std::string body = std::string(type, 4) + data;
-  png += body;
-  put32be(png, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
-}
-
 // A minimal 8-bit PNG: colour type 0 (grey) or 3 (palette, with a grey palette of 256).
 std::string tiny_png(uint32_t w, uint32_t h, uint8_t colourType, const std::string& values) {
-  std::string png = "\x89PNG\r\n\x1a\n";
-  std::string ihdr;
-  put32be(ihdr, w);
-  put32be(ihdr, h);
-  ihdr += std::string("\x08", 1) + char(colourType) + std::string(3, '\0');
-  chunk(png, "IHDR", ihdr);
-  if (colourType == 3) {
-    std::string plte;
-    for (int i = 0; i < 256; ++i) plte += std::string(3, char(i));
-    chunk(png, "PLTE", plte);
-  }
-  std::string raw;
-  for (uint32_t y = 0; y < h; ++y) raw += '\0' + values.substr(y * w, w);
-  uLongf len = compressBound(uLong(raw.size()));
-  std::string z(len, '\0');
-  compress(reinterpret_cast<Bytef*>(z.data()), &len, reinterpret_cast<const Bytef*>(raw.data()),
-           uLong(raw.size()));
-  z.resize(len);
-  chunk(png, "IDAT", z);
-  chunk(png, "IEND", "");
-  return png;
+  pngfixture::Spec spec;
+  spec.width = w;
+  spec.height = h;
+  spec.colourType = colourType;
+  spec.pixels = values;
+  if (colourType == 3) spec.chunks.push_back({"PLTE", pngfixture::grey_palette()});
+  return pngfixture::make(spec);
 }
 
 TEST_F(FpkToolTest, HmpWritesIndicesOrGreyLevels) {

@@ -23,8 +23,6 @@ std::string cause_of(int error_number) {
       return "is a folder";
     case ENOTDIR:
       return "a part of the path is not a folder";
-    case ENOSPC:
-      return "no space left on the device";
     default:
       return std::strerror(error_number);
   }

@@ -305,7 +305,8 @@ bool stream_input(const Input& in, Consume consume, std::string* why) {
     }
     if (n == 0) break;
     total += uint64_t(n);
-    if (total > in.size || !consume(buf.data(), size_t(n))) break;
+    if (total > in.size) break;
+    if (!consume(buf.data(), size_t(n))) return false;  // the output failed: its cause is kept
   }
   if (total != in.size) {
     *why = in.path + ": changed while it was packed";

@@ -122,6 +122,14 @@ int main(int argc, char** argv) {
     } else if (type == "path") {
       // A folder of this machine, stored as the program will read it back: names CP932 cannot
       // hold (a home folder with an umlaut) survive instead of turning into a question mark.
+      if (value.find('\\') != std::string::npos) {
+        // The program reads '\\' as its folder separator: the path would name another file.
+        std::fprintf(stderr,
+                     "profile: the path '%s' holds a '\\', which the program reads as a folder "
+                     "separator\n",
+                     value.c_str());
+        return 1;
+      }
       v.type = plat::REG_SZ;
       v.data = plat::from_os_path(value);
       v.data.push_back('\0');
