@@ -15,5 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (image.pixels.size() != size_t(image.width) * size_t(image.height)) std::abort();
     if (!known || info.width != image.width || info.height != image.height) std::abort();
   }
+  // The tools' sample reader: in both forms the samples match the size it reports.
+  for (plat::PngSampleForm form : {plat::PngSampleForm::kRgba, plat::PngSampleForm::kStored}) {
+    plat::PngSamples samples;
+    if (plat::decode_png_samples(data, size, form, &samples) &&
+        samples.samples.size() != size_t(samples.width) * size_t(samples.height) *
+                                      size_t(samples.channels)) {
+      std::abort();
+    }
+  }
   return 0;
 }
