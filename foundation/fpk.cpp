@@ -379,41 +379,7 @@ bool CFPK::Open(const char* name) {
   bool ok = false;
   if (m_file.is_open() && m_directory) {
     if (_HasMember()) Close();
-    int32_t index = _SearchFile(name);
-    // An entry whose bytes would lie past the end of the file is damaged; it is refused before
-    // its kind is even read, so nothing is allocated for it.
-    const int64_t fileSize = index >= 0 ? m_file.size() : -1;
-    if (index >= 0 && fileSize >= 0 &&
-        int64_t(m_directory[index].offset) + m_directory[index].size <= fileSize) {
-      const FPKEntry& e = m_directory[index];
-      m_openIndex = index;
-      m_memberType = _GetMemberType(e);
-      switch (m_memberType) {
-        case FPK_ZLC2:
-          m_zlcDelivered = 0;
-          // The size is delivered through an i32 count; a member larger than that is refused.
-          // Callers allocate the size they are told, so a size the stream cannot produce is
-          // refused here.
-          ok = e.size >= 8 && m_memberSize <= uint32_t(INT32_MAX) &&
-               m_memberSize <= kZlcExpansion.Limit(e.size - 8) && _AllocInputBuffer() &&
-               _AllocWindow() && _RestartZLC2();
-          break;
-        case FPK_RLE0:
-          ok = _LoadRLE0(e);
-          break;
-        case FPK_STORED:
-          m_memberSize = e.size;
-          ok = e.size <= uint32_t(INT32_MAX) && _AllocWindow() &&
-               m_file.seek(e.offset, plat::SeekOrigin::kBegin) == int64_t(e.offset);
-          if (ok) {
-            m_fetchPos = 0;
-            m_readPos = 0;
-            // An empty member opens with size 0; any other must deliver its first bytes.
-            ok = e.size == 0 || _FillStoredWindow() > 0;
-          }
-          break;
-      }
-    }
+    ok = _OpenEntry(_SearchFile(name));
   }
   if (!ok) {
     _ReleaseMember();
@@ -424,6 +390,58 @@ bool CFPK::Open(const char* name) {
   copy_field(m_memberName, sizeof m_memberName, name);
   DebugLog("情報：CFPK::Open ファイルをオープンした [%s] (%s)\n", m_memberName, m_archivePath);
   return true;
+}
+
+bool CFPK::OpenEntry(int32_t index) {
+  if (m_directAccess || !m_file.is_open() || !m_directory || index < 0 || index >= m_count)
+    return false;
+  if (_HasMember()) Close();
+  if (!_OpenEntry(index)) {
+    _ReleaseMember();
+    m_memberName[0] = 0;
+    return false;
+  }
+  copy_field(m_memberName, sizeof m_memberName, EntryName(m_directory[index]).text);
+  return true;
+}
+
+bool CFPK::_OpenEntry(int32_t index) {
+  bool ok = false;
+  // An entry whose bytes would lie past the end of the file is damaged; it is refused before
+  // its kind is even read, so nothing is allocated for it.
+  const int64_t fileSize = index >= 0 ? m_file.size() : -1;
+  if (index >= 0 && fileSize >= 0 &&
+      int64_t(m_directory[index].offset) + m_directory[index].size <= fileSize) {
+    const FPKEntry& e = m_directory[index];
+    m_openIndex = index;
+    m_memberType = _GetMemberType(e);
+    switch (m_memberType) {
+      case FPK_ZLC2:
+        m_zlcDelivered = 0;
+        // The size is delivered through an i32 count; a member larger than that is refused.
+        // Callers allocate the size they are told, so a size the stream cannot produce is
+        // refused here.
+        ok = e.size >= 8 && m_memberSize <= uint32_t(INT32_MAX) &&
+             m_memberSize <= kZlcExpansion.Limit(e.size - 8) && _AllocInputBuffer() &&
+             _AllocWindow() && _RestartZLC2();
+        break;
+      case FPK_RLE0:
+        ok = _LoadRLE0(e);
+        break;
+      case FPK_STORED:
+        m_memberSize = e.size;
+        ok = e.size <= uint32_t(INT32_MAX) && _AllocWindow() &&
+             m_file.seek(e.offset, plat::SeekOrigin::kBegin) == int64_t(e.offset);
+        if (ok) {
+          m_fetchPos = 0;
+          m_readPos = 0;
+          // An empty member opens with size 0; any other must deliver its first bytes.
+          ok = e.size == 0 || _FillStoredWindow() > 0;
+        }
+        break;
+    }
+  }
+  return ok;
 }
 
 void CFPK::Close() {

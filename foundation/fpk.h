@@ -39,6 +39,9 @@ class CFPK {
   bool Create(const char* archivePath);
   void Delete();
   bool Open(const char* name);
+  // Opens the member of a directory entry (0 .. GetFileCount() - 1) without a name search, for
+  // tools that walk the whole directory.
+  bool OpenEntry(int32_t index);
   void Close();
   // Bytes delivered; fewer at the member's end, 0 at the end, on error or with nothing open.
   int32_t Read(uint8_t* buffer, int32_t count);
@@ -60,6 +63,8 @@ class CFPK {
   bool _ReadDirectory();
   void _UnmaskDirectory(uint32_t mask);
   int32_t _SearchFile(const char* name);
+  // Opens the member of entry `index` (-1: none); false leaves a partly opened member to release.
+  bool _OpenEntry(int32_t index);
   FPKMemberType _GetMemberType(const FPKEntry& entry);
   uint32_t _FillStoredWindow();
   bool _AllocInputBuffer();

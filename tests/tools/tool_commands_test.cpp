@@ -89,12 +89,23 @@ void make_inputs(const fs::path& d) {
   testenv::write_file(d / "rgb.png", png_of(2, 8, 2, 2));
   testenv::write_file(d / "huge.png", huge_png());
   ASSERT_EQ(run_in(d, "{fpk} pack arch.fpk a.txt").status, 0);
-  // A ZLC2 member whose stored bytes were cut short: its stream ends long before its size.
-  ASSERT_EQ(run_in(d, "{fpk} pack damaged.fpk --pack zlc2 text.txt").status, 0);
-  std::string damaged = testenv::read_file(d / "damaged.fpk");
-  damaged[8] = 100;
-  damaged[9] = damaged[10] = damaged[11] = 0;
-  testenv::write_file(d / "damaged.fpk", damaged);
+  // ZLC2 members whose stored bytes were cut short (the old layout's one entry holds the stored
+  // size at byte 8): cut to half, the stream ends before the member's size; cut to 100 bytes,
+  // the stream cannot even claim that size and the reader refuses to open it.
+  std::string letters(20000, 'a');
+  uint32_t seed = 7;
+  for (char& c : letters) c = char('a' + ((seed = seed * 1103515245u + 12345u) >> 16) % 26);
+  testenv::write_file(d / "letters.txt", letters);
+  ASSERT_EQ(run_in(d, "{fpk} pack damaged.fpk --pack zlc2 text.txt=letters.txt").status, 0);
+  const std::string whole = testenv::read_file(d / "damaged.fpk");
+  auto cut = [&](uint32_t size, const char* name) {
+    std::string bytes = whole;
+    for (int i = 0; i < 4; ++i) bytes[size_t(8 + i)] = char(size >> (8 * i));
+    testenv::write_file(d / name, bytes);
+  };
+  const uint32_t stored = uint8_t(whole[8]) | uint8_t(whole[9]) << 8 | uint8_t(whole[10]) << 16;
+  cut(stored / 2, "damaged.fpk");
+  cut(100, "refused.fpk");
 }
 
 enum class State { kAbsent, kSame, kMembers };
@@ -161,6 +172,9 @@ TEST(ToolCommands, TableOfCommandLines) {
        {"./arch.fpk is the archive itself"}, {{"arch.fpk", State::kMembers, "a.txt "}}},
       {"a damaged member over an existing file", "{fpk} extract damaged.fpk text.txt notes.txt", 1,
        {"damaged.fpk: member 'text.txt' is damaged", "notes.txt left as it was"},
+       {{"notes.txt", State::kSame, ""}}},
+      {"a member the reader refuses to open", "{fpk} extract refused.fpk text.txt notes.txt", 1,
+       {"refused.fpk: member 'text.txt' is damaged and cannot be opened"},
        {{"notes.txt", State::kSame, ""}}},
       {"a member that is not there", "{fpk} extract arch.fpk b.txt out.txt", 1,
        {"arch.fpk: no member 'b.txt'"}, {{"out.txt", State::kAbsent, ""}}},

@@ -396,31 +396,13 @@ bool open_archive(const std::string& path, tools::InputFile* file, CFPK* fpk) {
   return true;
 }
 
-uint32_t le32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-// The kind and member size from the member's own header, as the reader decides them (without
-// decoding, so that listing a large archive stays fast); "-" when the reader would refuse it.
-void describe_member(int fd, uint64_t fileSize, const FPKEntry& e, const char** kind,
-                     std::string* size) {
-  uint8_t h[24] = {};
-  const ssize_t got = e.size >= 4 ? ::pread(fd, h, 24, off_t(e.offset)) : 0;
-  *kind = "stored";
-  *size = "-";
-  if (got >= 4 && std::memcmp(h, "ZLC2", 4) == 0) {
-    *kind = "zlc2";
-    if (e.size >= 8 && got >= 8 && le32(h + 4) <= uint32_t(INT32_MAX))
-      *size = std::to_string(le32(h + 4));
-  } else if (got >= 4 && std::memcmp(h, "RLE0", 4) == 0) {
-    *kind = "rle0";
-    const uint32_t packed = le32(h + 8), unpacked = le32(h + 12), mode = le32(h + 16);
-    if (got == 24 && e.size >= 24 && packed <= e.size - 24 && unpacked <= uint32_t(INT32_MAX) &&
-        mode <= 1 && (mode == 1 || packed >= unpacked))
-      *size = std::to_string(unpacked);
-  } else if (e.size <= uint32_t(INT32_MAX) && uint64_t(e.offset) + e.size <= fileSize) {
-    *size = std::to_string(e.size);
-  }
+// The kind by the member's first bytes, as the reader tells them apart.
+const char* kind_name(int fd, const FPKEntry& e) {
+  char magic[4];
+  if (e.size < 4 || ::pread(fd, magic, 4, off_t(e.offset)) != 4) return "stored";
+  if (std::memcmp(magic, "ZLC2", 4) == 0) return "zlc2";
+  if (std::memcmp(magic, "RLE0", 4) == 0) return "rle0";
+  return "stored";
 }
 
 int cmd_list(int argc, char** argv) {
@@ -433,11 +415,12 @@ int cmd_list(int argc, char** argv) {
     const FPKEntry* e = fpk.GetEntry(i);
     char name[25] = {};
     std::memcpy(name, e->name, 24);
-    const char* kind;
-    std::string size;
-    describe_member(file.descriptor(), file.size(), *e, &kind, &size);
+    // Opened by its index: a name search per entry made large archives take minutes.
+    const std::string size = fpk.OpenEntry(i) ? std::to_string(fpk.GetFileSize()) : "-";
+    fpk.Close();
     text += plat::cp932_to_utf8(name) + "\t" + std::to_string(e->offset) + "\t" +
-            std::to_string(e->size) + "\t" + kind + "\t" + size + "\n";
+            std::to_string(e->size) + "\t" + kind_name(file.descriptor(), *e) + "\t" + size +
+            "\n";
     if (text.size() >= 65536) {
       std::fwrite(text.data(), 1, text.size(), stdout);
       text.clear();
@@ -455,8 +438,15 @@ int cmd_extract(int argc, char** argv) {
   CFPK fpk;
   if (!open_archive(archive, &file, &fpk)) return 1;
   const std::string cp = plat::utf8_to_cp932(member);
-  if (plat::cp932_to_utf8(cp) != member || !fpk.Open(cp.c_str()))
+  if (plat::cp932_to_utf8(cp) != member || !fpk.Open(cp.c_str())) {
+    for (int32_t i = 0; i < fpk.GetFileCount(); ++i) {
+      char name[25] = {};
+      std::memcpy(name, fpk.GetEntry(i)->name, 24);
+      if (reader_key(name) == reader_key(cp))
+        return fail(archive + ": member " + quoted(member) + " is damaged and cannot be opened");
+    }
     return fail(archive + ": no member " + quoted(member));
+  }
   plat::ReplacingFile out;
   std::string why;
   if (argc == 3) {
