@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -412,42 +411,8 @@ bool set_current_directory(std::string_view program_path) {
 
 bool write_file_atomic(std::string_view program_path, const void* data, size_t size) {
   if (program_path.empty() || (size > 0 && !data)) return false;
-  std::string target = to_os_path(program_path);
-  // A name of its own per call, so that two writers of one file never share a temporary; it is
-  // created afresh and never opened through a link that someone put in its place.
-  static std::atomic<unsigned> serial{0};
-  std::string tmp = target + ".tmp" + std::to_string(::getpid()) + "-" +
-                    std::to_string(serial.fetch_add(1, std::memory_order_relaxed));
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  const char* p = static_cast<const char*>(data);
-  size_t done = 0;
-  bool ok = true;
-  while (done < size) {
-    ssize_t r = ::write(fd, p + done, size - done);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    done += static_cast<size_t>(r);
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) ok = false;
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  // The rename itself is durable only once the folder is synced.
-  size_t slash = target.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  return true;
+  ReplacingFile out;
+  return out.open(to_os_path(program_path)) && out.write(data, size) && out.commit();
 }
 
 }  // namespace plat

@@ -79,7 +79,7 @@ std::string current_directory();  // program text
 bool set_current_directory(std::string_view program_path);
 
 // Writes a whole file so that a reader sees either the old or the new contents: a temporary
-// file beside it is written, synced and renamed over it.
+// file beside it is written, synced and renamed over it (ReplacingFile below).
 bool write_file_atomic(std::string_view program_path, const void* data, size_t size);
 
 }  // namespace plat

@@ -11,6 +11,7 @@
 
 #include "foundation/fpk.h"
 #include "platform/fs/fs.h"
+#include "platform/text/ascii.h"
 #include "platform/text/text.h"
 #include "tools/common/tool_io.h"
 #include "tools/fpk/fpk_writer.h"
@@ -67,10 +68,7 @@ bool parse_mask(std::string s, uint32_t* mask) {
   if (s.empty() || s.size() > 8) return false;
   uint32_t v = 0;
   for (char c : s) {
-    int d = c >= '0' && c <= '9'   ? c - '0'
-            : c >= 'a' && c <= 'f' ? c - 'a' + 10
-            : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                   : -1;
+    const int d = plat::hex_digit_value(c);
     if (d < 0) return false;
     v = v << 4 | uint32_t(d);
   }
@@ -81,21 +79,6 @@ bool parse_mask(std::string s, uint32_t* mask) {
 std::string base_name(const std::string& path) {
   size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The name as the reader compares names: single-byte letters folded, double-byte characters as
-// they are.
-std::string reader_key(const std::string& cp932) {
-  std::string key = cp932;
-  for (size_t i = 0; i < key.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(key[i]);
-    if (plat::is_cp932_lead_byte(c) && i + 1 < key.size()) {
-      ++i;
-    } else if (c >= 'a' && c <= 'z') {
-      key[i] = char(c - 32);
-    }
-  }
-  return key;
 }
 
 struct Input {
@@ -200,7 +183,7 @@ bool check_inputs(PackJob* job) {
       continue;
     }
     in.cp932 = cp;
-    auto [it, fresh] = byKey.emplace(reader_key(cp), i);
+    auto [it, fresh] = byKey.emplace(plat::cp932_upper(cp), i);
     if (!fresh) {
       const Input& first = job->inputs[it->second];
       fail("members " + quoted(first.name) + " (from " + first.path + ") and " + quoted(in.name) +
@@ -442,7 +425,7 @@ int cmd_extract(int argc, char** argv) {
     for (int32_t i = 0; i < fpk.GetFileCount(); ++i) {
       char name[25] = {};
       std::memcpy(name, fpk.GetEntry(i)->name, 24);
-      if (reader_key(name) == reader_key(cp))
+      if (plat::cp932_upper(name) == plat::cp932_upper(cp))
         return fail(archive + ": member " + quoted(member) + " is damaged and cannot be opened");
     }
     return fail(archive + ": no member " + quoted(member));

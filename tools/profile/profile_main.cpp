@@ -15,6 +15,7 @@
 
 #include "platform/fs/fs.h"
 #include "platform/profile/profile.h"
+#include "platform/text/ascii.h"
 #include "platform/text/text.h"
 #include "tools/common/tool_io.h"
 
@@ -55,15 +56,9 @@ bool folder_exists_for(const std::string& file) {
 
 bool parse_hex(const std::string& s, std::string* out) {
   if (s.size() % 2) return false;
-  auto digit = [](char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
   out->clear();
   for (size_t i = 0; i < s.size(); i += 2) {
-    int h = digit(s[i]), l = digit(s[i + 1]);
+    int h = plat::hex_digit_value(s[i]), l = plat::hex_digit_value(s[i + 1]);
     if (h < 0 || l < 0) return false;
     out->push_back(char(h * 16 + l));
   }

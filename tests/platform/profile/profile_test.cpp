@@ -216,7 +216,7 @@ TEST_F(ProfileTest, TemporaryFilesAreNeverOpenedThroughALink) {
   const std::string target = (dir_ / "target.bin").string();
   for (int serial = 0; serial < 64; ++serial)
     std::filesystem::create_symlink(
-        victim, target + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(serial));
+        victim, (dir_ / (".tmp-" + std::to_string(getpid()) + "-" + std::to_string(serial))).string());
   for (int i = 0; i < 64; ++i) plat::write_file_atomic(target, "new", 3);
   EXPECT_EQ(testenv::read_file(victim), "keep me");
 }
