@@ -4,8 +4,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "app/config.h"
+#include "app/game_services.h"
+#include "app/game_state.h"
 #include "app/language.h"
 #include "app/startup_definition.h"
 #include "app/string_table.h"
@@ -13,7 +16,9 @@
 #include "foundation/format.h"
 #include "foundation/km_app.h"
 #include "foundation/km_string.h"
+#include "foundation/km_string_u.h"
 #include "foundation/max_path.h"
+#include "platform/time/time.h"
 
 // The game's own name: the title key of the data files, the application and lock name.
 constexpr char kTitleKey[] = "DUVARURIDAZO";
@@ -54,16 +59,106 @@ class CQuillon : public CApp {
   }
   int ShowSystemErrorArgs(const char* key, const FormatArg* args, size_t count);
 
-  // --- frame and draw thread
+  // --- run loop and frame timer (run_loop.cpp)
+  int Run(void* instance, void* previous, char* commandLine, int show);
+  // Starts the 16 ms frame timer on timerEvent; false when it cannot start (timerId stays 0).
+  bool StartFrameTimer();
+  void StopFrameTimer();
+
+  // --- frame and draw thread (frame.cpp; the wait in quillon.cpp)
+  void UpdateGameStage();
+  uint32_t GetTick() const { return tick; }
   // Returns once no draw thread is running.
   void WaitForDrawThread() const;
 
+  // --- stages, stage stack, input edges, quit request (game_stage.cpp)
+  void PushGameStage(int32_t stage);
+  int32_t PopGameStage();
+  void SetGameStage(int32_t stage);
+  void ClearGameStageStack();
+  void ResetGameState();
+  void RequestQuit(bool noQuestion);
+  // A bit of mask went from clear to set (pressed) or from set to clear (released) at this
+  // frame's poll, or is set now (held).
+  bool IsInputPressed(uint32_t mask) const;
+  bool IsInputReleased(uint32_t mask) const;
+  bool IsInputHeld(uint32_t mask) const;
+
+  // --- the collaborators of the frame and of the resets
+  GameServices services;
+
+  // --- configuration, content, languages, messages
   AppEnvironment env;
   ContentTables content;
   LanguageTable languages;
   LanguageRecord* currentLanguage = nullptr;
+  CStringTable messages;
+
+  // --- system data and persistent values
   SystemData system;
+  PersistentValues persistent;
+
+  // --- frame clock
+  uint32_t tick = 0;  // frames since start-up, drawn or not
+  plat::Event timerEvent;
+  uint32_t timerId = 0;  // 0: no frame timer
+  plat::PeriodicTimer frameTimer;
+
+  // --- input and pointer
+  uint32_t inputBits = 0;
+  uint32_t prevInputBits = 0;
+  int32_t cursorX = 0, cursorY = 0;
+  int32_t cursorIndex = 0;  // 0 normal, 1 push, 2 cross
+
+  // --- game state
+  GameState game;
+  KGSlot kgSlots[kKGSlotCount];
+  uint8_t layerFlags[kLayerCount] = {};
+  BgmFadeSchedule bgmFade;
+  MessageHighlight highlight;
+  // True from a quit request until the player declines.
+  bool quitPending = false;
+  // The picture the deferred-picture stage shows once the movie background has played.
+  int32_t queuedCgId = 0;
+
+  // --- play switches
+  uint8_t autoMode = 0;
+  uint8_t skipMode = 0;
+  uint8_t fastMode = 0;  // fast-forward with the scenario's sounds suspended
+  uint8_t presetChoices = 0;
+  int32_t presetChoiceList[8] = {};
+  int32_t presetChoiceIndex = 0;
+  uint8_t noQuickSave = 0;
+  uint8_t replayMode = 0;  // shown pictures are not marked as seen
+  uint8_t normalPlay = 0;  // the scenario goes on after a scene
+  uint8_t autoSavePending = 0;
+
+  // --- draw control
   // Set by the game thread before it starts a draw thread, cleared by that thread when done.
   std::atomic<bool> drawBusy{false};
-  CStringTable messages;
+  bool drawPaused = false;  // no draw thread is started while set
+  bool deviceLost = false;
+  uint32_t drawTick = 0;  // tick of the last snapshot
+  bool moviePlaying = false;
+
+ private:
+  // Frame steps (frame.cpp).
+  void UpdateCursor();
+  void HandleModeKey();
+  void StepBgmFade();
+  void UpdateBackgroundVoice();
+  void EndKGTransitions();
+  void UpdateEffects();
+  void StartDraw();
+  // Stage dispatch and the stages handled here (game_stage.cpp).
+  void RunGameStage();
+  void RunQuitStage();
+  void RunBossKeyStage();
+  void RunDeferredPictureStage();
+
+  // Pointer idle rule: the last position and the frame of the last movement or activity.
+  int32_t m_lastPointerX = 0, m_lastPointerY = 0;
+  uint32_t m_lastPointerActivity = 0;
+  // The quit question paused a playing movie.
+  bool m_quitPausedMovie = false;
 };

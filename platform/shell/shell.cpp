@@ -1,13 +1,19 @@
 // Known folders from the XDG variables and the user-dirs.dirs file of the user's configuration.
 #include "platform/shell/shell.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <string_view>
 
 #include "platform/fs/fs.h"
+#include "platform/shell/shell_testing.h"
+#include "platform/text/text.h"
 
 namespace plat {
 namespace {
@@ -82,6 +88,48 @@ std::string known_folder(KnownFolder folder) {
       break;
   }
   return os.empty() ? std::string() : from_os_path(os);
+}
+
+namespace {
+
+std::mutex g_names_mu;
+std::optional<std::string> g_user_override, g_host_override;
+
+}  // namespace
+
+std::string user_name() {
+  {
+    std::lock_guard<std::mutex> lock(g_names_mu);
+    if (g_user_override) return *g_user_override;
+  }
+  std::string name;
+  char buf[4096];
+  struct passwd pw;
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(::geteuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_name)
+    name = found->pw_name;
+  if (name.empty()) name = env("USER");
+  return utf8_to_cp932(name);
+}
+
+std::string host_name() {
+  {
+    std::lock_guard<std::mutex> lock(g_names_mu);
+    if (g_host_override) return *g_host_override;
+  }
+  char buf[256] = {};
+  if (::gethostname(buf, sizeof buf - 1) != 0) return std::string();
+  return utf8_to_cp932(buf);
+}
+
+void set_user_name_for_testing(std::optional<std::string> name) {
+  std::lock_guard<std::mutex> lock(g_names_mu);
+  g_user_override = std::move(name);
+}
+
+void set_host_name_for_testing(std::optional<std::string> name) {
+  std::lock_guard<std::mutex> lock(g_names_mu);
+  g_host_override = std::move(name);
 }
 
 }  // namespace plat

@@ -15,4 +15,9 @@ enum class KnownFolder {
 // The folder as a program path (CP932, '\'), or empty when the system has none.
 std::string known_folder(KnownFolder folder);
 
+// The login name of the user running the program and the machine's host name, in the program's
+// code page (CP932); empty when the system cannot tell.
+std::string user_name();
+std::string host_name();
+
 }  // namespace plat

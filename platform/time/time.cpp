@@ -31,6 +31,8 @@ std::condition_variable g_cv;
 const steady::time_point g_real_start = steady::now();
 std::atomic<bool> g_virtual{false};
 std::atomic<uint64_t> g_virtual_us{0};
+// UTC at virtual time 0, in nanoseconds since 1970.
+std::atomic<int64_t> g_virtual_utc_start_ns{0};
 bool g_auto_advance = true;
 // Deadlines (virtual microseconds) of everyone currently waiting on the virtual clock.
 std::multiset<uint64_t> g_deadlines;
@@ -155,9 +157,41 @@ void sleep_ms(uint32_t ms) {
   wait_locked(lock, nullptr, 0, ms, nullptr);
 }
 
+namespace {
+
+int64_t system_utc_ns() {
+  return int64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                     std::chrono::system_clock::now().time_since_epoch())
+                     .count());
+}
+
+}  // namespace
+
+UtcTime utc_now() {
+  const int64_t ns = g_virtual.load()
+                         ? g_virtual_utc_start_ns.load() + int64_t(g_virtual_us.load()) * 1000
+                         : system_utc_ns();
+  UtcTime t;
+  t.seconds = ns / 1000000000;
+  int64_t rest = ns % 1000000000;
+  if (rest < 0) {
+    rest += 1000000000;
+    --t.seconds;
+  }
+  t.nanoseconds = uint32_t(rest);
+  return t;
+}
+
+void set_virtual_utc_start(UtcTime start) {
+  g_virtual_utc_start_ns.store(start.seconds * 1000000000 + int64_t(start.nanoseconds));
+}
+
 void use_virtual_clock(bool on) {
   std::lock_guard<std::mutex> lock(g_mu);
-  if (on && !g_virtual.load()) g_virtual_us.store(0);
+  if (on && !g_virtual.load()) {
+    g_virtual_us.store(0);
+    g_virtual_utc_start_ns.store(system_utc_ns());
+  }
   g_virtual.store(on);
   g_cv.notify_all();
 }

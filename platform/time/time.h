@@ -32,6 +32,17 @@ inline void advance_clock_ms(uint32_t ms) { advance_clock_us(uint64_t(ms) * 1000
 // earliest pending deadline at once instead of waiting for someone else to move it.
 void set_auto_advance(bool on);
 
+// Calendar time in UTC: seconds since 1970-01-01 and the nanoseconds within that second.
+struct UtcTime {
+  int64_t seconds = 0;
+  uint32_t nanoseconds = 0;
+};
+// The system's UTC time; on the virtual clock, the virtual start time plus the virtual clock.
+UtcTime utc_now();
+// The UTC time at which the virtual clock reads 0 (when the virtual clock is switched on it is
+// taken from the system, so runs that need a reproducible date set it afterwards).
+void set_virtual_utc_start(UtcTime start);
+
 // --- events ------------------------------------------------------------------------------------
 
 constexpr uint32_t kInfinite = 0xFFFFFFFFu;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/fs/fs.h"
+#include "platform/shell/shell_testing.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -69,6 +70,22 @@ TEST(KnownFolderTest, Choices) {
   EXPECT_EQ(Os(plat::KnownFolder::documents), "");
 
   for (int i = 0; i < 3; ++i) Set(saved[i], had[i] ? &old[i] : nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MachineNamesTest, SystemAnswersAndTestValues) {
+  EXPECT_FALSE(plat::host_name().empty());
+  plat::set_user_name_for_testing(std::string("tester"));
+  plat::set_host_name_for_testing(std::string(""));
+  EXPECT_EQ(plat::user_name(), "tester");
+  EXPECT_EQ(plat::host_name(), "");
+  plat::set_user_name_for_testing(std::nullopt);
+  plat::set_host_name_for_testing(std::nullopt);
+  EXPECT_NE(plat::user_name(), "tester");
+  EXPECT_FALSE(plat::host_name().empty());
 }
 
 }  // namespace

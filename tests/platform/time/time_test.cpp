@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -55,6 +56,27 @@ TEST_F(VirtualClock, WaitingForTheTimerMovesTimeToItsNextTick) {
     ASSERT_TRUE(e.wait());
     EXPECT_EQ(plat::tick_count_ms(), uint32_t(16 * i));
   }
+}
+
+TEST_F(VirtualClock, UtcTimeFollowsTheVirtualClockFromItsStart) {
+  plat::set_virtual_utc_start({1714555800, 999999500});
+  plat::advance_clock_us(1);  // 1000 ns: carries into the next second
+  const plat::UtcTime t = plat::utc_now();
+  EXPECT_EQ(t.seconds, 1714555801);
+  EXPECT_EQ(t.nanoseconds, 500u);
+  plat::advance_clock_ms(2500);
+  EXPECT_EQ(plat::utc_now().seconds, 1714555803);
+  EXPECT_EQ(plat::utc_now().nanoseconds, 500000500u);
+}
+
+TEST(RealClock, UtcTimeIsTheSystemTime) {
+  const plat::UtcTime t = plat::utc_now();
+  const auto sys = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+  EXPECT_LE(t.seconds, sys);
+  EXPECT_GE(t.seconds, sys - 5);
+  EXPECT_LT(t.nanoseconds, 1000000000u);
 }
 
 TEST(Events, WaitAnyReturnsTheLowestSetEventAndConsumesIt) {

@@ -1,0 +1,168 @@
+// One frame on the game thread: input, cursor, screen-mode key, BGM fade, the current stage,
+// background voice, standing-character transitions, effects, and the start of one draw.
+#include "app/quillon.h"
+#include "foundation/util.h"
+
+namespace {
+
+// Frames without pointer movement or activity before the cursor hides (about 5 s).
+constexpr uint32_t kCursorIdleFrames = 300;
+constexpr int kCursorHidden = -1;
+
+bool ModeKeyBlocked(int32_t stage) {
+  switch (stage) {
+    case kStageConfig:
+    case kStagePopup:
+    case kStageQuery:
+    case kStageBossKey:
+    case kStageMovie:
+    case kStageDeferredPicture:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void CQuillon::UpdateGameStage() {
+  CallService(services.pollInput);
+  UpdateCursor();
+  HandleModeKey();
+  StepBgmFade();
+  RunGameStage();
+  UpdateBackgroundVoice();
+  EndKGTransitions();
+  UpdateEffects();
+  // A draw still running means this frame draws nothing; the game goes on regardless.
+  if (!drawPaused && !drawBusy.load(std::memory_order_acquire)) StartDraw();
+  ++tick;
+  Random();  // the generator advances once per frame
+}
+
+void CQuillon::UpdateCursor() {
+  if (cursorIndex == 0 || cursorIndex == 1) cursorIndex = (inputBits & kInputLeft) ? 1 : 0;
+  bool hide;
+  if (cursorX == m_lastPointerX && cursorY == m_lastPointerY) {
+    hide = tick - m_lastPointerActivity >= kCursorIdleFrames;
+    if (inputBits & kInputPointerActivity) {
+      hide = false;
+      m_lastPointerActivity = tick;
+    }
+  } else {
+    m_lastPointerX = cursorX;
+    m_lastPointerY = cursorY;
+    m_lastPointerActivity = tick;
+    hide = false;
+  }
+  // Outside the logical screen the pointer belongs to the bars or the desktop.
+  if (cursorX >= 0 && cursorX < env.screenWidth && cursorY >= 0 && cursorY < env.screenHeight)
+    CallService(services.setCursor, hide ? kCursorHidden : cursorIndex);
+}
+
+void CQuillon::HandleModeKey() {
+  if (!IsInputPressed(kInputMode) || ModeKeyBlocked(game.stage)) return;
+  if (!services.changeScreenMode) return;
+  // The key toggles between the framed window and the scaled borderless window; from exclusive
+  // full screen it goes back to the framed window.
+  switch (system.displayMode) {
+    case 0:
+      services.changeScreenMode(true, true, false);
+      system.displayMode = 2;
+      break;
+    case 1:
+    case 2:
+      services.changeScreenMode(true, false, false);
+      system.displayMode = 0;
+      system.scaledWindow = 0;
+      break;
+    default:
+      break;
+  }
+}
+
+void CQuillon::StepBgmFade() {
+  if (!bgmFade.active) return;
+  // A fade of no length ends at once rather than dividing by its length.
+  if (bgmFade.endFrame <= tick || bgmFade.duration == 0) {
+    bgmFade.active = 0;
+    if (bgmFade.nextBgm == -1) {
+      CallService(services.stopBgm);
+    } else {
+      if (!(services.loadBgm && services.loadBgm(bgmFade.nextBgm))) {
+        game.bgmId = -1;
+        ShowSystemErrorByKey("sndLoadBGMFailure", bgmFade.nextBgm);
+      }
+      CallService(services.playLoadedBgm, bgmFade.loop != 0);
+      game.bgmLoop = bgmFade.loop;
+    }
+    CallService(services.setBgmVolume, system.bgmVolume);
+    return;
+  }
+  const uint32_t volume =
+      (bgmFade.endFrame - tick) * uint32_t(system.bgmVolume) / bgmFade.duration;
+  CallService(services.setBgmVolume, int32_t(volume));
+}
+
+void CQuillon::UpdateBackgroundVoice() {
+  if (game.bgcvId == -1 || fastMode || game.stage == kStageConfig) return;
+  if (!services.voicePlaying || !services.bgcvPlaying) return;
+  // The background voice steps aside while a character speaks.
+  if (services.voicePlaying()) {
+    if (services.bgcvPlaying()) CallService(services.stopBgcv);
+  } else if (!services.bgcvPlaying() && system.bgcvOff == 0) {
+    CallService(services.playLoadedBgcvLooped);
+  }
+}
+
+void CQuillon::EndKGTransitions() {
+  bool clear[kKGSlotCount] = {};
+  for (int i = 0; i < kKGSlotCount; ++i) {
+    KGSlot& slot = kgSlots[i];
+    if (!slot.used || slot.endFrame > tick) continue;
+    if (slot.transition == kTransitionFall || slot.transition == kTransitionFadeOut) {
+      clear[i] = true;
+      continue;
+    }
+    if (slot.nextImageId != -1) {
+      slot.imageId = slot.nextImageId;
+      slot.nextImageId = -1;
+    }
+    if (slot.targetPosition != -1) {
+      slot.position = slot.targetPosition;
+      slot.targetPosition = -1;
+    }
+    slot.transition = 0;
+  }
+  for (int i = 0; i < kKGSlotCount; ++i)
+    if (clear[i]) CallService(services.clearKgSlot, i);
+}
+
+void CQuillon::UpdateEffects() {
+  if (AskService(services.starsRunning)) CallService(services.updateStars);
+  if (AskService(services.petalsRunning)) CallService(services.updatePetals);
+  if (highlight.on && highlight.endFrame < tick) {
+    highlight.on = 0;
+    highlight.value = 0;
+  }
+  if (AskService(services.effectActive)) CallService(services.updateEffect);
+}
+
+void CQuillon::StartDraw() {
+  // Drawing needs the device, the snapshot and the draw thread.
+  if (!services.testDevice || !services.snapshotFrame || !services.startDrawThread) return;
+  int result = services.testDevice();
+  deviceLost = result != 0;
+  if (result != 0) {
+    result = services.testDevice();
+    if (result != 1) return;  // lost, or no device: no drawing until it can be reset
+    CallService(services.changeScreenMode, env.windowed != 0, system.scaledWindow != 0, true);
+    deviceLost = false;
+  }
+  drawTick = tick;
+  services.snapshotFrame();
+  if (services.moviePlayerPlaying) moviePlaying = services.moviePlayerPlaying();
+  if (services.buildFonts && !services.buildFonts()) ShowSystemErrorByKey("drwLoadFontFailure");
+  drawBusy.store(true, std::memory_order_release);
+  if (!services.startDrawThread()) drawBusy.store(false, std::memory_order_release);
+}

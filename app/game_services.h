@@ -1,0 +1,87 @@
+// GameServices: the operations of the other parts of the program that the frame, the stages
+// handled inline and the game-state resets call. Each part fills in its entries when it is
+// attached to the application object; an entry left empty leaves its call out, and a step that
+// cannot do its work without an entry is skipped as a whole. Tests fill them with recorders.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+
+struct GameServices {
+  // --- input
+  std::function<void()> pollInput;
+  // Shows cursor 0 (normal), 1 (push) or 2 (cross); -1 hides it.
+  std::function<void(int index)> setCursor;
+
+  // --- graphics and drawing
+  std::function<bool(bool windowed, bool scaled, bool force)> changeScreenMode;
+  // The device's cooperative-level test: 0 ready, 1 can be reset, anything else lost.
+  std::function<int()> testDevice;
+  std::function<void()> snapshotFrame;
+  std::function<bool()> buildFonts;
+  // Starts the draw thread, which clears drawBusy as its last act; false when it cannot start.
+  std::function<bool()> startDrawThread;
+
+  // --- sound
+  std::function<bool(int32_t id)> loadBgm;
+  std::function<void(int32_t id)> playBgmById;  // -1 stops
+  std::function<void(bool looped)> playLoadedBgm;
+  std::function<void()> stopBgm;
+  std::function<void(int32_t volume)> setBgmVolume;
+  std::function<bool()> voicePlaying;
+  std::function<void()> stopVoice;
+  std::function<bool()> bgcvPlaying;
+  std::function<void()> stopBgcv;
+  std::function<void()> playLoadedBgcvLooped;
+  std::function<void(int32_t id, bool looped)> playBgcvById;  // -1 plays nothing
+  std::function<void()> stopSe;
+  std::function<void(int index)> playSystemVoice;
+
+  // --- movies
+  std::function<bool()> moviePlayerPlaying;
+  std::function<void()> pauseMovie;
+  std::function<void()> playMovie;
+  // The movie background of the reader still plays.
+  std::function<bool()> readerPlaying;
+
+  // --- pictures
+  std::function<bool(int32_t id, int mode)> loadCg;
+  std::function<bool(int32_t id, int mode)> loadSpecialCg;
+  std::function<int32_t(int32_t id)> imageType;
+  std::function<bool(int32_t id)> loadFcg;
+  std::function<bool(int32_t id, int imageSlot)> loadKg;
+  std::function<void()> releasePictureSurface;
+
+  // --- scenario engine and screens
+  // Stage handlers by stage number; an empty one runs nothing.
+  std::function<void()> stageHandlers[33];
+  std::function<bool()> starsRunning, petalsRunning, effectActive;
+  std::function<void()> updateStars, updatePetals, updateEffect;
+  std::function<void()> stopEffect;
+  std::function<void(int slot)> clearKgSlot;
+  std::function<void()> clearMessageText;
+  std::function<void()> hideStatusBar;
+  std::function<void(bool shown)> showStatusBar;
+  std::function<void()> clearBacklog;
+  std::function<void(int32_t id, int slide, int direction)> setKgCutIn;
+  std::function<void(bool shown)> setCutInShown;
+  std::function<void()> clearMessageWindowSwitch;
+  std::function<void(int kind, int question)> openQuery;
+  std::function<int()> queryResult;
+
+  // --- program
+  std::function<void()> cleanup;
+  std::function<void()> destroyMainWindow;
+  std::function<void()> minimiseMainWindow;
+};
+
+// Calls an entry when it is filled in.
+template <typename F, typename... Args>
+void CallService(const F& entry, Args&&... args) {
+  if (entry) entry(std::forward<Args>(args)...);
+}
+// The answer of a yes/no entry; false when it is not filled in.
+inline bool AskService(const std::function<bool()>& entry) {
+  return entry && entry();
+}

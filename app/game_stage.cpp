@@ -1,0 +1,191 @@
+// The game-stage dispatcher, the stage stack, the stages handled here (start, quit sequence,
+// boss key, deferred picture), the quit request, the input edge tests and the game-state reset.
+#include <algorithm>
+
+#include "app/quillon.h"
+#include "foundation/util.h"
+
+namespace {
+
+// Sub-states of the quit sequence.
+constexpr int32_t kQuitAsk = 0;
+constexpr int32_t kQuitAnswered = 100;
+constexpr int32_t kQuitStopVoice = 500;
+constexpr int32_t kQuitCleanup = 520;
+constexpr int32_t kQuitDone = 900;
+
+// The quit question: yes/no query kind 1, question 7 (end the game); system voice 6 or 7.
+constexpr int kQuitQueryKind = 1;
+constexpr int kQuitQuestion = 7;
+
+bool StageHasNoHandler(int32_t stage) {
+  return stage == 10 || (stage >= 26 && stage <= 28);
+}
+
+}  // namespace
+
+void CQuillon::PushGameStage(int32_t stage) {
+  game.stageStack.push_back(game.stage);
+  game.stage = stage;
+}
+
+int32_t CQuillon::PopGameStage() {
+  if (game.stageStack.empty()) {
+    ShowSystemErrorByKey("gmStackBroken");
+    game.stage = 0;
+    return 0;
+  }
+  game.stage = game.stageStack.back();
+  game.stageStack.pop_back();
+  return game.stage;
+}
+
+void CQuillon::SetGameStage(int32_t stage) {
+  game.stage = stage;
+}
+
+void CQuillon::ClearGameStageStack() {
+  game.stageStack.clear();
+}
+
+void CQuillon::ResetGameState() {
+  game.stageStack.clear();
+  game.stage = kStageStart;
+  std::fill(std::begin(game.subState), std::end(game.subState), 0);
+  game.cgId = kCgBlack;
+  for (int i = 0; i < kKGSlotCount; ++i) {
+    game.kgImage[i] = -1;
+    game.kgPosition[i] = -1;
+    game.kgOrder[i] = -1;
+    game.kgSpare[i] = -1;
+    game.kgFlags[i] = 0;
+  }
+  game.cutInKgId = -1;
+  game.bgmId = -1;
+  game.movieId = -1;
+  game.movieSkippable = 1;
+  game.loopSeId = -1;
+  game.bgcvId = -1;
+  game.windowValue = -1;
+  // bgmLoop, faceId, the effect values, novelMode, the accumulator and the flags keep their
+  // values.
+  static constexpr uint8_t kLayerDefaults[kLayerCount] = {0, 0, 0, 1, 1, 1};
+  std::copy(std::begin(kLayerDefaults), std::end(kLayerDefaults), layerFlags);
+}
+
+void CQuillon::RequestQuit(bool noQuestion) {
+  // While a query is open its answer comes first; a second request while one runs asks nothing.
+  if (quitPending || game.stage == kStageQuery) return;
+  quitPending = true;
+  PushGameStage(kStageQuit);
+  game.subState[kStageQuit] = noQuestion ? kQuitStopVoice : kQuitAsk;
+}
+
+bool CQuillon::IsInputPressed(uint32_t mask) const {
+  return ((prevInputBits ^ inputBits) & inputBits & mask) != 0;
+}
+
+bool CQuillon::IsInputReleased(uint32_t mask) const {
+  return ((prevInputBits ^ inputBits) & prevInputBits & mask) != 0;
+}
+
+bool CQuillon::IsInputHeld(uint32_t mask) const {
+  return (inputBits & mask) != 0;
+}
+
+void CQuillon::RunGameStage() {
+  const int32_t stage = game.stage;
+  switch (stage) {
+    case kStageStart:
+      game.stage = 2;
+      return;
+    case kStageQuit:
+      RunQuitStage();
+      return;
+    case kStageBossKey:
+      RunBossKeyStage();
+      return;
+    case kStageDeferredPicture:
+      RunDeferredPictureStage();
+      return;
+    default:
+      break;
+  }
+  if (stage >= 1 && stage <= 32) {
+    if (!StageHasNoHandler(stage) && services.stageHandlers[stage])
+      services.stageHandlers[stage]();
+    return;
+  }
+  char text[256];
+  if (stage >= 0 && stage < kStageCount) {
+    FormatString(text, sizeof text, "Undefined GAMESTAGE : %d : %d", stage, game.subState[stage]);
+  } else {
+    FormatString(text, sizeof text, "Undefined GAMESTAGE : %d", stage);
+  }
+  ShowSystemError(text);
+}
+
+void CQuillon::RunQuitStage() {
+  int32_t& s = game.subState[kStageQuit];
+  switch (s) {
+    case kQuitAsk:
+      if (system.noQuery[kQuitQuestion]) {
+        s = kQuitStopVoice;
+        break;
+      }
+      // The question cannot be asked before the query screen is attached.
+      if (!services.openQuery) break;
+      services.openQuery(kQuitQueryKind, kQuitQuestion);
+      {
+        const int voice = (Random() & 1) ? 6 : 7;
+        if (services.playSystemVoice) services.playSystemVoice(voice);
+      }
+      m_quitPausedMovie = moviePlaying;
+      if (moviePlaying) {
+        if (services.pauseMovie) services.pauseMovie();
+        moviePlaying = false;
+      }
+      s = kQuitAnswered;
+      break;
+    case kQuitAnswered:
+      if (services.queryResult && services.queryResult() == 1) {
+        s = kQuitStopVoice;
+        break;
+      }
+      if (m_quitPausedMovie) {
+        if (services.playMovie) services.playMovie();
+        moviePlaying = true;
+        m_quitPausedMovie = false;
+      }
+      s = kQuitAsk;
+      PopGameStage();
+      quitPending = false;
+      break;
+    case kQuitStopVoice:
+      if (services.stopVoice) services.stopVoice();
+      s = kQuitCleanup;
+      break;
+    case kQuitCleanup:
+      WaitForDrawThread();
+      if (services.cleanup) services.cleanup();
+      // The main window's destruction posts the quit message that ends the run loop.
+      if (services.destroyMainWindow) services.destroyMainWindow();
+      s = kQuitDone;
+      break;
+    default:
+      break;
+  }
+}
+
+void CQuillon::RunBossKeyStage() {
+  if (services.minimiseMainWindow) services.minimiseMainWindow();
+  PopGameStage();
+}
+
+void CQuillon::RunDeferredPictureStage() {
+  if (services.readerPlaying && services.readerPlaying()) return;
+  game.cgId = queuedCgId;
+  if (services.loadCg) services.loadCg(queuedCgId, 0);
+  game.flags[30] = 0;  // the viewport flag
+  PopGameStage();
+}
