@@ -97,6 +97,14 @@ __attribute__((target("avx2"))) int fused_4444_avx2(const uint8_t* src, uint32_t
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + size_t(i) * 2));
+    // Transparent texels blend to the target as it was (glyphs are mostly empty).
+    if (B != FusedBlend::kCopy && _mm_testz_si128(v, _mm_set1_epi16(int16_t(0xF000)))) {
+      if (or_bits) {
+        __m256i* q = reinterpret_cast<__m256i*>(dst + i);
+        _mm256_storeu_si256(q, _mm256_or_si256(_mm256_loadu_si256(q), or_mask));
+      }
+      continue;
+    }
     const __m128i nib = _mm_set1_epi16(0x0F0F), x11 = _mm_set1_epi16(0x11);
     const __m128i br = _mm_mullo_epi16(_mm_and_si128(v, nib), x11);
     const __m128i ga = _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(v, 4), nib), x11);
@@ -117,6 +125,100 @@ __attribute__((target("avx2"))) int fused_4444_avx2(const uint8_t* src, uint32_t
   return i;
 }
 
+// The per-draw constants of the scalar form of the stage.
+struct FusedConsts {
+  uint32_t da, f, fi, d_rb, d_g, or_mask;
+};
+
+// Pixels [i, end) of one row of 32-bit texels in the scalar form; the compiler vectorises it.
+template <Format TF, FusedColour C, FusedAlpha A, FusedBlend B>
+inline void fused_pixels(const uint8_t* __restrict src, uint32_t* __restrict dst, int i, int end,
+                         const FusedConsts& k) {
+  for (; i < end; ++i) {
+    uint32_t t;
+    std::memcpy(&t, src + size_t(i) * 4, 4);
+    if constexpr (TF == kFormatX8R8G8B8) t |= 0xFF000000u;
+    uint32_t colour;
+    if constexpr (C == FusedColour::kTexture) {
+      colour = t & 0x00FFFFFFu;
+    } else {
+      const uint32_t rb = k.d_rb + (t & 0x00FF00FFu) * k.fi;
+      const uint32_t g = k.d_g + ((t >> 8) & 0xFFu) * k.fi;
+      colour = div255_pair(rb) | div255(g) << 8;
+    }
+    const uint32_t alpha = A == FusedAlpha::kTexture ? t >> 24 : div255((t >> 24) * k.da);
+    const uint32_t s = colour | alpha << 24;
+    if constexpr (B == FusedBlend::kCopy)
+      dst[i] = s | k.or_mask;
+    else if constexpr (B == FusedBlend::kAlpha)
+      dst[i] = blend_fast<kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpAdd>(s, dst[i]) | k.or_mask;
+    else
+      dst[i] = blend_fast<kBlendSrcAlpha, kBlendOne, kBlendOpAdd>(s, dst[i]) | k.or_mask;
+  }
+}
+
+// Texels per block of the coverage test: one cache line of 32-bit texels.
+constexpr int kBlock = 16;
+
+enum class Cover { kNone, kSome, kFull };
+
+// Whether the alphas of a block of 32-bit texels are all 0, all 255 or neither.
+inline Cover block_cover(const uint8_t* p) {
+  const __m128i a = _mm_set1_epi32(int(0xFF000000u));
+  const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+  const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+  const __m128i v3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
+  const __m128i any = _mm_and_si128(_mm_or_si128(_mm_or_si128(v0, v1), _mm_or_si128(v2, v3)), a);
+  const __m128i all = _mm_and_si128(_mm_and_si128(_mm_and_si128(v0, v1), _mm_and_si128(v2, v3)), a);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) == 0xFFFF) return Cover::kNone;
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(all, a)) == 0xFFFF) return Cover::kFull;
+  return Cover::kSome;
+}
+
+// A block whose source is transparent leaves the target as it was, but for the bits a target
+// without alpha keeps set.
+inline void keep_block(uint32_t* dst, uint32_t or_mask) {
+  if (!or_mask) return;
+  const __m128i m = _mm_set1_epi32(int(or_mask));
+  for (int j = 0; j < kBlock; j += 4) {
+    __m128i* q = reinterpret_cast<__m128i*>(dst + j);
+    const __m128i d = _mm_loadu_si128(q);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(d, m), m)) != 0xFFFF)
+      _mm_storeu_si128(q, _mm_or_si128(d, m));
+  }
+}
+
+// One row of 32-bit texels. Blending a texel of alpha 0 gives the target back exactly, and
+// alpha blending one of alpha 255 gives the source (div255(255 x) = x), so blocks that are all
+// one or the other skip the arithmetic; the test costs little beside the blend of the others.
+template <Format TF, FusedColour C, FusedAlpha A, FusedBlend B>
+inline void fused_row32(const uint8_t* __restrict src, uint32_t* __restrict dst, int n,
+                        const FusedConsts& k) {
+  if constexpr (B == FusedBlend::kCopy) {
+    fused_pixels<TF, C, A, B>(src, dst, 0, n, k);
+  } else {
+    // With the diffuse alpha below 255 a modulated texel of 255 is not opaque any more.
+    const bool opaque_copies =
+        B == FusedBlend::kAlpha && (A == FusedAlpha::kTexture || k.da == 255);
+    if constexpr (TF == kFormatX8R8G8B8) {
+      if (opaque_copies) return fused_pixels<TF, C, A, FusedBlend::kCopy>(src, dst, 0, n, k);
+      return fused_pixels<TF, C, A, B>(src, dst, 0, n, k);
+    }
+    int i = 0;
+    for (; i + kBlock <= n; i += kBlock) {
+      const Cover c = block_cover(src + size_t(i) * 4);
+      if (c == Cover::kNone)
+        keep_block(dst + i, k.or_mask);
+      else if (c == Cover::kFull && opaque_copies)
+        fused_pixels<TF, C, A, FusedBlend::kCopy>(src, dst, i, i + kBlock, k);
+      else
+        fused_pixels<TF, C, A, B>(src, dst, i, i + kBlock, k);
+    }
+    fused_pixels<TF, C, A, B>(src, dst, i, n, k);
+  }
+}
+
 template <Format TF, FusedColour C, FusedAlpha A, FusedBlend B>
 QUILLON_SIMD_CLONES void fused_span(const uint8_t* const* __restrict src_rows,
                                     uint8_t* __restrict dst_row, int32_t dst_pitch, int n, int rows,
@@ -133,6 +235,7 @@ QUILLON_SIMD_CLONES void fused_span(const uint8_t* const* __restrict src_rows,
   const __m128i or_mask = _mm_set1_epi32(int(p.or_mask));
   const bool avx2 = TF == kFormatA4R4G4B4 && cpu_has_avx2();
   const __m128i zero = _mm_setzero_si128();
+  const FusedConsts k32{da, f, fi, d_rb, d_g, p.or_mask};
   for (int r = 0; r < rows; ++r) {
     const uint8_t* __restrict src = src_rows[r];
     uint32_t* __restrict dst = reinterpret_cast<uint32_t*>(dst_row + size_t(r) * size_t(dst_pitch));
@@ -142,7 +245,17 @@ QUILLON_SIMD_CLONES void fused_span(const uint8_t* const* __restrict src_rows,
     // unpacking defeats it, so that one takes the explicit loop.
     if constexpr (TF == kFormatA4R4G4B4) {
       if (avx2) i = fused_4444_avx2<C, A, B>(src, dst, n, m, k, p.or_mask);
+      const __m128i alpha_bits = _mm_set1_epi16(int16_t(0xF000));
       for (; i + 4 <= n; i += 4) {
+        if constexpr (B != FusedBlend::kCopy) {
+          const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + size_t(i) * 2));
+          if ((_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, alpha_bits), zero)) & 0xFF) ==
+              0xFF) {
+            __m128i* q = reinterpret_cast<__m128i*>(dst + i);
+            if (p.or_mask) _mm_storeu_si128(q, _mm_or_si128(_mm_loadu_si128(q), or_mask));
+            continue;
+          }
+        }
         const __m128i t = widen_4444(src + size_t(i) * 2);
         __m128i dv = zero;
         if constexpr (B != FusedBlend::kCopy)
@@ -154,35 +267,18 @@ QUILLON_SIMD_CLONES void fused_span(const uint8_t* const* __restrict src_rows,
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
                          _mm_or_si128(_mm_packus_epi16(lo, hi), or_mask));
       }
-    }
-    for (; i < n; ++i) {
-      uint32_t t;
-      if constexpr (TF == kFormatA4R4G4B4) {
+      for (; i < n; ++i) {
         uint16_t w;
         std::memcpy(&w, src + size_t(i) * 2, 2);
         const uint32_t v = w;
-        t = (v >> 12) * 0x11u << 24 | (v >> 8 & 15) * 0x11u << 16 | (v >> 4 & 15) * 0x11u << 8 |
-            (v & 15) * 0x11u;
-      } else {
-        std::memcpy(&t, src + size_t(i) * 4, 4);
-        if constexpr (TF == kFormatX8R8G8B8) t |= 0xFF000000u;
+        const uint32_t t = (v >> 12) * 0x11u << 24 | (v >> 8 & 15) * 0x11u << 16 |
+                           (v >> 4 & 15) * 0x11u << 8 | (v & 15) * 0x11u;
+        // The widened texel goes through the 32-bit form.
+        fused_pixels<kFormatA8R8G8B8, C, A, B>(reinterpret_cast<const uint8_t*>(&t), dst + i, 0, 1,
+                                               k32);
       }
-      uint32_t colour;
-      if constexpr (C == FusedColour::kTexture) {
-        colour = t & 0x00FFFFFFu;
-      } else {
-        const uint32_t rb = d_rb + (t & 0x00FF00FFu) * fi;
-        const uint32_t g = d_g + ((t >> 8) & 0xFFu) * fi;
-        colour = div255_pair(rb) | div255(g) << 8;
-      }
-      const uint32_t alpha = A == FusedAlpha::kTexture ? t >> 24 : div255((t >> 24) * da);
-      const uint32_t s = colour | alpha << 24;
-      if constexpr (B == FusedBlend::kCopy)
-        dst[i] = s | p.or_mask;
-      else if constexpr (B == FusedBlend::kAlpha)
-        dst[i] = blend_fast<kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpAdd>(s, dst[i]) | p.or_mask;
-      else
-        dst[i] = blend_fast<kBlendSrcAlpha, kBlendOne, kBlendOpAdd>(s, dst[i]) | p.or_mask;
+    } else {
+      fused_row32<TF, C, A, B>(src, dst, n, k32);
     }
   }
 }

@@ -301,12 +301,31 @@ struct DrawCase {
 struct TexSpec {
   int w, h;
   Format format;
+  bool figure = false;  // alpha in runs of 0 and 255 as standing pictures and glyphs have
 };
-const TexSpec kTextures[] = {{16, 16, kFormatA8R8G8B8},
-                             {16, 16, kFormatX8R8G8B8},
-                             {8, 8, kFormatA4R4G4B4},
-                             {16, 16, kFormatA8},
-                             {13, 7, kFormatR5G6B5}};
+const TexSpec kTextures[] = {{16, 16, kFormatA8R8G8B8},      {16, 16, kFormatX8R8G8B8},
+                             {8, 8, kFormatA4R4G4B4},        {16, 16, kFormatA8},
+                             {13, 7, kFormatR5G6B5},         {37, 24, kFormatA8R8G8B8, true},
+                             {21, 12, kFormatA4R4G4B4, true}};
+constexpr int kFigure = 5, kFigureGlyph = 6;
+
+// Noise colours; the alpha of a figure texture is 0 or 255 over runs of columns that change
+// every few rows, with stray texels just off 0 and 255 and noise in between, so that blocks of
+// every coverage and blocks one texel short of a shortcut appear.
+std::vector<uint32_t> texture_pixels(const TexSpec& t, uint32_t seed) {
+  std::vector<uint32_t> px = noise(t.w * t.h, seed);
+  if (!t.figure) return px;
+  for (int y = 0; y < t.h; ++y)
+    for (int x = 0; x < t.w; ++x) {
+      uint32_t& p = px[size_t(y * t.w + x)];
+      const int band = (y / 3 + x / 16) % 4;  // 0 transparent, 1 opaque, 2 noise, 3 halves
+      uint32_t a = band == 0 ? 0 : band == 1 ? 255 : band == 2 ? p >> 24 : (x % 16 < 8 ? 0 : 255);
+      if ((y % 5 == 1 && x % 16 == 3) || (y % 5 == 3 && x % 16 == 14))
+        a = band == 0 ? 0x11 : band == 1 ? 0xEE : a;  // one step of 4-bit alpha too
+      p = (p & 0x00FFFFFFu) | a << 24;
+    }
+  return px;
+}
 
 std::vector<Vtx3> rotated(float cx, float cy, float hw, float hh, float angle) {
   const float c = std::cos(angle), s = std::sin(angle);
@@ -641,6 +660,53 @@ std::vector<DrawCase> draw_cases() {
                  r.address,
                  0x60FFFFFF});
   }
+  // Figure textures drawn texel for texel: blocks of the fused loops that are all transparent or
+  // all opaque take shortcuts, which must give what blending each texel gives.
+  struct FigureRow {
+    const char* name;
+    float x0, y0;
+    float u0;  // a start inside the texture puts the blocks off the runs of equal alpha
+    int tex;
+    int combine;  // 0 alpha as is, 1 modulated by diffuse, 2 tinted and modulated
+    uint32_t df, diffuse;
+  };
+  const FigureRow figures[] = {
+      {"figure, alpha blend", 2, 3, 0, kFigure, 0, kBlendInvSrcAlpha, 0xFFFFFFFF},
+      {"figure, alpha blend, diffuse alpha 255", 20, 1, 0, kFigure, 1, kBlendInvSrcAlpha,
+       0xFF80C040},
+      {"figure, alpha blend, diffuse alpha 192", 9, 17, 0, kFigure, 1, kBlendInvSrcAlpha,
+       0xC0FFFFFF},
+      {"figure, tinted alpha blend", 5, 11, 0, kFigure, 2, kBlendInvSrcAlpha, 0xFF30A0E0},
+      {"figure, additive", 1, 20, 0, kFigure, 1, kBlendOne, 0xFFFFFFFF},
+      {"figure from texel 5, alpha blend", 11, 6, 5, kFigure, 0, kBlendInvSrcAlpha, 0xFFFFFFFF},
+      {"figure glyph, tinted alpha blend", 30, 30, 0, kFigureGlyph, 2, kBlendInvSrcAlpha,
+       0xFF4080C0},
+      {"figure glyph, additive", 3, 33, 0, kFigureGlyph, 1, kBlendOne, 0xC0FFFFFF},
+      {"figure glyph from texel 3, alpha blend", 40, 2, 3, kFigureGlyph, 0, kBlendInvSrcAlpha,
+       0xFFFFFFFF},
+      {"opaque X8 texture, alpha blend", 30, 4, 0, 1, 1, kBlendInvSrcAlpha, 0xFFFFFFFF},
+  };
+  for (const FigureRow& r : figures) {
+    const TexSpec& t = kTextures[r.tex];
+    const float w = float(t.w) - r.u0, h = float(t.h);
+    const StageSpec combine[] = {
+        {kTopSelectArg1, kTaTexture, kTaCurrent, kTopSelectArg1, kTaTexture, kTaCurrent, r.tex},
+        {kTopSelectArg1, kTaTexture, kTaCurrent, kTopModulate, kTaTexture, kTaDiffuse, r.tex},
+        {kTopBlendFactorAlpha, kTaDiffuse, kTaTexture, kTopModulate, kTaTexture, kTaDiffuse,
+         r.tex}};
+    c.push_back(
+        {r.name,
+         with_diffuse(quad(r.x0, r.y0, r.x0 + w, r.y0 + h, r.u0 / float(t.w), 0, 1, 1), r.diffuse),
+         {combine[r.combine]},
+         true,
+         kBlendSrcAlpha,
+         r.df,
+         kBlendOpAdd,
+         kCullCcw,
+         kFilterPoint,
+         kAddressClamp,
+         0x60FFFFFF});
+  }
   c.push_back({"no texture bound",
                with_diffuse(quad(1, 1, 9, 9), 0x80336699),
                {{kTopModulate, kTaTexture, kTaDiffuse, kTopModulate, kTaTexture, kTaDiffuse, -1}},
@@ -707,7 +773,7 @@ TEST_P(DrawTable, DeviceMatchesReferenceWithAndWithoutShortcutsAndBands) {
       std::vector<RefTexture> rtex(std::size(kTextures));
       for (size_t i = 0; i < std::size(kTextures); ++i) {
         const TexSpec& t = kTextures[i];
-        const auto px = noise(t.w * t.h, uint32_t(100 + i));
+        const auto px = texture_pixels(t, uint32_t(100 + i));
         texs.emplace_back(make_texture(d, t.w, t.h, px, t.format));
         RefTexture& r = rtex[i];
         r.w = t.w;
@@ -799,6 +865,7 @@ TEST_P(DrawTable, DeviceMatchesReferenceWithAndWithoutShortcutsAndBands) {
 
 INSTANTIATE_TEST_SUITE_P(Targets, DrawTable,
                          ::testing::Values(TargetSpec{64, 48, kFormatX8R8G8B8},
+                                           TargetSpec{64, 48, kFormatA8R8G8B8},
                                            TargetSpec{256, 192, kFormatA8R8G8B8},
                                            TargetSpec{64, 48, kFormatR5G6B5}));
 
