@@ -164,5 +164,8 @@ void CQuillon::StartDraw() {
   if (services.moviePlayerPlaying) moviePlaying = services.moviePlayerPlaying();
   if (services.buildFonts && !services.buildFonts()) ShowSystemErrorByKey("drwLoadFontFailure");
   drawBusy.store(true, std::memory_order_release);
-  if (!services.startDrawThread()) drawBusy.store(false, std::memory_order_release);
+  if (!services.startDrawThread()) {
+    drawBusy.store(false, std::memory_order_release);
+    drawBusy.notify_all();
+  }
 }

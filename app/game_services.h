@@ -20,7 +20,8 @@ struct GameServices {
   std::function<int()> testDevice;
   std::function<void()> snapshotFrame;
   std::function<bool()> buildFonts;
-  // Starts the draw thread, which clears drawBusy as its last act; false when it cannot start.
+  // Starts the draw thread, which clears drawBusy as its last act and then calls
+  // drawBusy.notify_all(); false when it cannot start.
   std::function<bool()> startDrawThread;
 
   // --- sound

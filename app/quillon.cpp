@@ -2,7 +2,6 @@
 #include "app/quillon.h"
 
 #include <cstring>
-#include <thread>
 
 CQuillon::CQuillon() {
   std::strcpy(m_appName, kTitleKey);
@@ -12,5 +11,5 @@ CQuillon::CQuillon() {
 CQuillon::~CQuillon() = default;
 
 void CQuillon::WaitForDrawThread() const {
-  while (drawBusy.load(std::memory_order_acquire)) std::this_thread::yield();
+  while (drawBusy.load(std::memory_order_acquire)) drawBusy.wait(true, std::memory_order_acquire);
 }

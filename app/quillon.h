@@ -134,7 +134,8 @@ class CQuillon : public CApp {
   uint8_t autoSavePending = 0;
 
   // --- draw control
-  // Set by the game thread before it starts a draw thread, cleared by that thread when done.
+  // Set by the game thread before it starts a draw thread, cleared by that thread when done,
+  // which then wakes the waiters (drawBusy.notify_all()).
   std::atomic<bool> drawBusy{false};
   bool drawPaused = false;  // no draw thread is started while set
   bool deviceLost = false;

@@ -60,6 +60,11 @@ static_assert(kRleExpansion.out == 195 && kRleExpansion.in == 4, "triple runs ex
 // group (a flag byte and k < 8 references) expands less.
 constexpr Expansion kZlcExpansion = {8 * 18, 1 + 8 * 2};
 
+// A zero-filled block of n bytes, or null when there is no memory for it.
+std::unique_ptr<uint8_t[]> ZeroedBytes(size_t n) {
+  return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[n]());
+}
+
 // The entry's name as a terminated string: a full 24-byte field has no NUL of its own.
 struct EntryName {
   char text[25];
@@ -95,8 +100,7 @@ uint16_t CFPK::_HashName(const char* name) {
 
 bool CFPK::Create(const char* archivePath) {
   _ReleaseMember();
-  delete[] m_directory;
-  m_directory = nullptr;
+  m_directory.reset();
   m_count = 0;
   m_directAccess = 0;
   m_hashed = 0;
@@ -151,27 +155,19 @@ bool CFPK::_ReadDirectory() {
   if (dirOffset + int64_t(count) * entrySize > dirLimit) return false;
   if (m_file.seek(dirOffset, plat::SeekOrigin::kBegin) != dirOffset) return false;
 
-  FPKEntry* dir = new (std::nothrow) FPKEntry[size_t(count) + 1];
+  std::unique_ptr<FPKEntry[]> dir(new (std::nothrow) FPKEntry[size_t(count) + 1]());
   if (!dir) return false;
-  std::memset(dir, 0, sizeof(FPKEntry) * (size_t(count) + 1));
   if (hashed) {
     int64_t bytes = int64_t(count) * 36;
-    if (m_file.read(dir, bytes) != bytes) {
-      delete[] dir;
-      return false;
-    }
+    if (m_file.read(dir.get(), bytes) != bytes) return false;
   } else {
     for (uint32_t i = 0; i < count; ++i) {
-      if (m_file.read(&dir[i], entrySize) != entrySize) {
-        delete[] dir;
-        return false;
-      }
+      if (m_file.read(&dir[i], entrySize) != entrySize) return false;
       dir[i].hash = 0;
       dir[i].reserved = 0;
     }
   }
-  delete[] m_directory;
-  m_directory = dir;
+  m_directory = std::move(dir);
   m_count = static_cast<int32_t>(count);
   m_hashed = hashed ? 1 : 0;
   if (hashed) _UnmaskDirectory(mask);
@@ -181,7 +177,7 @@ bool CFPK::_ReadDirectory() {
 void CFPK::_UnmaskDirectory(uint32_t mask) {
   // Entries are 36 bytes, so the directory is a whole number of 32-bit words from its start;
   // the words are little-endian in the file.
-  uint8_t* p = reinterpret_cast<uint8_t*>(m_directory);
+  uint8_t* p = reinterpret_cast<uint8_t*>(m_directory.get());
   size_t words = size_t(m_count) * 9;
   for (size_t i = 0; i < words; ++i) {
     uint32_t w = le32(p + i * 4) ^ mask;
@@ -203,8 +199,7 @@ void CFPK::Delete() {
   }
   _ReleaseMember();
   m_file.close();
-  delete[] m_directory;
-  m_directory = nullptr;
+  m_directory.reset();
   m_count = 0;
   m_directAccess = 0;
   m_hashed = 0;
@@ -278,9 +273,9 @@ FPKMemberType CFPK::_GetMemberType(const FPKEntry& entry) {
 
 bool CFPK::_AllocWindow() {
   _FreeWindow();
-  m_windowBlock = static_cast<uint8_t*>(std::calloc(kHistory + kWindowCapacity, 1));
+  m_windowBlock = ZeroedBytes(kHistory + kWindowCapacity);
   if (!m_windowBlock) return false;
-  m_window = m_windowBlock + kHistory;
+  m_window = m_windowBlock.get() + kHistory;
   m_windowCapacity = kWindowCapacity;
   m_windowRead = 0;
   m_windowFill = 0;
@@ -288,8 +283,7 @@ bool CFPK::_AllocWindow() {
 }
 
 void CFPK::_FreeWindow() {
-  std::free(m_windowBlock);
-  m_windowBlock = nullptr;
+  m_windowBlock.reset();
   m_window = nullptr;
   m_windowCapacity = 0;
   m_windowRead = 0;
@@ -298,7 +292,7 @@ void CFPK::_FreeWindow() {
 
 bool CFPK::_AllocInputBuffer() {
   _FreeInputBuffer();
-  m_input = static_cast<uint8_t*>(std::calloc(kInputCapacity, 1));
+  m_input = ZeroedBytes(kInputCapacity);
   if (!m_input) return false;
   m_inputCapacity = kInputCapacity;
   m_inputRead = 0;
@@ -307,8 +301,7 @@ bool CFPK::_AllocInputBuffer() {
 }
 
 void CFPK::_FreeInputBuffer() {
-  std::free(m_input);
-  m_input = nullptr;
+  m_input.reset();
   m_inputCapacity = 0;
   m_inputRead = 0;
   m_inputFill = 0;
@@ -316,12 +309,12 @@ void CFPK::_FreeInputBuffer() {
 
 uint32_t CFPK::_FillInputBuffer() {
   uint32_t unread = m_inputFill - m_inputRead;
-  if (unread && m_inputRead) std::memmove(m_input, m_input + m_inputRead, unread);
+  if (unread && m_inputRead) std::memmove(m_input.get(), m_input.get() + m_inputRead, unread);
   m_inputRead = 0;
   m_inputFill = unread;
   uint32_t want = std::min(m_inputCapacity - m_inputFill, m_zlcStreamLeft);
   if (!want) return 0;
-  int64_t got = m_file.read(m_input + m_inputFill, want);
+  int64_t got = m_file.read(m_input.get() + m_inputFill, want);
   if (got <= 0) {
     m_zlcStreamLeft = 0;  // a read error ends the stream where it stands
     return 0;
@@ -345,8 +338,7 @@ uint32_t CFPK::_FillStoredWindow() {
 void CFPK::_ReleaseMember() {
   _FreeInputBuffer();
   _FreeWindow();
-  std::free(m_rleBuffer);
-  m_rleBuffer = nullptr;
+  m_rleBuffer.reset();
   m_rleSize = 0;
   m_openIndex = -1;
   m_memberSize = 0;
@@ -469,15 +461,14 @@ bool CFPK::_LoadRLE0(const FPKEntry& e) {
   if (h.mode > 1) return false;
   if (h.mode == 0 && h.packedSize < h.unpackedSize) return false;
   if (h.mode == 1 && h.unpackedSize > kRleExpansion.Limit(h.packedSize)) return false;
-  m_rleBuffer = static_cast<uint8_t*>(std::calloc(std::max<uint32_t>(h.unpackedSize, 1), 1));
+  m_rleBuffer = ZeroedBytes(std::max<uint32_t>(h.unpackedSize, 1));
   if (!m_rleBuffer) return false;
   m_rleSize = h.unpackedSize;
-  uint8_t* packed = static_cast<uint8_t*>(std::malloc(std::max<uint32_t>(h.packedSize, 1)));
+  const std::unique_ptr<uint8_t[]> packed = ZeroedBytes(std::max<uint32_t>(h.packedSize, 1));
   if (!packed) return false;
-  bool ok = m_file.read(packed, h.packedSize) == int64_t(h.packedSize) &&
-            _DecodeRLE0(packed, h.packedSize);
-  std::free(packed);
-  if (!ok) return false;
+  if (m_file.read(packed.get(), h.packedSize) != int64_t(h.packedSize) ||
+      !_DecodeRLE0(packed.get(), h.packedSize))
+    return false;
   m_fetchPos = 0;
   m_memberSize = h.unpackedSize;
   return true;
@@ -485,7 +476,7 @@ bool CFPK::_LoadRLE0(const FPKEntry& e) {
 
 bool CFPK::_DecodeRLE0(const uint8_t* in, uint32_t packed) {
   if (std::memcmp(m_rleHeader.magic, "RLE0", 4) != 0) return false;
-  uint8_t* out = m_rleBuffer;
+  uint8_t* out = m_rleBuffer.get();
   const uint32_t total = m_rleHeader.unpackedSize;
   if (m_rleHeader.mode == 0) {
     if (total) std::memcpy(out, in, total);
@@ -541,7 +532,7 @@ bool CFPK::_RestartZLC2() {
   m_inputRead = 0;
   m_inputFill = 0;
   m_zlcStreamLeft = e.size - 8;
-  std::memset(m_windowBlock, 0, kHistory);
+  std::memset(m_windowBlock.get(), 0, kHistory);
   m_windowRead = 0;
   m_windowFill = 0;
   m_zlcDecoded = 0;
@@ -558,7 +549,7 @@ uint32_t CFPK::_DecodeZLC2() {
   uint32_t fill = m_windowFill;
   const uint32_t start = fill;
   uint8_t* const win = m_window;
-  const uint8_t* in = m_input;
+  const uint8_t* in = m_input.get();
   uint32_t ip = m_inputRead;
   uint32_t flags = m_flagByte;
   uint32_t mask = m_flagMask;
@@ -661,7 +652,7 @@ int32_t CFPK::_ReadZLC2(uint8_t* buffer, int32_t count) {
       continue;
     }
     // Keep the last 4096 bytes of output as history for back-references into them.
-    std::memmove(m_windowBlock, m_windowBlock + m_windowRead, kHistory);
+    std::memmove(m_windowBlock.get(), m_windowBlock.get() + m_windowRead, kHistory);
     m_windowRead = 0;
     m_windowFill = 0;
     if (_DecodeZLC2() == 0) break;
@@ -723,7 +714,7 @@ int32_t CFPK::Read(uint8_t* buffer, int32_t count) {
     case FPK_RLE0: {
       if (m_fetchPos >= m_memberSize) return 0;
       uint32_t take = std::min(m_memberSize - m_fetchPos, uint32_t(count));
-      std::memcpy(buffer, m_rleBuffer + m_fetchPos, take);
+      std::memcpy(buffer, m_rleBuffer.get() + m_fetchPos, take);
       m_fetchPos += take;
       return static_cast<int32_t>(take);
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/fs/fs.h"
 
@@ -91,21 +92,21 @@ class CFPK {
   plat::File m_file;
   int32_t m_count = 0;
   int32_t m_openIndex = -1;
-  uint8_t* m_rleBuffer = nullptr;
+  std::unique_ptr<uint8_t[]> m_rleBuffer;
   uint32_t m_rleSize = 0;
   uint32_t m_fetchPos = 0;
-  FPKEntry* m_directory = nullptr;
+  std::unique_ptr<FPKEntry[]> m_directory;
   uint32_t m_memberSize = 0;
   uint32_t m_readPos = 0;
   uint8_t m_flagByte = 0;
   uint8_t m_flagMask = 0;
   RLE0Header m_rleHeader = {};
-  uint8_t* m_windowBlock = nullptr;
+  std::unique_ptr<uint8_t[]> m_windowBlock;
   uint8_t* m_window = nullptr;
   uint32_t m_windowCapacity = 0;
   uint32_t m_windowRead = 0;
   uint32_t m_windowFill = 0;
-  uint8_t* m_input = nullptr;
+  std::unique_ptr<uint8_t[]> m_input;
   uint32_t m_inputCapacity = 0;
   uint32_t m_inputRead = 0;
   uint32_t m_inputFill = 0;

@@ -14,11 +14,9 @@ CApp::CApp() {
   std::strcpy(m_mutexName, "KelmirDefaultMutex");
 }
 
-CApp::~CApp() {
-  // The lock object is only freed: a process that did not call ExitInstance keeps the lock
-  // until it ends, as the system would.
-  delete m_mutex;
-}
+// The lock object is only freed: a process that did not call ExitInstance keeps the lock until
+// it ends, as the system would.
+CApp::~CApp() = default;
 
 void* CApp::GetInstanceHandle() {
   return m_hInstance;
@@ -26,12 +24,9 @@ void* CApp::GetInstanceHandle() {
 
 bool CApp::InitInstance(void* instance, void*, char*, int) {
   m_hInstance = instance;
-  auto* lock = new plat::InstanceLock;
+  auto lock = std::make_unique<plat::InstanceLock>();
   plat::InstanceLockResult r = lock->acquire(m_mutexName);
-  if (r == plat::InstanceLockResult::failed) {
-    delete lock;
-    return false;
-  }
+  if (r == plat::InstanceLockResult::failed) return false;
   if (r == plat::InstanceLockResult::already_held) {
     char text[kMaxPath];
     const std::string format =
@@ -41,19 +36,16 @@ bool CApp::InitInstance(void* instance, void*, char*, int) {
     plat::cp932_to_utf16(text, wide);
     caption = plat::utf8_to_utf16("多重起動エラー");
     plat::message_box(nullptr, wide, caption, plat::MB_ICONHAND | plat::MB_SETFOREGROUND);
-    delete lock;
     return false;
   }
-  delete m_mutex;
-  m_mutex = lock;
+  m_mutex = std::move(lock);
   return true;
 }
 
 int CApp::ExitInstance() {
   if (m_mutex) {
     m_mutex->release();
-    delete m_mutex;
-    m_mutex = nullptr;
+    m_mutex.reset();
   }
   return 0;
 }

@@ -2,6 +2,7 @@
 // message pumps and two simple run loops.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "platform/instance/instance.h"
@@ -28,7 +29,7 @@ class CApp {
 
  protected:
   void* m_hInstance = nullptr;
-  plat::InstanceLock* m_mutex = nullptr;
+  std::unique_ptr<plat::InstanceLock> m_mutex;
   char m_appName[256];
   char m_mutexName[256];
   bool m_quit = false;

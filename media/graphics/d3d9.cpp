@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "media/graphics/dd9_surface.h"
+#include "media/graphics/dd9_texture.h"
 
 using namespace plat::gpu;
 

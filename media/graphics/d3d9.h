@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/gpu/gpu.h"
@@ -77,7 +78,7 @@ class CD3D9 {
   const plat::Rect& GetLetterboxRect() const { return m_letterboxRect; }
   uint32_t GetMaxTextureWidth() const { return m_maxTextureWidth; }
   uint32_t GetMaxTextureHeight() const { return m_maxTextureHeight; }
-  CDD9Texture* GetScalingTexture() const { return m_scalingTexture; }
+  CDD9Texture* GetScalingTexture() const { return m_scalingTexture.get(); }
 
   // Options copied in by the graphics start-up before enumeration.
   uint32_t m_scaling = 0;  // bit 0: the windowed device is the letterboxed full-screen window
@@ -114,7 +115,7 @@ class CD3D9 {
   plat::gpu::Monitor m_monitor = 0;
   plat::Rect m_monitorRect;
   plat::Rect m_letterboxRect;
-  CDD9Texture* m_scalingTexture = nullptr;
+  std::unique_ptr<CDD9Texture> m_scalingTexture;
   plat::gpu::Surface* m_savedBackBuffer = nullptr;
 };
 

@@ -10,7 +10,7 @@ using namespace plat::gpu;
 
 bool CD3D9::CreateScalingTexture() {
   DeleteScalingTexture();
-  m_scalingTexture = new CDD9Texture();
+  m_scalingTexture = std::make_unique<CDD9Texture>();
   if (!m_scalingTexture->CreateClamped(this, m_width, m_height, false, true, m_displayFormat)) {
     DeleteScalingTexture();
     return false;
@@ -19,8 +19,7 @@ bool CD3D9::CreateScalingTexture() {
 }
 
 void CD3D9::DeleteScalingTexture() {
-  delete m_scalingTexture;
-  m_scalingTexture = nullptr;
+  m_scalingTexture.reset();
 }
 
 bool CD3D9::DrawScalingTexture() {

@@ -44,8 +44,7 @@ CDD9Font::~CDD9Font() {
 }
 
 void CDD9Font::ReleaseFont() {
-  delete m_font;
-  m_font = nullptr;
+  m_font.reset();
 }
 
 // The advance of a space with a font of the same face at an em height of the height (half the
@@ -87,7 +86,7 @@ bool CDD9Font::Create(CD3D9* device, const char* face, int32_t height, int32_t q
   // A face that does not fit the description is refused rather than cut to another name.
   const bool fits = std::strlen(face) < sizeof desc.faceName;
   if (fits) std::strcpy(desc.faceName, face);
-  m_font = new CD3DXFont;
+  m_font = std::make_unique<CD3DXFont>();
   bool made = fits && m_font->Create(device, desc);
   if (!made && fits) {
     desc.width = uint32_t(height / 2);
@@ -125,7 +124,7 @@ bool CDD9Font::CreateIndirect(CD3D9* device, const KMLogFont* lf) {
   m_height = lf->height;
   m_spaceWidth = MeasureSpace(*lf);
   m_cellWidth = lf->height;
-  m_font = new CD3DXFont;
+  m_font = std::make_unique<CD3DXFont>();
   if (!m_font->Create(device, desc)) ReleaseFont();
   return m_font != nullptr;
 }

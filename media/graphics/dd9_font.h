@@ -57,7 +57,7 @@ class CDD9Font {
   virtual void SetMonospace(bool monospaced, int32_t cellWidth);
   virtual int32_t GetMonospaceWidth();
 
-  CD3DXFont* m_font = nullptr;  // owned; always null in CDD9Font2
+  std::unique_ptr<CD3DXFont> m_font;  // always null in CDD9Font2
   D3DCOLOR m_textColour = 0xFFFFFFFFu;
   int32_t m_charWidth = 0;
   int32_t m_height = 0;

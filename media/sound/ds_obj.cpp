@@ -51,18 +51,15 @@ bool ReadChunkHeader(CFPK& reader, char id[4], uint32_t* size) {
   return true;
 }
 
-plat::WaveFormat* ReadFormatBlock(CFPK& reader, uint32_t size) {
+FormatBlock ReadFormatBlock(CFPK& reader, uint32_t size) {
   // Every field up to the extra-size word must come from the file; the block is at least the
   // 18-byte structure, zero-filled, so readers of its fields stay inside it.
   if (size < 16 || size > uint32_t(reader.GetFileSize())) return nullptr;
   size_t alloc = size < sizeof(plat::WaveFormat) ? sizeof(plat::WaveFormat) : size;
-  auto* block = static_cast<uint8_t*>(std::calloc(1, alloc));
-  if (!block) return nullptr;
-  if (reader.Read(block, int32_t(size)) != int32_t(size)) {
-    std::free(block);
+  FormatBlock format(static_cast<plat::WaveFormat*>(std::calloc(1, alloc)));
+  if (!format) return nullptr;
+  if (reader.Read(reinterpret_cast<uint8_t*>(format.get()), int32_t(size)) != int32_t(size))
     return nullptr;
-  }
-  auto* format = reinterpret_cast<plat::WaveFormat*>(block);
   if (sizeof(plat::WaveFormat) + format->extra_size > alloc)
     format->extra_size = uint16_t(alloc - sizeof(plat::WaveFormat));
   return format;
@@ -85,43 +82,42 @@ CDSObj::~CDSObj() {
 
 bool CDSObj::Init(void* window, bool allowHardware) {
   if (m_initialised) Release();
-  try {
-    m_device = plat::open_audio_device();
-    if (!m_device) throw false;
-    // The cooperative level has no counterpart: the mixer always owns its output format.
-    const uint32_t withHardware[] = {plat::kBufferLocHardware, plat::kBufferLocSoftware, 0};
-    const uint32_t noLocation[] = {0};
-    const uint32_t* locations = allowHardware ? withHardware : noLocation;
-    int locationCount = allowHardware ? 3 : 1;
-    uint32_t accepted = 0;
-    for (int l = 0; l < locationCount && !m_primary; ++l)
-      for (uint32_t v : kVolumeChoices)
-        for (uint32_t p : kPanChoices)
-          for (uint32_t f : kFrequencyChoices) {
-            if (m_primary) break;
-            uint32_t flags = plat::kBufferPrimary | locations[l] | v | p | f;
-            m_primary = m_device->create_buffer(flags, nullptr, 0);
-            if (m_primary) accepted = flags;
-          }
-    if (!m_primary) throw false;
-    m_primaryFormat = m_primary->format();
-    DebugLog("情報：プライマリバッファフォーマット [%d Hz / %dBit / %s]\n",
-             int(m_primaryFormat.samples_per_sec), int(m_primaryFormat.bits_per_sample),
-             m_primaryFormat.channels == 1 ? "Mono" : "Stereo");
-    m_window = window;
-    m_hardwarePrimary = (accepted & plat::kBufferLocHardware) ? 1 : 0;
-    m_volumeControl = (accepted & plat::kBufferCtrlVolume) ? 1 : 0;
-    m_panControl = (accepted & plat::kBufferCtrlPan) ? 1 : 0;
-    m_frequencyControl = (accepted & plat::kBufferCtrlFrequency) ? 1 : 0;
-    m_initialised = 1;
-    return true;
-  } catch (bool) {
+  const auto fail = [this] {
     m_primary.reset();
     m_device.reset();
     m_initialised = 0;
     m_window = nullptr;
     return false;
-  }
+  };
+  m_device = plat::open_audio_device();
+  if (!m_device) return fail();
+  // The cooperative level has no counterpart: the mixer always owns its output format.
+  const uint32_t withHardware[] = {plat::kBufferLocHardware, plat::kBufferLocSoftware, 0};
+  const uint32_t noLocation[] = {0};
+  const uint32_t* locations = allowHardware ? withHardware : noLocation;
+  int locationCount = allowHardware ? 3 : 1;
+  uint32_t accepted = 0;
+  for (int l = 0; l < locationCount && !m_primary; ++l)
+    for (uint32_t v : kVolumeChoices)
+      for (uint32_t p : kPanChoices)
+        for (uint32_t f : kFrequencyChoices) {
+          if (m_primary) break;
+          uint32_t flags = plat::kBufferPrimary | locations[l] | v | p | f;
+          m_primary = m_device->create_buffer(flags, nullptr, 0);
+          if (m_primary) accepted = flags;
+        }
+  if (!m_primary) return fail();
+  m_primaryFormat = m_primary->format();
+  DebugLog("情報：プライマリバッファフォーマット [%d Hz / %dBit / %s]\n",
+           int(m_primaryFormat.samples_per_sec), int(m_primaryFormat.bits_per_sample),
+           m_primaryFormat.channels == 1 ? "Mono" : "Stereo");
+  m_window = window;
+  m_hardwarePrimary = (accepted & plat::kBufferLocHardware) ? 1 : 0;
+  m_volumeControl = (accepted & plat::kBufferCtrlVolume) ? 1 : 0;
+  m_panControl = (accepted & plat::kBufferCtrlPan) ? 1 : 0;
+  m_frequencyControl = (accepted & plat::kBufferCtrlFrequency) ? 1 : 0;
+  m_initialised = 1;
+  return true;
 }
 
 void CDSObj::Release() {
@@ -245,8 +241,8 @@ bool CDSBObj::Rewind(uint32_t) {
 bool CDSBObj::Load(CDSObj* device, const char* member, const char* archive) {
   Free();
   CFPK reader;
-  plat::WaveFormat* format = nullptr;
-  uint8_t* data = nullptr;
+  wavefile::FormatBlock format;
+  wavefile::DataBlock data;
   uint32_t dataSize = 0;
   bool ok = false;
   do {
@@ -263,21 +259,19 @@ bool CDSBObj::Load(CDSObj* device, const char* member, const char* archive) {
       }
       passed += 8;
       if (std::memcmp(id, "fmt ", 4) == 0) {
-        std::free(format);
         format = wavefile::ReadFormatBlock(reader, size);
         if (!format) {
           walked = false;
           break;
         }
       } else if (std::memcmp(id, "data", 4) == 0) {
-        std::free(data);
-        data = nullptr;
+        data.reset();
         if (!wavefile::ChunkFits(reader, passed, size)) {
           walked = false;
           break;
         }
-        data = static_cast<uint8_t*>(std::malloc(size ? size : 1));
-        if (!data || reader.Read(data, int32_t(size)) != int32_t(size)) {
+        data.reset(static_cast<uint8_t*>(std::malloc(size ? size : 1)));
+        if (!data || reader.Read(data.get(), int32_t(size)) != int32_t(size)) {
           walked = false;
           break;
         }
@@ -293,21 +287,17 @@ bool CDSBObj::Load(CDSObj* device, const char* member, const char* archive) {
     reader.Delete();
     if (format->format_tag != plat::kWaveFormatPcm) {
       CWaveConv converter;
-      WaveData in{format, dataSize, data}, out{};
+      WaveData in{format.get(), dataSize, data.get()}, out{};
       if (!converter.Convert(&out, &in)) break;
-      std::free(format);
-      std::free(data);
-      format = out.format;
-      data = out.data;
+      format.reset(out.format);
+      data.reset(out.data);
       dataSize = out.size;
     }
     if (format->avg_bytes_per_sec == 0) break;
-    if (!CreateBuffer(device, format, dataSize)) break;
-    m_buffer->write(0, data, dataSize);
+    if (!CreateBuffer(device, format.get(), dataSize)) break;
+    m_buffer->write(0, data.get(), dataSize);
     ok = true;
   } while (false);
-  std::free(data);
-  std::free(format);
   reader.Close();
   reader.Delete();
   if (!ok) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/audio/audio.h"
@@ -67,15 +68,22 @@ class CDSBObj {
 // RIFF WAVE reading shared by the static and the streamed WAV sounds.
 class CFPK;
 namespace wavefile {
+// The readers and the converter hand out blocks from malloc; these own them.
+struct FreeBlock {
+  void operator()(void* block) const { std::free(block); }
+};
+using FormatBlock = std::unique_ptr<plat::WaveFormat, FreeBlock>;
+using DataBlock = std::unique_ptr<uint8_t, FreeBlock>;
+
 // Steps through the member in 4-byte steps to the first "RIFF" form of type "WAVE", skipping
 // other forms whole; counts the bytes passed in *offset. False on a short read.
 bool FindWaveForm(CFPK& reader, uint32_t* offset);
 // Reads a chunk header; false on a short read.
 bool ReadChunkHeader(CFPK& reader, char id[4], uint32_t* size);
-// Reads a "fmt " chunk body of size bytes into a zero-filled block of at least 18 bytes (allocated
-// with malloc). Shorter than 16 bytes, or a short read: null. The extra-size field never claims
+// Reads a "fmt " chunk body of size bytes into a zero-filled block of at least 18 bytes. Shorter
+// than 16 bytes, or a short read: null. The extra-size field never claims
 // more bytes than the block holds.
-plat::WaveFormat* ReadFormatBlock(CFPK& reader, uint32_t size);
+FormatBlock ReadFormatBlock(CFPK& reader, uint32_t size);
 // Whether a chunk body of size bytes that starts passed bytes into the member lies inside it: a
 // data chunk that claims more is damaged and refused before any buffer is made for it.
 bool ChunkFits(CFPK& reader, uint32_t passed, uint32_t size);

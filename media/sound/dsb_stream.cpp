@@ -69,7 +69,6 @@ bool CDSBSObj::Load(CDSObj* device, const char* member, const char* archive) {
       }
       passed += 8;
       if (std::memcmp(id, "fmt ", 4) == 0) {
-        std::free(m_format);
         m_format = wavefile::ReadFormatBlock(m_reader, size);
         if (!m_format) {
           walked = false;
@@ -90,7 +89,7 @@ bool CDSBSObj::Load(CDSObj* device, const char* member, const char* archive) {
       passed += size;
     }
     if (!walked) break;
-    uint32_t block = BlockSize(m_format);
+    uint32_t block = BlockSize(m_format.get());
     if (block == 0) break;
     m_chunkSize = (kChunkTarget / block) * block;
     if (m_chunkSize == 0) m_chunkSize = block;
@@ -105,7 +104,7 @@ bool CDSBSObj::Load(CDSObj* device, const char* member, const char* archive) {
     if (!m_reader.Seek(0, int32_t(m_dataStart))) break;
     int32_t got = m_reader.Read(m_chunkBuffer, int32_t(m_chunkSize));
     m_bytesRead = got > 0 ? uint32_t(got) : 0;
-    m_input = {m_format, m_chunkSize, m_chunkBuffer};
+    m_input = {m_format.get(), m_chunkSize, m_chunkBuffer};
     bool converted = m_format->format_tag != plat::kWaveFormatPcm;
     if (!converted) {
       m_output = m_input;
@@ -193,8 +192,7 @@ void CDSBSObj::Free() {
 
 void CDSBSObj::CloseStream() {
   Stop();
-  std::free(m_format);
-  m_format = nullptr;
+  m_format.reset();
   std::free(m_chunkBuffer);
   m_chunkBuffer = nullptr;
   m_chunkSize = m_halfSize = m_bytesRead = m_partialRead = m_dataStart = 0;

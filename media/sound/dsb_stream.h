@@ -34,7 +34,7 @@ class CDSBSObj : public CHalfStream {
   uint8_t* m_chunkBuffer = nullptr;
   uint32_t m_chunkSize = 0;
   CWaveConv m_converter;
-  plat::WaveFormat* m_format = nullptr;
+  wavefile::FormatBlock m_format;
   WaveData m_input = {};
   WaveData m_output = {};
   std::atomic<int32_t> m_endCount{0};

@@ -242,6 +242,7 @@ TEST_F(LanguageTest, SwitchingWaitsForTheDrawThread) {
   std::thread draw([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     app.drawBusy.store(false, std::memory_order_release);
+    app.drawBusy.notify_all();
   });
   app.SetLanguage("en");
   EXPECT_FALSE(app.drawBusy.load());
