@@ -114,3 +114,16 @@ struct MessageHighlight {
   int32_t value = 0;
   uint32_t endFrame = 0;
 };
+
+// Taken by screens before they change the layer switches, restored afterwards.
+struct LayerSnapshot {
+  uint8_t background = 0, character = 0, message = 0, cutIn = 0;
+  bool statusBarShown = false;  // script flag 23 was set
+};
+
+// Taken before a jump through the stage stack, restored (as often as needed) afterwards.
+struct StageSnapshot {
+  int32_t stage = 0;
+  int32_t subState[kStageCount] = {};
+  std::vector<int32_t> stack;
+};

@@ -84,6 +84,17 @@ class CQuillon : public CApp {
   bool IsInputReleased(uint32_t mask) const;
   bool IsInputHeld(uint32_t mask) const;
 
+  // --- new game, defaults, resume after a load, snapshots (new_game.cpp)
+  void InitNewGame();
+  void ResetSystemData();
+  void ResetConfig();
+  // Brings pictures and sounds back after a saved game was loaded and enters the interpreter.
+  bool ResumeScene();
+  void SaveLayerFlags();
+  void RestoreLayerFlags();
+  void SaveStageStack();
+  void RestoreStageStack();
+
   // --- the collaborators of the frame and of the resets
   GameServices services;
 
@@ -133,6 +144,11 @@ class CQuillon : public CApp {
   uint8_t normalPlay = 0;  // the scenario goes on after a scene
   uint8_t autoSavePending = 0;
 
+  // --- novel-mode page
+  std::vector<CKMStringU> shownLines;
+  int32_t textMode = 0;
+  uint8_t lineContinues = 0;  // the next text command continues the last line
+
   // --- draw control
   // Set by the game thread before it starts a draw thread, cleared by that thread when done,
   // which then wakes the waiters (drawBusy.notify_all()).
@@ -162,4 +178,6 @@ class CQuillon : public CApp {
   uint32_t m_lastPointerActivity = 0;
   // The quit question paused a playing movie.
   bool m_quitPausedMovie = false;
+  LayerSnapshot m_layerSnapshot;
+  StageSnapshot m_stageSnapshot;
 };

@@ -2,21 +2,8 @@
 #include <string>
 
 #include "app/quillon.h"
+#include "foundation/util.h"
 #include "platform/dialog/dialog.h"
-
-namespace {
-
-// Error-box texts are cut to 255 bytes; a cut must not leave half a UTF-8 character behind.
-void DropBrokenTail(char* text, size_t length) {
-  size_t start = length;
-  while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80) --start;
-  if (start == 0) return;
-  const unsigned char lead = static_cast<unsigned char>(text[start - 1]);
-  const size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-  if (length - (start - 1) < need) text[start - 1] = 0;
-}
-
-}  // namespace
 
 int CQuillon::ShowSystemError(const char* text) {
   const CKMString caption = GetMessageText("errSystemError");
@@ -31,6 +18,7 @@ int CQuillon::ShowSystemErrorArgs(const char* key, const FormatArg* args, size_t
   // arguments really passed.
   char text[256];
   const size_t n = FormatArgList(text, sizeof text, format.GetString(), args, count);
-  DropBrokenTail(text, n);
+  // Texts are cut to 255 bytes; a cut must not leave half a UTF-8 character behind.
+  text[Utf8CompleteLength(text, n)] = 0;
   return ShowSystemError(text);
 }

@@ -174,6 +174,15 @@ int SplitFields(const char* text, char delimiter, std::vector<FieldSpan>* list) 
   return static_cast<int>(list->size());
 }
 
+size_t Utf8CompleteLength(const char* text, size_t length) {
+  size_t start = length;
+  while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80) --start;
+  if (start == 0) return length;
+  const unsigned char lead = static_cast<unsigned char>(text[start - 1]);
+  const size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  return length - (start - 1) < need ? start - 1 : length;
+}
+
 char* CopyField(char* destination, size_t size, const char* text, const FieldSpan& field) {
   if (!destination) return nullptr;
   if (size == 0) return destination;

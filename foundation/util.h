@@ -78,3 +78,7 @@ int SplitFields(const char* text, char delimiter, std::vector<FieldSpan>* list);
 // Copies one field and terminates it; a field longer than size - 1 bytes is cut before the
 // character that does not fit.
 char* CopyField(char* destination, size_t size, const char* text, const FieldSpan& field);
+
+// The length of a UTF-8 text of length bytes without a last character that was cut short, so
+// that a text cut at a byte count never ends in half a character.
+size_t Utf8CompleteLength(const char* text, size_t length);

@@ -31,8 +31,10 @@ std::condition_variable g_cv;
 const steady::time_point g_real_start = steady::now();
 std::atomic<bool> g_virtual{false};
 std::atomic<uint64_t> g_virtual_us{0};
-// UTC at virtual time 0, in nanoseconds since 1970.
-std::atomic<int64_t> g_virtual_utc_start_ns{0};
+// UTC at virtual time 0: seconds since 1970 and nanoseconds (kept apart so that any calendar
+// date, however far from 1970, can be set).
+std::atomic<int64_t> g_virtual_utc_start_s{0};
+std::atomic<uint32_t> g_virtual_utc_start_ns{0};
 bool g_auto_advance = true;
 // Deadlines (virtual microseconds) of everyone currently waiting on the virtual clock.
 std::multiset<uint64_t> g_deadlines;
@@ -159,18 +161,10 @@ void sleep_ms(uint32_t ms) {
 
 namespace {
 
-int64_t system_utc_ns() {
-  return int64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                     std::chrono::system_clock::now().time_since_epoch())
-                     .count());
-}
-
-}  // namespace
-
-UtcTime utc_now() {
-  const int64_t ns = g_virtual.load()
-                         ? g_virtual_utc_start_ns.load() + int64_t(g_virtual_us.load()) * 1000
-                         : system_utc_ns();
+UtcTime system_utc() {
+  const int64_t ns = int64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count());
   UtcTime t;
   t.seconds = ns / 1000000000;
   int64_t rest = ns % 1000000000;
@@ -182,15 +176,29 @@ UtcTime utc_now() {
   return t;
 }
 
-void set_virtual_utc_start(UtcTime start) {
-  g_virtual_utc_start_ns.store(start.seconds * 1000000000 + int64_t(start.nanoseconds));
+void store_virtual_utc_start(UtcTime start) {
+  g_virtual_utc_start_s.store(start.seconds + start.nanoseconds / 1000000000);
+  g_virtual_utc_start_ns.store(start.nanoseconds % 1000000000);
 }
+
+}  // namespace
+
+UtcTime utc_now() {
+  if (!g_virtual.load()) return system_utc();
+  const uint64_t ns = uint64_t(g_virtual_utc_start_ns.load()) + g_virtual_us.load() * 1000;
+  UtcTime t;
+  t.seconds = g_virtual_utc_start_s.load() + int64_t(ns / 1000000000);
+  t.nanoseconds = uint32_t(ns % 1000000000);
+  return t;
+}
+
+void set_virtual_utc_start(UtcTime start) { store_virtual_utc_start(start); }
 
 void use_virtual_clock(bool on) {
   std::lock_guard<std::mutex> lock(g_mu);
   if (on && !g_virtual.load()) {
     g_virtual_us.store(0);
-    g_virtual_utc_start_ns.store(system_utc_ns());
+    store_virtual_utc_start(system_utc());
   }
   g_virtual.store(on);
   g_cv.notify_all();

@@ -224,3 +224,26 @@ TEST(WriteLogLine, WritesTimestampedTextCutAt255Characters) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Utf8CompleteLength, DropsOnlyACharacterCutShort) {
+  struct Case {
+    const char* text;
+    size_t length, want;
+  } cases[] = {
+      {"abc", 3, 3},
+      {"", 0, 0},
+      {"a\xE3\x81\x82", 4, 4},          // complete three-byte character
+      {"a\xE3\x81\x82", 3, 1},          // two of its three bytes
+      {"a\xE3\x81\x82", 2, 1},          // its lead byte alone
+      {"\xC3\xA9", 2, 2},               // complete two-byte character
+      {"\xC3\xA9", 1, 0},
+      {"x\xF0\x9F\x98\x80", 4, 1},      // four-byte character without its last byte
+      {"x\xF0\x9F\x98\x80", 5, 5},
+      {"\x81\x82", 2, 2},               // no lead byte at all: nothing to judge
+  };
+  for (const Case& c : cases) EXPECT_EQ(Utf8CompleteLength(c.text, c.length), c.want) << c.length;
+}
+
+}  // namespace

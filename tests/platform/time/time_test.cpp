@@ -67,6 +67,10 @@ TEST_F(VirtualClock, UtcTimeFollowsTheVirtualClockFromItsStart) {
   plat::advance_clock_ms(2500);
   EXPECT_EQ(plat::utc_now().seconds, 1714555803);
   EXPECT_EQ(plat::utc_now().nanoseconds, 500000500u);
+  // Dates far from 1970 (a day in 1601) are kept exactly.
+  plat::set_virtual_utc_start({-11644473600 + 13743, 895347700});
+  EXPECT_EQ(plat::utc_now().seconds, -11644473600 + 13743 + 3);
+  EXPECT_EQ(plat::utc_now().nanoseconds, 395348700u);
 }
 
 TEST(RealClock, UtcTimeIsTheSystemTime) {

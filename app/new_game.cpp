@@ -1,0 +1,240 @@
+// Putting the game into a known state: the new-game reset, the defaults of the system data and
+// of the configuration, the resume after a load, and the layer and stage snapshots.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "app/quillon.h"
+#include "foundation/util.h"
+#include "platform/shell/shell.h"
+#include "platform/time/time.h"
+
+namespace {
+
+constexpr int kCutInImageSlot = 14;
+constexpr int32_t kSpecialImageType = 8;
+constexpr int32_t kImageIdCount = 8000;
+
+// Seconds from 1601-01-01 (the start of the serial's clock) to 1970-01-01.
+constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
+
+// The high 32 bits of the UTC time counted in 100 ns units since 1601.
+uint32_t ClockHighWord(const plat::UtcTime& t) {
+  const uint64_t units =
+      uint64_t(t.seconds + kSecondsFrom1601To1970) * 10000000u + t.nanoseconds / 100;
+  return uint32_t(units >> 32);
+}
+
+// A machine name into its 16-byte field; one that does not fit leaves the field empty.
+void StoreName(char (&field)[16], const std::string& name) {
+  std::memset(field, 0, sizeof field);
+  if (name.size() < sizeof field) std::memcpy(field, name.data(), name.size());
+}
+
+// CP932 text cut before the character that does not fit into the 64-byte field.
+void StoreText(char (&field)[64], const char* text) {
+  std::memset(field, 0, sizeof field);
+  CopyField(field, sizeof field, text, FieldSpan{0, int(std::strlen(text))});
+}
+
+}  // namespace
+
+void CQuillon::InitNewGame() {
+  std::fill(std::begin(game.flags), std::end(game.flags), 0);
+  std::copy(persistent.globalFlags.begin(), persistent.globalFlags.end(), game.flags);
+  game.flags[47] = 1;  // standing characters anchored at the bottom
+  game.flags[21] = 9;  // the calendar date
+  game.flags[22] = 1;
+  game.flags[20] = 0;  // the status bar
+  game.flags[23] = 0;
+  if (!presetChoices) CallService(services.hideStatusBar);
+  CallService(services.clearBacklog);
+  for (int slot = 0; slot < kKGSlotCount; ++slot) CallService(services.clearKgSlot, slot);
+
+  game.cgId = kCgBlack;
+  game.bgmId = -1;
+  game.cutInKgId = -1;
+  game.movieId = -1;
+  game.faceId = -1;
+  game.bgcvId = -1;
+  game.movieSkippable = 1;
+  game.windowValue = -1;
+  game.novelMode = 0;
+  CallService(services.setCutInShown, false);
+
+  textMode = 0;
+  shownLines.clear();
+  lineContinues = 0;
+
+  std::fill(std::begin(presetChoiceList), std::end(presetChoiceList), -1);
+  presetChoiceIndex = 0;
+  autoMode = 0;
+  skipMode = 0;
+  CallService(services.stopEffect);
+  presetChoices = 0;
+  noQuickSave = 0;
+  replayMode = 0;
+  normalPlay = 1;
+  fastMode = 0;
+  autoSavePending = 0;
+
+  // The play serial advances with every new game; flag 33 keeps it minus one.
+  const uint32_t serial = uint32_t(persistent.globalFlags[0]) + ClockHighWord(plat::utc_now());
+  game.flags[33] = int32_t(serial);
+  game.flags[0] = int32_t(serial + 1);
+  persistent.globalFlags[0] = int32_t(serial + 1);
+  game.flags[32] = 0;
+
+  if (bgmFade.active) {
+    // The running fade ends in silence.
+    bgmFade.nextBgm = -1;
+    game.bgmId = -1;
+  } else {
+    CallService(services.stopBgm);
+  }
+  CallService(services.stopVoice);
+  game.loopSeId = -1;
+  CallService(services.stopSe);
+  CallService(services.clearMessageWindowSwitch);
+}
+
+void CQuillon::ResetSystemData() {
+  const int32_t displayMode = system.displayMode;
+  system = SystemData();
+  system.headerSize = kSystemDataSize;
+  ResetConfig();
+  system.displayMode = displayMode;  // survives every reset
+  StoreName(system.userName, plat::user_name());
+  StoreName(system.computerName, plat::host_name());
+  StoreText(system.title, env.title.GetString());
+  StoreText(system.mode, env.mode.GetString());
+  StoreText(system.version, env.version.GetString());
+  std::strcpy(system.messageFontFace, "game-Cezanne M");
+  system.lastSaveLoadPage = 0;
+  system.playTime = 0;
+  system.quickSaveIndex = -1;
+  system.lastSavedSlot = -1;
+  persistent = PersistentValues();
+  persistent.systemFlags[57] = 1;
+  persistent.globalFlags[10] = 1;
+}
+
+void CQuillon::ResetConfig() {
+  SystemData& s = system;
+  s.masterOff = s.bgmOff = s.voiceOff = s.seOff = s.systemSeOff = s.movieSoundOff = s.bgcvOff = 0;
+  s.masterVolume = 100;
+  s.bgmVolume = 10;
+  s.voiceVolume = 100;
+  s.seVolume = 50;
+  s.systemSeVolume = 27;
+  s.movieVolume = 30;
+  s.bgcvVolume = 70;
+  s.voiceCutOnAdvance = 0;
+  s.voiceLoop = 0;
+  std::fill(std::begin(s.charaVoiceOff), std::end(s.charaVoiceOff), 0);
+  std::fill(std::begin(s.charaVoiceVolume), std::end(s.charaVoiceVolume), 100);
+  s.skipOption = 0;
+  s.readTextColour = 1;
+  s.otherSpeakerColour = 0;
+  s.screenEffects = 0;
+  s.skipEffects = 1;
+  std::fill(s.noQuery, s.noQuery + 15, 0);  // element 15 keeps its value
+  s.antialias = 1;
+  s.showDate = 1;
+  s.statusBarHidden = 0;
+  s.reserved317 = 1;
+  s.stopAutoAtChoice = 0;
+  s.stopSkipAtChoice = 0;
+  s.textShadow = 0;
+  s.textEdge = 0;
+  s.autoCancel = 0;
+  s.autoSaveAtChoice = 1;
+  s.imageTableVariant = s.bgmTableVariant = s.seTableVariant = s.fourthTableVariant = 0;
+  s.textSpeed = s.novelTextSpeed = 2;
+  s.autoWait = s.novelAutoWait = 150;
+  s.windowOpacity = 85;
+  s.rightButtonAction = 0;
+  s.finishOption = 0;
+  game.flags[9] = 0;  // the finish option's script flag
+  persistent.globalFlags[9] = 0;
+  s.messageButtonsShown = 1;
+  s.showCount = 1;
+  s.type9PicturesOff = 1;
+  s.systemVoiceChara = 0;
+  std::memset(s.languageCode, 0, sizeof s.languageCode);
+
+  ChooseDefaultLanguage();
+  std::memset(s.playerName, 0, sizeof s.playerName);
+  const char* name = "default name";
+  if (currentLanguage) {
+    auto it = currentLanguage->keys.find("DEFAULTNAME");
+    if (it != currentLanguage->keys.end()) name = it->second.GetString();
+  }
+  // The name is UTF-8: a cut never splits a character.
+  const size_t length = std::min(std::strlen(name), sizeof s.playerName - 1);
+  std::memcpy(s.playerName, name, Utf8CompleteLength(name, length));
+}
+
+bool CQuillon::ResumeScene() {
+  WaitForDrawThread();
+  CallService(services.stopEffect);
+  CallService(services.playBgmById, game.bgmId);
+  const int32_t cg = game.cgId;
+  if (cg == -1) {
+    CallService(services.releasePictureSurface);
+  } else if (cg >= 0 && cg < kImageIdCount && services.imageType &&
+             services.imageType(cg) == kSpecialImageType) {
+    CallService(services.loadSpecialCg, cg, 6);
+  } else {
+    CallService(services.loadCg, cg, 0);  // the black and white ids included
+  }
+  if (game.faceId != -1) CallService(services.loadFcg, game.faceId);
+  if (game.cutInKgId != -1) {
+    CallService(services.loadKg, game.cutInKgId, kCutInImageSlot);
+    CallService(services.setKgCutIn, game.cutInKgId, 0, 0);
+    CallService(services.setCutInShown, true);
+  }
+  CallService(services.clearMessageText);
+  // The looped effect that the save recorded is not started again.
+  game.loopSeId = -1;
+  CallService(services.stopSe);
+  CallService(services.stopVoice);
+  CallService(services.playBgcvById, game.bgcvId, true);
+  layerFlags[kLayerMessage] = 1;
+  layerFlags[kLayerCharacter] = 1;
+  layerFlags[kLayerCutIn] = 1;
+  layerFlags[kLayerBackground] = 1;
+  PushGameStage(kStageScript);
+  autoSavePending = 0;
+  fastMode = 0;
+  return true;
+}
+
+void CQuillon::SaveLayerFlags() {
+  m_layerSnapshot.background = layerFlags[kLayerBackground];
+  m_layerSnapshot.character = layerFlags[kLayerCharacter];
+  m_layerSnapshot.message = layerFlags[kLayerMessage];
+  m_layerSnapshot.cutIn = layerFlags[kLayerCutIn];
+  m_layerSnapshot.statusBarShown = game.flags[23] != 0;
+}
+
+void CQuillon::RestoreLayerFlags() {
+  layerFlags[kLayerBackground] = m_layerSnapshot.background;
+  layerFlags[kLayerCharacter] = m_layerSnapshot.character;
+  layerFlags[kLayerMessage] = m_layerSnapshot.message;
+  layerFlags[kLayerCutIn] = m_layerSnapshot.cutIn;
+  CallService(services.showStatusBar, m_layerSnapshot.statusBarShown);
+}
+
+void CQuillon::SaveStageStack() {
+  m_stageSnapshot.stage = game.stage;
+  std::copy(std::begin(game.subState), std::end(game.subState), m_stageSnapshot.subState);
+  m_stageSnapshot.stack = game.stageStack;
+}
+
+void CQuillon::RestoreStageStack() {
+  game.stage = m_stageSnapshot.stage;
+  std::copy(std::begin(m_stageSnapshot.subState), std::end(m_stageSnapshot.subState),
+            game.subState);
+  game.stageStack = m_stageSnapshot.stack;
+}
