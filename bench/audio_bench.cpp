@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/audio/audio.h"
+#include "platform/audio/audio_testing.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ void BM_MixSixteenBuffers(benchmark::State& state) {
     b->play(true);
     buffers.push_back(std::move(b));
   }
-  for (auto _ : state) benchmark::DoNotOptimize(dev->advance(44100));
+  for (auto _ : state) benchmark::DoNotOptimize(plat::advance_audio(*dev, 44100));
   // Seconds of CPU per second of audio, in per cent of one core.
   state.counters["core_pct"] = benchmark::Counter(
       0.01, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

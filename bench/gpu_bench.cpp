@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gpu/gpu.h"
+#include "platform/gpu/gpu_testing.h"
 #include "platform/window/window.h"
 
 namespace {
@@ -131,7 +132,7 @@ void report(benchmark::State& state, double seconds) {
 template <class F>
 void run(benchmark::State& state, F&& body) {
   Device* d = bench().device;
-  d->set_max_threads(int(state.range(0)));
+  set_max_threads(d, int(state.range(0)));
   double total = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();

@@ -14,6 +14,7 @@
 
 #include "media/graphics/d3d9.h"
 #include "media/graphics/dd9_texture.h"
+#include "platform/gpu/gpu_testing.h"
 #include "platform/window/window.h"
 
 namespace {
@@ -150,7 +151,7 @@ void Report(benchmark::State& state, double seconds) {
 
 template <class F>
 void Run(benchmark::State& state, CD3D9* d3d, F&& body) {
-  d3d->GetDevice()->set_max_threads(int(state.range(0)));
+  set_max_threads(d3d->GetDevice(), int(state.range(0)));
   double total = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();

@@ -10,6 +10,7 @@
 
 #include "media/graphics/d3d9.h"
 #include "media/graphics/dd9_texture.h"
+#include "platform/gpu/gpu_testing.h"
 #include "platform/window/window.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "media/sound/dsb_stream.h"
+#include "platform/audio/audio_testing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CDSObj* device = [] {
@@ -26,6 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CDSBSObj stream;
     stream.Load(device, path.c_str(), "");
   }
-  device->m_device->advance(64);
+  plat::advance_audio(*device->m_device, 64);
   return 0;
 }

@@ -42,7 +42,7 @@ enum class AudioBackend {
   Default,  // SDL audio; when no device opens, the silent real-time output (logged)
   Sdl,      // SDL audio only; opening fails without a device
   Null,     // silent, real time (or the virtual clock, see follow_virtual_clock)
-  Manual,   // silent, advanced only by AudioDevice::advance (tests)
+  Manual,   // silent, advanced only by advance_audio (tests, audio_testing.h)
 };
 
 struct AudioConfig {
@@ -179,18 +179,6 @@ class AudioDevice : public std::enable_shared_from_this<AudioDevice> {
   // one of refused_flags), the format is not playable, or the size is 0 or not whole frames.
   std::unique_ptr<SoundBuffer> create_buffer(uint32_t flags, const WaveFormat* format,
                                              uint32_t bytes);
-
-  // Manual backend only: mixes up to frames output frames. With stop_at_notification the pass
-  // ends after the first stretch in which a notification fired (then *notified is set). Returns
-  // the frames mixed.
-  size_t advance(size_t frames, bool stop_at_notification = false, bool* notified = nullptr);
-  // Manual backend only: records every mixed frame (interleaved int16 at rate() and
-  // channels()) until take_capture.
-  void set_capture(bool on);
-  std::vector<int16_t> take_capture();
-  // Counts buffer operations (write, fill, play, stop, cursor set) of every buffer, so a test
-  // can see that a stream thread has answered a notification.
-  uint64_t activity() const;
 
   struct Impl;
   Impl* impl() const { return impl_.get(); }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/audio/audio_internal.h"
+#include "platform/audio/audio_testing.h"
 
 namespace plat {
 
@@ -94,8 +95,8 @@ int AudioDevice::rate() const {
 int AudioDevice::channels() const {
   return impl_->channels;
 }
-uint64_t AudioDevice::activity() const {
-  return impl_->activity.load();
+uint64_t audio_activity(const AudioDevice& device) {
+  return device.impl()->activity.load();
 }
 
 std::unique_ptr<SoundBuffer> AudioDevice::create_buffer(uint32_t flags, const WaveFormat* format,
@@ -133,25 +134,26 @@ std::unique_ptr<SoundBuffer> AudioDevice::create_buffer(uint32_t flags, const Wa
   return buffer;
 }
 
-size_t AudioDevice::advance(size_t frames, bool stop_at_notification, bool* notified) {
+size_t advance_audio(AudioDevice& device, size_t frames, bool stop_at_notification,
+                     bool* notified) {
+  AudioDevice::Impl* impl = device.impl();
   if (notified) *notified = false;
-  if (impl_->backend != AudioBackend::Manual) return 0;
-  std::lock_guard<std::mutex> lock(impl_->manual_mu);
+  if (impl->backend != AudioBackend::Manual) return 0;
+  std::lock_guard<std::mutex> lock(impl->manual_mu);
   constexpr size_t kStep = 32;
-  std::vector<int16_t> out(Impl::kChunk * impl_->channels);
+  std::vector<int16_t> out(AudioDevice::Impl::kChunk * impl->channels);
   size_t done = 0;
   while (done < frames) {
-    size_t n = std::min(frames - done, stop_at_notification ? kStep : Impl::kChunk);
-    impl_->fired_in_pass = false;
-    impl_->mix(out.data(), n);
+    size_t n = std::min(frames - done, stop_at_notification ? kStep : AudioDevice::Impl::kChunk);
+    impl->fired_in_pass = false;
+    impl->mix(out.data(), n);
     {
-      std::lock_guard<std::mutex> cap(impl_->capture_mu);
-      if (impl_->capture)
-        impl_->captured.insert(impl_->captured.end(), out.begin(),
-                               out.begin() + n * impl_->channels);
+      std::lock_guard<std::mutex> cap(impl->capture_mu);
+      if (impl->capture)
+        impl->captured.insert(impl->captured.end(), out.begin(), out.begin() + n * impl->channels);
     }
     done += n;
-    if (stop_at_notification && impl_->fired_in_pass) {
+    if (stop_at_notification && impl->fired_in_pass) {
       if (notified) *notified = true;
       break;
     }
@@ -159,15 +161,15 @@ size_t AudioDevice::advance(size_t frames, bool stop_at_notification, bool* noti
   return done;
 }
 
-void AudioDevice::set_capture(bool on) {
-  std::lock_guard<std::mutex> cap(impl_->capture_mu);
-  impl_->capture = on;
+void set_audio_capture(AudioDevice& device, bool on) {
+  std::lock_guard<std::mutex> cap(device.impl()->capture_mu);
+  device.impl()->capture = on;
 }
 
-std::vector<int16_t> AudioDevice::take_capture() {
-  std::lock_guard<std::mutex> cap(impl_->capture_mu);
+std::vector<int16_t> take_audio_capture(AudioDevice& device) {
+  std::lock_guard<std::mutex> cap(device.impl()->capture_mu);
   std::vector<int16_t> out;
-  out.swap(impl_->captured);
+  out.swap(device.impl()->captured);
   return out;
 }
 

@@ -1,7 +1,7 @@
 // The graphics device: a software rasteriser shaped like the fixed-function 3D device the
 // program was written for (adapters, caps, surfaces, textures, pre-transformed quads, texture
-// stages, blending, present). Numeric codes that the program stores or compares keep their
-// well-known values (formats, result codes, state ids, caps bits).
+// stages, blending, present). Its numbering is in gpu_codes.h; adapter profiles, injected
+// failures and the device's switches for tests are in gpu_testing.h.
 #pragma once
 
 #include <atomic>
@@ -10,24 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/gpu/gpu_codes.h"
 #include "platform/window/window.h"
 
 namespace plat::gpu {
-
-// --- results -----------------------------------------------------------------------------------
-
-using Result = int32_t;
-constexpr Result kOk = 0;
-constexpr Result kFail = int32_t(0x80004005u);
-constexpr Result kOutOfMemory = int32_t(0x8007000Eu);
-constexpr Result kInvalidCall = int32_t(0x8876086Cu);
-constexpr Result kNotAvailable = int32_t(0x8876086Au);
-constexpr Result kOutOfVideoMemory = int32_t(0x8876017Cu);
-constexpr Result kDeviceLost = int32_t(0x88760868u);
-constexpr Result kDeviceNotReset = int32_t(0x88760869u);
-inline bool failed(Result r) {
-  return r < 0;
-}
 
 // --- plain types -------------------------------------------------------------------------------
 
@@ -40,22 +26,6 @@ struct Guid {
   bool operator==(const Guid&) const = default;
 };
 
-enum Format : uint32_t {
-  kFormatUnknown = 0,
-  kFormatR8G8B8 = 20,
-  kFormatA8R8G8B8 = 21,
-  kFormatX8R8G8B8 = 22,
-  kFormatR5G6B5 = 23,
-  kFormatX1R5G5B5 = 24,
-  kFormatA1R5G5B5 = 25,
-  kFormatA4R4G4B4 = 26,
-  kFormatA8 = 28,
-  kFormatA8R3G3B2 = 29,
-  kFormatA8B8G8R8 = 32,
-  kFormatX8B8G8R8 = 33,
-  kFormatA8P8 = 40,
-  kFormatA8L8 = 51,
-};
 // Bytes of one pixel, 0 for a format the device does not hold.
 int format_bytes(Format f);
 bool format_has_alpha(Format f);
@@ -64,39 +34,6 @@ bool format_has_alpha(Format f);
 uint32_t decode_pixel(Format f, const uint8_t* p);
 // A8R8G8B8 to format f at p (channels keep their top bits).
 void encode_pixel(Format f, uint32_t argb, uint8_t* p);
-
-enum Pool : uint32_t { kPoolDefault = 0, kPoolManaged = 1, kPoolSystemMem = 2 };
-constexpr uint32_t kUsageRenderTarget = 0x1;
-constexpr uint32_t kUsageDynamic = 0x200;
-constexpr uint32_t kLockReadOnly = 0x10;
-constexpr uint32_t kLockNoSysLock = 0x800;
-
-enum DeviceType : uint32_t { kDeviceHal = 1, kDeviceRef = 2 };
-enum ResourceType : uint32_t { kResourceSurface = 1, kResourceTexture = 3 };
-enum TextureFilter : uint32_t { kFilterNone = 0, kFilterPoint = 1, kFilterLinear = 2 };
-
-constexpr uint32_t kCreateSoftwareVertexProcessing = 0x20;
-constexpr uint32_t kCreateMixedVertexProcessing = 0x80;
-constexpr uint32_t kCreateMultithreaded = 0x4;
-
-// Caps bits the program tests.
-constexpr uint32_t kTexOpModulate = 0x8;
-constexpr uint32_t kTexOpAdd = 0x40;
-constexpr uint32_t kTexOpBlendDiffuseAlpha = 0x800;
-constexpr uint32_t kTexOpBlendTextureAlpha = 0x1000;
-constexpr uint32_t kTexOpSelectArg1 = 0x2;
-constexpr uint32_t kTexOpAddSigned = 0x80;
-constexpr uint32_t kTexOpBlendFactorAlpha = 0x2000;
-constexpr uint32_t kTexOpDisable = 0x1;
-constexpr uint32_t kTextureCapsPow2 = 0x2;
-constexpr uint32_t kTextureCapsSquareOnly = 0x20;
-constexpr uint32_t kMiscCapsBlendOp = 0x800;
-constexpr uint32_t kMiscCapsCullNone = 0x10;
-constexpr uint32_t kMiscCapsCullCcw = 0x40;
-constexpr uint32_t kFilterCapsMinPoint = 0x100;
-constexpr uint32_t kFilterCapsMinLinear = 0x200;
-constexpr uint32_t kFilterCapsMagPoint = 0x01000000;
-constexpr uint32_t kFilterCapsMagLinear = 0x02000000;
 
 struct Caps {
   DeviceType device_type = kDeviceHal;
@@ -128,40 +65,8 @@ struct AdapterIdentifier {
 // Opaque monitor handle of an adapter (0 = none).
 using Monitor = uintptr_t;
 
-// --- adapter profiles (what the machine offers; tests replace them) ------------------------------
-
-struct AdapterProfile {
-  std::string description = "Software rasteriser";
-  Guid guid;
-  Rect monitor;                          // desktop rectangle of its display
-  DisplayMode desktop;                   // current mode
-  std::vector<DisplayMode> modes;        // listed modes, each with its format
-  Caps caps;                             // device_type and adapter_ordinal are filled in when asked
-  std::vector<Format> texture_formats;   // formats CheckDeviceFormat accepts for textures
-  std::vector<Format> windowed_formats;  // desktop formats a windowed device may run in
-};
-
-// The profile every adapter has unless a test says otherwise: all thirteen formats, three blend
-// stages, every texture operation and filter the program uses, blend operations, 4096 texels.
-AdapterProfile default_adapter_profile();
-// Replaces the adapters (one per profile). An empty list goes back to one adapter per display
-// of the window layer, each with the default profile.
-void set_adapter_profiles(const std::vector<AdapterProfile>& profiles);
-
-// --- failure injection (tests) -------------------------------------------------------------------
-
-enum class FailPoint {
-  kCreateSystem,   // create_system returns null
-  kCreateDevice,   // System::create_device
-  kCreateTexture,  // Device::create_texture
-  kCreateSurface,  // Device::create_offscreen_plain_surface
-  kCreateVertexBuffer,
-  kPresent,
-  kCount
-};
-// The next `count` calls at that point fail with `result`.
-void inject_failure(FailPoint point, Result result, int count = 1);
-void clear_injected_failures();
+// What one adapter offers (gpu_testing.h).
+struct AdapterProfile;
 
 // --- objects -----------------------------------------------------------------------------------
 
@@ -260,87 +165,13 @@ class VertexBuffer : public Object {
   std::atomic<bool> locked_{false};
 };
 
-// --- device states (well-known ids and values) ---------------------------------------------------
-
-enum RenderState : uint32_t {
-  kRsZEnable = 7,
-  kRsFillMode = 8,
-  kRsShadeMode = 9,
-  kRsZWriteEnable = 14,
-  kRsAlphaTestEnable = 15,
-  kRsSrcBlend = 19,
-  kRsDestBlend = 20,
-  kRsCullMode = 22,
-  kRsAlphaBlendEnable = 27,
-  kRsTextureFactor = 60,
-  kRsColorVertex = 141,
-  kRsDiffuseMaterialSource = 145,
-  kRsBlendOp = 171,
-};
-constexpr uint32_t kFillSolid = 3;
-constexpr uint32_t kShadeFlat = 1, kShadeGouraud = 2;
-constexpr uint32_t kCullNone = 1, kCullCw = 2, kCullCcw = 3;
-constexpr uint32_t kMcsMaterial = 0, kMcsColor1 = 1;
-enum Blend : uint32_t {
-  kBlendZero = 1,
-  kBlendOne = 2,
-  kBlendSrcAlpha = 5,
-  kBlendInvSrcAlpha = 6,
-};
-enum BlendOp : uint32_t { kBlendOpAdd = 1, kBlendOpSubtract = 2, kBlendOpRevSubtract = 3 };
-
-enum SamplerState : uint32_t {
-  kSampAddressU = 1,
-  kSampAddressV = 2,
-  kSampMagFilter = 5,
-  kSampMinFilter = 6,
-  kSampMipFilter = 7,
-};
-constexpr uint32_t kAddressWrap = 1, kAddressClamp = 3;
-
-enum StageState : uint32_t {
-  kTssColorOp = 1,
-  kTssColorArg1 = 2,
-  kTssColorArg2 = 3,
-  kTssAlphaOp = 4,
-  kTssAlphaArg1 = 5,
-  kTssAlphaArg2 = 6,
-};
-enum TextureOp : uint32_t {
-  kTopDisable = 1,
-  kTopSelectArg1 = 2,
-  kTopSelectArg2 = 3,
-  kTopModulate = 4,
-  kTopAdd = 7,
-  kTopAddSigned = 8,
-  kTopBlendDiffuseAlpha = 12,
-  kTopBlendTextureAlpha = 13,
-  kTopBlendFactorAlpha = 14,
-};
-enum TextureArg : uint32_t {
-  kTaDiffuse = 0,
-  kTaCurrent = 1,
-  kTaTexture = 2,
-  kTaTFactor = 3,
-  kTaSpecular = 4,
-};
-
-constexpr uint32_t kFvfXyzRhw = 0x004;
-constexpr uint32_t kFvfDiffuse = 0x040;
-constexpr uint32_t kFvfSpecular = 0x080;
-constexpr uint32_t kFvfTexCountShift = 8;
-enum PrimitiveType : uint32_t { kTriangleStrip = 5 };
-
-constexpr uint32_t kClearTarget = 0x1;
+// Texture stages one draw combines.
 constexpr uint32_t kMaxStages = 3;
 
 struct Viewport {
   uint32_t x = 0, y = 0, width = 0, height = 0;
   float min_z = 0.0f, max_z = 1.0f;
 };
-
-enum SwapEffect : uint32_t { kSwapDiscard = 1, kSwapFlip = 2, kSwapCopy = 3 };
-constexpr uint32_t kPresentFlagVideo = 0x10;
 
 struct PresentParameters {
   uint32_t back_buffer_width = 0, back_buffer_height = 0;
@@ -417,15 +248,6 @@ class Device : public Object {
   Result draw_primitive(PrimitiveType type, uint32_t start_vertex, uint32_t primitive_count);
   Result draw_primitive_up(PrimitiveType type, uint32_t primitive_count, const void* vertices,
                            uint32_t stride);
-
-  // --- test and tuning hooks ---
-  // Puts the device into the lost (kDeviceLost) or reset-needing (kDeviceNotReset) state, or
-  // back (kOk).
-  void inject_state(Result state);
-  // Draws without the axis-aligned shortcuts (every pixel through the general evaluation).
-  void set_fast_paths(bool on);
-  // Largest number of threads one draw is split over (1 = the calling thread only).
-  void set_max_threads(int n);
 
   DeviceState* state() const { return state_; }
 

@@ -1,7 +1,7 @@
 // Mouse, keyboard and touch input. Keyboard state is indexed by the scan codes the key map stores
 // (0x01 Escape, 0x1C Return, 0xC8 Up...); touch arrives as batches of touch records posted to the
 // registered window as WM_TOUCH. The SDL backend feeds everything from SDL's events; the
-// headless backend from the test or from a timed script.
+// headless backend from a timed script or from a test (input_testing.h).
 #pragma once
 
 #include <cstdint>
@@ -147,38 +147,8 @@ bool close_touch_input_handle(LParam handle);
 using TouchBatchHandler = std::function<void(WindowHandle, const TouchInput*, int count)>;
 void set_touch_batch_handler(TouchBatchHandler handler);
 
-// --- injected input (headless runs and tests) --------------------------------------------------
-
-void headless_key(uint8_t scan_code, bool down);
-void headless_mouse_button(int button, bool down);  // 0 left, 1 right, 2 middle, 3..7
-// Relative movement; the cursor moves with it.
-void headless_mouse_move(int dx, int dy);
-void headless_mouse_wheel(int delta);
-
+// How a touch point changed.
 enum class TouchKind { down, move, up };
-struct TouchContact {
-  TouchKind kind;
-  uint32_t id;
-  int x, y;  // client pixels of the registered touch window
-};
-// One batch of changes, delivered like the system's own.
-void headless_touch(const std::vector<TouchContact>& contacts);
-inline void headless_touch(TouchKind kind, uint32_t id, int x, int y) {
-  headless_touch({TouchContact{kind, id, x, y}});
-}
-
-void headless_set_mouse_buttons_swapped(bool swapped);
-void headless_set_touch_available(bool available);
-// Makes creating the input system or one kind of device fail.
-struct HeadlessInputFaults {
-  bool system = false;
-  bool mouse = false;
-  bool keyboard = false;
-};
-void headless_set_input_faults(const HeadlessInputFaults& faults);
-// Releases every key, button and contact, drops pending touch batches and the script, and
-// undoes the settings above.
-void headless_reset_input();
 
 // A timed input script, one event a line ('#' starts a comment):
 //   at <ms> key down|up <scan code>        (decimal or 0x hex)

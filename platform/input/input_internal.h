@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/input/input.h"
+#include "platform/input/input_testing.h"
 
 namespace plat::input_detail {
 

@@ -4,6 +4,7 @@
 
 #include "platform/window/window.h"
 #include "platform/window/window_core_internal.h"
+#include "platform/window/window_testing.h"
 
 namespace plat {
 

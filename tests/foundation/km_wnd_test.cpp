@@ -9,6 +9,7 @@
 
 #include "platform/dialog/dialog_testing.h"
 #include "platform/text/text.h"
+#include "platform/window/window_testing.h"
 
 namespace {
 

@@ -187,14 +187,14 @@ Device::~Device() {
 Result Device::test_cooperative_level() const {
   return state_->cooperative.load();
 }
-void Device::inject_state(Result state) {
-  state_->cooperative.store(state);
+void inject_state(Device* device, Result state) {
+  device->state()->cooperative.store(state);
 }
-void Device::set_fast_paths(bool on) {
-  state_->fast_paths = on;
+void set_fast_paths(Device* device, bool on) {
+  device->state()->fast_paths = on;
 }
-void Device::set_max_threads(int n) {
-  state_->max_threads = std::clamp(n, 1, 16);
+void set_max_threads(Device* device, int n) {
+  device->state()->max_threads = std::clamp(n, 1, 16);
 }
 
 Result Device::get_device_caps(Caps* out) const {

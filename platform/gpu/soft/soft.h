@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gpu/gpu.h"
+#include "platform/gpu/gpu_testing.h"
 
 namespace plat::gpu {
 

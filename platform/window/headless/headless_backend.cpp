@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/window/window_internal.h"
+#include "platform/window/window_testing.h"
 
 namespace plat {
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "media/graphics/dd9_surface.h"
+#include "platform/gpu/gpu_testing.h"
+#include "platform/window/window_testing.h"
 
 namespace {
 
@@ -317,9 +319,9 @@ TEST_F(D3D9Test, SetModeAndCreateRefuseOnceCreated) {
   EXPECT_FALSE(d.CreateDevice(0, true));
   EXPECT_EQ(-1, d.EnumerateAdapters());
   EXPECT_EQ(0, d.TestCooperativeLevel());
-  d.GetDevice()->inject_state(kDeviceNotReset);
+  inject_state(d.GetDevice(), kDeviceNotReset);
   EXPECT_EQ(1, d.TestCooperativeLevel());
-  d.GetDevice()->inject_state(kDeviceLost);
+  inject_state(d.GetDevice(), kDeviceLost);
   EXPECT_EQ(-1, d.TestCooperativeLevel());
   EXPECT_EQ(kDeviceLost, d.m_lastResult);
   EXPECT_TRUE(d.ReleaseDevice());

@@ -16,6 +16,7 @@
 #include "media/movie/vmr_video.h"
 #include "platform/fs/fs.h"
 #include "platform/gpu/gpu.h"
+#include "platform/gpu/gpu_testing.h"
 #include "platform/time/time.h"
 #include "tests/media/movie/movie_test_window.h"
 #include "tests/support/test_env.h"

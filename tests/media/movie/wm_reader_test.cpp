@@ -11,6 +11,7 @@
 
 #include "platform/fs/fs.h"
 #include "platform/gpu/gpu.h"
+#include "platform/gpu/gpu_testing.h"
 #include "platform/time/time.h"
 #include "tests/media/movie/movie_test_window.h"
 #include "tests/support/test_env.h"

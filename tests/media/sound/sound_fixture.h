@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "media/sound/ds_obj.h"
+#include "platform/audio/audio_testing.h"
 #include "tests/support/test_env.h"
 
 namespace soundtest {
@@ -74,7 +75,7 @@ class SoundTest : public ::testing::Test {
     c.backend = plat::AudioBackend::Manual;
     plat::configure_audio(c);
     ASSERT_TRUE(ds.Init(nullptr, false));
-    ds.m_device->set_capture(true);
+    plat::set_audio_capture(*ds.m_device, true);
   }
   plat::AudioDevice& dev() { return *ds.m_device; }
   std::string path(const std::string& name) { return (tmp / name).string(); }
@@ -86,31 +87,31 @@ class SoundTest : public ::testing::Test {
   // Mixes frames output frames and returns what was played (interleaved stereo). After every
   // notification it waits until some thread has answered with a buffer operation.
   std::vector<int16_t> pump(size_t frames) {
-    dev().take_capture();
+    plat::take_audio_capture(dev());
     size_t done = 0;
     while (done < frames) {
-      uint64_t before = dev().activity();
+      uint64_t before = plat::audio_activity(dev());
       bool notified = false;
-      done += dev().advance(frames - done, true, &notified);
+      done += plat::advance_audio(dev(), frames - done, true, &notified);
       if (notified) settle(before);
     }
-    return dev().take_capture();
+    return plat::take_audio_capture(dev());
   }
   void settle(uint64_t before) {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    while (dev().activity() == before && std::chrono::steady_clock::now() < until)
+    while (plat::audio_activity(dev()) == before && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   // Play or PlayLoop of a streamed sound. Its thread starts the buffer and fills the free half a
   // moment after the call returns: wait for both buffer operations.
   bool stream_play(CDSBObj& sound, bool loop) {
     bool ok = loop ? sound.PlayLoop() : sound.Play();
-    uint64_t before = dev().activity();  // after what the call itself wrote (a rewind)
+    uint64_t before = plat::audio_activity(dev());  // after what the call itself wrote (a rewind)
     // Starting on a half boundary reaches it at once, and the thread fills the other half.
     uint32_t half = sound.m_buffer ? sound.m_buffer->size() / 2 : 1;
     uint64_t ops = sound.m_buffer && sound.m_buffer->position() % half == 0 ? 2 : 1;
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (dev().activity() < before + ops && std::chrono::steady_clock::now() < until)
+    while (plat::audio_activity(dev()) < before + ops && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     return ok;
   }

@@ -179,7 +179,7 @@ TEST_F(Stream, ShortSoundLoopsAndStopsOnTheBufferItself) {
   ASSERT_TRUE(b.PlayLoop());
   EXPECT_FALSE(b.m_thread.joinable());
   EXPECT_TRUE(b.m_buffer->looping());
-  dev().advance(5000);  // no thread answers the buffer's notifications here
+  plat::advance_audio(dev(), 5000);  // no thread answers the buffer's notifications here
   EXPECT_TRUE(b.IsPlaying()) << "a looping buffer never ends by itself";
   b.Stop();
   EXPECT_FALSE(b.m_buffer->playing());

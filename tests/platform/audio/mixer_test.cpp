@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/audio/audio.h"
+#include "platform/audio/audio_testing.h"
 #include "platform/time/time.h"
 
 namespace {
@@ -29,7 +30,7 @@ class Mixer : public ::testing::Test {
     dev_ = plat::open_audio_device();
     ASSERT_TRUE(dev_);
     ASSERT_EQ(dev_->backend(), plat::AudioBackend::Manual);
-    dev_->set_capture(true);
+    plat::set_audio_capture(*dev_, true);
   }
   std::unique_ptr<SoundBuffer> buffer(const std::vector<int16_t>& s, uint16_t ch,
                                       uint32_t rate = 44100, uint32_t flags = kAll) {
@@ -42,9 +43,9 @@ class Mixer : public ::testing::Test {
     return b;
   }
   std::vector<int16_t> run(size_t frames) {
-    dev_->take_capture();
-    EXPECT_EQ(dev_->advance(frames), frames);
-    return dev_->take_capture();
+    plat::take_audio_capture(*dev_);
+    EXPECT_EQ(plat::advance_audio(*dev_, frames), frames);
+    return plat::take_audio_capture(*dev_);
   }
   std::shared_ptr<AudioDevice> dev_;
 };
@@ -204,7 +205,7 @@ TEST_F(Mixer, AdvanceCanStopRightAfterANotification) {
   plat::BufferNotification n{2000, &half};
   b->set_notifications(&n, 1);
   b->play(true);
-  size_t done = dev_->advance(5000, true);
+  size_t done = plat::advance_audio(*dev_, 5000, true);
   EXPECT_GE(done, 1000u);
   EXPECT_LT(done, 1100u);
   EXPECT_TRUE(half.try_wait());
@@ -347,7 +348,7 @@ TEST_F(Mixer, BuffersAreSafeFromOtherThreadsWhileMixing) {
     plat::Event* both[] = {&e0, &e1};
     while (!quit) plat::wait_any(both, 2, 1);
   });
-  for (int i = 0; i < 200; ++i) dev_->advance(256);
+  for (int i = 0; i < 200; ++i) plat::advance_audio(*dev_, 256);
   quit = true;
   writer.join();
   churn.join();

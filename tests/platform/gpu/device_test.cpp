@@ -362,12 +362,12 @@ TEST(Device, PresentHandsTheFrameToTheWindowUnlessLost) {
   EXPECT_EQ(2, shown.left);
   EXPECT_EQ(10, shown.right);
 
-  d->inject_state(kDeviceLost);
+  inject_state(d, kDeviceLost);
   EXPECT_EQ(kDeviceLost, d->test_cooperative_level());
   EXPECT_EQ(kDeviceLost, d->present(nullptr, nullptr));
-  d->inject_state(kDeviceNotReset);
+  inject_state(d, kDeviceNotReset);
   EXPECT_EQ(kDeviceNotReset, d->test_cooperative_level());
-  d->inject_state(kOk);
+  inject_state(d, kOk);
   inject_failure(FailPoint::kPresent, kFail);
   EXPECT_EQ(kFail, d->present(nullptr, nullptr));
   EXPECT_EQ(kOk, d->present(nullptr, nullptr));
@@ -457,7 +457,7 @@ TEST(Images, PngInMemoryLoadsIntoASurfaceAndCorruptDataIsRefused) {
 TEST(Threads, ResourcesMadeAndLockedElsewhereWhileDrawing) {
   DeviceFixture f(256, 256);
   Device* d = f.device;
-  d->set_max_threads(8);
+  set_max_threads(d, 8);
   Ref<Texture> tex(make_texture(d, 64, 64, std::vector<uint32_t>(64 * 64, 0xFF336699)));
   d->set_texture(0, tex.get());
   d->set_texture_stage_state(0, kTssColorOp, kTopSelectArg1);

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "platform/gpu/gpu.h"
+#include "platform/gpu/gpu_testing.h"
 #include "platform/window/window.h"
+#include "platform/window/window_testing.h"
 
 namespace gputest {
 

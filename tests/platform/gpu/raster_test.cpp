@@ -55,7 +55,7 @@ TEST(Raster, FillRuleCoversPixelCentresTopLeftInclusive) {
     for (bool fast : {true, false}) {
       DeviceFixture f(8, 8);
       Device* d = f.device;
-      d->set_fast_paths(fast);
+      set_fast_paths(d, fast);
       d->clear(0, nullptr, kClearTarget, 0xFF000000, 0, 0);
       diffuse_only(d);
       draw(d, raw_quad(c.x0, 0.0f, c.x1, 4.0f));
@@ -73,7 +73,7 @@ TEST(Raster, SharedEdgesAndDiagonalsAreDrawnOnce) {
   for (bool fast : {true, false}) {
     DeviceFixture f(32, 32);
     Device* d = f.device;
-    d->set_fast_paths(fast);
+    set_fast_paths(d, fast);
     d->clear(0, nullptr, kClearTarget, 0xFF000000, 0, 0);
     diffuse_only(d);
     d->set_render_state(kRsAlphaBlendEnable, 1);
@@ -112,7 +112,7 @@ TEST(Raster, CullModesDropTrianglesByWinding) {
     for (bool fast : {true, false}) {
       DeviceFixture f(8, 8);
       Device* d = f.device;
-      d->set_fast_paths(fast);
+      set_fast_paths(d, fast);
       d->clear(0, nullptr, kClearTarget, 0xFF000000, 0, 0);
       diffuse_only(d);
       d->set_render_state(kRsCullMode, c.cull);
@@ -737,8 +737,8 @@ TEST_P(DrawTable, DeviceMatchesReferenceWithAndWithoutShortcutsAndBands) {
       DeviceFixture f(ts.w, ts.h);
       Device* d = f.device;
       ASSERT_TRUE(d);
-      d->set_fast_paths(run % 2 == 0);
-      d->set_max_threads(run < 2 ? 1 : 8);
+      set_fast_paths(d, run % 2 == 0);
+      set_max_threads(d, run < 2 ? 1 : 8);
       Ref<Texture> rt(make_texture(d, ts.w, ts.h, {}, ts.format, kUsageRenderTarget));
       ASSERT_TRUE(rt) << ts.format;
       Ref<Surface> level;

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/input/input.h"
+#include "platform/input/input_testing.h"
 #include "platform/time/time.h"
 #include "platform/window/window.h"
+#include "platform/window/window_testing.h"
 
 namespace inputtest {
 

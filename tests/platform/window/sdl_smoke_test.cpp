@@ -9,6 +9,7 @@
 #include "platform/time/time.h"
 #include "platform/window/sdl/sdl_events.h"
 #include "platform/window/window.h"
+#include "platform/window/window_testing.h"
 
 // SDL's video start-up leaves allocations of the desktop-bus library behind on purpose.
 extern "C" const char* __lsan_default_suppressions() {

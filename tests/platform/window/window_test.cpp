@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/window/window_testing.h"
+
 namespace {
 
 struct Seen {

@@ -1,0 +1,26 @@
+// Test controls of the mixer's manual output: mixing on demand, capturing what was mixed, and
+// counting buffer operations.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/audio/audio.h"
+
+namespace plat {
+
+// Manual backend only: mixes up to frames output frames. With stop_at_notification the pass ends
+// after the first stretch in which a notification fired (then *notified is set). Returns the
+// frames mixed.
+size_t advance_audio(AudioDevice& device, size_t frames, bool stop_at_notification = false,
+                     bool* notified = nullptr);
+// Manual backend only: records every mixed frame (interleaved int16 at rate() and channels())
+// until take_audio_capture.
+void set_audio_capture(AudioDevice& device, bool on);
+std::vector<int16_t> take_audio_capture(AudioDevice& device);
+// Counts buffer operations (write, fill, play, stop, cursor set) of every buffer, so a test can
+// see that a stream thread has answered a notification.
+uint64_t audio_activity(const AudioDevice& device);
+
+}  // namespace plat

@@ -1,0 +1,24 @@
+// Test controls of the window layer: the headless desktop's displays and focus, and the frames a
+// window was given to show.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/window/window.h"
+
+namespace plat {
+
+// Replaces the headless displays (the first is primary).
+void headless_set_displays(std::vector<DisplayInfo> list);
+
+// What the desktop does when the user gives a window the focus (null: none of ours).
+void headless_set_focus(WindowHandle w);
+
+// The last frame as presented (before scaling) and how many frames were presented.
+bool last_presented_frame(WindowHandle w, std::vector<uint32_t>& pixels, int& width, int& height);
+uint64_t presented_frame_count(WindowHandle w);
+// The destination rectangle of the last present.
+bool last_presented_rect(WindowHandle w, Rect* dest);
+
+}  // namespace plat
