@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/gpu/gpu.h"
+#include "platform/gpu/gpu_testing.h"
 #include "platform/window/window.h"
 
 namespace {
@@ -542,7 +543,7 @@ void register_all(const std::vector<Row>& rs) {
         add(key(name, "device " + std::to_string(t)), [row, t, paced](benchmark::State& st) {
           World& W = world();
           Device* d = W.dev.device;
-          d->set_max_threads(t);
+          set_max_threads(d, t);
           W.dev.use(W.s720.rt);
           measure(
               st, [&] { row.device(d); }, paced);
