@@ -458,6 +458,18 @@ std::vector<Row> rows() {
                  a.device_glyphs(d);
                },
                [&a] { a.pixman_glyphs(); }});
+  // Where splitting into bands starts to pay: the device alone, 1 against 8 threads.
+  for (int side : {48, 64, 96, 128, 192, 256}) {
+    r.push_back({"split: alpha blend " + std::to_string(side) + "x" + std::to_string(side),
+                 [&a, side](Device* d) {
+                   filters(d, kFilterPoint);
+                   draw_picture(d, a.noisy_tex,
+                                rect(0, 0, float(side), float(side), 0, 0, float(side) / 1280,
+                                     float(side) / 720),
+                                true, kBlendInvSrcAlpha);
+                 },
+                 nullptr});
+  }
   r.push_back({"typical frame 1280x720", [&a](Device* d) { a.device_frame(d); },
                [&a] { a.pixman_frame(); }});
   r.push_back({"typical frame 1920x1080",
@@ -548,8 +560,9 @@ void register_all(const std::vector<Row>& rs) {
           measure(
               st, [&] { row.device(d); }, paced);
         });
-      add(key(name, "pixman"),
-          [row, paced](benchmark::State& st) { measure(st, row.pixman, paced); });
+      if (row.pixman)
+        add(key(name, "pixman"),
+            [row, paced](benchmark::State& st) { measure(st, row.pixman, paced); });
     }
   }
 }
@@ -575,7 +588,7 @@ void print_summary(const std::vector<Row>& rs) {
       double t[3];
       for (int i = 0; i < 3; ++i) t[i] = get(key(name, "device " + std::to_string(kThreads[i])));
       const double p = get(key(name, "pixman"));
-      if (p <= 0 || t[0] <= 0) continue;
+      if (t[0] <= 0) continue;
       std::printf("%-44s %8.3fms %8.3fms %8.3fms %8.3fms | %.2f %.2f %.2f; %.2f\n", name.c_str(),
                   t[0] * 1e3, t[1] * 1e3, t[2] * 1e3, p * 1e3, t[0] / p, t[1] / p, t[2] / p,
                   t[2] / t[0]);

@@ -1,5 +1,8 @@
 // The band pool: worker threads that share the rows of one draw with the drawing thread.
+#include <emmintrin.h>
+
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -8,38 +11,99 @@
 
 namespace plat::gpu {
 
-// Bands are handed out under the mutex; the caller takes bands too and returns when all are done.
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long an idle worker spins before it sleeps: a little after each draw, so that the next
+// draw of a burst finds it awake, and longer while a scene is open, whose draws come every few
+// microseconds. Waking a sleeping worker costs tens of microseconds; spinning costs a core.
+constexpr auto kSpinAfterDraw = std::chrono::microseconds(100);
+constexpr auto kSpinInScene = std::chrono::milliseconds(2);
+
+// The hand-off word: generation << 32 | bands << 16 | next band.
+constexpr uint64_t generation_of(uint64_t w) {
+  return w >> 32;
+}
+constexpr int bands_of(uint64_t w) {
+  return int(w >> 16 & 0xFFFF);
+}
+constexpr int next_of(uint64_t w) {
+  return int(w & 0xFFFF);
+}
+
+}  // namespace
+
+// A draw publishes its job and band count under a new generation in one atomic word; workers
+// and the drawing thread claim bands by compare-and-swap on it, so a worker that wakes late can
+// never take a band of the next draw with the job of the last. Sleeping goes through the mutex.
 struct BandPool::Impl {
-  std::mutex m;
-  std::condition_variable wake, done;
-  std::vector<std::thread> workers;
-  const std::function<void(int)>* job = nullptr;
-  int bands = 0;
-  int next = 0;
+  std::atomic<uint64_t> word{0};
+  std::atomic<const std::function<void(int)>*> job{nullptr};
   std::atomic<int> finished{0};
-  std::atomic<uint64_t> generation{0};
+  std::atomic<int> sleepers{0};
+  std::atomic<uint32_t> scenes{0};  // counts scene openings: each one wakes the workers
+  std::atomic<bool> in_scene{false};
   std::atomic<bool> stop{false};
+  std::mutex m;
+  std::condition_variable wake;
+  std::vector<std::thread> workers;
+
+  // Runs bands of generation g until none is left.
+  void take_bands(uint64_t g) {
+    uint64_t w = word.load(std::memory_order_acquire);
+    for (;;) {
+      if (generation_of(w) != g || next_of(w) >= bands_of(w)) return;
+      if (!word.compare_exchange_weak(w, w + 1, std::memory_order_acq_rel)) continue;
+      (*job.load(std::memory_order_acquire))(next_of(w));
+      finished.fetch_add(1, std::memory_order_release);
+      w = word.load(std::memory_order_acquire);
+    }
+  }
 
   void work_loop() {
     uint64_t seen = 0;
-    for (;;) {
+    uint32_t seen_scenes = scenes.load();
+    auto idle_since = Clock::now();
+    for (int spins = 0;; ++spins) {
+      if (stop.load(std::memory_order_relaxed)) return;
+      const uint64_t g = generation_of(word.load(std::memory_order_acquire));
+      if (g != seen) {
+        seen = g;
+        take_bands(g);
+        idle_since = Clock::now();
+        spins = 0;
+        continue;
+      }
+      // Pausing first, then yielding: on a busy machine a waiting worker gives its core to the
+      // threads that have work, the drawing thread among them.
+      if (spins < 64) {
+        _mm_pause();
+        continue;
+      }
+      std::this_thread::yield();
+      if ((spins & 15) != 15) continue;
+      const auto idle = Clock::now() - idle_since;
+      if (idle < kSpinAfterDraw ||
+          (in_scene.load(std::memory_order_relaxed) && idle < kSpinInScene))
+        continue;
+      // Announced before the generation is looked at again, so that a draw published meanwhile
+      // either sees the sleeper or is seen by it.
       std::unique_lock<std::mutex> lk(m);
-      wake.wait(lk, [&] { return stop.load() || generation.load() != seen; });
-      if (stop.load()) return;
-      seen = generation.load();
-      drain(lk);
+      sleepers.fetch_add(1);
+      wake.wait(lk, [&] {
+        return stop.load() || generation_of(word.load()) != seen || scenes.load() != seen_scenes;
+      });
+      sleepers.fetch_sub(1);
+      seen_scenes = scenes.load();
+      idle_since = Clock::now();
     }
   }
-  // Takes bands until none is left; called with the lock held.
-  void drain(std::unique_lock<std::mutex>& lk) {
-    while (job && next < bands) {
-      const int b = next++;
-      const std::function<void(int)>* j = job;
-      lk.unlock();
-      (*j)(b);
-      lk.lock();
-      if (finished.fetch_add(1) + 1 == bands) done.notify_all();
-    }
+
+  void wake_sleepers() {
+    if (sleepers.load() == 0) return;
+    { std::lock_guard<std::mutex> g(m); }
+    wake.notify_all();
   }
 };
 
@@ -56,21 +120,34 @@ BandPool::~BandPool() {
   for (std::thread& t : impl_->workers) t.join();
 }
 
+void BandPool::set_scene(bool open) {
+  Impl& p = *impl_;
+  p.in_scene.store(open, std::memory_order_relaxed);
+  if (!open) return;
+  // The first draw of a frame should not wait for the workers to wake.
+  p.scenes.fetch_add(1);
+  p.wake_sleepers();
+}
+
 void BandPool::run(int bands, const std::function<void(int)>& job) {
-  if (bands <= 1 || impl_->workers.empty()) {
+  Impl& p = *impl_;
+  if (bands <= 1 || p.workers.empty()) {
     for (int b = 0; b < bands; ++b) job(b);
     return;
   }
-  std::unique_lock<std::mutex> lk(impl_->m);
-  impl_->job = &job;
-  impl_->bands = bands;
-  impl_->next = 0;
-  impl_->finished = 0;
-  impl_->generation.fetch_add(1, std::memory_order_release);
-  impl_->wake.notify_all();
-  impl_->drain(lk);
-  impl_->done.wait(lk, [&] { return impl_->finished.load() == impl_->bands; });
-  impl_->job = nullptr;
+  p.job.store(&job, std::memory_order_relaxed);
+  p.finished.store(0, std::memory_order_relaxed);
+  const uint64_t g = generation_of(p.word.load(std::memory_order_relaxed)) + 1;
+  p.word.store(g << 32 | uint64_t(bands) << 16);
+  p.wake_sleepers();
+  p.take_bands(g);
+  // The last bands are running on the workers; they take microseconds.
+  for (int spins = 0; p.finished.load(std::memory_order_acquire) != bands; ++spins) {
+    if (spins < 64)
+      _mm_pause();
+    else
+      std::this_thread::yield();
+  }
 }
 
 }  // namespace plat::gpu

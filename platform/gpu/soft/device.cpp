@@ -333,12 +333,14 @@ Result Device::get_viewport(Viewport* out) const {
 Result Device::begin_scene() {
   if (state_->in_scene) return kInvalidCall;
   state_->in_scene = true;
+  if (state_->pool) state_->pool->set_scene(true);
   return kOk;
 }
 
 Result Device::end_scene() {
   if (!state_->in_scene) return kInvalidCall;
   state_->in_scene = false;
+  if (state_->pool) state_->pool->set_scene(false);
   return kOk;
 }
 
@@ -673,8 +675,10 @@ static Result draw_strip(DeviceState& st, const uint8_t* data, uint32_t stride, 
   opt.fast_paths = st.fast_paths;
   opt.max_threads = st.max_threads;
   if (st.max_threads > 1) {
-    if (!st.pool || st.pool->threads() != st.max_threads)
+    if (!st.pool || st.pool->threads() != st.max_threads) {
       st.pool = std::make_unique<BandPool>(st.max_threads);
+      st.pool->set_scene(st.in_scene);
+    }
     opt.pool = st.pool.get();
   }
   raster_strip(rs, st.scratch.data(), count, opt);

@@ -98,14 +98,21 @@ Buffers& buffers();
 void shade_span(const Plan& p, const Fetch& fetch, int row, int x0, int x1, uint32_t diffuse,
                 Buffers& b);
 
-// Small draws run on the calling thread, without building a job for the pool.
+// Where splitting a draw into bands pays: below kSplitPixels a draw stays on the calling thread,
+// and a band holds at least kBandPixels, a few per thread so that a late worker holds up little.
+// Measured with bench_compositing's split rows (alpha blends of growing squares, 1 against 8
+// threads). Draws bound by memory traffic alone pass 0 pixels: more threads do not speed them.
+constexpr int64_t kSplitPixels = 32768;
+constexpr int64_t kBandPixels = 8192;
+
 template <class Rows>
 void run_bands(int row0, int row1, int64_t pixels, const RasterOptions& o, const Rows& rows) {
   const int n_rows = row1 - row0;
   if (n_rows <= 0) return;
   int bands = 1;
-  if (o.pool && o.max_threads > 1 && pixels >= 32768)
-    bands = std::max(1, std::min(n_rows / 8, o.max_threads * 8));
+  if (o.pool && o.max_threads > 1 && pixels >= kSplitPixels)
+    bands = int(std::clamp<int64_t>(std::min<int64_t>(pixels / kBandPixels, n_rows / 2), 1,
+                                    o.max_threads * 4));
   if (bands == 1) {
     rows(row0, row1);
     return;

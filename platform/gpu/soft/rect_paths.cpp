@@ -156,7 +156,9 @@ void draw_fused_point(const RectDraw& d, FusedFn fused) {
   const RasterTexture& t = s.stages[0].texture;
   const int bpp = format_bytes(t.format);
   const FusedParams params{d.diffuse, s.texture_factor, d.plan->or_mask};
-  run_bands(r0, d.r1, d.pixels(), *d.o, [&](int a, int z) {
+  // Copying 32-bit texels runs at the speed of memory on one thread already.
+  const bool copy = !s.blend && bpp == 4;
+  run_bands(r0, d.r1, copy ? 0 : d.pixels(), *d.o, [&](int a, int z) {
     const uint8_t* src[64];
     for (int y = a; y < z; y += 64) {
       const int rows = std::min(64, z - y);

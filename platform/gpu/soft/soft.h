@@ -83,6 +83,8 @@ class BandPool {
   ~BandPool();
   int threads() const { return threads_; }
   void run(int bands, const std::function<void(int)>& job);
+  // While a scene is open the workers stay awake between draws.
+  void set_scene(bool open);
 
  private:
   struct Impl;
