@@ -5,6 +5,8 @@
 //   end <number of K and V lines>
 // Names are escaped (%XX for controls, space, '%' and DEL); the end line catches truncation.
 #include "platform/profile/profile.h"
+
+#include "platform/fs/fs.h"
 #include "platform/text/ascii.h"
 
 #include <fcntl.h>
@@ -296,48 +298,17 @@ bool keep_corrupt(const std::string& file, std::string* kept) {
   return false;
 }
 
-// Temporary file, fsync, rename, fsync of the folder: the file is always the old or the new one.
-// Callers hold the store's lock.
-bool save(const std::string& file, const Key& root) {
-  std::string dir = dir_of(file);
-  if (!make_dirs(dir)) return false;
-  // One fixed name: writers hold the store's lock, and a write cut short by a crash leaves
-  // nothing behind that the next write does not remove. The temporary is made afresh, never
-  // opened through a link someone put there.
-  std::string tmp = file + ".tmp";
-  if (unlink(tmp.c_str()) != 0 && errno != ENOENT) return false;
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  std::string text = serialise(root);
-  const char* p = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      close(fd);
-      unlink(tmp.c_str());
-      return false;
-    }
-    p += n;
-    left -= size_t(n);
-  }
-  if (fsync(fd) != 0) {
-    close(fd);
-    unlink(tmp.c_str());
+// Through a replacing file (a temporary of its own, created exclusively and never through a
+// link, synced, renamed over the store, folder synced): the file is always the old or the new
+// one. Callers hold the store's lock. *why receives the cause of a failure.
+bool save(const std::string& file, const Key& root, std::string* why) {
+  if (!make_dirs(dir_of(file))) {
+    *why = std::strerror(errno);
     return false;
   }
-  close(fd);
-  if (rename(tmp.c_str(), file.c_str()) != 0) {
-    unlink(tmp.c_str());
-    return false;
-  }
-  int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    fsync(dfd);
-    close(dfd);
-  }
-  return true;
+  const std::string text = serialise(root);
+  ReplacingFile out;
+  return out.open(file, why) && out.write(text.data(), text.size()) && out.commit(why);
 }
 
 // Serialises read-modify-write cycles of processes sharing a store.
@@ -383,8 +354,9 @@ bool modify(const std::string& file, std::string* error, std::string* kept, F&& 
     }
     std::fprintf(stderr, "profile: the corrupt %s is kept as %s\n", file.c_str(), kept->c_str());
   }
-  if (!save(file, root)) {
-    *error = file + " cannot be written (" + std::strerror(errno) + ")";
+  std::string why;
+  if (!save(file, root, &why)) {
+    *error = file + " cannot be written (" + why + ")";
     return false;
   }
   return true;

@@ -47,7 +47,9 @@ bool to_cp932(const std::string& what, const std::string& utf8, std::string* out
 // A store file named on the command line is written only into a folder that exists.
 bool folder_exists_for(const std::string& file) {
   const size_t slash = file.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : file.substr(0, slash);
   struct stat st;
   if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
   std::fprintf(stderr, "profile: %s: the folder %s does not exist\n", file.c_str(), dir.c_str());
@@ -73,6 +75,14 @@ std::string hex(const std::string& data) {
     out += buf;
   }
   return out;
+}
+
+// Says why a store call failed: the store's own reason (unreadable, corrupt, unwritable) when it
+// gave one, else what the command found.
+int failed(const plat::ProfileStore& store, const std::string& otherwise) {
+  std::fprintf(stderr, "profile: %s\n",
+               store.error().empty() ? otherwise.c_str() : store.error().c_str());
+  return 1;
 }
 
 }  // namespace
@@ -146,10 +156,8 @@ int main(int argc, char** argv) {
     } else {
       return usage();
     }
-    if (!store.create_key(key) || !store.set_value(key, v)) {
-      std::fprintf(stderr, "profile: cannot write %s\n", store.file().c_str());
-      return 1;
-    }
+    if (!store.create_key(key) || !store.set_value(key, v))
+      return failed(store, "cannot write " + store.file());
     return 0;
   }
 
@@ -158,13 +166,12 @@ int main(int argc, char** argv) {
     plat::ProfileValue v;
     std::string key, name;
     if (!to_cp932("key", args[1], &key) || !to_cp932("name", args[2], &name)) return 1;
-    if (!store.get_value(key, name, &v)) {
-      std::fprintf(stderr, "profile: no value '%s' under '%s'\n", args[2].c_str(), args[1].c_str());
-      return 1;
-    }
+    if (!store.get_value(key, name, &v))
+      return failed(store, "no value '" + args[2] + "' under '" + args[1] + "'");
     if (v.type == plat::REG_SZ) {
       std::string text = v.data.substr(0, v.data.find('\0'));
-      std::printf("%s\n", asPath ? plat::to_os_path(text).c_str() : plat::cp932_to_utf8(text).c_str());
+      std::printf("%s\n",
+                  asPath ? plat::to_os_path(text).c_str() : plat::cp932_to_utf8(text).c_str());
     } else if (v.type == plat::REG_DWORD && v.data.size() == 4) {
       uint32_t n = 0;
       for (int i = 0; i < 4; ++i)
@@ -180,14 +187,10 @@ int main(int argc, char** argv) {
 
   if (cmd == "delete" && (args.size() == 2 || args.size() == 3)) {
     std::string key, name;
-    if (!to_cp932("key", args[1], &key) ||
-        (args.size() == 3 && !to_cp932("name", args[2], &name)))
+    if (!to_cp932("key", args[1], &key) || (args.size() == 3 && !to_cp932("name", args[2], &name)))
       return 1;
     bool ok = args.size() == 2 ? store.delete_key(key) : store.delete_value(key, name);
-    if (!ok) {
-      std::fprintf(stderr, "profile: nothing to delete\n");
-      return 1;
-    }
+    if (!ok) return failed(store, "nothing to delete");
     return 0;
   }
   return usage();

@@ -203,22 +203,24 @@ TEST_F(ProfileTest, ACorruptStoreIsKeptBesideTheNewOne) {
 }
 
 TEST_F(ProfileTest, TemporaryFilesAreNeverOpenedThroughALink) {
+  // Links to a victim under the names the replacing writes of this process take next (a
+  // counter that earlier tests have moved on somewhat): a write that would open one through
+  // the link would overwrite the victim. Writes skip taken names or fail; none follows a link.
   const std::string victim = (dir_ / "victim").string();
   testenv::write_file(victim, "keep me");
-  std::filesystem::create_symlink(victim, file_ + ".tmp");
+  for (int serial = 0; serial < 1000; ++serial)
+    std::filesystem::create_symlink(
+        victim, dir_ / (".tmp-" + std::to_string(getpid()) + "-" + std::to_string(serial)));
   plat::ProfileStore s(file_);
-  ASSERT_TRUE(s.create_key("Software"));
+  bool stored = false;
+  for (int i = 0; i < 20 && !stored; ++i) stored = s.create_key("Software");
+  EXPECT_TRUE(stored);
+  const std::string target = (dir_ / "target.bin").string();
+  bool written = false;
+  for (int i = 0; i < 20 && !written; ++i) written = plat::write_file_atomic(target, "new", 3);
+  EXPECT_TRUE(written);
   EXPECT_EQ(testenv::read_file(victim), "keep me");
   EXPECT_TRUE(plat::ProfileStore(file_).key_exists("Software"));
-  EXPECT_FALSE(std::filesystem::exists(file_ + ".tmp"));
-
-  // The file layer's replacing write: links where its temporaries go are never followed.
-  const std::string target = (dir_ / "target.bin").string();
-  for (int serial = 0; serial < 64; ++serial)
-    std::filesystem::create_symlink(
-        victim, (dir_ / (".tmp-" + std::to_string(getpid()) + "-" + std::to_string(serial))).string());
-  for (int i = 0; i < 64; ++i) plat::write_file_atomic(target, "new", 3);
-  EXPECT_EQ(testenv::read_file(victim), "keep me");
 }
 
 TEST_F(ProfileTest, AWriteKilledHalfWayLeavesTheOldOrTheNewStore) {
