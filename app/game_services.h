@@ -2,11 +2,15 @@
 // handled inline and the game-state resets call. Each part fills in its entries when it is
 // attached to the application object; an entry left empty leaves its call out, and a step that
 // cannot do its work without an entry is skipped as a whole. Tests fill them with recorders.
+// A part attaches in the application object's constructor (quillon.cpp), one line per entry:
+//   services.pollInput = [this] { PollInput(); };
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <utility>
+
+#include "app/game_state.h"
 
 struct GameServices {
   // --- input
@@ -56,7 +60,7 @@ struct GameServices {
 
   // --- scenario engine and screens
   // Stage handlers by stage number; an empty one runs nothing.
-  std::function<void()> stageHandlers[33];
+  std::function<void()> stageHandlers[kStageCount];
   std::function<bool()> starsRunning, petalsRunning, effectActive;
   std::function<void()> updateStars, updatePetals, updateEffect;
   std::function<void()> stopEffect;

@@ -6,6 +6,7 @@
 CQuillon::CQuillon() {
   std::strcpy(m_appName, kTitleKey);
   std::strcpy(m_mutexName, kTitleKey);
+  // The other parts of the program attach their services here as they are built.
 }
 
 CQuillon::~CQuillon() = default;
