@@ -100,7 +100,8 @@ class ReplacingFile {
 
   // False with the cause in *error (the folder is missing, not writable...).
   bool open(const std::string& os_path, std::string* error = nullptr);
-  // Appends at the end; false (and the writer keeps failing) once a write has failed.
+  // Appends at the end (gathered into large writes, so many small pieces cost little); false
+  // (and the writer keeps failing) once a write has failed.
   bool write(const void* data, size_t size);
   // Rewrites bytes already written (a header whose fields are known only at the end).
   bool write_at(uint64_t offset, const void* data, size_t size);
@@ -112,9 +113,13 @@ class ReplacingFile {
   const std::string& failure() const { return failure_; }
 
  private:
+  bool flush();
+  bool write_through(uint64_t offset, const void* data, size_t size);
+
   int fd_ = -1;
   std::string target_, temp_, failure_;
-  uint64_t size_ = 0;
+  std::string pending_;  // appended bytes not yet written, from offset written_
+  uint64_t size_ = 0, written_ = 0;
 };
 
 }  // namespace plat

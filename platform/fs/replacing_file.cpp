@@ -33,7 +33,8 @@ ReplacingFile::~ReplacingFile() {
 bool ReplacingFile::open(const std::string& os_path, std::string* error) {
   abandon();
   failure_.clear();
-  size_ = 0;
+  pending_.clear();
+  size_ = written_ = 0;
   if (os_path.empty() || os_path.back() == '/') return set_error(error, "no file name");
   struct stat st;
   if (::stat(os_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
@@ -61,8 +62,7 @@ bool ReplacingFile::open(const std::string& os_path, std::string* error) {
   return set_error(error, "no free temporary name");
 }
 
-bool ReplacingFile::write_at(uint64_t offset, const void* data, size_t size) {
-  if (fd_ < 0 || !failure_.empty()) return false;
+bool ReplacingFile::write_through(uint64_t offset, const void* data, size_t size) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
     ssize_t n = ::pwrite(fd_, p, size, off_t(offset));
@@ -74,18 +74,36 @@ bool ReplacingFile::write_at(uint64_t offset, const void* data, size_t size) {
     p += n;
     size -= size_t(n);
     offset += uint64_t(n);
-    if (offset > size_) size_ = offset;
   }
   return true;
 }
 
+bool ReplacingFile::flush() {
+  if (pending_.empty()) return failure_.empty();
+  const bool ok = write_through(written_, pending_.data(), pending_.size());
+  written_ += pending_.size();
+  pending_.clear();
+  return ok;
+}
+
+bool ReplacingFile::write_at(uint64_t offset, const void* data, size_t size) {
+  if (fd_ < 0 || !failure_.empty() || !flush()) return false;
+  if (!write_through(offset, data, size)) return false;
+  if (offset + size > size_) size_ = written_ = offset + size;
+  return true;
+}
+
 bool ReplacingFile::write(const void* data, size_t size) {
-  return write_at(size_, data, size);
+  constexpr size_t kGather = size_t(1) << 16;
+  if (fd_ < 0 || !failure_.empty()) return false;
+  pending_.append(static_cast<const char*>(data), size);
+  size_ += size;
+  return pending_.size() < kGather || flush();
 }
 
 bool ReplacingFile::commit(std::string* error) {
   if (fd_ < 0) return set_error(error, "nothing open");
-  if (!failure_.empty()) {
+  if (!flush()) {
     std::string why = failure_;
     abandon();
     return set_error(error, why);
@@ -111,6 +129,7 @@ bool ReplacingFile::commit(std::string* error) {
 }
 
 void ReplacingFile::abandon() {
+  pending_.clear();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (!temp_.empty()) ::unlink(temp_.c_str());

@@ -166,6 +166,8 @@ TEST(ToolCommands, TableOfCommandLines) {
        {"--mask takes 1 to 8 hexadecimal digits"}, {{"out.fpk", State::kAbsent, ""}}},
       {"a wrong layout", "{fpk} pack out.fpk --layout flat a.txt", 2,
        {"--layout takes old, new or hashed, not 'flat'"}, {{"out.fpk", State::kAbsent, ""}}},
+      {"a mask without the hashed layout", "{fpk} pack out.fpk --mask 1234 a.txt", 0,
+       {"--mask applies only to --layout hashed"}, {{"out.fpk", State::kMembers, "a.txt "}}},
       {"a full mask", "{fpk} pack out.fpk --layout hashed --mask 0xDEADBEEF a.txt", 0, {},
        {{"out.fpk", State::kMembers, "a.txt "}}},
       {"extracting onto the archive itself", "{fpk} extract arch.fpk a.txt ./arch.fpk", 1,

@@ -160,6 +160,8 @@ bool parse_pack(int argc, char** argv, PackJob* job, std::string* error) {
     *error = "pack needs at least one input file";
     return false;
   }
+  if (job->mask != 0 && job->layout != Layout::kHashed)
+    std::fprintf(stderr, "fpk: warning: --mask applies only to --layout hashed; not used\n");
   return true;
 }
 
