@@ -1,5 +1,7 @@
 // Archive member read throughput: ZLC2 and RLE0 members through CFPK::Read in 64 KB pieces,
-// against zlib's uncompress of the same bytes and a plain memcpy; the ratios are printed last.
+// against zlib's uncompress of the same bytes and a plain memcpy; and a walk over a directory of
+// 100,000 entries (what `fpk list` does) against reading each entry's first bytes. The ratios are
+// printed last.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -154,12 +156,82 @@ void BM_Rle0Memcpy(benchmark::State& s) {
   copy(s, fixture().runs);
 }
 
+// An archive of many small members in the old layout, whose lookups by name are linear.
+struct Directory {
+  static constexpr int kEntries = 100000;
+  std::string archive;
+  std::vector<fpktool::Entry> entries;
+  Directory() {
+    std::vector<fpktool::Member> members;
+    for (int i = 0; i < kEntries; ++i) {
+      Bytes data(size_t(i % 50), uint8_t(i));
+      if (i % 4 == 0) data = fpktool::encode_zlc2(data);
+      members.push_back({"m" + std::to_string(i) + ".txt", data});
+    }
+    Bytes file = fpktool::build_archive(members, fpktool::Layout::kOld, 0);
+    archive = "/tmp/quillon-fpk-dir-bench-" + std::to_string(getpid()) + ".fpk";
+    std::FILE* f = std::fopen(archive.c_str(), "wb");
+    std::fwrite(file.data(), 1, file.size(), f);
+    std::fclose(f);
+    uint64_t at = fpktool::head_size(fpktool::Layout::kOld, members.size());
+    for (const auto& m : members) {
+      entries.push_back({m.name, uint32_t(at), uint32_t(m.payload.size())});
+      at += m.payload.size();
+    }
+  }
+  ~Directory() { std::remove(archive.c_str()); }
+};
+
+Directory& directory() {
+  static Directory d;
+  return d;
+}
+
+// Every entry opened by its index and its size taken, as the listing does.
+void BM_DirectoryWalk(benchmark::State& state) {
+  CFPK fpk;
+  if (!fpk.Create(directory().archive.c_str())) {
+    state.SkipWithError("archive");
+    return;
+  }
+  for (auto _ : state) {
+    int64_t total = 0;
+    for (int32_t i = 0; i < fpk.GetFileCount(); ++i) {
+      if (fpk.OpenEntry(i)) total += fpk.GetFileSize();
+      fpk.Close();
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * Directory::kEntries);
+}
+
+// The floor: one read of each entry's first bytes, which any listing of kinds must make.
+void BM_DirectoryHeadReads(benchmark::State& state) {
+  const Directory& d = directory();
+  std::FILE* f = std::fopen(d.archive.c_str(), "rb");
+  if (!f) {
+    state.SkipWithError("archive");
+    return;
+  }
+  const int fd = fileno(f);
+  for (auto _ : state) {
+    uint8_t head[8];
+    int64_t total = 0;
+    for (const auto& e : d.entries) total += ::pread(fd, head, sizeof head, off_t(e.offset));
+    benchmark::DoNotOptimize(total);
+  }
+  std::fclose(f);
+  state.SetItemsProcessed(int64_t(state.iterations()) * Directory::kEntries);
+}
+
 BENCHMARK(BM_Zlc2Read)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Zlc2ZlibUncompress)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Zlc2Memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rle0Read)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rle0ZlibUncompress)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rle0Memcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirectoryWalk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirectoryHeadReads)->Unit(benchmark::kMillisecond);
 
 using bench_support::RatioReporter;
 
@@ -180,6 +252,13 @@ int main(int argc, char** argv) {
   };
   summary("ZLC2 read", "BM_Zlc2Read", "BM_Zlc2ZlibUncompress", "BM_Zlc2Memcpy");
   summary("RLE0 read", "BM_Rle0Read", "BM_Rle0ZlibUncompress", "BM_Rle0Memcpy");
+  if (reporter.item_rate.count("BM_DirectoryWalk") &&
+      reporter.item_rate.count("BM_DirectoryHeadReads")) {
+    const double walk = reporter.item_rate["BM_DirectoryWalk"];
+    const double floor = reporter.item_rate["BM_DirectoryHeadReads"];
+    std::printf("directory walk: %.0f ms for %d entries; %.2fx the time of one read per entry\n",
+                1e3 * Directory::kEntries / walk, Directory::kEntries, floor / walk);
+  }
   benchmark::Shutdown();
   return 0;
 }

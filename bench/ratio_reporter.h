@@ -16,10 +16,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& r : runs) {
       auto it = r.counters.find("bytes_per_second");
       if (it != r.counters.end()) rate[r.benchmark_name()] = it->second.value;
+      auto items = r.counters.find("items_per_second");
+      if (items != r.counters.end()) item_rate[r.benchmark_name()] = items->second.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> rate;
+  std::map<std::string, double> item_rate;
 };
 
 }  // namespace bench_support

@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (plat::PngSampleForm form : {plat::PngSampleForm::kRgba, plat::PngSampleForm::kStored}) {
     plat::PngSamples samples;
     if (plat::decode_png_samples(data, size, form, &samples) &&
-        samples.samples.size() != size_t(samples.width) * size_t(samples.height) *
-                                      size_t(samples.channels)) {
+        samples.samples.size() !=
+            size_t(samples.width) * size_t(samples.height) * size_t(samples.channels)) {
       std::abort();
     }
   }

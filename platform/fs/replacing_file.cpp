@@ -45,8 +45,7 @@ bool ReplacingFile::open(const std::string& os_path, std::string* error) {
   // A name of its own per call (two writers of one target never share a temporary), hidden and
   // short so that a target name near the length limit still leaves room.
   static std::atomic<unsigned> serial{0};
-  const std::string prefix =
-      os_path.rfind('/') == std::string::npos ? std::string() : folder + "/";
+  const std::string prefix = os_path.rfind('/') == std::string::npos ? std::string() : folder + "/";
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temp = prefix + ".tmp-" + std::to_string(::getpid()) + "-" +
                        std::to_string(serial.fetch_add(1, std::memory_order_relaxed));

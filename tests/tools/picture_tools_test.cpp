@@ -20,8 +20,8 @@ std::string quote(const std::string& s) {
 int run_tool(const testenv::TempDir& dir, const std::string& tool, const std::string& args,
              std::string* err) {
   const std::string errFile = (dir / "stderr.txt").string();
-  const int status = testenv::run(quote(testenv::tool_path(tool).string()) + " " + args + " 2>" +
-                                  quote(errFile));
+  const int status =
+      testenv::run(quote(testenv::tool_path(tool).string()) + " " + args + " 2>" + quote(errFile));
   *err = testenv::read_file(errFile);
   return status;
 }
@@ -62,7 +62,8 @@ TEST(PictureTools, KgKeepsSampleValues) {
   interlaced.height = 3;
   interlaced.interlaced = true;
   interlaced.chunks.clear();
-  for (int i = 0; i < 9; ++i) interlaced.pixels += std::string{char(i * 20), char(i), char(255 - i)};
+  for (int i = 0; i < 9; ++i)
+    interlaced.pixels += std::string{char(i * 20), char(i), char(255 - i)};
   interlaced.pixels = interlaced.pixels.substr(6);
   const struct {
     const char* what;

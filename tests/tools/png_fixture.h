@@ -40,7 +40,9 @@ inline int channels(uint8_t colourType) {
 // The filtered (filter 0) scan lines, pass by pass when interlaced (Adam7).
 inline std::string scan_lines(const Spec& s) {
   const size_t bpp = size_t(channels(s.colourType)) * (s.bitDepth / 8);
-  auto pixel = [&](uint32_t x, uint32_t y) { return s.pixels.substr((y * s.width + x) * bpp, bpp); };
+  auto pixel = [&](uint32_t x, uint32_t y) {
+    return s.pixels.substr((y * s.width + x) * bpp, bpp);
+  };
   struct Pass {
     uint32_t x0, y0, dx, dy;
   };

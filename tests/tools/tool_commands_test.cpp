@@ -40,8 +40,7 @@ Outcome run_in(const fs::path& dir, const std::string& command) {
   testenv::TempDir logs;
   Outcome r;
   r.status = testenv::run("cd " + quote(dir.string()) + " && " + expand(command) + " >" +
-                          quote((logs / "out").string()) + " 2>" +
-                          quote((logs / "err").string()));
+                          quote((logs / "out").string()) + " 2>" + quote((logs / "err").string()));
   r.out = testenv::read_file(logs / "out");
   r.err = testenv::read_file(logs / "err");
   return r;
@@ -49,7 +48,8 @@ Outcome run_in(const fs::path& dir, const std::string& command) {
 
 std::string text_like(size_t n) {
   std::string s;
-  for (uint32_t i = 0; s.size() < n; ++i) s += "line " + std::to_string(i * 7919 % 1000) + " of text\n";
+  for (uint32_t i = 0; s.size() < n; ++i)
+    s += "line " + std::to_string(i * 7919 % 1000) + " of text\n";
   s.resize(n);
   return s;
 }
@@ -146,61 +146,137 @@ TEST(ToolCommands, TableOfCommandLines) {
         "'ä.txt' (from b.txt) has characters CP932 cannot hold", "is 24 bytes in CP932",
         "'x.txt' (from a.txt) and 'X.txt' (from b.txt)"},
        {{"out.fpk", State::kAbsent, ""}}},
-      {"missing inputs are all named", "{fpk} pack out.fpk none1.txt a.txt none2.txt", 1,
-       {"none1.txt: no such file", "none2.txt: no such file"}, {{"out.fpk", State::kAbsent, ""}}},
-      {"an existing file that is no archive is not replaced", "{fpk} pack notes.txt a.txt", 1,
-       {"notes.txt exists and is not an FPK archive"}, {{"notes.txt", State::kSame, ""}}},
-      {"an existing archive is replaced", "{fpk} pack arch.fpk b.txt", 0, {},
+      {"missing inputs are all named",
+       "{fpk} pack out.fpk none1.txt a.txt none2.txt",
+       1,
+       {"none1.txt: no such file", "none2.txt: no such file"},
+       {{"out.fpk", State::kAbsent, ""}}},
+      {"an existing file that is no archive is not replaced",
+       "{fpk} pack notes.txt a.txt",
+       1,
+       {"notes.txt exists and is not an FPK archive"},
+       {{"notes.txt", State::kSame, ""}}},
+      {"an existing archive is replaced",
+       "{fpk} pack arch.fpk b.txt",
+       0,
+       {},
        {{"arch.fpk", State::kMembers, "b.txt "}}},
-      {"a missing output folder", "{fpk} pack nofolder/out.fpk a.txt", 1,
-       {"nofolder/out.fpk: the folder nofolder does not exist"}, {}},
-      {"--pack applies to members before it", "{fpk} pack out.fpk a.txt --pack rle0 && {fpk} list out.fpk", 0,
-       {}, {{"out.fpk", State::kMembers, "a.txt "}}},
-      {"Ogg data is found by its content and stored", "{fpk} pack out.fpk --pack zlc2 song.dat", 0,
-       {"song.dat is Ogg data; stored instead of ZLC2"}, {{"out.fpk", State::kMembers, "song.dat "}}},
-      {"a backslash in a path is an ordinary character", "{fpk} pack out.fpk 'back\\slash.txt'", 0,
-       {}, {{"out.fpk", State::kMembers, "back\\slash.txt "}}},
-      {"a mask of nine digits", "{fpk} pack out.fpk --layout hashed --mask 123456789 a.txt", 2,
-       {"--mask takes 1 to 8 hexadecimal digits, not '123456789'"}, {{"out.fpk", State::kAbsent, ""}}},
-      {"a mask that is no number", "{fpk} pack out.fpk --layout hashed --mask 12G4 a.txt", 2,
-       {"--mask takes 1 to 8 hexadecimal digits"}, {{"out.fpk", State::kAbsent, ""}}},
-      {"a wrong layout", "{fpk} pack out.fpk --layout flat a.txt", 2,
-       {"--layout takes old, new or hashed, not 'flat'"}, {{"out.fpk", State::kAbsent, ""}}},
-      {"a mask without the hashed layout", "{fpk} pack out.fpk --mask 1234 a.txt", 0,
-       {"--mask applies only to --layout hashed"}, {{"out.fpk", State::kMembers, "a.txt "}}},
-      {"a full mask", "{fpk} pack out.fpk --layout hashed --mask 0xDEADBEEF a.txt", 0, {},
+      {"a missing output folder",
+       "{fpk} pack nofolder/out.fpk a.txt",
+       1,
+       {"nofolder/out.fpk: the folder nofolder does not exist"},
+       {}},
+      {"--pack applies to members before it",
+       "{fpk} pack out.fpk a.txt --pack rle0 && {fpk} list out.fpk",
+       0,
+       {},
        {{"out.fpk", State::kMembers, "a.txt "}}},
-      {"extracting onto the archive itself", "{fpk} extract arch.fpk a.txt ./arch.fpk", 1,
-       {"./arch.fpk is the archive itself"}, {{"arch.fpk", State::kMembers, "a.txt "}}},
-      {"a damaged member over an existing file", "{fpk} extract damaged.fpk text.txt notes.txt", 1,
+      {"Ogg data is found by its content and stored",
+       "{fpk} pack out.fpk --pack zlc2 song.dat",
+       0,
+       {"song.dat is Ogg data; stored instead of ZLC2"},
+       {{"out.fpk", State::kMembers, "song.dat "}}},
+      {"a backslash in a path is an ordinary character",
+       "{fpk} pack out.fpk 'back\\slash.txt'",
+       0,
+       {},
+       {{"out.fpk", State::kMembers, "back\\slash.txt "}}},
+      {"a mask of nine digits",
+       "{fpk} pack out.fpk --layout hashed --mask 123456789 a.txt",
+       2,
+       {"--mask takes 1 to 8 hexadecimal digits, not '123456789'"},
+       {{"out.fpk", State::kAbsent, ""}}},
+      {"a mask that is no number",
+       "{fpk} pack out.fpk --layout hashed --mask 12G4 a.txt",
+       2,
+       {"--mask takes 1 to 8 hexadecimal digits"},
+       {{"out.fpk", State::kAbsent, ""}}},
+      {"a wrong layout",
+       "{fpk} pack out.fpk --layout flat a.txt",
+       2,
+       {"--layout takes old, new or hashed, not 'flat'"},
+       {{"out.fpk", State::kAbsent, ""}}},
+      {"a mask without the hashed layout",
+       "{fpk} pack out.fpk --mask 1234 a.txt",
+       0,
+       {"--mask applies only to --layout hashed"},
+       {{"out.fpk", State::kMembers, "a.txt "}}},
+      {"a full mask",
+       "{fpk} pack out.fpk --layout hashed --mask 0xDEADBEEF a.txt",
+       0,
+       {},
+       {{"out.fpk", State::kMembers, "a.txt "}}},
+      {"extracting onto the archive itself",
+       "{fpk} extract arch.fpk a.txt ./arch.fpk",
+       1,
+       {"./arch.fpk is the archive itself"},
+       {{"arch.fpk", State::kMembers, "a.txt "}}},
+      {"a damaged member over an existing file",
+       "{fpk} extract damaged.fpk text.txt notes.txt",
+       1,
        {"damaged.fpk: member 'text.txt' is damaged", "notes.txt left as it was"},
        {{"notes.txt", State::kSame, ""}}},
-      {"a member the reader refuses to open", "{fpk} extract refused.fpk text.txt notes.txt", 1,
+      {"a member the reader refuses to open",
+       "{fpk} extract refused.fpk text.txt notes.txt",
+       1,
        {"refused.fpk: member 'text.txt' is damaged and cannot be opened"},
        {{"notes.txt", State::kSame, ""}}},
-      {"a member that is not there", "{fpk} extract arch.fpk b.txt out.txt", 1,
-       {"arch.fpk: no member 'b.txt'"}, {{"out.txt", State::kAbsent, ""}}},
+      {"a member that is not there",
+       "{fpk} extract arch.fpk b.txt out.txt",
+       1,
+       {"arch.fpk: no member 'b.txt'"},
+       {{"out.txt", State::kAbsent, ""}}},
       {"listing a missing archive", "{fpk} list none.fpk", 1, {"none.fpk: no such file"}, {}},
-      {"listing a file that is no archive", "{fpk} list notes.txt", 1,
-       {"notes.txt: not an FPK archive"}, {}},
-      {"kg: a file that is no PNG", "{kg} encode notes.txt out.kg", 1,
-       {"notes.txt: not a PNG file"}, {{"out.kg", State::kAbsent, ""}}},
-      {"kg: a header claiming a huge picture", "{kg} encode huge.png out.kg", 1,
-       {"huge.png: picture too large"}, {{"out.kg", State::kAbsent, ""}}},
-      {"kg: a missing input", "{kg} encode none.png out.kg", 1, {"none.png: no such file"},
+      {"listing a file that is no archive",
+       "{fpk} list notes.txt",
+       1,
+       {"notes.txt: not an FPK archive"},
+       {}},
+      {"kg: a file that is no PNG",
+       "{kg} encode notes.txt out.kg",
+       1,
+       {"notes.txt: not a PNG file"},
        {{"out.kg", State::kAbsent, ""}}},
-      {"kg: a failed encode keeps the old output", "{kg} encode huge.png notes.txt", 1,
-       {"picture too large"}, {{"notes.txt", State::kSame, ""}}},
-      {"hmp: grey with alpha", "{hmp} greyalpha.png out.hmp", 1,
-       {"greyalpha.png: a grey picture with alpha"}, {{"out.hmp", State::kAbsent, ""}}},
-      {"hmp: RGB", "{hmp} rgb.png out.hmp", 1, {"rgb.png: an RGB picture"},
+      {"kg: a header claiming a huge picture",
+       "{kg} encode huge.png out.kg",
+       1,
+       {"huge.png: picture too large"},
+       {{"out.kg", State::kAbsent, ""}}},
+      {"kg: a missing input",
+       "{kg} encode none.png out.kg",
+       1,
+       {"none.png: no such file"},
+       {{"out.kg", State::kAbsent, ""}}},
+      {"kg: a failed encode keeps the old output",
+       "{kg} encode huge.png notes.txt",
+       1,
+       {"picture too large"},
+       {{"notes.txt", State::kSame, ""}}},
+      {"hmp: grey with alpha",
+       "{hmp} greyalpha.png out.hmp",
+       1,
+       {"greyalpha.png: a grey picture with alpha"},
        {{"out.hmp", State::kAbsent, ""}}},
-      {"profile: --file into a missing folder", "{profile} --file nodir/p.profile set K N string x",
-       1, {"the folder nodir does not exist"}, {{"nodir", State::kAbsent, ""}}},
-      {"profile: a path holding a backslash", "{profile} --file p.profile set K N path '/a\\b'", 1,
-       {"the path '/a\\b' holds a '\\'"}, {{"p.profile", State::kAbsent, ""}}},
-      {"profile: a text CP932 cannot hold", "{profile} --file p.profile set K N string 'jö'", 1,
-       {"the text 'jö' has characters CP932 cannot hold"}, {{"p.profile", State::kAbsent, ""}}},
+      {"hmp: RGB",
+       "{hmp} rgb.png out.hmp",
+       1,
+       {"rgb.png: an RGB picture"},
+       {{"out.hmp", State::kAbsent, ""}}},
+      {"profile: --file into a missing folder",
+       "{profile} --file nodir/p.profile set K N string x",
+       1,
+       {"the folder nodir does not exist"},
+       {{"nodir", State::kAbsent, ""}}},
+      {"profile: a path holding a backslash",
+       "{profile} --file p.profile set K N path '/a\\b'",
+       1,
+       {"the path '/a\\b' holds a '\\'"},
+       {{"p.profile", State::kAbsent, ""}}},
+      {"profile: a text CP932 cannot hold",
+       "{profile} --file p.profile set K N string 'jö'",
+       1,
+       {"the text 'jö' has characters CP932 cannot hold"},
+       {{"p.profile", State::kAbsent, ""}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -231,8 +307,8 @@ TEST(ToolCommands, TableOfCommandLines) {
 }
 
 TEST(ToolCommands, HelpGoesToStandardOutput) {
-  for (const char* command : {"{fpk} --help", "{fpk} pack --help", "{kg} --help", "{hmp} -h",
-                              "{profile} --help"}) {
+  for (const char* command :
+       {"{fpk} --help", "{fpk} pack --help", "{kg} --help", "{hmp} -h", "{profile} --help"}) {
     testenv::TempDir dir;
     const Outcome r = run_in(dir.path(), command);
     EXPECT_EQ(r.status, 0) << command;
@@ -250,10 +326,10 @@ TEST(ToolCommands, HelpGoesToStandardOutput) {
 TEST(ToolCommands, ProfilePathValuesComeBackAsGiven) {
   testenv::TempDir dir;
   const std::string folder = "/home/jürgen/ゲーム/data";
-  ASSERT_EQ(run_in(dir.path(), "{profile} --file p.profile set 'Soft\\Game' Folder path " +
-                                   quote(folder))
-                .status,
-            0);
+  ASSERT_EQ(
+      run_in(dir.path(), "{profile} --file p.profile set 'Soft\\Game' Folder path " + quote(folder))
+          .status,
+      0);
   const Outcome r = run_in(dir.path(), "{profile} --file p.profile get 'Soft\\Game' Folder path");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, folder + "\n");

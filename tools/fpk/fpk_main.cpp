@@ -309,7 +309,8 @@ bool write_member(const Input& in, plat::ReplacingFile& out, std::string* why) {
     ok = stream_input(in, sink, why);
   } else if (in.kind == Packing::kZlc2) {
     fpktool::Zlc2Encoder enc(n, sink);
-    ok = stream_input(in, [&](const uint8_t* p, size_t k) { return enc.feed(p, k); }, why) &&
+    ok = stream_input(
+             in, [&](const uint8_t* p, size_t k) { return enc.feed(p, k); }, why) &&
          enc.finish();
   } else {
     // RLE0's header states the payload size, and runs that do not save space give way to the
@@ -319,14 +320,16 @@ bool write_member(const Input& in, plat::ReplacingFile& out, std::string* why) {
       packed += k;
       return true;
     });
-    ok = stream_input(in, [&](const uint8_t* p, size_t k) { return count.feed(p, k); }, why) &&
+    ok = stream_input(
+             in, [&](const uint8_t* p, size_t k) { return count.feed(p, k); }, why) &&
          count.finish();
     const bool runs = packed < in.size;
     Bytes header = fpktool::rle0_header(runs ? uint32_t(packed) : n, n, runs ? 1 : 0);
     ok = ok && out.write(header.data(), header.size());
     if (ok && runs) {
       fpktool::Rle0Encoder enc(sink);
-      ok = stream_input(in, [&](const uint8_t* p, size_t k) { return enc.feed(p, k); }, why) &&
+      ok = stream_input(
+               in, [&](const uint8_t* p, size_t k) { return enc.feed(p, k); }, why) &&
            enc.finish();
     } else if (ok) {
       ok = stream_input(in, sink, why);
@@ -404,8 +407,7 @@ int cmd_list(int argc, char** argv) {
     const std::string size = fpk.OpenEntry(i) ? std::to_string(fpk.GetFileSize()) : "-";
     fpk.Close();
     text += plat::cp932_to_utf8(name) + "\t" + std::to_string(e->offset) + "\t" +
-            std::to_string(e->size) + "\t" + kind_name(file.descriptor(), *e) + "\t" + size +
-            "\n";
+            std::to_string(e->size) + "\t" + kind_name(file.descriptor(), *e) + "\t" + size + "\n";
     if (text.size() >= 65536) {
       std::fwrite(text.data(), 1, text.size(), stdout);
       text.clear();
@@ -417,7 +419,8 @@ int cmd_list(int argc, char** argv) {
 }
 
 int cmd_extract(int argc, char** argv) {
-  if (argc != 2 && argc != 3) return usage_error("extract takes an archive, a member and an output");
+  if (argc != 2 && argc != 3)
+    return usage_error("extract takes an archive, a member and an output");
   const std::string archive = argv[0], member = argv[1];
   tools::InputFile file;
   CFPK fpk;

@@ -98,8 +98,8 @@ void Zlc2Encoder::encode_one(int64_t end) {
   int bestLen = 0, bestDist = 0;
   const int maxLen = int(std::min<int64_t>(kMaxMatch, end - pos_));
   if (maxLen >= kMinMatch) {
-    const uint32_t v = uint32_t(byte(pos_)) | uint32_t(byte(pos_ + 1)) << 8 |
-                       uint32_t(byte(pos_ + 2)) << 16;
+    const uint32_t v =
+        uint32_t(byte(pos_)) | uint32_t(byte(pos_ + 1)) << 8 | uint32_t(byte(pos_ + 2)) << 16;
     int chain = kMaxChain;
     for (int64_t cand = head_[(v * 2654435761u) >> (32 - kHashBits)]; cand >= 0 && chain-- > 0;
          cand = prev_[size_t(cand & kRingMask)]) {

@@ -44,11 +44,13 @@ int main(int argc, char** argv) {
     case plat::PngColour::kGrey:
       break;
     case plat::PngColour::kGreyAlpha:
-      return fail(in + ": a grey picture with alpha; a hit map takes grey levels only (save it "
-                       "without the alpha channel)");
+      return fail(in +
+                  ": a grey picture with alpha; a hit map takes grey levels only (save it "
+                  "without the alpha channel)");
     default:
-      return fail(in + ": an RGB picture; a hit map takes palette indices or grey levels (save "
-                       "it as an indexed or greyscale PNG)");
+      return fail(in +
+                  ": an RGB picture; a hit map takes palette indices or grey levels (save "
+                  "it as an indexed or greyscale PNG)");
   }
   if (map.bit_depth == 16)
     std::fprintf(stderr, "hmp: warning: %s: 16-bit grey levels reduced to 8 bits\n", in.c_str());

@@ -79,8 +79,8 @@ int encode(const std::string& in, const std::string& outPath) {
     offsets.push_back(uint32_t(data.size()));
     encode_row(img.samples.data() + size_t(y) * w * 4, w, data);
   }
-  std::vector<uint8_t> file = {'G', 'C', 'G', 'K', uint8_t(w), uint8_t(w >> 8), uint8_t(h),
-                               uint8_t(h >> 8)};
+  std::vector<uint8_t> file = {
+      'G', 'C', 'G', 'K', uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8)};
   put32(file, uint32_t(data.size()));
   for (uint32_t o : offsets) put32(file, o);
   file.insert(file.end(), data.begin(), data.end());
@@ -106,7 +106,8 @@ int decode(const std::string& in, const std::string& outPath) {
   std::vector<uint8_t> png;
   if (!plat::encode_png(view, true, &png, &error)) return fail(in + ": " + error);
   if (!tools::write_file(outPath, png.data(), png.size(), &error)) return fail(error);
-  if (!whole) std::fprintf(stderr, "kg: warning: some rows of %s are damaged and were cut\n", in.c_str());
+  if (!whole)
+    std::fprintf(stderr, "kg: warning: some rows of %s are damaged and were cut\n", in.c_str());
   return 0;
 }
 
