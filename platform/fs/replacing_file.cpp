@@ -37,8 +37,10 @@ bool ReplacingFile::open(const std::string& os_path, std::string* error) {
   size_ = written_ = 0;
   if (os_path.empty() || os_path.back() == '/') return set_error(error, "no file name");
   struct stat st;
-  if (::stat(os_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-    return set_error(error, "is a folder");
+  const bool replacing = ::stat(os_path.c_str(), &st) == 0;
+  if (replacing && S_ISDIR(st.st_mode)) return set_error(error, "is a folder");
+  // The new contents keep the old file's permissions: a private file stays private.
+  const mode_t keepMode = replacing ? st.st_mode & 07777 : 0;
   const std::string folder = folder_of(os_path);
   if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return set_error(error, "the folder " + folder + " does not exist");
@@ -51,6 +53,7 @@ bool ReplacingFile::open(const std::string& os_path, std::string* error) {
                        std::to_string(serial.fetch_add(1, std::memory_order_relaxed));
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd >= 0) {
+      if (replacing) ::fchmod(fd, keepMode);
       fd_ = fd;
       temp_ = temp;
       target_ = os_path;

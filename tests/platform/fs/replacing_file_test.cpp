@@ -1,0 +1,77 @@
+// ReplacingFile: the target changes only at commit, in one step, with the old permissions; an
+// abandoned or failed write leaves the old file and no temporary behind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/fs/fs.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+size_t entries(const std::filesystem::path& dir) {
+  size_t n = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) n += e.path().empty() ? 0 : 1;
+  return n;
+}
+
+TEST(ReplacingFileTest, TargetChangesOnlyAtCommit) {
+  testenv::TempDir dir;
+  const std::string target = (dir / "t.bin").string();
+  testenv::write_file(target, "old");
+  ::chmod(target.c_str(), 0600);
+  {
+    plat::ReplacingFile out;
+    ASSERT_TRUE(out.open(target));
+    EXPECT_TRUE(out.write("abandoned", 9));
+  }
+  EXPECT_EQ(testenv::read_file(target), "old");
+  EXPECT_EQ(entries(dir.path()), 1u) << "the temporary is gone";
+
+  // Many small appends across the gathering size, a header patched at the end.
+  std::string expect = "HEAD";
+  plat::ReplacingFile out;
+  ASSERT_TRUE(out.open(target));
+  ASSERT_TRUE(out.write("????", 4));
+  for (int i = 0; i < 30000; ++i) {
+    const std::string piece = std::to_string(i) + ",";
+    ASSERT_TRUE(out.write(piece.data(), piece.size()));
+    expect += piece;
+  }
+  EXPECT_EQ(out.size(), expect.size());
+  ASSERT_TRUE(out.write_at(0, "HEAD", 4));
+  ASSERT_TRUE(out.write("end", 3));
+  expect += "end";
+  EXPECT_EQ(testenv::read_file(target), "old") << "nothing visible before the commit";
+  std::string error;
+  ASSERT_TRUE(out.commit(&error)) << error;
+  EXPECT_EQ(testenv::read_file(target), expect);
+  struct stat st;
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "a private file stays private";
+  EXPECT_EQ(entries(dir.path()), 1u);
+}
+
+TEST(ReplacingFileTest, RefusalsNameTheirCause) {
+  testenv::TempDir dir;
+  std::filesystem::create_directory(dir / "sub");
+  const struct {
+    std::string path, cause;
+  } cases[] = {
+      {(dir / "missing" / "t.bin").string(),
+       "the folder " + (dir / "missing").string() + " does not exist"},
+      {(dir / "sub").string(), "is a folder"},
+      {(dir / "sub").string() + "/", "no file name"},
+  };
+  for (const auto& c : cases) {
+    plat::ReplacingFile out;
+    std::string error;
+    EXPECT_FALSE(out.open(c.path, &error)) << c.path;
+    EXPECT_EQ(error, c.cause) << c.path;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+}  // namespace
