@@ -9,6 +9,7 @@
 #include "app/config.h"
 #include "app/game_services.h"
 #include "app/game_state.h"
+#include "app/image_cache.h"
 #include "app/language.h"
 #include "app/startup_definition.h"
 #include "app/string_table.h"
@@ -157,6 +158,9 @@ class CQuillon : public CApp {
   bool deviceLost = false;
   uint32_t drawTick = 0;  // tick of the last snapshot
   bool moviePlaying = false;
+
+  // --- image cache, decorations, special scenes, picture characters
+  CImageCache imageCache;
 
  private:
   // Frame steps (frame.cpp).

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/headless_window.h"
 #include "media/graphics/d3d9.h"
 #include "media/graphics/dd9_texture.h"
 #include "platform/gpu/gpu_testing.h"
@@ -86,17 +87,7 @@ struct Scene {
   Scene() {
     char tmpl[] = "/tmp/texture_bench_XXXXXX";
     dir = mkdtemp(tmpl);
-    plat::set_backend(plat::Backend::headless);
-    plat::WindowClass wc;
-    wc.name = "TextureBench";
-    wc.proc = plat::def_window_proc;
-    plat::register_class(wc);
-    plat::CreateStruct cs;
-    cs.class_name = "TextureBench";
-    cs.style = plat::WS_POPUP;
-    cs.cx = 1920;
-    cs.cy = 1080;
-    window = plat::create_window(cs);
+    window = bench_support::HeadlessWindow("TextureBench", 1920, 1080);
     AdapterProfile p = default_adapter_profile();
     set_adapter_profiles({p});
     d3d = std::make_unique<CD3D9>();

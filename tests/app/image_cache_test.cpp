@@ -1,0 +1,304 @@
+// The image cache: hits, least-recently-used eviction, names that cannot load, the device change,
+// and loading real KG pictures from an archive and from plain files.
+#include "app/image_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/quillon.h"
+#include "tests/app/app_fixture.h"
+#include "tests/media/graphics/texture_test_util.h"
+
+namespace {
+
+// Counts every load and restore; names in `missing` fail in every archive, every name fails in
+// the archives of `failArchives`, and restores of the textures in `failRestore` fail.
+class CountingLoader : public ImageCacheLoader {
+ public:
+  bool LoadKG(CDD9Texture& texture, CD3D9*, const char* name, const char* archive) override {
+    loads.push_back(std::string(name) + "@" + archive);
+    (void)texture;
+    return missing.count(name) == 0 && failArchives.count(archive) == 0;
+  }
+  bool Restore(CDD9Texture& texture, CD3D9*) override {
+    restored.push_back(&texture);
+    return failRestore.count(&texture) == 0;
+  }
+  std::vector<std::string> loads;
+  std::vector<CDD9Texture*> restored;
+  std::set<std::string> missing;
+  std::set<std::string> failArchives;
+  std::set<CDD9Texture*> failRestore;
+};
+
+class ImageCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ClearFailedImageNames();
+    cache.SetLoader(&loader);
+    cache.SetDevice(&device);  // never used by the counting loader
+    cache.SetArchives("kg.fpk", "");
+    cache.reportLoadFailure = [this](const char* name) { boxes.push_back(name); };
+  }
+  void TearDown() override { ClearFailedImageNames(); }
+
+  static std::string Name(int i) { return "chara" + std::to_string(i) + ".kg"; }
+  int SlotOf(CDD9Texture* t) {
+    for (int i = 0; i < CImageCache::kSlotCount; ++i)
+      if (cache.GetSlotTexture(i) == t) return i;
+    return -1;
+  }
+  int UsedSlots() const {
+    int n = 0;
+    for (int i = 0; i < CImageCache::kSlotCount; ++i) n += cache.IsSlotUsed(i);
+    return n;
+  }
+
+  CD3D9 device;
+  CountingLoader loader;
+  CImageCache cache;
+  std::vector<std::string> boxes;
+};
+
+TEST_F(ImageCacheTest, TwentyFirstNameReplacesTheOneNotAskedForLongest) {
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(SlotOf(cache.Load(Name(i).c_str())), i);
+  // chara0 is asked for again, so chara1 is now the oldest.
+  EXPECT_EQ(SlotOf(cache.Load(Name(0).c_str())), 0);
+  EXPECT_EQ(SlotOf(cache.Load(Name(20).c_str())), 1);
+  EXPECT_EQ(loader.loads.size(), 21u);
+  for (int i : {0, 2, 3, 19, 20}) cache.Load(Name(i).c_str());
+  EXPECT_EQ(loader.loads.size(), 21u);  // all hits
+  // The next eviction takes chara4: chara2 and chara3 were just renewed.
+  EXPECT_EQ(SlotOf(cache.Load("new.kg")), 4);
+  EXPECT_STREQ(cache.GetSlotName(4).GetString(), "new.kg");
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ImageCacheTest, HitsRenewTheStampAndTheCounterCountsHitsAndLoads) {
+  cache.Load("a.kg");
+  cache.Load("b.kg");
+  EXPECT_EQ(cache.GetStamp(0), 0u);
+  EXPECT_EQ(cache.GetStamp(1), 1u);
+  EXPECT_EQ(cache.FindLeastRecentlyUsed(), 0);
+  cache.Load("a.kg");
+  EXPECT_EQ(cache.GetStamp(0), 2u);
+  EXPECT_EQ(cache.GetCounter(), 3u);
+  EXPECT_EQ(cache.FindLeastRecentlyUsed(), 1);
+
+  // Emptying keeps counting, so new stamps are above every old one.
+  cache.ReleaseAll();
+  EXPECT_EQ(cache.FindLeastRecentlyUsed(), -1);
+  EXPECT_EQ(UsedSlots(), 0);
+  cache.Load("b.kg");
+  EXPECT_EQ(cache.GetStamp(0), 3u);
+  EXPECT_EQ(cache.GetCounter(), 4u);
+}
+
+TEST_F(ImageCacheTest, NamesCompareByteForByte) {
+  CDD9Texture* upper = cache.Load("Chara.kg");
+  CDD9Texture* lower = cache.Load("chara.kg");
+  EXPECT_NE(upper, lower);
+  EXPECT_EQ(cache.Load("Chara.kg"), upper);
+  EXPECT_EQ(loader.loads.size(), 2u);
+}
+
+TEST_F(ImageCacheTest, NullNameGivesTheSpare) {
+  EXPECT_EQ(cache.Load(nullptr), cache.GetSpare());
+  EXPECT_TRUE(loader.loads.empty());
+}
+
+TEST_F(ImageCacheTest, MissingPictureEmptiesTheCacheOnceWithOneBox) {
+  for (int i = 0; i < 3; ++i) cache.Load(Name(i).c_str());
+  loader.loads.clear();
+  loader.missing = {"gone.kg"};
+
+  EXPECT_EQ(cache.Load("gone.kg"), cache.GetSpare());
+  // The free slot is tried, then one eviction per failed attempt; each attempt reads the base
+  // archive and then plain files.
+  EXPECT_EQ(loader.loads.size(), 8u);
+  EXPECT_EQ(loader.loads[0], "gone.kg@kg.fpk");
+  EXPECT_EQ(loader.loads[1], "gone.kg@");
+  EXPECT_EQ(UsedSlots(), 0);
+  EXPECT_EQ(boxes, std::vector<std::string>{"gone.kg"});
+
+  cache.Load(Name(5).c_str());
+  loader.loads.clear();
+  EXPECT_EQ(cache.Load("gone.kg"), cache.GetSpare());
+  EXPECT_TRUE(loader.loads.empty());
+  EXPECT_EQ(UsedSlots(), 1);  // nothing evicted the second time
+  EXPECT_EQ(boxes.size(), 1u);
+
+  // Only ClearFailedImageNames gives the name another try; a device change does not.
+  cache.ReleaseForDeviceChange();
+  cache.RestoreAfterDeviceChange(&device);
+  cache.SetArchives("kg.fpk", "");
+  EXPECT_EQ(cache.Load("gone.kg"), cache.GetSpare());
+  EXPECT_TRUE(loader.loads.empty());
+  ClearFailedImageNames();
+  loader.missing.clear();
+  EXPECT_NE(cache.Load("gone.kg"), cache.GetSpare());
+}
+
+TEST_F(ImageCacheTest, WithoutADeviceEverySlotGoesAndOneBoxShows) {
+  for (int i = 0; i < 20; ++i) cache.Load(Name(i).c_str());
+  loader.loads.clear();
+  cache.SetDevice(nullptr);
+  EXPECT_EQ(cache.Load("new.kg"), cache.GetSpare());
+  EXPECT_TRUE(loader.loads.empty());
+  EXPECT_EQ(UsedSlots(), 0);
+  EXPECT_EQ(boxes, std::vector<std::string>{"new.kg"});
+  EXPECT_EQ(cache.Load("new.kg"), cache.GetSpare());
+  EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(ImageCacheTest, ArchivesPatchLookUpAndPlainFileFallback) {
+  cache.findPatchArchive = [](CKMString& archive, const char* name) {
+    if (std::string(name) != "patched.kg") return false;
+    archive = "patch01.fpk";
+    return true;
+  };
+  cache.SetArchives("kg.fpk", "loose");
+  const struct {
+    const char* name;
+    std::set<std::string> failArchives;
+    std::vector<std::string> loads;
+  } kCases[] = {
+      {"plain.kg", {}, {"plain.kg@kg.fpk"}},
+      {"patched.kg", {}, {"patched.kg@patch01.fpk"}},
+      {"other.kg", {"kg.fpk"}, {"other.kg@kg.fpk", "other.kg@loose"}},
+  };
+  for (const auto& c : kCases) {
+    loader.loads.clear();
+    loader.failArchives = c.failArchives;
+    EXPECT_NE(cache.Load(c.name), cache.GetSpare()) << c.name;
+    EXPECT_EQ(loader.loads, c.loads) << c.name;
+  }
+  // The cache keeps its own base archive: the patch look-up works on a copy.
+  EXPECT_STREQ(cache.GetBaseArchive().GetString(), "kg.fpk");
+}
+
+TEST_F(ImageCacheTest, RestoreInSlotOrderStopsAtTheFirstFailure) {
+  for (int i = 0; i < 5; ++i) cache.Load(Name(i).c_str());
+  cache.ReleaseSlot(1);
+  loader.failRestore = {cache.GetSlotTexture(3)};
+  cache.ReleaseForDeviceChange();
+  for (int i : {0, 2, 3, 4}) EXPECT_TRUE(cache.IsSlotUsed(i)) << i;  // marks stay
+  CD3D9 next;
+  cache.RestoreAfterDeviceChange(&next);
+  ASSERT_EQ(loader.restored.size(), 3u);
+  EXPECT_EQ(SlotOf(loader.restored[0]), 0);
+  EXPECT_EQ(SlotOf(loader.restored[1]), 2);
+  EXPECT_EQ(SlotOf(loader.restored[2]), 3);
+  // Slot 4 was not restored but still counts as holding its picture.
+  EXPECT_TRUE(cache.IsSlotUsed(4));
+  EXPECT_EQ(cache.GetDevice(), &next);
+  EXPECT_EQ(SlotOf(cache.Load(Name(4).c_str())), 4);
+}
+
+TEST_F(ImageCacheTest, CleanupForgetsSlotsDeviceBaseArchiveAndFailedNames) {
+  cache.Load("a.kg");
+  loader.missing = {"gone.kg"};
+  cache.Load("gone.kg");
+  cache.Cleanup();
+  EXPECT_EQ(UsedSlots(), 0);
+  EXPECT_EQ(cache.GetDevice(), nullptr);
+  EXPECT_TRUE(cache.GetBaseArchive().IsEmpty());
+  EXPECT_EQ(cache.GetCounter(), 1u);
+  cache.SetDevice(&device);
+  loader.missing.clear();
+  EXPECT_NE(cache.Load("gone.kg"), cache.GetSpare());
+}
+
+// The real loader over a headless software device and archives packed by the fpk tool.
+class ImageCacheDeviceTest : public apptest::AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    ClearFailedImageNames();
+    plat::gpu::set_adapter_profiles({texturetest::Profile()});
+    window_ = texturetest::MakeWindow(64, 64);
+    d3d_ = std::make_unique<CD3D9>();
+    d3d_->SetWindow(window_);
+    d3d_->SetMode(64, 64, plat::gpu::kFormatX8R8G8B8);
+    d3d_->m_managedPool = 1;  // lockable textures, to read pictures back
+    ASSERT_EQ(1, d3d_->EnumerateAdapters());
+    ASSERT_TRUE(d3d_->CreateDevice(0, true));
+  }
+  void TearDown() override {
+    app.reset();
+    d3d_.reset();
+    if (window_) plat::destroy_window(window_);
+    plat::gpu::set_adapter_profiles({});
+    ClearFailedImageNames();
+    AppTest::TearDown();
+  }
+  // The first texel of a one-tile texture.
+  static uint32_t FirstTexel(CDD9Texture* t) {
+    if (t->tiles.size() != 1) return 0;
+    const std::vector<uint32_t> px = texturetest::ReadTexture(t->tiles[0].colourTexture);
+    return px.empty() ? 0 : px[0];
+  }
+  static std::string Kg(int w, int h, uint32_t argb) {
+    return texturetest::KGFromPixels(w, h, std::vector<uint32_t>(size_t(w) * h, argb));
+  }
+
+  plat::WindowHandle window_ = nullptr;
+  std::unique_ptr<CD3D9> d3d_;
+  std::unique_ptr<CQuillon> app = std::make_unique<CQuillon>();
+};
+
+TEST_F(ImageCacheDeviceTest, LoadsFromTheArchiveThenPlainFilesAndBoxesTheMissingOnce) {
+  Pack("kg.fpk", {{"Inarc.kg", Kg(3, 2, 0xFF102030u)}});
+  testenv::write_file(install() / "loose.kg", Kg(5, 4, 0xFF405060u));
+  CImageCache& cache = app->imageCache;
+  cache.SetDevice(d3d_.get());
+  cache.SetArchives("kg.fpk", "");
+
+  CDD9Texture* a = cache.Load("Inarc.kg");
+  EXPECT_EQ(a->width, 3);
+  EXPECT_EQ(a->height, 2);
+  EXPECT_EQ(FirstTexel(a), 0xFF102030u);
+  CDD9Texture* b = cache.Load("loose.kg");
+  EXPECT_EQ(b->width, 5);
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(Boxes().empty());
+
+  EXPECT_EQ(cache.Load("nowhere.kg"), cache.GetSpare());
+  EXPECT_EQ(cache.Load("nowhere.kg"), cache.GetSpare());
+  ASSERT_EQ(Boxes().size(), 1u);
+  // Without a message table the key itself is the text.
+  EXPECT_EQ(Utf8(Boxes()[0].text), "kgmLoadFailure");
+}
+
+TEST_F(ImageCacheDeviceTest, DeviceChangeRestoresPicturesAndMakesTheSpare) {
+  Pack("kg.fpk", {{"a.kg", Kg(2, 2, 0xFF00FF00u)}});
+  CImageCache& cache = app->imageCache;
+  cache.SetDevice(d3d_.get());
+  cache.SetArchives("kg.fpk", "");
+  CDD9Texture* a = cache.Load("a.kg");
+  EXPECT_TRUE(cache.GetSpare()->tiles.empty());  // no picture before the first change
+
+  cache.ReleaseForDeviceChange();
+  EXPECT_TRUE(a->tiles.empty());
+  d3d_->ReleaseDevice();
+  ASSERT_TRUE(d3d_->CreateDevice(0, true));
+  cache.RestoreAfterDeviceChange(d3d_.get());
+  EXPECT_EQ(FirstTexel(a), 0xFF00FF00u);
+  EXPECT_EQ(cache.GetSpare()->width, 1);
+  EXPECT_EQ(cache.GetSpare()->height, 1);
+  EXPECT_EQ(cache.Load("a.kg"), a);
+
+  // A second change releases and makes the spare again.
+  cache.ReleaseForDeviceChange();
+  d3d_->ReleaseDevice();
+  ASSERT_TRUE(d3d_->CreateDevice(0, true));
+  cache.RestoreAfterDeviceChange(d3d_.get());
+  EXPECT_EQ(cache.GetSpare()->tiles.size(), 1u);
+  cache.Cleanup();
+}
+
+}  // namespace
