@@ -18,6 +18,7 @@
 #include "app/image_cache.h"
 #include "bench/headless_window.h"
 #include "media/graphics/d3d9.h"
+#include "platform/gpu/gpu_testing.h"
 #include "platform/window/window.h"
 #include "tools/fpk/fpk_writer.h"
 
