@@ -1,6 +1,7 @@
 // The rectangle fast path: an axis-aligned quad samples each column and each row once, then
 // takes one of its strategies (fused point samples, fused filtered rows, or the staged pipeline).
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "platform/gpu/soft/raster_parts.h"
@@ -107,6 +108,42 @@ bool covered_pixels(const RasterState& s, const RasterVertex* v, RectDraw* d) {
   return d->c0 < d->c1 && d->r0 < d->r1;
 }
 
+// Point samples of one axis by integer steps, for the common quad that advances one texel per
+// pixel (pictures and glyphs drawn 1:1): `first` is u * n at the first pixel as axis_sample
+// computes it, `slope` the texels per pixel. The double form evaluated at pixel k differs from
+// first + k by the slope's distance from 1 over the span plus the rounding of its own terms, so
+// when the first position sits well inside its texel both forms pick the same texels. False
+// when that cannot be shown; the caller then evaluates every pixel.
+bool unit_step_samples(double first, double slope, double magnitude, int count, int n,
+                       uint32_t mode, AxisSample* out) {
+  // Terms below 2^30 texels round by less than 2^-21; the margin below is far larger.
+  if (!(magnitude < 1073741824.0) || !(std::fabs(slope - 1.0) * count < 1e-4)) return false;
+  const double whole = std::floor(first), frac = first - whole;
+  if (!(frac > 0.01 && frac < 0.99)) return false;
+  const int64_t i0 = int64_t(whole);
+  for (int k = 0; k < count; ++k) {
+    const int i = address(i0 + k, n, mode);
+    out[k] = AxisSample{i, i, 0};
+  }
+  return true;
+}
+
+// The samples of one axis of a stage: `count` pixels from the one at (dx, dy) relative to the
+// map's origin, stepping along x (columns) or y (rows).
+void sample_axis(const Plane& pl, double dx, double dy, bool along_x, int count, int n,
+                 uint32_t mode, bool linear, AxisSample* out) {
+  const double step = along_x ? pl.A : pl.B;
+  const double last = double(count - 1);
+  const double magnitude =
+      (std::fabs(pl.a0) + std::fabs(pl.A) * (std::fabs(dx) + (along_x ? last : 0)) +
+       std::fabs(pl.B) * (std::fabs(dy) + (along_x ? 0 : last))) *
+      n;
+  if (!linear && unit_step_samples(pl.at(dx, dy) * n, step * n, magnitude, count, n, mode, out))
+    return;
+  for (int k = 0; k < count; ++k)
+    out[k] = axis_sample(along_x ? pl.at(dx + k, dy) : pl.at(dx, dy + k), n, mode, linear);
+}
+
 // Each textured stage's column and row samples, once per draw.
 void sample_axes(const Map& map, RectDraw* d) {
   const RasterState& s = *d->s;
@@ -124,18 +161,15 @@ void sample_axes(const Map& map, RectDraw* d) {
     f.linear[st] = linear;
     const double dy0 = double(r0) - map.y0, dx0 = double(c0) - map.x0;
     f.cols[st].resize(size_t(c1 - c0));
+    sample_axis(map.u[st], dx0, dy0, true, c1 - c0, rs.texture.width, rs.address_u, linear,
+                f.cols[st].data());
     bool contiguous = true;
-    for (int x = c0; x < c1; ++x) {
-      const AxisSample a = axis_sample(map.u[st].at(double(x) - map.x0, dy0), rs.texture.width,
-                                       rs.address_u, linear);
-      f.cols[st][size_t(x - c0)] = a;
-      if (x > c0 && a.i0 != f.cols[st][size_t(x - c0 - 1)].i0 + 1) contiguous = false;
-    }
+    for (size_t k = 1; k < f.cols[st].size(); ++k)
+      if (f.cols[st][k].i0 != f.cols[st][k - 1].i0 + 1) contiguous = false;
     f.contiguous[st] = contiguous;
     f.rows[st].resize(size_t(r1 - r0));
-    for (int y = r0; y < r1; ++y)
-      f.rows[st][size_t(y - r0)] = axis_sample(map.v[st].at(dx0, double(y) - map.y0),
-                                               rs.texture.height, rs.address_v, linear);
+    sample_axis(map.v[st], dx0, dy0, false, r1 - r0, rs.texture.height, rs.address_v, linear,
+                f.rows[st].data());
   }
 }
 

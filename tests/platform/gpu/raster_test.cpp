@@ -707,6 +707,12 @@ std::vector<DrawCase> draw_cases() {
          kAddressClamp,
          0x60FFFFFF});
   }
+  // Texel edges on pixel centres at a width that 1/width does not divide evenly: the positions
+  // land a rounding away from whole texels, where stepping by whole texels would differ.
+  c.push_back(
+      {"texel edges on pixel centres",
+       raw_quad(3, 2, 16, 9),
+       {{kTopSelectArg1, kTaTexture, kTaCurrent, kTopSelectArg1, kTaTexture, kTaCurrent, 4}}});
   c.push_back({"no texture bound",
                with_diffuse(quad(1, 1, 9, 9), 0x80336699),
                {{kTopModulate, kTaTexture, kTaDiffuse, kTopModulate, kTaTexture, kTaDiffuse, -1}},
