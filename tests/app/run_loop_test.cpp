@@ -6,26 +6,10 @@
 #include <vector>
 
 #include "tests/app/game_fixture.h"
+#include "tests/app/loop_fixture.h"
 
 namespace apptest {
 namespace {
-
-// The application object with start-up and shut-down reduced to what the loop needs.
-class LoopApp : public CQuillon {
- public:
-  bool withTimer = true;
-  int initCalls = 0, exitCalls = 0;
-  bool InitInstance(void*, void*, char*, int) override {
-    ++initCalls;
-    if (withTimer) StartFrameTimer();
-    return true;
-  }
-  int ExitInstance() override {
-    ++exitCalls;
-    StopFrameTimer();
-    return 7;
-  }
-};
 
 class RunLoopTest : public ::testing::Test {
  protected:
@@ -94,38 +78,9 @@ TEST_F(RunLoopTest, MessagesAreHandledBetweenFramesWithoutRunningOne) {
   plat::unregister_class(wc.name);
 }
 
-// A stand-in for the main window of the program: a close request asks the game to quit, and its
-// destruction posts the quit message.
-struct CloseWindow {
-  static CQuillon* app;
-  static int closes;
-  static plat::LResult Proc(plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::LParam lp) {
-    if (m == plat::WM_CLOSE) {
-      ++closes;
-      app->RequestQuit(false);
-      return 0;
-    }
-    if (m == plat::WM_DESTROY) {
-      plat::post_quit_message(0);
-      return 0;
-    }
-    return plat::def_window_proc(w, m, wp, lp);
-  }
-};
-CQuillon* CloseWindow::app = nullptr;
-int CloseWindow::closes = 0;
-
 TEST_F(RunLoopTest, WithoutATimerFramesComeEvery16msAndACloseRequestEndsTheRun) {
   app->withTimer = false;
-  CloseWindow::app = app.get();
-  CloseWindow::closes = 0;
-  plat::WindowClass wc;
-  wc.name = "RunLoopTestMain";
-  wc.proc = &CloseWindow::Proc;
-  ASSERT_NE(plat::register_class(wc), plat::RegisterResult::failed);
-  plat::CreateStruct cs;
-  cs.class_name = wc.name;
-  plat::WindowHandle w = plat::create_window(cs);
+  plat::WindowHandle w = CloseWindow::Create(app.get());
   ASSERT_NE(w, nullptr);
   int cleanups = 0;
   app->system.noQuery[7] = 1;
@@ -147,7 +102,6 @@ TEST_F(RunLoopTest, WithoutATimerFramesComeEvery16msAndACloseRequestEndsTheRun) 
   EXPECT_EQ(app->game.subState[13], 900);
   EXPECT_EQ(app->game.stageStack, (std::vector<int32_t>{3}));
   EXPECT_FALSE(plat::is_window(w));
-  plat::unregister_class(wc.name);
 }
 
 TEST_F(RunLoopTest, FailedStartUpEndsAtOnce) {
