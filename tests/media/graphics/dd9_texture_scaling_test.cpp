@@ -52,9 +52,9 @@ TEST_F(ScalingTest, FrameGoesThroughTheScalingTexture) {
     ASSERT_TRUE(d.EndScene());
     // An opaque draw over the whole back buffer with linear filtering.
     EXPECT_EQ(2, s->filter);
-    EXPECT_TRUE(rec.Has("RS 27=0"));
-    EXPECT_TRUE(rec.Has("SS 0.5=2"));
-    EXPECT_TRUE(rec.Has("SS 0.6=2"));
+    EXPECT_TRUE(rec.Has("ALPHABLENDENABLE=0"));
+    EXPECT_TRUE(rec.Has("MAGFILTER[0]=LINEAR"));
+    EXPECT_TRUE(rec.Has("MINFILTER[0]=LINEAR"));
     ASSERT_EQ(1u, rec.quads.size());
     EXPECT_EQ(1919.5f, rec.quads[0].v(3).x);
     EXPECT_EQ(1079.5f, rec.quads[0].v(3).y);

@@ -1,7 +1,9 @@
-// The texture draws as the device sees them: states in their order, stage arrangements, blend
+// The texture draws as the device sees them: states before quads, stage arrangements, blend
 // modes and their fallbacks, filters, quads per tile with their positions and coordinates,
 // clipping, clamped scaling, mirroring, rotation, warped and masked quads, and failures.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "media/graphics/dd9_texture.h"
 #include "media/graphics/texture_draw.h"
@@ -44,9 +46,49 @@ class DrawTest : public TextureTest {
     }
     return out;
   }
+  static Strings Sorted(Strings s) {
+    std::sort(s.begin(), s.end());
+    return s;
+  }
+  // Where the quads of the last draw lie in the log: from its first lock to its last draw call.
+  // The states before them are each set once, so only their set matters, not their order.
+  struct QuadSpan {
+    size_t begin, end;
+  };
+  QuadSpan Quads() const {
+    QuadSpan q{rec_.log.size(), 0};
+    for (size_t i = 0; i < rec_.log.size(); ++i) {
+      if (rec_.kinds[i] == CallKind::kLock && q.begin == rec_.log.size()) q.begin = i;
+      if (rec_.kinds[i] == CallKind::kDraw) q.end = i + 1;
+    }
+    q.end = std::max(q.end, q.begin);
+    return q;
+  }
+  // The states set before the first quad, sorted.
+  Strings StatesBefore() const {
+    Strings out;
+    const QuadSpan q = Quads();
+    for (size_t i = 0; i < q.begin; ++i)
+      if (rec_.kinds[i] != CallKind::kVertexBuffer) out.push_back(rec_.log[i]);
+    return Sorted(out);
+  }
+  // The quads' own calls, in their order.
+  Strings QuadCalls() const {
+    const QuadSpan q = Quads();
+    return Strings(rec_.log.begin() + long(q.begin), rec_.log.begin() + long(q.end));
+  }
+  // What follows the last quad, sorted.
+  Strings After() const {
+    return Sorted(Strings(rec_.log.begin() + long(Quads().end), rec_.log.end()));
+  }
   RecordingDrawCalls rec_;
   std::unique_ptr<CDD9Texture> tex_, mask_;
 };
+
+// What a masked draw leaves behind after its quads, whatever its stages were.
+const Strings kMaskedCleanUp = {"ALPHAOP[1]=DISABLE", "ALPHAOP[2]=DISABLE", "ALPHATESTENABLE=0",
+                                "COLOROP[1]=DISABLE", "COLOROP[2]=DISABLE", "TEXTURE[0]=null",
+                                "TEXTURE[1]=null",    "TEXTURE[2]=null"};
 
 TEST(TextureDraw, ClipDrawRectsMovesSourceEdgesWithTheDestination) {
   struct Case {
@@ -98,16 +140,38 @@ TEST(TextureDraw, LerpPointsIsComponentwise) {
   EXPECT_FLOAT_EQ(-80, b.y);
 }
 
-TEST_F(DrawTest, OpaqueDrawSetsItsStatesInOrder) {
+TEST_F(DrawTest, OpaqueDrawSetsItsStatesBeforeItsQuad) {
   CDD9Texture& t = Picture(100, 50);
   ASSERT_TRUE(t.Draw(nullptr, nullptr, false));
-  const Strings expect = {"VB 160",         "RS 7=0",    "RS 8=3",    "RS 9=1",    "RS 22=3",
-                          "RS 60=16777215", "RS 141=1",  "RS 145=1",  "SS 0.1=3",  "SS 0.2=3",
-                          "TSS 0.1=2",      "TSS 0.2=2", "TSS 0.4=4", "TSS 0.5=2", "TSS 0.6=0",
-                          "TSS 1.1=1",      "TSS 1.4=1", "RS 27=0",   "RS 171=1",  "SS 0.5=1",
-                          "SS 0.6=1",       "SS 1.5=1",  "SS 1.6=1",  "LOCK",      "UNLOCK",
-                          "FVF 2c4",        "STREAM 40", "TEX 0=set", "DRAW"};
-  EXPECT_EQ(expect, rec_.log);
+  ASSERT_FALSE(rec_.log.empty());
+  EXPECT_EQ("VB 160", rec_.log.front()) << "the vertex buffer comes before any state";
+  EXPECT_EQ(Sorted({"ZENABLE=0",
+                    "FILLMODE=SOLID",
+                    "SHADEMODE=FLAT",
+                    "CULLMODE=CCW",
+                    "TEXTUREFACTOR=0x00FFFFFF",
+                    "COLORVERTEX=1",
+                    "DIFFUSEMATERIALSOURCE=COLOR1",
+                    "ADDRESSU[0]=CLAMP",
+                    "ADDRESSV[0]=CLAMP",
+                    "COLOROP[0]=SELECTARG1",
+                    "COLORARG1[0]=TEXTURE",
+                    "ALPHAOP[0]=MODULATE",
+                    "ALPHAARG1[0]=TEXTURE",
+                    "ALPHAARG2[0]=DIFFUSE",
+                    "COLOROP[1]=DISABLE",
+                    "ALPHAOP[1]=DISABLE",
+                    "ALPHABLENDENABLE=0",
+                    "BLENDOP=ADD",
+                    "MAGFILTER[0]=POINT",
+                    "MINFILTER[0]=POINT",
+                    "MAGFILTER[1]=POINT",
+                    "MINFILTER[1]=POINT"}),
+            StatesBefore());
+  EXPECT_EQ((Strings{"LOCK", "UNLOCK", "FVF=XYZRHW|DIFFUSE|SPECULAR|TEX2", "STREAM 40",
+                     "TEXTURE[0]=set", "DRAW"}),
+            QuadCalls());
+  EXPECT_TRUE(After().empty());
   ASSERT_EQ(1u, rec_.quads.size());
   // Default source: the picture; default destination: the logical screen.
   EXPECT_EQ((std::vector<float>{0, 0, 1280, 0, 0, 720, 1280, 720}), Positions(rec_.quads[0]));
@@ -119,30 +183,76 @@ TEST_F(DrawTest, OpaqueDrawSetsItsStatesInOrder) {
   EXPECT_EQ(1.0f, v.v1);
 }
 
-TEST_F(DrawTest, WarpedAndMaskedDrawsSetTheirStatesInOrder) {
+TEST_F(DrawTest, WarpedAndMaskedDrawsSetTheirStatesBeforeTheirQuads) {
   CDD9Texture& t = Picture(100, 50);
   const int corners[8] = {0, 0, 10, 0, 0, 10, 10, 10};
   ASSERT_TRUE(t.DrawWarped(corners, nullptr, kTextureBlendAlpha));
-  EXPECT_EQ(
-      (Strings{"VB 160",    "RS 7=0",    "RS 8=3",    "RS 9=1",    "RS 22=1",   "RS 60=16777215",
-               "RS 141=1",  "RS 145=1",  "SS 0.1=3",  "SS 0.2=3",  "TSS 0.1=2", "TSS 0.2=2",
-               "TSS 0.4=4", "TSS 0.5=2", "TSS 0.6=0", "TSS 1.1=1", "TSS 1.4=1", "RS 27=1",
-               "RS 19=5",   "RS 20=6",   "RS 171=1",  "LOCK",      "UNLOCK",    "FVF 2c4",
-               "STREAM 40", "TEX 0=set", "DRAW"}),
-      rec_.log);
+  ASSERT_FALSE(rec_.log.empty());
+  EXPECT_EQ("VB 160", rec_.log.front());
+  EXPECT_EQ(Sorted({"ZENABLE=0",
+                    "FILLMODE=SOLID",
+                    "SHADEMODE=FLAT",
+                    "CULLMODE=NONE",
+                    "TEXTUREFACTOR=0x00FFFFFF",
+                    "COLORVERTEX=1",
+                    "DIFFUSEMATERIALSOURCE=COLOR1",
+                    "ADDRESSU[0]=CLAMP",
+                    "ADDRESSV[0]=CLAMP",
+                    "COLOROP[0]=SELECTARG1",
+                    "COLORARG1[0]=TEXTURE",
+                    "ALPHAOP[0]=MODULATE",
+                    "ALPHAARG1[0]=TEXTURE",
+                    "ALPHAARG2[0]=DIFFUSE",
+                    "COLOROP[1]=DISABLE",
+                    "ALPHAOP[1]=DISABLE",
+                    "ALPHABLENDENABLE=1",
+                    "SRCBLEND=SRCALPHA",
+                    "DESTBLEND=INVSRCALPHA",
+                    "BLENDOP=ADD"}),
+            StatesBefore());
+  EXPECT_EQ((Strings{"LOCK", "UNLOCK", "FVF=XYZRHW|DIFFUSE|SPECULAR|TEX2", "STREAM 40",
+                     "TEXTURE[0]=set", "DRAW"}),
+            QuadCalls());
+  EXPECT_TRUE(After().empty());
   CDD9Texture& m = Mask();
   ASSERT_TRUE(t.DrawMasked(nullptr, nullptr, &m, 100));
-  EXPECT_EQ(
-      (Strings{
-          "VB 192",     "RS 7=0",     "RS 8=3",    "RS 9=1",    "RS 22=3",   "RS 60=1694498815",
-          "RS 141=1",   "RS 145=1",   "SS 0.1=3",  "SS 0.2=3",  "TSS 0.1=2", "TSS 0.2=0",
-          "TSS 0.4=8",  "TSS 0.5=3",  "TSS 0.6=2", "TSS 1.1=2", "TSS 1.2=2", "TSS 1.4=4",
-          "TSS 1.5=2",  "TSS 1.6=1",  "TSS 2.1=1", "TSS 2.4=1", "RS 27=1",   "RS 19=5",
-          "RS 20=6",    "RS 171=1",   "SS 0.5=1",  "SS 0.6=1",  "SS 1.5=1",  "SS 1.6=1",
-          "LOCK",       "UNLOCK",     "FVF 3c4",   "STREAM 48", "TEX 0=set", "TEX 1=set",
-          "DRAW",       "TSS 1.1=1",  "TSS 1.4=1", "TSS 2.1=1", "TSS 2.4=1", "RS 15=0",
-          "TEX 0=null", "TEX 1=null", "TEX 2=null"}),
-      rec_.log);
+  ASSERT_FALSE(rec_.log.empty());
+  EXPECT_EQ("VB 192", rec_.log.front());
+  EXPECT_EQ(Sorted({"ZENABLE=0",
+                    "FILLMODE=SOLID",
+                    "SHADEMODE=FLAT",
+                    "CULLMODE=CCW",
+                    "TEXTUREFACTOR=0x64FFFFFF",
+                    "COLORVERTEX=1",
+                    "DIFFUSEMATERIALSOURCE=COLOR1",
+                    "ADDRESSU[0]=CLAMP",
+                    "ADDRESSV[0]=CLAMP",
+                    "COLOROP[0]=SELECTARG1",
+                    "COLORARG1[0]=DIFFUSE",
+                    "ALPHAOP[0]=ADDSIGNED",
+                    "ALPHAARG1[0]=TFACTOR",
+                    "ALPHAARG2[0]=TEXTURE",
+                    "COLOROP[1]=SELECTARG1",
+                    "COLORARG1[1]=TEXTURE",
+                    "ALPHAOP[1]=MODULATE",
+                    "ALPHAARG1[1]=TEXTURE",
+                    "ALPHAARG2[1]=CURRENT",
+                    "COLOROP[2]=DISABLE",
+                    "ALPHAOP[2]=DISABLE",
+                    "ALPHABLENDENABLE=1",
+                    "SRCBLEND=SRCALPHA",
+                    "DESTBLEND=INVSRCALPHA",
+                    "BLENDOP=ADD",
+                    "MAGFILTER[0]=POINT",
+                    "MINFILTER[0]=POINT",
+                    "MAGFILTER[1]=POINT",
+                    "MINFILTER[1]=POINT"}),
+            StatesBefore());
+  EXPECT_EQ((Strings{"LOCK", "UNLOCK", "FVF=XYZRHW|DIFFUSE|SPECULAR|TEX3", "STREAM 48",
+                     "TEXTURE[0]=set", "TEXTURE[1]=set", "DRAW"}),
+            QuadCalls());
+  // The stages and textures of the masked draw are put back only after its quads.
+  EXPECT_EQ(kMaskedCleanUp, After());
 }
 
 TEST_F(DrawTest, StageArrangementsByDrawKindAndTint) {
@@ -157,60 +267,71 @@ TEST_F(DrawTest, StageArrangementsByDrawKindAndTint) {
       {false,
        kBlended,
        0,
-       {"TSS 0.1=2", "TSS 0.2=2", "TSS 0.4=4", "TSS 0.5=2", "TSS 0.6=0", "TSS 1.1=1", "TSS 1.4=1"},
+       {"COLOROP[0]=SELECTARG1", "COLORARG1[0]=TEXTURE", "ALPHAOP[0]=MODULATE",
+        "ALPHAARG1[0]=TEXTURE", "ALPHAARG2[0]=DIFFUSE", "COLOROP[1]=DISABLE", "ALPHAOP[1]=DISABLE"},
        1},
       {false,
        kBlended,
        9,
-       {"TSS 0.1=14", "TSS 0.2=0", "TSS 0.3=2", "TSS 0.4=4", "TSS 0.5=2", "TSS 0.6=0", "TSS 1.1=1",
-        "TSS 1.4=1"},
+       {"COLOROP[0]=BLENDFACTORALPHA", "COLORARG1[0]=DIFFUSE", "COLORARG2[0]=TEXTURE",
+        "ALPHAOP[0]=MODULATE", "ALPHAARG1[0]=TEXTURE", "ALPHAARG2[0]=DIFFUSE", "COLOROP[1]=DISABLE",
+        "ALPHAOP[1]=DISABLE"},
        1},
       // An opaque draw never takes the alpha textures.
       {true,
        kOpaque,
        0,
-       {"TSS 0.1=2", "TSS 0.2=2", "TSS 0.4=4", "TSS 0.5=2", "TSS 0.6=0", "TSS 1.1=1", "TSS 1.4=1"},
+       {"COLOROP[0]=SELECTARG1", "COLORARG1[0]=TEXTURE", "ALPHAOP[0]=MODULATE",
+        "ALPHAARG1[0]=TEXTURE", "ALPHAARG2[0]=DIFFUSE", "COLOROP[1]=DISABLE", "ALPHAOP[1]=DISABLE"},
        1},
       {true,
        kBlended,
        0,
-       {"TSS 0.1=2", "TSS 0.2=0", "TSS 0.4=4", "TSS 0.5=0", "TSS 0.6=2", "TSS 1.1=2", "TSS 1.2=2",
-        "TSS 1.4=2", "TSS 1.5=1"},
+       {"COLOROP[0]=SELECTARG1", "COLORARG1[0]=DIFFUSE", "ALPHAOP[0]=MODULATE",
+        "ALPHAARG1[0]=DIFFUSE", "ALPHAARG2[0]=TEXTURE", "COLOROP[1]=SELECTARG1",
+        "COLORARG1[1]=TEXTURE", "ALPHAOP[1]=SELECTARG1", "ALPHAARG1[1]=CURRENT"},
        2},
       {true,
        kBlendMode,
        9,
-       {"TSS 0.1=2", "TSS 0.2=0", "TSS 0.4=4", "TSS 0.5=0", "TSS 0.6=2", "TSS 1.1=14", "TSS 1.2=1",
-        "TSS 1.3=2", "TSS 1.4=2", "TSS 1.5=1"},
+       {"COLOROP[0]=SELECTARG1", "COLORARG1[0]=DIFFUSE", "ALPHAOP[0]=MODULATE",
+        "ALPHAARG1[0]=DIFFUSE", "ALPHAARG2[0]=TEXTURE", "COLOROP[1]=BLENDFACTORALPHA",
+        "COLORARG1[1]=CURRENT", "COLORARG2[1]=TEXTURE", "ALPHAOP[1]=SELECTARG1",
+        "ALPHAARG1[1]=CURRENT"},
        2},
       {true,
        kWarped,
        0,
-       {"TSS 0.1=2", "TSS 0.2=0", "TSS 0.4=4", "TSS 0.5=0", "TSS 0.6=2", "TSS 1.1=2", "TSS 1.2=2",
-        "TSS 1.4=2", "TSS 1.5=1"},
+       {"COLOROP[0]=SELECTARG1", "COLORARG1[0]=DIFFUSE", "ALPHAOP[0]=MODULATE",
+        "ALPHAARG1[0]=DIFFUSE", "ALPHAARG2[0]=TEXTURE", "COLOROP[1]=SELECTARG1",
+        "COLORARG1[1]=TEXTURE", "ALPHAOP[1]=SELECTARG1", "ALPHAARG1[1]=CURRENT"},
        2},
       {false,
        kMasked,
        0,
-       {"TSS 0.1=2", "TSS 0.2=0", "TSS 0.4=8", "TSS 0.5=3", "TSS 0.6=2", "TSS 1.1=2", "TSS 1.2=2",
-        "TSS 1.4=4", "TSS 1.5=2", "TSS 1.6=1", "TSS 2.1=1", "TSS 2.4=1", "TSS 1.1=1", "TSS 1.4=1",
-        "TSS 2.1=1", "TSS 2.4=1"},
+       {"COLOROP[0]=SELECTARG1", "COLORARG1[0]=DIFFUSE", "ALPHAOP[0]=ADDSIGNED",
+        "ALPHAARG1[0]=TFACTOR", "ALPHAARG2[0]=TEXTURE", "COLOROP[1]=SELECTARG1",
+        "COLORARG1[1]=TEXTURE", "ALPHAOP[1]=MODULATE", "ALPHAARG1[1]=TEXTURE",
+        "ALPHAARG2[1]=CURRENT", "COLOROP[2]=DISABLE", "ALPHAOP[2]=DISABLE"},
        2},
       // A tinted masked picture is pulled toward the tint by the diffuse alpha, since the
       // texture factor carries the level.
       {false,
        kMasked,
        9,
-       {"TSS 0.1=2", "TSS 0.2=0", "TSS 0.4=8", "TSS 0.5=3", "TSS 0.6=2", "TSS 1.1=12", "TSS 1.2=1",
-        "TSS 1.3=2", "TSS 1.4=4", "TSS 1.5=2", "TSS 1.6=1", "TSS 2.1=1", "TSS 2.4=1", "TSS 1.1=1",
-        "TSS 1.4=1", "TSS 2.1=1", "TSS 2.4=1"},
+       {"COLOROP[0]=SELECTARG1", "COLORARG1[0]=DIFFUSE", "ALPHAOP[0]=ADDSIGNED",
+        "ALPHAARG1[0]=TFACTOR", "ALPHAARG2[0]=TEXTURE", "COLOROP[1]=BLENDDIFFUSEALPHA",
+        "COLORARG1[1]=CURRENT", "COLORARG2[1]=TEXTURE", "ALPHAOP[1]=MODULATE",
+        "ALPHAARG1[1]=TEXTURE", "ALPHAARG2[1]=CURRENT", "COLOROP[2]=DISABLE", "ALPHAOP[2]=DISABLE"},
        2},
       {true,
        kMasked,
        0,
-       {"TSS 0.1=2", "TSS 0.2=0", "TSS 0.4=8", "TSS 0.5=3", "TSS 0.6=2", "TSS 1.1=2", "TSS 1.2=1",
-        "TSS 1.4=4", "TSS 1.5=1", "TSS 1.6=2", "TSS 2.1=2", "TSS 2.2=2", "TSS 2.4=2", "TSS 2.5=1",
-        "TSS 1.1=1", "TSS 1.4=1", "TSS 2.1=1", "TSS 2.4=1"},
+       {"COLOROP[0]=SELECTARG1", "COLORARG1[0]=DIFFUSE", "ALPHAOP[0]=ADDSIGNED",
+        "ALPHAARG1[0]=TFACTOR", "ALPHAARG2[0]=TEXTURE", "COLOROP[1]=SELECTARG1",
+        "COLORARG1[1]=CURRENT", "ALPHAOP[1]=MODULATE", "ALPHAARG1[1]=CURRENT",
+        "ALPHAARG2[1]=TEXTURE", "COLOROP[2]=SELECTARG1", "COLORARG1[2]=TEXTURE",
+        "ALPHAOP[2]=SELECTARG1", "ALPHAARG1[2]=CURRENT"},
        3},
   };
   const int corners[8] = {0, 0, 10, 0, 0, 10, 10, 10};
@@ -238,7 +359,13 @@ TEST_F(DrawTest, StageArrangementsByDrawKindAndTint) {
         ASSERT_TRUE(t.DrawMasked(nullptr, nullptr, mask, 100));
         break;
     }
-    EXPECT_EQ(c.stages, rec_.With("TSS"));
+    // The stages before the quad, in any order; a masked draw turns stages 1 and 2 off after it.
+    const QuadSpan span = Quads();
+    EXPECT_EQ(Sorted(c.stages), Sorted(rec_.Of(CallKind::kStage, 0, span.begin)));
+    const Strings after = c.kind == kMasked ? Strings{"ALPHAOP[1]=DISABLE", "ALPHAOP[2]=DISABLE",
+                                                      "COLOROP[1]=DISABLE", "COLOROP[2]=DISABLE"}
+                                            : Strings{};
+    EXPECT_EQ(after, Sorted(rec_.Of(CallKind::kStage, span.end)));
     ASSERT_EQ(1u, rec_.quads.size());
     const TextureTile& tile = t.tiles[0];
     const RecordedQuad& q = rec_.quads[0];
@@ -255,12 +382,7 @@ TEST_F(DrawTest, StageArrangementsByDrawKindAndTint) {
       EXPECT_EQ(tile.colourTexture, q.textures[0]);
     }
     // Per quad, stage textures are bound once each.
-    int bound = 0;
-    for (const std::string& s : rec_.log) {
-      if (s == "DRAW") break;
-      if (s.rfind("TEX", 0) == 0) ++bound;
-    }
-    EXPECT_EQ(c.texturesBound, bound);
+    EXPECT_EQ(size_t(c.texturesBound), rec_.Of(CallKind::kTexture, 0, Quads().end).size());
   }
 }
 
@@ -272,21 +394,54 @@ TEST_F(DrawTest, BlendStatesAndTheirFallbacks) {
     bool blendOpCap;
     Strings states;
   } cases[] = {
-      {kOpaque, 0, true, {"RS 27=0", "RS 171=1"}},
-      {kBlended, 0, true, {"RS 27=1", "RS 19=5", "RS 20=6", "RS 171=1"}},
-      {kBlendMode, 0, true, {"RS 27=1", "RS 19=5", "RS 20=6", "RS 171=1"}},
-      {kBlendMode, 1, false, {"RS 27=1", "RS 19=5", "RS 20=2", "RS 171=1"}},
-      {kBlendMode, 2, true, {"RS 27=1", "RS 19=5", "RS 20=2", "RS 171=2"}},
-      {kBlendMode, 3, true, {"RS 27=1", "RS 19=5", "RS 20=2", "RS 171=3"}},
-      {kBlendMode, 2, false, {"RS 27=1", "RS 19=5", "RS 20=6", "RS 171=1"}},
-      {kBlendMode, 3, false, {"RS 27=1", "RS 19=5", "RS 20=6", "RS 171=1"}},
+      {kOpaque, 0, true, {"ALPHABLENDENABLE=0", "BLENDOP=ADD"}},
+      {kBlended,
+       0,
+       true,
+       {"ALPHABLENDENABLE=1", "SRCBLEND=SRCALPHA", "DESTBLEND=INVSRCALPHA", "BLENDOP=ADD"}},
+      {kBlendMode,
+       0,
+       true,
+       {"ALPHABLENDENABLE=1", "SRCBLEND=SRCALPHA", "DESTBLEND=INVSRCALPHA", "BLENDOP=ADD"}},
+      {kBlendMode,
+       1,
+       false,
+       {"ALPHABLENDENABLE=1", "SRCBLEND=SRCALPHA", "DESTBLEND=ONE", "BLENDOP=ADD"}},
+      {kBlendMode,
+       2,
+       true,
+       {"ALPHABLENDENABLE=1", "SRCBLEND=SRCALPHA", "DESTBLEND=ONE", "BLENDOP=SUBTRACT"}},
+      {kBlendMode,
+       3,
+       true,
+       {"ALPHABLENDENABLE=1", "SRCBLEND=SRCALPHA", "DESTBLEND=ONE", "BLENDOP=REVSUBTRACT"}},
+      {kBlendMode,
+       2,
+       false,
+       {"ALPHABLENDENABLE=1", "SRCBLEND=SRCALPHA", "DESTBLEND=INVSRCALPHA", "BLENDOP=ADD"}},
+      {kBlendMode,
+       3,
+       false,
+       {"ALPHABLENDENABLE=1", "SRCBLEND=SRCALPHA", "DESTBLEND=INVSRCALPHA", "BLENDOP=ADD"}},
       // Outside 0..3 with the cap: the previous blending stays; without it: alpha blending.
       {kBlendMode, 7, true, {}},
-      {kBlendMode, 7, false, {"RS 27=1", "RS 19=5", "RS 20=6", "RS 171=1"}},
-      {kWarped, 3, true, {"RS 27=1", "RS 19=5", "RS 20=2", "RS 171=3"}},
-      {kWarped, 3, false, {"RS 27=1", "RS 19=5", "RS 20=6", "RS 171=1"}},
+      {kBlendMode,
+       7,
+       false,
+       {"ALPHABLENDENABLE=1", "SRCBLEND=SRCALPHA", "DESTBLEND=INVSRCALPHA", "BLENDOP=ADD"}},
+      {kWarped,
+       3,
+       true,
+       {"ALPHABLENDENABLE=1", "SRCBLEND=SRCALPHA", "DESTBLEND=ONE", "BLENDOP=REVSUBTRACT"}},
+      {kWarped,
+       3,
+       false,
+       {"ALPHABLENDENABLE=1", "SRCBLEND=SRCALPHA", "DESTBLEND=INVSRCALPHA", "BLENDOP=ADD"}},
       {kWarped, -1, true, {}},
-      {kMasked, 0, false, {"RS 27=1", "RS 19=5", "RS 20=6", "RS 171=1"}},
+      {kMasked,
+       0,
+       false,
+       {"ALPHABLENDENABLE=1", "SRCBLEND=SRCALPHA", "DESTBLEND=INVSRCALPHA", "BLENDOP=ADD"}},
   };
   const int corners[8] = {0, 0, 10, 0, 0, 10, 10, 10};
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -317,11 +472,10 @@ TEST_F(DrawTest, BlendStatesAndTheirFallbacks) {
     }
     EXPECT_TRUE(ok);
     Strings got;
-    for (const std::string& s : rec_.log)
-      if (s.rfind("RS 27=", 0) == 0 || s.rfind("RS 19=", 0) == 0 || s.rfind("RS 20=", 0) == 0 ||
-          s.rfind("RS 171=", 0) == 0)
-        got.push_back(s);
-    EXPECT_EQ(c.states, got);
+    for (const std::string& s : rec_.Of(CallKind::kRender))
+      for (const char* state : {"ALPHABLENDENABLE=", "SRCBLEND=", "DESTBLEND=", "BLENDOP="})
+        if (s.rfind(state, 0) == 0) got.push_back(s);
+    EXPECT_EQ(Sorted(c.states), Sorted(got));
   }
 }
 
@@ -331,16 +485,33 @@ TEST_F(DrawTest, FilterChoice) {
     uint32_t filterCaps;
     Strings states;
   } cases[] = {
-      {2, 0, ~0u, {"SS 0.5=2", "SS 0.6=2", "SS 1.5=2", "SS 1.6=2"}},
-      {1, 5, ~0u, {"SS 0.5=1", "SS 0.6=1", "SS 1.5=1", "SS 1.6=1"}},
-      {0, 0, ~0u, {"SS 0.5=1", "SS 0.6=1", "SS 1.5=1", "SS 1.6=1"}},
+      {2,
+       0,
+       ~0u,
+       {"MAGFILTER[0]=LINEAR", "MINFILTER[0]=LINEAR", "MAGFILTER[1]=LINEAR",
+        "MINFILTER[1]=LINEAR"}},
+      {1,
+       5,
+       ~0u,
+       {"MAGFILTER[0]=POINT", "MINFILTER[0]=POINT", "MAGFILTER[1]=POINT", "MINFILTER[1]=POINT"}},
+      {0,
+       0,
+       ~0u,
+       {"MAGFILTER[0]=POINT", "MINFILTER[0]=POINT", "MAGFILTER[1]=POINT", "MINFILTER[1]=POINT"}},
       // Only the low byte of the rotation counts.
-      {0, 256, ~0u, {"SS 0.5=1", "SS 0.6=1", "SS 1.5=1", "SS 1.6=1"}},
+      {0,
+       256,
+       ~0u,
+       {"MAGFILTER[0]=POINT", "MINFILTER[0]=POINT", "MAGFILTER[1]=POINT", "MINFILTER[1]=POINT"}},
       {0,
        3,
        kFilterCapsMagLinear | kFilterCapsMinLinear,
-       {"SS 0.5=2", "SS 1.5=2", "SS 0.6=2", "SS 1.6=2"}},
-      {0, 3, kFilterCapsMinLinear | kFilterCapsMagPoint, {"SS 0.6=2", "SS 1.6=2"}},
+       {"MAGFILTER[0]=LINEAR", "MAGFILTER[1]=LINEAR", "MINFILTER[0]=LINEAR",
+        "MINFILTER[1]=LINEAR"}},
+      {0,
+       3,
+       kFilterCapsMinLinear | kFilterCapsMagPoint,
+       {"MINFILTER[0]=LINEAR", "MINFILTER[1]=LINEAR"}},
       {0, 3, kFilterCapsMinPoint | kFilterCapsMagPoint, {}},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -351,18 +522,18 @@ TEST_F(DrawTest, FilterChoice) {
     t.rotation = c.rotation;
     ASSERT_TRUE(t.Draw(nullptr, nullptr, true));
     Strings got;
-    for (const std::string& s : rec_.With("SS "))
-      if (s.find(".5=") != std::string::npos || s.find(".6=") != std::string::npos)
-        got.push_back(s);
-    EXPECT_EQ(c.states, got);
+    for (const std::string& s : rec_.Of(CallKind::kSampler))
+      if (s.rfind("MAGFILTER", 0) == 0 || s.rfind("MINFILTER", 0) == 0) got.push_back(s);
+    EXPECT_EQ(Sorted(c.states), Sorted(got));
   }
   // The warped draw sets no filter at all.
   CDD9Texture& t = Picture(10, 10);
   t.filter = 2;
   const int corners[8] = {0, 0, 10, 0, 0, 10, 10, 10};
   ASSERT_TRUE(t.DrawWarped(corners, nullptr, kTextureBlendAlpha));
-  EXPECT_EQ((Strings{"SS 0.1=3", "SS 0.2=3"}), rec_.With("SS "));
-  EXPECT_TRUE(rec_.Has("RS 22=1"));
+  EXPECT_EQ((Strings{"ADDRESSU[0]=CLAMP", "ADDRESSV[0]=CLAMP"}),
+            Sorted(rec_.Of(CallKind::kSampler)));
+  EXPECT_TRUE(rec_.Has("CULLMODE=NONE"));
 }
 
 TEST_F(DrawTest, TwoTilesCutToTheSource) {
@@ -537,8 +708,8 @@ TEST_F(DrawTest, MaskedDrawCoordinateSetsAndCleanUp) {
   const plat::Rect dst{0, 0, 50, 25};
   ASSERT_TRUE(t.DrawMasked(&dst, nullptr, &m, 0x1C0));  // only the low byte counts
   EXPECT_TRUE(rec_.Has("VB 192"));
-  EXPECT_TRUE(rec_.Has("RS 60=3238002687"));  // 0xC0FFFFFF
-  EXPECT_TRUE(rec_.Has("FVF 3c4"));
+  EXPECT_TRUE(rec_.Has("TEXTUREFACTOR=0xC0FFFFFF"));  // 0xC0FFFFFF
+  EXPECT_TRUE(rec_.Has("FVF=XYZRHW|DIFFUSE|SPECULAR|TEX3"));
   EXPECT_TRUE(rec_.Has("STREAM 48"));
   ASSERT_EQ(1u, rec_.quads.size());
   const RecordedQuad& q = rec_.quads[0];
@@ -553,15 +724,16 @@ TEST_F(DrawTest, MaskedDrawCoordinateSetsAndCleanUp) {
     EXPECT_EQ(0x00010203u, q.m(i).diffuse);
   }
   const Strings tail(rec_.log.end() - 8, rec_.log.end());
-  EXPECT_EQ((Strings{"TSS 1.1=1", "TSS 1.4=1", "TSS 2.1=1", "TSS 2.4=1", "RS 15=0", "TEX 0=null",
-                     "TEX 1=null", "TEX 2=null"}),
+  EXPECT_EQ((Strings{"COLOROP[1]=DISABLE", "ALPHAOP[1]=DISABLE", "COLOROP[2]=DISABLE",
+                     "ALPHAOP[2]=DISABLE", "ALPHATESTENABLE=0", "TEXTURE[0]=null",
+                     "TEXTURE[1]=null", "TEXTURE[2]=null"}),
             tail);
   // A mask without a picture draws nothing but still cleans up.
   CDD9Texture empty;
   rec_.Clear();
   EXPECT_TRUE(t.DrawMasked(&dst, nullptr, &empty, 10));
   EXPECT_TRUE(rec_.quads.empty());
-  EXPECT_EQ("TEX 2=null", rec_.log.back());
+  EXPECT_EQ("TEXTURE[2]=null", rec_.log.back());
 }
 
 TEST_F(DrawTest, VertexColourAndTextureFactor) {
@@ -571,11 +743,11 @@ TEST_F(DrawTest, VertexColourAndTextureFactor) {
   struct Case {
     int tint;
     const char* factor;
-  } cases[] = {{0, "RS 60=16777215"},
-               {128, "RS 60=2164260863"},
-               {255, "RS 60=4294967295"},
-               {256, "RS 60=4294967295"},
-               {-4, "RS 60=16777215"}};
+  } cases[] = {{0, "TEXTUREFACTOR=0x00FFFFFF"},
+               {128, "TEXTUREFACTOR=0x80FFFFFF"},
+               {255, "TEXTUREFACTOR=0xFFFFFFFF"},
+               {256, "TEXTUREFACTOR=0xFFFFFFFF"},
+               {-4, "TEXTUREFACTOR=0x00FFFFFF"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tint);
     rec_.Clear();

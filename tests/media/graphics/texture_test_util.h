@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -195,21 +196,205 @@ struct RecordedQuad {
   }
 };
 
-// Logs every device call of the draws ("RS 7=0", "SS 0.5=2", "TSS 1.1=2", "TEX 0=set",
-// "FVF 2c4", "STREAM 40", "DRAW", "VB 160", "LOCK", "UNLOCK"), forwards it to the device, and can
-// make the n-th lock, stream set-up or draw fail.
+// The device calls of the draws by kind, so that a test can pick one kind out of the log.
+enum class CallKind {
+  kVertexBuffer,
+  kLock,
+  kUnlock,
+  kRender,
+  kSampler,
+  kStage,
+  kTexture,
+  kFvf,
+  kStream,
+  kDraw
+};
+
+// The names of the states the draws set and of their values, as the device header spells them.
+inline std::string RenderStateName(RenderState s) {
+  switch (s) {
+    case kRsZEnable:
+      return "ZENABLE";
+    case kRsFillMode:
+      return "FILLMODE";
+    case kRsShadeMode:
+      return "SHADEMODE";
+    case kRsZWriteEnable:
+      return "ZWRITEENABLE";
+    case kRsAlphaTestEnable:
+      return "ALPHATESTENABLE";
+    case kRsSrcBlend:
+      return "SRCBLEND";
+    case kRsDestBlend:
+      return "DESTBLEND";
+    case kRsCullMode:
+      return "CULLMODE";
+    case kRsAlphaBlendEnable:
+      return "ALPHABLENDENABLE";
+    case kRsTextureFactor:
+      return "TEXTUREFACTOR";
+    case kRsColorVertex:
+      return "COLORVERTEX";
+    case kRsDiffuseMaterialSource:
+      return "DIFFUSEMATERIALSOURCE";
+    case kRsBlendOp:
+      return "BLENDOP";
+  }
+  return "RS" + std::to_string(uint32_t(s));
+}
+inline std::string BlendName(uint32_t v) {
+  switch (v) {
+    case kBlendZero:
+      return "ZERO";
+    case kBlendOne:
+      return "ONE";
+    case kBlendSrcAlpha:
+      return "SRCALPHA";
+    case kBlendInvSrcAlpha:
+      return "INVSRCALPHA";
+  }
+  return std::to_string(v);
+}
+inline std::string RenderValueName(RenderState s, uint32_t v) {
+  switch (s) {
+    case kRsFillMode:
+      return v == kFillSolid ? "SOLID" : std::to_string(v);
+    case kRsShadeMode:
+      return v == kShadeFlat ? "FLAT" : v == kShadeGouraud ? "GOURAUD" : std::to_string(v);
+    case kRsCullMode:
+      return v == kCullNone  ? "NONE"
+             : v == kCullCw  ? "CW"
+             : v == kCullCcw ? "CCW"
+                             : std::to_string(v);
+    case kRsDiffuseMaterialSource:
+      return v == kMcsMaterial ? "MATERIAL" : v == kMcsColor1 ? "COLOR1" : std::to_string(v);
+    case kRsSrcBlend:
+    case kRsDestBlend:
+      return BlendName(v);
+    case kRsBlendOp:
+      return v == kBlendOpAdd           ? "ADD"
+             : v == kBlendOpSubtract    ? "SUBTRACT"
+             : v == kBlendOpRevSubtract ? "REVSUBTRACT"
+                                        : std::to_string(v);
+    case kRsTextureFactor: {
+      char b[16];
+      std::snprintf(b, sizeof b, "0x%08X", v);
+      return b;
+    }
+    default:
+      return std::to_string(v);
+  }
+}
+inline std::string SamplerStateName(SamplerState s) {
+  switch (s) {
+    case kSampAddressU:
+      return "ADDRESSU";
+    case kSampAddressV:
+      return "ADDRESSV";
+    case kSampMagFilter:
+      return "MAGFILTER";
+    case kSampMinFilter:
+      return "MINFILTER";
+    case kSampMipFilter:
+      return "MIPFILTER";
+  }
+  return "SS" + std::to_string(uint32_t(s));
+}
+inline std::string SamplerValueName(SamplerState s, uint32_t v) {
+  if (s == kSampAddressU || s == kSampAddressV)
+    return v == kAddressClamp ? "CLAMP" : v == kAddressWrap ? "WRAP" : std::to_string(v);
+  return v == kFilterNone     ? "NONE"
+         : v == kFilterPoint  ? "POINT"
+         : v == kFilterLinear ? "LINEAR"
+                              : std::to_string(v);
+}
+inline std::string StageStateName(StageState s) {
+  switch (s) {
+    case kTssColorOp:
+      return "COLOROP";
+    case kTssColorArg1:
+      return "COLORARG1";
+    case kTssColorArg2:
+      return "COLORARG2";
+    case kTssAlphaOp:
+      return "ALPHAOP";
+    case kTssAlphaArg1:
+      return "ALPHAARG1";
+    case kTssAlphaArg2:
+      return "ALPHAARG2";
+  }
+  return "TSS" + std::to_string(uint32_t(s));
+}
+inline std::string StageValueName(StageState s, uint32_t v) {
+  if (s == kTssColorOp || s == kTssAlphaOp) {
+    switch (v) {
+      case kTopDisable:
+        return "DISABLE";
+      case kTopSelectArg1:
+        return "SELECTARG1";
+      case kTopSelectArg2:
+        return "SELECTARG2";
+      case kTopModulate:
+        return "MODULATE";
+      case kTopAdd:
+        return "ADD";
+      case kTopAddSigned:
+        return "ADDSIGNED";
+      case kTopBlendDiffuseAlpha:
+        return "BLENDDIFFUSEALPHA";
+      case kTopBlendTextureAlpha:
+        return "BLENDTEXTUREALPHA";
+      case kTopBlendFactorAlpha:
+        return "BLENDFACTORALPHA";
+    }
+    return std::to_string(v);
+  }
+  switch (v) {
+    case kTaDiffuse:
+      return "DIFFUSE";
+    case kTaCurrent:
+      return "CURRENT";
+    case kTaTexture:
+      return "TEXTURE";
+    case kTaTFactor:
+      return "TFACTOR";
+    case kTaSpecular:
+      return "SPECULAR";
+  }
+  return std::to_string(v);
+}
+// The vertex format by its flags: "XYZRHW|DIFFUSE|SPECULAR|TEX2".
+inline std::string FvfName(uint32_t fvf) {
+  std::string s;
+  auto add = [&](const char* name) { s += s.empty() ? name : std::string("|") + name; };
+  if (fvf & kFvfXyzRhw) add("XYZRHW");
+  if (fvf & kFvfDiffuse) add("DIFFUSE");
+  if (fvf & kFvfSpecular) add("SPECULAR");
+  const uint32_t textures = fvf >> kFvfTexCountShift & 15;
+  if (textures) add(("TEX" + std::to_string(textures)).c_str());
+  const uint32_t rest = fvf & ~(kFvfXyzRhw | kFvfDiffuse | kFvfSpecular | 15u << kFvfTexCountShift);
+  if (rest) add(std::to_string(rest).c_str());
+  return s;
+}
+
+// Logs every device call of the draws with the names of states and values
+// ("COLOROP[0]=SELECTARG1", "SRCBLEND=SRCALPHA", "MAGFILTER[1]=LINEAR", "TEXTURE[0]=set",
+// "FVF=XYZRHW|DIFFUSE|SPECULAR|TEX2", "STREAM 40", "DRAW", "VB 160", "LOCK", "UNLOCK"), forwards
+// it to the device, and can make the n-th lock, stream set-up or draw fail.
 class RecordingDrawCalls : public TextureDrawCalls {
  public:
   RecordingDrawCalls() { SetTextureDrawCalls(this); }
   ~RecordingDrawCalls() override { SetTextureDrawCalls(nullptr); }
 
   std::vector<std::string> log;
+  std::vector<CallKind> kinds;  // of each entry of the log
   std::vector<RecordedQuad> quads;
   int failLock = -1, failStream = -1, failDraw = -1;
   bool failCreate = false;
 
   void Clear() {
     log.clear();
+    kinds.clear();
     quads.clear();
   }
   // The calls whose text starts with the prefix, in order.
@@ -219,6 +404,13 @@ class RecordingDrawCalls : public TextureDrawCalls {
       if (s.rfind(prefix, 0) == 0) out.push_back(s);
     return out;
   }
+  // The calls of one kind in [from, to) of the log, in order.
+  std::vector<std::string> Of(CallKind kind, size_t from = 0, size_t to = SIZE_MAX) const {
+    std::vector<std::string> out;
+    for (size_t i = from; i < log.size() && i < to; ++i)
+      if (kinds[i] == kind) out.push_back(log[i]);
+    return out;
+  }
   bool Has(const std::string& entry) const {
     for (const std::string& s : log)
       if (s == entry) return true;
@@ -226,52 +418,52 @@ class RecordingDrawCalls : public TextureDrawCalls {
   }
 
   Result CreateVertexBuffer(Device* d, uint32_t length, uint32_t fvf, VertexBuffer** out) override {
-    Add("VB " + std::to_string(length));
+    Add(CallKind::kVertexBuffer, "VB " + std::to_string(length));
     if (failCreate) return kOutOfMemory;
     return TextureDrawCalls::CreateVertexBuffer(d, length, fvf, out);
   }
   Result Lock(VertexBuffer* vb, void** out) override {
-    Add("LOCK");
+    Add(CallKind::kLock, "LOCK");
     if (locks_++ == failLock) return kInvalidCall;
     current_ = vb;
     return TextureDrawCalls::Lock(vb, out);
   }
   Result Unlock(VertexBuffer* vb) override {
-    Add("UNLOCK");
+    Add(CallKind::kUnlock, "UNLOCK");
     return TextureDrawCalls::Unlock(vb);
   }
   Result SetRenderState(Device* d, RenderState s, uint32_t v) override {
-    Add("RS " + std::to_string(s) + "=" + std::to_string(v));
+    Add(CallKind::kRender, RenderStateName(s) + "=" + RenderValueName(s, v));
     return TextureDrawCalls::SetRenderState(d, s, v);
   }
   Result SetSamplerState(Device* d, uint32_t n, SamplerState s, uint32_t v) override {
-    Add("SS " + std::to_string(n) + "." + std::to_string(s) + "=" + std::to_string(v));
+    Add(CallKind::kSampler,
+        SamplerStateName(s) + "[" + std::to_string(n) + "]=" + SamplerValueName(s, v));
     return TextureDrawCalls::SetSamplerState(d, n, s, v);
   }
   Result SetTextureStageState(Device* d, uint32_t n, StageState s, uint32_t v) override {
-    Add("TSS " + std::to_string(n) + "." + std::to_string(s) + "=" + std::to_string(v));
+    Add(CallKind::kStage,
+        StageStateName(s) + "[" + std::to_string(n) + "]=" + StageValueName(s, v));
     return TextureDrawCalls::SetTextureStageState(d, n, s, v);
   }
   Result SetTexture(Device* d, uint32_t n, Texture* t) override {
-    Add("TEX " + std::to_string(n) + (t ? "=set" : "=null"));
+    Add(CallKind::kTexture, "TEXTURE[" + std::to_string(n) + (t ? "]=set" : "]=null"));
     if (n < 3) bound_[n] = t;
     return TextureDrawCalls::SetTexture(d, n, t);
   }
   Result SetFVF(Device* d, uint32_t fvf) override {
-    char b[16];
-    std::snprintf(b, sizeof b, "FVF %x", fvf);
-    Add(b);
+    Add(CallKind::kFvf, "FVF=" + FvfName(fvf));
     fvf_ = fvf;
     return TextureDrawCalls::SetFVF(d, fvf);
   }
   Result SetStreamSource(Device* d, VertexBuffer* vb, uint32_t stride) override {
-    Add("STREAM " + std::to_string(stride));
+    Add(CallKind::kStream, "STREAM " + std::to_string(stride));
     if (streams_++ == failStream) return kInvalidCall;
     stride_ = stride;
     return TextureDrawCalls::SetStreamSource(d, vb, stride);
   }
   Result DrawQuad(Device* d) override {
-    Add("DRAW");
+    Add(CallKind::kDraw, "DRAW");
     if (draws_++ == failDraw) return kInvalidCall;
     RecordedQuad q;
     q.fvf = fvf_;
@@ -283,7 +475,10 @@ class RecordingDrawCalls : public TextureDrawCalls {
   }
 
  private:
-  void Add(const std::string& s) { log.push_back(s); }
+  void Add(CallKind kind, const std::string& s) {
+    log.push_back(s);
+    kinds.push_back(kind);
+  }
   int locks_ = 0, streams_ = 0, draws_ = 0;
   VertexBuffer* current_ = nullptr;
   Texture* bound_[3] = {};
