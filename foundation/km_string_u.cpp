@@ -12,10 +12,7 @@
 namespace {
 
 size_t Measure16(const char16_t* s) {
-  size_t n = 0;
-  if (s)
-    while (s[n]) ++n;
-  return n;
+  return s ? std::char_traits<char16_t>::length(s) : 0;
 }
 
 // Simple case folding for the scripts the game's texts use: ASCII, Latin-1, Greek, Cyrillic and
@@ -47,11 +44,11 @@ CKMStringU::CKMStringU() {
 }
 
 CKMStringU::CKMStringU(const char16_t* text) {
-  Assign(text, static_cast<int>(Measure16(text)));
+  Assign(text, static_cast<int>(Measure(text)));
 }
 
-CKMStringU::CKMStringU(const CKMStringU& other) {
-  Assign(other.m_data, static_cast<int>(Measure16(other.m_data)));
+CKMStringU::CKMStringU(const CKMStringU& other) : CKMStringUnits() {
+  Assign(other.m_data, static_cast<int>(Measure(other.m_data)));
 }
 
 CKMStringU::~CKMStringU() {
@@ -59,48 +56,8 @@ CKMStringU::~CKMStringU() {
 }
 
 CKMStringU& CKMStringU::operator=(const CKMStringU& other) {
-  if (this != &other) Assign(other.m_data, static_cast<int>(Measure16(other.m_data)));
+  if (this != &other) Assign(other.m_data, static_cast<int>(Measure(other.m_data)));
   return *this;
-}
-
-CKMStringU& CKMStringU::operator+=(const CKMStringU& other) {
-  if (other.IsEmpty()) return *this;
-  if (IsEmpty()) return *this = other;
-  const size_t a = Measure16(m_data), b = Measure16(other.m_data);
-  auto* data = new char16_t[a + b + 1]();
-  std::memcpy(data, m_data, a * sizeof(char16_t));
-  std::memcpy(data + a, other.m_data, b * sizeof(char16_t));
-  delete[] m_data;
-  m_data = data;
-  m_length = static_cast<int>(a + b);
-  return *this;
-}
-
-void CKMStringU::Assign(const char16_t* text, int length) {
-  // Built aside first: text may point into the old data.
-  auto* data = new char16_t[static_cast<size_t>(length) + 1]();
-  if (length > 0) std::memcpy(data, text, static_cast<size_t>(length) * sizeof(char16_t));
-  Free();
-  m_data = data;
-  m_length = length;
-}
-
-bool CKMStringU::Alloc(int size) {
-  if (size < 0) size = 0;
-  Free();
-  m_data = new char16_t[static_cast<size_t>(size) + 1]();
-  m_length = size;
-  return true;
-}
-
-void CKMStringU::Free() {
-  delete[] m_data;
-  m_data = nullptr;
-  m_length = 0;
-}
-
-int CKMStringU::GetLength() const {
-  return static_cast<int>(Measure16(m_data));
 }
 
 bool CKMStringU::EqualsNoCase(const CKMStringU& other) const {
@@ -112,31 +69,6 @@ bool CKMStringU::EqualsNoCase(const CKMStringU& other) const {
   return *p == *q;
 }
 
-CKMStringU CKMStringU::Left(int count) const {
-  CKMStringU r;
-  if (count <= 0) return r;
-  if (count >= m_length) return *this;
-  r.Assign(m_data, count);
-  return r;
-}
-
-CKMStringU CKMStringU::Mid(int start) const {
-  CKMStringU r;
-  const int len = GetLength();
-  if (start < 0) start = 0;
-  if (start < len) r.Assign(m_data + start, len - start);
-  return r;
-}
-
-CKMStringU CKMStringU::Mid(int start, int count) const {
-  CKMStringU r;
-  const int len = GetLength();
-  if (start < 0) start = 0;
-  if (count < 1 || start >= len) return r;
-  r.Assign(m_data + start, count < len - start ? count : len - start);
-  return r;
-}
-
 int CKMStringU::Find(char16_t c, int start) const {
   if (IsEmpty()) return -1;
   for (const char16_t* p = m_data; *p; p = NextChar(p)) {
@@ -144,36 +76,6 @@ int CKMStringU::Find(char16_t c, int start) const {
     if (i >= start && *p == c) return i;
   }
   return -1;
-}
-
-int CKMStringU::Find(const CKMStringU& text, int start) const {
-  const int len = GetLength(), n = text.GetLength();
-  if (len == 0 || n == 0) return -1;
-  if (start < 0) start = 0;
-  for (int i = start; i + n <= len; ++i)
-    if (std::memcmp(m_data + i, text.m_data, static_cast<size_t>(n) * sizeof(char16_t)) == 0)
-      return i;
-  return -1;
-}
-
-int CKMStringU::Replace(const CKMStringU& from, const CKMStringU& to) {
-  if (IsEmpty() || from.IsEmpty()) return 0;
-  const int len = GetLength(), n = from.GetLength(), tn = to.GetLength();
-  std::u16string result;
-  int pos = 0, count = 0;
-  while (pos < len) {
-    const int i = Find(from, pos);
-    if (i < 0) {
-      result.append(m_data + pos, static_cast<size_t>(len - pos));
-      break;
-    }
-    result.append(m_data + pos, static_cast<size_t>(i - pos));
-    result.append(to.m_data ? to.m_data : u"", static_cast<size_t>(tn));
-    pos = i + n;
-    ++count;
-  }
-  Assign(result.data(), static_cast<int>(result.size()));
-  return count;
 }
 
 CKMStringU& CKMStringU::FormatArgs(const char16_t* format, const FormatArg* args, size_t count) {
@@ -216,7 +118,7 @@ CKMStringU8::CKMStringU8(const char* text) {
   Assign(text, text ? static_cast<int>(std::strlen(text)) : 0);
 }
 
-CKMStringU8::CKMStringU8(const CKMStringU8& other) {
+CKMStringU8::CKMStringU8(const CKMStringU8& other) : CKMStringUnits() {
   Assign(other.m_data, other.GetLength());
 }
 
@@ -233,44 +135,9 @@ CKMStringU8& CKMStringU8::operator=(const CKMStringU8& other) {
   return *this;
 }
 
-CKMStringU8& CKMStringU8::operator+=(const CKMStringU8& other) {
-  if (other.IsEmpty()) return *this;
-  if (IsEmpty()) return *this = other;
-  const size_t a = std::strlen(m_data), b = std::strlen(other.m_data);
-  auto* data = new char[a + b + 1]();
-  std::memcpy(data, m_data, a);
-  std::memcpy(data + a, other.m_data, b);
-  delete[] m_data;
-  m_data = data;
-  m_length = static_cast<int>(a + b);
-  return *this;
-}
-
-void CKMStringU8::Assign(const char* text, int length) {
-  auto* data = new char[static_cast<size_t>(length) + 1]();
-  if (length > 0) std::memcpy(data, text, static_cast<size_t>(length));
-  Free();
-  m_data = data;
-  m_length = length;
-}
-
-bool CKMStringU8::Alloc(int size) {
-  if (size < 0) size = 0;
-  Free();
-  m_data = new char[static_cast<size_t>(size) + 1]();
-  m_length = size;
-  return true;
-}
-
 void CKMStringU8::Free() {
-  delete[] m_data;
-  m_data = nullptr;
-  m_length = 0;
+  FreeUnits();
   m_tokenPos = 0;
-}
-
-int CKMStringU8::GetLength() const {
-  return m_data ? static_cast<int>(std::strlen(m_data)) : 0;
 }
 
 bool CKMStringU8::operator==(const CKMStringU8& other) const {
@@ -286,31 +153,6 @@ bool CKMStringU8::EqualsNoCase(const CKMStringU8& other) const {
   return a == b;
 }
 
-CKMStringU8 CKMStringU8::Left(int count) const {
-  CKMStringU8 r;
-  if (count <= 0) return r;
-  if (count >= m_length) return *this;
-  r.Assign(m_data, count);
-  return r;
-}
-
-CKMStringU8 CKMStringU8::Mid(int start) const {
-  CKMStringU8 r;
-  const int len = GetLength();
-  if (start < 0) start = 0;
-  if (start < len) r.Assign(m_data + start, len - start);
-  return r;
-}
-
-CKMStringU8 CKMStringU8::Mid(int start, int count) const {
-  CKMStringU8 r;
-  const int len = GetLength();
-  if (start < 0) start = 0;
-  if (count < 1 || start >= len) return r;
-  r.Assign(m_data + start, count < len - start ? count : len - start);
-  return r;
-}
-
 int CKMStringU8::Find(char c, int start) const {
   const int len = GetLength();
   if (len == 0) return -1;
@@ -318,35 +160,6 @@ int CKMStringU8::Find(char c, int start) const {
   for (int i = start; i < len; ++i)
     if (m_data[i] == c) return i;
   return -1;
-}
-
-int CKMStringU8::Find(const CKMStringU8& text, int start) const {
-  const int len = GetLength(), n = text.GetLength();
-  if (len == 0 || n == 0) return -1;
-  if (start < 0) start = 0;
-  for (int i = start; i + n <= len; ++i)
-    if (std::memcmp(m_data + i, text.m_data, static_cast<size_t>(n)) == 0) return i;
-  return -1;
-}
-
-int CKMStringU8::Replace(const CKMStringU8& from, const CKMStringU8& to) {
-  if (IsEmpty() || from.IsEmpty()) return 0;
-  const int len = GetLength(), n = from.GetLength();
-  std::string result;
-  int pos = 0, count = 0;
-  while (pos < len) {
-    const int i = Find(from, pos);
-    if (i < 0) {
-      result.append(m_data + pos, static_cast<size_t>(len - pos));
-      break;
-    }
-    result.append(m_data + pos, static_cast<size_t>(i - pos));
-    if (to.m_data) result.append(to.m_data);
-    pos = i + n;
-    ++count;
-  }
-  Assign(result.data(), static_cast<int>(result.size()));
-  return count;
 }
 
 void CKMStringU8::MakeLower() {

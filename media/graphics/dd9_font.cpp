@@ -168,42 +168,37 @@ void CDD9Font::RestoreState() {
   m_textColour = uint32_t(m_alpha) << 24 | m_colour;
 }
 
-int32_t CDD9Font::DrawTextW(const char16_t* text, int32_t count, int32_t x, int32_t y) {
+// The line through the device font: measured first, then each edge copy, then the text on top.
+template <typename Char>
+int32_t CDD9Font::DrawLine(const Char* text, int32_t count, int32_t x, int32_t y) {
   if (!m_font || !text) return 0;
   int32_t n = 0;
-  if (text[0] == u' ' && AllSpaces(text, count, &n)) return n * m_spaceWidth;
+  if (text[0] == Char(' ') && AllSpaces(text, count, &n)) return n * m_spaceWidth;
+  const auto draw = [&](plat::Rect* r, uint32_t format, uint32_t colour) {
+    if constexpr (sizeof(Char) == 1)
+      return m_font->DrawTextA(text, count, r, format, colour);
+    else
+      return m_font->DrawTextW(text, count, r, format, colour);
+  };
   plat::Rect r{x, y, x + 1, y + m_height};
-  if (m_font->DrawTextW(text, count, &r, kDrawTextCalcRect | kDrawTextSingleLine, m_textColour) ==
-      0)
-    return 0;
+  if (draw(&r, kDrawTextCalcRect | kDrawTextSingleLine, m_textColour) == 0) return 0;
   if (m_edge) {
     for (int32_t i = 0; i < EdgeCopyCount(m_edgeLevel); ++i) {
       plat::Rect e{r.left + kEdgeOffsets[i].dx, r.top + kEdgeOffsets[i].dy,
                    r.right + kEdgeOffsets[i].dx, r.bottom + kEdgeOffsets[i].dy};
-      m_font->DrawTextW(text, count, &e, kDrawTextSingleLine, m_edgeColour);
+      draw(&e, kDrawTextSingleLine, m_edgeColour);
     }
   }
-  m_font->DrawTextW(text, count, &r, kDrawTextSingleLine, m_textColour);
+  draw(&r, kDrawTextSingleLine, m_textColour);
   return r.right - r.left;
 }
 
+int32_t CDD9Font::DrawTextW(const char16_t* text, int32_t count, int32_t x, int32_t y) {
+  return DrawLine(text, count, x, y);
+}
+
 int32_t CDD9Font::DrawTextA(const char* text, int32_t count, int32_t x, int32_t y) {
-  if (!m_font || !text) return 0;
-  int32_t n = 0;
-  if (text[0] == ' ' && AllSpaces(text, count, &n)) return n * m_spaceWidth;
-  plat::Rect r{x, y, x + 1, y + m_height};
-  if (m_font->DrawTextA(text, count, &r, kDrawTextCalcRect | kDrawTextSingleLine, m_textColour) ==
-      0)
-    return 0;
-  if (m_edge) {
-    for (int32_t i = 0; i < EdgeCopyCount(m_edgeLevel); ++i) {
-      plat::Rect e{r.left + kEdgeOffsets[i].dx, r.top + kEdgeOffsets[i].dy,
-                   r.right + kEdgeOffsets[i].dx, r.bottom + kEdgeOffsets[i].dy};
-      m_font->DrawTextA(text, count, &e, kDrawTextSingleLine, m_edgeColour);
-    }
-  }
-  m_font->DrawTextA(text, count, &r, kDrawTextSingleLine, m_textColour);
-  return r.right - r.left;
+  return DrawLine(text, count, x, y);
 }
 
 void CDD9Font::SetColor(COLORREF colour) {

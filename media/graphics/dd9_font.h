@@ -82,6 +82,9 @@ class CDD9Font {
  private:
   int32_t MeasureSpace(const KMLogFont& logFont) const;
   void ReleaseFont();
+  // DrawTextA and DrawTextW: one body for both kinds of text.
+  template <typename Char>
+  int32_t DrawLine(const Char* text, int32_t count, int32_t x, int32_t y);
 };
 
 class FontHolder {
