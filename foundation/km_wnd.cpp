@@ -61,6 +61,69 @@ int ExtraWords(int bytes) {
   return int((size_t(bytes) + sizeof(void*) - 1) / sizeof(void*));
 }
 
+// Names as the window layer takes them: narrow class names pass as they are (they are ASCII),
+// wide ones become UTF-8; titles are UTF-16.
+std::string LayerClassName(const char* name) {
+  return name ? name : "";
+}
+std::string LayerClassName(const char16_t* name) {
+  return plat::utf16_to_utf8(name ? name : u"");
+}
+std::u16string LayerTitle(const char* text) {
+  return FromAnsi(text);
+}
+std::u16string LayerTitle(const char16_t* text) {
+  return text ? std::u16string(text) : std::u16string();
+}
+
+// The class record both kinds of window register unless a hook changes it.
+template <typename Char>
+KMWndClass<Char> DefaultClass(plat::WindowProc proc, void* instance, const Char* className) {
+  KMWndClass<Char> wc;
+  wc.style = kClassStyle;
+  wc.proc = proc;
+  wc.windowExtra = int(sizeof(void*));
+  wc.instance = instance;
+  wc.cursor = plat::Cursor::arrow;
+  wc.background = kColorWindowBrush;
+  wc.className = className;
+  return wc;
+}
+
+template <typename Char>
+plat::RegisterResult RegisterClassRecord(const KMWndClass<Char>& wc) {
+  plat::WindowClass pc;
+  pc.style = wc.style;
+  pc.proc = wc.proc;
+  pc.extra_words = ExtraWords(wc.windowExtra);
+  pc.instance = wc.instance;
+  pc.icon = wc.icon;
+  pc.small_icon = wc.smallIcon;
+  pc.cursor = wc.cursor;
+  pc.background = wc.background;
+  pc.name = LayerClassName(wc.className);
+  return plat::register_class(pc);
+}
+
+// Makes the window; the layer hands the record itself to WM_NCCREATE.
+template <typename Char>
+plat::WindowHandle CreateFromRecord(const KMCreateStruct<Char>& cs) {
+  plat::CreateStruct pc;
+  pc.create_params = cs.createParams;
+  pc.instance = cs.instance;
+  pc.menu = cs.menu;
+  pc.parent = cs.parent;
+  pc.cy = cs.cy;
+  pc.cx = cs.cx;
+  pc.y = cs.y;
+  pc.x = cs.x;
+  pc.style = cs.style;
+  pc.name = LayerTitle(cs.name);
+  pc.class_name = LayerClassName(cs.className);
+  pc.ex_style = cs.exStyle;
+  return plat::create_window(pc, &cs);
+}
+
 }  // namespace
 
 // --- CKMWnd ------------------------------------------------------------------------------------
@@ -73,17 +136,7 @@ CKMWnd::CKMWnd() {
 CKMWnd::~CKMWnd() = default;
 
 bool CKMWnd::RegisterFromRecord(const KMWndClassA& wc, bool acceptExisting) {
-  plat::WindowClass pc;
-  pc.style = wc.style;
-  pc.proc = wc.proc;
-  pc.extra_words = ExtraWords(wc.windowExtra);
-  pc.instance = wc.instance;
-  pc.icon = wc.icon;
-  pc.small_icon = wc.smallIcon;
-  pc.cursor = wc.cursor;
-  pc.background = wc.background;
-  pc.name = wc.className ? wc.className : "";
-  plat::RegisterResult r = plat::register_class(pc);
+  const plat::RegisterResult r = RegisterClassRecord(wc);
   if (r == plat::RegisterResult::registered) return true;
   return acceptExisting && r == plat::RegisterResult::already_exists;
 }
@@ -112,33 +165,13 @@ void CKMWnd::PlaceCentred(int clientWidth, int clientHeight, uint32_t style, int
 }
 
 plat::WindowHandle CKMWnd::CreateFromStruct(const KMCreateStructA& cs) {
-  plat::CreateStruct pc;
-  pc.create_params = cs.createParams;
-  pc.instance = cs.instance;
-  pc.menu = cs.menu;
-  pc.parent = cs.parent;
-  pc.cy = cs.cy;
-  pc.cx = cs.cx;
-  pc.y = cs.y;
-  pc.x = cs.x;
-  pc.style = cs.style;
-  pc.name = FromAnsi(cs.name);
-  pc.class_name = cs.className ? cs.className : "";
-  pc.ex_style = cs.exStyle;
-  return plat::create_window(pc, &cs);
+  return CreateFromRecord(cs);
 }
 
 plat::WindowHandle CKMWnd::Create(void* instance, int clientWidth, int clientHeight) {
   m_hInstance = instance;
   if (m_hWnd) return m_hWnd;
-  KMWndClassA wc;
-  wc.style = kClassStyle;
-  wc.proc = &CKMWnd::StaticWindowProc;
-  wc.windowExtra = int(sizeof(void*));
-  wc.instance = instance;
-  wc.cursor = plat::Cursor::arrow;
-  wc.background = kColorWindowBrush;
-  wc.className = m_className;
+  KMWndClassA wc = DefaultClass(&CKMWnd::StaticWindowProc, instance, m_className);
   PreRegisterClass(&wc);
   if (!RegisterFromRecord(wc, true)) return nullptr;
 
@@ -158,14 +191,7 @@ plat::WindowHandle CKMWnd::CreateEx(const KMCreateStructA* in) {
   if (!in) return nullptr;
   m_hInstance = in->instance;
   if (m_hWnd) return m_hWnd;
-  KMWndClassA wc;
-  wc.style = kClassStyle;
-  wc.proc = &CKMWnd::StaticWindowProc;
-  wc.windowExtra = int(sizeof(void*));
-  wc.instance = in->instance;
-  wc.cursor = plat::Cursor::arrow;
-  wc.background = kColorWindowBrush;
-  wc.className = m_className;
+  KMWndClassA wc = DefaultClass(&CKMWnd::StaticWindowProc, in->instance, m_className);
   PreRegisterClass(&wc);
   if (!RegisterFromRecord(wc, false)) return nullptr;
   KMCreateStructA cs = *in;
@@ -177,20 +203,26 @@ plat::WindowHandle CKMWnd::CreateEx(const KMCreateStructA* in) {
   return m_hWnd;
 }
 
-plat::LResult CKMWnd::StaticWindowProc(plat::WindowHandle wnd, uint32_t message,
-                                       plat::WParam wParam, plat::LParam lParam) {
+template <class Wnd>
+plat::LResult CKMWnd::RouteMessage(plat::WindowHandle wnd, uint32_t message, plat::WParam wParam,
+                                   plat::LParam lParam) {
   if (message == plat::WM_NCCREATE) {
-    auto* cs = reinterpret_cast<KMCreateStructA*>(lParam);
-    auto* self = static_cast<CKMWnd*>(cs->createParams);
+    auto* cs = reinterpret_cast<const KMCreateStruct<typename Wnd::CreateChar>*>(lParam);
+    auto* self = static_cast<Wnd*>(cs->createParams);
     self->m_hWnd = wnd;
     plat::set_window_long(wnd, 0, reinterpret_cast<intptr_t>(self));
     return self->WindowProc(message, wParam, lParam);
   }
-  auto* self = reinterpret_cast<CKMWnd*>(plat::get_window_long(wnd, 0));
+  auto* self = reinterpret_cast<Wnd*>(plat::get_window_long(wnd, 0));
   if (!self) return plat::def_window_proc(wnd, message, wParam, lParam);
   self->m_savedWParam = wParam;
   self->m_savedLParam = lParam;
   return self->WindowProc(message, wParam, lParam);
+}
+
+plat::LResult CKMWnd::StaticWindowProc(plat::WindowHandle wnd, uint32_t message,
+                                       plat::WParam wParam, plat::LParam lParam) {
+  return RouteMessage<CKMWnd>(wnd, message, wParam, lParam);
 }
 
 int CKMWnd::Attach(plat::WindowHandle wnd) {
@@ -444,63 +476,22 @@ plat::WindowHandle CKMWndU::CreateExW(const KMCreateStructW* in) {
   if (!in) return nullptr;
   m_hInstance = in->instance;
   if (m_hWnd) return m_hWnd;
-  KMWndClassW wc;
-  wc.style = kClassStyle;
-  wc.proc = &CKMWndU::StaticWindowProcW;
-  wc.windowExtra = int(sizeof(void*));
-  wc.instance = in->instance;
-  wc.cursor = plat::Cursor::arrow;
-  wc.background = kColorWindowBrush;
-  wc.className = m_classNameW;
+  KMWndClassW wc = DefaultClass(&CKMWndU::StaticWindowProcW, in->instance, m_classNameW);
   PreRegisterClassW(&wc);
-  plat::WindowClass pc;
-  pc.style = wc.style;
-  pc.proc = wc.proc;
-  pc.extra_words = ExtraWords(wc.windowExtra);
-  pc.instance = wc.instance;
-  pc.icon = wc.icon;
-  pc.small_icon = wc.smallIcon;
-  pc.cursor = wc.cursor;
-  pc.background = wc.background;
-  pc.name = plat::utf16_to_utf8(wc.className ? wc.className : u"");
-  if (plat::register_class(pc) != plat::RegisterResult::registered) return nullptr;
+  if (RegisterClassRecord(wc) != plat::RegisterResult::registered) return nullptr;
 
   KMCreateStructW cs = *in;
   cs.createParams = this;
   if (!cs.className) cs.className = m_classNameW;
   if (!cs.name) cs.name = m_titleW;
   PreCreateWindowW(&cs);
-  plat::CreateStruct p;
-  p.create_params = cs.createParams;
-  p.instance = cs.instance;
-  p.menu = cs.menu;
-  p.parent = cs.parent;
-  p.cy = cs.cy;
-  p.cx = cs.cx;
-  p.y = cs.y;
-  p.x = cs.x;
-  p.style = cs.style;
-  p.name = cs.name ? std::u16string(cs.name) : std::u16string();
-  p.class_name = plat::utf16_to_utf8(cs.className ? cs.className : u"");
-  p.ex_style = cs.exStyle;
-  m_hWnd = plat::create_window(p, &cs);
+  m_hWnd = CreateFromRecord(cs);
   return m_hWnd;
 }
 
 plat::LResult CKMWndU::StaticWindowProcW(plat::WindowHandle wnd, uint32_t message,
                                          plat::WParam wParam, plat::LParam lParam) {
-  if (message == plat::WM_NCCREATE) {
-    auto* cs = reinterpret_cast<KMCreateStructW*>(lParam);
-    auto* self = static_cast<CKMWndU*>(cs->createParams);
-    self->m_hWnd = wnd;
-    plat::set_window_long(wnd, 0, reinterpret_cast<intptr_t>(self));
-    return self->WindowProc(message, wParam, lParam);
-  }
-  auto* self = reinterpret_cast<CKMWndU*>(plat::get_window_long(wnd, 0));
-  if (!self) return plat::def_window_proc(wnd, message, wParam, lParam);
-  self->m_savedWParam = wParam;
-  self->m_savedLParam = lParam;
-  return self->WindowProc(message, wParam, lParam);
+  return RouteMessage<CKMWndU>(wnd, message, wParam, lParam);
 }
 
 int CKMWndU::PostMessage(uint32_t message, plat::WParam wParam, plat::LParam lParam) {

@@ -8,31 +8,21 @@
 #include "foundation/format.h"
 #include "platform/window/window.h"
 
-// What a window is created from (narrow: CP932 title and class name).
-struct KMCreateStructA {
+// What a window is created from: title and class name in CP932 (A) or UTF-16 (W).
+template <typename Char>
+struct KMCreateStruct {
   void* createParams = nullptr;
   void* instance = nullptr;
   void* menu = nullptr;
   plat::WindowHandle parent = nullptr;
   int cy = 0, cx = 0, y = 0, x = 0;
   uint32_t style = 0;
-  const char* name = nullptr;
-  const char* className = nullptr;
+  const Char* name = nullptr;
+  const Char* className = nullptr;
   uint32_t exStyle = 0;
 };
-
-// The same with UTF-16 title and class name.
-struct KMCreateStructW {
-  void* createParams = nullptr;
-  void* instance = nullptr;
-  void* menu = nullptr;
-  plat::WindowHandle parent = nullptr;
-  int cy = 0, cx = 0, y = 0, x = 0;
-  uint32_t style = 0;
-  const char16_t* name = nullptr;
-  const char16_t* className = nullptr;
-  uint32_t exStyle = 0;
-};
+using KMCreateStructA = KMCreateStruct<char>;
+using KMCreateStructW = KMCreateStruct<char16_t>;
 
 // The window-class record handed to the registration hooks.
 template <typename Char>
@@ -58,6 +48,8 @@ constexpr int kColorWindowBrush = 5 + 1;
 
 class CKMWnd {
  public:
+  using CreateChar = char;  // of the create record its window procedure receives
+
   CKMWnd();
   virtual ~CKMWnd();
 
@@ -135,6 +127,11 @@ class CKMWnd {
   static void PlaceCentred(int clientWidth, int clientHeight, uint32_t style, int* x, int* y,
                            int* cx, int* cy);
   plat::WindowHandle CreateFromStruct(const KMCreateStructA& cs);
+  // The window procedures of both kinds: binds the object of Wnd named by the create record on
+  // WM_NCCREATE, then routes every message to WindowProc.
+  template <class Wnd>
+  static plat::LResult RouteMessage(plat::WindowHandle wnd, uint32_t message, plat::WParam wParam,
+                                    plat::LParam lParam);
 
   plat::WindowHandle m_hWnd = nullptr;
   void* m_hInstance = nullptr;
@@ -146,6 +143,8 @@ class CKMWnd {
 
 class CKMWndU : public CKMWnd {
  public:
+  using CreateChar = char16_t;
+
   CKMWndU();
   ~CKMWndU() override;
 
