@@ -232,36 +232,7 @@ bool CDD9Surface::Fill(uint32_t colour, uint32_t) {
     return !failed(hr);
   }
   uint32_t value;
-  switch (uint32_t(m_format)) {
-    case kFormatR8G8B8:
-    case kFormatA8R8G8B8:
-    case kFormatX8R8G8B8:
-      value = ColorToX8R8G8B8(colour);
-      break;
-    case kFormatA8B8G8R8:
-    case kFormatX8B8G8R8:
-      value = ColorToA8B8G8R8(colour);
-      break;
-    case kFormatX1R5G5B5:
-    case kFormatA1R5G5B5:
-      value = ColorToX1R5G5B5(colour);
-      break;
-    case kFormatR5G6B5:
-      value = ColorToR5G6B5(colour);
-      break;
-    case kFormatA4R4G4B4:
-      value = ColorToA4R4G4B4(colour);
-      break;
-    case kFormatA8P8:
-    case kFormatA8L8:
-      value = ColorToA8L8(colour);
-      break;
-    case kFormatA8:
-      value = ColorToA8(colour);
-      break;
-    default:
-      return false;
-  }
+  if (!FillValue(m_format, colour, &value)) return false;
   if (!Lock(nullptr, 0)) return false;
   const int32_t bpp = BytesPerPixel(m_format);
   for (uint32_t y = 0; y < m_height; ++y) {

@@ -30,6 +30,39 @@ uint32_t ColorToA8L8(uint32_t w) {
   return ((((w >> 10) & 0x3FF800) | (w & 0x80)) >> 3 | (w & 0xE0)) >> 3;
 }
 
+bool FillValue(D3DFORMAT format, uint32_t w, uint32_t* out) {
+  switch (uint32_t(format)) {
+    case kFormatR8G8B8:
+    case kFormatA8R8G8B8:
+    case kFormatX8R8G8B8:
+      *out = ColorToX8R8G8B8(w);
+      return true;
+    case kFormatA8B8G8R8:
+    case kFormatX8B8G8R8:
+      *out = ColorToA8B8G8R8(w);
+      return true;
+    case kFormatX1R5G5B5:
+    case kFormatA1R5G5B5:
+      *out = ColorToX1R5G5B5(w);
+      return true;
+    case kFormatR5G6B5:
+      *out = ColorToR5G6B5(w);
+      return true;
+    case kFormatA4R4G4B4:
+      *out = ColorToA4R4G4B4(w);
+      return true;
+    case kFormatA8P8:
+    case kFormatA8L8:
+      *out = ColorToA8L8(w);
+      return true;
+    case kFormatA8:
+      *out = ColorToA8(w);
+      return true;
+    default:
+      return false;
+  }
+}
+
 namespace {
 
 // How the alpha texture of a tile is written: pixel size and converter.

@@ -53,6 +53,8 @@ inline uint32_t ColorToA8(uint32_t w) {
 }
 // The fill word of the 16-bit alpha formats whose low byte is no colour of its own.
 uint32_t ColorToA8L8(uint32_t w);
+// The fill word of a surface format by the converters above; false for a format no fill knows.
+bool FillValue(D3DFORMAT format, uint32_t w, uint32_t* out);
 
 // Writes the region into level 0 of the colour texture and, when given, the alpha texture.
 // Default-pool textures cannot be locked and are written through system-memory copies.
