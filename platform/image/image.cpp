@@ -57,6 +57,9 @@ bool read_image_info(const void* data, size_t size, ImageInfo* info, std::string
 
 bool decode_image(const void* data, size_t size, Image* out, std::string* error) {
   if (!out) return fail(error, "no result");
+  // JPEG decoding writes into the pixels of the picture decoded before, which saves allocating
+  // and clearing a frame-sized buffer per picture; the other decoders start from zeroes.
+  std::vector<uint32_t> earlier = std::move(out->pixels);
   *out = Image{};
   const auto* p = static_cast<const uint8_t*>(data);
   Image decoded;
@@ -69,6 +72,7 @@ bool decode_image(const void* data, size_t size, Image* out, std::string* error)
       ok = png_decode(p, size, &decoded, error);
       break;
     case ImageFormat::kJpeg:
+      decoded.pixels = std::move(earlier);
       ok = jpeg_decode(p, size, &decoded, error);
       break;
     default:

@@ -85,7 +85,9 @@ bool read_pixels(jpeg_decompress_struct* cinfo, ErrorManager* err, std::vector<u
   jpeg_start_decompress(cinfo);
   size_t width = cinfo->output_width;
   if (!size_allowed(cinfo->output_width, cinfo->output_height, error)) return false;
-  pixels->assign(width * cinfo->output_height, 0);
+  // Every row is written before the picture counts as decoded, so a buffer of the right size
+  // from an earlier picture is used as it is, without clearing.
+  pixels->resize(width * cinfo->output_height);
   if (cmyk) cmyk_row->resize(width * 4);
   while (cinfo->output_scanline < cinfo->output_height) {
     uint32_t* row = pixels->data() + size_t(cinfo->output_scanline) * width;
@@ -152,7 +154,7 @@ bool jpeg_info(const uint8_t* data, size_t size, ImageInfo* info, std::string* e
 
 bool jpeg_decode(const uint8_t* data, size_t size, Image* out, std::string* error) {
   ImageInfo info;
-  std::vector<uint32_t> pixels;
+  std::vector<uint32_t> pixels = std::move(out->pixels);
   if (!run_decoder(data, size, &info, &pixels, error)) return false;
   out->width = info.width;
   out->height = info.height;

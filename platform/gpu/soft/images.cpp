@@ -6,6 +6,11 @@
 
 namespace plat::gpu {
 
+namespace {
+// Two full-HD frames.
+constexpr size_t kKeptImagePixels = size_t(4) << 20;
+}  // namespace
+
 Result image_info_from_memory(const void* data, size_t size, ImageInfo* out) {
   if (!data || size == 0 || !out) return kInvalidCall;
   plat::ImageInfo info;
@@ -18,7 +23,9 @@ Result image_info_from_memory(const void* data, size_t size, ImageInfo* out) {
 
 Result load_surface_from_memory(Surface* surface, const void* data, size_t size) {
   if (!surface || !data || size == 0) return kInvalidCall;
-  Image image;
+  // Pictures are loaded one after another on the loading thread; its decoded picture keeps its
+  // buffer for the next one, unless it grew beyond a couple of frames.
+  thread_local Image image;
   if (!decode_image(data, size, &image) || image.width <= 0 || image.height <= 0)
     return kInvalidCall;
   Surface::Store& st = *surface->store();
@@ -37,6 +44,7 @@ Result load_surface_from_memory(Surface* surface, const void* data, size_t size)
       encode_pixel(st.format, image.at(sx, sy), p);
     }
   }
+  if (image.pixels.capacity() > kKeptImagePixels) image = Image{};
   return kOk;
 }
 

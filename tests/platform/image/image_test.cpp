@@ -336,6 +336,35 @@ TEST(ImageJpeg, RoundTripAtQuality80) {
   }
 }
 
+TEST(ImageJpeg, DecodingIntoAnEarlierPictureReusesItsPixelsAndGivesTheSameResult) {
+  std::vector<uint32_t> px(48 * 40);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = uint32_t(i * 2654435761u);
+  Bytes large, small, other;
+  ASSERT_TRUE(plat::encode_jpeg({px.data(), 48, 40, 48}, 90, &large));
+  ASSERT_TRUE(plat::encode_jpeg({px.data(), 16, 8, 48}, 90, &small));
+  ASSERT_TRUE(plat::encode_jpeg({px.data() + 5, 48, 40, 48}, 70, &other));
+  auto fresh = [](const Bytes& b) {
+    Image img;
+    EXPECT_TRUE(plat::decode_image(b.data(), b.size(), &img));
+    return img.pixels;
+  };
+  Image img;
+  ASSERT_TRUE(plat::decode_image(large.data(), large.size(), &img));
+  // Smaller, then the same size again: the earlier pixels never show through.
+  ASSERT_TRUE(plat::decode_image(small.data(), small.size(), &img));
+  EXPECT_EQ(fresh(small), img.pixels);
+  ASSERT_TRUE(plat::decode_image(other.data(), other.size(), &img));
+  EXPECT_EQ(fresh(other), img.pixels);
+  const uint32_t* buffer = img.pixels.data();
+  ASSERT_TRUE(plat::decode_image(large.data(), large.size(), &img));
+  EXPECT_EQ(fresh(large), img.pixels);
+  EXPECT_EQ(buffer, img.pixels.data());
+  // A damaged file still leaves the picture empty.
+  EXPECT_FALSE(plat::decode_image(large.data(), large.size() / 2, &img));
+  EXPECT_TRUE(img.pixels.empty());
+  EXPECT_EQ(0, img.width);
+}
+
 TEST(ImageCodecs, TruncatedOrDamagedFilesFailCleanly) {
   std::vector<uint32_t> px = quarters();
   Bytes png, jpg;
