@@ -12,6 +12,8 @@
 
 #include "app/game_state.h"
 
+class CDD9Texture;
+
 struct GameServices {
   // --- input
   std::function<void()> pollInput;
@@ -27,6 +29,17 @@ struct GameServices {
   // Starts the draw thread, which clears drawBusy as its last act and then calls
   // drawBusy.notify_all(); false when it cannot start.
   std::function<bool()> startDrawThread;
+  // The frame snapshot's collaborators: the top button context's text order (0, 1, 2) and its
+  // buttons' draw items, the viewport animation, the KG cut-in and its items.
+  std::function<int32_t()> topContextTextOrder;
+  std::function<void()> addTopContextButtons;
+  std::function<void()> advanceViewport;
+  std::function<bool()> kgCutInRunning;
+  std::function<void()> drawKgCutIn;
+  // The draw thread's collaborators: the novel-mode page (count -1: all) and the picture of a
+  // picture-character keyword (null: none).
+  std::function<void(int32_t count)> drawNovelText;
+  std::function<CDD9Texture*(const char* keyword)> findPictureCharacter;
 
   // --- sound
   std::function<bool(int32_t id)> loadBgm;

@@ -10,6 +10,7 @@ CQuillon::CQuillon() {
   imageCache.reportLoadFailure = [this](const char* name) {
     ShowSystemErrorByKey("kgmLoadFailure", name);
   };
+  services.snapshotFrame = [this] { SnapshotFrame(); };
 }
 
 CQuillon::~CQuillon() = default;

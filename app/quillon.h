@@ -11,6 +11,8 @@
 #include "app/game_state.h"
 #include "app/image_cache.h"
 #include "app/language.h"
+#include "app/render_snapshot.h"
+#include "app/sprite.h"
 #include "app/startup_definition.h"
 #include "app/string_table.h"
 #include "app/system_data.h"
@@ -19,6 +21,8 @@
 #include "foundation/km_string.h"
 #include "foundation/km_string_u.h"
 #include "foundation/max_path.h"
+#include "media/graphics/dd9_font.h"
+#include "media/graphics/dd9_texture.h"
 #include "platform/time/time.h"
 
 // The game's own name: the title key of the data files, the application and lock name.
@@ -96,6 +100,41 @@ class CQuillon : public CApp {
   void SaveStageStack();
   void RestoreStageStack();
 
+  // --- sprite table (sprite_table.cpp)
+  int32_t AllocSprite(int32_t layer, int32_t first);
+  void FreeSprite(int32_t index, int32_t layer);
+  int32_t SetTextSprite(int32_t layer, int32_t index, int32_t font, int32_t x, int32_t y,
+                        const char16_t* text);
+  // Layer 0, or layer 1 for any other value; null for an index outside the table.
+  Sprite* GetSprite(int32_t layer, int32_t index);
+  bool SetSpriteColor(int32_t layer, int32_t index, int32_t red, int32_t green, int32_t blue,
+                      int32_t alpha, int32_t unused);
+  // Frees *index (unless -1) and allocates anew in layer; *layerOut is set on success.
+  int32_t ReallocateSprite(int32_t* index, int32_t* layerOut, int32_t layer);
+
+  // --- frame snapshot (snapshot.cpp) and button items (button_items.cpp)
+  bool SnapshotFrame();
+  // Appends to the lower (0) or upper (1) list of the snapshot; other lists do nothing.
+  void AddDrawItem(const DrawItem& item, int32_t list);
+  // False when the sprite is null, free, or has no picture.
+  bool AddSpriteDrawItems(const Sprite* sprite, int32_t list);
+  void InitChipItem(DrawItem* out, int32_t slot, int32_t x, int32_t y, const plat::Rect* source,
+                    int32_t alpha) const;
+  void AddButtonDrawItems(const ButtonRecord& button);
+
+  // --- message text on the draw thread (message_text.cpp)
+  // Draws the snapshot's page up to count characters (-1: all).
+  void DrawMessageText(int32_t count);
+
+  // --- sprites, the live message window, the draw side's copy, the game fonts
+  Sprite sprites0[kSpriteCount];
+  Sprite sprites1[kSpriteCount];
+  Sprite spriteC;  // the screen effects' sprite, drawn last in the upper layer
+  MessageWindowState messageWindow;
+  RenderSnapshot drawCopy;
+  static constexpr int kGameFontCount = 6;
+  FontHolder fonts[kGameFontCount];
+
   // --- the collaborators of the frame and of the resets
   GameServices services;
 
@@ -163,6 +202,19 @@ class CQuillon : public CApp {
   CImageCache imageCache;
 
  private:
+  Sprite* SpriteTable(int32_t layer);
+  void SnapshotKGSlot(int slot);
+  // Message text steps (message_text.cpp).
+  FontHolder* GameFont(int32_t index);
+  int32_t CellHeight(int32_t sizeClass) const;
+  void StyleMessageFont(int32_t sizeClass, bool withColour);
+  void ApplyTextCode(char16_t code);
+  void DrawRuby(const RubyTag& tag, int32_t baseX, int32_t baseY);
+  void DrawMessageCharacter(const char16_t* ch, int units, int32_t baseX, int32_t baseY);
+  void DrawPictureCharacter(const char16_t* keyword, int length, int32_t baseX, int32_t baseY);
+  void DrawPictureInCell(CDD9Texture* picture, const plat::Rect& cell, int32_t alpha,
+                         uint32_t outline, uint32_t colour, int outlineCopies);
+  CDD9Texture* FindPictureCharacter(const char16_t* keyword, int length);
   // Frame steps (frame.cpp).
   void UpdateCursor();
   void HandleModeKey();

@@ -1,0 +1,97 @@
+// Draw items of the buttons of the top button context, built on the game thread while the
+// snapshot is taken.
+#include <algorithm>
+
+#include "app/quillon.h"
+
+namespace {
+
+// Frames of the fade back from hover.
+constexpr uint32_t kButtonFadeFrames = 30;
+constexpr int32_t kButtonLabelFont = 2;
+constexpr int32_t kLabelOutlineRed = 0x38, kLabelOutlineGreen = 0x0B, kLabelOutlineBlue = 0x0B;
+
+enum ButtonLook { kLookNormal = 0, kLookHover = 1, kLookPressed = 2 };
+
+}  // namespace
+
+void CQuillon::InitChipItem(DrawItem* out, int32_t slot, int32_t x, int32_t y,
+                            const plat::Rect* source, int32_t alpha) const {
+  *out = DrawItem{};
+  out->valid = 1;
+  out->layer = 1;
+  out->image = slot;
+  out->x = x;
+  out->y = y;
+  out->width = source->right - source->left;
+  out->height = source->bottom - source->top;
+  out->alpha = alpha;
+  out->source = *source;
+  out->clipRect = plat::Rect{0, 0, env.screenWidth, env.screenHeight};
+}
+
+void CQuillon::AddButtonDrawItems(const ButtonRecord& b) {
+  DrawItem chip;
+  auto makeChip = [&](int look) {
+    InitChipItem(&chip, b.imageSlot[look], b.destination[look].left, b.destination[look].top,
+                 &b.source[look], 255);
+    if (b.clip) {
+      chip.clip = 1;
+      chip.clipRect = b.clipRect;
+    }
+  };
+  // The label copies the chip made just before it.
+  auto addLabel = [&](int32_t extra) {
+    if (b.text.IsEmpty()) return;
+    DrawItem label = chip;
+    label.kind = 1;
+    label.text = b.text;
+    label.x += b.textOffsetX + extra;
+    label.y += b.textOffsetY + extra;
+    label.red = b.textRed;
+    label.green = b.textGreen;
+    label.blue = b.textBlue;
+    label.alpha = 255;
+    label.image = kButtonLabelFont;
+    label.blend = 1;
+    label.source = plat::Rect{kLabelOutlineRed, kLabelOutlineBlue, kLabelOutlineGreen, 0};
+    AddDrawItem(label, 1);
+  };
+
+  switch (b.state) {
+    case 1:
+      makeChip(kLookNormal);
+      if (b.imageSlot[kLookNormal] > 0) AddDrawItem(chip, 1);
+      addLabel(0);
+      break;
+    case 2:
+      makeChip(kLookHover);
+      if (b.imageSlot[kLookHover] >= 0) AddDrawItem(chip, 1);
+      addLabel(0);
+      break;
+    case 3: {
+      const uint32_t now = tick;
+      uint32_t fade = (b.animationEnd - std::min(now, b.animationEnd)) * 256 / kButtonFadeFrames;
+      if (!drawCopy.buttonFade) fade = 0;
+      if (fade < 255) {
+        makeChip(kLookNormal);
+        if (b.imageSlot[kLookNormal] >= 0) AddDrawItem(chip, 1);
+        addLabel(0);
+      }
+      if (fade > 0) {
+        makeChip(kLookHover);
+        chip.alpha = int32_t(std::min<uint32_t>(fade, 256));
+        if (b.imageSlot[kLookHover] > 0) AddDrawItem(chip, 1);
+        addLabel(0);
+      }
+      break;
+    }
+    case 4:
+      makeChip(kLookPressed);
+      if (b.imageSlot[kLookPressed] >= 0) AddDrawItem(chip, 1);
+      addLabel(1);
+      break;
+    default:
+      break;
+  }
+}
