@@ -99,12 +99,12 @@ bool CDSBSObj::Load(CDSObj* device, const char* member, const char* archive) {
       m_chunkSize = m_dataSize;
     }
     if (m_chunkSize == 0) break;
-    m_chunkBuffer = static_cast<uint8_t*>(std::malloc(m_chunkSize));
+    m_chunkBuffer.reset(static_cast<uint8_t*>(std::malloc(m_chunkSize)));
     if (!m_chunkBuffer) break;
     if (!m_reader.Seek(0, int32_t(m_dataStart))) break;
-    int32_t got = m_reader.Read(m_chunkBuffer, int32_t(m_chunkSize));
+    int32_t got = m_reader.Read(m_chunkBuffer.get(), int32_t(m_chunkSize));
     m_bytesRead = got > 0 ? uint32_t(got) : 0;
-    m_input = {m_format.get(), m_chunkSize, m_chunkBuffer};
+    m_input = {m_format.get(), m_chunkSize, m_chunkBuffer.get()};
     bool converted = m_format->format_tag != plat::kWaveFormatPcm;
     if (!converted) {
       m_output = m_input;
@@ -122,14 +122,13 @@ bool CDSBSObj::Load(CDSObj* device, const char* member, const char* archive) {
     m_buffer->write(0, m_output.data, std::min(m_output.size, m_halfSize));
     if (converted) FreeConverted(m_output);
     m_output = {};
-    std::free(m_chunkBuffer);
-    m_chunkBuffer = nullptr;
+    m_chunkBuffer.reset();
     m_chunkSize = 0;
     if (!m_oneChunk) {
       m_chunkSize = streamChunk;
-      m_chunkBuffer = static_cast<uint8_t*>(std::malloc(m_chunkSize));
+      m_chunkBuffer.reset(static_cast<uint8_t*>(std::malloc(m_chunkSize)));
       if (!m_chunkBuffer) break;
-      m_input.data = m_chunkBuffer;
+      m_input.data = m_chunkBuffer.get();
       m_input.size = m_chunkSize;
     }
     ok = true;
@@ -193,8 +192,7 @@ void CDSBSObj::Free() {
 void CDSBSObj::CloseStream() {
   Stop();
   m_format.reset();
-  std::free(m_chunkBuffer);
-  m_chunkBuffer = nullptr;
+  m_chunkBuffer.reset();
   m_chunkSize = m_halfSize = m_bytesRead = m_partialRead = m_dataStart = 0;
   m_oneChunk = 0;
   m_input = {};
@@ -220,16 +218,16 @@ bool CDSBSObj::FillHalf(uint32_t half) {
   }
   uint32_t remaining = m_dataSize - std::min(m_bytesRead, m_dataSize);
   if (m_chunkSize <= remaining) {
-    int32_t got = m_reader.Read(m_chunkBuffer, int32_t(m_chunkSize));
+    int32_t got = m_reader.Read(m_chunkBuffer.get(), int32_t(m_chunkSize));
     m_bytesRead += got > 0 ? uint32_t(got) : 0;
     m_input.size = m_chunkSize;
   } else {
-    int32_t got = remaining ? m_reader.Read(m_chunkBuffer, int32_t(remaining)) : 0;
+    int32_t got = remaining ? m_reader.Read(m_chunkBuffer.get(), int32_t(remaining)) : 0;
     m_partialRead = got > 0 ? uint32_t(got) : 0;
     if (m_loop) {
       m_reader.Seek(0, int32_t(m_dataStart));
       int32_t more =
-          m_reader.Read(m_chunkBuffer + m_partialRead, int32_t(m_chunkSize - m_partialRead));
+          m_reader.Read(m_chunkBuffer.get() + m_partialRead, int32_t(m_chunkSize - m_partialRead));
       m_bytesRead = more > 0 ? uint32_t(more) : 0;
       m_input.size = m_chunkSize;
     } else {

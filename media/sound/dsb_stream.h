@@ -31,7 +31,7 @@ class CDSBSObj : public CHalfStream {
   uint32_t m_bytesRead = 0;
   uint32_t m_partialRead = 0;
   uint8_t m_oneChunk = 0;
-  uint8_t* m_chunkBuffer = nullptr;
+  wavefile::DataBlock m_chunkBuffer;
   uint32_t m_chunkSize = 0;
   CWaveConv m_converter;
   wavefile::FormatBlock m_format;

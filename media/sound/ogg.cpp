@@ -115,7 +115,7 @@ bool COGG::Load(CDSObj* device, const char* member, const char* archive) {
     Close();
     return false;
   }
-  m_ring = static_cast<uint8_t*>(std::malloc(size_t(kRingHalves) * m_halfSize));
+  m_ring.reset(static_cast<uint8_t*>(std::malloc(size_t(kRingHalves) * m_halfSize)));
   if (!m_ring) {
     Close();
     return false;
@@ -148,9 +148,9 @@ void COGG::DecodeAhead() {
     uint32_t done = 0;
     bool ended = false;
     while (done < part.size) {
-      const int64_t got = m_decoder->read(m_ring + part.from + done, part.size - done);
+      const int64_t got = m_decoder->read(m_ring.get() + part.from + done, part.size - done);
       if (got <= 0) {  // the end, or an error, which counts as the end
-        std::memset(m_ring + part.from + done, 0, part.size - done);
+        std::memset(m_ring.get() + part.from + done, 0, part.size - done);
         m_endMark = part.from + done;
         ended = true;
         break;
@@ -184,7 +184,7 @@ bool COGG::FillHalf(uint32_t half) {
     m_buffer->fill(H * half, H, 0);
     return true;
   }
-  m_buffer->write(H * half, m_ring + m_readPos, H);
+  m_buffer->write(H * half, m_ring.get() + m_readPos, H);
   m_readPos += H;
   m_endState = m_readPos == m_endMark ? 1 : 0;
   if (m_readPos >= R) m_readPos -= R;
@@ -248,8 +248,7 @@ void COGG::Free() {
 void COGG::Close() {
   StopStream();
   m_notify = 0;
-  std::free(m_ring);
-  m_ring = nullptr;
+  m_ring.reset();
   m_decoder.reset();
   m_stopRequest = 0;
   m_loop = 0;

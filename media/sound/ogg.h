@@ -37,7 +37,7 @@ class COGG : public CHalfStream {
   std::unique_ptr<plat::VorbisDecoder> m_decoder;
   plat::WaveFormat m_format = {};
   std::atomic<int32_t> m_endState{0};
-  uint8_t* m_ring = nullptr;
+  wavefile::DataBlock m_ring;
   uint32_t m_writePos = 0;
   uint32_t m_readPos = 0;
   uint32_t m_endMark = 0;
