@@ -65,12 +65,16 @@ __attribute__((target("avx2"))) inline __m256i div255_16x(__m256i x) {
   return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
 }
 
-// fused_pair on four pixels.
-template <FusedColour C, FusedAlpha A, FusedBlend B>
+// fused_pair on four pixels. With SELECT every lane of the stage either passes the texel (m
+// 255, k 0) or is a constant (m 0, k c * 255), as for a glyph tinted fully toward its colour:
+// then m and k arrive as a keep mask and the constants, and the stage is a select.
+template <FusedColour C, FusedAlpha A, FusedBlend B, bool SELECT>
 __attribute__((target("avx2"))) inline __m256i fused_quad(__m256i t, __m256i d, __m256i m,
                                                           __m256i k) {
   __m256i s = t;
-  if constexpr (C != FusedColour::kTexture || A != FusedAlpha::kTexture)
+  if constexpr (SELECT)
+    s = _mm256_or_si256(_mm256_and_si256(t, m), k);
+  else if constexpr (C != FusedColour::kTexture || A != FusedAlpha::kTexture)
     s = div255_16x(_mm256_add_epi16(_mm256_mullo_epi16(t, m), k));
   if constexpr (B == FusedBlend::kCopy) {
     return s;
@@ -89,8 +93,8 @@ __attribute__((target("avx2"))) inline __m256i fused_quad(__m256i t, __m256i d, 
 // The 16-bit glyph loop eight pixels a step, for processors with AVX2 (chosen at run time, so
 // that both compilers build it the same way). Same lanes and arithmetic as fused_pair; returns
 // how many pixels it did.
-template <FusedColour C, FusedAlpha A, FusedBlend B>
-__attribute__((target("avx2"))) int fused_4444_avx2(const uint8_t* src, uint32_t* dst, int n,
+template <FusedColour C, FusedAlpha A, FusedBlend B, bool SELECT>
+__attribute__((target("avx2"))) int fused_4444_loop(const uint8_t* src, uint32_t* dst, int n,
                                                     __m128i m128, __m128i k128, uint32_t or_bits) {
   const __m256i m = _mm256_broadcastsi128_si256(m128), k = _mm256_broadcastsi128_si256(k128);
   const __m256i or_mask = _mm256_set1_epi32(int(or_bits));
@@ -117,12 +121,33 @@ __attribute__((target("avx2"))) int fused_4444_avx2(const uint8_t* src, uint32_t
       d1 = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(dv, 1));
     }
     // packus works within 128-bit halves: put the pixel pairs back in order.
-    const __m256i packed = _mm256_permute4x64_epi64(
-        _mm256_packus_epi16(fused_quad<C, A, B>(t0, d0, m, k), fused_quad<C, A, B>(t1, d1, m, k)),
-        _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256i packed =
+        _mm256_permute4x64_epi64(_mm256_packus_epi16(fused_quad<C, A, B, SELECT>(t0, d0, m, k),
+                                                     fused_quad<C, A, B, SELECT>(t1, d1, m, k)),
+                                 _MM_SHUFFLE(3, 1, 2, 0));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_or_si256(packed, or_mask));
   }
   return i;
+}
+
+// The stage lanes of fused_pair as a select when each passes its texel or is a constant.
+bool stage_selects(__m128i m, __m128i k, __m128i* keep, __m128i* constant) {
+  // The lanes hold up to 255 * 255: unsigned.
+  alignas(16) uint16_t mv[8], kv[8], keep_v[8], const_v[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(mv), m);
+  _mm_store_si128(reinterpret_cast<__m128i*>(kv), k);
+  for (int i = 0; i < 8; ++i) {
+    if (mv[i] == 255 && kv[i] == 0) {
+      keep_v[i] = 0xFFFF, const_v[i] = 0;
+    } else if (mv[i] == 0 && kv[i] % 255 == 0) {
+      keep_v[i] = 0, const_v[i] = uint16_t(kv[i] / 255);  // div255(c * 255) = c
+    } else {
+      return false;
+    }
+  }
+  *keep = _mm_load_si128(reinterpret_cast<const __m128i*>(keep_v));
+  *constant = _mm_load_si128(reinterpret_cast<const __m128i*>(const_v));
+  return true;
 }
 
 // The per-draw constants of the scalar form of the stage.
@@ -236,6 +261,9 @@ QUILLON_SIMD_CLONES void fused_span(const uint8_t* const* __restrict src_rows,
   const bool avx2 = TF == kFormatA4R4G4B4 && cpu_has_avx2();
   const __m128i zero = _mm_setzero_si128();
   const FusedConsts k32{da, f, fi, d_rb, d_g, p.or_mask};
+  __m128i keep = m, constant = k;
+  const bool select = avx2 && (C != FusedColour::kTexture || A != FusedAlpha::kTexture) &&
+                      stage_selects(m, k, &keep, &constant);
   for (int r = 0; r < rows; ++r) {
     const uint8_t* __restrict src = src_rows[r];
     uint32_t* __restrict dst = reinterpret_cast<uint32_t*>(dst_row + size_t(r) * size_t(dst_pitch));
@@ -244,7 +272,10 @@ QUILLON_SIMD_CLONES void fused_span(const uint8_t* const* __restrict src_rows,
     // clone takes eight pixels a step), which beats 16-bit lanes of SSE2. The 16-bit format's
     // unpacking defeats it, so that one takes the explicit loop.
     if constexpr (TF == kFormatA4R4G4B4) {
-      if (avx2) i = fused_4444_avx2<C, A, B>(src, dst, n, m, k, p.or_mask);
+      if (select)
+        i = fused_4444_loop<C, A, B, true>(src, dst, n, keep, constant, p.or_mask);
+      else if (avx2)
+        i = fused_4444_loop<C, A, B, false>(src, dst, n, m, k, p.or_mask);
       const __m128i alpha_bits = _mm_set1_epi16(int16_t(0xF000));
       for (; i + 4 <= n; i += 4) {
         if constexpr (B != FusedBlend::kCopy) {

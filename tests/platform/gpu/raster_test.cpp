@@ -707,6 +707,34 @@ std::vector<DrawCase> draw_cases() {
          kAddressClamp,
          0x60FFFFFF});
   }
+  // Tinted glyphs whose stage passes each channel or replaces it by a constant (factor alpha 0
+  // or 255, diffuse alpha 0 or 255) take a select instead of the stage arithmetic; the others
+  // must not.
+  struct SelectRow {
+    const char* name;
+    uint32_t tfactor, diffuse, df;
+  };
+  const SelectRow selects[] = {
+      {"glyph fully tinted", 0xFFFFFFFF, 0xFF4080C0, kBlendInvSrcAlpha},
+      {"glyph fully tinted, additive", 0xFFFFFFFF, 0xFFC02010, kBlendOne},
+      {"glyph not tinted", 0x00FFFFFF, 0xFF4080C0, kBlendInvSrcAlpha},
+      {"glyph fully tinted, diffuse alpha 0, copied", 0xFFFFFFFF, 0x004080C0, kBlendZero},
+      {"glyph fully tinted, diffuse alpha 128", 0xFFFFFFFF, 0x804080C0, kBlendInvSrcAlpha},
+      {"glyph tinted at 254", 0xFEFFFFFF, 0xFF4080C0, kBlendInvSrcAlpha},
+  };
+  for (const SelectRow& r : selects)
+    c.push_back({r.name,
+                 with_diffuse(quad(6, 9, 27, 21), r.diffuse),
+                 {{kTopBlendFactorAlpha, kTaDiffuse, kTaTexture, kTopModulate, kTaTexture,
+                   kTaDiffuse, kFigureGlyph}},
+                 r.df != kBlendZero,
+                 kBlendSrcAlpha,
+                 r.df,
+                 kBlendOpAdd,
+                 kCullCcw,
+                 kFilterPoint,
+                 kAddressClamp,
+                 r.tfactor});
   // Texel edges on pixel centres at a width that 1/width does not divide evenly: the positions
   // land a rounding away from whole texels, where stepping by whole texels would differ.
   c.push_back(
