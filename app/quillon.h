@@ -12,6 +12,7 @@
 #include "app/image_cache.h"
 #include "app/language.h"
 #include "app/render_snapshot.h"
+#include "app/resource_table.h"
 #include "app/sprite.h"
 #include "app/startup_definition.h"
 #include "app/string_table.h"
@@ -135,6 +136,26 @@ class CQuillon : public CApp {
   static constexpr int kGameFontCount = 6;
   FontHolder fonts[kGameFontCount];
 
+  // --- resource tables, replacement lists, voice divisions (resource_tables.cpp)
+  // Reads the five tables and applies the replacement lists; false when a table file could not
+  // be read (that table stays empty, the others are read).
+  bool LoadTables();
+  bool ApplyPatchReplaceLists();
+  bool LoadReplaceList(const char* archive, int32_t code);
+  // When a replacement list names the file, archive becomes the archive supplying it.
+  bool FindPatchArchive(CKMString& archive, const char* name) const;
+  bool LoadVoiceDivision();
+  int32_t GetImageType(int32_t id) const;
+  CKMString GetImageName(int32_t id) const;
+
+  ResourceEntry charaTable[kCharaTableSize];
+  ResourceEntry imageTable[kImageTableSize];
+  ResourceEntry seTable[kSeTableSize];
+  ResourceEntry bgmTable[kBgmTableSize];
+  ResourceEntry movieTable[kMovieTableSize];
+  std::vector<ReplaceEntry> replaceList;
+  std::vector<int32_t> voiceDivisions[kVoiceCharacters];
+
   // --- the collaborators of the frame and of the resets
   GameServices services;
 
@@ -215,6 +236,9 @@ class CQuillon : public CApp {
   void DrawPictureInCell(CDD9Texture* picture, const plat::Rect& cell, int32_t alpha,
                          uint32_t outline, uint32_t colour, int outlineCopies);
   CDD9Texture* FindPictureCharacter(const char16_t* keyword, int length);
+
+  // A table file of "data.fpk" (or of the archive a replacement list names) as UTF-8 text.
+  bool ReadTableText(const char* file, CKMStringU8& text) const;
   // Frame steps (frame.cpp).
   void UpdateCursor();
   void HandleModeKey();

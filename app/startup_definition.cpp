@@ -8,6 +8,7 @@
 #include "app/crash_report.h"
 #include "app/quillon.h"
 #include "app/startup_definition.h"
+#include "app/text_lines.h"
 #include "foundation/km_string.h"
 #include "foundation/util.h"
 #include "platform/fs/fs.h"
@@ -32,19 +33,6 @@ size_t FindEquals(std::string_view s, size_t from = 0) {
     if (plat::is_cp932_lead_byte(c) && i + 1 < s.size()) ++i;
   }
   return std::string_view::npos;
-}
-
-// Lines at LF, a CR before the LF dropped; a line break at the very end adds no line.
-template <typename F>
-void ForEachLine(std::string_view text, F&& f) {
-  while (!text.empty()) {
-    size_t lf = text.find('\n');
-    std::string_view line = text.substr(0, lf);
-    if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    f(line);
-    if (lf == std::string_view::npos) break;
-    text.remove_prefix(lf + 1);
-  }
 }
 
 std::string Lookup(const std::map<std::string, std::string>& m, const char* key) {

@@ -3,3 +3,4 @@
 find_package(ZLIB REQUIRED)
 set(TEST_DEPS foundation ZLIB::ZLIB)
 cmake_language(DEFER CALL add_dependencies test_tools fpk kg hmp)
+cmake_language(DEFER CALL add_dependencies test_tools tables)

@@ -1,0 +1,165 @@
+// Loading the resource tables, the replacement lists of the patch and content archives and the
+// voice divisions, and the look-ups over them.
+#include <string>
+
+#include "app/quillon.h"
+#include "app/resource_table.h"
+#include "platform/text/ascii.h"
+
+namespace {
+
+constexpr char kDataArchive[] = "data.fpk";
+
+template <size_t N>
+void ResetTable(ResourceEntry (&table)[N]) {
+  for (ResourceEntry& e : table) {
+    e.name.Empty();
+    e.type = kResourceNone;
+    e.archiveCode = kArchiveBase;
+  }
+}
+
+// The id a replacement names in a table of count entries, or -1.
+int32_t FindReplaced(const ResourceNameMap& names, const CKMString& name, size_t count) {
+  std::string key(name.GetString());
+  plat::ascii_upper_in_place(key);
+  auto it = names.find(key);
+  if (it == names.end() || it->second < 0 || size_t(it->second) >= count) return -1;
+  return it->second;
+}
+
+}  // namespace
+
+bool CQuillon::ReadTableText(const char* file, CKMStringU8& text) const {
+  CKMString archive = kDataArchive;
+  FindPatchArchive(archive, file);
+  return text.LoadFromArchive(file, archive.GetString());
+}
+
+bool CQuillon::LoadTables() {
+  ResetTable(charaTable);
+  ResetTable(imageTable);
+  ResetTable(seTable);
+  ResetTable(bgmTable);
+  ResetTable(movieTable);
+  ResourceNameMap imageNames, seNames, bgmNames;
+
+  bool ok = true;
+  CKMStringU8 text;
+  if (ReadTableText("charaid.tbl", text)) {
+    ReadCharaTable(text.GetString() ? text.GetString() : "", charaTable, kCharaTableSize,
+                   &env.narrationCharaId);
+  } else {
+    ok = false;
+  }
+  const char* const files[] = {ImageTableFile(system.imageTableVariant),
+                               SeTableFile(system.seTableVariant, env.useIma != 0),
+                               BgmTableFile(system.bgmTableVariant, env.useIma != 0),
+                               "movie.tbl"};
+  for (int i = 0; i < 4; ++i) {
+    text.Empty();
+    if (!ReadTableText(files[i], text)) {
+      ok = false;
+      continue;
+    }
+    const std::string_view bytes = text.GetString() ? text.GetString() : "";
+    switch (i) {
+      case 0:
+        ReadImageTable(bytes, imageTable, kImageTableSize, &imageNames);
+        break;
+      case 1:
+        ReadSoundTable(bytes, seTable, kSeTableSize, &seNames);
+        break;
+      case 2:
+        ReadSoundTable(bytes, bgmTable, kBgmTableSize, &bgmNames);
+        break;
+      default:
+        ReadMovieTable(bytes, movieTable, kMovieTableSize);
+        break;
+    }
+  }
+
+  // Later entries overwrite earlier ones: the patch archive wins over the content slots, and a
+  // higher slot over a lower one.
+  for (const ReplaceEntry& r : replaceList) {
+    ResourceEntry* table = nullptr;
+    int32_t id = -1;
+    switch (r.kind) {
+      case kReplaceChar:
+      case kReplaceBmp:
+      case kReplaceFace:
+        table = imageTable;
+        id = FindReplaced(imageNames, r.name, kImageTableSize);
+        break;
+      case kReplaceBgm:
+        table = bgmTable;
+        id = FindReplaced(bgmNames, r.name, kBgmTableSize);
+        break;
+      case kReplaceSe:
+        table = seTable;
+        id = FindReplaced(seNames, r.name, kSeTableSize);
+        break;
+      default:
+        break;
+    }
+    if (table && id >= 0) table[id].archiveCode = r.archiveCode;
+  }
+  return ok;
+}
+
+bool CQuillon::ApplyPatchReplaceLists() {
+  // Absent slots have an empty archive name, which reads loose files: a "replace.txt" in the
+  // install folder then counts for each of them.
+  for (int code = kArchiveFirstDlc; code < kArchiveFirstDlc + kDlcSlots; ++code) {
+    LoadReplaceList(GetDlcArchivePath(code - kArchiveFirstDlc), code);
+  }
+  LoadReplaceList(content.patchArchive.GetString(), kArchivePatch);
+  return true;
+}
+
+bool CQuillon::LoadReplaceList(const char* archive, int32_t code) {
+  CKMString text;
+  if (!text.LoadFromArchive("replace.txt", archive ? archive : "")) return false;
+  ParseReplaceList(text.GetString(), code, &replaceList);
+  return true;
+}
+
+bool CQuillon::FindPatchArchive(CKMString& archive, const char* name) const {
+  if (!name) return false;
+  // The first match wins: a lower content slot over a higher one and over the patch archive.
+  for (const ReplaceEntry& r : replaceList) {
+    if (!plat::cp932_equal_nocase(r.name.GetString(), name)) continue;
+    if (r.archiveCode == kArchivePatch) {
+      archive = content.patchArchive;
+    } else if (r.archiveCode >= kArchiveFirstDlc && r.archiveCode < kArchiveFirstDlc + kDlcSlots) {
+      archive = GetDlcArchivePath(r.archiveCode - kArchiveFirstDlc);
+    } else {
+      archive = "";
+    }
+    return true;
+  }
+  return false;
+}
+
+bool CQuillon::LoadVoiceDivision() {
+  for (std::vector<int32_t>& list : voiceDivisions) list.clear();
+  CKMString text;
+  if (!text.LoadFromArchive("cvdiv.txt", kDataArchive)) return false;
+  ParseVoiceDivision(text.GetString(), voiceDivisions);
+  return true;
+}
+
+int32_t CQuillon::GetImageType(int32_t id) const {
+  if (id == kBlackImageId || id == kWhiteImageId) return kResourcePicture;
+  // Compared unsigned, so that a negative id from a script or a save never indexes the table.
+  if (uint32_t(id) >= kImageTableSize) return -1;
+  return imageTable[id].type;
+}
+
+CKMString CQuillon::GetImageName(int32_t id) const {
+  if (id == kBlackImageId) return "<BLACK>";
+  if (id == kWhiteImageId) return "<WHITE>";
+  if (uint32_t(id) >= kImageTableSize) return "<<Error>>";
+  const char* name = imageTable[id].name.GetString();
+  return name ? name : "";
+}
