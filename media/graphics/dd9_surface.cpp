@@ -18,6 +18,29 @@ bool inside(const plat::Rect& r, uint32_t w, uint32_t h) {
          r.left <= r.right && r.top <= r.bottom;
 }
 
+// Render target 0 of the device with its description (a reference the caller releases); null
+// when it cannot be had, the device's answer in *hr.
+Surface* render_target(Device* dev, SurfaceDesc* desc, HRESULT* hr) {
+  Surface* target = nullptr;
+  *hr = dev->get_render_target(0, &target);
+  if (failed(*hr)) return nullptr;
+  target->get_desc(desc);
+  return target;
+}
+
+// Puts sr of the surface onto the target: a surface the device can read directly is copied
+// unscaled to the corner of dr, one in video memory is stretched over dr.
+HRESULT put_on_target(Device* dev, Surface* surface, const plat::Rect& sr, Surface* target,
+                      const plat::Rect& dr, TextureFilter filter) {
+  SurfaceDesc mine;
+  surface->get_desc(&mine);
+  if (mine.pool != kPoolDefault) {
+    const plat::Point at{dr.left, dr.top};
+    return dev->update_surface(surface, &sr, target, &at);
+  }
+  return dev->stretch_rect(surface, &sr, target, &dr, filter);
+}
+
 // Copies a name into a fixed field; false when it does not fit.
 bool CopyName(char* dst, size_t size, const char* src) {
   const size_t n = src ? std::strlen(src) : 0;
@@ -324,14 +347,13 @@ bool CDD9Surface::CopyLocked(const plat::Rect* destRect, CDD9Surface* source,
 bool CDD9Surface::BltToRenderTarget(int32_t x, int32_t y, const plat::Rect* sourceRect) {
   if (!m_surface || !m_device || !m_device->GetDevice()) return false;
   Device* dev = m_device->GetDevice();
-  Surface* target = nullptr;
-  HRESULT hr = dev->get_render_target(0, &target);
-  if (failed(hr)) {
+  SurfaceDesc td;
+  HRESULT hr;
+  Surface* target = render_target(dev, &td, &hr);
+  if (!target) {
     Store(hr);
     return false;
   }
-  SurfaceDesc td;
-  target->get_desc(&td);
   plat::Rect sr = sourceRect ? *sourceRect : Whole();
   bool ok = false;
   if (inside(sr, m_width, m_height)) {
@@ -353,14 +375,7 @@ bool CDD9Surface::BltToRenderTarget(int32_t x, int32_t y, const plat::Rect* sour
       dr.bottom = int(td.height);
     }
     if (sr.left < sr.right && sr.top < sr.bottom) {
-      SurfaceDesc mine;
-      m_surface->get_desc(&mine);
-      if (mine.pool != kPoolDefault) {
-        const plat::Point at{dr.left, dr.top};
-        hr = dev->update_surface(m_surface, &sr, target, &at);
-      } else {
-        hr = dev->stretch_rect(m_surface, &sr, target, &dr, kFilterNone);
-      }
+      hr = put_on_target(dev, m_surface, sr, target, dr, kFilterNone);
       Store(hr);
       ok = !failed(hr);
     }
@@ -373,24 +388,16 @@ bool CDD9Surface::StretchToRenderTarget(const plat::Rect* destRect, const plat::
                                         TextureFilter filter) {
   if (!m_surface || !m_device || !m_device->GetDevice()) return false;
   Device* dev = m_device->GetDevice();
-  Surface* target = nullptr;
-  HRESULT hr = dev->get_render_target(0, &target);
-  if (failed(hr)) {
+  SurfaceDesc td;
+  HRESULT hr;
+  Surface* target = render_target(dev, &td, &hr);
+  if (!target) {
     Store(hr);
     return false;
   }
-  SurfaceDesc td;
-  target->get_desc(&td);
   const plat::Rect dr = destRect ? *destRect : plat::Rect{0, 0, int(td.width), int(td.height)};
   const plat::Rect sr = sourceRect ? *sourceRect : Whole();
-  SurfaceDesc mine;
-  m_surface->get_desc(&mine);
-  if (mine.pool != kPoolDefault) {
-    const plat::Point at{dr.left, dr.top};
-    hr = dev->update_surface(m_surface, &sr, target, &at);
-  } else {
-    hr = dev->stretch_rect(m_surface, &sr, target, &dr, filter);
-  }
+  hr = put_on_target(dev, m_surface, sr, target, dr, filter);
   Store(hr);
   target->release();
   return !failed(hr);
