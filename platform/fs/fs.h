@@ -98,8 +98,10 @@ class ReplacingFile {
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-  // False with the cause in *error (the folder is missing, not writable...).
-  bool open(const std::string& os_path, std::string* error = nullptr);
+  // False with the cause in *error (the folder is missing, not writable...). A file that does not
+  // exist yet is created with new_file_mode (before the umask); a replaced one keeps its own.
+  bool open(const std::string& os_path, std::string* error = nullptr,
+            unsigned new_file_mode = 0644);
   // Appends at the end (gathered into large writes, so many small pieces cost little); false
   // (and the writer keeps failing) once a write has failed.
   bool write(const void* data, size_t size);

@@ -30,7 +30,7 @@ ReplacingFile::~ReplacingFile() {
   abandon();
 }
 
-bool ReplacingFile::open(const std::string& os_path, std::string* error) {
+bool ReplacingFile::open(const std::string& os_path, std::string* error, unsigned new_file_mode) {
   abandon();
   failure_.clear();
   pending_.clear();
@@ -51,7 +51,8 @@ bool ReplacingFile::open(const std::string& os_path, std::string* error) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temp = prefix + ".tmp-" + std::to_string(::getpid()) + "-" +
                        std::to_string(serial.fetch_add(1, std::memory_order_relaxed));
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    replacing ? 0600 : mode_t(new_file_mode & 07777));
     if (fd >= 0) {
       if (replacing) ::fchmod(fd, keepMode);
       fd_ = fd;

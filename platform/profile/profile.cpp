@@ -308,7 +308,8 @@ bool save(const std::string& file, const Key& root, std::string* why) {
   }
   const std::string text = serialise(root);
   ReplacingFile out;
-  return out.open(file, why) && out.write(text.data(), text.size()) && out.commit(why);
+  // The store is the user's own: a new one is readable by its owner only.
+  return out.open(file, why, 0600) && out.write(text.data(), text.size()) && out.commit(why);
 }
 
 // Serialises read-modify-write cycles of processes sharing a store.

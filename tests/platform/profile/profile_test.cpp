@@ -51,6 +51,18 @@ TEST_F(ProfileTest, ValuesOfEveryTypeRoundTripWithAwkwardNames) {
   EXPECT_FALSE(again.set_value("Software\\Missing", {"x", plat::REG_SZ, "a"}));
 }
 
+TEST_F(ProfileTest, ANewStoreIsPrivateAndAReplacedOneKeepsItsPermissions) {
+  plat::ProfileStore s(file_);
+  ASSERT_TRUE(s.create_key("Software\\Game"));
+  struct stat st;
+  ASSERT_EQ(stat(file_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(chmod(file_.c_str(), 0640), 0);
+  ASSERT_TRUE(s.set_value("Software\\Game", {"v", plat::REG_SZ, std::string("x\0", 2)}));
+  ASSERT_EQ(stat(file_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
 TEST_F(ProfileTest, DeletingAKeyRemovesEverythingBelowIt) {
   plat::ProfileStore s(file_);
   ASSERT_TRUE(s.create_key("A\\B\\C\\D"));
