@@ -52,14 +52,6 @@ inline __m128i fused_pair(__m128i t, __m128i d, __m128i m, __m128i k) {
   }
 }
 
-bool cpu_has_avx2() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has;
-}
-
 __attribute__((target("avx2"))) inline __m256i div255_16x(__m256i x) {
   x = _mm256_add_epi16(x, _mm256_set1_epi16(128));
   return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);

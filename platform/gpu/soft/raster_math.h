@@ -20,6 +20,15 @@
 
 namespace plat::gpu::raster {
 
+// Whether the explicit AVX2 loops may run on this processor.
+inline bool cpu_has_avx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+
 // Pixels per step of the span pipeline.
 constexpr int kChunk = 256;
 

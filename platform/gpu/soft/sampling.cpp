@@ -1,7 +1,7 @@
 // The sampling loops of 32-bit textures, two pixels a step in SSE2 lanes: linear samples along
 // the map, along a row of an axis-aligned quad, and the two halves of bilerp for rows that
 // neighbouring output rows share.
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include "platform/gpu/soft/raster_parts.h"
 
@@ -244,6 +244,72 @@ QUILLON_SIMD_CLONES void filter_rows_loop(const uint16_t* __restrict top,
   }
 }
 
+// The AVX2 forms of the two bilerp steps, four pixels a step: each 128-bit half does what the
+// SSE2 form does for a pair, so the arithmetic and the rounding are the same.
+template <bool X8>
+__attribute__((target("avx2"))) int filter_columns_avx2(const uint8_t* row,
+                                                        const AxisSample* __restrict sx, int n,
+                                                        uint16_t* __restrict out) {
+  const __m128i or_v = _mm_set1_epi32(X8 ? int(0xFF000000u) : 0);
+  auto at = [&](int x) {
+    uint32_t w;
+    std::memcpy(&w, row + size_t(x) * 4, 4);
+    return int(w);
+  };
+  // [0 p, 0 q, 1 p, 1 q]: a pair's left and right texels.
+  auto pair_texels = [&](const AxisSample& p, const AxisSample& q) {
+    if (p.i1 == p.i0 + 1 && q.i1 == q.i0 + 1)
+      return _mm_or_si128(
+          _mm_unpacklo_epi32(
+              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + size_t(p.i0) * 4)),
+              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + size_t(q.i0) * 4))),
+          or_v);
+    return _mm_or_si128(_mm_setr_epi32(at(p.i0), at(q.i0), at(p.i1), at(q.i1)), or_v);
+  };
+  const __m256i zero = _mm256_setzero_si256(), k256 = _mm256_set1_epi16(256);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256i tx =
+        _mm256_set_m128i(pair_texels(sx[i + 2], sx[i + 3]), pair_texels(sx[i], sx[i + 1]));
+    const __m256i fx =
+        _mm256_set_m128i(pair_fractions(sx[i + 2], sx[i + 3]), pair_fractions(sx[i], sx[i + 1]));
+    const __m256i ix = _mm256_sub_epi16(k256, fx);
+    const __m256i sums = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(tx, zero), ix),
+                                          _mm256_mullo_epi16(_mm256_unpackhi_epi8(tx, zero), fx));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + size_t(i) * 4), sums);
+  }
+  return i;
+}
+
+__attribute__((target("avx2"))) int filter_rows_avx2(const uint16_t* __restrict top,
+                                                     const uint16_t* __restrict bot, uint32_t f,
+                                                     int n, uint32_t* __restrict out) {
+  const __m256i fy = _mm256_set1_epi16(int16_t(f));
+  const __m256i iy = _mm256_sub_epi16(_mm256_set1_epi16(256), fy);
+  const __m256i round = _mm256_set1_epi32(32768);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + size_t(i) * 4));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bot + size_t(i) * 4));
+    const __m256i tl = _mm256_mullo_epi16(t, iy), th = _mm256_mulhi_epu16(t, iy);
+    const __m256i bl = _mm256_mullo_epi16(b, fy), bh = _mm256_mulhi_epu16(b, fy);
+    const __m256i s0 = _mm256_srli_epi32(
+        _mm256_add_epi32(
+            _mm256_add_epi32(_mm256_unpacklo_epi16(tl, th), _mm256_unpacklo_epi16(bl, bh)), round),
+        16);
+    const __m256i s1 = _mm256_srli_epi32(
+        _mm256_add_epi32(
+            _mm256_add_epi32(_mm256_unpackhi_epi16(tl, th), _mm256_unpackhi_epi16(bl, bh)), round),
+        16);
+    const __m256i px = _mm256_packs_epi32(s0, s1);
+    // Each half holds its pair in its low 64 bits.
+    const __m256i packed =
+        _mm256_permute4x64_epi64(_mm256_packus_epi16(px, px), _MM_SHUFFLE(3, 1, 2, 0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(packed));
+  }
+  return i;
+}
+
 }  // namespace
 
 void linear_clamped(const RasterTexture& t, const Plane& pu, const Plane& pv, double dx0, double dy,
@@ -259,12 +325,17 @@ void linear_row(const RasterTexture& t, const AxisSample* sx, const AxisSample& 
 }
 
 void filter_columns(const uint8_t* row, bool x8, const AxisSample* sx, int n, uint16_t* out) {
-  if (x8) return filter_columns_loop<true>(row, sx, n, out);
-  filter_columns_loop<false>(row, sx, n, out);
+  int i = 0;
+  if (cpu_has_avx2())
+    i = x8 ? filter_columns_avx2<true>(row, sx, n, out)
+           : filter_columns_avx2<false>(row, sx, n, out);
+  if (x8) return filter_columns_loop<true>(row, sx + i, n - i, out + size_t(i) * 4);
+  filter_columns_loop<false>(row, sx + i, n - i, out + size_t(i) * 4);
 }
 
 void filter_rows(const uint16_t* top, const uint16_t* bot, uint32_t f, int n, uint32_t* out) {
-  filter_rows_loop(top, bot, f, n, out);
+  const int i = cpu_has_avx2() ? filter_rows_avx2(top, bot, f, n, out) : 0;
+  filter_rows_loop(top + size_t(i) * 4, bot + size_t(i) * 4, f, n - i, out + i);
 }
 
 }  // namespace plat::gpu::raster
