@@ -10,6 +10,7 @@ CQuillon::CQuillon() {
   imageCache.reportLoadFailure = [this](const char* name) {
     ShowSystemErrorByKey("kgmLoadFailure", name);
   };
+  services.findPictureCharacter = [this](const char* keyword) { return spChara.Find(keyword); };
   services.snapshotFrame = [this] { SnapshotFrame(); };
 }
 

@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "app/config.h"
+#include "app/decoration.h"
 #include "app/game_services.h"
 #include "app/game_state.h"
 #include "app/image_cache.h"
 #include "app/language.h"
 #include "app/render_snapshot.h"
 #include "app/resource_table.h"
+#include "app/sp_chara.h"
+#include "app/special_scene.h"
 #include "app/sprite.h"
 #include "app/startup_definition.h"
 #include "app/string_table.h"
@@ -220,7 +223,14 @@ class CQuillon : public CApp {
   bool moviePlaying = false;
 
   // --- image cache, decorations, special scenes, picture characters
+  // (image_cache.cpp, decoration.cpp, special_scene.cpp, sp_chara.cpp)
+  // Start-up: "specialscene.txt" of "data.fpk", then of every DLC marked present; files that
+  // cannot be read are skipped, the patch archive's copy is never read.
+  void LoadSpecialScenes();
   CImageCache imageCache;
+  std::vector<DecorationDef> decorations;  // in file order; look-ups take the first of an id
+  SST specialScenes;
+  CSPChara spChara;
 
  private:
   Sprite* SpriteTable(int32_t layer);

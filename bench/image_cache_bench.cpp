@@ -49,8 +49,8 @@ fpktool::Bytes StandingKG(int w, int h, int margin) {
     runs(w - 2 * margin, 255, y, margin);
     runs(margin, 0, y, 0);
   }
-  fpktool::Bytes kg = {'G', 'C', 'G', 'K', uint8_t(w), uint8_t(w >> 8), uint8_t(h),
-                       uint8_t(h >> 8)};
+  fpktool::Bytes kg = {
+      'G', 'C', 'G', 'K', uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8)};
   Put32(kg, uint32_t(data.size()));
   for (uint32_t o : offsets) Put32(kg, o);
   kg.insert(kg.end(), data.begin(), data.end());
@@ -141,7 +141,7 @@ void BM_CacheMiss1280x720(benchmark::State& state) {
     cache.Load(("small" + std::to_string(slot) + ".kg").c_str());
   }
   state.SetLabel(state.range(0) ? "heap kept; includes a 64x64 refill"
-                                 : "heap returned; includes a 64x64 refill");
+                                : "heap returned; includes a 64x64 refill");
 }
 
 // The floor: the texture load alone from the same archive.

@@ -7,11 +7,11 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/quillon.h"
-#include "tests/app/app_fixture.h"
-#include "tests/media/graphics/texture_test_util.h"
+#include "tests/app/device_fixture.h"
 
 namespace {
 
@@ -214,40 +214,21 @@ TEST_F(ImageCacheTest, CleanupForgetsSlotsDeviceBaseArchiveAndFailedNames) {
 }
 
 // The real loader over a headless software device and archives packed by the fpk tool.
-class ImageCacheDeviceTest : public apptest::AppTest {
+class ImageCacheDeviceTest : public apptest::DeviceAppTest {
  protected:
   void SetUp() override {
-    AppTest::SetUp();
+    DeviceAppTest::SetUp();
     ClearFailedImageNames();
-    plat::gpu::set_adapter_profiles({texturetest::Profile()});
-    window_ = texturetest::MakeWindow(64, 64);
-    d3d_ = std::make_unique<CD3D9>();
-    d3d_->SetWindow(window_);
-    d3d_->SetMode(64, 64, plat::gpu::kFormatX8R8G8B8);
-    d3d_->m_managedPool = 1;  // lockable textures, to read pictures back
-    ASSERT_EQ(1, d3d_->EnumerateAdapters());
-    ASSERT_TRUE(d3d_->CreateDevice(0, true));
   }
-  void TearDown() override {
+  void ReleaseDeviceObjects() override {
     app.reset();
-    d3d_.reset();
-    if (window_) plat::destroy_window(window_);
-    plat::gpu::set_adapter_profiles({});
     ClearFailedImageNames();
-    AppTest::TearDown();
   }
-  // The first texel of a one-tile texture.
   static uint32_t FirstTexel(CDD9Texture* t) {
-    if (t->tiles.size() != 1) return 0;
-    const std::vector<uint32_t> px = texturetest::ReadTexture(t->tiles[0].colourTexture);
+    const std::vector<uint32_t> px = Texels(t);
     return px.empty() ? 0 : px[0];
   }
-  static std::string Kg(int w, int h, uint32_t argb) {
-    return texturetest::KGFromPixels(w, h, std::vector<uint32_t>(size_t(w) * h, argb));
-  }
 
-  plat::WindowHandle window_ = nullptr;
-  std::unique_ptr<CD3D9> d3d_;
   std::unique_ptr<CQuillon> app = std::make_unique<CQuillon>();
 };
 
@@ -284,8 +265,7 @@ TEST_F(ImageCacheDeviceTest, DeviceChangeRestoresPicturesAndMakesTheSpare) {
 
   cache.ReleaseForDeviceChange();
   EXPECT_TRUE(a->tiles.empty());
-  d3d_->ReleaseDevice();
-  ASSERT_TRUE(d3d_->CreateDevice(0, true));
+  RecreateDevice();
   cache.RestoreAfterDeviceChange(d3d_.get());
   EXPECT_EQ(FirstTexel(a), 0xFF00FF00u);
   EXPECT_EQ(cache.GetSpare()->width, 1);
@@ -294,11 +274,28 @@ TEST_F(ImageCacheDeviceTest, DeviceChangeRestoresPicturesAndMakesTheSpare) {
 
   // A second change releases and makes the spare again.
   cache.ReleaseForDeviceChange();
-  d3d_->ReleaseDevice();
-  ASSERT_TRUE(d3d_->CreateDevice(0, true));
+  RecreateDevice();
   cache.RestoreAfterDeviceChange(d3d_.get());
   EXPECT_EQ(cache.GetSpare()->tiles.size(), 1u);
   cache.Cleanup();
+}
+
+TEST_F(ImageCacheDeviceTest, AMissOnTheDrawThreadLoadsAndShowsItsBoxThere) {
+  Pack("kg.fpk", {{"a.kg", Kg(2, 3, 0xFF203040u)}});
+  CImageCache& cache = app->imageCache;
+  cache.SetDevice(d3d_.get());
+  cache.SetArchives("kg.fpk", "");
+  uint32_t texel = 0;
+  CDD9Texture* missing = nullptr;
+  // The draw thread asks for what the snapshot did not load.
+  std::thread draw([&] {
+    texel = FirstTexel(cache.Load("a.kg"));
+    missing = cache.Load("none.kg");
+  });
+  draw.join();
+  EXPECT_EQ(texel, 0xFF203040u);
+  EXPECT_EQ(missing, cache.GetSpare());
+  EXPECT_EQ(Boxes().size(), 1u);
 }
 
 }  // namespace

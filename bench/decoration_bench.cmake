@@ -1,0 +1,1 @@
+set(BENCH_DEPS app fpk_writer)
