@@ -7,6 +7,9 @@ CQuillon::CQuillon() {
   std::strcpy(m_appName, kTitleKey);
   std::strcpy(m_mutexName, kTitleKey);
   // The other parts of the program attach their services here as they are built.
+  imageCache.findPatchArchive = [this](CKMString& archive, const char* name) {
+    return FindPatchArchive(archive, name);
+  };
   imageCache.reportLoadFailure = [this](const char* name) {
     ShowSystemErrorByKey("kgmLoadFailure", name);
   };
