@@ -43,18 +43,17 @@ void BM_RunLoopIdleStage(benchmark::State& state) {
     app.ResetGameState();
     app.SetGameStage(10);  // a stage that runs nothing
     std::vector<uint64_t> starts;
+    std::vector<double> lateMs;
     starts.reserve(size_t(runUs / kTickUs) + 16);
+    lateMs.reserve(starts.capacity());
     app.services.pollInput = [&] {
       const uint64_t now = plat::now_us();
       starts.push_back(now);
+      // The frame runs on the newest tick (older ones collapsed into it).
+      lateMs.push_back(double(now - app.frameTimer.last_tick_us()) / 1000.0);
       if (now - app.timerStartUs >= runUs) plat::post_quit_message(0);
     };
     app.Run(nullptr, nullptr, nullptr, 0);
-    // The timer ticks every 16 ms from its start and never catches up, so a frame's tick is the
-    // last multiple of 16 ms since the start (the figures slightly overstate the lateness by the
-    // timer thread's own start).
-    std::vector<double> lateMs;
-    for (uint64_t t : starts) lateMs.push_back(double((t - app.timerStartUs) % kTickUs) / 1000.0);
     std::sort(lateMs.begin(), lateMs.end());
     auto pct = [&](double p) {
       return lateMs.empty() ? 0.0 : lateMs[std::min(lateMs.size() - 1, size_t(p * lateMs.size()))];

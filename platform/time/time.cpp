@@ -44,6 +44,7 @@ struct VirtualTimer {
   uint64_t next_due;
   uint64_t period;
   std::shared_ptr<Event::State> event;
+  std::atomic<uint64_t>* last_tick;
 };
 std::vector<VirtualTimer> g_vtimers;
 
@@ -60,6 +61,7 @@ void fire_virtual_timers_locked(uint64_t now) {
   for (auto& t : g_vtimers) {
     if (t.next_due <= now) {
       set_locked(t.event.get());
+      t.last_tick->store(now);
       uint64_t behind = now - t.next_due;
       t.next_due += (behind / t.period + 1) * t.period;
     }
@@ -271,6 +273,7 @@ struct PeriodicTimer::Impl {
   Event::State* event = nullptr;
   std::shared_ptr<Event::State> keep;  // the event's state outlives a timer that still runs
   std::thread thread;
+  std::atomic<uint64_t> last_tick{0};
 };
 
 PeriodicTimer::PeriodicTimer() : impl_(std::make_unique<Impl>()) {}
@@ -284,13 +287,14 @@ bool PeriodicTimer::start(uint32_t period_ms, Event* event) {
   impl_->running = true;
   impl_->stop_requested = false;
   impl_->period_ms = period_ms;
+  impl_->last_tick.store(0);
   impl_->keep = event->shared_state();
   impl_->event = impl_->keep.get();
   impl_->is_virtual = g_virtual.load();
   if (impl_->is_virtual) {
     g_vtimers.push_back(
         {impl_.get(), g_virtual_us.load() + uint64_t(period_ms) * 1000, uint64_t(period_ms) * 1000,
-         impl_->keep});
+         impl_->keep, &impl_->last_tick});
     g_cv.notify_all();
     return true;
   }
@@ -301,6 +305,7 @@ bool PeriodicTimer::start(uint32_t period_ms, Event* event) {
     while (!impl->stop_requested) {
       if (g_cv.wait_until(lk, next, [impl] { return impl->stop_requested; })) break;
       set_locked(impl->event);
+      impl->last_tick.store(real_now_us());
       g_cv.notify_all();
       auto now = steady::now();
       next += std::chrono::milliseconds(impl->period_ms);
@@ -325,6 +330,8 @@ void PeriodicTimer::stop() {
   }
   if (t.joinable()) t.join();
 }
+
+uint64_t PeriodicTimer::last_tick_us() const { return impl_->last_tick.load(); }
 
 bool PeriodicTimer::running() const {
   std::lock_guard<std::mutex> lock(g_mu);

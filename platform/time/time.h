@@ -97,6 +97,8 @@ class PeriodicTimer {
   bool start(uint32_t period_ms, Event* event);
   void stop();
   bool running() const;
+  // The clock time (now_us) of the latest tick; 0 before the first.
+  uint64_t last_tick_us() const;
 
   struct Impl;
 

@@ -40,11 +40,14 @@ TEST_F(VirtualClock, PeriodicTimerTicksCollapseWhileTheEventIsSet) {
   EXPECT_FALSE(e.try_wait());
   plat::advance_clock_ms(15);
   EXPECT_FALSE(e.try_wait());
+  EXPECT_EQ(t.last_tick_us(), 0u);
   plat::advance_clock_ms(1);
   EXPECT_TRUE(e.try_wait());
+  EXPECT_EQ(t.last_tick_us(), 16000u);
   plat::advance_clock_ms(16 * 5);  // five ticks while nobody waits: one wake-up
   EXPECT_TRUE(e.try_wait());
   EXPECT_FALSE(e.try_wait());
+  EXPECT_EQ(t.last_tick_us(), 96000u);
   t.stop();
 }
 
