@@ -76,6 +76,7 @@ struct AudioDevice::Impl {
   // Mixer-owned scratch, sized once.
   std::vector<int32_t> accum;
   bool fired_in_pass = false;
+  uint64_t pass_first = 0;  // manual: queue index of the last pass's first notification
 
   std::mutex manual_mu;  // one advance at a time
   std::mutex capture_mu;

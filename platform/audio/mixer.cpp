@@ -4,6 +4,7 @@
 
 #include "platform/audio/audio_internal.h"
 #include "platform/audio/audio_testing.h"
+#include "platform/time/time_testing.h"
 
 namespace plat {
 
@@ -146,6 +147,7 @@ size_t advance_audio(AudioDevice& device, size_t frames, bool stop_at_notificati
   while (done < frames) {
     size_t n = std::min(frames - done, stop_at_notification ? kStep : AudioDevice::Impl::kChunk);
     impl->fired_in_pass = false;
+    impl->pass_first = impl->queued.load();
     impl->mix(out.data(), n);
     {
       std::lock_guard<std::mutex> cap(impl->capture_mu);
@@ -159,6 +161,36 @@ size_t advance_audio(AudioDevice& device, size_t frames, bool stop_at_notificati
     }
   }
   return done;
+}
+
+namespace {
+// Whether the buffer that names e among its notifications still plays.
+bool notifying_buffer_plays(AudioDevice::Impl* impl, const Event* e) {
+  for (auto& slot : impl->buffers) {
+    SoundBuffer::Impl* b = slot.load();
+    if (!b) continue;
+    bool named = b->stop_event.load() == e;
+    const uint32_t n = b->notify_count.load(std::memory_order_acquire);
+    for (uint32_t k = 0; k < n && !named; ++k) named = b->notify_event[k].load() == e;
+    if (named) return b->state.load() != 0;
+  }
+  return false;
+}
+}  // namespace
+
+bool audio_notifications_answered(AudioDevice& device) {
+  AudioDevice::Impl* impl = device.impl();
+  if (impl->backend != AudioBackend::Manual) return true;
+  std::lock_guard<std::mutex> lock(impl->manual_mu);
+  const uint64_t end = impl->queued.load();
+  for (uint64_t q = impl->pass_first; q < end; ++q) {
+    const Event* e = impl->queue[q % AudioDevice::Impl::kQueue];
+    if (!e || !notifying_buffer_plays(impl, e)) continue;
+    // An event that no thread has ever waited for has nobody to answer it.
+    const EventWaits w = event_waits(*e);
+    if (w.blocks > 0 && (w.set || w.waiters == 0)) return false;
+  }
+  return true;
 }
 
 void set_audio_capture(AudioDevice& device, bool on) {

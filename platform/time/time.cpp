@@ -2,6 +2,7 @@
 // the number of waiters is small, and one lock makes "wait for any of these, or a message, or a
 // deadline" free of lost wake-ups.
 #include "platform/time/time.h"
+#include "platform/time/time_testing.h"
 
 #include <algorithm>
 #include <atomic>
@@ -20,6 +21,8 @@ namespace plat {
 struct Event::State {
   bool manual = false;
   bool set = false;
+  int waiters = 0;      // threads blocked in a wait that this event would end
+  uint64_t blocks = 0;  // how often a thread has blocked in such a wait
 };
 
 namespace {
@@ -102,6 +105,21 @@ int wait_locked(std::unique_lock<std::mutex>& lock, Event* const* events, int co
   int r = check();
   if (r != kNothing) return r;
   if (timeout_ms == 0) return kWaitTimeout;
+  // From here on the thread blocks: the events count it as their waiter until it returns.
+  struct Waiting {
+    Event* const* events;
+    int count;
+    Waiting(Event* const* e, int n) : events(e), count(n) {
+      step(1);
+      for (int i = 0; i < count; ++i)
+        if (events[i]) ++events[i]->state()->blocks;
+    }
+    ~Waiting() { step(-1); }
+    void step(int d) {
+      for (int i = 0; i < count; ++i)
+        if (events[i]) events[i]->state()->waiters += d;
+    }
+  } waiting(events, count);
 
   if (!g_virtual.load()) {
     if (timeout_ms == kInfinite) {
@@ -231,6 +249,12 @@ void Event::set() {
   std::lock_guard<std::mutex> lock(g_mu);
   set_locked(state_.get());
   g_cv.notify_all();
+}
+
+EventWaits event_waits(const Event& event) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  const Event::State& s = *event.state();
+  return EventWaits{s.set, s.waiters, s.blocks};
 }
 
 void Event::reset() {

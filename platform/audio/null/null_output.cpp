@@ -22,7 +22,11 @@ class NullOutput final : public AudioOutput {
 
   void start() override {
     quit_.store(false);
-    thread_ = std::thread([this] { run(); });
+    // The count starts now, not when the thread first runs: time that passes before it is
+    // scheduled has played too.
+    const bool on_virtual = follow_ && virtual_clock();
+    const uint64_t base = on_virtual ? now_us() : real_us();
+    thread_ = std::thread([this, on_virtual, base] { run(on_virtual, base); });
   }
   void stop() override {
     quit_.store(true);
@@ -30,10 +34,8 @@ class NullOutput final : public AudioOutput {
   }
 
  private:
-  void run() {
+  void run(bool on_virtual, uint64_t base) {
     std::vector<int16_t> scratch(AudioDevice::Impl::kChunk * size_t(dev_->channels));
-    bool on_virtual = follow_ && virtual_clock();
-    uint64_t base = on_virtual ? now_us() : real_us();
     uint64_t mixed = 0;
     while (!quit_.load()) {
       // Real sleep: plat::sleep_ms would move the virtual clock itself.

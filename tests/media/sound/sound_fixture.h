@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "media/sound/ds_obj.h"
+#include "media/sound/half_stream.h"
 #include "platform/audio/audio_testing.h"
+#include "platform/time/time_testing.h"
 #include "tests/support/test_env.h"
 
 namespace soundtest {
@@ -85,34 +87,51 @@ class SoundTest : public ::testing::Test {
   }
 
   // Mixes frames output frames and returns what was played (interleaved stereo). After every
-  // notification it waits until some thread has answered with a buffer operation.
+  // notification it waits until the thread that took it has answered and waits again (or has
+  // stopped its buffer).
   std::vector<int16_t> pump(size_t frames) {
     plat::take_audio_capture(dev());
     size_t done = 0;
     while (done < frames) {
-      uint64_t before = plat::audio_activity(dev());
       bool notified = false;
       done += plat::advance_audio(dev(), frames - done, true, &notified);
-      if (notified) settle(before);
+      if (notified) settle();
     }
     return plat::take_audio_capture(dev());
   }
-  void settle(uint64_t before) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    while (plat::audio_activity(dev()) == before && std::chrono::steady_clock::now() < until)
+  // The deadline only matters when a thread never answers: then the test fails here.
+  void settle() {
+    const auto until = std::chrono::steady_clock::now() + kAnswerDeadline;
+    while (!plat::audio_notifications_answered(dev())) {
+      if (std::chrono::steady_clock::now() > until) {
+        ADD_FAILURE() << "no thread answered a notification";
+        return;
+      }
       std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
   }
-  // Play or PlayLoop of a streamed sound. Its thread starts the buffer and fills the free half a
-  // moment after the call returns: wait for both buffer operations.
+  // Waits (real time) until done() holds; false when it never did.
+  template <class Done>
+  static bool wait_until(Done done) {
+    const auto until = std::chrono::steady_clock::now() + kAnswerDeadline;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+  }
+  static constexpr std::chrono::seconds kAnswerDeadline{30};
+  // Play or PlayLoop of a sound. A streamed sound's thread starts the buffer a moment after the
+  // call returns, and when that start is on a half boundary it fills the other half at once:
+  // wait until the thread has done so and waits for the next notification (or has ended).
   bool stream_play(CDSBObj& sound, bool loop) {
     bool ok = loop ? sound.PlayLoop() : sound.Play();
-    uint64_t before = plat::audio_activity(dev());  // after what the call itself wrote (a rewind)
-    // Starting on a half boundary reaches it at once, and the thread fills the other half.
-    uint32_t half = sound.m_buffer ? sound.m_buffer->size() / 2 : 1;
-    uint64_t ops = sound.m_buffer && sound.m_buffer->position() % half == 0 ? 2 : 1;
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (plat::audio_activity(dev()) < before + ops && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    auto* stream = dynamic_cast<CHalfStream*>(&sound);
+    if (ok && stream && !wait_until([&] {
+          return !stream->m_running || (plat::event_awaited(stream->m_startEvent) &&
+                                        plat::event_awaited(stream->m_halfEvent));
+        }))
+      ADD_FAILURE() << "the stream thread does not wait for the buffer";
     return ok;
   }
   // The left channel of a capture, or both as they were.

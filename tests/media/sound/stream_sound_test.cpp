@@ -104,11 +104,14 @@ TEST_F(Stream, StopAtAHalfBoundaryRefillsTheFreeHalf) {
   ASSERT_TRUE(stream_play(b, false));
   auto played = pump(1500);
   b.m_stopRequest = 1;
-  for (int i = 0; i < 100 && b.IsPlaying(); ++i) {
-    auto out = pump(64);
-    played.insert(played.end(), out.begin(), out.end());
-  }
-  ASSERT_FALSE(b.IsPlaying());
+  // On to the next boundary, and no further: what the mixer would play once the thread has
+  // stopped the buffer is silence, which is no part of the sound.
+  bool notified = false;
+  for (int i = 0; i < 100 && !notified; ++i) plat::advance_audio(dev(), 32, true, &notified);
+  ASSERT_TRUE(notified);
+  ASSERT_TRUE(wait_until([&] { return !b.IsPlaying(); }));
+  auto out = plat::take_audio_capture(dev());
+  played.insert(played.end(), out.begin(), out.end());
   EXPECT_GT(played.size(), 2048u * 2);
   ASSERT_TRUE(stream_play(b, false));
   auto rest = pump(6000);
@@ -248,10 +251,7 @@ TEST_F(Stream, AChunkThatWillNotConvertEndsThePlaying) {
       &ds, put("bad.wav", riff("WAVE", chunk("fmt ", fmt) + chunk("data", data))).c_str(), ""));
   ASSERT_EQ(b.m_chunkSize, 8192u);
   ASSERT_TRUE(b.Play());
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (b.IsPlaying() && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_FALSE(b.IsPlaying());
+  EXPECT_TRUE(wait_until([&] { return !b.IsPlaying(); }));
   EXPECT_FALSE(b.m_buffer->playing());
   b.Stop();
   EXPECT_FALSE(b.m_thread.joinable());

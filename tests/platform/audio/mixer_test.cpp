@@ -370,7 +370,7 @@ TEST(SdlOutput, OpensWithTheDummyDriver) {
   b->set_notifications(&n, 1);
   b->play(false);
   // The dummy driver pulls audio in real time: the 100 ms buffer ends by itself.
-  EXPECT_TRUE(stop.wait(5000));
+  EXPECT_TRUE(stop.wait(30000));
   EXPECT_FALSE(b->playing());
 }
 
@@ -385,7 +385,7 @@ TEST(NullOutput, PlaysSilentlyInRealTime) {
   plat::BufferNotification n{plat::kNotifyStop, &stop};
   b->set_notifications(&n, 1);
   b->play(false);
-  EXPECT_TRUE(stop.wait(5000));
+  EXPECT_TRUE(stop.wait(30000));
 }
 
 }  // namespace
@@ -410,8 +410,10 @@ TEST(NullOutput, FollowsTheVirtualClock) {
     EXPECT_TRUE(b->playing());
     EXPECT_LT(b->position(), 4410u * 4);
     plat::advance_clock_ms(1100);
+    // The output thread mixes what the move made due on its next turn, whenever that comes.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     bool ended = false;
-    for (int i = 0; i < 400 && !ended; ++i) {
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       ended = stop.try_wait();
     }

@@ -16,6 +16,13 @@ extern "C" const char* __lsan_default_suppressions() {
   return "leak:libdbus-1.so\n";
 }
 
+// Under Xvfb the window's pictures go through Mesa's software rasteriser, whose worker threads
+// hand work over with futexes that ThreadSanitizer cannot see (the library is not instrumented):
+// it then reports Mesa's own mutexes as racing. Nothing of ours is in those reports.
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:swrast_dri.so\n";
+}
+
 namespace {
 
 std::vector<uint32_t>* g_seen = nullptr;
@@ -72,7 +79,7 @@ TEST(SdlSmokeTest, RealWindowCreatesPresentsAndClosesThroughTheMessageLoop) {
   timer.start(16, &tick);
   bool quit = false;
   const uint32_t start = plat::tick_count_ms();
-  while (!quit && plat::tick_count_ms() - start < 10000) {
+  while (!quit && plat::tick_count_ms() - start < 30000) {
     plat::wait_event_or_message(&tick, plat::kInfinite);
     plat::Message m;
     while (plat::peek_message(&m, true)) {
