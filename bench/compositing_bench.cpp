@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -481,16 +482,18 @@ std::vector<Row> rows() {
   return r;
 }
 
-// Seconds of one iteration, by benchmark name; filled by the reporter.
+// Seconds of one iteration, by benchmark name: the fastest of the repetitions, the one least
+// disturbed by other work on a shared machine (run with --benchmark_repetitions=5 or so).
 std::map<std::string, double> g_seconds;
 
 class Reporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
-      if (r.iterations > 0)
-        g_seconds[r.run_name.function_name] = r.real_accumulated_time / double(r.iterations);
+      if (r.run_type == Run::RT_Aggregate || r.iterations <= 0) continue;
+      const double t = r.real_accumulated_time / double(r.iterations);
+      auto [it, added] = g_seconds.emplace(r.run_name.function_name, t);
+      if (!added) it->second = std::min(it->second, t);
     }
     ConsoleReporter::ReportRuns(runs);
   }
