@@ -216,13 +216,13 @@ TEST_F(FpkToolTest, ListAndExtract) {
 
 // A minimal 8-bit PNG: colour type 0 (grey) or 3 (palette, with a grey palette of 256).
 std::string tiny_png(uint32_t w, uint32_t h, uint8_t colourType, const std::string& values) {
-  pngfixture::Spec spec;
-  spec.width = w;
-  spec.height = h;
-  spec.colourType = colourType;
-  spec.pixels = values;
-  if (colourType == 3) spec.chunks.push_back({"PLTE", pngfixture::grey_palette()});
-  return pngfixture::make(spec);
+  pngfixture::Picture pic;
+  pic.width = w;
+  pic.height = h;
+  pic.colourType = colourType;
+  pic.pixels = values;
+  if (colourType == 3) pic.chunks.push_back({"PLTE", pngfixture::grey_palette()});
+  return pngfixture::make(pic);
 }
 
 TEST_F(FpkToolTest, HmpWritesIndicesOrGreyLevels) {

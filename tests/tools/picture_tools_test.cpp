@@ -46,18 +46,18 @@ std::vector<uint32_t> kg_pixels(const std::string& path) {
 }
 
 TEST(PictureTools, KgKeepsSampleValues) {
-  pngfixture::Spec deep;  // 16-bit RGBA without a gamma chunk: values scale, never brighten
+  pngfixture::Picture deep;  // 16-bit RGBA without a gamma chunk: values scale, never brighten
   deep.width = 2;
   deep.colourType = 6;
   deep.bitDepth = 16;
   deep.pixels = be16(0x4040) + be16(0x8080) + be16(0x1010) + be16(0xFFFF) + be16(0x0101) +
                 be16(0xFEFE) + be16(0x7F7F) + be16(0x8080);
-  pngfixture::Spec gamma;  // 8-bit RGB that declares gamma 1.0: the stored values are the values
+  pngfixture::Picture gamma;  // 8-bit RGB that declares gamma 1.0: the stored values are the values
   gamma.width = 2;
   gamma.colourType = 2;
   gamma.pixels = std::string("\x40\x80\x10\x20\x30\xC0", 6);
   gamma.chunks.push_back({"gAMA", std::string("\x00\x01\x86\xA0", 4)});
-  pngfixture::Spec interlaced = gamma;
+  pngfixture::Picture interlaced = gamma;
   interlaced.width = 3;
   interlaced.height = 3;
   interlaced.interlaced = true;
@@ -67,7 +67,7 @@ TEST(PictureTools, KgKeepsSampleValues) {
   interlaced.pixels = interlaced.pixels.substr(6);
   const struct {
     const char* what;
-    pngfixture::Spec spec;
+    pngfixture::Picture pic;
     std::vector<uint32_t> pixels;
     const char* warning;  // on standard error, or ""
   } cases[] = {
@@ -79,13 +79,13 @@ TEST(PictureTools, KgKeepsSampleValues) {
     SCOPED_TRACE(c.what);
     testenv::TempDir dir;
     const std::string png = (dir / "in.png").string(), kg = (dir / "out.kg").string();
-    testenv::write_file(png, pngfixture::make(c.spec));
+    testenv::write_file(png, pngfixture::make(c.pic));
     std::string err;
     ASSERT_EQ(run_tool(dir, "kg", "encode " + quote(png) + " " + quote(kg), &err), 0) << err;
     std::vector<uint32_t> expect = c.pixels;
     if (expect.empty()) {  // 8-bit RGB: each pixel's three samples as they were
-      for (size_t i = 0; i + 3 <= c.spec.pixels.size(); i += 3) {
-        const auto* p = reinterpret_cast<const uint8_t*>(c.spec.pixels.data() + i);
+      for (size_t i = 0; i + 3 <= c.pic.pixels.size(); i += 3) {
+        const auto* p = reinterpret_cast<const uint8_t*>(c.pic.pixels.data() + i);
         expect.push_back(0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
       }
     }
@@ -98,13 +98,13 @@ TEST(PictureTools, KgKeepsSampleValues) {
 }
 
 TEST(PictureTools, KgReportsColourUnderTransparencyOnce) {
-  pngfixture::Spec spec;
-  spec.width = 3;
-  spec.colourType = 6;
-  spec.pixels = std::string("\x0A\x14\x1E\x00\x28\x32\x3C\x00\x01\x02\x03\xFF", 12);
+  pngfixture::Picture pic;
+  pic.width = 3;
+  pic.colourType = 6;
+  pic.pixels = std::string("\x0A\x14\x1E\x00\x28\x32\x3C\x00\x01\x02\x03\xFF", 12);
   testenv::TempDir dir;
   const std::string png = (dir / "in.png").string(), kg = (dir / "out.kg").string();
-  testenv::write_file(png, pngfixture::make(spec));
+  testenv::write_file(png, pngfixture::make(pic));
   std::string err;
   ASSERT_EQ(run_tool(dir, "kg", "encode " + quote(png) + " " + quote(kg), &err), 0);
   EXPECT_EQ(count(err, "colour under fully transparent pixels"), 1u) << err;
@@ -114,15 +114,15 @@ TEST(PictureTools, KgReportsColourUnderTransparencyOnce) {
 TEST(PictureTools, HmpReadsIndicesOfEveryLayout) {
   std::string indices;
   for (int i = 0; i < 35; ++i) indices += char(i * 7);
-  pngfixture::Spec palette;
+  pngfixture::Picture palette;
   palette.width = 7;
   palette.height = 5;
   palette.colourType = 3;
   palette.pixels = indices;
   palette.chunks.push_back({"PLTE", pngfixture::grey_palette()});
-  pngfixture::Spec interlaced = palette;
+  pngfixture::Picture interlaced = palette;
   interlaced.interlaced = true;
-  pngfixture::Spec deepGrey = palette;
+  pngfixture::Picture deepGrey = palette;
   deepGrey.colourType = 0;
   deepGrey.bitDepth = 16;
   deepGrey.chunks.clear();
@@ -130,7 +130,7 @@ TEST(PictureTools, HmpReadsIndicesOfEveryLayout) {
   for (char v : indices) deepGrey.pixels += be16(uint16_t(uint8_t(v) * 257));
   const struct {
     const char* what;
-    pngfixture::Spec spec;
+    pngfixture::Picture pic;
     const char* warning;
   } cases[] = {
       {"palette", palette, ""},
@@ -141,7 +141,7 @@ TEST(PictureTools, HmpReadsIndicesOfEveryLayout) {
     SCOPED_TRACE(c.what);
     testenv::TempDir dir;
     const std::string png = (dir / "in.png").string(), out = (dir / "out.hmp").string();
-    testenv::write_file(png, pngfixture::make(c.spec));
+    testenv::write_file(png, pngfixture::make(c.pic));
     std::string err;
     ASSERT_EQ(run_tool(dir, "hmp", quote(png) + " " + quote(out), &err), 0) << err;
     EXPECT_EQ(testenv::read_file(out).substr(8), indices);

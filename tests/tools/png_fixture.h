@@ -22,7 +22,7 @@ inline void chunk(std::string& png, const char* type, const std::string& data) {
   put32be(png, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
 }
 
-struct Spec {
+struct Picture {
   uint32_t width = 1, height = 1;
   uint8_t colourType = 0;  // 0 grey, 2 RGB, 3 palette, 4 grey+alpha, 6 RGBA
   uint8_t bitDepth = 8;    // 8 or 16 here
@@ -38,7 +38,7 @@ inline int channels(uint8_t colourType) {
 }
 
 // The filtered (filter 0) scan lines, pass by pass when interlaced (Adam7).
-inline std::string scan_lines(const Spec& s) {
+inline std::string scan_lines(const Picture& s) {
   const size_t bpp = size_t(channels(s.colourType)) * (s.bitDepth / 8);
   auto pixel = [&](uint32_t x, uint32_t y) {
     return s.pixels.substr((y * s.width + x) * bpp, bpp);
@@ -61,7 +61,7 @@ inline std::string scan_lines(const Spec& s) {
   return raw;
 }
 
-inline std::string make(const Spec& s) {
+inline std::string make(const Picture& s) {
   std::string png = "\x89PNG\r\n\x1a\n";
   std::string ihdr;
   put32be(ihdr, s.width);

@@ -55,13 +55,13 @@ std::string text_like(size_t n) {
 }
 
 std::string png_of(uint8_t colourType, uint8_t depth, uint32_t w, uint32_t h) {
-  pngfixture::Spec spec;
-  spec.width = w;
-  spec.height = h;
-  spec.colourType = colourType;
-  spec.bitDepth = depth;
-  spec.pixels.assign(size_t(w) * h * pngfixture::channels(colourType) * (depth / 8), '\x40');
-  return pngfixture::make(spec);
+  pngfixture::Picture pic;
+  pic.width = w;
+  pic.height = h;
+  pic.colourType = colourType;
+  pic.bitDepth = depth;
+  pic.pixels.assign(size_t(w) * h * pngfixture::channels(colourType) * (depth / 8), '\x40');
+  return pngfixture::make(pic);
 }
 
 // A PNG whose header claims 100000 x 100000 pixels, with almost no data behind it.
@@ -438,12 +438,12 @@ TEST(ToolCommands, AFullDiskLeavesTheEarlierOutput) {
   } unmount{mnt.string()};
   // Inputs outside the small file system, each larger than it; outputs inside it.
   testenv::write_file(dir / "big.bin", noise(200000, 1));
-  pngfixture::Spec rgba;
+  pngfixture::Picture rgba;
   rgba.width = rgba.height = 200;
   rgba.colourType = 6;
   rgba.pixels = noise(200 * 200 * 4, 2);
   testenv::write_file(dir / "noisy.png", pngfixture::make(rgba));
-  pngfixture::Spec grey;
+  pngfixture::Picture grey;
   grey.width = grey.height = 300;
   grey.pixels = noise(300 * 300, 3);
   testenv::write_file(dir / "grey.png", pngfixture::make(grey));
