@@ -15,6 +15,12 @@ CQuillon::CQuillon() {
   };
   services.findPictureCharacter = [this](const char* keyword) { return spChara.Find(keyword); };
   services.snapshotFrame = [this] { SnapshotFrame(); };
+  services.loadBgm = [this](int32_t id) { return LoadBGM(id); };
+  services.loadCg = [this](int32_t id, int index) { return LoadCG(id, index); };
+  services.loadSpecialCg = [this](int32_t id, int index) { return LoadSpecialCG(id, index); };
+  services.imageType = [this](int32_t id) { return GetImageType(id); };
+  services.loadFcg = [this](int32_t id) { return LoadFCG(id); };
+  services.loadKg = [this](int32_t id, int slot) { return LoadKG(id, slot); };
 }
 
 CQuillon::~CQuillon() = default;

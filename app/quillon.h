@@ -13,7 +13,9 @@
 #include "app/image_cache.h"
 #include "app/language.h"
 #include "app/render_snapshot.h"
+#include "app/resource_media.h"
 #include "app/resource_table.h"
+#include "app/sound_wrap.h"
 #include "app/sp_chara.h"
 #include "app/special_scene.h"
 #include "app/sprite.h"
@@ -25,9 +27,20 @@
 #include "foundation/km_string.h"
 #include "foundation/km_string_u.h"
 #include "foundation/max_path.h"
+#include "media/graphics/d3d9.h"
 #include "media/graphics/dd9_font.h"
+#include "media/graphics/dd9_surface.h"
 #include "media/graphics/dd9_texture.h"
+#include "media/movie/vmr_video.h"
+#include "media/movie/wm_reader.h"
+#include "media/sound/ds_obj.h"
+#include "media/sound/ogg.h"
 #include "platform/time/time.h"
+#include "platform/window/window.h"
+
+// The work surfaces (0 is the background picture) and the numbered image slots.
+constexpr int32_t kSurfaceCount = 7;
+constexpr int32_t kImageSlotCount = 90;
 
 // The game's own name: the title key of the data files, the application and lock name.
 constexpr char kTitleKey[] = "DUVARURIDAZO";
@@ -159,6 +172,46 @@ class CQuillon : public CApp {
   std::vector<ReplaceEntry> replaceList;
   std::vector<int32_t> voiceDivisions[kVoiceCharacters];
 
+  // --- resource loaders by id (resource_loaders.cpp). Picture loaders wait for the draw thread
+  // first (the movie loader after its id check); sound loaders never wait. A switched-off
+  // channel loads nothing and succeeds.
+  bool LoadCG(int32_t id, int32_t index);
+  bool LoadKG(int32_t id, int32_t slot);
+  // archive null: "chip.fpk".
+  bool LoadImageSlot(const char* name, int32_t slot, const char* archive);
+  bool LoadFCG(int32_t id);
+  bool LoadChipPicture(const char* name, const char* archive);
+  bool LoadBGM(int32_t id);
+  bool LoadSE(int32_t id);
+  bool LoadSystemSE(int32_t id);
+  bool LoadCV(int32_t character, int32_t voice, bool systemChannel);
+  bool LoadBGCV(int32_t number);
+  bool LoadVideo(int32_t id);
+  bool LoadSpecialCG(int32_t id, int32_t index);
+  void WaitForDrawThreadIdle(int32_t unused) const;
+  // The background viewport back to the whole logical screen.
+  void ResetViewport();
+
+  // --- graphics device, pictures, movies and sound channels the loaders fill
+  CD3D9 d3d;
+  CDD9Surface surfaces[kSurfaceCount];
+  CDD9Texture images[kImageSlotCount];  // slot 56 holds the face picture
+  CFPKWMDX9Reader wmReader;             // the movie played as the background
+  CVMRVideo video;
+  CDSObj soundDevice;
+  CSoundWrap bgm;
+  CSoundWrap se;
+  CSoundWrap systemSe;
+  COGGS cv;
+  CSoundWrap bgcv;
+  uint8_t movieBackground = 0;  // the background is a movie of wmReader
+  // The part of the background picture stretched over the screen, when customViewport is set.
+  plat::Rect viewport{0, 0, 1280, 720};
+  uint8_t customViewport = 0;
+  plat::WindowHandle mainWindow = nullptr;  // the game window, once it is made
+  // What the loaders load through; tests put a recorder here.
+  ResourceMedia* media = &ResourceMedia::Direct();
+
   // --- the collaborators of the frame and of the resets
   GameServices services;
 
@@ -249,6 +302,16 @@ class CQuillon : public CApp {
 
   // A table file of "data.fpk" (or of the archive a replacement list names) as UTF-8 text.
   bool ReadTableText(const char* file, CKMStringU8& text) const;
+  // Loader steps (resource_loaders.cpp).
+  CKMString ArchiveForCode(int32_t code, const char* base, const char* second) const;
+  // The install folder joined with the archive name; false when that does not fit.
+  bool PicturePath(const CKMString& archive, char* path, size_t size) const;
+  // Closes the movie background, resets the viewport and clears movieBackground.
+  void ResetBackground();
+  bool LoadPictureOrKG(CDD9Texture& texture, bool kg, const char* member, const char* path);
+  bool LoadSoundEntry(CSoundWrap& channel, const ResourceEntry* table, size_t count, int32_t id,
+                      bool off, const CKMString& base, const char* second, const char* logFormat);
+  const char* SeBaseArchive() const;
   // Frame steps (frame.cpp).
   void UpdateCursor();
   void HandleModeKey();

@@ -79,6 +79,16 @@ bool CQuillon::LoadTables() {
     }
   }
 
+  // A miss of the image cache on the draw thread reads these names: no draw may run meanwhile.
+  WaitForDrawThread();
+  imageCache.SetArchives("kg.fpk", "");
+
+  // A missing or unreadable definition file leaves no decorations; it is no table failure.
+  decorations.clear();
+  CKMString decorationArchive = "kgdeco.fpk";
+  FindPatchArchive(decorationArchive, "def.json");
+  LoadDecorationDefs(decorations, "def.json", decorationArchive.GetString());
+
   // Later entries overwrite earlier ones: the patch archive wins over the content slots, and a
   // higher slot over a lower one.
   for (const ReplaceEntry& r : replaceList) {

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/quillon.h"
 #include "tests/app/app_fixture.h"
@@ -183,6 +185,50 @@ TEST_F(ResourceTablesTest, VoiceDivisionsFromDataArchive) {
   EXPECT_EQ((std::vector<int32_t>{120, 250}), app->voiceDivisions[3]);
   EXPECT_EQ((std::vector<int32_t>{5}), app->voiceDivisions[0]);
   EXPECT_TRUE(app->voiceDivisions[7].empty()) << "a new reading starts empty";
+}
+
+TEST_F(ResourceTablesTest, TheCacheArchivesChangeOnlyWhileNoDrawRuns) {
+  PackData({});
+  app->drawBusy = true;
+  std::atomic<bool> done{false};
+  std::thread load([&] {
+    app->LoadTables();
+    done = true;
+  });
+  for (int spin = 0; spin < 2000 && !done; ++spin) std::this_thread::yield();
+  EXPECT_FALSE(done.load()) << "the table load went on while a draw was busy";
+  app->drawBusy.store(false, std::memory_order_release);
+  app->drawBusy.notify_all();
+  load.join();
+  EXPECT_STREQ("kg.fpk", app->imageCache.GetBaseArchive().GetString());
+  EXPECT_STREQ("", app->imageCache.GetFallbackArchive().GetString());
+  // The cache looks its pictures up in the replacement lists too.
+  app->replaceList.push_back(ReplaceEntry{kReplaceChar, 99, "ka.kg"});
+  app->content.patchArchive = "patch99.fpk";
+  CKMString archive = "kg.fpk";
+  ASSERT_TRUE(app->imageCache.findPatchArchive);
+  EXPECT_TRUE(app->imageCache.findPatchArchive(archive, "KA.KG"));
+  EXPECT_STREQ("patch99.fpk", archive.GetString());
+}
+
+TEST_F(ResourceTablesTest, DecorationsComeWithTheTablesFromTheirArchiveOrItsReplacement) {
+  PackData({});
+  Pack("kgdeco.fpk", {{"def.json", R"([{"id": 4, "texture": "base.png"}])"}});
+  Pack("patch99.fpk", {{"def.json", R"([{"id": 7, "texture": "patch.png"}])"}});
+  app->decorations.push_back(DecorationDef{});
+  ASSERT_TRUE(app->LoadTables());
+  ASSERT_EQ(1u, app->decorations.size());
+  EXPECT_EQ(4, app->decorations[0].id);
+  app->content.patchArchive = "patch99.fpk";
+  app->replaceList.push_back(ReplaceEntry{kReplaceData, 99, "DEF.JSON"});
+  ASSERT_TRUE(app->LoadTables());
+  ASSERT_EQ(1u, app->decorations.size());
+  EXPECT_STREQ("patch.png", app->decorations[0].texture);
+  // Without a definition file the list is empty and the tables still load.
+  app->replaceList.clear();
+  std::filesystem::remove(install() / "kgdeco.fpk");
+  EXPECT_TRUE(app->LoadTables());
+  EXPECT_TRUE(app->decorations.empty());
 }
 
 TEST_F(ResourceTablesTest, ImageTypeAndNameByAnyId) {

@@ -1,3 +1,3 @@
-# The install trees of these tests are built with the fpk, profile and tables tools.
+# The install trees of these tests are built with the fpk, kg, profile and tables tools.
 set(TEST_DEPS app)
-cmake_language(DEFER CALL add_dependencies test_app fpk profile tables)
+cmake_language(DEFER CALL add_dependencies test_app fpk kg profile tables)
