@@ -96,8 +96,10 @@ __attribute__((target("avx2"))) int fused_4444_loop(const uint8_t* src, uint32_t
     // Transparent texels blend to the target as it was (glyphs are mostly empty).
     if (B != FusedBlend::kCopy && _mm_testz_si128(v, _mm_set1_epi16(int16_t(0xF000)))) {
       if (or_bits) {
+        // Written only where the unused bits are not all set yet, which they mostly are.
         __m256i* q = reinterpret_cast<__m256i*>(dst + i);
-        _mm256_storeu_si256(q, _mm256_or_si256(_mm256_loadu_si256(q), or_mask));
+        const __m256i d = _mm256_loadu_si256(q);
+        if (!_mm256_testc_si256(d, or_mask)) _mm256_storeu_si256(q, _mm256_or_si256(d, or_mask));
       }
       continue;
     }

@@ -49,7 +49,8 @@ bool make_map(const RasterVertex& p0, const RasterVertex& p1, const RasterVertex
   if (det == 0) return false;
   m->x0 = p0.x;
   m->y0 = p0.y;
-  for (int st = 0; st < int(kMaxStages); ++st) {
+  // Stages past the last enabled one are never sampled.
+  for (int st = 0; st < s.stage_count; ++st) {
     for (int c = 0; c < 2; ++c) {
       const double a0 = p0.uv[st][c];
       const double d1 = double(p1.uv[st][c]) - a0, d2 = double(p2.uv[st][c]) - a0;
