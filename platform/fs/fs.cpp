@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/fs/fs_operations.h"
 #include "platform/text/ascii.h"
 #include "platform/text/text.h"
 
@@ -357,13 +358,18 @@ bool is_directory(std::string_view program_path) {
 }
 
 bool delete_file(std::string_view program_path) {
-  if (program_path.empty()) return false;
+  if (program_path.empty() || !fs_internal::begin_operation()) return false;
   return ::unlink(to_os_path(program_path).c_str()) == 0;
 }
 
 bool rename_file(std::string_view from, std::string_view to) {
-  if (from.empty() || to.empty()) return false;
+  if (from.empty() || to.empty() || !fs_internal::begin_operation()) return false;
   return ::rename(to_os_path(from).c_str(), to_os_path(to).c_str()) == 0;
+}
+
+bool link_file(std::string_view existing, std::string_view name) {
+  if (existing.empty() || name.empty() || !fs_internal::begin_operation()) return false;
+  return ::link(to_os_path(existing).c_str(), to_os_path(name).c_str()) == 0;
 }
 
 bool create_directory(std::string_view program_path) {

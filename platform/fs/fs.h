@@ -62,6 +62,8 @@ bool is_directory(std::string_view program_path);
 bool delete_file(std::string_view program_path);
 // Moves a file, replacing an existing target in one step.
 bool rename_file(std::string_view from, std::string_view to);
+// A second name for an existing file (the same contents, no copy); false when name exists.
+bool link_file(std::string_view existing, std::string_view name);
 // Creates one folder; an existing folder counts as success.
 bool create_directory(std::string_view program_path);
 
@@ -108,6 +110,9 @@ class ReplacingFile {
   // Rewrites bytes already written (a header whose fields are known only at the end).
   bool write_at(uint64_t offset, const void* data, size_t size);
   uint64_t size() const { return size_; }
+  // Pushes everything written so far to the storage device without putting the file in place,
+  // so that a caller can learn that the write went through before it changes anything else.
+  bool sync(std::string* error = nullptr);
   bool commit(std::string* error = nullptr);
   // Removes the temporary; the target stays as it was.
   void abandon();
@@ -122,6 +127,7 @@ class ReplacingFile {
   std::string target_, temp_, failure_;
   std::string pending_;  // appended bytes not yet written, from offset written_
   uint64_t size_ = 0, written_ = 0;
+  bool synced_ = false;  // nothing was written since the last sync
 };
 
 }  // namespace plat

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/fs/fs.h"
+#include "platform/fs/fs_operations.h"
 
 namespace plat {
 namespace {
@@ -35,6 +36,7 @@ bool ReplacingFile::open(const std::string& os_path, std::string* error, unsigne
   failure_.clear();
   pending_.clear();
   size_ = written_ = 0;
+  synced_ = false;
   if (os_path.empty() || os_path.back() == '/') return set_error(error, "no file name");
   struct stat st;
   const bool replacing = ::stat(os_path.c_str(), &st) == 0;
@@ -58,6 +60,7 @@ bool ReplacingFile::open(const std::string& os_path, std::string* error, unsigne
       fd_ = fd;
       temp_ = temp;
       target_ = os_path;
+      if (fs_internal::take_injected_failure(os_path)) failure_ = "injected write failure";
       return true;
     }
     if (errno != EEXIST) return set_error(error, std::strerror(errno));
@@ -91,6 +94,7 @@ bool ReplacingFile::flush() {
 
 bool ReplacingFile::write_at(uint64_t offset, const void* data, size_t size) {
   if (fd_ < 0 || !failure_.empty() || !flush()) return false;
+  synced_ = false;
   if (!write_through(offset, data, size)) return false;
   if (offset + size > size_) size_ = written_ = offset + size;
   return true;
@@ -99,9 +103,22 @@ bool ReplacingFile::write_at(uint64_t offset, const void* data, size_t size) {
 bool ReplacingFile::write(const void* data, size_t size) {
   constexpr size_t kGather = size_t(1) << 16;
   if (fd_ < 0 || !failure_.empty()) return false;
+  synced_ = false;
   pending_.append(static_cast<const char*>(data), size);
   size_ += size;
   return pending_.size() < kGather || flush();
+}
+
+bool ReplacingFile::sync(std::string* error) {
+  if (fd_ < 0) return set_error(error, "nothing open");
+  if (!flush()) return set_error(error, failure_);
+  if (synced_) return true;
+  if (::fsync(fd_) != 0) {
+    failure_ = std::strerror(errno);
+    return set_error(error, failure_);
+  }
+  synced_ = true;
+  return true;
 }
 
 bool ReplacingFile::commit(std::string* error) {
@@ -112,9 +129,10 @@ bool ReplacingFile::commit(std::string* error) {
     return set_error(error, why);
   }
   std::string why;
-  if (::fsync(fd_) != 0) why = std::strerror(errno);
+  if (!synced_ && ::fsync(fd_) != 0) why = std::strerror(errno);
   if (::close(fd_) != 0 && why.empty()) why = std::strerror(errno);
   fd_ = -1;
+  if (why.empty() && !fs_internal::begin_operation()) why = "stopped before putting the file in place";
   if (why.empty() && ::rename(temp_.c_str(), target_.c_str()) != 0) why = std::strerror(errno);
   if (!why.empty()) {
     ::unlink(temp_.c_str());
