@@ -257,6 +257,11 @@ EventWaits event_waits(const Event& event) {
   return EventWaits{s.set, s.waiters, s.blocks};
 }
 
+uint64_t earliest_wait_deadline_us() {
+  std::lock_guard<std::mutex> lock(g_mu);
+  return g_deadlines.empty() ? UINT64_MAX : *g_deadlines.begin();
+}
+
 void Event::reset() {
   std::lock_guard<std::mutex> lock(g_mu);
   state_->set = false;

@@ -1,4 +1,5 @@
-// Test controls of the events: who waits for one, and whether it is set.
+// Test controls of the events and the virtual clock: who waits for an event, whether it is set,
+// and what the threads blocked on the virtual clock wait for.
 #pragma once
 
 #include <cstdint>
@@ -20,5 +21,9 @@ inline bool event_awaited(const Event& event) {
   const EventWaits w = event_waits(event);
   return !w.set && w.waiters > 0;
 }
+
+// The earliest deadline (virtual microseconds) of the threads now blocked in a timed wait on the
+// virtual clock; UINT64_MAX when none is. Periodic timers do not count.
+uint64_t earliest_wait_deadline_us();
 
 }  // namespace plat

@@ -18,6 +18,7 @@
 #include "platform/gpu/gpu.h"
 #include "platform/gpu/gpu_testing.h"
 #include "platform/time/time.h"
+#include "platform/time/time_testing.h"
 #include "tests/media/movie/movie_test_window.h"
 #include "tests/support/test_env.h"
 
@@ -79,22 +80,32 @@ class MovieSinksTest : public ::testing::Test {
     return d3d_.get();
   }
 
+  // Whether a thread is blocked on the virtual clock until a time still to come: the movie
+  // thread then waits for its next picture.
+  static bool MovieThreadWaits() {
+    const uint64_t due = plat::earliest_wait_deadline_us();
+    return due != UINT64_MAX && due > plat::now_us();
+  }
+
   // Moves the clock by one picture (40 ms; none at the first) and waits (real time) until pred
-  // holds. Should the movie thread have read the clock before the move but started its wait
-  // only after it (its deadline then lies beyond), the clock is nudged on by a millisecond at a
-  // time; then a step may bring two pictures.
+  // holds. The move waits until the movie thread is blocked until its next picture: moved while
+  // the thread has read the clock but not yet started to wait, its deadline would lie a picture
+  // further on, and that step would bring two pictures. Should pred still not hold while the
+  // thread waits again, the clock goes on to that wait's deadline and no further. The deadline
+  // only matters when the movie never gets there.
   template <class Pred>
   static bool Step(Pred pred, bool first = false) {
-    if (!first) plat::advance_clock_ms(40);
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    auto nudge = std::chrono::steady_clock::now() + 100ms;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    if (!first) {
+      while (!MovieThreadWaits() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(200us);
+      plat::advance_clock_ms(40);
+    }
     while (!pred()) {
-      const auto now = std::chrono::steady_clock::now();
-      if (now > deadline) return false;
-      if (now > nudge) {
-        plat::advance_clock_ms(1);
-        nudge = now + 20ms;
-      }
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      const uint64_t due = plat::earliest_wait_deadline_us();
+      if (due != UINT64_MAX && due > plat::now_us() && !pred())
+        plat::advance_clock_us(due - plat::now_us());
       std::this_thread::sleep_for(200us);
     }
     return true;
@@ -240,9 +251,11 @@ TEST_F(MovieSinksTest, CopyingModeKeepsTheNewestPictureWhateverItsWidth) {
     EXPECT_FALSE(g->CopyToSurface(&work));  // nothing yet
     ASSERT_TRUE(v.Play());
     int last = -5;
+    uint64_t copied = 0;
     for (int i = 0; i < 4; ++i) {
       SCOPED_TRACE(i);
-      ASSERT_TRUE(Step([&] { return g->GetCopiedCount() >= uint64_t(i + 1); }, i == 0));
+      ASSERT_TRUE(Step([&] { return g->GetCopiedCount() > copied; }, i == 0));
+      copied = g->GetCopiedCount();
       ASSERT_TRUE(g->CopyToSurface(&work));
       const std::vector<uint32_t> px = SurfacePixels(&work);
       ASSERT_EQ(px.size(), size_t(w) * 90);

@@ -391,22 +391,6 @@ TEST_F(MovieTest, TheEndIsReportedExactlyOnce) {
   EXPECT_FALSE(m.next_event(nullptr));
 }
 
-// With the clock moved by hand (auto-advance off), a movie only gets as far as the test lets it.
-// Moves it in small steps until pred holds.
-template <class Pred>
-bool advance_until(Recorder& r, Pred pred) {
-  for (int i = 0; i < 4000; ++i) {
-    {
-      std::lock_guard<std::mutex> l(r.mu);
-      if (pred()) return true;
-    }
-    plat::advance_clock_ms(5);
-    std::this_thread::sleep_for(200us);
-  }
-  std::lock_guard<std::mutex> l(r.mu);
-  return pred();
-}
-
 TEST_F(MovieTest, PauseHoldsStopRewindsAndPlayStartsAgain) {
   // The clock moves only to the deadlines the movie thread waits for, so no picture is ever
   // late; at the fifth and the eighth picture the movie thread itself freezes the clock, which
@@ -462,13 +446,21 @@ TEST_F(MovieTest, PauseHoldsStopRewindsAndPlayStartsAgain) {
 }
 
 TEST_F(MovieTest, RewindWhilePlayingGoesOnFromTheStart) {
-  plat::set_auto_advance(false);
+  // The clock moves only to the deadlines the movie thread waits for; at the tenth picture the
+  // movie thread itself freezes it, which holds the movie there, playing, until the test
+  // rewinds it.
   Recorder r;
   r.keep_pixels = false;
+  plat::MovieOptions o = r.options();
+  auto record = o.on_frame;
+  o.on_frame = [&r, record](const plat::VideoFrame& f) {
+    record(f);
+    if (r.frame_count() == 10) plat::set_auto_advance(false);
+  };
   plat::Movie m;
-  ASSERT_TRUE(open(m, "clip.wmv", r.options())) << m.error();
+  ASSERT_TRUE(open(m, "clip.wmv", std::move(o))) << m.error();
   ASSERT_TRUE(m.play());
-  ASSERT_TRUE(advance_until(r, [&] { return r.frames.size() >= 10; }));
+  ASSERT_TRUE(r.wait([&] { return r.frames.size() >= 10; }));
   ASSERT_TRUE(m.rewind());
   const size_t mark = r.frame_count();
   EXPECT_TRUE(m.playing());

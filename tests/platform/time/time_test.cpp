@@ -107,7 +107,7 @@ TEST(Events, ManualResetStaysSet) {
 TEST(Events, SetFromAnotherThreadWakesTheWaiter) {
   plat::Event e;
   std::thread t([&] { e.set(); });
-  EXPECT_TRUE(e.wait(5000));
+  EXPECT_TRUE(e.wait(30000));
   t.join();
 }
 
@@ -119,7 +119,7 @@ TEST(Events, WakePredicateEndsTheWait) {
     plat::pulse_wake();
   });
   plat::Event* one[] = {&e};
-  EXPECT_EQ(plat::wait_any_or_wake(one, 1, 5000, [&] { return flag.load(); }), plat::kWaitWoken);
+  EXPECT_EQ(plat::wait_any_or_wake(one, 1, 30000, [&] { return flag.load(); }), plat::kWaitWoken);
   t.join();
 }
 

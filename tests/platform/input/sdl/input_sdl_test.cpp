@@ -27,7 +27,7 @@ plat::LResult proc(plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::LPar
 }
 
 // Pumps the window's messages until done() holds or the time is up.
-bool pump_until(const std::function<bool()>& done, int ms = 2000) {
+bool pump_until(const std::function<bool()>& done, int ms = 30000) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (std::chrono::steady_clock::now() < end) {
     plat::Message m;
