@@ -21,6 +21,21 @@ CQuillon::CQuillon() {
   services.imageType = [this](int32_t id) { return GetImageType(id); };
   services.loadFcg = [this](int32_t id) { return LoadFCG(id); };
   services.loadKg = [this](int32_t id, int slot) { return LoadKG(id, slot); };
+  services.playBgmById = [this](int32_t id) { PlayBGM(id); };
+  services.playLoadedBgm = [this](bool looped) {
+    if (bgm.active) looped ? bgm.active->PlayLoop() : bgm.active->Play();
+  };
+  services.stopBgm = [this] { bgm.Stop(); };
+  services.setBgmVolume = [this](int32_t volume) { SetBGMVolume(uint32_t(volume)); };
+  services.voicePlaying = [this] { return cv.IsPlaying(); };
+  services.stopVoice = [this] { cv.Stop(); };
+  services.bgcvPlaying = [this] { return bgcv.IsPlaying(); };
+  services.stopBgcv = [this] { bgcv.Stop(); };
+  services.playLoadedBgcvLooped = [this] { bgcv.PlayLoop(); };
+  services.playBgcvById = [this](int32_t id, bool looped) { PlayBGCV(id, looped); };
+  services.stopSe = [this] { se.Stop(); };
+  services.playSystemVoice = [this](int event) { PlaySystemVoice(event); };
+  setMovieAttenuation = [this](int32_t attenuation) { video.SetVolume(attenuation); };
 }
 
 CQuillon::~CQuillon() = default;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "app/config.h"
@@ -212,6 +213,37 @@ class CQuillon : public CApp {
   // What the loaders load through; tests put a recorder here.
   ResourceMedia* media = &ResourceMedia::Direct();
 
+  // --- sound service and sound channels (sound_service.cpp). A channel is off when its switch
+  // or the master switch is set; an off channel plays nothing, and the BGM and background voice
+  // still remember what they would play. Results are 0, or -1 for a refused volume or a failed
+  // load (after its box).
+  bool PlayBGM(int32_t id);  // -1 stops
+  bool PlayBGMOnce(int32_t id);
+  void StopBGM();
+  // Fades the playing BGM out and starts id (-1: silence) at the end of the fade.
+  int32_t ChangeBGM(int32_t id);
+  int32_t SetBGMVolume(uint32_t volume);
+  int32_t SetSEVolume(uint32_t volume);
+  int32_t SetSystemSEVolume(uint32_t volume);
+  int32_t SetBGCVVolume(uint32_t volume);
+  int32_t SetMovieVolume(uint32_t volume);
+  int32_t SetCVVolume(uint32_t volume, int32_t character);
+  int32_t PlaySE(int32_t id);
+  int32_t PlaySELoop(int32_t id);
+  int32_t StopSE();
+  int32_t PlayCV(int32_t character, int32_t voice, bool loop);
+  int32_t StopCV();
+  int32_t PlaySysCV(int32_t character, int32_t voice);
+  int32_t PlayBGCV(int32_t number, bool loop);  // -1 stops
+  int32_t StopBGCV();
+  // System sound k (0..7): an effect on the system channel, an ordinary effect, or a system voice.
+  void PlaySystemSE(int32_t k);
+  void PlaySystemVoice(int32_t event);
+  // Frees every channel's sound and the voice buffer, then releases the device; safe to repeat.
+  void ReleaseSound();
+  // The movie player's volume as an attenuation (the player itself unless a test records it).
+  std::function<void(int32_t attenuation)> setMovieAttenuation;
+
   // --- the collaborators of the frame and of the resets
   GameServices services;
 
@@ -312,6 +344,12 @@ class CQuillon : public CApp {
   bool LoadSoundEntry(CSoundWrap& channel, const ResourceEntry* table, size_t count, int32_t id,
                       bool off, const CKMString& base, const char* second, const char* logFormat);
   const char* SeBaseArchive() const;
+  // Sound service steps (sound_service.cpp).
+  bool SoundOff(uint8_t channelOff) const;
+  bool VoiceSlotOn(int32_t character) const;
+  bool StartBgm(int32_t id, bool loop);
+  int32_t StartSe(int32_t id, bool loop);
+  int32_t SetChannelVolume(CDSBObj* object, uint32_t volume);
   // Frame steps (frame.cpp).
   void UpdateCursor();
   void HandleModeKey();

@@ -126,13 +126,17 @@ class SoundTest : public ::testing::Test {
   // wait until the thread has done so and waits for the next notification (or has ended).
   bool stream_play(CDSBObj& sound, bool loop) {
     bool ok = loop ? sound.PlayLoop() : sound.Play();
+    if (ok) await_stream_start(sound);
+    return ok;
+  }
+  // The wait of stream_play, for a sound that another call has just started.
+  void await_stream_start(CDSBObj& sound) {
     auto* stream = dynamic_cast<CHalfStream*>(&sound);
-    if (ok && stream && !wait_until([&] {
+    if (stream && !wait_until([&] {
           return !stream->m_running || (plat::event_awaited(stream->m_startEvent) &&
                                         plat::event_awaited(stream->m_halfEvent));
         }))
       ADD_FAILURE() << "the stream thread does not wait for the buffer";
-    return ok;
   }
   // The left channel of a capture, or both as they were.
   static std::vector<int16_t> left(const std::vector<int16_t>& stereo) {
