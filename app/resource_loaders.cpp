@@ -129,8 +129,7 @@ bool CQuillon::LoadKG(int32_t id, int32_t slot) {
       return false;
     case kResourcePicture:
     case kResourceKG:
-      return LoadPictureOrKG(images[slot], entry.type == kResourceKG, entry.name.GetString(),
-                             path);
+      return LoadPictureOrKG(images[slot], entry.type == kResourceKG, entry.name.GetString(), path);
     default:
       ShowSystemErrorByKey("fileInvalidKGType", id);
       return false;
@@ -210,13 +209,13 @@ bool CQuillon::LoadSoundEntry(CSoundWrap& channel, const ResourceEntry* table, s
 }
 
 bool CQuillon::LoadBGM(int32_t id) {
-  return LoadSoundEntry(bgm, bgmTable, kBgmTableSize, id, system.bgmOff != 0, "bgm.fpk",
-                        "bgm2.fpk", "INFO: LoadBGM %2d %s\n");
+  return LoadSoundEntry(bgm, bgmTable, kBgmTableSize, id, system.bgmOff != 0, "bgm.fpk", "bgm2.fpk",
+                        "INFO: LoadBGM %2d %s\n");
 }
 
 bool CQuillon::LoadSE(int32_t id) {
-  return LoadSoundEntry(se, seTable, kSeTableSize, id, system.seOff != 0, SeBaseArchive(),
-                        "se.fpk", "INFO: LoadSE %2d %s\n");
+  return LoadSoundEntry(se, seTable, kSeTableSize, id, system.seOff != 0, SeBaseArchive(), "se.fpk",
+                        "INFO: LoadSE %2d %s\n");
 }
 
 bool CQuillon::LoadSystemSE(int32_t id) {

@@ -10,8 +10,8 @@ ResourceMedia& ResourceMedia::Direct() {
 
 bool ResourceMedia::LoadSurface(CDD9Surface& surface, CD3D9* device, const char* member,
                                 const char* path, bool systemMemory) {
-  return surface.LoadFromArchive(device, device ? device->GetDisplayFormat() : D3DFORMAT(),
-                                 member, path, systemMemory);
+  return surface.LoadFromArchive(device, device ? device->GetDisplayFormat() : D3DFORMAT(), member,
+                                 path, systemMemory);
 }
 
 bool ResourceMedia::CreateSurface(CDD9Surface& surface, CD3D9* device, int32_t width,

@@ -144,9 +144,8 @@ void ReadMovieTable(std::string_view text, ResourceEntry* table, size_t count) {
   });
 }
 
-void ParseReplaceList(std::string_view text, int32_t archiveCode,
-                      std::vector<ReplaceEntry>* list) {
-  static constexpr std::string_view kSections[] = {"!CHAR", "!BMP",  "!BGM",  "!SE",
+void ParseReplaceList(std::string_view text, int32_t archiveCode, std::vector<ReplaceEntry>* list) {
+  static constexpr std::string_view kSections[] = {"!CHAR",  "!BMP",  "!BGM",  "!SE",
                                                    "!MOVIE", "!DATA", "!FACE", "!CHIP"};
   int32_t kind = kReplaceNone;
   ForEachLine(text, [&](std::string_view raw) {

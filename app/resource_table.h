@@ -27,8 +27,8 @@ enum ResourceType : int32_t {
 };
 
 // Archive codes: where an entry's file lies.
-constexpr int32_t kArchiveBase = 0;    // the base archive of the kind ("cg.fpk", "se.fpk"...)
-constexpr int32_t kArchiveSecond = 1;  // the kind's second archive ("cg2.fpk", "bgm2.fpk")
+constexpr int32_t kArchiveBase = 0;       // the base archive of the kind ("cg.fpk", "se.fpk"...)
+constexpr int32_t kArchiveSecond = 1;     // the kind's second archive ("cg2.fpk", "bgm2.fpk")
 constexpr int32_t kArchiveFirstDlc = 50;  // 50..59: content slot code - 50
 constexpr int32_t kArchivePatch = 99;
 

@@ -54,8 +54,7 @@ bool CQuillon::LoadTables() {
   }
   const char* const files[] = {ImageTableFile(system.imageTableVariant),
                                SeTableFile(system.seTableVariant, env.useIma != 0),
-                               BgmTableFile(system.bgmTableVariant, env.useIma != 0),
-                               "movie.tbl"};
+                               BgmTableFile(system.bgmTableVariant, env.useIma != 0), "movie.tbl"};
   for (int i = 0; i < 4; ++i) {
     text.Empty();
     if (!ReadTableText(files[i], text)) {

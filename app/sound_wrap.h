@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "media/sound/dsb_stream.h"
 #include "media/sound/ds_obj.h"
+#include "media/sound/dsb_stream.h"
 #include "media/sound/ogg.h"
 
 class CSoundWrap {

@@ -1,6 +1,6 @@
 // Reading the resource tables at full size (8000 pictures, 700 sound effects, 60 pieces of music,
-// 40 movies, 300 characters) with a 100-entry replacement list, beside the floor of reading the
-// same five files out of the archive without parsing them.
+// 40 movies, 300 characters) with a 100-entry replacement list and 100 decorations, beside the
+// floor of reading the same five files out of the archive without parsing them.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -60,11 +60,21 @@ class Install {
     list += "!SE\n";
     for (int i = 0; i < 20; ++i) list += "se" + std::to_string(i * 31) + ".ogg\n";
     Write(src / "replace.txt", list);
+    std::string defs = "[";
+    for (int i = 0; i < 100; ++i) {
+      defs += std::string(i ? "," : "") + "{\"id\": " + std::to_string(i) +
+              ", \"offsetx\": -12, \"offsety\": 30, \"scale\": 0.75, \"angle\": 15, "
+              "\"anchor\": " +
+              std::to_string(i % 9) + ", \"texture\": \"deco" + std::to_string(i) + ".png\"}";
+    }
+    Write(src / "def.json", defs + "]");
     const std::string tool = std::string(QUILLON_BINARY_DIR) + "/tools/fpk/fpk";
-    std::string cmd = "'" + tool + "' pack '" + (dir_ / "data.fpk").string() + "' --layout hashed --pack zlc2";
+    std::string cmd =
+        "'" + tool + "' pack '" + (dir_ / "data.fpk").string() + "' --layout hashed --pack zlc2";
     for (const char* f : kFiles) cmd += " '" + (src / f).string() + "'";
     cmd += " >/dev/null && '" + tool + "' pack '" + (dir_ / "patch01.fpk").string() + "' '" +
-           (src / "replace.txt").string() + "' >/dev/null";
+           (src / "replace.txt").string() + "' >/dev/null && '" + tool + "' pack '" +
+           (dir_ / "kgdeco.fpk").string() + "' '" + (src / "def.json").string() + "' >/dev/null";
     if (std::system(cmd.c_str()) != 0) std::abort();
     fs::current_path(dir_);
     for (const char* f : kFiles) bytes += fs::file_size(src / f);
@@ -93,6 +103,7 @@ void BM_LoadTables(benchmark::State& state) {
   for (auto _ : state) {
     if (!app->LoadTables()) state.SkipWithError("tables not read");
   }
+  if (app->decorations.size() != 100) state.SkipWithError("decorations not read");
   benchmark::DoNotOptimize(app->imageTable[12].archiveCode);
   state.SetBytesProcessed(int64_t(state.iterations() * TheInstall().bytes));
 }
@@ -118,11 +129,14 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   bench_support::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double tables = reporter.rate["BM_LoadTables"], floor = reporter.rate["BM_ReadTableFilesOnly"];
+  const double tables = reporter.rate["BM_LoadTables"],
+               floor = reporter.rate["BM_ReadTableFilesOnly"];
   if (tables > 0 && floor > 0) {
     const double ms = double(TheInstall().bytes) / tables * 1e3;
-    std::printf("LoadTables: %.2f ms a load (target 8 ms), %.1f x the time of only reading the files\n",
-                ms, floor / tables);
+    std::printf(
+        "LoadTables: %.2f ms of processor time a load (target 8 ms), %.1f x the time of only "
+        "reading the files\n",
+        ms, floor / tables);
   }
   benchmark::Shutdown();
   return 0;

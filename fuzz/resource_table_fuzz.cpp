@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // dominate every run).
   static size_t used = kImageTableSize;
   for (size_t i = 0; i < used; ++i) table[i] = ResourceEntry();
-  const size_t counts[] = {kCharaTableSize, kImageTableSize, kSeTableSize, kBgmTableSize,
-                           kMovieTableSize, 0, 0};
+  const size_t counts[] = {
+      kCharaTableSize, kImageTableSize, kSeTableSize, kBgmTableSize, kMovieTableSize, 0, 0};
   used = counts[data[0] % 7];
   ResourceNameMap names;
   switch (data[0] % 7) {

@@ -36,8 +36,7 @@ std::string Bmp24(uint32_t rgb) {
     px += r;
   }
   return "BM" + Le(uint32_t(54 + px.size()), 4) + Le(0, 4) + Le(54, 4) + Le(40, 4) + Le(kW, 4) +
-         Le(kH, 4) + Le(1, 2) + Le(24, 2) + Le(0, 4) + Le(uint32_t(px.size()), 4) + Le(0, 16) +
-         px;
+         Le(kH, 4) + Le(1, 2) + Le(24, 2) + Le(0, 4) + Le(uint32_t(px.size()), 4) + Le(0, 16) + px;
 }
 
 std::string Encoded(uint32_t argb, bool jpeg) {
@@ -60,9 +59,8 @@ std::vector<uint32_t> ReadSurface(CDD9Surface& s) {
   if (!s.Lock(nullptr, plat::gpu::kLockReadOnly)) return out;
   for (uint32_t y = 0; y < s.GetHeight(); ++y)
     for (uint32_t x = 0; x < s.GetWidth(); ++x)
-      out.push_back(
-          plat::gpu::decode_pixel(s.GetFormat(), s.GetBits() + y * s.GetPitch() + x * 4) |
-          0xFF000000u);
+      out.push_back(plat::gpu::decode_pixel(s.GetFormat(), s.GetBits() + y * s.GetPitch() + x * 4) |
+                    0xFF000000u);
   s.Unlock();
   return out;
 }
@@ -158,10 +156,10 @@ TEST_F(LoaderDeviceTest, MusicOfBothKindsLoadsAndPlays) {
   ASSERT_TRUE(app->soundDevice.Init(nullptr, false));
   std::string pcm;
   for (int i = 0; i < 22050; ++i) pcm += Le(uint32_t(int16_t((i * 97) % 20000 - 10000)), 2);
-  const std::string fmt = Le(1, 2) + Le(1, 2) + Le(22050, 4) + Le(44100, 4) + Le(2, 2) +
-                          Le(16, 2) + Le(0, 2);
-  const std::string wav = "RIFF" + Le(uint32_t(4 + 8 + fmt.size() + 8 + pcm.size()), 4) +
-                          "WAVE" + "fmt " + Le(uint32_t(fmt.size()), 4) + fmt + "data" +
+  const std::string fmt =
+      Le(1, 2) + Le(1, 2) + Le(22050, 4) + Le(44100, 4) + Le(2, 2) + Le(16, 2) + Le(0, 2);
+  const std::string wav = "RIFF" + Le(uint32_t(4 + 8 + fmt.size() + 8 + pcm.size()), 4) + "WAVE" +
+                          "fmt " + Le(uint32_t(fmt.size()), 4) + fmt + "data" +
                           Le(uint32_t(pcm.size()), 4) + pcm;
   testenv::write_file(tmp_ / "w.wav", wav);
   ASSERT_EQ(0, testenv::run("oggenc -Q -o " + Quote((tmp_ / "m.ogg").string()) + " " +

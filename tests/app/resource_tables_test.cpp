@@ -3,8 +3,8 @@
 // voice divisions.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,12 +35,11 @@ class ResourceTablesTest : public AppTest {
   }
   // data.fpk with the five tables (the ones given replace these small defaults).
   void PackData(std::map<std::string, std::string> files) {
-    const std::map<std::string, std::string> defaults = {
-        {"charaid.tbl", Table("chara", "hero\n")},
-        {"bmp.tbl", Table("image", "bg01.bmp\n")},
-        {"se.tbl", Table("se", "click.ogg\n")},
-        {"bgm.tbl", Table("bgm", "theme.ogg\n")},
-        {"movie.tbl", Table("movie", "op.mpg\n")}};
+    const std::map<std::string, std::string> defaults = {{"charaid.tbl", Table("chara", "hero\n")},
+                                                         {"bmp.tbl", Table("image", "bg01.bmp\n")},
+                                                         {"se.tbl", Table("se", "click.ogg\n")},
+                                                         {"bgm.tbl", Table("bgm", "theme.ogg\n")},
+                                                         {"movie.tbl", Table("movie", "op.mpg\n")}};
     for (const auto& [name, bytes] : defaults) files.emplace(name, bytes);
     Pack("data.fpk", files);
   }
@@ -120,7 +119,8 @@ TEST_F(ResourceTablesTest, ReplacementCodesTheLastListWinsAndLookupsTheFirst) {
             {"bgm.tbl", Table("bgm", "m.ogg\n")}});
   Pack("patch02.fpk", {{"replace.txt", Table("replace", "!SE\nFX.OGG\n!bmp\nboth.kg\n")}});
   Pack("patch99.fpk",
-       {{"replace.txt", Table("replace", " !bmp \nDup.KG\nboth.KG\n#\n!BGM\nm.ogg\n!DATA\nbmp.tbl\n")},
+       {{"replace.txt",
+         Table("replace", " !bmp \nDup.KG\nboth.KG\n#\n!BGM\nm.ogg\n!DATA\nbmp.tbl\n")},
         {"bmp.tbl", Table("image", "patched.bmp\n")}});
   app->content.dlcArchives[2] = "patch02.fpk";
   app->content.patchArchive = "patch99.fpk";
@@ -238,10 +238,14 @@ TEST_F(ResourceTablesTest, ImageTypeAndNameByAnyId) {
     int32_t id, type;
     const char* name;
   };
-  const Case cases[] = {{0, kResourceKG, "A.KG"},        {1, kResourceNone, ""},
-                        {7999, kResourceNone, ""},       {8000, -1, "<<Error>>"},
-                        {-5, -1, "<<Error>>"},           {-1, -1, "<<Error>>"},
-                        {kBlackImageId, 1, "<BLACK>"},   {kWhiteImageId, 1, "<WHITE>"},
+  const Case cases[] = {{0, kResourceKG, "A.KG"},
+                        {1, kResourceNone, ""},
+                        {7999, kResourceNone, ""},
+                        {8000, -1, "<<Error>>"},
+                        {-5, -1, "<<Error>>"},
+                        {-1, -1, "<<Error>>"},
+                        {kBlackImageId, 1, "<BLACK>"},
+                        {kWhiteImageId, 1, "<WHITE>"},
                         {kWhiteImageId + 1, -1, "<<Error>>"}};
   for (const Case& c : cases) {
     EXPECT_EQ(c.type, app->GetImageType(c.id)) << c.id;

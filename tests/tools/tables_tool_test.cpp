@@ -96,7 +96,8 @@ TEST(TablesTool, WarnsWhenANameIsFollowedByMoreText) {
 }
 
 TEST(TablesTool, CommandLine) {
-  EXPECT_EQ(2, testenv::run("'" + testenv::tool_path("tables").string() + "' pictures x 2>/dev/null"));
+  EXPECT_EQ(2,
+            testenv::run("'" + testenv::tool_path("tables").string() + "' pictures x 2>/dev/null"));
   EXPECT_EQ(2, testenv::run("'" + testenv::tool_path("tables").string() + "' image 2>/dev/null"));
   EXPECT_EQ(0, testenv::run("'" + testenv::tool_path("tables").string() + "' --help >/dev/null"));
 }

@@ -34,8 +34,8 @@ struct Kind {
 };
 
 constexpr Kind kKinds[] = {
-    {"image", 8000, true, true},  {"se", 700, false, true},     {"bgm", 60, false, true},
-    {"movie", 40, false, true},   {"chara", 300, false, false}, {"replace", 0, false, false},
+    {"image", 8000, true, true}, {"se", 700, false, true},     {"bgm", 60, false, true},
+    {"movie", 40, false, true},  {"chara", 300, false, false}, {"replace", 0, false, false},
     {"cvdiv", 0, false, false},
 };
 
@@ -121,7 +121,7 @@ std::string CheckTable(const Kind& kind, const std::vector<std::string>& lines,
 }
 
 std::string CheckReplace(const std::vector<std::string>& lines, const std::string& in) {
-  static constexpr std::string_view kSections[] = {"!CHAR", "!BMP",  "!BGM",  "!SE",
+  static constexpr std::string_view kSections[] = {"!CHAR",  "!BMP",  "!BGM",  "!SE",
                                                    "!MOVIE", "!DATA", "!FACE", "!CHIP"};
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string_view line = Trim(lines[i]);
