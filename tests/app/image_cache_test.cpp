@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/quillon.h"
+#include "app/resource_table.h"
 #include "tests/app/device_fixture.h"
 
 namespace {
@@ -296,6 +297,19 @@ TEST_F(ImageCacheDeviceTest, AMissOnTheDrawThreadLoadsAndShowsItsBoxThere) {
   EXPECT_EQ(texel, 0xFF203040u);
   EXPECT_EQ(missing, cache.GetSpare());
   EXPECT_EQ(Boxes().size(), 1u);
+}
+
+TEST_F(ImageCacheDeviceTest, PicturesAPatchListsComeFromThePatchArchive) {
+  Pack("kg.fpk", {{"a.kg", Kg(2, 2, 0xFF111111u)}, {"b.kg", Kg(2, 2, 0xFF333333u)}});
+  Pack("patch01.fpk", {{"a.kg", Kg(2, 2, 0xFF222222u)}});
+  app->content.patchArchive = "patch01.fpk";
+  app->replaceList.push_back({kReplaceBmp, kArchivePatch, "A.KG"});
+  CImageCache& cache = app->imageCache;
+  cache.SetDevice(d3d_.get());
+  cache.SetArchives("kg.fpk", "");
+  EXPECT_EQ(FirstTexel(cache.Load("a.kg")), 0xFF222222u);
+  EXPECT_EQ(FirstTexel(cache.Load("b.kg")), 0xFF333333u);
+  EXPECT_STREQ(cache.GetBaseArchive().GetString(), "kg.fpk");
 }
 
 }  // namespace
