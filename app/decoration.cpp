@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 
+#include "app/quillon.h"
+
 namespace {
 
 int32_t IntField(json_object* element, const char* key, int32_t fallback) {
@@ -98,6 +100,13 @@ DecorationOffset GetDecorationOffset(const DecorationDef* record, int32_t width,
   const int64_t x = int64_t(record->offsetx) - width / 2 + Step(a.ax, width);
   const int64_t y = int64_t(record->offsety) - height + Step(a.ay, height);
   return {static_cast<int32_t>(x), static_cast<int32_t>(y)};
+}
+
+bool CQuillon::LoadDecorationImage(int32_t slot, int32_t id) {
+  return ::LoadDecorationImage(decorations, slot, id,
+                               [this](const char* texture, int32_t imageSlot, const char* archive) {
+                                 return LoadImageSlot(texture, imageSlot, archive);
+                               });
 }
 
 namespace imageLayer {

@@ -312,6 +312,9 @@ class CQuillon : public CApp {
   // Start-up: "specialscene.txt" of "data.fpk", then of every DLC marked present; files that
   // cannot be read are skipped, the patch archive's copy is never read.
   void LoadSpecialScenes();
+  // The picture of decoration id into the image slot of standing slot 0..5; false for another
+  // slot, an id without a record or a failed load (no box).
+  bool LoadDecorationImage(int32_t slot, int32_t id);
   CImageCache imageCache;
   std::vector<DecorationDef> decorations;  // in file order; look-ups take the first of an id
   SST specialScenes;

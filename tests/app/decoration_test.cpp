@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/quillon.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/device_fixture.h"
 
 namespace {
 
@@ -159,6 +162,30 @@ TEST_F(DecorationFileTest, ReadsTheMemberOfTheArchive) {
   EXPECT_FALSE(LoadDecorationDefs(list, "other.json", "kgdeco.fpk"));
   EXPECT_FALSE(LoadDecorationDefs(list, "def.json", "missing.fpk"));
   EXPECT_EQ(list.size(), 1u);
+}
+
+class DecorationLoadTest : public apptest::DeviceAppTest {
+ protected:
+  void SetUp() override {
+    DeviceAppTest::SetUp();
+    StartDevice(app->d3d);
+  }
+  void ReleaseDeviceObjects() override { app.reset(); }
+
+  std::unique_ptr<CQuillon> app = std::make_unique<CQuillon>();
+};
+
+TEST_F(DecorationLoadTest, ThePictureGoesIntoTheImageSlotOfTheStandingSlot) {
+  Pack("kgdeco.fpk", {{"ribbon.kg", Kg(3, 2, 0xFF405060u)}});
+  ASSERT_TRUE(
+      ParseDecorationDefs(app->decorations, R"([{"id": 4, "texture": "ribbon.kg"}, {"id": 5}])"));
+  EXPECT_TRUE(app->LoadDecorationImage(2, 4));
+  EXPECT_EQ(Texels(&app->images[kDecorationImageSlot + 2]), std::vector<uint32_t>(6, 0xFF405060u));
+  EXPECT_FALSE(app->LoadDecorationImage(-1, 4));
+  EXPECT_FALSE(app->LoadDecorationImage(6, 4));
+  EXPECT_FALSE(app->LoadDecorationImage(0, 9));  // no record
+  EXPECT_FALSE(app->LoadDecorationImage(0, 5));  // a record without a picture
+  EXPECT_TRUE(Boxes().empty());
 }
 
 }  // namespace

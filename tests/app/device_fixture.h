@@ -21,11 +21,15 @@ class DeviceAppTest : public AppTest {
     plat::gpu::set_adapter_profiles({texturetest::Profile()});
     window_ = texturetest::MakeWindow(64, 64);
     d3d_ = std::make_unique<CD3D9>();
-    d3d_->SetWindow(window_);
-    d3d_->SetMode(64, 64, plat::gpu::kFormatX8R8G8B8);
-    d3d_->m_managedPool = 1;  // lockable textures, to read pictures back
-    ASSERT_EQ(1, d3d_->EnumerateAdapters());
-    ASSERT_TRUE(d3d_->CreateDevice(0, true));
+    StartDevice(*d3d_);
+  }
+  // Another device on the same window (the application object's own, say).
+  void StartDevice(CD3D9& device) {
+    device.SetWindow(window_);
+    device.SetMode(64, 64, plat::gpu::kFormatX8R8G8B8);
+    device.m_managedPool = 1;  // lockable textures, to read pictures back
+    ASSERT_EQ(1, device.EnumerateAdapters());
+    ASSERT_TRUE(device.CreateDevice(0, true));
   }
   // Objects holding textures go first (ReleaseDeviceObjects).
   void TearDown() override {
