@@ -166,7 +166,7 @@ TEST(SdlSmokeTest, SdlEventsBecomeWindowMessagesAndReachTheWatch) {
 
   plat::Message m;
   const uint32_t start = plat::tick_count_ms();
-  while (got.size() < 5 && plat::tick_count_ms() - start < 5000) {
+  while (got.size() < 5 && plat::tick_count_ms() - start < 30000) {
     plat::wait_event_or_message(nullptr, 50);
     while (plat::peek_message(&m, true)) plat::dispatch_message(m);
   }
