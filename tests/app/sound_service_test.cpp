@@ -569,4 +569,67 @@ TEST_F(SoundServiceTest, CleanUpReleasesEverythingAndRunsTwice) {
   EXPECT_EQ(app->game.loopSeId, 1);
 }
 
+// --- the frame, new-game and resume steps reach the channels
+
+TEST_F(SoundServiceTest, ResumeStartsTheRememberedBgmAndBackgroundVoice) {
+  // Only the sound steps matter here.
+  app->services.loadCg = nullptr;
+  app->services.releasePictureSurface = nullptr;
+  app->PlaySELoop(2);
+  app->game.bgmId = 3;
+  app->game.bgcvId = 4;
+  Take();
+  EXPECT_TRUE(app->ResumeScene());
+  EXPECT_EQ(Take(), (Calls{"bgm.Load m3.ogg bgm.fpk", "bgm.SetVolume -2000", "bgm.PlayLoop",
+                           "se.Stop", "bgcv.Load 0004.ogg bgcv.fpk", "bgcv.SetVolume -309",
+                           "bgcv.PlayLoop"}));
+  EXPECT_EQ(app->game.loopSeId, -1);
+
+  // With the music switched off only its id is kept; the next PlayBGM with it on starts it.
+  Restart();
+  app->services.loadCg = nullptr;
+  app->services.releasePictureSurface = nullptr;
+  app->system.bgmOff = 1;
+  app->game.bgmId = 3;
+  app->game.bgcvId = -1;
+  EXPECT_TRUE(app->ResumeScene());
+  EXPECT_EQ(Take(), Calls{});
+  EXPECT_EQ(app->game.bgmId, 3);
+  app->system.bgmOff = 0;
+  EXPECT_TRUE(app->PlayBGM(app->game.bgmId));
+  EXPECT_EQ(Take(), (Calls{"bgm.Load m3.ogg bgm.fpk", "bgm.SetVolume -2000", "bgm.PlayLoop"}));
+}
+
+TEST_F(SoundServiceTest, NewGameStopsMusicVoiceAndEffect) {
+  app->services.stopEffect = nullptr;
+  app->PlayBGM(1);
+  app->PlaySELoop(2);
+  app->PlayCV(1, 1, false);
+  Take();
+  app->InitNewGame();
+  EXPECT_EQ(Take(), (Calls{"bgm.Stop", "se.Stop"}));
+  EXPECT_FALSE(app->cv.IsPlaying());
+  EXPECT_EQ(app->game.loopSeId, -1);
+  // During a fade the new game ends the fade in silence instead of stopping the music.
+  app->PlayBGM(1);
+  app->ChangeBGM(2);
+  Take();
+  app->InitNewGame();
+  EXPECT_EQ(Take(), Calls{"se.Stop"});
+  EXPECT_EQ(app->bgmFade.nextBgm, -1);
+}
+
+TEST_F(SoundServiceTest, QuitQuestionSpeaksASystemVoice) {
+  app->services.openQuery = [](int, int) {};
+  app->system.systemVoiceChara = 3;
+  SeedRandom(5);
+  const int event = (Random() & 1) ? 6 : 7;
+  SeedRandom(5);
+  app->RequestQuit(false);
+  app->UpdateGameStage();
+  EXPECT_EQ(Take(), (Calls{"systemSe.Load " + std::to_string(event == 6 ? 9026 : 9027) +
+                               ".ogg CV03.FPK",
+                           "systemSe.SetVolume -1137", "systemSe.Play"}));
+}
+
 }  // namespace
