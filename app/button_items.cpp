@@ -46,11 +46,11 @@ void CQuillon::AddButtonDrawItems(const ButtonRecord& b) {
     DrawItem label = chip;
     label.kind = 1;
     label.text = b.text;
-    label.x += b.textOffsetX + extra;
-    label.y += b.textOffsetY + extra;
-    label.red = b.textRed;
-    label.green = b.textGreen;
-    label.blue = b.textBlue;
+    label.x += b.textX + extra;
+    label.y += b.textY + extra;
+    label.red = b.textColour & 0xFF;
+    label.green = (b.textColour >> 8) & 0xFF;
+    label.blue = (b.textColour >> 16) & 0xFF;
     label.alpha = 255;
     label.image = kButtonLabelFont;
     label.blend = 1;

@@ -36,6 +36,9 @@ CQuillon::CQuillon() {
   services.stopSe = [this] { se.Stop(); };
   services.playSystemVoice = [this](int event) { PlaySystemVoice(event); };
   setMovieAttenuation = [this](int32_t attenuation) { video.SetVolume(attenuation); };
+  buttons.Init();
+  services.topContextTextOrder = [this] { return buttons.GetTextOrder(); };
+  services.addTopContextButtons = [this] { AddTopContextButtons(); };
 }
 
 CQuillon::~CQuillon() = default;

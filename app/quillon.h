@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/button_manager.h"
 #include "app/config.h"
 #include "app/decoration.h"
 #include "app/game_services.h"
@@ -139,6 +140,15 @@ class CQuillon : public CApp {
   void InitChipItem(DrawItem* out, int32_t slot, int32_t x, int32_t y, const plat::Rect* source,
                     int32_t alpha) const;
   void AddButtonDrawItems(const ButtonRecord& button);
+  // While button updates are enabled, the items of every button of the top context.
+  void AddTopContextButtons();
+
+  // --- buttons of the screens (buttons.cpp)
+  bool AddButton(const ButtonDesc* desc);
+  // The frame's button update with the pointer and the click (left button, primary touch or the
+  // page key); the id clicked in this frame, -1 none.
+  int32_t UpdateButtons();
+  CButtonManager buttons;
 
   // --- message text on the draw thread (message_text.cpp)
   // Draws the snapshot's page up to count characters (-1: all).

@@ -95,25 +95,6 @@ struct MessageWindowState : MessageWindowPage {
   uint8_t cutInShown = 0;
 };
 
-// The live button as its draw items read it.
-struct ButtonRecord {
-  int32_t id = 0;
-  int32_t state = 1;  // 1 normal, 2 hover, 3 fading back from hover, 4 pressed
-  plat::Rect hit;
-  int32_t imageSlot[3] = {-1, -1, -1};  // normal, hover, pressed
-  plat::Rect source[3];
-  plat::Rect destination[3];
-  uint8_t clip = 0;
-  plat::Rect clipRect;
-  uint32_t keyBit = 0;
-  CKMStringU text;
-  int32_t textOffsetX = 0, textOffsetY = 0;
-  uint8_t textRed = 0xFF, textGreen = 0xFF, textBlue = 0xFF;
-  int32_t value = -1;
-  uint32_t animationLength = 0;
-  uint32_t animationEnd = 0;
-};
-
 // The values the draw thread would otherwise read live from the application object while the
 // game thread may change them; copied when the draw starts.
 struct DrawSettings {

@@ -271,9 +271,9 @@ TEST_F(SnapshotTest, ButtonItemsByStateSlotAndFade) {
     }
     b.animationEnd = 1030;
     b.text = CKMStringU(u"OK");
-    b.textOffsetX = 2;
-    b.textOffsetY = 1;
-    b.textRed = 0x11;
+    b.textX = 2;
+    b.textY = 1;
+    b.textColour = 0x332211;
     app->AddButtonDrawItems(b);
     std::vector<ButtonItem> got;
     for (const DrawItem& i : app->drawCopy.upperItems) {
@@ -281,6 +281,8 @@ TEST_F(SnapshotTest, ButtonItemsByStateSlotAndFade) {
       if (i.kind == 1) {
         EXPECT_EQ(1, i.blend);
         EXPECT_EQ(0x11, i.red);
+        EXPECT_EQ(0x22, i.green);
+        EXPECT_EQ(0x33, i.blue);
         EXPECT_EQ(0x38, i.source.left);
         EXPECT_EQ(0x0B, i.source.top);
       }
