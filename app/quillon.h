@@ -354,8 +354,17 @@ class CQuillon : public CApp {
   // Closes the movie background, resets the viewport and clears movieBackground.
   void ResetBackground();
   bool LoadPictureOrKG(CDD9Texture& texture, bool kg, const char* member, const char* path);
-  bool LoadSoundEntry(CSoundWrap& channel, const ResourceEntry* table, size_t count, int32_t id,
-                      bool off, const CKMString& base, const char* second, const char* logFormat);
+  // A sound channel filled from a table: its table, switch, archives and debug line.
+  struct TableSoundLoad {
+    CSoundWrap& channel;
+    const ResourceEntry* table;
+    size_t count;
+    bool off;
+    const char* base;    // the archive of code 0
+    const char* second;  // the archive of code 1 and of unknown codes
+    const char* logFormat;
+  };
+  bool LoadTableSound(const TableSoundLoad& load, int32_t id);
   const char* SeBaseArchive() const;
   // Sound service steps (sound_service.cpp).
   bool SoundOff(uint8_t channelOff) const;

@@ -195,32 +195,33 @@ bool CQuillon::LoadChipPicture(const char* name, const char* archiveName) {
          media->LoadSurface(surfaces[0], &d3d, name, path, false);
 }
 
-bool CQuillon::LoadSoundEntry(CSoundWrap& channel, const ResourceEntry* table, size_t count,
-                              int32_t id, bool off, const CKMString& base, const char* second,
-                              const char* logFormat) {
-  channel.Release();
-  if (uint32_t(id) >= count) return false;
-  if (off) return true;
-  const ResourceEntry& entry = table[id];
+bool CQuillon::LoadTableSound(const TableSoundLoad& load, int32_t id) {
+  load.channel.Release();
+  if (uint32_t(id) >= load.count) return false;
+  if (load.off) return true;
+  const ResourceEntry& entry = load.table[id];
   if (entry.name.IsEmpty()) return false;
-  const CKMString archive = ArchiveForCode(entry.archiveCode, base.GetString(), second);
-  DebugLog(logFormat, id, entry.name.GetString());
-  return media->LoadSound(channel, &soundDevice, entry.name.GetString(), archive.GetString());
+  const CKMString archive = ArchiveForCode(entry.archiveCode, load.base, load.second);
+  DebugLog(load.logFormat, id, entry.name.GetString());
+  return media->LoadSound(load.channel, &soundDevice, entry.name.GetString(), archive.GetString());
 }
 
 bool CQuillon::LoadBGM(int32_t id) {
-  return LoadSoundEntry(bgm, bgmTable, kBgmTableSize, id, system.bgmOff != 0, "bgm.fpk", "bgm2.fpk",
-                        "INFO: LoadBGM %2d %s\n");
+  return LoadTableSound({bgm, bgmTable, kBgmTableSize, system.bgmOff != 0, "bgm.fpk", "bgm2.fpk",
+                         "INFO: LoadBGM %2d %s\n"},
+                        id);
 }
 
 bool CQuillon::LoadSE(int32_t id) {
-  return LoadSoundEntry(se, seTable, kSeTableSize, id, system.seOff != 0, SeBaseArchive(), "se.fpk",
-                        "INFO: LoadSE %2d %s\n");
+  return LoadTableSound({se, seTable, kSeTableSize, system.seOff != 0, SeBaseArchive(), "se.fpk",
+                         "INFO: LoadSE %2d %s\n"},
+                        id);
 }
 
 bool CQuillon::LoadSystemSE(int32_t id) {
-  return LoadSoundEntry(systemSe, seTable, kSeTableSize, id, system.systemSeOff != 0,
-                        SeBaseArchive(), "se.fpk", "INFO: LoadSE %2d %s\n");
+  return LoadTableSound({systemSe, seTable, kSeTableSize, system.systemSeOff != 0, SeBaseArchive(),
+                         "se.fpk", "INFO: LoadSE %2d %s\n"},
+                        id);
 }
 
 const char* CQuillon::SeBaseArchive() const {
