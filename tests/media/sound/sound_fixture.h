@@ -101,14 +101,8 @@ class SoundTest : public ::testing::Test {
   }
   // The deadline only matters when a thread never answers: then the test fails here.
   void settle() {
-    const auto until = std::chrono::steady_clock::now() + kAnswerDeadline;
-    while (!plat::audio_notifications_answered(dev())) {
-      if (std::chrono::steady_clock::now() > until) {
-        ADD_FAILURE() << "no thread answered a notification";
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    if (!wait_until([&] { return plat::audio_notifications_answered(dev()); }))
+      ADD_FAILURE() << "no thread answered a notification";
   }
   // Waits (real time) until done() holds; false when it never did.
   template <class Done>
