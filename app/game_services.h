@@ -14,6 +14,14 @@
 
 class CDD9Texture;
 
+// Where the scenario stands, as a save records it: the current scene record's act, scene, part
+// and caption (UTF-8) and the command cursor (the index of the next command).
+struct ScriptPosition {
+  int32_t act = 0, scene = 0, part = 0;
+  int32_t commandIndex = 0;
+  char caption[80] = {};
+};
+
 struct GameServices {
   // --- input
   std::function<void()> pollInput;
@@ -86,6 +94,11 @@ struct GameServices {
   std::function<void(bool shown)> setCutInShown;
   std::function<void()> clearMessageWindowSwitch;
   std::function<void(int kind, int question)> openQuery;
+  // The scenario data: where it stands (false while no scene is loaded), loading a scene part
+  // (its command cursor at 0) and moving the command cursor.
+  std::function<bool(ScriptPosition* out)> scriptPosition;
+  std::function<bool(int32_t act, int32_t scene, int32_t part)> loadScript;
+  std::function<void(int32_t index)> setCommandIndex;
   std::function<int()> queryResult;
 
   // --- program

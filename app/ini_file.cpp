@@ -98,3 +98,45 @@ int32_t GetIniInt(const char* path, const char* section, const char* key, int32_
   }
   return static_cast<int32_t>(negative ? 0u - result : result);
 }
+
+bool WriteIniString(const char* path, const char* section, const char* key, const char* value) {
+  if (!path || !section || !key || !value) return false;
+  std::string text;
+  ReadWhole(path, &text);  // a missing file is written anew
+  const std::string newline = text.find("\r\n") != std::string::npos || text.empty() ? "\r\n" : "\n";
+  const std::string entry = std::string(key) + "=" + value;
+  bool inSection = false;
+  size_t sectionEnd = std::string::npos;  // where a new key of the section goes
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string::npos) end = text.size();
+    size_t next = end;
+    if (next < text.size() && text[next] == '\r') ++next;
+    if (next < text.size() && text[next] == '\n') ++next;
+    const std::string_view line = Trim(std::string_view(text).substr(pos, end - pos));
+    if (!line.empty() && line.front() == '[') {
+      const size_t close = line.find(']');
+      if (close != std::string_view::npos) inSection = ascii_equal_nocase(Trim(line.substr(1, close - 1)), section);
+      if (inSection) sectionEnd = next;
+    } else if (inSection) {
+      const size_t eq = line.find('=');
+      if (eq != std::string_view::npos && line.front() != ';' &&
+          ascii_equal_nocase(Trim(line.substr(0, eq)), key)) {
+        text.replace(pos, end - pos, entry);
+        return plat::write_file_atomic(path, text.data(), text.size());
+      }
+      if (!line.empty()) sectionEnd = next;
+    }
+    pos = next;
+  }
+  if (sectionEnd == std::string::npos) {
+    if (!text.empty() && text.back() != '\n') text += newline;
+    text += "[" + std::string(section) + "]" + newline + entry + newline;
+  } else {
+    std::string insert = entry + newline;
+    if (sectionEnd > 0 && text[sectionEnd - 1] != '\n') insert = newline + insert;
+    text.insert(sectionEnd, insert);
+  }
+  return plat::write_file_atomic(path, text.data(), text.size());
+}

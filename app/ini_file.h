@@ -14,3 +14,7 @@ size_t GetIniString(const char* path, const char* section, const char* key, cons
 // decimal digits, up to the first other character (wrapping at 32 bits); defaultValue when the
 // key is missing or its value empty.
 int32_t GetIniInt(const char* path, const char* section, const char* key, int32_t defaultValue);
+// Sets key in section to value (the key's line replaced, else added at the end of the section,
+// else a new section at the end of the file), keeping every other line; the file is replaced in
+// one step. False when it cannot be written.
+bool WriteIniString(const char* path, const char* section, const char* key, const char* value);

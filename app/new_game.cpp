@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/quillon.h"
+#include "app/save_load_mode.h"
 #include "foundation/util.h"
 #include "platform/shell/shell.h"
 #include "platform/time/time.h"
@@ -40,6 +41,8 @@ void StoreText(char (&field)[64], const char* text) {
 }  // namespace
 
 void CQuillon::InitNewGame() {
+  SaveLoadScreen::saveMode = 0;
+  SaveLoadScreen::fromTitle = 0;
   std::fill(std::begin(game.flags), std::end(game.flags), 0);
   std::copy(persistent.globalFlags.begin(), persistent.globalFlags.end(), game.flags);
   game.flags[47] = 1;  // standing characters anchored at the bottom
@@ -177,6 +180,8 @@ void CQuillon::ResetConfig() {
 
 bool CQuillon::ResumeScene() {
   WaitForDrawThread();
+  SaveLoadScreen::saveMode = 0;
+  SaveLoadScreen::fromTitle = 0;
   CallService(services.stopEffect);
   CallService(services.playBgmById, game.bgmId);
   const int32_t cg = game.cgId;

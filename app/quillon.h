@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "app/button_manager.h"
@@ -17,6 +18,8 @@
 #include "app/render_snapshot.h"
 #include "app/resource_media.h"
 #include "app/resource_table.h"
+#include "app/save_data.h"
+#include "app/save_folder.h"
 #include "app/sound_wrap.h"
 #include "app/sp_chara.h"
 #include "app/special_scene.h"
@@ -330,7 +333,55 @@ class CQuillon : public CApp {
   SST specialScenes;
   CSPChara spChara;
 
+  // --- script flags and standing-character placement of the scenario (script_flags.cpp)
+  // Flags 0..19 read their persistent copy; an index above 999 shows a box and gives -1.
+  int32_t GetFlag(uint32_t index);
+  // Flags 0..19 also set their persistent copy; an index above 999 shows a box.
+  void SetFlag(uint32_t index, int32_t value);
+  // Puts the picture into the slot already at that position, else the first free one, and
+  // draws it last; false with a box when all six are taken.
+  bool SetKG(int32_t imageId, int32_t position, int32_t flags);
+
+  // --- save data: "system.dat" (system_data_file.cpp), "gamesave.sav" (game_save.cpp), the
+  // thumbnail and extra data of a slot (save_companions.cpp). Every file lies in the save folder,
+  // named by its full path, and is replaced in one step; the save-file operations first wait for
+  // the draw thread.
+  bool ReadSystemData();
+  bool WriteSystemData();
+  // fileName null: "gamesave.sav", and the slot table, lastSavedSlot and the thumbnail follow.
+  // caption null: the scene's caption.
+  bool SaveGame(int32_t slot, const char* caption, const char* fileName);
+  bool LoadGame(int32_t slot, const char* fileName);
+  bool ReadSaveSlots();
+  bool CopySaveSlot(int32_t from, int32_t to);
+  bool DeleteSaveSlot(int32_t slot);
+  bool StoreSaveSlotProtect(int32_t slot);
+  bool SaveThumbnail(int32_t slot, CDD9Texture* texture);
+  bool LoadThumbnail(int32_t slot, CDD9Texture* texture);
+  bool DeleteThumbnail(int32_t slot);
+  bool CopyThumbnail(int32_t destination, int32_t source);
+  bool GetExtraDataFileName(int32_t slot, char* out, size_t size) const;
+  // A name without a folder lies in the save folder.
+  bool WriteExtraData(const char* fileName);
+  bool ReadExtraData(const char* fileName);
+  bool DeleteExtraData(int32_t slot);
+  bool CopyExtraData(int32_t destination, int32_t source);
+  uint32_t startTime = 0;  // the millisecond clock at start-up
+  SaveSlotInfo saveSlots[kSaveSlotCount];
+
  private:
+  // Save-file steps (game_save.cpp, save_companions.cpp).
+  bool SaveFailed(int message);
+  std::string SaveFilePath(const char* fileName) const;
+  SaveFileRead ReadSaveFile(const std::string& path, SaveFileImage* image, bool absentIsNew);
+  // The file of the slot operations: read whole, with the entry size 4428; false after the box.
+  bool OpenSaveFileOfSlots(const std::string& path, SaveFileImage* image);
+  void BuildSaveRecord(GameSaveRecord* record, int32_t slot, const char* caption);
+  // True when a restored character carries the timed glow.
+  bool RestoreSavedScene(const GameSaveRecord& record);
+  std::string ThumbnailPath(int32_t slot) const;
+  std::string ExtraDataPath(int32_t slot) const;
+
   Sprite* SpriteTable(int32_t layer);
   void SnapshotKGSlot(int slot);
   // Message text steps (message_text.cpp).

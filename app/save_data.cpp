@@ -216,6 +216,7 @@ void WalkSaveRecord(Io& io, R& r) {
 }
 
 // Body offsets from the body's start (its length word first).
+constexpr size_t kSaveProtectOffset = 108;
 constexpr size_t kBodyImageSeen = 4;
 constexpr size_t kBodySystemFlags = 8004;
 constexpr size_t kBodyReadMarks = 9014;
@@ -381,6 +382,15 @@ bool OpenSaveEntry(const uint8_t* entry, GameSaveRecord* record) {
   FieldReader r{plain};
   WalkSaveRecord(r, *record);
   return true;
+}
+
+bool SetSaveEntryProtect(uint8_t* entry, uint8_t protect) {
+  const uint32_t seed = GetU32(entry + kSaveRecordSize);
+  ScrambleSaveData(seed, entry, kSaveRecordSize);
+  const bool sound = GetU32(entry) == kSaveRecordSize;
+  if (sound) entry[kSaveProtectOffset] = protect;
+  ScrambleSaveData(seed, entry, kSaveRecordSize);
+  return sound;
 }
 
 SaveFileImage::SaveFileImage() : m_bytes(kSaveHeaderSize, 0) {

@@ -96,6 +96,17 @@ struct GameSaveRecord {
   int32_t flags[kScriptFlagCount] = {};
 };
 
+// The summary of one slot that the save and load screens show.
+struct SaveSlotInfo {
+  uint8_t used = 0;
+  uint8_t protect = 0;
+  SaveTime saveTime;
+  int32_t gameDate = 0;
+  uint32_t playTime = 0;
+  char caption[kSaveCaptionSize] = {};
+  int32_t flag50 = 0;  // script flag 50 of the saved game
+};
+
 // The caption field from a UTF-8 text: at most 79 bytes, never half a character.
 void SetSaveCaption(GameSaveRecord* record, const char* text);
 // The 4428 bytes of an entry: the record scrambled with seed, then the seed.
@@ -103,6 +114,10 @@ void SealSaveEntry(const GameSaveRecord& record, uint32_t seed, uint8_t* entry);
 // The record of an entry; false when its size field is not 4424. The caption always ends in
 // a NUL within its field.
 bool OpenSaveEntry(const uint8_t* entry, GameSaveRecord* record);
+
+// Sets the protection byte inside a sealed entry, scrambled again with the entry's own seed;
+// every other stored byte stays. False when its size field is not 4424.
+bool SetSaveEntryProtect(uint8_t* entry, uint8_t protect);
 
 enum class SaveFileStatus {
   kOk,

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -210,6 +211,23 @@ UtcTime utc_now() {
   t.seconds = g_virtual_utc_start_s.load() + int64_t(ns / 1000000000);
   t.nanoseconds = uint32_t(ns % 1000000000);
   return t;
+}
+
+LocalTime local_now() {
+  const UtcTime t = utc_now();
+  const time_t seconds = time_t(t.seconds);
+  struct tm parts {};
+  LocalTime out;
+  if (!localtime_r(&seconds, &parts)) return out;
+  out.year = uint16_t(parts.tm_year + 1900);
+  out.month = uint16_t(parts.tm_mon + 1);
+  out.dayOfWeek = uint16_t(parts.tm_wday);
+  out.day = uint16_t(parts.tm_mday);
+  out.hour = uint16_t(parts.tm_hour);
+  out.minute = uint16_t(parts.tm_min);
+  out.second = uint16_t(parts.tm_sec);
+  out.milliseconds = uint16_t(t.nanoseconds / 1000000);
+  return out;
 }
 
 void set_virtual_utc_start(UtcTime start) { store_virtual_utc_start(start); }

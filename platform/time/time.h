@@ -39,6 +39,13 @@ struct UtcTime {
 };
 // The system's UTC time; on the virtual clock, the virtual start time plus the virtual clock.
 UtcTime utc_now();
+// Calendar time in the local time zone, as a save records it.
+struct LocalTime {
+  uint16_t year = 0, month = 0, dayOfWeek = 0, day = 0;  // month 1..12, day of week 0 = Sunday
+  uint16_t hour = 0, minute = 0, second = 0, milliseconds = 0;
+};
+// utc_now() in the local time zone.
+LocalTime local_now();
 // The UTC time at which the virtual clock reads 0 (when the virtual clock is switched on it is
 // taken from the system, so runs that need a reproducible date set it afterwards).
 void set_virtual_utc_start(UtcTime start);

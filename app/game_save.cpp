@@ -1,0 +1,315 @@
+// "gamesave.sav": saving, loading, listing, copying, deleting and protecting slots. The file is
+// read whole, changed in memory with its own byte placement and put back in one step, so a
+// failure or a crash at any point leaves the old file as it was.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/quillon.h"
+#include "app/save_data.h"
+#include "app/save_folder.h"
+#include "foundation/util.h"
+#include "platform/fs/fs.h"
+#include "platform/time/time.h"
+
+namespace {
+
+constexpr char kSaveFile[] = "gamesave.sav";
+// The literal texts of the save file's failures, by phase.
+constexpr const char* kSaveMessages[] = {"Failed to load savedata (gamesave.sav)",
+                                         "savedata is corrupted"};
+constexpr int kMessageRead = 0;
+constexpr int kMessageCorrupted = 1;
+// Entries of a foreign size can make a legitimate file larger than 160 of ours.
+constexpr uint64_t kSaveFileLimit = uint64_t(64) << 20;
+constexpr int32_t kGlowFlag = 0x2;
+constexpr int32_t kGlowImageSlot = 43;
+constexpr int32_t kGlowMaskImageSlot = 13;
+constexpr int kScreenCaptureSlot = 57;
+
+bool ValidSlot(int32_t slot) {
+  return slot >= 0 && slot < kSaveSlotCount;
+}
+
+}  // namespace
+
+bool CQuillon::SaveFailed(int message) {
+  ShowSystemError(kSaveMessages[message]);
+  return false;
+}
+
+std::string CQuillon::SaveFilePath(const char* fileName) const {
+  return SaveFolderPath(env.saveFolder.GetString(), fileName ? fileName : kSaveFile);
+}
+
+SaveFileRead CQuillon::ReadSaveFile(const std::string& path, SaveFileImage* image,
+                                   bool absentIsNew) {
+  std::vector<uint8_t> bytes;
+  switch (ReadWholeFile(path, kSaveFileLimit, &bytes)) {
+    case WholeFileRead::kOk:
+      break;
+    case WholeFileRead::kAbsent:
+      if (!absentIsNew) return SaveFileRead::kUnopened;
+      *image = SaveFileImage();
+      return SaveFileRead::kOk;
+    case WholeFileRead::kTooLarge:
+      return SaveFileRead::kUnreadable;
+    default:
+      return SaveFileRead::kUnopened;
+  }
+  switch (image->Parse(std::move(bytes))) {
+    case SaveFileStatus::kOk:
+      return SaveFileRead::kOk;
+    case SaveFileStatus::kUnreadable:
+      return SaveFileRead::kUnreadable;
+    default:
+      return SaveFileRead::kCorrupted;
+  }
+}
+
+bool CQuillon::OpenSaveFileOfSlots(const std::string& path, SaveFileImage* image) {
+  switch (ReadSaveFile(path, image, false)) {
+    case SaveFileRead::kOk:
+      if (image->entrySize() == kSaveEntrySize) return true;
+      return SaveFailed(kMessageCorrupted);
+    case SaveFileRead::kUnopened:
+      return SaveFailed(kMessageRead);
+    default:
+      return SaveFailed(kMessageCorrupted);
+  }
+}
+
+void CQuillon::BuildSaveRecord(GameSaveRecord* r, int32_t slot, const char* caption) {
+  ScriptPosition position;
+  if (services.scriptPosition) services.scriptPosition(&position);
+  r->act = position.act;
+  r->scene = position.scene;
+  r->part = position.part;
+  r->commandIndex = position.commandIndex;
+  r->cgId = game.cgId;
+  for (int i = 0; i < kKGSlotCount; ++i) {
+    r->kgImage[i] = game.kgImage[i];
+    r->kgPosition[i] = game.kgPosition[i];
+    r->kgOrder[i] = game.kgOrder[i];
+    r->kgSpare[i] = game.kgSpare[i];
+    r->kgFlags[i] = game.kgFlags[i];
+    const KGSlot& k = kgSlots[i];
+    r->kgDecoration[i] = {k.decoId, k.decoOffsetX, k.decoOffsetY, k.decoScale, k.decoAngle,
+                          k.decoAnchor};
+  }
+  r->bgmId = game.bgmId;
+  r->cutInKgId = game.cutInKgId;
+  r->loopSeId = game.loopSeId;
+  r->bgcvId = game.bgcvId;
+  r->faceId = game.faceId;
+  r->windowValue = game.windowValue;
+  for (uint32_t i = 0; i < uint32_t(kScriptFlagCount); ++i) r->flags[i] = GetFlag(i);
+  r->gameDate = r->flags[21] * 100 + r->flags[22];
+  const plat::LocalTime now = plat::local_now();
+  r->saveTime = {now.year, now.month, now.dayOfWeek, now.day,
+                 now.hour, now.minute, now.second, now.milliseconds};
+  r->playTime = system.playTime + (plat::tick_count_ms() - startTime) / 1000;
+  r->protect = saveSlots[slot].protect;
+  SetSaveCaption(r, caption ? caption : position.caption);
+}
+
+bool CQuillon::SaveGame(int32_t slot, const char* caption, const char* fileName) {
+  if (!ValidSlot(slot)) return false;
+  WaitForDrawThread();
+  const std::string path = SaveFilePath(fileName);
+  SaveFileImage image;
+  switch (ReadSaveFile(path, &image, true)) {
+    case SaveFileRead::kOk:
+      break;
+    case SaveFileRead::kCorrupted:
+      return SaveFailed(kMessageCorrupted);
+    default:
+      return SaveFailed(kMessageRead);
+  }
+  const int position = image.FindOrAppend(slot);
+  if (position < 0) return SaveFailed(kMessageCorrupted);
+
+  GameSaveRecord record;
+  BuildSaveRecord(&record, slot, caption);
+  char extraName[kMaxPath];
+  if (game.novelMode && GetExtraDataFileName(slot, extraName, sizeof extraName))
+    record.hasExtraData = WriteExtraData(extraName) ? 1 : 0;
+
+  uint8_t entry[kSaveEntrySize];
+  SealSaveEntry(record, MakeSaveSeed(plat::tick_count_ms()), entry);
+  if (!image.WriteEntry(uint32_t(position), entry) ||
+      !plat::write_file_atomic(path, image.bytes().data(), image.bytes().size()))
+    return SaveFailed(kMessageCorrupted);
+
+  if (!fileName) {
+    SaveSlotInfo& info = saveSlots[slot];
+    info.used = 1;
+    info.gameDate = record.gameDate;
+    info.saveTime = record.saveTime;
+    info.playTime = record.playTime;
+    info.flag50 = record.flags[50];
+    std::memcpy(info.caption, record.caption, sizeof info.caption);
+    // The record keeps the protection; the table's returns with the next listing.
+    info.protect = 0;
+    if (slot < kFirstAutoSaveSlot) system.lastSavedSlot = slot;
+    SaveThumbnail(slot, &images[kScreenCaptureSlot]);
+  }
+  return true;
+}
+
+bool CQuillon::LoadGame(int32_t slot, const char* fileName) {
+  if (!ValidSlot(slot)) return false;
+  WaitForDrawThread();
+  const std::string path = SaveFilePath(fileName);
+  SaveFileImage image;
+  if (!OpenSaveFileOfSlots(path, &image)) return false;
+  const int position = image.Find(slot);
+  uint8_t entry[kSaveEntrySize];
+  GameSaveRecord record;
+  if (position < 0 || !image.ReadEntry(uint32_t(position), entry) || !OpenSaveEntry(entry, &record))
+    return SaveFailed(kMessageCorrupted);
+
+  char extraName[kMaxPath];
+  if (record.hasExtraData == 1 && GetExtraDataFileName(slot, extraName, sizeof extraName))
+    ReadExtraData(extraName);
+  const bool glow = RestoreSavedScene(record);
+  for (uint32_t i = 20; i < uint32_t(kScriptFlagCount); ++i) SetFlag(i, record.flags[i]);
+
+  if (services.loadScript) {
+    if (!services.loadScript(record.act, record.scene, record.part))
+      return SaveFailed(kMessageCorrupted);
+    if (record.commandIndex > 0) CallService(services.setCommandIndex, record.commandIndex - 1);
+  }
+  if (glow) {
+    LoadImageSlot("kiaiyuge.kg", kGlowImageSlot, nullptr);
+    LoadImageSlot("kiaiyuge_mask.kg", kGlowMaskImageSlot, nullptr);
+  }
+  return true;
+}
+
+bool CQuillon::RestoreSavedScene(const GameSaveRecord& r) {
+  game.cgId = r.cgId;
+  bool glow = false;
+  for (int i = 0; i < kKGSlotCount; ++i) {
+    const int32_t j = r.kgOrder[i];
+    if (j == -1) break;
+    if (j < 0 || j >= kKGSlotCount || r.kgImage[j] == -1) continue;
+    if (!SetKG(r.kgImage[j], r.kgPosition[j], r.kgFlags[j])) continue;
+    if (r.kgFlags[j] & kGlowFlag) glow = true;
+    // SetKG places the character by position and puts its slot last in the drawing order; the
+    // decoration saved with the character goes to that slot.
+    int32_t k = -1;
+    for (int n = 0; n < kKGSlotCount && game.kgOrder[n] != -1; ++n) k = game.kgOrder[n];
+    if (k < 0) continue;
+    const SavedDecoration& d = r.kgDecoration[j];
+    KGSlot& s = kgSlots[k];
+    s.decoId = d.decoId;
+    s.decoOffsetX = d.offsetX;
+    s.decoOffsetY = d.offsetY;
+    s.decoScale = d.scale;
+    s.decoAngle = d.angle;
+    s.decoAnchor = d.anchor;
+    if (d.decoId != -1)
+      LoadDecorationImage(decorations, k, d.decoId,
+                          [this](const char* texture, int32_t imageSlot, const char* archive) {
+                            return LoadImageSlot(texture, imageSlot, archive);
+                          });
+  }
+  game.bgmId = r.bgmId;
+  game.cutInKgId = r.cutInKgId;
+  game.bgcvId = r.bgcvId;
+  game.loopSeId = r.loopSeId;
+  game.faceId = r.faceId;
+  game.windowValue = r.windowValue;
+  return glow;
+}
+
+bool CQuillon::ReadSaveSlots() {
+  for (SaveSlotInfo& info : saveSlots) info.used = 0;
+  const std::string path = SaveFilePath(nullptr);
+  if (!plat::file_exists(path)) return false;
+  SaveFileImage image;
+  if (!OpenSaveFileOfSlots(path, &image)) return false;
+  for (uint32_t e = 0; e < image.count(); ++e) {
+    uint8_t entry[kSaveEntrySize];
+    GameSaveRecord record;
+    if (!image.ReadEntry(e, entry) || !OpenSaveEntry(entry, &record))
+      return SaveFailed(kMessageCorrupted);
+    SaveSlotInfo& info = saveSlots[image.slotAt(e)];
+    info.used = 1;
+    info.gameDate = record.flags[21] * 100 + record.flags[22];
+    info.saveTime = record.saveTime;
+    info.playTime = record.playTime;
+    std::memcpy(info.caption, record.caption, sizeof info.caption);
+    info.flag50 = record.flags[50];
+    info.protect = record.protect;
+  }
+  return true;
+}
+
+bool CQuillon::CopySaveSlot(int32_t from, int32_t to) {
+  if (!ValidSlot(from) || !ValidSlot(to) || from == to) return false;
+  WaitForDrawThread();
+  const std::string path = SaveFilePath(nullptr);
+  SaveFileImage image;
+  switch (ReadSaveFile(path, &image, false)) {
+    case SaveFileRead::kOk:
+      break;
+    case SaveFileRead::kUnopened:
+      return SaveFailed(kMessageRead);
+    default:
+      return SaveFailed(kMessageCorrupted);
+  }
+  const int source = image.Find(from);
+  uint8_t entry[kSaveEntrySize];
+  if (source < 0 || !image.ReadEntry(uint32_t(source), entry)) return SaveFailed(kMessageCorrupted);
+  const int destination = image.FindOrAppend(to);
+  if (destination < 0 || !image.WriteEntry(uint32_t(destination), entry) ||
+      !plat::write_file_atomic(path, image.bytes().data(), image.bytes().size()))
+    return SaveFailed(kMessageCorrupted);
+
+  CopyExtraData(to, from);
+  CopyThumbnail(to, from);
+  const SaveSlotInfo source_info = saveSlots[from];
+  saveSlots[to] = source_info;
+  saveSlots[to].used = 1;
+  if (system.lastSavedSlot == from) system.lastSavedSlot = to;
+  return true;
+}
+
+bool CQuillon::DeleteSaveSlot(int32_t slot) {
+  if (!ValidSlot(slot)) return false;
+  // An empty or protected slot is refused without a box.
+  if (!saveSlots[slot].used || saveSlots[slot].protect) return false;
+  WaitForDrawThread();
+  const std::string path = SaveFilePath(nullptr);
+  SaveFileImage image;
+  if (!OpenSaveFileOfSlots(path, &image)) return false;
+  const int position = image.Find(slot);
+  if (position < 0 || !image.RemoveEntry(uint32_t(position)) ||
+      !plat::write_file_atomic(path, image.bytes().data(), image.bytes().size()))
+    return SaveFailed(kMessageCorrupted);
+
+  saveSlots[slot].used = 0;
+  if (system.lastSavedSlot == slot) system.lastSavedSlot = -1;
+  DeleteThumbnail(slot);
+  DeleteExtraData(slot);
+  return true;
+}
+
+bool CQuillon::StoreSaveSlotProtect(int32_t slot) {
+  if (!ValidSlot(slot)) return false;
+  WaitForDrawThread();
+  const std::string path = SaveFilePath(nullptr);
+  SaveFileImage image;
+  if (!OpenSaveFileOfSlots(path, &image)) return false;
+  const int position = image.Find(slot);
+  uint8_t entry[kSaveEntrySize];
+  if (position < 0 || !image.ReadEntry(uint32_t(position), entry) ||
+      !SetSaveEntryProtect(entry, saveSlots[slot].protect))
+    return SaveFailed(kMessageCorrupted);
+  if (!image.WriteEntry(uint32_t(position), entry) ||
+      !plat::write_file_atomic(path, image.bytes().data(), image.bytes().size()))
+    return SaveFailed(kMessageCorrupted);
+  return true;
+}

@@ -1,0 +1,33 @@
+// Whole-file reads and copies of the save folder's files.
+#include "app/save_folder.h"
+
+#include "foundation/max_path.h"
+#include "foundation/util.h"
+#include "platform/fs/fs.h"
+
+std::string SaveFolderPath(const char* folder, const char* name) {
+  if (!name || !name[0]) return std::string();
+  if (name[0] == '/' || name[0] == '\\') return name;
+  char path[kMaxPath];
+  if (!PathJoin(path, sizeof path, folder ? folder : "", name)) return std::string();
+  return path;
+}
+
+WholeFileRead ReadWholeFile(const std::string& path, uint64_t limit, std::vector<uint8_t>* out) {
+  plat::File file;
+  if (path.empty() || !file.open(path, plat::OpenMode::kRead))
+    return plat::file_exists(path) ? WholeFileRead::kFailed : WholeFileRead::kAbsent;
+  const int64_t size = file.size();
+  if (size < 0) return WholeFileRead::kFailed;
+  if (uint64_t(size) > limit) return WholeFileRead::kTooLarge;
+  out->resize(size_t(size));
+  if (size > 0 && file.read(out->data(), size) != size) return WholeFileRead::kFailed;
+  return WholeFileRead::kOk;
+}
+
+bool CopyWholeFile(const std::string& from, const std::string& to, uint64_t limit) {
+  if (from.empty() || to.empty() || plat::to_os_path(from) == plat::to_os_path(to)) return false;
+  std::vector<uint8_t> bytes;
+  return ReadWholeFile(from, limit, &bytes) == WholeFileRead::kOk &&
+         plat::write_file_atomic(to, bytes.data(), bytes.size());
+}

@@ -1,0 +1,124 @@
+// "system.dat": read at start-up, written with ten rotating backups and a copy of the last file
+// that loaded. The new file is complete on the storage device before any backup moves, and
+// every step after that leaves either the old or the new file in place.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/ini_file.h"
+#include "app/quillon.h"
+#include "app/save_data.h"
+#include "app/save_folder.h"
+#include "foundation/util.h"
+#include "platform/fs/fs.h"
+#include "platform/text/text.h"
+#include "platform/time/time.h"
+
+namespace {
+
+constexpr char kSystemFile[] = "system.dat";
+constexpr char kLoadedCopy[] = "system.da_";
+constexpr int kBackupCount = 10;
+// A later layout may carry a longer header; nothing near this size is a system file.
+constexpr uint64_t kSystemFileLimit = uint64_t(16) << 20;
+
+constexpr char kCorruptedText[] =
+    "SSystemData is corrupted.\nPlease rename backup SystemData as 'system.dat'\n\nSave folder: "
+    "%s\n\tsystem.da0 : Latest backup (recommended)\n\tsystem.da_ :Backup at the last successful "
+    "start.";
+
+std::string BackupName(int n) {
+  char name[16];
+  std::snprintf(name, sizeof name, "system.da%d", n);
+  return name;
+}
+
+// Shifts backups 0..8 up one place (9 is dropped) and makes backup 0 the current file. Missing
+// files are skipped; the current file stays in place throughout.
+void RotateBackups(const char* folder) {
+  const std::string current = SaveFolderPath(folder, kSystemFile);
+  const std::string last = SaveFolderPath(folder, BackupName(kBackupCount - 1).c_str());
+  if (plat::file_exists(last)) plat::delete_file(last);
+  for (int n = kBackupCount - 2; n >= 0; --n) {
+    const std::string from = SaveFolderPath(folder, BackupName(n).c_str());
+    if (plat::file_exists(from))
+      plat::rename_file(from, SaveFolderPath(folder, BackupName(n + 1).c_str()));
+  }
+  if (!plat::file_exists(current)) return;
+  const std::string newest = SaveFolderPath(folder, BackupName(0).c_str());
+  // A second name for the old file costs no copy; where links are not possible, a copy that
+  // is put in place whole.
+  if (!plat::link_file(current, newest)) CopyWholeFile(current, newest, kSystemFileLimit);
+}
+
+}  // namespace
+
+bool CQuillon::WriteSystemData() {
+  char ini[kMaxPath];
+  PathJoin(ini, sizeof ini, env.installFolder.GetString(), "Quillon.ini");
+  WriteIniString(ini, "general", "window", env.windowed ? "true" : "false");
+
+  const char* folder = env.saveFolder.GetString();
+  const uint32_t playTime = system.playTime + (plat::tick_count_ms() - startTime) / 1000;
+  const std::vector<uint8_t> bytes =
+      EncodeSystemData(system, persistent, playTime, MakeSaveSeed(plat::tick_count_ms()));
+  plat::ReplacingFile out;
+  const std::string path = SaveFolderPath(folder, kSystemFile);
+  const bool written = !path.empty() && out.open(plat::to_os_path(path)) &&
+                       out.write(bytes.data(), bytes.size()) && out.sync();
+  if (written) RotateBackups(folder);
+  if (!written || !out.commit()) {
+    out.abandon();
+    ShowSystemErrorByKey("fileWriteSysSaveFileFailure");
+    return false;
+  }
+  return true;
+}
+
+bool CQuillon::ReadSystemData() {
+  ResetSystemData();
+  const char* folder = env.saveFolder.GetString();
+  const std::string path = SaveFolderPath(folder, kSystemFile);
+  std::vector<uint8_t> bytes;
+  const WholeFileRead read = ReadWholeFile(path, kSystemFileLimit, &bytes);
+  if (read == WholeFileRead::kAbsent) return false;
+  if (read != WholeFileRead::kOk) {
+    ShowSystemErrorByKey("fileReadSysSaveFileFailure");
+    return false;
+  }
+  const SystemDataStatus status =
+      DecodeSystemData(bytes.data(), bytes.size(), env.title.GetString(), env.mode.GetString(),
+                       &system, &persistent);
+  switch (status) {
+    case SystemDataStatus::kLoaded:
+      break;
+    case SystemDataStatus::kTooSmall:
+      ShowSystemErrorByKey("fileInvalidSysSaveFile");
+      return false;
+    case SystemDataStatus::kWrongTitle:
+      ShowSystemErrorByKey("fileInvalidTitleSysSaveFile");
+      return false;
+    case SystemDataStatus::kWrongVersion:
+      ShowSystemErrorByKey("fileInvalidVersinSysSaveFile");
+      return false;
+    case SystemDataStatus::kCorrupted: {
+      // The player is asked to put a backup in place; the file stays for that.
+      const std::string where = plat::cp932_to_utf8(folder);
+      const FormatArg args[] = {FormatArg(where.c_str()), FormatArg()};
+      char text[1024];
+      FormatArgList(text, sizeof text, kCorruptedText, args, 1);
+      ShowSystemError(text);
+      std::exit(-1);
+    }
+    default:
+      ShowSystemErrorByKey("fileReadSysSaveFileFailure");
+      return false;
+  }
+  for (uint32_t i = 0; i < uint32_t(persistent.globalFlags.size()); ++i)
+    SetFlag(i, persistent.globalFlags[i]);
+  SetFlag(10, 1);
+  SetLanguage(system.languageCode);
+  plat::write_file_atomic(SaveFolderPath(folder, kLoadedCopy), bytes.data(), bytes.size());
+  return true;
+}
