@@ -209,11 +209,7 @@ bool CQuillon::RestoreSavedScene(const GameSaveRecord& r) {
     s.decoScale = d.scale;
     s.decoAngle = d.angle;
     s.decoAnchor = d.anchor;
-    if (d.decoId != -1)
-      LoadDecorationImage(decorations, k, d.decoId,
-                          [this](const char* texture, int32_t imageSlot, const char* archive) {
-                            return LoadImageSlot(texture, imageSlot, archive);
-                          });
+    if (d.decoId != -1) LoadDecorationImage(k, d.decoId);
   }
   game.bgmId = r.bgmId;
   game.cutInKgId = r.cutInKgId;
