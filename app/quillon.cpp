@@ -15,6 +15,7 @@ CQuillon::CQuillon() {
   };
   services.findPictureCharacter = [this](const char* keyword) { return spChara.Find(keyword); };
   services.snapshotFrame = [this] { SnapshotFrame(); };
+  services.buildFonts = [this] { return BuildFonts(); };
   services.loadBgm = [this](int32_t id) { return LoadBGM(id); };
   services.loadCg = [this](int32_t id, int index) { return LoadCG(id, index); };
   services.loadSpecialCg = [this](int32_t id, int index) { return LoadSpecialCG(id, index); };

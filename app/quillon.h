@@ -157,6 +157,19 @@ class CQuillon : public CApp {
   // Draws the snapshot's page up to count characters (-1: all).
   void DrawMessageText(int32_t count);
 
+  // --- game fonts (game_fonts.cpp)
+  // Before a draw thread starts: makes the six fonts when a rebuild was asked for (true and
+  // nothing done otherwise). False when a font could not be made; the request is cleared anyway.
+  bool BuildFonts();
+  // face is narrow text as stored in the system data; false when it is null or the face the
+  // fonts were last built with. force asks for a rebuild in every case.
+  bool SetMessageFont(const char* face, bool force);
+  // The first entry of a comma-separated list (entries are not trimmed) that names an
+  // installed family, spelled as the system spells it; "" when none is. UTF-8.
+  static CKMStringU8 FirstInstalledFont(const CKMStringU8& list);
+  bool fontRebuildRequested = true;
+  CKMString lastFontFace;  // the message face the fonts were last built with
+
   // --- sprites, the live message window, the draw side's copy, the game fonts
   Sprite sprites0[kSpriteCount];
   Sprite sprites1[kSpriteCount];

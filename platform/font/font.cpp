@@ -614,26 +614,56 @@ std::vector<std::string> substitute_families(std::string_view face) {
   return {};
 }
 
-std::vector<std::string> list_font_families() {
-  std::vector<std::string> names;
+namespace {
+
+// Calls visit(name, k) for the k-th family name of every installed face, under the fontconfig
+// lock (visit must not query fontconfig itself).
+template <typename Visit>
+void visit_family_names(Visit visit) {
   std::lock_guard<std::mutex> fc(fc_mutex());
-  if (!fc_ready()) return names;
+  if (!fc_ready()) return;
   FcPattern* p = FcPatternCreate();
   FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
   FcFontSet* set = FcFontList(nullptr, p, os);
   if (set) {
     for (int i = 0; i < set->nfont; ++i) {
       FcChar8* name = nullptr;
-      if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &name) == FcResultMatch)
-        names.emplace_back(reinterpret_cast<const char*>(name));
+      for (int k = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, k, &name) == FcResultMatch;
+           ++k)
+        visit(std::string_view(reinterpret_cast<const char*>(name)), k);
     }
     FcFontSetDestroy(set);
   }
   FcObjectSetDestroy(os);
   FcPatternDestroy(p);
+}
+
+}  // namespace
+
+std::vector<std::string> list_font_families() {
+  std::vector<std::string> names;
+  visit_family_names([&](std::string_view name, int k) {
+    if (k == 0) names.emplace_back(name);
+  });
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
   return names;
+}
+
+std::optional<std::string> find_installed_family(std::string_view name) {
+  if (name.empty()) {
+    std::vector<std::string> all = list_font_families();
+    if (all.empty()) return std::nullopt;
+    return all.front();
+  }
+  // Several faces may spell the name differently; the spelling that matches exactly wins, else
+  // the first in byte order, so the answer never depends on the order of the font set.
+  std::optional<std::string> best;
+  visit_family_names([&](std::string_view spelled, int) {
+    if (!ascii_equal_nocase(spelled, name) || (best && *best == name)) return;
+    if (spelled == name || !best || spelled < *best) best = std::string(spelled);
+  });
+  return best;
 }
 
 }  // namespace plat

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -133,5 +134,12 @@ std::vector<std::string> substitute_families(std::string_view face);
 
 // Every installed family (the first name of each face), sorted, without repeats.
 std::vector<std::string> list_font_families();
+
+// The installed family called exactly `name`: any family name of an installed face counts (a
+// face may carry several, e.g. "IPAGothic" and "IPAゴシック"), ASCII letters compare without
+// regard to case, every other byte (blanks too) must be equal. The answer is the name as the
+// font set spells it; an empty name answers the first of list_font_families(). No stand-in is
+// ever tried: nullopt when no face has the name.
+std::optional<std::string> find_installed_family(std::string_view name);
 
 }  // namespace plat

@@ -21,6 +21,19 @@ inline bool is_cp932_lead_byte(unsigned char c) {
   return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
+// The length of the longest start of the CP932 text that fits in limit bytes without splitting
+// a double-byte character.
+inline size_t cp932_prefix_length(std::string_view text, size_t limit) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t n =
+        is_cp932_lead_byte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+    if (i + n > limit) break;
+    i += n;
+  }
+  return i;
+}
+
 // False only when the system converter for CP932 is not available.
 bool cp932_to_utf16(std::string_view text, std::u16string& out);
 bool utf16_to_cp932(std::u16string_view text, std::string& out);
