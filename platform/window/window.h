@@ -3,9 +3,11 @@
 // styles and flags are in window_codes.h; the headless backend's controls in window_testing.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/time/time.h"
@@ -208,5 +210,32 @@ bool set_fullscreen(WindowHandle w, int mode, int width, int height);
 bool get_cursor_pos(Point* p);  // screen coordinates
 bool set_cursor_pos(int x, int y);
 void show_cursor(bool show);
+
+// A pointer shape: width x height 0xAARRGGBB pixels, rows top down, and the pixel that points.
+struct CursorShape {
+  int width = 0;
+  int height = 0;
+  int hotspot_x = 0;
+  int hotspot_y = 0;
+  std::vector<uint32_t> pixels;
+};
+
+// Image `index` of a cursor file: an icon container of type 2, whose entry gives the hotspot and
+// holds a 32-bit DIB (colour rows, then the AND mask; without any alpha in the colours the mask
+// decides what shows) or a PNG. False (with a reason) for anything else or a damaged file.
+bool decode_cursor_file(const void* data, size_t size, int index, CursorShape* out,
+                        std::string* error = nullptr);
+
+struct CursorObject;
+using CursorHandle = CursorObject*;
+// Image 0 of a ".cur" file at a program path; null when it cannot be read or decoded.
+CursorHandle load_cursor_file(std::string_view program_path);
+// The pointer's shape over our windows from now on; null leaves no shape (nothing is drawn).
+void set_cursor(CursorHandle cursor);
+// Frees a loaded cursor (null does nothing); when it is the pointer's shape, the shape goes too.
+void free_cursor(CursorHandle cursor);
+// The shape last set (null: none) and the shape of a loaded cursor.
+CursorHandle current_cursor();
+const CursorShape* cursor_shape(CursorHandle cursor);
 
 }  // namespace plat

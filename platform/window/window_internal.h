@@ -122,6 +122,15 @@ class WindowBackend {
   virtual bool get_cursor_pos(Point* p) = 0;
   virtual bool set_cursor_pos(int x, int y) = 0;
   virtual void show_cursor(bool show) = 0;
+  // Makes the cursor the pointer's shape (null: no shape); forget_cursor drops what the backend
+  // made for a cursor that is being freed.
+  virtual void set_cursor(CursorObject* cursor) = 0;
+  virtual void forget_cursor(CursorObject* cursor) = 0;
+};
+
+struct CursorObject {
+  CursorShape shape;
+  void* native = nullptr;  // the backend's own cursor, made when first set
 };
 
 WindowBackend& current_backend();

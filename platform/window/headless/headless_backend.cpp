@@ -51,6 +51,8 @@ class HeadlessBackend : public WindowBackend {
     return true;
   }
   void show_cursor(bool) override {}
+  void set_cursor(CursorObject*) override {}
+  void forget_cursor(CursorObject*) override {}
 };
 
 }  // namespace

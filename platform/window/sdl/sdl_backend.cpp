@@ -397,12 +397,46 @@ class SdlBackend : public WindowBackend {
   }
   bool set_cursor_pos(int x, int y) override { return SDL_WarpMouseGlobal(x, y) == 0; }
   void show_cursor(bool show) override { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+  void set_cursor(CursorObject* cursor) override {
+    if (!on_sdl_thread()) return;
+    SDL_Cursor* native = cursor ? native_cursor(cursor) : blank_cursor();
+    if (native) SDL_SetCursor(native);
+  }
+  void forget_cursor(CursorObject* cursor) override {
+    if (!cursor->native || !on_sdl_thread()) return;
+    // SDL keeps showing a freed cursor's shape until another is set.
+    if (SDL_GetCursor() == cursor->native) {
+      if (SDL_Cursor* blank = blank_cursor()) SDL_SetCursor(blank);
+    }
+    SDL_FreeCursor(static_cast<SDL_Cursor*>(cursor->native));
+    cursor->native = nullptr;
+  }
 
   // SDL's video calls and its event pump belong to the thread that started the video
   // subsystem; windows are made and driven there only.
   bool on_sdl_thread() const { return thread_ == std::this_thread::get_id(); }
 
  private:
+  static SDL_Cursor* cursor_from(const CursorShape& shape) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint32_t*>(shape.pixels.data()), shape.width, shape.height, 32,
+        shape.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return nullptr;
+    SDL_Cursor* c = SDL_CreateColorCursor(surface, shape.hotspot_x, shape.hotspot_y);
+    SDL_FreeSurface(surface);
+    return c;
+  }
+  static SDL_Cursor* native_cursor(CursorObject* cursor) {
+    if (!cursor->native) cursor->native = cursor_from(cursor->shape);
+    return static_cast<SDL_Cursor*>(cursor->native);
+  }
+  // The pointer without a shape: one transparent pixel, made once.
+  SDL_Cursor* blank_cursor() {
+    if (!blank_) blank_ = cursor_from(CursorShape{1, 1, 0, 0, {0}});
+    return blank_;
+  }
+  SDL_Cursor* blank_ = nullptr;
+
   bool ensure_renderer(NativeWindow* n) {
     if (n->renderer) return true;
     n->renderer = SDL_CreateRenderer(n->window, -1, SDL_RENDERER_ACCELERATED);
