@@ -40,9 +40,13 @@ CQuillon::CQuillon() {
   buttons.Init();
   services.topContextTextOrder = [this] { return buttons.GetTextOrder(); };
   services.addTopContextButtons = [this] { AddTopContextButtons(); };
+  services.startDrawThread = [this] { return StartDrawThread(); };
 }
 
-CQuillon::~CQuillon() = default;
+// The draw thread reads most of the object: it ends before any member goes.
+CQuillon::~CQuillon() {
+  StopDrawThread();
+}
 
 void CQuillon::WaitForDrawThread() const {
   while (drawBusy.load(std::memory_order_acquire)) drawBusy.wait(true, std::memory_order_acquire);

@@ -11,9 +11,11 @@
 #include "app/button_manager.h"
 #include "app/config.h"
 #include "app/decoration.h"
+#include "app/draw_worker.h"
 #include "app/game_services.h"
 #include "app/game_state.h"
 #include "app/image_cache.h"
+#include "app/kg_drawing.h"
 #include "app/language.h"
 #include "app/render_snapshot.h"
 #include "app/resource_media.h"
@@ -153,9 +155,33 @@ class CQuillon : public CApp {
   int32_t UpdateButtons();
   CButtonManager buttons;
 
-  // --- message text on the draw thread (message_text.cpp)
+  // --- message text and item layers on the draw thread (message_text.cpp, draw_items.cpp)
   // Draws the snapshot's page up to count characters (-1: all).
   void DrawMessageText(int32_t count);
+  // Draws the lower (0) or upper (1) item list of the snapshot.
+  void DrawItemLayer(int32_t list);
+
+  // --- draw thread and frame composition (compose_frame.cpp)
+  // Copies the values the frame would otherwise read live, then hands the frame to the draw
+  // thread; false when the thread cannot start.
+  bool StartDrawThread();
+  void StopDrawThread() { m_drawWorker.Stop(); }
+  void CaptureDrawSettings();
+  // The draw thread's frame: composes and presents, then clears drawBusy.
+  void DrawThreadProc();
+  void ComposeFrame(uint32_t frameTick);
+  void SetMessageLayerVisible(bool on);
+  void SetCharacterLayerVisible(bool on);
+  void SetCutInLayerVisible(bool on);
+  void SetUpperItemLayerVisible(bool on);
+  void SetLowerItemLayerVisible(bool on);
+  // Always switches the background on.
+  void ShowBackgroundLayer(bool ignored);
+  void SetDrawPaused(bool paused);
+  // Image slot 57 as a screen-size picture of the current frame.
+  void SnapshotScreen();
+  // The device's current picture into an image slot, once no draw runs.
+  bool CaptureScreen(int32_t slot);
 
   // --- game fonts (game_fonts.cpp)
   // Before a draw thread starts: makes the six fonts when a rebuild was asked for (true and
@@ -238,6 +264,7 @@ class CQuillon : public CApp {
   plat::WindowHandle mainWindow = nullptr;  // the game window, once it is made
   // What the loaders load through; tests put a recorder here.
   ResourceMedia* media = &ResourceMedia::Direct();
+  bool movieStageShown = false;  // the movie plays full screen as a game stage
 
   // --- sound service and sound channels (sound_service.cpp). A channel is off when its switch
   // or the master switch is set; an off channel plays nothing, and the BGM and background voice
@@ -436,6 +463,25 @@ class CQuillon : public CApp {
   bool StartBgm(int32_t id, bool loop);
   int32_t StartSe(int32_t id, bool loop);
   int32_t SetChannelVolume(CDSBObj* object, uint32_t volume);
+
+  // Draw-item steps (draw_items.cpp): slots and surfaces outside their tables are null.
+  CDD9Texture* ImageSlot(int64_t slot);
+  CDD9Surface* WorkSurface(int64_t index);
+  void DrawPictureItem(const DrawItem& item);
+  void DrawTextItem(const DrawItem& item);
+  void DrawSurfaceItem(const DrawItem& item);
+  // Frame steps of the draw thread (compose_frame.cpp).
+  bool DrawMovieFrame();
+  void DrawMovieStage();
+  bool DrawMovieInScene();
+  void DrawBackground();
+  void DrawMovieBackground();
+  void DrawViewportBackground(int32_t x, int32_t y);
+  void DrawPlainBackground(int32_t x, int32_t y);
+  void DrawStandingCharacter(int slot, uint32_t frameTick);
+  void DrawKGPicture(CDD9Texture& texture, const KGDrawCommand& command, bool keepTint);
+  void DrawMessageWindow();
+  void DrawWindowFrame();
   // Frame steps (frame.cpp).
   void UpdateCursor();
   void HandleModeKey();
@@ -457,4 +503,5 @@ class CQuillon : public CApp {
   bool m_quitPausedMovie = false;
   LayerSnapshot m_layerSnapshot;
   StageSnapshot m_stageSnapshot;
+  DrawWorker m_drawWorker{[this] { DrawThreadProc(); }};
 };

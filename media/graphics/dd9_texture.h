@@ -49,6 +49,9 @@ class CDD9Texture {
   void SetTintColor(int32_t red, int32_t green, int32_t blue);
   void SetClipRect(const plat::Rect* rect);
   bool SaveAsJpeg(const char* path);
+  // The picture's size as drawn: the logical size of a clamped texture, else its own.
+  int32_t GetDisplayWidth() const { return clamped ? logicalWidth : width; }
+  int32_t GetDisplayHeight() const { return clamped ? logicalHeight : height; }
 
   bool Draw(const plat::Rect* destination, const plat::Rect* source, bool blend);
   bool DrawBlend(const plat::Rect* destination, const plat::Rect* source, TextureBlendMode mode);

@@ -63,8 +63,8 @@ HRESULT CVMRAllocator::InitializeDevice(uint32_t, VMR9AllocationInfo* info, uint
   }
   m_videoWidth = info->width;
   m_videoHeight = info->height;
-  m_targetWidth = m_target->clamped ? m_target->logicalWidth : m_target->width;
-  m_targetHeight = m_target->clamped ? m_target->logicalHeight : m_target->height;
+  m_targetWidth = m_target->GetDisplayWidth();
+  m_targetHeight = m_target->GetDisplayHeight();
   m_surfaces = std::move(made);
   m_lastInfo = *info;
   m_lastBufferCount = *bufferCount;

@@ -36,6 +36,30 @@ inline AdapterProfile Profile(uint32_t maxW = 4096, uint32_t maxH = 4096, uint32
   return p;
 }
 
+// Render target 0 of a device as A8R8G8B8 words.
+inline std::vector<uint32_t> ReadRenderTarget(CD3D9& d3d, int* w = nullptr) {
+  Device* d = d3d.GetDevice();
+  Ref<Surface> rt;
+  d->get_render_target(0, rt.out());
+  SurfaceDesc desc;
+  rt->get_desc(&desc);
+  Ref<Surface> copy;
+  EXPECT_EQ(kOk, d->create_offscreen_plain_surface(desc.width, desc.height, desc.format,
+                                                   kPoolSystemMem, copy.out()));
+  EXPECT_EQ(kOk, d->get_render_target_data(rt.get(), copy.get()));
+  LockedRect lr;
+  EXPECT_EQ(kOk, copy->lock_rect(&lr, nullptr, kLockReadOnly));
+  std::vector<uint32_t> out(size_t(desc.width) * desc.height);
+  const int bpp = format_bytes(desc.format);
+  for (uint32_t y = 0; y < desc.height; ++y)
+    for (uint32_t x = 0; x < desc.width; ++x)
+      out[y * desc.width + x] =
+          decode_pixel(desc.format, static_cast<uint8_t*>(lr.bits) + y * lr.pitch + x * bpp);
+  copy->unlock_rect();
+  if (w) *w = int(desc.width);
+  return out;
+}
+
 class TextureTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -65,28 +89,7 @@ class TextureTest : public ::testing::Test {
     d3d_->GetDevice()->clear(0, nullptr, kClearTarget, argb, 0, 0);
   }
   // Render target 0 as A8R8G8B8 words.
-  std::vector<uint32_t> Target(int* w = nullptr) {
-    Device* d = d3d_->GetDevice();
-    Ref<Surface> rt;
-    d->get_render_target(0, rt.out());
-    SurfaceDesc desc;
-    rt->get_desc(&desc);
-    Ref<Surface> copy;
-    EXPECT_EQ(kOk, d->create_offscreen_plain_surface(desc.width, desc.height, desc.format,
-                                                     kPoolSystemMem, copy.out()));
-    EXPECT_EQ(kOk, d->get_render_target_data(rt.get(), copy.get()));
-    LockedRect lr;
-    EXPECT_EQ(kOk, copy->lock_rect(&lr, nullptr, kLockReadOnly));
-    std::vector<uint32_t> out(size_t(desc.width) * desc.height);
-    const int bpp = format_bytes(desc.format);
-    for (uint32_t y = 0; y < desc.height; ++y)
-      for (uint32_t x = 0; x < desc.width; ++x)
-        out[y * desc.width + x] =
-            decode_pixel(desc.format, static_cast<uint8_t*>(lr.bits) + y * lr.pitch + x * bpp);
-    copy->unlock_rect();
-    if (w) *w = int(desc.width);
-    return out;
-  }
+  std::vector<uint32_t> Target(int* w = nullptr) { return ReadRenderTarget(*d3d_, w); }
   plat::WindowHandle window_ = nullptr;
   std::unique_ptr<CD3D9> d3d_;
   testenv::TempDir dir_;

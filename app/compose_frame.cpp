@@ -1,0 +1,415 @@
+// One frame on the draw thread: background, lower items, a movie in the scene, the standing
+// characters, the message window with its text, the upper items, then present.
+#include <algorithm>
+
+#include "app/kg_drawing.h"
+#include "app/quillon.h"
+#include "foundation/util.h"
+#include "media/movie/grab_renderer.h"
+
+namespace {
+
+// Message-window pictures on the window's chip sheet and where they go.
+constexpr plat::Rect kWindowLeftSource{0, 0, 1024, 166};
+constexpr plat::Rect kWindowLeftDest{0, 554, 1024, 720};
+constexpr plat::Rect kWindowRightSource{0, 451, 256, 617};
+constexpr plat::Rect kWindowRightDest{1024, 554, 1280, 720};
+constexpr plat::Rect kNamePlateSource{256, 451, 536, 487};
+constexpr plat::Rect kNamePlateDest{185, 518, 465, 554};
+constexpr plat::Rect kStatusLabelDest{341, 696, 541, 718};
+constexpr plat::Rect kIndicatorDest{1066, 575, 1124, 621};
+constexpr plat::Rect kFaceSource{0, 0, 199, 234};
+constexpr plat::Rect kFaceDest{0, 486, 199, 720};
+// Chip-sheet rows of the status labels 1..20.
+constexpr int32_t kStatusLabelRows[20] = {4, 2, 3, 10, 7, 9, 6, 8, 5, 0,
+                                          0, 0, 0, 1, 11, 14, 15, 16, 12, 13};
+constexpr int32_t kWaitIconSteps = 18;  // the icon's last frame (12) holds for steps 12..17
+constexpr int32_t kWaitIconLastFrame = 12;
+constexpr int32_t kNameFont = 2;
+
+constexpr int32_t kSlotWindowChips = 5;
+constexpr int32_t kSlotGlowMask = 13;
+constexpr int32_t kSlotNovelBack = 17;
+constexpr int32_t kSlotEffect = 43;
+constexpr int32_t kSlotFace = 56;
+constexpr int32_t kSlotCapture = 57;
+constexpr int32_t kDecorationSlot = 47;  // + the standing-character slot
+constexpr int kSurfacePicture = 0;
+constexpr int kSurfaceGrab = 4;
+constexpr int kSurfaceWork = 6;
+// Further tries for a movie background frame before the background is left undrawn.
+constexpr int kMovieFrameRetries = 100;
+
+void SetTextureState(CDD9Texture& t, int32_t alpha, int32_t tintAmount) {
+  t.alpha = alpha;
+  t.SetTintAmount(tintAmount);
+}
+
+}  // namespace
+
+// --- thread protocol and switches -----------------------------------------------------------------
+
+void CQuillon::SetMessageLayerVisible(bool on) { layerFlags[kLayerMessage] = on; }
+void CQuillon::SetCharacterLayerVisible(bool on) { layerFlags[kLayerCharacter] = on; }
+void CQuillon::SetCutInLayerVisible(bool on) { layerFlags[kLayerCutIn] = on; }
+void CQuillon::SetUpperItemLayerVisible(bool on) { layerFlags[kLayerUpperItems] = on; }
+void CQuillon::SetLowerItemLayerVisible(bool on) { layerFlags[kLayerLowerItems] = on; }
+void CQuillon::ShowBackgroundLayer(bool /*ignored*/) { layerFlags[kLayerBackground] = 1; }
+void CQuillon::SetDrawPaused(bool paused) { drawPaused = paused; }
+
+void CQuillon::CaptureDrawSettings() {
+  DrawSettings& s = drawCopy.settings;
+  std::copy(std::begin(layerFlags), std::end(layerFlags), s.layerFlags);
+  s.movieShown = moviePlaying;
+  s.movieStageShown = movieStageShown;
+  s.backgroundIsMovie = movieBackground;
+  s.novelText = game.novelMode && textMode == 1;
+  s.windowOpacity = system.windowOpacity;
+  s.textShadow = system.textShadow != 0;
+  s.textEdge = system.textEdge;
+  s.showCount = system.showCount != 0;
+  s.lineSpacing = currentLanguage ? currentLanguage->linespace : 0;
+  s.copyMethod = env.copyMethod;
+  s.viewport = viewport;
+  s.customViewport = customViewport;
+}
+
+bool CQuillon::StartDrawThread() {
+  CaptureDrawSettings();
+  return m_drawWorker.Start();
+}
+
+void CQuillon::DrawThreadProc() {
+  ComposeFrame(drawCopy.tick);
+  // Everything the frame wrote is published by this release; waiters acquire it.
+  drawBusy.store(false, std::memory_order_release);
+  drawBusy.notify_all();
+}
+
+// --- the frame ----------------------------------------------------------------------------------
+
+void CQuillon::ComposeFrame(uint32_t frameTick) {
+  const DrawSettings& ds = drawCopy.settings;
+  if (d3d.IsWindowed() && (d3d.m_scaling & 1) && d3d.GetScalingTexture()) {
+    plat::gpu::Viewport vp;
+    vp.width = uint32_t(env.screenWidth);
+    vp.height = uint32_t(env.screenHeight);
+    d3d.GetDevice()->set_viewport(vp);
+  }
+  if (ds.movieShown && ds.movieStageShown) {
+    DrawMovieStage();
+    return;
+  }
+  if (ds.layerFlags[kLayerBackground]) DrawBackground();
+  if (!d3d.BeginScene()) {
+    d3d.Present();
+    return;
+  }
+  if (ds.layerFlags[kLayerLowerItems]) DrawItemLayer(0);
+  if (ds.movieShown && !DrawMovieInScene()) {
+    d3d.EndScene();
+    d3d.Present();
+    return;
+  }
+  if (ds.layerFlags[kLayerCharacter])
+    for (int32_t slot : drawCopy.game.kgOrder)
+      // The order comes from saved games too: a number that is no slot draws nothing.
+      if (slot >= 0 && slot < kKGSlotCount && drawCopy.kgSlots[slot].used)
+        DrawStandingCharacter(slot, frameTick);
+  if (ds.layerFlags[kLayerMessage] && drawCopy.messageWindow.shown) DrawMessageWindow();
+  if (ds.layerFlags[kLayerUpperItems]) DrawItemLayer(1);
+  d3d.EndScene();
+  d3d.Present();
+}
+
+// Movie frames as the whole picture: modes 0 to 2 through the frame texture, mode 3 through the
+// copying renderer and work surface 4. False when the frame must end at once (mode 3).
+bool CQuillon::DrawMovieFrame() {
+  if (video.m_renderMode == kMovieRenderGrab) {
+    CGrabRenderer* grab = video.GetGrabRenderer();
+    if (grab) {
+      CDD9Surface& target = surfaces[kSurfaceGrab];
+      grab->CopyToSurface(&target);
+      const plat::Rect source{0, 0, video.m_videoWidth, video.m_videoHeight};
+      const plat::Rect all{0, 0, d3d.GetWidth(), d3d.GetHeight()};
+      target.StretchToRenderTarget(&all, &source, plat::gpu::kFilterNone);
+    }
+    return false;
+  }
+  CDD9Texture* frame = video.GetFrameTexture();
+  if (frame->tiles.empty()) return true;
+  // Renderless frames keep their size; the other modes fill the logical screen here.
+  const plat::Rect destination =
+      video.m_renderMode == kMovieRenderRenderless
+          ? plat::Rect{0, 0, video.m_videoWidth, video.m_videoHeight}
+          : plat::Rect{0, 0, env.screenWidth, env.screenHeight};
+  frame->Draw(&destination, nullptr, false);
+  return true;
+}
+
+void CQuillon::DrawMovieStage() {
+  if (video.m_renderMode == kMovieRenderGrab && !video.GetGrabRenderer()) {
+    d3d.Present();
+    return;
+  }
+  if (video.m_renderMode != kMovieRenderGrab && video.GetFrameTexture()->tiles.empty()) {
+    d3d.Present();
+    return;
+  }
+  if (d3d.BeginScene()) {
+    DrawMovieFrame();
+    d3d.EndScene();
+  }
+  d3d.Present();
+}
+
+bool CQuillon::DrawMovieInScene() {
+  return DrawMovieFrame();
+}
+
+// --- background ---------------------------------------------------------------------------------
+
+void CQuillon::DrawBackground() {
+  d3d.SetRenderToTexture(false);
+  const int32_t x = drawCopy.game.effectValues[0], y = drawCopy.game.effectValues[1];
+  if (drawCopy.settings.backgroundIsMovie) DrawMovieBackground();
+  else if (drawCopy.settings.customViewport) DrawViewportBackground(x, y);
+  else DrawPlainBackground(x, y);
+  d3d.SetRenderToTexture(true);
+}
+
+void CQuillon::DrawMovieBackground() {
+  CDD9Texture* frame = nullptr;
+  bool ready = wmReader.AcquireFrame(&frame);
+  for (int i = 0; !ready && i < kMovieFrameRetries && wmReader.IsRunning(); ++i)
+    ready = wmReader.AcquireFrame(&frame);
+  if (!ready) return;
+  frame->Draw(&wmReader.m_targetRect, nullptr, false);
+  wmReader.ReleaseFrame();
+}
+
+void CQuillon::DrawViewportBackground(int32_t x, int32_t y) {
+  const int32_t W = env.screenWidth, H = env.screenHeight;
+  CDD9Surface& picture = surfaces[kSurfacePicture];
+  const plat::Rect& v = drawCopy.settings.viewport;
+  // The script may have stored any rectangle: only the part on the picture is a source.
+  plat::Rect source{std::max(v.left, 0), std::max(v.top, 0),
+                    std::min<int>(v.right, int(picture.GetWidth())),
+                    std::min<int>(v.bottom, int(picture.GetHeight()))};
+  plat::Rect dest{x, y, x + W, y + H};
+  // The clip is in screen units and comes off the source, stretched or not.
+  if (x < 0) {
+    source.left -= x;
+    dest.left = 0;
+  }
+  if (dest.right > W) {
+    source.right -= dest.right - W;
+    dest.right = W;
+  }
+  if (y < 0) {
+    source.top -= y;
+    dest.top = 0;
+  }
+  if (y > 0) {
+    source.bottom -= y;
+    dest.bottom = H;
+  }
+  if (source.right <= source.left || source.bottom <= source.top) {
+    d3d.GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF000000u, 0.0f, 0);
+    return;
+  }
+  plat::gpu::Caps caps;
+  const bool linear =
+      d3d.GetDevice()->get_device_caps(&caps) == plat::gpu::kOk &&
+      (caps.stretch_rect_filter_caps &
+       (plat::gpu::kFilterCapsMinLinear | plat::gpu::kFilterCapsMagLinear)) != 0;
+  const plat::gpu::TextureFilter filter = linear ? plat::gpu::kFilterLinear : plat::gpu::kFilterNone;
+  CDD9Surface& work = surfaces[kSurfaceWork];
+  if (drawCopy.settings.copyMethod == 1) {
+    work.StretchFrom(&dest, &picture, &source, filter);
+    work.BltToRenderTarget(0, 0, nullptr);
+    return;
+  }
+  if (!picture.StretchToRenderTarget(&dest, &source, filter) &&
+      work.CopyLocked(&dest, &picture, &source, 0))
+    work.BltToRenderTarget(0, 0, nullptr);
+}
+
+void CQuillon::DrawPlainBackground(int32_t x, int32_t y) {
+  const int32_t W = env.screenWidth, H = env.screenHeight;
+  CDD9Surface& picture = surfaces[kSurfacePicture];
+  plat::Rect source{0, 0, int(picture.GetWidth()), int(picture.GetHeight())};
+  if (x < 0) {
+    source.left = -x;
+    x = 0;
+  }
+  if (x + source.width() > W) source.right = source.left + (W - x);
+  if (y < 0) {
+    source.top = -y;
+    y = 0;
+  }
+  if (y + source.height() > H) source.bottom = source.top + (H - y);
+  if (source.right <= source.left || source.bottom <= source.top) return;
+  if (picture.BltToRenderTarget(x, y, &source)) return;
+  CDD9Surface& work = surfaces[kSurfaceWork];
+  const plat::Rect dest{x, y, x + source.width(), y + source.height()};
+  if (work.CopyLocked(&dest, &picture, &source, 0)) work.BltToRenderTarget(0, 0, nullptr);
+}
+
+// --- standing characters ------------------------------------------------------------------------
+
+void CQuillon::DrawStandingCharacter(int slotNumber, uint32_t frameTick) {
+  const KGSlot& slot = drawCopy.kgSlots[slotNumber];
+  CDD9Texture* picture = imageCache.Load(slot.name);
+  CDD9Texture& effect = images[kSlotEffect];
+  CDD9Texture& deco = images[kDecorationSlot + slotNumber];
+  KGSlotDrawInput in;
+  in.slot = &slot;
+  in.tick = frameTick;
+  in.w = picture->GetDisplayWidth();
+  in.h = picture->GetDisplayHeight();
+  in.glowWidth = effect.GetDisplayWidth();
+  in.glowHeight = effect.GetDisplayHeight();
+  in.decoWidth = deco.GetDisplayWidth();
+  in.decoHeight = deco.GetDisplayHeight();
+  in.screen = KGScreen{env.screenWidth, env.screenHeight, drawCopy.game.flags};
+  in.random = [] { return Random(); };
+  KGDrawCommand commands[kMaxKGDrawCommands];
+  const int n = ComputeKGSlotDraws(in, commands);
+  for (int i = 0; i < n; ++i) {
+    const KGDrawCommand& c = commands[i];
+    switch (c.step) {
+      case KGDrawStep::kAfterimage:
+      case KGDrawStep::kCharacter:
+        DrawKGPicture(*picture, c, false);
+        break;
+      case KGDrawStep::kBeamUpper:
+      case KGDrawStep::kBeamLower:
+        effect.alpha = c.alpha;
+        effect.SetTintAmount(0);
+        effect.rotation = 0;
+        effect.rotationX = effect.rotationY = 0;
+        effect.DrawBlend(&c.destination, &c.source, kTextureBlendAdditive);
+        break;
+      case KGDrawStep::kGlow:
+        effect.DrawMasked(&c.destination, nullptr, &images[kSlotGlowMask], c.level);
+        break;
+      case KGDrawStep::kDecoration:
+        break;
+    }
+  }
+}
+
+void CQuillon::DrawKGPicture(CDD9Texture& t, const KGDrawCommand& c, bool keepTint) {
+  if (!keepTint) {
+    t.alpha = c.alpha;
+    t.SetTintAmount(c.tintAmount);
+    t.SetTintColor(c.tintRed, c.tintGreen, c.tintBlue);
+  }
+  t.rotation = c.angle;
+  t.rotationX = c.centreX;
+  t.rotationY = c.centreY;
+  t.Draw(&c.destination, c.wholeSource ? nullptr : &c.source, true);
+}
+
+// --- message window -----------------------------------------------------------------------------
+
+void CQuillon::DrawMessageWindow() {
+  const MessageWindowState& m = drawCopy.messageWindow;
+  const DrawSettings& ds = drawCopy.settings;
+  CDD9Texture& chips = images[kSlotWindowChips];
+  if (ds.novelText) {
+    CDD9Texture& back = images[kSlotNovelBack];
+    back.SetTintColor(m.tintRed, m.tintGreen, m.tintBlue);
+    back.SetTintAmount(m.tintAmount);
+    const plat::Rect all{0, 0, env.screenWidth, env.screenHeight};
+    back.Draw(&all, &all, true);
+  } else if (m.frameVisible) {
+    DrawWindowFrame();
+  }
+  const int32_t x = m.windowX, y = m.windowY;
+  if (m.pageComplete) {
+    DrawMessageText(-1);
+    const int32_t step = drawCopy.messageWindow.waitIconStep;
+    if (step >= 0 && step < kWaitIconSteps) {
+      const int32_t f = std::min(step, kWaitIconLastFrame);
+      const plat::Rect source{256, 547 + 26 * f, 283, 573 + 26 * f};
+      const int32_t dx = m.textOffsetX, dy = m.textOffsetY;
+      const plat::Rect dest{x + 801 + dx, y + 85 + dy, x + 828 + dx, y + 111 + dy};
+      SetTextureState(chips, 255, 0);
+      chips.Draw(&dest, &source, true);
+    }
+  } else {
+    DrawMessageText(m.revealed);
+  }
+  SetTextureState(chips, 255, 0);
+  if (m.faceShown) images[kSlotFace].Draw(&kFaceDest, &kFaceSource, true);
+  if (ds.showCount && m.indicator >= 1 && m.indicator <= 10) {
+    const int32_t v = m.indicator;
+    const plat::Rect source{890, 907 - 46 * v, 948, 953 - 46 * v};
+    chips.Draw(&kIndicatorDest, &source, true);
+  }
+}
+
+void CQuillon::DrawWindowFrame() {
+  const MessageWindowState& m = drawCopy.messageWindow;
+  const DrawSettings& ds = drawCopy.settings;
+  CDD9Texture* window = ImageSlot(m.windowSlot);
+  if (window) {
+    window->SetTintColor(m.tintRed, m.tintGreen, m.tintBlue);
+    window->SetTintAmount(m.tintAmount);
+    window->alpha = std::clamp(int32_t(int64_t(ds.windowOpacity) * 256 / 100), 0, 255);
+    window->Draw(&kWindowLeftDest, &kWindowLeftSource, true);
+    window->Draw(&kWindowRightDest, &kWindowRightSource, true);
+    if (!m.speakerName.IsEmpty()) window->Draw(&kNamePlateDest, &kNamePlateSource, true);
+    window->alpha = 255;
+    const plat::Rect element{m.windowX, m.windowY, m.windowX + m.elementWidth,
+                             m.windowY + m.elementHeight};
+    window->Draw(&element, &m.elementSource, true);
+  }
+  // Labels come from the page, which saved games restore: one without a row draws nothing.
+  if (m.statusLabel >= 1 && m.statusLabel <= 20) {
+    const int32_t r = kStatusLabelRows[m.statusLabel - 1];
+    const plat::Rect source{0, 617 + 22 * r, 200, 639 + 22 * r};
+    CDD9Texture& chips = images[kSlotWindowChips];
+    SetTextureState(chips, 255, 0);
+    chips.Draw(&kStatusLabelDest, &source, true);
+  }
+  FontHolder* font = GameFont(kNameFont);
+  if (m.speakerName.IsEmpty() || !font) return;
+  const int32_t nx = m.windowX + 325 + m.nameOffsetX, ny = m.windowY - 32;
+  const int length = m.speakerName.GetLength();
+  if (ds.textShadow) {
+    font->SetEdge(false, 1);
+    font->SetColor(m.shadowColour);
+    font->SetAlpha(255);
+    font->DrawTextW(m.speakerName.GetString(), length, nx + 2, ny + 2);
+  }
+  font->SetColor(m.textColour);
+  font->SetEdgeColor(m.outlineColour);
+  font->SetEdge(true, ds.textEdge != 0 ? 3 : 1);
+  font->DrawTextW(m.speakerName.GetString(), length, nx, ny);
+}
+
+// --- screen capture -----------------------------------------------------------------------------
+
+bool CQuillon::CaptureScreen(int32_t slot) {
+  CDD9Texture* target = ImageSlot(slot);
+  if (!target) return false;
+  WaitForDrawThread();
+  CDD9Surface picture;
+  if (!d3d.CaptureScreen(&picture)) return false;
+  return target->CopyFromSurface(&picture, nullptr);
+}
+
+void CQuillon::SnapshotScreen() {
+  CDD9Texture& slot = images[kSlotCapture];
+  if (slot.GetDisplayWidth() != env.screenWidth && slot.GetDisplayHeight() != env.screenHeight) {
+    WaitForDrawThread();
+    slot.Release();
+    // A render target: the device copies its picture into render targets only.
+    slot.CreateClamped(&d3d, env.screenWidth, env.screenHeight, false, true,
+                       plat::gpu::kFormatX8R8G8B8);
+  }
+  CaptureScreen(kSlotCapture);
+}
