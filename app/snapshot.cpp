@@ -1,10 +1,15 @@
 // The frame snapshot: the game thread copies what the next frame draws and turns the sprites
 // into draw items, before it starts the draw thread.
 #include <algorithm>
+#include <cstring>
 
 #include "app/quillon.h"
+#include "foundation/util.h"
 
 namespace {
+
+// Characters of a picture name the snapshot's slot keeps.
+constexpr size_t kKGNameLength = 23;
 
 // Motion of one sprite at frame now: elapsed clamped to 0..duration; a motion that has no
 // length or has not started gives the current values. Widened so that neither the frame
@@ -149,5 +154,17 @@ bool CQuillon::SnapshotFrame() {
 }
 
 void CQuillon::SnapshotKGSlot(int i) {
-  drawCopy.kgSlots[i] = kgSlots[i];
+  KGSlot& copy = drawCopy.kgSlots[i];
+  copy = kgSlots[i];
+  if (!copy.used) return;
+  const int32_t type = GetImageType(copy.imageId);
+  // Type 9 pictures are named by the table like type 2 ones; asking the cache for an empty
+  // name would only evict a picture every frame.
+  if (type != kResourceKG && !(type == kResourceSpecialKG && system.type9PicturesOff == 0)) return;
+  const CKMString name = GetImageName(copy.imageId);
+  const char* text = name.GetString() ? name.GetString() : "";
+  const size_t n = Utf8CompleteLength(text, std::min(std::strlen(text), kKGNameLength));
+  std::memcpy(copy.name, text, n);
+  copy.name[n] = 0;
+  imageCache.Load(copy.name);
 }

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "app/quillon.h"
+#include "platform/dialog/dialog_testing.h"
+#include "platform/window/window.h"
 
 namespace {
 
@@ -302,6 +304,61 @@ TEST_F(SnapshotTest, ButtonClipAndEmptyLabel) {
   ASSERT_EQ(1u, app->drawCopy.upperItems.size());
   EXPECT_EQ(1, app->drawCopy.upperItems[0].clip);
   EXPECT_EQ(4, app->drawCopy.upperItems[0].clipRect.bottom);
+}
+
+}  // namespace
+
+namespace {
+
+// Counts the names the cache is asked to load.
+class NameLoader : public ImageCacheLoader {
+ public:
+  bool LoadKG(CDD9Texture&, CD3D9*, const char* name, const char*) override {
+    names.push_back(name);
+    return true;
+  }
+  std::vector<std::string> names;
+};
+
+TEST_F(SnapshotTest, StandingPicturesAreNamedFromTheImageTableAndLoaded) {
+  plat::set_backend(plat::Backend::headless);
+  struct Case {
+    int32_t type;
+    uint8_t type9Off;
+    const char* tableName;
+    const char* copyName;  // empty: nothing loaded
+  } cases[] = {
+      {kResourceKG, 1, "CHARA01.KG", "CHARA01.KG"},
+      {kResourceKG, 1, "ABCDEFGHIJKLMNOPQRSTUVWXYZ.KG", "ABCDEFGHIJKLMNOPQRSTUVW"},
+      {kResourceSpecialKG, 1, "K01.EMT", ""},  // switched off by default
+      {kResourceSpecialKG, 0, "K01.EMT", "K01.EMT"},
+      {kResourcePicture, 0, "BG.PNG", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tableName);
+    app = std::make_unique<CQuillon>();
+    NameLoader loader;
+    app->imageCache.SetLoader(&loader);
+    app->imageCache.SetDevice(&app->d3d);  // never made: the loader does not use it
+    app->imageTable[12].name = c.tableName;
+    app->imageTable[12].type = c.type;
+    app->system.type9PicturesOff = c.type9Off;
+    app->kgSlots[2].used = 1;
+    app->kgSlots[2].imageId = 12;
+    app->kgSlots[3].imageId = 12;  // not in use: copied, never loaded
+    app->SnapshotFrame();
+    EXPECT_STREQ(c.copyName, app->drawCopy.kgSlots[2].name);
+    EXPECT_STREQ("", app->kgSlots[2].name);  // the live slot keeps no name
+    EXPECT_STREQ("", app->drawCopy.kgSlots[3].name);
+    if (*c.copyName) {
+      ASSERT_EQ(1u, loader.names.size());
+      EXPECT_EQ(c.copyName, loader.names[0]);
+    } else {
+      EXPECT_TRUE(loader.names.empty());
+    }
+    app->imageCache.SetLoader(nullptr);
+  }
+  plat::headless_clear_message_boxes();
 }
 
 }  // namespace
