@@ -33,7 +33,6 @@ constexpr int32_t kSlotNovelBack = 17;
 constexpr int32_t kSlotEffect = 43;
 constexpr int32_t kSlotFace = 56;
 constexpr int32_t kSlotCapture = 57;
-constexpr int32_t kDecorationSlot = 47;  // + the standing-character slot
 constexpr int kSurfacePicture = 0;
 constexpr int kSurfaceGrab = 4;
 constexpr int kSurfaceWork = 6;
@@ -262,7 +261,7 @@ void CQuillon::DrawStandingCharacter(int slotNumber, uint32_t frameTick) {
   const KGSlot& slot = drawCopy.kgSlots[slotNumber];
   CDD9Texture* picture = imageCache.Load(slot.name);
   CDD9Texture& effect = images[kSlotEffect];
-  CDD9Texture& deco = images[kDecorationSlot + slotNumber];
+  CDD9Texture& deco = images[kDecorationImageSlot + slotNumber];
   KGSlotDrawInput in;
   in.slot = &slot;
   in.tick = frameTick;
@@ -272,6 +271,18 @@ void CQuillon::DrawStandingCharacter(int slotNumber, uint32_t frameTick) {
   in.glowHeight = effect.GetDisplayHeight();
   in.decoWidth = deco.GetDisplayWidth();
   in.decoHeight = deco.GetDisplayHeight();
+  if (slot.decoId != -1) {
+    DecorationDef fields;
+    fields.id = slot.decoId;
+    fields.offsetx = slot.decoOffsetX;
+    fields.offsety = slot.decoOffsetY;
+    fields.scale = slot.decoScale;
+    fields.angle = slot.decoAngle;
+    fields.anchor = slot.decoAnchor;
+    const DecorationOffset o = GetDecorationOffset(&fields, in.w, in.h);
+    in.decoOffsetX = o.x;
+    in.decoOffsetY = o.y;
+  }
   in.screen = KGScreen{env.screenWidth, env.screenHeight, drawCopy.game.flags};
   in.random = [] { return Random(); };
   KGDrawCommand commands[kMaxKGDrawCommands];
@@ -295,6 +306,8 @@ void CQuillon::DrawStandingCharacter(int slotNumber, uint32_t frameTick) {
         effect.DrawMasked(&c.destination, nullptr, &images[kSlotGlowMask], c.level);
         break;
       case KGDrawStep::kDecoration:
+        deco.filter = int32_t(plat::gpu::kFilterLinear);
+        DrawKGPicture(deco, c, true);
         break;
     }
   }

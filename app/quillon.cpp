@@ -41,6 +41,7 @@ CQuillon::CQuillon() {
   services.topContextTextOrder = [this] { return buttons.GetTextOrder(); };
   services.addTopContextButtons = [this] { AddTopContextButtons(); };
   services.startDrawThread = [this] { return StartDrawThread(); };
+  services.findPictureCharacter = [this](const char* keyword) { return spChara.Find(keyword); };
 }
 
 // The draw thread reads most of the object: it ends before any member goes.

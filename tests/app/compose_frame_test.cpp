@@ -282,3 +282,35 @@ TEST_F(ComposeTest, LayerSettersAndTheBackgroundSwitch) {
 
 }  // namespace
 }  // namespace composetest
+
+namespace composetest {
+namespace {
+
+TEST_F(ComposeTest, DecorationSitsAtItsOffsetFromTheBottomCentre) {
+  FlatBackground(0xFF000000u);
+  FlatSlot(kDecorationImageSlot + 2, 20, 20, 0xFFFFFF00u);
+  Character(2, "D.KG", 100, 300, 0xFF0000C0u, 1);  // x 640, top 420
+  KGSlot& k = app->drawCopy.kgSlots[2];
+  k.decoId = 5;
+  k.decoOffsetX = 30;
+  k.decoOffsetY = -40;
+  k.decoScale = 1.0f;
+  k.decoAnchor = 1;
+  app->drawCopy.game.kgOrder[0] = 2;
+  app->layerFlags[kLayerBackground] = 1;
+  app->layerFlags[kLayerCharacter] = 1;
+  DecorationDef fields;
+  fields.offsetx = 30;
+  fields.offsety = -40;
+  fields.anchor = 1;
+  const DecorationOffset o = GetDecorationOffset(&fields, 100, 300);
+  Compose();
+  EXPECT_EQ(0xFFFFFF00u, At(640 + o.x, 720 + o.y));
+  EXPECT_EQ(0xFFFFFF00u, At(640 + o.x - 9, 720 + o.y - 9));
+  k.decoId = -1;
+  Compose();
+  EXPECT_NE(0xFFFFFF00u, At(640 + o.x, 720 + o.y));
+}
+
+}  // namespace
+}  // namespace composetest
