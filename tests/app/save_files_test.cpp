@@ -635,6 +635,33 @@ TEST_F(SaveFilesTest, ThumbnailFileOperationsRefuseOtherSlotsAndThemselves) {
   EXPECT_FALSE(app->LoadThumbnail(3, &app->images[57])) << "no picture without a device";
 }
 
+TEST_F(SaveFilesTest, FlagsKeepTheirPersistentCopyAndRefuseIndexesPast999) {
+  app->SetFlag(5, 9);
+  app->SetFlag(25, 4);
+  EXPECT_EQ(app->game.flags[5], 9);
+  EXPECT_EQ(app->persistent.globalFlags[5], 9);
+  EXPECT_EQ(app->GetFlag(25), 4);
+  app->game.flags[5] = 1;  // flags 0..19 read the persistent copy
+  EXPECT_EQ(app->GetFlag(5), 9);
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(app->GetFlag(1000), -1);
+  app->SetFlag(1000, 1);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"scrInvalidFlagNoGetFlag", "scrInvalidFlagNoSetFlag"}));
+}
+
+TEST_F(SaveFilesTest, SetKGReusesThePositionsSlotDrawsItLastAndRefusesASeventh) {
+  for (int i = 0; i < kKGSlotCount; ++i) ASSERT_TRUE(app->SetKG(100 + i, i, 0));
+  ASSERT_TRUE(app->SetKG(200, 2, 0x3));
+  EXPECT_EQ(app->kgSlots[2].imageId, 200);
+  EXPECT_EQ(app->kgSlots[2].shake, 1);
+  EXPECT_EQ(app->kgSlots[2].glow, 1);
+  EXPECT_EQ(app->game.kgFlags[2], 3);
+  EXPECT_EQ(std::vector<int32_t>(app->game.kgOrder, app->game.kgOrder + kKGSlotCount),
+            (std::vector<int32_t>{0, 1, 3, 4, 5, 2}));
+  EXPECT_FALSE(app->SetKG(300, 9, 0));
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"scrTooManyKG"});
+}
+
 TEST_F(SaveFilesTest, NewGameAndResumeClearTheSaveScreenModes) {
   for (const auto& step : std::vector<std::function<void()>>{[&] { app->InitNewGame(); },
                                                                [&] { app->ResumeScene(); }}) {
