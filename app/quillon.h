@@ -127,6 +127,10 @@ class CQuillon : public CApp {
   // --- sprite table (sprite_table.cpp)
   int32_t AllocSprite(int32_t layer, int32_t first);
   void FreeSprite(int32_t index, int32_t layer);
+  // A picture of an image slot; without a source the slot's whole picture ({0, 0, 1, 1} for a
+  // slot that does not exist). Targets, second image and frames are kept.
+  int32_t SetImageSprite(int32_t layer, int32_t index, int32_t slot, int32_t x, int32_t y,
+                         const plat::Rect* source);
   int32_t SetTextSprite(int32_t layer, int32_t index, int32_t font, int32_t x, int32_t y,
                         const char16_t* text);
   // Layer 0, or layer 1 for any other value; null for an index outside the table.

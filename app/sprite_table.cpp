@@ -38,6 +38,36 @@ Sprite* CQuillon::GetSprite(int32_t layer, int32_t index) {
   return &SpriteTable(layer)[index];
 }
 
+int32_t CQuillon::SetImageSprite(int32_t layer, int32_t index, int32_t slot, int32_t x, int32_t y,
+                                 const plat::Rect* source) {
+  Sprite* s = GetSprite(layer, index);
+  if (!s) return index;
+  plat::Rect r{0, 0, 1, 1};
+  if (source) {
+    r = *source;
+  } else if (const CDD9Texture* t = ImageSlot(slot)) {
+    r = plat::Rect{0, 0, t->GetDisplayWidth(), t->GetDisplayHeight()};
+  }
+  s->layer = layer;
+  s->used = 1;
+  s->motionFlags = 0;
+  s->kind = kSpritePicture;
+  s->x = x;
+  s->y = y;
+  s->width = r.right - r.left;
+  s->height = r.bottom - r.top;
+  s->image = slot;
+  s->source = r;
+  s->blend = 0;
+  s->alpha = 255;
+  s->angle = 0;
+  s->tintAmount = 0;
+  s->centreX = s->centreY = 0;
+  s->red = s->green = s->blue = 0;
+  s->clipRect = plat::Rect{0, 0, env.screenWidth, env.screenHeight};
+  return index;
+}
+
 int32_t CQuillon::SetTextSprite(int32_t layer, int32_t index, int32_t font, int32_t x, int32_t y,
                                 const char16_t* text) {
   Sprite* s = GetSprite(layer, index);

@@ -104,6 +104,39 @@ TEST_F(SpriteTableTest, ReallocationFreesTheOldSpriteAndReportsTheLayer) {
   EXPECT_EQ(-7, layer);
 }
 
+TEST_F(SpriteTableTest, PictureSetUpTakesItsSourceOrTheSlotsSize) {
+  struct Case {
+    int32_t slot;
+    bool withSource;
+    plat::Rect expected;
+  } cases[] = {
+      {-1, false, {0, 0, 1, 1}},
+      {-1, true, {2, 3, 12, 23}},
+      {4, false, {0, 0, 0, 0}},  // an empty slot has no size
+      {90, false, {0, 0, 1, 1}},  // no such slot
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slot);
+    Sprite* s = app->GetSprite(0, 9);
+    s->targetX = 5;
+    s->motionFlags = kMotionX;
+    s->alpha = 3;
+    const plat::Rect source{2, 3, 12, 23};
+    EXPECT_EQ(9, app->SetImageSprite(0, 9, c.slot, 40, 50, c.withSource ? &source : nullptr));
+    EXPECT_EQ(c.expected.left, s->source.left);
+    EXPECT_EQ(c.expected.right, s->source.right);
+    EXPECT_EQ(c.expected.bottom, s->source.bottom);
+    EXPECT_EQ(c.expected.right - c.expected.left, s->width);
+    EXPECT_EQ(c.expected.bottom - c.expected.top, s->height);
+    EXPECT_EQ(c.slot, s->image);
+    EXPECT_EQ(255, s->alpha);
+    EXPECT_EQ(0u, s->motionFlags);
+    EXPECT_EQ(5, s->targetX);
+    EXPECT_EQ(1, s->used);
+  }
+  EXPECT_EQ(400, app->SetImageSprite(0, 400, 1, 0, 0, nullptr));
+}
+
 TEST(SpriteKeyframeTest, ListsStaySortedAndLaterNodesOverwrite) {
   SpriteKeyframeList list;
   const SpriteKeyframe none[] = {{-1, 0, 0, 0, 0}};
