@@ -155,8 +155,14 @@ void CImageCache::ReleaseForDeviceChange() {
 
 void CImageCache::RestoreAfterDeviceChange(CD3D9* device) {
   m_device = device;
+  // After the first failure nothing more is tried; the slots not restored are freed, so that
+  // the next request loads their pictures again instead of drawing a released texture.
+  bool failed = false;
   for (int i = 0; i < kSlotCount; ++i) {
-    if (m_used[i] && !m_loader->Restore(m_textures[i], device)) break;
+    if (!m_used[i]) continue;
+    if (!failed && m_loader->Restore(m_textures[i], device)) continue;
+    failed = true;
+    FreeSlot(i);
   }
   m_spare.CreateClamped(device, 1, 1, false, false);
 }

@@ -44,7 +44,7 @@ class CImageCache {
   // Before the old device goes: every texture is released, names, stamps and marks stay.
   void ReleaseForDeviceChange();
   // After the new device is made: the slots in use are restored in slot order until the first
-  // that fails (the rest stay marked in use), and the spare becomes a 1x1 texture.
+  // that fails (that one and the rest are freed), and the spare becomes a 1x1 texture.
   void RestoreAfterDeviceChange(CD3D9* device);
   // Clean-up: every slot freed, the spare released, device and base archive cleared, and the
   // failed names forgotten.

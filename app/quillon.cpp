@@ -16,6 +16,7 @@ CQuillon::CQuillon() {
   services.findPictureCharacter = [this](const char* keyword) { return spChara.Find(keyword); };
   services.snapshotFrame = [this] { SnapshotFrame(); };
   services.buildFonts = [this] { return BuildFonts(); };
+  services.setCursor = [this](int index) { ShowCursorShape(index); };
   services.loadBgm = [this](int32_t id) { return LoadBGM(id); };
   services.loadCg = [this](int32_t id, int index) { return LoadCG(id, index); };
   services.loadSpecialCg = [this](int32_t id, int index) { return LoadSpecialCG(id, index); };
@@ -47,6 +48,7 @@ CQuillon::CQuillon() {
 // The draw thread reads most of the object: it ends before any member goes.
 CQuillon::~CQuillon() {
   StopDrawThread();
+  FreeCursors();
 }
 
 void CQuillon::WaitForDrawThread() const {

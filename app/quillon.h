@@ -200,6 +200,16 @@ class CQuillon : public CApp {
   bool fontRebuildRequested = true;
   CKMString lastFontFace;  // the message face the fonts were last built with
 
+  // --- pointer shapes (cursors.cpp)
+  // Frees the three shapes and loads them again from the current folder ("normal.cur",
+  // "push.cur", "cross.cur"); a file that does not load leaves no shape. Cursor index := 0.
+  void LoadCursors();
+  void FreeCursors();
+  // Shape 0 normal, 1 push, 2 cross; any other index shows none.
+  void ShowCursorShape(int index);
+  static constexpr int kCursorCount = 3;
+  plat::CursorHandle cursors[kCursorCount] = {};
+
   // --- sprites, the live message window, the draw side's copy, the game fonts
   Sprite sprites0[kSpriteCount];
   Sprite sprites1[kSpriteCount];

@@ -194,10 +194,17 @@ TEST_F(ImageCacheTest, RestoreInSlotOrderStopsAtTheFirstFailure) {
   EXPECT_EQ(SlotOf(loader.restored[0]), 0);
   EXPECT_EQ(SlotOf(loader.restored[1]), 2);
   EXPECT_EQ(SlotOf(loader.restored[2]), 3);
-  // Slot 4 was not restored but still counts as holding its picture.
-  EXPECT_TRUE(cache.IsSlotUsed(4));
+  // The failed slot and the one never reached are free again: no released texture is drawn,
+  // and the next request loads the picture anew.
+  for (int i : {3, 4}) {
+    EXPECT_FALSE(cache.IsSlotUsed(i)) << i;
+    EXPECT_TRUE(cache.GetSlotName(i).IsEmpty()) << i;
+    EXPECT_EQ(cache.GetStamp(i), 0u) << i;
+  }
   EXPECT_EQ(cache.GetDevice(), &next);
-  EXPECT_EQ(SlotOf(cache.Load(Name(4).c_str())), 4);
+  const size_t loadsBefore = loader.loads.size();
+  EXPECT_NE(cache.Load(Name(4).c_str()), cache.GetSpare());
+  EXPECT_EQ(loader.loads.size(), loadsBefore + 1);
 }
 
 TEST_F(ImageCacheTest, CleanupForgetsSlotsDeviceBaseArchiveAndFailedNames) {

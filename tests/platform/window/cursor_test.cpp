@@ -9,33 +9,13 @@
 #include "platform/fs/fs.h"
 #include "platform/image/image.h"
 #include "platform/window/window.h"
+#include "tests/support/cursor_file.h"
 #include "tests/support/test_env.h"
 
 namespace {
 
-void Put16(std::string& s, uint32_t v) { s += char(v & 0xFF), s += char(v >> 8 & 0xFF); }
-void Put32(std::string& s, uint32_t v) { Put16(s, v & 0xFFFF), Put16(s, v >> 16); }
-
-// A one-entry cursor file around a picture.
-std::string CursorFile(const std::string& picture, int w, int h, int hotX, int hotY) {
-  std::string s;
-  Put16(s, 0), Put16(s, 2), Put16(s, 1);
-  s += char(w), s += char(h), s += char(0), s += char(0);
-  Put16(s, hotX), Put16(s, hotY), Put32(s, uint32_t(picture.size())), Put32(s, 22);
-  return s + picture;
-}
-
-// A 32-bit DIB of 2x2 pixels given top row first, with its AND mask (bit set: transparent).
-std::string Dib(const uint32_t (&argb)[4], const bool (&maskSet)[4]) {
-  std::string s;
-  Put32(s, 40), Put32(s, 2), Put32(s, 4), Put16(s, 1), Put16(s, 32);
-  for (int i = 0; i < 6; ++i) Put32(s, 0);
-  for (int row : {1, 0})  // bottom up
-    for (int x = 0; x < 2; ++x) Put32(s, argb[row * 2 + x]);
-  for (int row : {1, 0})
-    Put32(s, (maskSet[row * 2] ? 0x80u : 0) | (maskSet[row * 2 + 1] ? 0x40u : 0));
-  return s;
-}
+using testenv::CursorFile;
+using testenv::Dib2x2;
 
 TEST(CursorFile, DibAndPngPayloads) {
   std::vector<uint8_t> png;
@@ -47,10 +27,10 @@ TEST(CursorFile, DibAndPngPayloads) {
     std::vector<uint32_t> pixels;
   } cases[] = {
       // No alpha at all: the mask decides.
-      {"dib, mask only", Dib({0x00FF0000, 0x0000FF00, 0x000000FF, 0x00FFFFFF}, {false, true, true, false}),
+      {"dib, mask only", Dib2x2({0x00FF0000, 0x0000FF00, 0x000000FF, 0x00FFFFFF}, {false, true, true, false}),
        {0xFFFF0000, 0, 0, 0xFFFFFFFF}},
       // Alpha in the colours wins over the mask.
-      {"dib, alpha", Dib({0xFFFF0000, 0x000000FF, 0x800000FF, 0xFF00FF00}, {true, true, false, false}),
+      {"dib, alpha", Dib2x2({0xFFFF0000, 0x000000FF, 0x800000FF, 0xFF00FF00}, {true, true, false, false}),
        {0xFFFF0000, 0, 0x800000FF, 0xFF00FF00}},
       {"png", std::string(png.begin(), png.end()), {0xFF112233, 0, 0x80445566, 0xFFFFFFFF}},
   };
@@ -70,7 +50,7 @@ TEST(CursorFile, DibAndPngPayloads) {
 
 TEST(CursorFile, DamagedFilesAreRefused) {
   const std::string good =
-      CursorFile(Dib({0, 0, 0, 0}, {false, false, false, false}), 2, 2, 0, 0);
+      CursorFile(Dib2x2({0, 0, 0, 0}, {false, false, false, false}), 2, 2, 0, 0);
   std::string icon = good;
   icon[2] = 1;  // an icon, not a cursor
   std::string farPicture = good;
@@ -103,7 +83,7 @@ TEST(Cursor, LoadSetAndFree) {
   ASSERT_TRUE(plat::set_backend(plat::Backend::headless));
   testenv::TempDir dir;
   testenv::write_file(dir / "normal.cur",
-                      CursorFile(Dib({0, 0, 0, 0}, {false, false, false, false}), 2, 2, 0, 1));
+                      CursorFile(Dib2x2({0, 0, 0, 0}, {false, false, false, false}), 2, 2, 0, 1));
   testenv::write_file(dir / "broken.cur", "not a cursor");
   const std::string folder = plat::from_os_path(dir.path().string());
 
