@@ -43,6 +43,7 @@ CQuillon::CQuillon() {
   services.addTopContextButtons = [this] { AddTopContextButtons(); };
   services.startDrawThread = [this] { return StartDrawThread(); };
   services.findPictureCharacter = [this](const char* keyword) { return spChara.Find(keyword); };
+  services.pollInput = [this] { PollInput(); };
 }
 
 // The draw thread reads most of the object: it ends before any member goes.

@@ -34,6 +34,10 @@
 #include "foundation/km_string.h"
 #include "foundation/km_string_u.h"
 #include "foundation/max_path.h"
+#include "media/input/di_keyboard.h"
+#include "media/input/di_mouse.h"
+#include "media/input/gestures.h"
+#include "media/input/touch_ctrl.h"
 #include "media/graphics/d3d9.h"
 #include "media/graphics/dd9_font.h"
 #include "media/graphics/dd9_surface.h"
@@ -152,12 +156,54 @@ class CQuillon : public CApp {
   // While button updates are enabled, the items of every button of the top context.
   void AddTopContextButtons();
 
-  // --- buttons of the screens (buttons.cpp)
+  // --- buttons of the screens (buttons.cpp) and their layouts (button_layouts.cpp)
   bool AddButton(const ButtonDesc* desc);
   // The frame's button update with the pointer and the click (left button, primary touch or the
   // page key); the id clicked in this frame, -1 none.
   int32_t UpdateButtons();
+  void SetMessageButtons();
+  // Adds (once) or removes the interpreter's extra message-window button 10 of the top context.
+  void ShowExtraMessageButton(bool shown);
+  // 0 title, 1 extras, 2 start menu.
+  void SetTitleButtons(int32_t mode);
+  // Pages 0..3; any other page adds nothing.
+  void SetConfigButtons(int32_t page);
+  // Shows control id of its option group on the page as the group's marker and the group's
+  // other controls as buttons; an id of no group of the page does nothing.
+  void MarkConfigOption(int32_t page, int32_t id);
+  void ReleaseConfigMarks();
+  void SetSelectButtons(bool withWindowButtons, bool restricted);
+  void SetSaveLoadButtons(bool saveMode, int32_t tab);
+  void ResetSaveRowButtons(int32_t row);
+  void AddSaveRowButton(int32_t row, int32_t templ);
+  // The gallery and replay contexts are pushed by their screens.
+  void SetCGModeButtons(int32_t page);
+  void SetReminiscenceButtons(int32_t page);
+  void SetEndListButtons();
+  void SetStatusButtons(int32_t page);
+  void SetStorySelectButtons(int32_t story);
+  void SetAppendScenarioButtons();
   CButtonManager buttons;
+  // The configuration screen's marker sprites (layer 1), -1 none.
+  static constexpr int kConfigMarkCount = 15;
+  int32_t configMarks[kConfigMarkCount] = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                           -1, -1, -1, -1, -1, -1, -1};
+  ChoiceState choice;
+
+  // --- input start-up and the frame's poll (input.cpp)
+  static constexpr int kKeyCount = 18;
+  bool InitInput();
+  bool PollInput();
+  // The input-word bit of key index 0..17 of the key map; 0 for other indexes.
+  static uint32_t KeyBit(int index);
+  // Puts the system pointer on a logical position of the game window; movement bits stay
+  // clear and the next poll reads the new place.
+  bool WarpPointer(int32_t x, int32_t y);
+  CDIMouse mouse;
+  CDIKeyboard keyboard;
+  CTouchCtrl touch;
+  GestureManager gestures;
+  uint8_t keyMap[kKeyCount] = {};  // scan codes by key index; 0 unassigned
 
   // --- message text and item layers on the draw thread (message_text.cpp, draw_items.cpp)
   // Draws the snapshot's page up to count characters (-1: all).
@@ -446,6 +492,12 @@ class CQuillon : public CApp {
   void DrawRuby(const RubyTag& tag, int32_t baseX, int32_t baseY);
   void DrawMessageCharacter(const char16_t* ch, int units, int32_t baseX, int32_t baseY);
   void DrawPictureCharacter(const char16_t* keyword, int length, int32_t baseX, int32_t baseY);
+  // Layout steps (button_layouts.cpp).
+  void AddMessageWindowEntries(bool withoutQuickSave);
+  void AddGalleryEntries(int32_t page, int32_t tabs, bool gallery);
+  bool SystemFlagSet(int64_t index) const;
+  // The pointer from a position in the window's client area (input.cpp).
+  void SetPointerFromWindow(const plat::Point& window);
   void DrawPictureInCell(CDD9Texture* picture, const plat::Rect& cell, int32_t alpha,
                          uint32_t outline, uint32_t colour, int outlineCopies);
   CDD9Texture* FindPictureCharacter(const char16_t* keyword, int length);

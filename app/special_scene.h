@@ -41,6 +41,8 @@ class SST {
   static int32_t ParseNumber(const char* text);
   int32_t GetCGMask(int32_t index) const { return At(cgMasks, index); }
   int32_t GetRemiMask(int32_t index) const { return At(remiMasks, index); }
+  // The script flag that unlocks side story index, -1 none.
+  int32_t GetSSMask(int32_t index) const { return At(ssMasks, index); }
   // Appends the items of that item number (0-based) in file order; returns how many.
   int32_t GetAppendItems(int32_t item, std::vector<AppendItem>& out) const;
 

@@ -1,0 +1,483 @@
+// The screens' button tables and the layout operations that add them to a button context,
+// leaving out entries by the screen's state, and the configuration screen's option markers.
+#include <cstring>
+#include <iterator>
+
+#include "app/quillon.h"
+
+namespace {
+
+// Key indexes of the input word's table.
+enum KeyIndex : int { kKeyDown = 3, kKeyMeshide = 7, kKeyConfig = 9, kKeyBklog = 10,
+                      kKeySkip = 11, kKeyAuto = 12, kKeyQsave = 14, kKeyQload = 15,
+                      kNoKey = -1 };
+
+constexpr int32_t kWindowChips = 5;  // the message window's chip sheet
+constexpr int32_t kScreenChips = 8;  // the current screen's chip sheet
+constexpr int32_t kExtraChips = 14;
+
+struct Entry {
+  int32_t id;
+  plat::Rect hit;
+  int key = kNoKey;
+};
+
+// How the three looks are cut from the chip sheet. The sheets hold each look's normal chip at the
+// button's own screen place; the other looks lie next to it.
+enum class Looks {
+  kHoverBelow,   // hover one chip height below, pressed = normal
+  kHoverAbove,   // hover one chip height above, pressed = normal
+  kHoverOnly,    // a hover look only (frames of lists and rows)
+  kThreeLooks,   // normal, hover and pressed side by side
+};
+
+plat::Rect Shifted(plat::Rect r, int dx, int dy) {
+  return plat::Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+ButtonDesc Describe(const Entry& e, int32_t slot, Looks looks, int variant = 0) {
+  ButtonDesc d{};
+  d.id = e.id;
+  d.hit = e.hit;
+  d.keyBit = e.key == kNoKey ? 0 : CQuillon::KeyBit(e.key);
+  // A second look of the same button (two-look switches, templates) sits one chip width right.
+  const plat::Rect normal = Shifted(e.hit, variant * e.hit.width(), 0);
+  const int h = normal.height(), w = normal.width();
+  for (int i = 0; i < 3; ++i) d.imageSlot[i] = slot;
+  d.source[0] = normal;
+  d.source[2] = normal;
+  switch (looks) {
+    case Looks::kHoverBelow:
+      d.source[1] = Shifted(normal, 0, h);
+      break;
+    case Looks::kHoverAbove:
+      d.source[1] = Shifted(normal, 0, -h);
+      break;
+    case Looks::kHoverOnly:
+      d.imageSlot[0] = d.imageSlot[2] = -1;
+      d.source[1] = normal;
+      break;
+    case Looks::kThreeLooks:
+      d.source[1] = Shifted(normal, w, 0);
+      d.source[2] = Shifted(normal, 2 * w, 0);
+      break;
+  }
+  return d;
+}
+
+// (left..right) at the title screens' common top and bottom.
+constexpr plat::Rect TitleRect(int left, int right) { return plat::Rect{left, 611, right, 663}; }
+
+const Entry kMessageEntries[] = {
+    {5, {563, 697, 620, 717}, kKeyQsave},   {6, {633, 697, 690, 717}, kKeyQload},
+    {8, {819, 693, 843, 719}, kKeyConfig},  {9, {943, 693, 967, 719}, kKeyDown},
+    {1, {912, 693, 936, 719}, kKeyBklog},   {2, {850, 693, 874, 719}, kKeyAuto},
+    {3, {881, 693, 905, 719}, kKeySkip},    {13, {710, 697, 749, 716}, kKeyQsave},
+    {14, {765, 697, 807, 716}, kKeyQload},  {4, {1172, 693, 1196, 717}, kKeyMeshide},
+    {18, {1141, 693, 1165, 717}},
+};
+// The interpreter's extra message-window button, left of button 18.
+const Entry kExtraMessageEntry = {10, {1110, 693, 1134, 717}};
+
+bool IsQuickSaveButton(int32_t id) { return id == 5 || id == 6 || id == 13 || id == 14; }
+
+const Entry kTitleEntries[] = {
+    {1, TitleRect(76, 250)},  {2, TitleRect(285, 458)}, {5, TitleRect(673, 846)},
+    {4, TitleRect(493, 638)}, {6, TitleRect(881, 994)}, {7, TitleRect(1029, 1204)},
+};
+const Entry kExtrasEntries[] = {
+    {1, TitleRect(186, 309)},  {2, TitleRect(319, 493)},   {3, TitleRect(503, 648)},
+    {6, TitleRect(658, 828)},  {9, TitleRect(838, 1008)},  {10, TitleRect(1173, 1260)},
+    {8, {20, 599, 176, 676}},  {4, TitleRect(1018, 1163)},
+};
+const Entry kStartMenuEntries[] = {{1, TitleRect(864, 977)}, {3, TitleRect(1173, 1260)}};
+
+// Bottom-right function buttons shared by several screens.
+constexpr plat::Rect kBack{1206, 656, 1253, 704}, kSecond{1146, 656, 1193, 704},
+    kThird{1086, 656, 1133, 704}, kTopTab1{210, 17, 312, 65}, kTopTab2{346, 17, 448, 65};
+
+const Entry kConfigEntries[] = {
+    {1, {684, 17, 786, 65}},  {2, {820, 17, 922, 65}}, {3, {956, 17, 1058, 65}},
+    {4, {1092, 17, 1194, 65}}, {5, {27, 656, 129, 704}}, {6, kTopTab1},
+    {7, kTopTab2},            {8, kBack},              {9, kSecond},
+    {10, kThird},
+};
+constexpr int kConfigPages = 4;
+
+// Where an option control of a configuration page sits: four columns of 120 x 40 controls.
+plat::Rect OptionRect(int32_t id) {
+  const int index = id - 11;
+  const int left = 120 + (index % 4) * 140, top = 110 + (index / 4) * 48;
+  return plat::Rect{left, top, left + 120, top + 40};
+}
+
+// A group of option controls of which the selected one shows as a marker, the others as
+// buttons; a pair is a group of two.
+struct OptionGroup {
+  int page;
+  int marker;  // which of the marker sprites it owns
+  int32_t ids[8];
+  int count;
+  // The control that shows the current value; -1 when no control shows it.
+  int32_t (*selected)(const SystemData& s);
+};
+
+template <int32_t WhenZero, int32_t WhenSet, typename T, T SystemData::*Field>
+int32_t PairControl(const SystemData& s) {
+  return s.*Field ? WhenSet : WhenZero;
+}
+
+int32_t RightButtonControl(const SystemData& s) {
+  const int32_t v = s.rightButtonAction;
+  if (v == 0) return 49;
+  return v >= 2 && v <= 7 ? 49 + v : -1;
+}
+
+int32_t SystemVoiceControl(const SystemData& s) {
+  return uint32_t(s.systemVoiceChara) <= 4 ? 25 + s.systemVoiceChara : -1;
+}
+
+const OptionGroup kOptionGroups[] = {
+    {0, 0, {11, 13}, 2, PairControl<11, 13, int32_t, &SystemData::displayMode>},
+    {0, 1, {16, 17}, 2, PairControl<16, 17, uint8_t, &SystemData::screenEffects>},
+    {0, 2, {18, 19}, 2, PairControl<18, 19, uint8_t, &SystemData::skipEffects>},
+    {0, 3, {20, 21}, 2, PairControl<21, 20, uint8_t, &SystemData::stopAutoAtChoice>},
+    {0, 4, {22, 23}, 2, PairControl<23, 22, uint8_t, &SystemData::stopSkipAtChoice>},
+    {0, 5, {24, 25}, 2, PairControl<25, 24, uint8_t, &SystemData::autoSaveAtChoice>},
+    {0, 6, {26, 27}, 2, PairControl<27, 26, uint8_t, &SystemData::autoCancel>},
+    {0, 7, {30, 31}, 2, PairControl<31, 30, uint8_t, &SystemData::showCount>},
+    {0, 8, {49, 51, 52, 53, 54, 55, 56}, 7, RightButtonControl},
+    {1, 0, {11, 12}, 2, PairControl<11, 12, uint8_t, &SystemData::skipOption>},
+    {1, 1, {13, 14}, 2, PairControl<14, 13, uint8_t, &SystemData::readTextColour>},
+    {1, 2, {15, 16}, 2, PairControl<16, 15, uint8_t, &SystemData::antialias>},
+    {1, 3, {17, 18}, 2, PairControl<17, 18, int32_t, &SystemData::textEdge>},
+    {1, 4, {19, 20}, 2, PairControl<20, 19, uint8_t, &SystemData::textShadow>},
+    {2, 0, {21, 22}, 2, PairControl<22, 21, uint8_t, &SystemData::voiceCutOnAdvance>},
+    {2, 1, {23, 24}, 2, PairControl<24, 23, uint8_t, &SystemData::voiceLoop>},
+    {2, 2, {25, 26, 27, 28, 29}, 5, SystemVoiceControl},
+};
+
+const OptionGroup* FindOptionGroup(uint32_t page, int32_t id) {
+  for (const OptionGroup& g : kOptionGroups) {
+    if (uint32_t(g.page) != page) continue;
+    for (int i = 0; i < g.count; ++i)
+      if (g.ids[i] == id) return &g;
+  }
+  return nullptr;
+}
+
+const Entry kSaveLoadFunctions[] = {
+    {1, kBack}, {3, kSecond}, {2, kThird}, {4, kTopTab2},
+    {9, {904, 656, 951, 704}}, {10, {964, 656, 1011, 704}}, {11, {1024, 656, 1071, 704}},
+};
+constexpr int kSaveTabs = 20, kSaveRows = 8;
+constexpr int32_t kFirstSaveTab = 13, kFirstRow = 33, kFirstRowSub = 45;
+
+const Entry kGalleryEntries[] = {
+    {24, kBack}, {26, kSecond}, {21, kTopTab2}, {22, {482, 17, 584, 65}},
+    {27, {702, 644, 762, 717}}, {28, {944, 644, 1004, 717}},
+    {1, {28, 87, 180, 135}}, {2, {28, 187, 180, 235}}, {3, {28, 287, 180, 335}},
+    {4, {28, 387, 180, 435}}, {5, {28, 487, 180, 535}}, {6, {28, 587, 180, 635}},
+    {7, {28, 465, 181, 508}}, {8, {28, 528, 181, 571}}, {9, {28, 590, 181, 633}},
+    {10, {28, 575, 180, 623}},
+};
+constexpr int kGalleryFunctions = 6, kGalleryTabs = 10, kReplayTabs = 9;
+
+const Entry kEndingEntries[] = {
+    {7, {31, 184, 427, 466}},   {8, {442, 184, 838, 466}},  {9, {853, 184, 1249, 466}},
+    {10, {697, 556, 910, 599}}, {11, {994, 556, 1207, 599}}, {12, {402, 308, 612, 348}},
+    {13, {700, 308, 910, 348}},
+};
+const Entry kMovieEntries[] = {
+    {22, {154, 114, 470, 338}}, {23, {483, 114, 799, 338}}, {24, {813, 114, 1129, 338}},
+    {25, {154, 370, 470, 594}}, {26, {483, 370, 799, 594}}, {27, {813, 370, 1129, 594}},
+    {28, {700, 264, 910, 304}}, {29, {95, 286, 305, 326}},
+};
+
+constexpr int kStatusPages = 11;
+
+const Entry kStoryEntries[] = {
+    {2, kSecond}, {1, kBack},
+    {3, {440, 17, 542, 65}}, {4, {548, 17, 650, 65}}, {5, {656, 17, 758, 65}},
+    {6, {906, 14, 1020, 68}}, {7, {1020, 14, 1134, 68}}, {8, {1134, 14, 1248, 68}},
+};
+constexpr int kStories = 6;
+
+const Entry kAppendEntries[] = {
+    {1, {675, 545, 789, 590}}, {3, {35, 60, 238, 600}},
+    {4, {299, 60, 502, 600}},  {5, {563, 60, 766, 600}},
+};
+
+void AddEntry(CQuillon& app, const Entry& e, int32_t slot, Looks looks, int variant = 0) {
+  const ButtonDesc d = Describe(e, slot, looks, variant);
+  app.AddButton(&d);
+}
+
+int32_t Clamped(int32_t count, int32_t limit) { return count < 0 ? 0 : count > limit ? limit : count; }
+
+}  // namespace
+
+void CQuillon::SetMessageButtons() {
+  if (std::strcmp(buttons.GetTopContextName(), "Message") == 0) return;
+  buttons.Push("Message");
+  AddMessageWindowEntries(noQuickSave != 0);
+}
+
+void CQuillon::AddMessageWindowEntries(bool withoutQuickSave) {
+  for (const Entry& e : kMessageEntries) {
+    if (withoutQuickSave && IsQuickSaveButton(e.id)) continue;
+    AddEntry(*this, e, kWindowChips, Looks::kHoverBelow);
+  }
+}
+
+void CQuillon::ShowExtraMessageButton(bool shown) {
+  const int32_t id = kExtraMessageEntry.id;
+  if (!shown) {
+    buttons.Remove(id);
+  } else if (buttons.Find(id)->id != id) {
+    AddEntry(*this, kExtraMessageEntry, kWindowChips, Looks::kHoverBelow);
+  }
+}
+
+void CQuillon::SetTitleButtons(int32_t mode) {
+  switch (mode) {
+    case 0:
+      buttons.Push("Title");
+      for (const Entry& e : kTitleEntries) AddEntry(*this, e, kScreenChips, Looks::kHoverBelow);
+      break;
+    case 1: {
+      buttons.Push("Omake");
+      bool routeSeen = false;
+      for (uint32_t flag = 11; flag <= 14; ++flag) routeSeen = routeSeen || GetFlag(flag) == 1;
+      const bool completed = persistent.globalFlags[5] == 1;
+      for (const Entry& e : kExtrasEntries) {
+        bool shown = true;
+        if (e.id == 1 || e.id == 2 || e.id == 4 || e.id == 6) shown = routeSeen;
+        if (e.id == 3) shown = completed;
+        if (e.id == 8) shown = completed && env.dlcPresent[1] != 0;
+        if (shown) AddEntry(*this, e, kScreenChips, Looks::kHoverBelow);
+      }
+      break;
+    }
+    case 2:
+      buttons.Push("Init");
+      for (const Entry& e : kStartMenuEntries)
+        AddEntry(*this, e, kScreenChips, Looks::kHoverBelow);
+      break;
+    default:
+      break;
+  }
+}
+
+void CQuillon::SetConfigButtons(int32_t page) {
+  if (uint32_t(page) >= uint32_t(kConfigPages)) return;
+  ReleaseConfigMarks();
+  buttons.Push("SysCFG");
+  for (const Entry& e : kConfigEntries) {
+    if (e.id == page + 1) continue;
+    if ((e.id == 6 || e.id == 7) && noQuickSave) continue;
+    AddEntry(*this, e, kScreenChips, Looks::kHoverBelow);
+  }
+  // Switches with two looks, by the flag they show.
+  auto addSwitch = [this](int32_t id, bool on) {
+    AddEntry(*this, Entry{id, OptionRect(id)}, kScreenChips, Looks::kHoverBelow, on ? 1 : 0);
+  };
+  auto addPlain = [this](int32_t id) {
+    AddEntry(*this, Entry{id, OptionRect(id)}, kScreenChips, Looks::kHoverBelow);
+  };
+  for (const OptionGroup& g : kOptionGroups) {
+    if (g.page != page) continue;
+    const int32_t selected = g.selected(system);
+    if (selected >= 0) {
+      MarkConfigOption(page, selected);
+    } else {
+      for (int i = 0; i < g.count; ++i) addPlain(g.ids[i]);
+    }
+  }
+  switch (page) {
+    case 0:
+      for (int q = 1; q <= 13; ++q) addSwitch(34 + q, system.noQuery[q] != 0);
+      break;
+    case 1:
+      addPlain(21);
+      addPlain(22);
+      break;
+    case 2: {
+      for (int32_t id : {18, 19, 20, 43, 44, 45, 46, 47}) addPlain(id);
+      const uint8_t channelOff[] = {system.bgmOff,        system.seOff,   system.systemSeOff,
+                                    system.movieSoundOff, system.voiceOff, system.bgcvOff};
+      for (int c = 0; c < 6; ++c) addSwitch(11 + c, channelOff[c] != 0);
+      for (int k = 0; k < 5; ++k) addSwitch(31 + k, system.charaVoiceOff[k] != 0);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void CQuillon::MarkConfigOption(int32_t page, int32_t id) {
+  const OptionGroup* g = FindOptionGroup(uint32_t(page), id);
+  if (!g) return;
+  int32_t& mark = configMarks[g->marker];
+  if (mark >= 0) FreeSprite(mark, 1);
+  mark = AllocSprite(1, 0);
+  if (Sprite* s = GetSprite(1, mark)) {
+    const plat::Rect place = OptionRect(id);
+    s->image = s->secondImage = kScreenChips;
+    s->x = s->targetX = place.left;
+    s->y = s->targetY = place.top;
+    s->width = s->targetWidth = place.width();
+    s->height = s->targetHeight = place.height();
+    s->alpha = s->targetAlpha = 255;
+    // The marked look lies two chip heights below the normal one.
+    s->source = s->targetSource = Shifted(place, 0, 2 * place.height());
+  }
+  for (int i = 0; i < g->count; ++i) {
+    buttons.Remove(g->ids[i]);
+    if (g->ids[i] != id)
+      AddEntry(*this, Entry{g->ids[i], OptionRect(g->ids[i])}, kScreenChips, Looks::kHoverBelow);
+  }
+}
+
+void CQuillon::ReleaseConfigMarks() {
+  for (int32_t& mark : configMarks) {
+    if (mark >= 0) FreeSprite(mark, 1);
+    mark = -1;
+  }
+}
+
+void CQuillon::SetSelectButtons(bool withWindowButtons, bool restricted) {
+  buttons.Push("SELECT");
+  if (choice.layout == 1) {
+    const int32_t count = Clamped(choice.count, 3);
+    for (int i = 0; i < count; ++i) {
+      const int top = 66 + 65 * i;
+      AddEntry(*this, Entry{19 + i, {242, top, 1038, top + 54}}, kWindowChips, Looks::kHoverBelow);
+    }
+  } else {
+    const int32_t count = Clamped(choice.count, 5);
+    for (int i = 0; i < count; ++i)
+      AddEntry(*this, Entry{19 + i, {242, 64 + 64 * i, 1038, 118 + 64 * i}}, kWindowChips,
+               Looks::kHoverBelow);
+  }
+  if (withWindowButtons) AddMessageWindowEntries(noQuickSave != 0 || restricted);
+}
+
+void CQuillon::SetSaveLoadButtons(bool saveMode, int32_t tab) {
+  buttons.Push("SAVELOAD");
+  const int32_t leftOut = tab + kFirstSaveTab;
+  for (const Entry& e : kSaveLoadFunctions)
+    if (e.id != leftOut) AddEntry(*this, e, kScreenChips, Looks::kHoverBelow);
+  for (int i = 0; i < kSaveTabs; ++i) {
+    const int32_t id = kFirstSaveTab + i;
+    if (id == leftOut) continue;
+    const int left = 514 + 37 * i;
+    AddEntry(*this, Entry{id, {left, 26, left + 37, 63}}, kScreenChips, Looks::kHoverAbove);
+  }
+  AddEntry(*this, Entry{5, kTopTab1}, kScreenChips, Looks::kHoverBelow, saveMode ? 0 : 1);
+}
+
+void CQuillon::ResetSaveRowButtons(int32_t row) {
+  if (uint32_t(row) >= uint32_t(kSaveRows)) return;
+  buttons.Remove(kFirstRow + row);
+  buttons.Remove(kFirstRowSub + row);
+  const int top = 98 + 67 * row;
+  AddEntry(*this, Entry{kFirstRow + row, {809, top, 1254, top + 56}}, kScreenChips,
+           Looks::kHoverOnly);
+}
+
+void CQuillon::AddSaveRowButton(int32_t row, int32_t templ) {
+  if (uint32_t(row) >= uint32_t(kSaveRows) || uint32_t(templ) > 1) return;
+  const int top = 107 + 67 * row;
+  AddEntry(*this, Entry{kFirstRowSub + row, {883, top, 938, top + 15}}, kScreenChips,
+           Looks::kHoverBelow, templ);
+}
+
+void CQuillon::AddGalleryEntries(int32_t page, int32_t tabs, bool gallery) {
+  const int32_t count = kGalleryFunctions + Clamped(tabs, gallery ? kGalleryTabs : kReplayTabs);
+  for (int i = 0; i < count; ++i) {
+    const Entry& e = kGalleryEntries[i];
+    if (e.id == page + 1 && i >= kGalleryFunctions) continue;
+    if (gallery && e.id == 21 && persistent.globalFlags[10] == 0) continue;
+    if (e.id == 22 && persistent.globalFlags[5] != 1) continue;
+    AddEntry(*this, e, kScreenChips, Looks::kHoverBelow);
+  }
+}
+
+void CQuillon::SetCGModeButtons(int32_t page) {
+  AddGalleryEntries(page, specialScenes.GetValue(specialScenes.FindVariable("cgcharcount")), true);
+}
+
+void CQuillon::SetReminiscenceButtons(int32_t page) {
+  AddGalleryEntries(page, specialScenes.GetValue(specialScenes.FindVariable("remicharcount")),
+                    false);
+}
+
+bool CQuillon::SystemFlagSet(int64_t index) const {
+  return index >= 0 && index < int64_t(persistent.systemFlags.size()) &&
+         persistent.systemFlags[size_t(index)] == 1;
+}
+
+void CQuillon::SetEndListButtons() {
+  buttons.Push("ENDLIST");
+  AddEntry(*this, Entry{1, kBack}, kScreenChips, Looks::kHoverBelow);
+  AddEntry(*this, Entry{3, kSecond}, kScreenChips, Looks::kHoverBelow);
+  auto value = [this](const char* name) {
+    return int64_t(specialScenes.GetValue(specialScenes.FindVariable(name)));
+  };
+  auto addFlagged = [&](const Entry* table, int32_t size, const char* countName,
+                        const char* baseName, const char* stepName) {
+    const int32_t count = Clamped(int32_t(value(countName)), size);
+    const int64_t base = value(baseName), step = value(stepName);
+    for (int i = 0; i < count; ++i)
+      if (SystemFlagSet(base + step * i)) AddEntry(*this, table[i], kScreenChips, Looks::kHoverOnly);
+  };
+  addFlagged(kEndingEntries, int32_t(std::size(kEndingEntries)), "endingcount", "endingflagbase",
+             "endingflagparitem");
+  addFlagged(kMovieEntries, int32_t(std::size(kMovieEntries)), "moviecount", "movieflagbase",
+             "movieflagparitem");
+}
+
+void CQuillon::SetStatusButtons(int32_t page) {
+  if (uint32_t(page) >= uint32_t(kStatusPages)) return;
+  buttons.Push("STATUS");
+  AddEntry(*this, Entry{1, {678, 546, 798, 600}}, kScreenChips, Looks::kHoverBelow);
+  for (int32_t id = 2; id < 2 + kStatusPages; ++id) {
+    if (id == page + 2) continue;
+    // Found through the hit map only; the looks lie in a row at the top of the sheet.
+    ButtonDesc d = Describe(Entry{id, {}}, kScreenChips, Looks::kThreeLooks);
+    const int left = (id - 2) * 300;
+    for (int i = 0; i < 3; ++i) d.source[i] = plat::Rect{left + 100 * i, 0, left + 100 * i + 100, 40};
+    AddButton(&d);
+  }
+  buttons.Load("status.hmp");
+}
+
+void CQuillon::SetStorySelectButtons(int32_t story) {
+  if (uint32_t(story) >= uint32_t(kStories)) return;
+  buttons.Push("STORYSELECT");
+  // The table: the two function buttons, the six story tabs, then the tabs' second looks.
+  constexpr int kTableSize = int(std::size(kStoryEntries)) + kStories;
+  const int32_t count =
+      Clamped(specialScenes.GetValue(specialScenes.FindVariable("sscount")) + 2, kTableSize);
+  for (int i = 0; i < count; ++i) {
+    const bool secondLook = i >= int(std::size(kStoryEntries));
+    const Entry& e = kStoryEntries[secondLook ? i - kStories : i];
+    if (e.id == story + 3) continue;
+    if (e.id >= 3) {
+      const int32_t flag = specialScenes.GetSSMask(e.id - 3);
+      if (flag != -1 && GetFlag(uint32_t(flag)) != 1) continue;
+    }
+    AddEntry(*this, e, kScreenChips, Looks::kHoverBelow, secondLook ? 1 : 0);
+  }
+}
+
+void CQuillon::SetAppendScenarioButtons() {
+  buttons.Push("AppendScenario");
+  for (const Entry& e : kAppendEntries) {
+    ButtonDesc d = Describe(e, kScreenChips, Looks::kThreeLooks);
+    if (e.id == 4 || e.id == 5) d.imageSlot[1] = d.imageSlot[2] = kExtraChips;
+    AddButton(&d);
+  }
+  buttons.Load("as.hmp");
+}

@@ -1,0 +1,125 @@
+// Input start-up and the per-frame poll: mouse, the eighteen configurable keys, the primary
+// touch and the two-finger tap folded into one input word, the pointer in logical coordinates.
+#include <cstdint>
+
+#include "app/ini_file.h"
+#include "app/quillon.h"
+#include "foundation/max_path.h"
+#include "foundation/util.h"
+
+namespace {
+
+struct KeyBinding {
+  const char* name;  // key of the "keyboard" section
+  uint8_t defaultCode;
+  uint32_t bit;
+};
+
+const KeyBinding kKeyBindings[CQuillon::kKeyCount] = {
+    {"ok", 0x1C, 0x00001000},      {"cancel", 0x01, 0x00002000}, {"up", 0xC8, 0x00010000},
+    {"down", 0xD0, 0x00020000},    {"left", 0xCB, 0x00040000},   {"right", 0xCD, 0x00080000},
+    {"mespg", 0x1C, 0x01000000},   {"meshide", 0x39, 0x00100000}, {"menu", 0x01, 0x00200000},
+    {"config", 0x43, 0x00400000},  {"bklog", 0x0F, 0x00800000},  {"skip", 0x1D, 0x02000000},
+    {"auto", 0x0E, 0x04000000},    {"mode", 0x3B, 0x10000000},   {"qsave", 0x3D, 0x20000000},
+    {"qload", 0x3E, 0x40000000},   {"boss", 0x3F, 0x80000000},   {"jump", 0x42, 0x08000000},
+};
+
+// Enter, Ctrl, Shift and Alt answer to either of their two keys; 0 for other codes.
+uint8_t PairedKey(uint8_t code) {
+  static const uint8_t kPairs[][2] = {{0x1C, 0x9C}, {0x1D, 0x9D}, {0x2A, 0x36}, {0x38, 0xB8}};
+  for (const auto& p : kPairs) {
+    if (code == p[0]) return p[1];
+    if (code == p[1]) return p[0];
+  }
+  return 0;
+}
+
+constexpr uint32_t kBitWheelUp = 0x10, kBitWheelDown = 0x20;
+constexpr uint32_t kBitRight = 0x100, kBitLeft = 0x200, kBitDown = 0x400, kBitUp = 0x800;
+constexpr uint32_t kBitTouch = 0x4000, kBitSecondButton = 0x2;
+constexpr int kMouseButtons = 4;
+
+}  // namespace
+
+uint32_t CQuillon::KeyBit(int index) {
+  return index >= 0 && index < kKeyCount ? kKeyBindings[index].bit : 0;
+}
+
+bool CQuillon::InitInput() {
+  const bool mouseReady = mouse.Init(mainWindow);
+  if (!keyboard.Init(mainWindow)) {
+    ShowSystemErrorByKey("sysInitKeyboardFailure");
+    return false;
+  }
+  if (touch.init() != 0 && !mouseReady) {
+    ShowSystemErrorByKey("sysInitMouseFailure");
+    return false;
+  }
+  touch.SetWindow(mainWindow);
+  touch.RegisterWindow();
+  gestures.SetSource(&touch);
+  inputBits = prevInputBits = 0;
+
+  char path[kMaxPath];
+  PathJoin(path, sizeof path, env.installFolder.GetString(), "Quillon.ini");
+  for (int i = 0; i < kKeyCount; ++i) keyMap[i] = kKeyBindings[i].defaultCode;
+  for (int i = 0; i < kKeyCount; ++i)
+    keyMap[i] = uint8_t(GetIniInt(path, "keyboard", kKeyBindings[i].name, keyMap[i]) & 0xFF);
+  return true;
+}
+
+bool CQuillon::PollInput() {
+  prevInputBits = inputBits;
+  uint32_t bits = 0;
+  if (mouse.Update()) {
+    plat::Point p;
+    mouse.GetPosition(&p);
+    SetPointerFromWindow(p);
+    for (int b = 0; b < kMouseButtons; ++b)
+      if (mouse.IsButtonDown(b)) bits |= 1u << b;
+    const int32_t dx = mouse.GetAxis(0), dy = mouse.GetAxis(1), wheel = mouse.GetAxis(2);
+    if (wheel > 0) bits |= kBitWheelUp;
+    if (wheel < 0) bits |= kBitWheelDown;
+    if (dx > 0) bits |= kBitRight;
+    if (dx < 0) bits |= kBitLeft;
+    if (dy > 0) bits |= kBitDown;
+    if (dy < 0) bits |= kBitUp;
+  }
+  if (keyboard.Poll()) {
+    for (int i = 0; i < kKeyCount; ++i) {
+      const uint8_t code = keyMap[i];
+      if (code == 0) continue;
+      const uint8_t pair = PairedKey(code);
+      if (keyboard.IsKeyDown(code) || (pair && keyboard.IsKeyDown(pair)))
+        bits |= kKeyBindings[i].bit;
+    }
+  }
+  if (touch.IsTouching()) {
+    plat::Point p;
+    touch.GetPoint(&p);
+    SetPointerFromWindow(p);
+    bits |= kBitTouch;
+  }
+  gestures.Update();
+  GESTURERECOGNIZER* twoFingerTap = gestures.GetRecognizer(GestureManager::kSlotDoubleTap);
+  if (twoFingerTap && twoFingerTap->IsRecognized()) {
+    bits |= kBitSecondButton;
+    gestures.Reset(GestureManager::kSlotDoubleTap);
+  }
+  inputBits = bits;
+  return true;
+}
+
+void CQuillon::SetPointerFromWindow(const plat::Point& window) {
+  plat::Point logical;
+  d3d.WindowToLogical(&logical, window.x, window.y);
+  cursorX = logical.x;
+  cursorY = logical.y;
+}
+
+bool CQuillon::WarpPointer(int32_t x, int32_t y) {
+  plat::Point p;
+  d3d.LogicalToWindow(&p, x, y);
+  if (!plat::client_to_screen(mainWindow, &p)) return false;
+  return plat::warp_cursor(p.x, p.y);
+}

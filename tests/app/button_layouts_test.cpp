@@ -1,0 +1,428 @@
+// The screens' button layouts, read back from the top button context.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/quillon.h"
+#include "tests/app/app_fixture.h"
+
+namespace {
+
+using Ids = std::vector<int32_t>;
+
+class LayoutTest : public apptest::AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    app = std::make_unique<CQuillon>();
+  }
+  Ids TopIds() const {
+    Ids out;
+    app->buttons.ForEachTopButton([&](const ButtonRecord& b) { out.push_back(b.id); });
+    return out;
+  }
+  void SetSST(const std::string& text) {
+    app->specialScenes.Init();
+    app->specialScenes.Parse(text.c_str());
+  }
+  std::unique_ptr<CQuillon> app;
+};
+
+TEST_F(LayoutTest, MessageWindow) {
+  const Ids all{5, 6, 8, 9, 1, 2, 3, 13, 14, 4, 18};
+  const Ids restricted{8, 9, 1, 2, 3, 4, 18};
+  for (bool noQuickSave : {false, true}) {
+    app = std::make_unique<CQuillon>();
+    app->noQuickSave = noQuickSave;
+    app->SetMessageButtons();
+    EXPECT_EQ(noQuickSave ? restricted : all, TopIds());
+    app->SetMessageButtons();  // "Message" on top already
+    EXPECT_EQ(2u, app->buttons.GetDepth());
+    EXPECT_EQ(noQuickSave ? restricted : all, TopIds());
+  }
+  const ButtonRecord* qsave = app->buttons.Find(8);
+  EXPECT_EQ(819, qsave->hit.left);
+  EXPECT_EQ(719, qsave->hit.bottom);
+  EXPECT_EQ(0x00400000u, qsave->keyBit);  // "config"
+  EXPECT_EQ(5, qsave->imageSlot[1]);
+  EXPECT_EQ(qsave->source[0].top + 26, qsave->source[1].top);
+
+  app->ShowExtraMessageButton(true);
+  app->ShowExtraMessageButton(true);
+  const Ids withExtra = TopIds();
+  EXPECT_EQ(1, std::count(withExtra.begin(), withExtra.end(), 10));
+  app->ShowExtraMessageButton(false);
+  EXPECT_EQ(restricted, TopIds());
+}
+
+TEST_F(LayoutTest, TitleModesAndExtrasUnlocks) {
+  app->SetTitleButtons(0);
+  EXPECT_STREQ("Title", app->buttons.GetTopContextName());
+  EXPECT_EQ((Ids{1, 2, 5, 4, 6, 7}), TopIds());
+  EXPECT_EQ(611, app->buttons.Find(7)->hit.top);
+  app->SetTitleButtons(2);
+  EXPECT_STREQ("Init", app->buttons.GetTopContextName());
+  EXPECT_EQ((Ids{1, 3}), TopIds());
+
+  struct Case {
+    int routeFlag;  // one of 11..14 set to 1; 0 none
+    int32_t global5;
+    bool content1;
+    Ids ids;
+  } cases[] = {
+      {0, 0, false, {9, 10}},
+      {11, 0, false, {1, 2, 6, 9, 10, 4}},
+      {14, 0, true, {1, 2, 6, 9, 10, 4}},
+      {0, 1, false, {3, 9, 10}},
+      {0, 1, true, {3, 9, 10, 8}},
+      {12, 1, true, {1, 2, 3, 6, 9, 10, 8, 4}},
+      {0, 2, true, {9, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.routeFlag << " " << c.global5 << " " << c.content1);
+    app = std::make_unique<CQuillon>();
+    if (c.routeFlag) app->persistent.globalFlags[c.routeFlag] = 1;
+    app->game.flags[c.routeFlag ? c.routeFlag : 12] = 1;  // the live copy never counts
+    app->persistent.globalFlags[5] = c.global5;
+    app->env.dlcPresent[1] = c.content1;
+    app->SetTitleButtons(1);
+    EXPECT_STREQ("Omake", app->buttons.GetTopContextName());
+    EXPECT_EQ(c.ids, TopIds());
+  }
+}
+
+TEST_F(LayoutTest, ConfigurationPages) {
+  struct Case {
+    int32_t page;
+    bool noQuickSave;
+    Ids functions;  // the tab and function buttons, in order
+  } cases[] = {
+      {0, false, {2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      {1, false, {1, 3, 4, 5, 6, 7, 8, 9, 10}},
+      {2, true, {1, 2, 4, 5, 8, 9, 10}},
+      {3, false, {1, 2, 3, 5, 6, 7, 8, 9, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    app = std::make_unique<CQuillon>();
+    app->noQuickSave = c.noQuickSave;
+    app->SetConfigButtons(c.page);
+    EXPECT_STREQ("SysCFG", app->buttons.GetTopContextName());
+    Ids ids = TopIds();
+    ids.resize(c.functions.size());
+    EXPECT_EQ(c.functions, ids);
+  }
+  app->SetConfigButtons(3);
+  EXPECT_EQ(9u, TopIds().size());  // tabs only
+  for (int32_t page : {4, -1}) {
+    app = std::make_unique<CQuillon>();
+    app->SetConfigButtons(page);
+    EXPECT_EQ(1u, app->buttons.GetDepth());
+  }
+}
+
+// Which control shows each value of each two-way setting: the marked one, the other a button.
+TEST_F(LayoutTest, MarkConfigOptionEveryPairBothValues) {
+  struct Case {
+    const char* setting;
+    int32_t page;
+    void (*set)(SystemData& s, int v);
+    int32_t whenZero, whenSet;
+  } cases[] = {
+      {"displayMode", 0, [](SystemData& s, int v) { s.displayMode = v ? 2 : 0; }, 11, 13},
+      {"screenEffects", 0, [](SystemData& s, int v) { s.screenEffects = uint8_t(v); }, 16, 17},
+      {"skipEffects", 0, [](SystemData& s, int v) { s.skipEffects = uint8_t(v); }, 18, 19},
+      {"stopAutoAtChoice", 0, [](SystemData& s, int v) { s.stopAutoAtChoice = uint8_t(v); }, 21, 20},
+      {"stopSkipAtChoice", 0, [](SystemData& s, int v) { s.stopSkipAtChoice = uint8_t(v); }, 23, 22},
+      {"autoSaveAtChoice", 0, [](SystemData& s, int v) { s.autoSaveAtChoice = uint8_t(v); }, 25, 24},
+      {"autoCancel", 0, [](SystemData& s, int v) { s.autoCancel = uint8_t(v); }, 27, 26},
+      {"showCount", 0, [](SystemData& s, int v) { s.showCount = uint8_t(v); }, 31, 30},
+      {"skipOption", 1, [](SystemData& s, int v) { s.skipOption = uint8_t(v); }, 11, 12},
+      {"readTextColour", 1, [](SystemData& s, int v) { s.readTextColour = uint8_t(v); }, 14, 13},
+      {"antialias", 1, [](SystemData& s, int v) { s.antialias = uint8_t(v); }, 16, 15},
+      {"textEdge", 1, [](SystemData& s, int v) { s.textEdge = v; }, 17, 18},
+      {"textShadow", 1, [](SystemData& s, int v) { s.textShadow = uint8_t(v); }, 20, 19},
+      {"voiceCutOnAdvance", 2, [](SystemData& s, int v) { s.voiceCutOnAdvance = uint8_t(v); }, 22, 21},
+      {"voiceLoop", 2, [](SystemData& s, int v) { s.voiceLoop = uint8_t(v); }, 24, 23},
+  };
+  for (const Case& c : cases) {
+    for (int v : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << c.setting << " = " << v);
+      app = std::make_unique<CQuillon>();
+      c.set(app->system, v);
+      app->SetConfigButtons(c.page);
+      const int32_t marked = v ? c.whenSet : c.whenZero;
+      const int32_t other = v ? c.whenZero : c.whenSet;
+      const Ids ids = TopIds();
+      EXPECT_EQ(0, std::count(ids.begin(), ids.end(), marked));
+      EXPECT_EQ(1, std::count(ids.begin(), ids.end(), other));
+      // Some marker sprite sits where the marked control is.
+      const plat::Rect place = [&] {
+        app->MarkConfigOption(c.page, other);  // swap, then read the button's place
+        plat::Rect r = app->buttons.Find(marked)->hit;
+        app->MarkConfigOption(c.page, marked);
+        return r;
+      }();
+      bool found = false;
+      for (int32_t m : app->configMarks) {
+        const Sprite* s = m >= 0 ? app->GetSprite(1, m) : nullptr;
+        if (s && s->used && s->x == place.left && s->y == place.top) found = true;
+      }
+      EXPECT_TRUE(found);
+      const Ids after = TopIds();
+      EXPECT_EQ(0, std::count(after.begin(), after.end(), marked));
+    }
+  }
+}
+
+TEST_F(LayoutTest, ConfigurationMarkersAreReplacedAndReleased) {
+  app->SetConfigButtons(0);
+  auto usedMarks = [&] {
+    int n = 0;
+    for (const Sprite& s : app->sprites1) n += s.used;
+    return n;
+  };
+  const int first = usedMarks();
+  EXPECT_EQ(9, first);  // eight pairs and the right-button row
+  for (int i = 0; i < 5; ++i) app->MarkConfigOption(0, 13);
+  EXPECT_EQ(first, usedMarks());
+  app->MarkConfigOption(5, 13);   // no such page
+  app->MarkConfigOption(-1, 13);
+  app->MarkConfigOption(0, 99);   // no such control
+  EXPECT_EQ(first, usedMarks());
+  app->ReleaseConfigMarks();
+  EXPECT_EQ(0, usedMarks());
+
+  // Right-button action 1 has no control: the whole row is buttons.
+  app = std::make_unique<CQuillon>();
+  app->system.rightButtonAction = 1;
+  app->SetConfigButtons(0);
+  Ids ids = TopIds();
+  for (int32_t id : {49, 51, 52, 53, 54, 55, 56})
+    EXPECT_EQ(1, std::count(ids.begin(), ids.end(), id)) << id;
+  app->system.rightButtonAction = 3;
+  app->SetConfigButtons(0);
+  ids = TopIds();
+  EXPECT_EQ(0, std::count(ids.begin(), ids.end(), 52));
+}
+
+TEST_F(LayoutTest, Choices) {
+  struct Case {
+    int32_t count, layout;
+    Ids ids;
+    int32_t lastTop;
+  } cases[] = {
+      {1, 0, {19}, 64},          {3, 0, {19, 20, 21}, 192},
+      {5, 0, {19, 20, 21, 22, 23}, 320}, {7, 0, {19, 20, 21, 22, 23}, 320},
+      {3, 1, {19, 20, 21}, 196}, {5, 1, {19, 20, 21}, 196},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.count << " " << c.layout);
+    app = std::make_unique<CQuillon>();
+    app->choice.count = c.count;
+    app->choice.layout = c.layout;
+    app->SetSelectButtons(false, false);
+    EXPECT_STREQ("SELECT", app->buttons.GetTopContextName());
+    EXPECT_EQ(c.ids, TopIds());
+    const ButtonRecord* last = app->buttons.Find(c.ids.back());
+    EXPECT_EQ(c.lastTop, last->hit.top);
+    EXPECT_EQ(54, last->hit.height());
+    EXPECT_EQ(242, last->hit.left);
+    EXPECT_EQ(1038, last->hit.right);
+  }
+  app->SetSelectButtons(true, true);
+  EXPECT_EQ((Ids{19, 20, 21, 8, 9, 1, 2, 3, 4, 18}), TopIds());
+}
+
+TEST_F(LayoutTest, SaveAndLoad) {
+  Ids functions{1, 3, 2, 4, 9, 10, 11};
+  for (bool saveMode : {true, false}) {
+    for (int32_t tab : {0, 19}) {
+      SCOPED_TRACE(testing::Message() << saveMode << " " << tab);
+      app = std::make_unique<CQuillon>();
+      app->SetSaveLoadButtons(saveMode, tab);
+      Ids expected = functions;
+      for (int32_t id = 13; id <= 32; ++id)
+        if (id != tab + 13) expected.push_back(id);
+      expected.push_back(5);
+      EXPECT_EQ(expected, TopIds());
+      EXPECT_EQ(26, app->buttons.Find(tab == 0 ? 14 : 13)->hit.top);
+      const ButtonRecord* tab14 = app->buttons.Find(14);
+      if (tab14->id == 14) {
+        EXPECT_EQ(551, tab14->hit.left);
+        EXPECT_LT(tab14->source[1].top, tab14->source[0].top);  // hover above
+      }
+      // The save look and the load look of button 5 differ.
+      const int32_t look = app->buttons.Find(5)->source[0].left;
+      EXPECT_EQ(saveMode ? 210 : 312, look);
+    }
+  }
+  for (int32_t row : {0, 7}) {
+    app->ResetSaveRowButtons(row);
+    app->AddSaveRowButton(row, 1);
+    app->ResetSaveRowButtons(row);  // removes the sub-button, keeps one row button
+    app->AddSaveRowButton(row, 0);
+  }
+  const Ids ids = TopIds();
+  EXPECT_EQ((Ids{33, 45, 40, 52}), Ids(ids.end() - 4, ids.end()));
+  EXPECT_EQ(98 + 67 * 7, app->buttons.Find(40)->hit.top);
+  EXPECT_EQ(-1, app->buttons.Find(40)->imageSlot[0]);  // rows have a hover look only
+  EXPECT_EQ(107 + 67 * 7, app->buttons.Find(52)->hit.top);
+  const size_t before = TopIds().size();
+  app->ResetSaveRowButtons(8);
+  app->ResetSaveRowButtons(-1);
+  app->AddSaveRowButton(0, 2);
+  app->AddSaveRowButton(0, -1);
+  app->AddSaveRowButton(8, 0);
+  EXPECT_EQ(before, TopIds().size());
+}
+
+TEST_F(LayoutTest, GalleriesClampTheTabCount) {
+  struct Case {
+    bool gallery;
+    int32_t count;
+    int32_t page;
+    int32_t global5, global10;
+    Ids ids;
+  } cases[] = {
+      {true, 12, 0, 1, 1, {24, 26, 21, 22, 27, 28, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      {true, 3, 1, 0, 1, {24, 26, 21, 27, 28, 1, 3}},
+      {true, 2, 0, 1, 0, {24, 26, 22, 27, 28, 2}},
+      {false, 12, 8, 1, 0, {24, 26, 21, 22, 27, 28, 1, 2, 3, 4, 5, 6, 7, 8}},
+      {false, 0, 0, 2, 0, {24, 26, 21, 27, 28}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.gallery << " " << c.count);
+    app = std::make_unique<CQuillon>();
+    // The replay screen's count is the length of its character list.
+    std::string list;
+    for (int i = 0; i < c.count; ++i) list += (i ? "," : "") + std::to_string(i + 1);
+    if (c.count == 0) list = "none";
+    SetSST(c.gallery ? "cgcharcount=" + std::to_string(c.count) + "\n"
+                     : "remicharcount=" + list + "\n");
+    app->persistent.globalFlags[5] = c.global5;
+    app->persistent.globalFlags[10] = c.global10;
+    app->buttons.Push("Gallery");
+    if (c.gallery) {
+      app->SetCGModeButtons(c.page);
+    } else {
+      app->SetReminiscenceButtons(c.page);
+    }
+    EXPECT_STREQ("Gallery", app->buttons.GetTopContextName());
+    EXPECT_EQ(c.ids, TopIds());
+  }
+}
+
+TEST_F(LayoutTest, EndingListByFlags) {
+  struct Case {
+    const char* sst;
+    std::vector<int> flags;  // system flags set to 1
+    Ids ids;
+  } cases[] = {
+      {"endingcount=3\nendingflagbase=10\n", {10, 11, 12, 13}, {1, 3, 7, 8, 9}},
+      {"endingcount=3\nendingflagbase=10\nendingflagparitem=2\n", {10, 12, 14}, {1, 3, 7, 8, 9}},
+      {"endingcount=3\nendingflagbase=10\n", {11}, {1, 3, 8}},
+      {"endingcount=40\nendingflagbase=0\n", {0, 1, 2, 3, 4, 5, 6, 7, 8}, {1, 3, 7, 8, 9, 10, 11, 12, 13}},
+      {"endingcount=3\nendingflagbase=999\n", {999}, {1, 3, 7}},  // 1000 and 1001 are no flags
+      {"endingcount=3\nendingflagbase=2000\n", {}, {1, 3}},
+      {"moviecount=9\nmovieflagbase=50\n", {50, 57}, {1, 3, 22, 29}},
+      {"moviecount=2\nmovieflagbase=50\nmovieflagparitem=-60\n", {50}, {1, 3, 22}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sst);
+    app = std::make_unique<CQuillon>();
+    SetSST(c.sst);
+    for (int f : c.flags) app->persistent.systemFlags[f] = 1;
+    app->SetEndListButtons();
+    EXPECT_STREQ("ENDLIST", app->buttons.GetTopContextName());
+    EXPECT_EQ(c.ids, TopIds());
+  }
+  EXPECT_EQ(-1, app->buttons.Find(29)->imageSlot[0]);
+}
+
+// A hit-map member: width, height, then one id byte per pixel.
+std::string HitMap(uint32_t w, uint32_t h, const std::string& ids) {
+  std::string out;
+  for (uint32_t v : {w, h})
+    for (int i = 0; i < 4; ++i) out += char((v >> (8 * i)) & 0xFF);
+  return out + ids;
+}
+
+TEST_F(LayoutTest, StatusTabsAnswerThroughTheirMap) {
+  // Row 0 of the map holds tabs 2, 3, 4 and 20 (no tab); the rest is 0xFF.
+  std::string ids(1280 * 2, '\xFF');
+  ids[0] = 2, ids[1] = 3, ids[2] = 4, ids[3] = 20;
+  Pack("data.fpk", {{"status.hmp", HitMap(1280, 2, ids)}});
+  app->SetStatusButtons(1);
+  EXPECT_STREQ("STATUS", app->buttons.GetTopContextName());
+  EXPECT_EQ((Ids{1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12}), TopIds());
+  struct Case {
+    int32_t x, y, hover;
+  } cases[] = {{0, 0, 2}, {1, 0, -1}, {2, 0, 4}, {3, 0, -1}, {0, 1, -1}, {700, 560, -1}};
+  for (const Case& c : cases) {
+    app->buttons.Update(0, c.x, c.y, false);
+    EXPECT_EQ(c.hover, app->buttons.GetHoverId()) << c.x << "," << c.y;
+  }
+  app = std::make_unique<CQuillon>();
+  app->SetStatusButtons(11);
+  app->SetStatusButtons(-1);
+  EXPECT_EQ(1u, app->buttons.GetDepth());
+}
+
+TEST_F(LayoutTest, SideStories) {
+  struct Case {
+    const char* sst;
+    int32_t story;
+    std::vector<int> flags;  // script flags set to 1
+    Ids ids;
+  } cases[] = {
+      {"sscount=1\n", 0, {}, {2, 1}},
+      {"sscount=1,2,3\n", 1, {}, {2, 1, 3, 5}},
+      {"sscount=1,2,3\nssflagmask=30,-1,31\n", 0, {31}, {2, 1, 4, 5}},
+      {"sscount=1,2,3\nssflagmask=30,-1,31\n", 2, {}, {2, 1, 4}},
+      {"sscount=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20\n", 5, {},
+       {2, 1, 3, 4, 5, 6, 7, 3, 4, 5, 6, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sst << " " << c.story);
+    app = std::make_unique<CQuillon>();
+    SetSST(c.sst);
+    for (int f : c.flags) app->game.flags[f] = 1;
+    app->SetStorySelectButtons(c.story);
+    EXPECT_STREQ("STORYSELECT", app->buttons.GetTopContextName());
+    EXPECT_EQ(c.ids, TopIds());
+  }
+  app = std::make_unique<CQuillon>();
+  app->SetStorySelectButtons(6);
+  app->SetStorySelectButtons(-1);
+  EXPECT_EQ(1u, app->buttons.GetDepth());
+}
+
+TEST_F(LayoutTest, AppendScenarios) {
+  Pack("data.fpk", {{"as.hmp", HitMap(2, 1, "\x04\x01")}});
+  app->SetAppendScenarioButtons();
+  EXPECT_STREQ("AppendScenario", app->buttons.GetTopContextName());
+  EXPECT_EQ((Ids{1, 3, 4, 5}), TopIds());
+  EXPECT_EQ(14, app->buttons.Find(5)->imageSlot[1]);
+  app->buttons.Update(0, 0, 0, false);
+  EXPECT_EQ(4, app->buttons.GetHoverId());
+}
+
+TEST_F(LayoutTest, GetFlagRanges) {
+  app->persistent.globalFlags[19] = 7;
+  app->game.flags[19] = 8;
+  app->game.flags[20] = 9;
+  app->game.flags[999] = 10;
+  EXPECT_EQ(7, app->GetFlag(19));
+  EXPECT_EQ(9, app->GetFlag(20));
+  EXPECT_EQ(10, app->GetFlag(999));
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(-1, app->GetFlag(1000));
+  ASSERT_EQ(1u, Boxes().size());
+  EXPECT_EQ("scrInvalidFlagNoGetFlag", Utf8(Boxes()[0].text));
+}
+
+}  // namespace
