@@ -120,6 +120,15 @@ void CQuillon::SetPointerFromWindow(const plat::Point& window) {
 bool CQuillon::WarpPointer(int32_t x, int32_t y) {
   plat::Point p;
   d3d.LogicalToWindow(&p, x, y);
+  // Both conversions truncate, so at a scale such as 1.5 the window pixel found for x reads
+  // back as x - 1: step to the first window pixel that reads back as the asked point.
+  for (int step = 0; step < 4; ++step) {
+    plat::Point back;
+    d3d.WindowToLogical(&back, p.x, p.y);
+    if (back.x >= x && back.y >= y) break;
+    if (back.x < x) ++p.x;
+    if (back.y < y) ++p.y;
+  }
   if (!plat::client_to_screen(mainWindow, &p)) return false;
   return plat::warp_cursor(p.x, p.y);
 }

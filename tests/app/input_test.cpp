@@ -187,11 +187,15 @@ TEST_F(InputTest, TwoFingerTapIsTheSecondButtonForOneFrame) {
 
 TEST_F(InputTest, WarpPointerInFramedAndScaledWindow) {
   using namespace plat::gpu;
-  for (bool scaled : {false, true}) {
-    SCOPED_TRACE(scaled);
+  // 2560x1440 scales by 2, 1920x1080 by 1.5: there a truncated conversion alone lands one
+  // logical pixel short.
+  struct Case { bool scaled; int32_t w, h; };
+  for (const Case c : {Case{false, 2560, 1440}, Case{true, 2560, 1440}, Case{true, 1920, 1080}}) {
+    const bool scaled = c.scaled;
+    SCOPED_TRACE(testing::Message() << scaled << " " << c.w << "x" << c.h);
     AdapterProfile profile = default_adapter_profile();
-    profile.monitor = plat::Rect{0, 0, 2560, 1440};
-    profile.desktop = DisplayMode{2560, 1440, 60, kFormatX8R8G8B8};
+    profile.monitor = plat::Rect{0, 0, c.w, c.h};
+    profile.desktop = DisplayMode{uint32_t(c.w), uint32_t(c.h), 60, kFormatX8R8G8B8};
     set_adapter_profiles({profile});
     app = std::make_unique<CQuillon>();
     app->mainWindow = window;
