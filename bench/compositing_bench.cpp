@@ -19,6 +19,7 @@
 #include "platform/gpu/gpu_testing.h"
 #include "platform/window/window.h"
 #include "bench/device_draw.h"
+#include "bench/headless_window.h"
 
 namespace {
 
@@ -108,16 +109,7 @@ struct DeviceSide {
   std::vector<Texture*> owned;
 
   DeviceSide() {
-    plat::set_backend(plat::Backend::headless);
-    plat::WindowClass wc;
-    wc.name = "CompositingBench";
-    wc.proc = plat::def_window_proc;
-    plat::register_class(wc);
-    plat::CreateStruct cs;
-    cs.class_name = "CompositingBench";
-    cs.cx = 1920;
-    cs.cy = 1080;
-    window = plat::create_window(cs);
+    window = bench_support::HeadlessWindow("CompositingBench", 1920, 1080);
     system = create_system(32);
     PresentParameters pp;
     pp.back_buffer_width = 1920;

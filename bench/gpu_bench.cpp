@@ -11,6 +11,7 @@
 #include "platform/gpu/gpu_testing.h"
 #include "platform/window/window.h"
 #include "bench/device_draw.h"
+#include "bench/headless_window.h"
 
 namespace {
 
@@ -27,16 +28,7 @@ struct Bench {
   Texture* glyph = nullptr;    // 28x28 A4R4G4B4
 
   Bench() {
-    plat::set_backend(plat::Backend::headless);
-    plat::WindowClass wc;
-    wc.name = "GpuBench";
-    wc.proc = plat::def_window_proc;
-    plat::register_class(wc);
-    plat::CreateStruct cs;
-    cs.class_name = "GpuBench";
-    cs.cx = 1280;
-    cs.cy = 720;
-    window = plat::create_window(cs);
+    window = bench_support::HeadlessWindow("GpuBench", 1280, 720);
     system = create_system(32);
     PresentParameters pp;
     pp.back_buffer_width = 1280;
