@@ -25,11 +25,17 @@ bool IsFontInstalled(const CKMStringU8& face) {
 
 static_assert(sizeof kGameFontTable / sizeof kGameFontTable[0] == CQuillon::kGameFontCount);
 
-bool CQuillon::BuildFonts() {
-  if (!fontRebuildRequested) return true;
+CKMString CQuillon::StoredMessageFace() const {
   // The stored face need not end inside its field; it is used only up to its last byte.
   char face[sizeof system.messageFontFace + 1] = {};
   std::memcpy(face, system.messageFontFace, sizeof system.messageFontFace);
+  return CKMString(face);
+}
+
+bool CQuillon::BuildFonts() {
+  if (!fontRebuildRequested) return true;
+  const CKMString stored = StoredMessageFace();
+  const char* face = stored.GetString();
   bool ok = true;
   for (int i = 0; i < kGameFontCount; ++i) {
     const GameFontSpec& spec = kGameFontTable[i];

@@ -44,6 +44,10 @@ CQuillon::CQuillon() {
   services.startDrawThread = [this] { return StartDrawThread(); };
   services.findPictureCharacter = [this](const char* keyword) { return spChara.Find(keyword); };
   services.pollInput = [this] { PollInput(); };
+  services.testDevice = [this] { return d3d.TestCooperativeLevel(); };
+  services.changeScreenMode = [this](bool windowed, bool scaled, bool force) {
+    return ChangeScreenMode(windowed, scaled, 0, force);
+  };
 }
 
 // The draw thread reads most of the object: it ends before any member goes.

@@ -22,6 +22,7 @@
 #include "app/resource_table.h"
 #include "app/save_data.h"
 #include "app/save_folder.h"
+#include "app/scene_state.h"
 #include "app/sound_wrap.h"
 #include "app/sp_chara.h"
 #include "app/special_scene.h"
@@ -233,6 +234,31 @@ class CQuillon : public CApp {
   // The device's current picture into an image slot, once no draw runs.
   bool CaptureScreen(int32_t slot);
 
+  // --- graphics start-up and screen-mode change (graphics_startup.cpp)
+  // The display scans, the mode to start in (asking when the wanted one is missing), the
+  // device and what lives on it, then InitObjects. False ends the start-up.
+  bool InitGraphics();
+  // The message window, standing slots, capture targets, sprites, draw lists and button
+  // contexts as a run starts with them; false when the message window's pictures do not load.
+  bool InitObjects();
+  // Makes the device again in another display style, with every device object made again from
+  // what it remembers. False when refused (nothing touched) or when the new device cannot be
+  // made (everything stays released until a later change succeeds). The callers set
+  // displayMode and scaledWindow.
+  bool ChangeScreenMode(bool windowed, bool scaled, int32_t unused, bool force);
+  int32_t deviceAdapter = -1;  // the adapter record the device is made on
+
+  // --- the message window's set-up and visibility (message_window.cpp)
+  // "MesChip.kg" into slot 5 and "NovelBack.kg" into slot 17, then a fresh page; false when a
+  // picture does not load.
+  bool InitMessageWindow();
+  // The window's buttons follow while "Message" is the top context.
+  void ShowMessageWindow(bool shown);
+  EffectState effect;
+  StatusBarState statusBar;
+  uint8_t noticeRunning = 0;  // the message window's timed notice
+  BacklogList backlog;
+
   // --- game fonts (game_fonts.cpp)
   // Before a draw thread starts: makes the six fonts when a rebuild was asked for (true and
   // nothing done otherwise). False when a font could not be made; the request is cleared anyway.
@@ -245,6 +271,8 @@ class CQuillon : public CApp {
   static CKMStringU8 FirstInstalledFont(const CKMStringU8& list);
   bool fontRebuildRequested = true;
   CKMString lastFontFace;  // the message face the fonts were last built with
+  // The message face of the system data, read only within its field.
+  CKMString StoredMessageFace() const;
 
   // --- pointer shapes (cursors.cpp)
   // Frees the three shapes and loads them again from the current folder ("normal.cur",
@@ -481,6 +509,15 @@ class CQuillon : public CApp {
   bool RestoreSavedScene(const GameSaveRecord& record);
   std::string ThumbnailPath(int32_t slot) const;
   std::string ExtraDataPath(int32_t slot) const;
+
+  // Graphics steps (graphics_startup.cpp).
+  void ScanDisplayModes();
+  bool ChooseStartMode(bool* fullscreen);
+  bool CreateStartDevice(bool fullscreen);
+  void RegisterPictureCharacters();
+  void ReleaseDeviceObjects();
+  void RestoreDeviceObjects();
+  void SetDeviceViewport();
 
   Sprite* SpriteTable(int32_t layer);
   void SnapshotKGSlot(int slot);

@@ -93,6 +93,7 @@ struct MessageWindowState : MessageWindowPage {
     return *this;
   }
   uint8_t cutInShown = 0;
+  int32_t cutInSlot = 14;  // the image slot the KG cut-in's picture is loaded into
 };
 
 // The values the draw thread would otherwise read live from the application object while the

@@ -1,8 +1,10 @@
 // Picture characters: the keyword registry over "spchara.fpk" and its default picture.
 #include "app/sp_chara.h"
 
+#include <cstring>
 #include <vector>
 
+#include "foundation/fpk.h"
 #include "media/graphics/pixel_convert.h"
 #include "platform/text/ascii.h"
 
@@ -66,6 +68,27 @@ void CSPChara::Add(const char* keyword) {
   if (!LoadPicture(*texture, keyword)) return;
   std::lock_guard<std::mutex> hold(m_lock);
   m_keywords.emplace(key, std::move(texture));
+}
+
+bool CSPChara::KeywordOfMember(const char* member, std::string* keyword) const {
+  if (!member || plat::ascii_equal_nocase(member, m_defaultName.GetString())) return false;
+  const char* dot = std::strchr(member, '.');
+  if (!dot) return false;
+  keyword->assign(member, size_t(dot - member));
+  return true;
+}
+
+void CSPChara::AddArchiveMembers() {
+  CFPK archive;
+  if (!archive.Create(m_archive.GetString())) return;
+  for (int32_t i = 0; i < archive.GetFileCount(); ++i) {
+    const FPKEntry* entry = archive.GetEntry(i);
+    if (!entry) continue;
+    // A name that fills its whole field has no terminator.
+    const std::string name(entry->name, strnlen(entry->name, sizeof entry->name));
+    std::string keyword;
+    if (KeywordOfMember(name.c_str(), &keyword)) Add(keyword.c_str());
+  }
 }
 
 CDD9Texture* CSPChara::Find(const char* keyword) {

@@ -28,6 +28,11 @@ class CSPChara {
   // Registers keyword + ".kg" under the upper-cased keyword; a keyword already held or a
   // picture that does not load is skipped.
   void Add(const char* keyword);
+  // The keyword an archive member stands for: its name up to the first '.'. False for the
+  // default picture (any letter case) and for a name without a '.'.
+  bool KeywordOfMember(const char* member, std::string* keyword) const;
+  // Adds the keyword of every member of the archive; nothing when the archive does not open.
+  void AddArchiveMembers();
   // The picture of the keyword (any letter case), the default one for a keyword not held, null
   // while there is no device. Called on the draw thread.
   CDD9Texture* Find(const char* keyword);

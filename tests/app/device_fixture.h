@@ -45,6 +45,9 @@ class DeviceAppTest : public AppTest {
     d3d_->ReleaseDevice();
     ASSERT_TRUE(d3d_->CreateDevice(0, true));
   }
+
+ public:
+  // Also used by fixtures that make their own device.
   static std::string Kg(int w, int h, uint32_t argb) {
     return texturetest::KGFromPixels(w, h, std::vector<uint32_t>(size_t(w) * h, argb));
   }
@@ -56,6 +59,8 @@ class DeviceAppTest : public AppTest {
     return px;
   }
 
+
+ protected:
   plat::WindowHandle window_ = nullptr;
   std::unique_ptr<CD3D9> d3d_;
 };

@@ -1,0 +1,118 @@
+// The screen-mode change: when it refuses, when it makes the device again and with which style,
+// what a failed re-creation leaves, and the device test of the frame that leads to it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/quillon.h"
+#include "tests/app/graphics_fixture.h"
+
+namespace apptest {
+namespace {
+
+using plat::gpu::FailPoint;
+
+// A viewport no change would set: still there means the old device was kept.
+constexpr plat::gpu::Viewport kMarker{1, 2, 30, 40, 0.0f, 1.0f};
+
+class ScreenModeTest : public GraphicsTest {
+ protected:
+  void Mark() { app->d3d.GetDevice()->set_viewport(kMarker); }
+  bool MadeAgain() {
+    plat::gpu::Viewport vp;
+    app->d3d.GetDevice()->get_viewport(&vp);
+    return vp.x != kMarker.x || vp.width != kMarker.width;
+  }
+};
+
+TEST_F(ScreenModeTest, RefusalsAndTheStyleOfTheNewDevice) {
+  struct Case {
+    const char* name;
+    int start;  // 0 framed, 1 exclusive, 2 scaled
+    bool fullscreenOffered;
+    bool windowed, scaled, force;
+    bool result, madeAgain;
+    uint32_t scaling;
+    uint8_t windowedAfter;
+  } cases[] = {
+      {"framed to framed", 0, true, true, false, false, true, true, 0, 1},
+      {"framed to scaled", 0, true, true, true, false, true, true, 1, 1},
+      {"scaled to scaled", 2, true, true, true, false, false, false, 1, 1},
+      {"scaled to scaled, forced", 2, true, true, true, true, true, true, 1, 1},
+      {"scaled to framed", 2, true, true, false, false, true, true, 0, 1},
+      {"framed to exclusive", 0, true, false, true, false, true, true, 0, 0},
+      {"exclusive to framed", 1, true, true, false, false, true, true, 0, 1},
+      {"exclusive not offered", 0, false, false, false, false, false, false, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewApp();
+    StartIn(c.start);
+    if (!c.fullscreenOffered) app->env.fullscreenModeAvailable = 0;
+    Mark();
+    const plat::gpu::Device* before = app->d3d.GetDevice();
+    EXPECT_EQ(app->services.changeScreenMode(c.windowed, c.scaled, c.force), c.result);
+    ASSERT_TRUE(app->d3d.IsCreated());
+    EXPECT_EQ(MadeAgain(), c.madeAgain);
+    if (!c.madeAgain) {
+      EXPECT_EQ(app->d3d.GetDevice(), before);
+    }
+    EXPECT_EQ(app->d3d.m_scaling, c.scaling);
+    EXPECT_EQ(app->d3d.IsWindowed(), c.windowedAfter != 0);
+    EXPECT_EQ(app->env.windowed, c.windowedAfter);
+  }
+}
+
+TEST_F(ScreenModeTest, WindowModeNotOfferedIsRefusedWithNothingTouched) {
+  plat::gpu::set_adapter_profiles({Offer(false, true)});
+  app->env.windowed = 0;
+  ASSERT_TRUE(app->InitGraphics());
+  Mark();
+  EXPECT_FALSE(app->ChangeScreenMode(true, false, 0, true));
+  EXPECT_FALSE(MadeAgain());
+  EXPECT_FALSE(app->d3d.IsWindowed());
+}
+
+TEST_F(ScreenModeTest, AFailedCreationLeavesEverythingReleasedUntilALaterChange) {
+  StartIn(0);
+  ASSERT_FALSE(app->images[5].tiles.empty());
+  plat::gpu::inject_failure(FailPoint::kCreateDevice, -1, 2);
+  EXPECT_FALSE(app->ChangeScreenMode(true, true, 0, false));
+  EXPECT_FALSE(app->d3d.IsCreated());
+  EXPECT_TRUE(app->images[5].tiles.empty());
+  EXPECT_EQ(app->spChara.GetDefault()->tiles.size(), 0u);
+  // The frame finds no device and draws nothing.
+  EXPECT_NE(app->services.testDevice(), 0);
+
+  // The next change makes the device on the adapter used before and brings everything back.
+  EXPECT_TRUE(app->ChangeScreenMode(true, false, 0, false));
+  ASSERT_TRUE(app->d3d.IsCreated());
+  EXPECT_EQ(app->d3d.GetAdapter(), 0);
+  EXPECT_EQ(DeviceAppTest::Texels(&app->images[5]), std::vector<uint32_t>(16, 0xFF204060u));
+  EXPECT_FALSE(app->spChara.GetDefault()->tiles.empty());
+}
+
+TEST_F(ScreenModeTest, ADeviceNeedingResetIsMadeAgainInTheSameModeByTheFrame) {
+  StartIn(2);
+  app->SetGameStage(3);
+  bool sawDraw = false;
+  app->services.snapshotFrame = [&] { sawDraw = true; };
+  app->services.startDrawThread = [&] {
+    app->drawBusy.store(false);
+    return true;
+  };
+  app->services.buildFonts = [] { return true; };
+  Mark();
+  plat::gpu::inject_state(app->d3d.GetDevice(), plat::gpu::kDeviceNotReset);
+  app->UpdateGameStage();
+  EXPECT_TRUE(sawDraw);
+  ASSERT_TRUE(app->d3d.IsCreated());
+  EXPECT_TRUE(MadeAgain());
+  EXPECT_EQ(app->services.testDevice(), 0);
+  EXPECT_TRUE(app->d3d.IsWindowed());
+  EXPECT_EQ(app->d3d.m_scaling, 1u);
+}
+
+}  // namespace
+}  // namespace apptest
