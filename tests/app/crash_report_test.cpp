@@ -145,7 +145,7 @@ TEST_F(CrashReportTest, TwoCrashesAppendTwoReportsAndShowTheBoxEachTime) {
 
   const std::string box =
       "Exception\tBecause of application error, 'The Game' has stopped.\\n\\nPlease check the "
-      "information in 'DUVARURIDAZOdump.txt'\t0x1010\t1";
+      "information in 'DUVARURIDAZOdump.txt'\t0x1010\t1\tmain";
   EXPECT_EQ(BoxLog(), (std::vector<std::string>{box, box}));
 }
 

@@ -26,6 +26,21 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// Sets an environment variable for the lifetime of the object (null: unset), then restores it.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_, old_;
+  bool had_ = false;
+};
+
+// Quotes a word for the shell.
+std::string shell_quote(const std::string& s);
 // Runs a shell command; returns its exit status (or -1 when it could not run).
 int run(const std::string& command);
 // Writes bytes to a file, creating it or replacing it.

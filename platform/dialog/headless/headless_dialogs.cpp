@@ -1,5 +1,8 @@
 // The dialog backend without a display: message boxes are recorded and answered from scripts,
 // template dialogs follow a queue of user actions and file dialogs a queue of answers.
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -99,6 +102,11 @@ std::string escape_line(const std::string& s) {
   return out;
 }
 
+// The game thread is the process's first thread; boxes from any other thread are marked so.
+const char* thread_label() {
+  return syscall(SYS_gettid) == getpid() ? "main" : "other";
+}
+
 int headless_box(WindowHandle owner, const std::u16string& text, const std::u16string& caption,
                  uint32_t type) {
   std::lock_guard<std::mutex> lock(g_mu);
@@ -113,11 +121,12 @@ int headless_box(WindowHandle owner, const std::u16string& text, const std::u16s
       std::fprintf(stderr, "message box: scripted answer %d does not fit type %#x\n", a, type);
     }
   }
-  g_boxes.push_back({owner, text, caption, type, answer});
+  const char* thread = thread_label();
+  g_boxes.push_back({owner, text, caption, type, answer, thread});
   if (const char* log = std::getenv("QUILLON_MESSAGEBOX_LOG"); log && *log) {
     if (FILE* f = std::fopen(log, "a")) {
-      std::fprintf(f, "%s\t%s\t%#x\t%d\n", escape_line(utf16_to_utf8(caption)).c_str(),
-                   escape_line(utf16_to_utf8(text)).c_str(), type, answer);
+      std::fprintf(f, "%s\t%s\t%#x\t%d\t%s\n", escape_line(utf16_to_utf8(caption)).c_str(),
+                   escape_line(utf16_to_utf8(text)).c_str(), type, answer, thread);
       std::fclose(f);
     }
   }

@@ -2,9 +2,11 @@
 #include "platform/dialog/dialog.h"
 
 #include <gtest/gtest.h>
+
 #include <stdlib.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "platform/dialog/dialog_testing.h"
 #include "tests/support/test_env.h"
@@ -54,14 +56,20 @@ TEST_F(DialogTest, BoxesAreRecordedInUtf16AndLoggedInUtf8WhenAsked) {
   setenv("QUILLON_MESSAGEBOX_ANSWERS", answers.c_str(), 1);
   int r = plat::message_box_utf8(nullptr, "二行\n目 100%", "多重起動エラー",
                                  plat::MB_YESNO | plat::MB_ICONHAND);
+  // A box from a thread other than the game thread says so in its record and line.
+  std::thread([] { plat::message_box_utf8(nullptr, "w", "c", plat::MB_OK); }).join();
   unsetenv("QUILLON_MESSAGEBOX_LOG");
   unsetenv("QUILLON_MESSAGEBOX_ANSWERS");
   EXPECT_EQ(r, plat::IDNO);
   auto boxes = plat::headless_message_boxes();
-  ASSERT_EQ(boxes.size(), 1u);
+  ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].caption, u"多重起動エラー");
   EXPECT_EQ(boxes[0].text, u"二行\n目 100%");
-  EXPECT_EQ(testenv::read_file(log), "多重起動エラー\t二行\\n目 100%\t0x14\t7\n");
+  EXPECT_EQ(boxes[0].thread, "main");
+  EXPECT_EQ(boxes[1].thread, "other");
+  EXPECT_EQ(testenv::read_file(log),
+            "多重起動エラー\t二行\\n目 100%\t0x14\t7\tmain\n"
+            "c\tw\t0\t1\tother\n");
 }
 
 struct DialogRun {

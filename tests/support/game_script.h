@@ -1,0 +1,54 @@
+// The input script of a headless game run, written by frame: one frame is 16 ms of the virtual
+// clock, and every event is put at the frame the builder's cursor stands on.
+//
+//   testenv::GameScript s;
+//   s.wait(30).click(640, 360).key("cancel").close();
+//   // at 480 pointer 640 360 / at 512 button down 0 / at 544 button up 0 /
+//   // at 544 key down 1 / at 576 key up 1 / at 576 close
+//
+// click: the pointer moves, the left button goes down two frames later and up two frames after
+// that (a button reports its click on release); key and tap release two frames after the press.
+// Each of them leaves the cursor on its release frame. Keys are named as in the key map of
+// "Quillon.ini" ("ok", "cancel", "skip"...) with their default scan codes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testenv {
+
+class GameScript {
+ public:
+  static constexpr uint32_t kFrameMs = 16;
+  static constexpr int kHoldFrames = 2;
+
+  GameScript& wait(int frames);
+  GameScript& at_frame(int frame);  // moves the cursor to an absolute frame
+  int frame() const { return frame_; }
+
+  GameScript& pointer(int x, int y);  // logical client coordinates
+  GameScript& button(int button, bool down);
+  GameScript& click(int x, int y);
+  GameScript& key_down(const std::string& name);
+  GameScript& key_up(const std::string& name);
+  GameScript& key(const std::string& name);
+  GameScript& wheel(int delta);
+  GameScript& tap(int x, int y);
+  GameScript& command(int id);  // a taskbar-button command (200..202)
+  // A close request of the window, which asks the quit question.
+  GameScript& close();
+
+  // The script file's text, one "at <ms> ..." line an event in the order they were added.
+  std::string text() const;
+
+ private:
+  GameScript& add(const std::string& event);
+  int frame_ = 0;
+  std::vector<std::string> lines_;
+};
+
+// The default scan code of a key-map name; the test fails (and 0 is returned) for an unknown one.
+uint8_t key_scan_code(const std::string& name);
+
+}  // namespace testenv

@@ -1,0 +1,215 @@
+// The sandbox's folders, its generated install folder and the profile record naming it.
+#include "tests/support/sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "tests/support/cursor_file.h"
+#include "tests/support/fixture_picture.h"
+
+namespace testenv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The message texts of the generated table; tests compare box texts against these.
+const std::pair<const char*, const char*> kMessages[] = {
+    {"errSystemError", "Sandbox system error"},
+    {"sysWarningCaption", "Sandbox warning"},
+    {"sysNotInstalled", "%s is not installed."},
+    {"sysNoAvailableLanguage", "No language is available."},
+    {"sysLoadSystemConfigFailure", "The configuration could not be read."},
+    {"sysLoadTablesFailure", "The resource tables could not be read."},
+    {"sysCreateWindowFailure", "The window could not be created."},
+    {"sysInitGraphicsFailure", "The graphics could not start."},
+    {"sysInitSoundFailure", "The sound could not start."},
+    {"sysInitKeyboardFailure", "The keyboard could not start."},
+    {"sysInitMouseFailure", "The mouse could not start."},
+    {"sysInitInputFailure", "The input could not start."},
+    {"sysSwitchDisplayModeWarning", "The desktop is too small; the window is scaled."},
+    {"qryYesNo", "Do you want to quit?"},
+    {"qryYesNoCaption", "Sandbox question"},
+};
+
+// Flat colours of the generated pictures, one each, so that a frame tells them apart.
+constexpr uint32_t kChipColour = 0xFF3060C0, kNovelBackColour = 0xFF80C040,
+                   kSpCharaColour = 0xFFE0A020;
+
+std::string cursor_file(uint32_t argb) {
+  const uint32_t px[4] = {argb, argb, argb, argb};
+  const bool mask[4] = {false, false, false, false};
+  return CursorFile(Dib2x2(px, mask), 2, 2, 0, 0);
+}
+
+std::string os_relative(std::string program) {
+  std::replace(program.begin(), program.end(), '\\', '/');
+  return program;
+}
+
+}  // namespace
+
+std::string ddf_text(const InstallIdentity& id) {
+  return "TITLE=" + id.title + "\r\nMODE=" + id.mode + "\r\nVER=" + id.version +
+         "\r\nREGISTRY=" + id.registryKey + "\r\nSAVEDIR=" + id.saveDirName +
+         "\r\nDISPLAY=" + id.displayTitle + "\r\n";
+}
+
+std::string table_bytes(const std::string& kind, const std::string& lines) {
+  TempDir tmp;
+  write_file(tmp / "in.txt", lines);
+  const std::string cmd = shell_quote(tool_path("tables").string()) + " " + kind + " " +
+                          shell_quote((tmp / "out").string()) + " " +
+                          shell_quote((tmp / "in.txt").string());
+  if (run(cmd) != 0) ADD_FAILURE() << cmd << " failed";
+  return read_file(tmp / "out");
+}
+
+std::map<std::string, std::string> read_tree(const fs::path& folder) {
+  std::map<std::string, std::string> out;
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return out;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    if (e.is_regular_file()) out[fs::relative(e.path(), folder).string()] = read_file(e.path());
+  }
+  return out;
+}
+
+Sandbox::Sandbox(Install kind, InstallIdentity id) : id_(std::move(id)) {
+  for (const fs::path& p : {install(), config_home(), data_home(), cache_home(), runtime_dir(),
+                            profile_dir()})
+    fs::create_directories(p);
+  fs::permissions(runtime_dir(), fs::perms::owner_all, fs::perm_options::replace);
+  if (kind == Install::generated) {
+    write_generated_install();
+    record_install();
+  }
+}
+
+fs::path Sandbox::save_folder() const { return data_home() / os_relative(id_.saveDirName); }
+
+std::vector<std::pair<std::string, std::string>> Sandbox::environment() const {
+  return {{"HOME", home().string()},
+          {"XDG_CONFIG_HOME", config_home().string()},
+          {"XDG_DATA_HOME", data_home().string()},
+          {"XDG_CACHE_HOME", cache_home().string()},
+          {"XDG_RUNTIME_DIR", runtime_dir().string()},
+          {"QUILLON_PROFILE_DIR", profile_dir().string()}};
+}
+
+namespace {
+
+void profile_tool(const Sandbox& box, const std::string& args) {
+  std::string cmd;
+  for (const auto& [name, value] : box.environment()) cmd += name + "=" + shell_quote(value) + " ";
+  cmd += shell_quote(tool_path("profile").string()) + " --root user " + args;
+  if (run(cmd) != 0) ADD_FAILURE() << cmd << " failed";
+}
+
+}  // namespace
+
+void Sandbox::record_install() {
+  const std::string key = shell_quote("Software\\" + id_.registryKey);
+  profile_tool(*this, "set " + key + " 'Install folder' path " + shell_quote(install().string()));
+  profile_tool(*this, "set " + key + " Type dword 1");
+}
+
+void Sandbox::forget_install() {
+  std::error_code ec;
+  fs::remove(profile_dir() / "user.profile", ec);
+}
+
+void Sandbox::set_member(const std::string& archive, const std::string& name,
+                         const std::string& bytes) {
+  archives_[archive][name] = bytes;
+  pack(archive);
+}
+
+void Sandbox::remove_member(const std::string& archive, const std::string& name) {
+  archives_[archive].erase(name);
+  pack(archive);
+}
+
+const Members& Sandbox::members(const std::string& archive) const {
+  static const Members kNone;
+  auto it = archives_.find(archive);
+  return it == archives_.end() ? kNone : it->second;
+}
+
+void Sandbox::write_file(const std::string& name, const std::string& bytes) {
+  const fs::path p = install() / name;
+  fs::create_directories(p.parent_path());
+  testenv::write_file(p, bytes);
+}
+
+void Sandbox::remove_file(const std::string& name) {
+  archives_.erase(name);
+  std::error_code ec;
+  fs::remove_all(install() / name, ec);
+}
+
+std::string Sandbox::message(const std::string& key) const {
+  auto it = messages_.find(key);
+  return it == messages_.end() ? std::string() : it->second;
+}
+
+void Sandbox::set_message(const std::string& key, const std::string& text) {
+  messages_[key] = text;
+  write_messages();
+}
+
+std::map<std::string, std::string> Sandbox::save_files() const { return read_tree(save_folder()); }
+
+fs::path Sandbox::new_run_folder() {
+  const fs::path p = root() / "runs" / std::to_string(++runs_);
+  fs::create_directories(p);
+  return p;
+}
+
+void Sandbox::pack(const std::string& archive) {
+  const fs::path src = root() / "packing";
+  fs::remove_all(src);
+  fs::create_directories(src);
+  std::string cmd =
+      shell_quote(tool_path("fpk").string()) + " pack " + shell_quote((install() / archive).string());
+  int i = 0;
+  for (const auto& [name, bytes] : archives_[archive]) {
+    const fs::path f = src / std::to_string(i++);
+    testenv::write_file(f, bytes);
+    cmd += " " + shell_quote(name + "=" + f.string());
+  }
+  if (run(cmd + " >/dev/null") != 0) ADD_FAILURE() << cmd << " failed";
+  fs::remove_all(src);
+}
+
+void Sandbox::write_messages() {
+  std::string text;
+  for (const auto& [key, value] : messages_) text += key + "=" + value + "\n";
+  set_member("data.fpk", "messages_en.txt", text);
+}
+
+void Sandbox::write_generated_install() {
+  Members& data = archives_["data.fpk"];
+  data["id.ddf"] = ddf_text(id_);
+  data["charaid.tbl"] = table_bytes("chara", "hero\n");
+  data["bmp.tbl"] = table_bytes("image", "bg01.kg\n");
+  data["se.tbl"] = table_bytes("se", "click.ogg\n");
+  data["bgm.tbl"] = table_bytes("bgm", "theme.ogg\n");
+  data["movie.tbl"] = table_bytes("movie", "op.mpg\n");
+  for (const auto& [key, text] : kMessages) messages_[key] = text;
+  write_messages();  // packs data.fpk
+
+  set_member("chip.fpk", "MesChip.kg", FixturePicture(256, 256, kChipColour).kg());
+  set_member("chip.fpk", "NovelBack.kg", FixturePicture(1280, 720, kNovelBackColour).kg());
+  set_member("spchara.fpk", "default.kg", FixturePicture(16, 16, kSpCharaColour).kg());
+
+  write_file("languages/en.lang", "name=English\ncode=en\n");
+  write_file("Quillon.ini", "[general]\nwindow=true\n");
+  write_file("normal.cur", cursor_file(0xFFFFFFFF));
+  write_file("push.cur", cursor_file(0xFF808080));
+  write_file("cross.cur", cursor_file(0xFF000000));
+}
+
+}  // namespace testenv

@@ -1,0 +1,109 @@
+// A private world for one game run or several: an install folder, the profile record that
+// names it, a fresh home with its XDG folders, and the save folder the game makes in it.
+//
+// Everything lives below one new temporary folder that is removed with the object; the real
+// HOME is never touched. The sandbox keeps its state between runs, so a second run over the
+// same sandbox sees what the first one saved.
+//
+//   testenv::Sandbox box;                          // generated install folder, recorded
+//   box.remove_member("data.fpk", "bmp.tbl");      // break one input
+//   testenv::GameRun run(box); ...                 // see game_run.h
+//
+// The generated install folder holds what start-up reads: "data.fpk" (id.ddf, the message
+// table of the one language "en", the five resource tables), "Quillon.ini",
+// "languages/en.lang", the three cursors, "chip.fpk" and "spchara.fpk" with flat-coloured
+// pictures. Its message texts are known to the test through message().
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/test_env.h"
+
+namespace testenv {
+
+// What the generated install folder says about itself in its id.ddf.
+struct InstallIdentity {
+  std::string title = "DUVARURIDAZO";
+  std::string mode = "RETAIN";
+  std::string version = "1.00";
+  std::string registryKey = "QuillonTest\\Sandbox";  // below Software\ in the profile store
+  std::string saveDirName = "QuillonTest\\Sandbox Save";
+  std::string displayTitle = "Sandbox Game";
+};
+
+using Members = std::map<std::string, std::string>;  // archive member name -> bytes
+
+class Sandbox {
+ public:
+  enum class Install {
+    generated,  // the small install folder described above, recorded in the profile store
+    empty,      // an empty install folder, not recorded
+  };
+  explicit Sandbox(Install kind = Install::generated, InstallIdentity id = {});
+  Sandbox(const Sandbox&) = delete;
+  Sandbox& operator=(const Sandbox&) = delete;
+
+  const std::filesystem::path& root() const { return tmp_.path(); }
+  std::filesystem::path install() const { return root() / "install"; }
+  std::filesystem::path home() const { return root() / "home"; }
+  std::filesystem::path config_home() const { return home() / ".config"; }
+  std::filesystem::path data_home() const { return home() / ".local" / "share"; }
+  std::filesystem::path cache_home() const { return home() / ".cache"; }
+  std::filesystem::path runtime_dir() const { return root() / "run"; }  // holds the instance lock
+  std::filesystem::path profile_dir() const { return root() / "profile"; }
+  // Where the game keeps system.dat and the saves: the data folder and the id.ddf's SAVEDIR.
+  std::filesystem::path save_folder() const;
+  const InstallIdentity& identity() const { return id_; }
+
+  // The variables a run over this sandbox gets (HOME, XDG_*, QUILLON_PROFILE_DIR); a game run
+  // starts from an otherwise empty environment, an in-process game sets them while it lives.
+  std::vector<std::pair<std::string, std::string>> environment() const;
+
+  // The profile record "Software\<registryKey>": "Install folder" and "Type" (current user).
+  void record_install();
+  void forget_install();
+
+  // Archives of the install folder, kept as member lists and packed with the fpk tool again on
+  // every change. Changing a member of an archive the sandbox did not write starts a new one.
+  void set_member(const std::string& archive, const std::string& name, const std::string& bytes);
+  void remove_member(const std::string& archive, const std::string& name);
+  const Members& members(const std::string& archive) const;
+  // A loose file of the install folder (a relative path); remove_file also takes an archive.
+  void write_file(const std::string& name, const std::string& bytes);
+  void remove_file(const std::string& name);
+
+  // The generated message table: the text of a key, UTF-8 (empty for a key it lacks).
+  std::string message(const std::string& key) const;
+  void set_message(const std::string& key, const std::string& text);
+
+  // The save folder's files, relative path -> bytes (empty when there is none).
+  std::map<std::string, std::string> save_files() const;
+
+  // A new folder for one run's own files: runs/1, runs/2...
+  std::filesystem::path new_run_folder();
+
+ private:
+  void write_generated_install();
+  void pack(const std::string& archive);
+  void write_messages();
+
+  TempDir tmp_;
+  InstallIdentity id_;
+  std::map<std::string, Members> archives_;
+  std::map<std::string, std::string> messages_;
+  int runs_ = 0;
+};
+
+// The id.ddf text for an identity, with the line ends the game's files use.
+std::string ddf_text(const InstallIdentity& id);
+// Bytes written by a built tool: tables KIND from LF-separated lines.
+std::string table_bytes(const std::string& kind, const std::string& lines);
+
+// Every file below a folder, relative path -> bytes.
+std::map<std::string, std::string> read_tree(const std::filesystem::path& folder);
+
+}  // namespace testenv

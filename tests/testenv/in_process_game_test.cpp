@@ -1,0 +1,39 @@
+// The in-process game's frame step, stage readers and the dump that run_until fails with.
+#include "tests/support/in_process_game.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/time/time.h"
+
+namespace {
+
+TEST(InProcessGameTest, FramesRunOnTheVirtualClockAndRunUntilDumpsTheState) {
+  testenv::Sandbox box;
+  const std::filesystem::path before = std::filesystem::current_path();
+  {
+    testenv::InProcessGame game(box);
+    EXPECT_EQ(std::filesystem::current_path(), box.install());
+    CQuillon& app = game.app();
+    app.ResetGameState();
+    const uint64_t t0 = plat::now_us();
+    game.step(3);
+    EXPECT_EQ(app.GetTick(), 3u);
+    EXPECT_EQ(plat::now_us() - t0, 3u * 16000u);
+
+    game.push_stage(kStageQuery);
+    EXPECT_EQ(game.stage(), kStageQuery);
+    ASSERT_FALSE(game.stage_stack().empty());
+    EXPECT_EQ(game.sub_state(99), -1);
+    EXPECT_TRUE(game.run_until([&] { return app.GetTick() == 5; }, 2));
+    const ::testing::AssertionResult never = game.run_until([] { return false; }, 4);
+    ASSERT_FALSE(never);
+    EXPECT_NE(std::string(never.message()).find("within 4 frames"), std::string::npos);
+    EXPECT_NE(std::string(never.message()).find("stage " + std::to_string(kStageQuery)),
+              std::string::npos)
+        << never.message();
+    EXPECT_EQ(app.GetTick(), 9u);
+  }
+  EXPECT_EQ(std::filesystem::current_path(), before);
+}
+
+}  // namespace
