@@ -13,6 +13,20 @@ namespace {
 
 using plat::gpu::FailPoint;
 
+// Records the movie-background loads of the picture loader.
+class MovieMedia : public ResourceMedia {
+ public:
+  HRESULT OpenMovieBackground(CFPKWMDX9Reader&, const char* member) override {
+    calls.push_back(std::string("open ") + member);
+    return plat::gpu::kOk;
+  }
+  HRESULT StartMovieBackground(CFPKWMDX9Reader&, bool loop) override {
+    calls.push_back(loop ? "start looped" : "start once");
+    return plat::gpu::kOk;
+  }
+  std::vector<std::string> calls;
+};
+
 // A viewport no change would set: still there means the old device was kept.
 constexpr plat::gpu::Viewport kMarker{1, 2, 30, 40, 0.0f, 1.0f};
 
@@ -83,7 +97,12 @@ TEST_F(ScreenModeTest, AFailedCreationLeavesEverythingReleasedUntilALaterChange)
   EXPECT_TRUE(app->images[5].tiles.empty());
   EXPECT_EQ(app->spChara.GetDefault()->tiles.size(), 0u);
   // The frame finds no device and draws nothing.
-  EXPECT_NE(app->services.testDevice(), 0);
+  int snapshots = 0;
+  app->services.snapshotFrame = [&] { ++snapshots; };
+  app->SetGameStage(3);
+  app->UpdateGameStage();
+  EXPECT_EQ(snapshots, 0);
+  EXPECT_FALSE(app->d3d.IsCreated());
 
   // The next change makes the device on the adapter used before and brings everything back.
   EXPECT_TRUE(app->ChangeScreenMode(true, false, 0, false));
@@ -112,6 +131,41 @@ TEST_F(ScreenModeTest, ADeviceNeedingResetIsMadeAgainInTheSameModeByTheFrame) {
   EXPECT_EQ(app->services.testDevice(), 0);
   EXPECT_TRUE(app->d3d.IsWindowed());
   EXPECT_EQ(app->d3d.m_scaling, 1u);
+}
+
+TEST_F(ScreenModeTest, MovieBackgroundAndViewportFollowTheMoviePlayersRestore) {
+  struct Case {
+    const char* name;
+    int32_t cgId, stage;
+    bool playerRestores;
+    std::vector<std::string> calls;
+    uint32_t viewportWidth;  // the scaled window's back buffer is the monitor's 1920 wide
+  } cases[] = {
+      {"movie background", 7, 3, true, {"open bgmovie", "start looped"}, 1280},
+      {"in the deferred-picture stage", 7, 29, true, {"open bgmovie", "start once"}, 1280},
+      {"no picture", -1, 3, true, {}, 1280},
+      {"player not restored", 7, 3, false, {}, 1920},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewApp();
+    StartIn(0);
+    MovieMedia media;
+    app->media = &media;
+    app->imageTable[7].name = "bgmovie";
+    app->imageTable[7].type = kResourceMovieBackground;
+    app->game.cgId = c.cgId;
+    app->game.stage = c.stage;
+    app->movieBackground = 1;
+    // A presenter mode without its presenter cannot come back.
+    if (!c.playerRestores) app->video.m_renderMode = kMovieRenderRenderless;
+    ASSERT_TRUE(app->ChangeScreenMode(true, true, 0, false));
+    EXPECT_EQ(media.calls, c.calls);
+    plat::gpu::Viewport vp;
+    app->d3d.GetDevice()->get_viewport(&vp);
+    EXPECT_EQ(vp.width, c.viewportWidth);
+    app->media = &ResourceMedia::Direct();
+  }
 }
 
 }  // namespace
