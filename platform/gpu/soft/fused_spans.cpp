@@ -82,72 +82,122 @@ __attribute__((target("avx2"))) inline __m256i fused_quad(__m256i t, __m256i d, 
   }
 }
 
-// The 16-bit glyph loop eight pixels a step, for processors with AVX2 (chosen at run time, so
-// that both compilers build it the same way). Same lanes and arithmetic as fused_pair; returns
-// how many pixels it did.
-template <FusedColour C, FusedAlpha A, FusedBlend B, bool SELECT>
-__attribute__((target("avx2"))) int fused_4444_loop(const uint8_t* src, uint32_t* dst, int n,
-                                                    __m128i m128, __m128i k128, uint32_t or_bits) {
-  const __m256i m = _mm256_broadcastsi128_si256(m128), k = _mm256_broadcastsi128_si256(k128);
-  const __m256i or_mask = _mm256_set1_epi32(int(or_bits));
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + size_t(i) * 2));
-    // Transparent texels blend to the target as it was (glyphs are mostly empty).
-    if (B != FusedBlend::kCopy && _mm_testz_si128(v, _mm_set1_epi16(int16_t(0xF000)))) {
-      if (or_bits) {
-        // Written only where the unused bits are not all set yet, which they mostly are.
-        __m256i* q = reinterpret_cast<__m256i*>(dst + i);
-        const __m256i d = _mm256_loadu_si256(q);
-        if (!_mm256_testc_si256(d, or_mask)) _mm256_storeu_si256(q, _mm256_or_si256(d, or_mask));
-      }
-      continue;
-    }
-    const __m128i nib = _mm_set1_epi16(0x0F0F), x11 = _mm_set1_epi16(0x11);
-    const __m128i br = _mm_mullo_epi16(_mm_and_si128(v, nib), x11);
-    const __m128i ga = _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(v, 4), nib), x11);
-    const __m256i t0 = _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(br, ga));
-    const __m256i t1 = _mm256_cvtepu8_epi16(_mm_unpackhi_epi8(br, ga));
-    __m256i d0 = _mm256_setzero_si256(), d1 = d0;
-    if constexpr (B != FusedBlend::kCopy) {
-      const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-      d0 = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(dv));
-      d1 = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(dv, 1));
-    }
-    // packus works within 128-bit halves: put the pixel pairs back in order.
-    const __m256i packed =
-        _mm256_permute4x64_epi64(_mm256_packus_epi16(fused_quad<C, A, B, SELECT>(t0, d0, m, k),
-                                                     fused_quad<C, A, B, SELECT>(t1, d1, m, k)),
-                                 _MM_SHUFFLE(3, 1, 2, 0));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_or_si256(packed, or_mask));
-  }
-  return i;
-}
-
-// The stage lanes of fused_pair as a select when each passes its texel or is a constant.
-bool stage_selects(__m128i m, __m128i k, __m128i* keep, __m128i* constant) {
-  // The lanes hold up to 255 * 255: unsigned.
-  alignas(16) uint16_t mv[8], kv[8], keep_v[8], const_v[8];
-  _mm_store_si128(reinterpret_cast<__m128i*>(mv), m);
-  _mm_store_si128(reinterpret_cast<__m128i*>(kv), k);
-  for (int i = 0; i < 8; ++i) {
-    if (mv[i] == 255 && kv[i] == 0) {
-      keep_v[i] = 0xFFFF, const_v[i] = 0;
-    } else if (mv[i] == 0 && kv[i] % 255 == 0) {
-      keep_v[i] = 0, const_v[i] = uint16_t(kv[i] / 255);  // div255(c * 255) = c
-    } else {
-      return false;
-    }
-  }
-  *keep = _mm_load_si128(reinterpret_cast<const __m128i*>(keep_v));
-  *constant = _mm_load_si128(reinterpret_cast<const __m128i*>(const_v));
-  return true;
-}
-
 // The per-draw constants of the scalar form of the stage.
 struct FusedConsts {
   uint32_t da, f, fi, d_rb, d_g, or_mask;
 };
+
+template <Format TF, FusedColour C, FusedAlpha A, FusedBlend B>
+inline void fused_pixels(const uint8_t* __restrict src, uint32_t* __restrict dst, int i, int end,
+                         const FusedConsts& k);
+
+// The last pixels [i, n) of a row of 16-bit texels, widened one by one and taken through the
+// 32-bit form.
+template <FusedColour C, FusedAlpha A, FusedBlend B>
+inline void fused_4444_tail(const uint8_t* src, uint32_t* dst, int i, int n,
+                            const FusedConsts& k32) {
+  for (; i < n; ++i) {
+    uint16_t w;
+    std::memcpy(&w, src + size_t(i) * 2, 2);
+    const uint32_t v = w;
+    const uint32_t t = (v >> 12) * 0x11u << 24 | (v >> 8 & 15) * 0x11u << 16 |
+                       (v >> 4 & 15) * 0x11u << 8 | (v & 15) * 0x11u;
+    fused_pixels<kFormatA8R8G8B8, C, A, B>(reinterpret_cast<const uint8_t*>(&t), dst + i, 0, 1,
+                                           k32);
+  }
+}
+
+// The 16-bit glyph loop over whole rows, eight pixels a step and then four, for processors with
+// AVX2 (chosen at run time, so that both compilers build it the same way). Same lanes and
+// arithmetic as fused_pair. Glyphs are a few dozen pixels wide: the rows run here in one call.
+template <FusedColour C, FusedAlpha A, FusedBlend B, bool SELECT>
+__attribute__((target("avx2"))) void fused_4444_rows(const uint8_t* const* src_rows,
+                                                     uint8_t* dst_row, int32_t dst_pitch, int n,
+                                                     int rows, __m128i m128, __m128i k128,
+                                                     const FusedConsts& k32) {
+  const __m256i m = _mm256_broadcastsi128_si256(m128), k = _mm256_broadcastsi128_si256(k128);
+  const uint32_t or_bits = k32.or_mask;
+  const __m256i or_mask = _mm256_set1_epi32(int(or_bits));
+  const __m128i alpha_bits = _mm_set1_epi16(int16_t(0xF000));
+  const __m128i nib = _mm_set1_epi16(0x0F0F), x11 = _mm_set1_epi16(0x11);
+  for (int r = 0; r < rows; ++r) {
+    const uint8_t* src = src_rows[r];
+    uint32_t* dst = reinterpret_cast<uint32_t*>(dst_row + size_t(r) * size_t(dst_pitch));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + size_t(i) * 2));
+      // Transparent texels blend to the target as it was (glyphs are mostly empty).
+      if (B != FusedBlend::kCopy && _mm_testz_si128(v, alpha_bits)) {
+        if (or_bits) {
+          // Written only where the unused bits are not all set yet, which they mostly are.
+          __m256i* q = reinterpret_cast<__m256i*>(dst + i);
+          const __m256i d = _mm256_loadu_si256(q);
+          if (!_mm256_testc_si256(d, or_mask)) _mm256_storeu_si256(q, _mm256_or_si256(d, or_mask));
+        }
+        continue;
+      }
+      const __m128i br = _mm_mullo_epi16(_mm_and_si128(v, nib), x11);
+      const __m128i ga = _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(v, 4), nib), x11);
+      const __m256i t0 = _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(br, ga));
+      const __m256i t1 = _mm256_cvtepu8_epi16(_mm_unpackhi_epi8(br, ga));
+      __m256i d0 = _mm256_setzero_si256(), d1 = d0;
+      if constexpr (B != FusedBlend::kCopy) {
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        d0 = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(dv));
+        d1 = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(dv, 1));
+      }
+      // packus works within 128-bit halves: put the pixel pairs back in order.
+      const __m256i packed = _mm256_permute4x64_epi64(
+          _mm256_packus_epi16(fused_quad<C, A, B, SELECT>(t0, d0, m, k),
+                              fused_quad<C, A, B, SELECT>(t1, d1, m, k)),
+          _MM_SHUFFLE(3, 1, 2, 0));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_or_si256(packed, or_mask));
+    }
+    if (i + 4 <= n) {
+      const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + size_t(i) * 2));
+      __m128i* q = reinterpret_cast<__m128i*>(dst + i);
+      if (B != FusedBlend::kCopy && _mm_testz_si128(v, alpha_bits)) {
+        if (or_bits) _mm_storeu_si128(q, _mm_or_si128(_mm_loadu_si128(q), _mm256_castsi256_si128(or_mask)));
+      } else {
+        const __m128i br = _mm_mullo_epi16(_mm_and_si128(v, nib), x11);
+        const __m128i ga = _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(v, 4), nib), x11);
+        const __m256i t0 = _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(br, ga));
+        __m256i d0 = _mm256_setzero_si256();
+        if constexpr (B != FusedBlend::kCopy) d0 = _mm256_cvtepu8_epi16(_mm_loadu_si128(q));
+        const __m256i x = fused_quad<C, A, B, SELECT>(t0, d0, m, k);
+        // Both 128-bit halves pack into their own low quarter: pixels 0-1 and 2-3.
+        const __m256i packed =
+            _mm256_permute4x64_epi64(_mm256_packus_epi16(x, x), _MM_SHUFFLE(3, 1, 2, 0));
+        _mm_storeu_si128(q, _mm_or_si128(_mm256_castsi256_si128(packed),
+                                         _mm256_castsi256_si128(or_mask)));
+      }
+      i += 4;
+    }
+    fused_4444_tail<C, A, B>(src, dst, i, n, k32);
+  }
+}
+
+// The stage lanes of fused_pair as a select when each passes its texel or is a constant; `m` and
+// `k` are the lanes of one pixel (blue, green, red, alpha), at most 255 * 255.
+bool stage_selects(const uint16_t (&m)[4], const uint16_t (&k)[4], __m128i* keep,
+                   __m128i* constant) {
+  uint16_t keep_v[4], const_v[4];
+  for (int i = 0; i < 4; ++i) {
+    if (m[i] == 255 && k[i] == 0) {
+      keep_v[i] = 0xFFFF, const_v[i] = 0;
+    } else if (m[i] == 0 && k[i] % 255 == 0) {
+      keep_v[i] = 0, const_v[i] = uint16_t(k[i] / 255);  // div255(c * 255) = c
+    } else {
+      return false;
+    }
+  }
+  uint64_t kw, cw;
+  std::memcpy(&kw, keep_v, 8);
+  std::memcpy(&cw, const_v, 8);
+  *keep = _mm_set1_epi64x(int64_t(kw));
+  *constant = _mm_set1_epi64x(int64_t(cw));
+  return true;
+}
 
 // Pixels [i, end) of one row of 32-bit texels in the scalar form; the compiler vectorises it.
 template <Format TF, FusedColour C, FusedAlpha A, FusedBlend B>
@@ -252,12 +302,20 @@ QUILLON_SIMD_CLONES void fused_span(const uint8_t* const* __restrict src_rows,
     for (int c = 0; c < 3; ++c) kc[c] = int16_t((p.diffuse >> (8 * c) & 255) * f);
   const __m128i k = _mm_setr_epi16(kc[0], kc[1], kc[2], 0, kc[0], kc[1], kc[2], 0);
   const __m128i or_mask = _mm_set1_epi32(int(p.or_mask));
-  const bool avx2 = TF == kFormatA4R4G4B4 && cpu_has_avx2();
   const __m128i zero = _mm_setzero_si128();
   const FusedConsts k32{da, f, fi, d_rb, d_g, p.or_mask};
-  __m128i keep = m, constant = k;
-  const bool select = avx2 && (C != FusedColour::kTexture || A != FusedAlpha::kTexture) &&
-                      stage_selects(m, k, &keep, &constant);
+  if constexpr (TF == kFormatA4R4G4B4) {
+    if (cpu_has_avx2()) {
+      __m128i keep, constant;
+      const uint16_t lanes_m[4] = {uint16_t(mc), uint16_t(mc), uint16_t(mc), uint16_t(ma)};
+      const uint16_t lanes_k[4] = {uint16_t(kc[0]), uint16_t(kc[1]), uint16_t(kc[2]), 0};
+      if ((C != FusedColour::kTexture || A != FusedAlpha::kTexture) &&
+          stage_selects(lanes_m, lanes_k, &keep, &constant))
+        return fused_4444_rows<C, A, B, true>(src_rows, dst_row, dst_pitch, n, rows, keep,
+                                              constant, k32);
+      return fused_4444_rows<C, A, B, false>(src_rows, dst_row, dst_pitch, n, rows, m, k, k32);
+    }
+  }
   for (int r = 0; r < rows; ++r) {
     const uint8_t* __restrict src = src_rows[r];
     uint32_t* __restrict dst = reinterpret_cast<uint32_t*>(dst_row + size_t(r) * size_t(dst_pitch));
@@ -266,10 +324,6 @@ QUILLON_SIMD_CLONES void fused_span(const uint8_t* const* __restrict src_rows,
     // clone takes eight pixels a step), which beats 16-bit lanes of SSE2. The 16-bit format's
     // unpacking defeats it, so that one takes the explicit loop.
     if constexpr (TF == kFormatA4R4G4B4) {
-      if (select)
-        i = fused_4444_loop<C, A, B, true>(src, dst, n, keep, constant, p.or_mask);
-      else if (avx2)
-        i = fused_4444_loop<C, A, B, false>(src, dst, n, m, k, p.or_mask);
       const __m128i alpha_bits = _mm_set1_epi16(int16_t(0xF000));
       for (; i + 4 <= n; i += 4) {
         if constexpr (B != FusedBlend::kCopy) {
@@ -292,16 +346,7 @@ QUILLON_SIMD_CLONES void fused_span(const uint8_t* const* __restrict src_rows,
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
                          _mm_or_si128(_mm_packus_epi16(lo, hi), or_mask));
       }
-      for (; i < n; ++i) {
-        uint16_t w;
-        std::memcpy(&w, src + size_t(i) * 2, 2);
-        const uint32_t v = w;
-        const uint32_t t = (v >> 12) * 0x11u << 24 | (v >> 8 & 15) * 0x11u << 16 |
-                           (v >> 4 & 15) * 0x11u << 8 | (v & 15) * 0x11u;
-        // The widened texel goes through the 32-bit form.
-        fused_pixels<kFormatA8R8G8B8, C, A, B>(reinterpret_cast<const uint8_t*>(&t), dst + i, 0, 1,
-                                               k32);
-      }
+      fused_4444_tail<C, A, B>(src, dst, i, n, k32);
     } else {
       fused_row32<TF, C, A, B>(src, dst, n, k32);
     }

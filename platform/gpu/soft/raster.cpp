@@ -143,11 +143,7 @@ void add_tri(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c
   t.X[2] = snap(c.x), t.Y[2] = snap(c.y);
   const int64_t area =
       (t.X[1] - t.X[0]) * (t.Y[2] - t.Y[0]) - (t.Y[1] - t.Y[0]) * (t.X[2] - t.X[0]);
-  if (area == 0) return;
-  // Positive area winds clockwise on the screen (y grows downwards).
-  const bool clockwise = (area > 0) != odd;
-  if (s.cull == kCullCcw && !clockwise) return;
-  if (s.cull == kCullCw && clockwise) return;
+  if (area == 0 || culled(area, odd, s.cull)) return;
   if (area < 0) {
     std::swap(t.X[1], t.X[2]);
     std::swap(t.Y[1], t.Y[2]);

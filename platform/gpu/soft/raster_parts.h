@@ -31,12 +31,22 @@ struct Tri {
   int map;
 };
 
+// Positions within the rasteriser's range (|v| <= 2^20) times 256 keep their 24 bits exact, and so
+// does the half added to them: the truncation rounds halves away from zero, as llround does.
 inline int64_t snap(float v) {
-  return int64_t(std::llround(double(v) * 256.0));
+  const double t = double(v) * 256.0;
+  return int64_t(t + (t < 0 ? -0.5 : 0.5));
 }
 
 inline int64_t floor_div(int64_t n, int64_t d) {  // d > 0
   return n >= 0 ? n / d : -((-n + d - 1) / d);
+}
+
+// Whether culling drops a triangle of that doubled signed area (positive winds clockwise on the
+// screen, y growing downwards); `odd` triangles of a strip wind the other way.
+inline bool culled(int64_t area, bool odd, uint32_t cull) {
+  const bool clockwise = (area > 0) != odd;
+  return (cull == kCullCcw && !clockwise) || (cull == kCullCw && clockwise);
 }
 
 // Adds the triangle when it survives culling; `odd` triangles of a strip wind the other way.
@@ -45,7 +55,7 @@ void add_tri(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c
 
 // Per-draw lists kept by each drawing thread so that draws do not allocate.
 struct DrawScratch {
-  std::vector<Tri> probe, tris;
+  std::vector<Tri> tris;
   std::vector<Map> maps;
   std::vector<AxisSample> cols[kMaxStages], rows[kMaxStages];
 };

@@ -92,13 +92,11 @@ bool axis_aligned(const RasterState& s, const RasterVertex* v, const Map& map, c
 
 // The covered pixels; false when nothing is drawn (culled, empty or clipped away).
 bool covered_pixels(const RasterState& s, const RasterVertex* v, RectDraw* d) {
-  // Culling as the first triangle; the second of a parallelogram strip winds the same way.
-  std::vector<Tri>& probe = draw_scratch().probe;
-  probe.clear();
-  add_tri(v[0], v[1], v[2], false, s, 0, v[0].diffuse, probe);
+  // Culling as the first triangle; the second of a parallelogram strip winds the same way. With
+  // v0.y == v1.y and v0.x == v2.x the first triangle's area is the rectangle's.
   const int64_t X0 = snap(v[0].x), X1 = snap(v[1].x), Y0 = snap(v[0].y), Y1 = snap(v[2].y);
   const int64_t area = (X1 - X0) * (Y1 - Y0);
-  if (area == 0 || probe.empty()) return false;
+  if (area == 0 || culled(area, false, s.cull)) return false;
   const int64_t xl = std::min(X0, X1), xr = std::max(X0, X1);
   const int64_t yt = std::min(Y0, Y1), yb = std::max(Y0, Y1);
   d->c0 = int(std::max<int64_t>(s.clip.left, -floor_div(-xl, 256)));
@@ -121,6 +119,10 @@ bool unit_step_samples(double first, double slope, double magnitude, int count, 
   const double whole = std::floor(first), frac = first - whole;
   if (!(frac > 0.01 && frac < 0.99)) return false;
   const int64_t i0 = int64_t(whole);
+  if (i0 >= 0 && i0 + count <= n) {  // addressing leaves texels inside the texture as they are
+    for (int k = 0; k < count; ++k) out[k] = AxisSample{int(i0) + k, int(i0) + k, 0};
+    return true;
+  }
   for (int k = 0; k < count; ++k) {
     const int i = address(i0 + k, n, mode);
     out[k] = AxisSample{i, i, 0};

@@ -1,6 +1,7 @@
 // Drawing: the fill rule, culling, sampling, stage operations and blending, pixel for pixel, and
 // the shortcuts and bands checked against the plain reference rasteriser over tables of draws.
 #include <cmath>
+#include <cstring>
 
 #include "tests/platform/gpu/gpu_test_util.h"
 
@@ -252,6 +253,79 @@ TEST(Raster, BlendModesGiveExactChannels) {
     draw(d, quad(0, 0, 4, 4, 0, 0, 1, 1, 0x80FF0000));
     EXPECT_EQ(c.expected, read_back(d, level.get())[0]) << c.name;
   }
+}
+
+// A target without alpha keeps 255 in the unused byte of every pixel a draw covers, also where
+// a transparent texel leaves the colour as it was and the shortcuts skip the blend; pixels
+// outside the draw keep theirs. A fresh render target starts with the byte 0.
+TEST(Raster, TargetsWithoutAlphaSetTheUnusedByteWhereDrawn) {
+  struct Case {
+    const char* name;
+    Format format;
+    int w, h;
+    uint32_t cop, aop, tfactor, df;
+  } cases[] = {
+      {"16-bit, tint selected", kFormatA4R4G4B4, 29, 6, kTopBlendFactorAlpha, kTopModulate,
+       0xFFFFFFFF, kBlendInvSrcAlpha},
+      {"16-bit, tinted", kFormatA4R4G4B4, 13, 5, kTopBlendFactorAlpha, kTopModulate, 0x60FFFFFF,
+       kBlendInvSrcAlpha},
+      {"16-bit, additive", kFormatA4R4G4B4, 7, 3, kTopSelectArg1, kTopSelectArg1, 0xFFFFFFFF,
+       kBlendOne},
+      {"32-bit, alpha blend", kFormatA8R8G8B8, 37, 4, kTopSelectArg1, kTopSelectArg1, 0xFFFFFFFF,
+       kBlendInvSrcAlpha},
+      {"32-bit, staged", kFormatA8R8G8B8, 21, 3, kTopModulate, kTopModulate, 0xFFFFFFFF,
+       kBlendInvSrcAlpha},
+  };
+  for (const Case& c : cases)
+    for (int run = 0; run < 4; ++run) {
+      DeviceFixture f(64, 48);
+      Device* d = f.device;
+      set_fast_paths(d, run % 2 == 0);
+      set_max_threads(d, run < 2 ? 1 : 8);
+      Ref<Texture> rt(make_texture(d, 64, 48, {}, kFormatX8R8G8B8, kUsageRenderTarget));
+      Ref<Surface> level;
+      rt->get_surface_level(0, level.out());
+      d->set_render_target(0, level.get());
+      // Colours without alpha: every texel transparent.
+      std::vector<uint32_t> px = noise(c.w * c.h, 5);
+      for (uint32_t& p : px) p &= 0x00FFFFFFu;
+      Ref<Texture> tex(make_texture(d, c.w, c.h, px, c.format));
+      d->set_texture(0, tex.get());
+      d->set_texture_stage_state(0, kTssColorOp, c.cop);
+      d->set_texture_stage_state(0, kTssColorArg1, c.cop == kTopBlendFactorAlpha ? kTaDiffuse
+                                                                                 : kTaTexture);
+      d->set_texture_stage_state(0, kTssColorArg2,
+                                 c.cop == kTopBlendFactorAlpha ? kTaTexture : kTaDiffuse);
+      d->set_texture_stage_state(0, kTssAlphaOp, c.aop);
+      d->set_texture_stage_state(0, kTssAlphaArg1, kTaTexture);
+      d->set_texture_stage_state(0, kTssAlphaArg2, kTaDiffuse);
+      d->set_render_state(kRsTextureFactor, c.tfactor);
+      d->set_render_state(kRsAlphaBlendEnable, 1);
+      d->set_render_state(kRsSrcBlend, kBlendSrcAlpha);
+      d->set_render_state(kRsDestBlend, c.df);
+      const int x0 = 5, y0 = 7;
+      draw(d, quad(float(x0), float(y0), float(x0 + c.w), float(y0 + c.h), 0, 0, 1, 1,
+                   0xFF4080C0));
+      Ref<Surface> copy;
+      ASSERT_EQ(kOk, d->create_offscreen_plain_surface(64, 48, kFormatX8R8G8B8, kPoolSystemMem,
+                                                       copy.out()));
+      ASSERT_EQ(kOk, d->get_render_target_data(level.get(), copy.get()));
+      LockedRect lr;
+      ASSERT_EQ(kOk, copy->lock_rect(&lr, nullptr, kLockReadOnly));
+      int bad = 0;
+      for (int y = 0; y < 48 && bad < 3; ++y)
+        for (int x = 0; x < 64 && bad < 3; ++x) {
+          uint32_t w;
+          std::memcpy(&w, static_cast<const uint8_t*>(lr.bits) + y * lr.pitch + x * 4, 4);
+          const bool inside = x >= x0 && x < x0 + c.w && y >= y0 && y < y0 + c.h;
+          if (w != (inside ? 0xFF000000u : 0u)) {
+            ++bad;
+            ADD_FAILURE() << c.name << " run " << run << " pixel " << x << "," << y << ": "
+                          << std::hex << w;
+          }
+        }
+      copy->unlock_rect();
+    }
 }
 
 TEST(Raster, DefaultStatesAreTheUsualOnes) {
@@ -741,6 +815,21 @@ std::vector<DrawCase> draw_cases() {
       {"texel edges on pixel centres",
        raw_quad(3, 2, 16, 9),
        {{kTopSelectArg1, kTaTexture, kTaCurrent, kTopSelectArg1, kTaTexture, kTaCurrent, 4}}});
+  // Texel for texel with the coordinates running past the texture's edges: the integer steps
+  // must address the texels beyond as clamping and wrapping do.
+  c.push_back({"1:1 one texel past the right and bottom edges, clamped",
+               quad(4, 5, 21, 22, 0, 0, 17.0f / 16, 17.0f / 16),
+               {copy}});
+  c.push_back({"1:1 from one texel before the left and top edges, wrapped",
+               quad(2, 3, 19, 20, -1.0f / 16, -1.0f / 16, 1, 1),
+               {copy},
+               false,
+               0,
+               0,
+               0,
+               kCullCcw,
+               kFilterPoint,
+               kAddressWrap});
   c.push_back({"no texture bound",
                with_diffuse(quad(1, 1, 9, 9), 0x80336699),
                {{kTopModulate, kTaTexture, kTaDiffuse, kTopModulate, kTaTexture, kTaDiffuse, -1}},
