@@ -159,7 +159,8 @@ void CQuillon::ChooseDefaultLanguage() {
       currentLanguage = r;
     }
   }
-  // The scenario texts follow the current language once the scenario engine is attached.
+  // The scenario texts follow the language chosen.
+  if (script) script->SetLanguage(CKMString(system.languageCode));
   if (!currentLanguage || !LoadMessages(currentLanguage->code.GetString())) LoadMessages(nullptr);
 }
 
@@ -173,6 +174,7 @@ void CQuillon::SetLanguage(const char* code) {
   std::memset(system.languageCode, 0, sizeof system.languageCode);
   std::strcpy(system.languageCode, r->code.GetString());
   currentLanguage = r;
+  if (script) script->SetLanguage(CKMString(system.languageCode));
   if (!LoadMessages(r->code.GetString())) LoadMessages(nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "app/save_data.h"
 #include "app/save_folder.h"
 #include "app/scene_state.h"
+#include "app/script_data.h"
 #include "app/sound_wrap.h"
 #include "app/sp_chara.h"
 #include "app/special_scene.h"
@@ -387,6 +389,8 @@ class CQuillon : public CApp {
 
   // --- the collaborators of the frame and of the resets
   GameServices services;
+  // The scenario data (CScript of the scenario layer), attached by that layer; null before.
+  std::unique_ptr<ScriptData> script;
 
   // --- configuration, content, languages, messages
   AppEnvironment env;
