@@ -9,18 +9,9 @@ namespace {
 constexpr uint32_t kCursorIdleFrames = 300;
 constexpr int kCursorHidden = -1;
 
+// The mode key is also ignored while the deferred picture waits for its movie.
 bool ModeKeyBlocked(int32_t stage) {
-  switch (stage) {
-    case kStageConfig:
-    case kStagePopup:
-    case kStageQuery:
-    case kStageBossKey:
-    case kStageMovie:
-    case kStageDeferredPicture:
-      return true;
-    default:
-      return false;
-  }
+  return ScreenModeChangeBlocked(stage) || stage == kStageDeferredPicture;
 }
 
 }  // namespace
@@ -62,23 +53,7 @@ void CQuillon::UpdateCursor() {
 
 void CQuillon::HandleModeKey() {
   if (!IsInputPressed(kInputMode) || ModeKeyBlocked(game.stage)) return;
-  if (!services.changeScreenMode) return;
-  // The key toggles between the framed window and the scaled borderless window; from exclusive
-  // full screen it goes back to the framed window.
-  switch (system.displayMode) {
-    case 0:
-      services.changeScreenMode(true, true, false);
-      system.displayMode = 2;
-      break;
-    case 1:
-    case 2:
-      services.changeScreenMode(true, false, false);
-      system.displayMode = 0;
-      system.scaledWindow = 0;
-      break;
-    default:
-      break;
-  }
+  ToggleScreenMode();
 }
 
 void CQuillon::StepBgmFade() {

@@ -48,6 +48,8 @@ CQuillon::CQuillon() {
   services.changeScreenMode = [this](bool windowed, bool scaled, bool force) {
     return ChangeScreenMode(windowed, scaled, 0, force);
   };
+  services.destroyMainWindow = [this] { mainWnd.DestroyWindow(); };
+  services.minimiseMainWindow = [this] { mainWnd.ShowWindow(plat::SW_MINIMIZE); };
 }
 
 // The draw thread reads most of the object: it ends before any member goes.

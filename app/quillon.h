@@ -18,6 +18,7 @@
 #include "app/image_cache.h"
 #include "app/kg_drawing.h"
 #include "app/language.h"
+#include "app/main_wnd.h"
 #include "app/render_snapshot.h"
 #include "app/resource_media.h"
 #include "app/resource_table.h"
@@ -94,6 +95,21 @@ class CQuillon : public CApp {
     return ShowSystemErrorArgs(key, list, sizeof...(Args));
   }
   int ShowSystemErrorArgs(const char* key, const FormatArg* args, size_t count);
+
+  // --- main window, its thumbnail buttons and screen-mode keys (main_wnd.cpp)
+  // Creates the window with the logical screen size as its client size; false when none.
+  bool CreateMainWindow();
+  // Alt+Enter and the mode key: framed window <-> scaled borderless window, exclusive full
+  // screen -> framed window.
+  void ToggleScreenMode();
+  void AddThumbButtons();
+  void UpdateThumbButtons();
+  void MakeThumbButtons(bool adding, ThumbButton out[kThumbButtonCount]) const;
+  CMainWnd mainWnd{this};
+  // The records last made for the taskbar.
+  ThumbButton thumbButtons[kThumbButtonCount];
+  // The program's version: byte 0 major, 1 minor, 2 build, 3 revision.
+  uint32_t productVersion = 0x00000001;
 
   // --- run loop and frame timer (run_loop.cpp)
   int Run(void* instance, void* previous, char* commandLine, int show);

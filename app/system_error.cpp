@@ -7,8 +7,8 @@
 
 int CQuillon::ShowSystemError(const char* text) {
   const CKMString caption = GetMessageText("errSystemError");
-  // Boxes have no owner until the main window is part of the object.
-  return plat::message_box_utf8(nullptr, text ? text : "", caption.GetString(),
+  // Once the main window exists it owns the box.
+  return plat::message_box_utf8(mainWnd.GetHwnd(), text ? text : "", caption.GetString(),
                                 plat::MB_OK | plat::MB_ICONHAND | plat::MB_SETFOREGROUND);
 }
 

@@ -20,6 +20,7 @@ class DInputBase {
   void Release();
   bool Acquire();
   bool Unacquire();
+  bool IsAcquired() const { return m_device && m_device->acquired(); }
   // Reads the device state; on failure acquires once and returns false, the old state kept.
   bool Poll();
 

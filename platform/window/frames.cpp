@@ -33,6 +33,7 @@ void present_frame(WindowHandle w, const void* xrgb8888, int width, int height, 
     f.height = height;
     f.dest = {dest_x, dest_y, dest_x + dest_w, dest_y + dest_h};
     f.pending = true;
+    f.black.clear();
     ++f.count;
   }
   if (!native) return;
@@ -45,6 +46,40 @@ void present_frame(WindowHandle w, const void* xrgb8888, int width, int height, 
     queue_of_locked(owner).frames_pending.store(true);
   }
   pulse_wake();
+}
+
+void fill_client_black(WindowHandle w, const Rect& r) {
+  if (r.width() <= 0 || r.height() <= 0) return;
+  std::shared_ptr<FrameSlot> slot;
+  bool here;
+  {
+    Lock lock(state_mutex());
+    if (!is_live_locked(w) || w->destroying) return;
+    slot = w->frames;
+    here = w->native && w->owner == std::this_thread::get_id();
+  }
+  {
+    std::lock_guard<std::mutex> lock(slot->mu);
+    std::vector<Rect>& black = slot->data.black;
+    // Each paint repeats the same few bars: keep one copy of each.
+    bool known = false;
+    for (const Rect& b : black)
+      known = known || (b.left == r.left && b.top == r.top && b.right == r.right &&
+                        b.bottom == r.bottom);
+    if (!known) black.push_back(r);
+  }
+  if (here) current_backend().repaint(w);
+}
+
+std::vector<Rect> black_fills(WindowHandle w) {
+  std::shared_ptr<FrameSlot> slot;
+  {
+    Lock lock(state_mutex());
+    if (!is_live_locked(w)) return {};
+    slot = w->frames;
+  }
+  std::lock_guard<std::mutex> lock(slot->mu);
+  return slot->data.black;
 }
 
 bool last_presented_frame(WindowHandle w, std::vector<uint32_t>& pixels, int& width, int& height) {

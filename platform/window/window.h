@@ -201,6 +201,9 @@ int wait_event_or_message(Event* event, uint32_t timeout_ms);
 // rectangle of the client area, black around it. Any thread; the window's thread shows it.
 void present_frame(WindowHandle w, const void* xrgb8888, int width, int height, int pitch,
                    int dest_x, int dest_y, int dest_w, int dest_h);
+// Paints a rectangle of the client area black until the next frame is shown (the bars around
+// a letterboxed picture). The window's thread shows it.
+void fill_client_black(WindowHandle w, const Rect& r);
 // mode 0: window of that client size; 1: exclusive full screen at width x height; 2: borderless
 // window over the whole desktop.
 bool set_fullscreen(WindowHandle w, int mode, int width, int height);

@@ -26,6 +26,7 @@ struct PendingFrame {
   Rect dest;
   bool pending = false;
   uint64_t count = 0;
+  std::vector<Rect> black;  // client rectangles painted black since this frame was shown
 };
 
 struct FrameSlot {
@@ -116,6 +117,8 @@ class WindowBackend {
   virtual bool needs_polling() const = 0;
   // Shows the window's pending frame (window thread).
   virtual void show_frame(WindowHandle w) = 0;
+  // Shows the last frame again with the frame slot's black rectangles over it.
+  virtual void repaint(WindowHandle) {}
   virtual std::vector<DisplayInfo> displays() = 0;
   virtual Rect work_area() = 0;
   virtual bool set_fullscreen(WindowHandle w, int mode, int width, int height) = 0;

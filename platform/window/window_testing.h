@@ -20,5 +20,7 @@ bool last_presented_frame(WindowHandle w, std::vector<uint32_t>& pixels, int& wi
 uint64_t presented_frame_count(WindowHandle w);
 // The destination rectangle of the last present.
 bool last_presented_rect(WindowHandle w, Rect* dest);
+// The rectangles painted black since the last present.
+std::vector<Rect> black_fills(WindowHandle w);
 
 }  // namespace plat

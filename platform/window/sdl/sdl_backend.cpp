@@ -26,6 +26,7 @@ struct NativeWindow {
   int tex_w = 0, tex_h = 0;
   SDL_Rect dest{0, 0, 0, 0};
   bool has_frame = false;
+  std::vector<SDL_Rect> black;  // painted over the frame until the next one
 };
 
 NativeWindow* native_of(WindowHandle w) {
@@ -351,6 +352,19 @@ class SdlBackend : public WindowBackend {
       SDL_UpdateTexture(n->texture, nullptr, f.pixels.data(), f.width * 4);
       n->dest = {f.dest.left, f.dest.top, f.dest.width(), f.dest.height()};
       n->has_frame = true;
+      n->black.clear();
+    }
+    render(n);
+  }
+
+  void repaint(WindowHandle w) override {
+    NativeWindow* n = native_of(w);
+    if (!n || !on_sdl_thread() || !ensure_renderer(n)) return;
+    {
+      std::lock_guard<std::mutex> lock(w->frames->mu);
+      n->black.clear();
+      for (const Rect& r : w->frames->data.black)
+        n->black.push_back({r.left, r.top, r.width(), r.height()});
     }
     render(n);
   }
@@ -453,6 +467,8 @@ class SdlBackend : public WindowBackend {
     SDL_SetRenderDrawColor(n->renderer, 0, 0, 0, 255);
     SDL_RenderClear(n->renderer);
     if (n->has_frame && n->texture) SDL_RenderCopy(n->renderer, n->texture, nullptr, &n->dest);
+    if (!n->black.empty())
+      SDL_RenderFillRects(n->renderer, n->black.data(), int(n->black.size()));
     SDL_RenderPresent(n->renderer);
   }
 

@@ -285,6 +285,20 @@ TEST_F(WindowTest, FramePresentedFromAnotherThreadIsKeptAsPresented) {
   EXPECT_EQ(dest.height(), 640);
 }
 
+TEST_F(WindowTest, BlackFillsLastUntilTheNextFrame) {
+  plat::WindowHandle w = make(1280, 720);
+  plat::fill_client_black(w, {0, 0, 1280, 40});
+  plat::fill_client_black(w, {0, 680, 1280, 720});
+  plat::fill_client_black(w, {0, 0, 1280, 40});  // painted again: kept once
+  plat::fill_client_black(w, {5, 5, 5, 9});       // empty: nothing
+  std::vector<plat::Rect> fills = plat::black_fills(w);
+  ASSERT_EQ(fills.size(), 2u);
+  EXPECT_EQ(fills[1].top, 680);
+  const uint32_t pixel = 0x00FFFFFF;
+  plat::present_frame(w, &pixel, 1, 1, 4, 0, 40, 1280, 640);
+  EXPECT_TRUE(plat::black_fills(w).empty());
+}
+
 TEST_F(WindowTest, HeadlessDisplaysCanBeReplaced) {
   std::vector<plat::DisplayInfo> d = plat::displays();
   ASSERT_EQ(d.size(), 1u);

@@ -1,0 +1,336 @@
+// The main window: creation hooks, title, letterbox bars and the window procedure; the
+// window-command queue and the thumbnail-button flags.
+#include "app/main_wnd.h"
+
+#include <deque>
+
+#include "app/quillon.h"
+#include "foundation/format.h"
+#include "foundation/util.h"
+#include "platform/text/text.h"
+
+namespace {
+
+constexpr int32_t kStageChoice = 5;
+constexpr int32_t kStageMap = 6;
+
+// Alt held with the key: bit 29 of a key message's lParam.
+constexpr plat::LParam kAltDown = plat::LParam(1) << 29;
+constexpr plat::WParam kEnter = 13;
+
+uint16_t LowWord(plat::WParam value) {
+  return uint16_t(value & 0xFFFF);
+}
+
+std::deque<int32_t>& CommandQueue() {
+  static std::deque<int32_t> queue;
+  return queue;
+}
+
+}  // namespace
+
+// --- pure helpers ------------------------------------------------------------------------------
+
+std::u16string MakeWindowTitle(const char* displayTitle, const char* version,
+                               uint32_t productVersion, int32_t patchLevel) {
+  // The stored texts stay CP932; the title is formatted as UTF-8.
+  const std::string title = plat::cp932_to_utf8(displayTitle ? displayTitle : "");
+  const std::string data = plat::cp932_to_utf8(version ? version : "");
+  const int major = int(productVersion & 0xFF), minor = int((productVersion >> 8) & 0xFF);
+  const int build = int((productVersion >> 16) & 0xFF), revision = int(productVersion >> 24);
+  char text[1024];
+  size_t n;
+  if (patchLevel > 0) {
+    n = size_t(FormatString(text, sizeof text, "%s Version: %d.%d.%d.%d [data ver:%s] Patch %d.%02d",
+                            title.c_str(), major, minor, build, revision, data.c_str(),
+                            patchLevel / 100, patchLevel % 100));
+  } else {
+    n = size_t(FormatString(text, sizeof text, "%s Version: %d.%d.%d.%d [data ver:%s]",
+                            title.c_str(), major, minor, build, revision, data.c_str()));
+  }
+  return plat::utf8_to_utf16(std::string_view(text, Utf8CompleteLength(text, n)));
+}
+
+void ClampMovingRect(plat::Rect* rect, int32_t displayMode, bool moveLimit,
+                     const plat::Rect& monitor) {
+  if (!rect) return;
+  if (displayMode != 0) {
+    *rect = {0, 0, rect->width(), rect->height()};
+    return;
+  }
+  if (!moveLimit) return;
+  int dx = 0, dy = 0;
+  if (rect->left < monitor.left) dx = monitor.left - rect->left;
+  if (rect->right > monitor.right) dx = monitor.right - rect->right;
+  if (rect->top < monitor.top) dy = monitor.top - rect->top;
+  if (rect->bottom > monitor.bottom) dy = monitor.bottom - rect->bottom;
+  *rect = {rect->left + dx, rect->top + dy, rect->right + dx, rect->bottom + dy};
+}
+
+int LetterboxBars(const plat::Rect& client, const plat::Rect& game, plat::Rect bars[2]) {
+  if (game.left > 0) {
+    bars[0] = {client.left, client.top, game.left, client.bottom};
+    bars[1] = {game.right, client.top, client.right, client.bottom};
+    return 2;
+  }
+  if (game.top > 0) {
+    bars[0] = {client.left, client.top, client.right, game.top};
+    bars[1] = {client.left, game.bottom, client.right, client.bottom};
+    return 2;
+  }
+  return 0;
+}
+
+bool ScreenModeChangeBlocked(int32_t stage) {
+  switch (stage) {
+    case kStageConfig:
+    case kStagePopup:
+    case kStageQuery:
+    case kStageBossKey:
+    case kStageMovie:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void PushWindowCommand(int32_t id) {
+  CommandQueue().push_back(id);
+}
+
+int32_t PopWindowCommand() {
+  std::deque<int32_t>& queue = CommandQueue();
+  if (queue.empty()) return 0;
+  const int32_t id = queue.front();
+  queue.pop_front();
+  return id;
+}
+
+void ClearWindowCommands() {
+  CommandQueue().clear();
+}
+
+void ThumbButtonFlags(int32_t stage, bool autoMode, bool skipMode, bool adding,
+                      uint32_t flags[kThumbButtonCount]) {
+  for (int i = 0; i < kThumbButtonCount; ++i) flags[i] = kThumbDisabled;
+  const bool playing = autoMode || skipMode;
+  if (adding) {
+    if (stage != kStageScript && stage != kStageChoice && stage != kStageMap) return;
+    if (!autoMode) flags[0] = kThumbDismissOnClick;
+    if (!skipMode) flags[1] = kThumbDismissOnClick;
+    if (playing) flags[2] = kThumbDismissOnClick;
+    return;
+  }
+  if (stage != kStageScript) return;
+  if (!playing) {
+    flags[0] = kThumbDismissOnClick;
+    flags[1] = kThumbDismissOnClick;
+  } else {
+    flags[2] = kThumbDismissOnClick;
+  }
+}
+
+// --- CMainWnd ----------------------------------------------------------------------------------
+
+CMainWnd::CMainWnd(CQuillon* app) : m_app(app) {}
+
+CMainWnd::~CMainWnd() = default;
+
+void CMainWnd::PreRegisterClassW(KMWndClassW* wc) {
+  // The game sets the pointer shape itself every frame.
+  wc->cursor = plat::Cursor::none;
+}
+
+void CMainWnd::PreCreateWindowW(KMCreateStructW* cs) {
+  cs->style |= plat::WS_MINIMIZEBOX | plat::WS_MAXIMIZEBOX;
+  // The desktop is the parent of a top-level window.
+  cs->parent = nullptr;
+}
+
+int CMainWnd::OnCreateW(KMCreateStructW*) {
+  // The program has no icon resources: the window keeps the desktop's default icon.
+  const std::u16string title =
+      MakeWindowTitle(m_app->env.displayTitle.GetString(), m_app->env.version.GetString(),
+                      m_app->productVersion, m_app->content.patchVersion);
+  plat::set_window_text(m_hWnd, title);
+  return 0;
+}
+
+void CMainWnd::OnPaint(void*) {
+  CD3D9& d3d = m_app->d3d;
+  if (d3d.GetAdapter() < 0) return;
+  if (!d3d.IsFullscreenWindow()) {
+    d3d.Present();
+    return;
+  }
+  plat::Rect client{}, monitor = d3d.GetMonitorRect();
+  plat::Point origin{monitor.left, monitor.top};
+  plat::screen_to_client(m_hWnd, &origin);
+  client = {origin.x, origin.y, origin.x + monitor.width(), origin.y + monitor.height()};
+  plat::Rect bars[2];
+  const int count = LetterboxBars(client, d3d.GetLetterboxRect(), bars);
+  for (int i = 0; i < count; ++i) plat::fill_client_black(m_hWnd, bars[i]);
+}
+
+void CMainWnd::OnSystemCommand(plat::WParam command) {
+  CQuillon& app = *m_app;
+  switch (command & 0xFFF0) {
+    case plat::SC_MAXIMIZE:
+      if (ScreenModeChangeBlocked(app.game.stage) || !app.services.changeScreenMode) return;
+      app.services.changeScreenMode(true, true, false);
+      app.env.windowed = 1;
+      app.system.displayMode = 2;
+      return;
+    case plat::SC_RESTORE:
+      plat::show_window(m_hWnd, plat::SW_RESTORE);
+      // Restoring from the taskbar after minimising in exclusive full screen takes the full
+      // screen back.
+      if (app.env.windowed == 0 && app.services.changeScreenMode)
+        app.services.changeScreenMode(false, app.system.scaledWindow != 0, false);
+      return;
+    default:
+      break;
+  }
+}
+
+plat::LResult CMainWnd::WindowProc(uint32_t message, plat::WParam wParam, plat::LParam lParam) {
+  CQuillon& app = *m_app;
+  if (taskbarMessage != 0 && message == taskbarMessage) {
+    app.AddThumbButtons();
+    return 0;
+  }
+  switch (message) {
+    case plat::WM_DESTROY:
+      CallService(app.services.cleanup);
+      OnDestroy();
+      return 0;
+    case plat::WM_NCDESTROY:
+      m_hWnd = nullptr;
+      app.mainWindow = nullptr;
+      return 0;
+    case plat::WM_ACTIVATE:
+      switch (LowWord(wParam)) {
+        case plat::WA_INACTIVE:
+          app.keyboard.Unacquire();
+          app.mouse.Unacquire();
+          break;
+        case plat::WA_ACTIVE:
+          app.keyboard.Acquire();
+          app.mouse.Acquire();
+          break;
+        default:  // activated by a click: the devices acquire again at their next poll
+          break;
+      }
+      return 0;
+    case plat::WM_CLOSE:
+      app.RequestQuit(false);
+      return 0;
+    case plat::WM_SYSCHAR:
+      if (wParam == kEnter && (lParam & kAltDown) && !ScreenModeChangeBlocked(app.game.stage))
+        app.ToggleScreenMode();
+      return 0;
+    case plat::WM_COMMAND:
+      PushWindowCommand(LowWord(wParam));
+      return 0;
+    case plat::WM_SYSCOMMAND: {
+      const plat::WParam command = wParam & 0xFFF0;
+      if (command != plat::SC_MAXIMIZE && command != plat::SC_RESTORE)
+        return CKMWndU::WindowProc(message, wParam, lParam);
+      OnSystemCommand(wParam);
+      return 0;
+    }
+    case plat::WM_GESTURE:
+      return app.touch.OnGesture(m_hWnd, message, wParam, lParam);
+    case plat::WM_MOUSEMOVE:
+      app.ShowCursorShape(app.cursorIndex);
+      return 0;
+    case plat::WM_MOVING:
+      ClampMovingRect(reinterpret_cast<plat::Rect*>(lParam), app.system.displayMode,
+                      moveLimit != 0, app.d3d.GetMonitorRect());
+      return 0;
+    case plat::WM_TOUCH:
+      return app.touch.OnTouch(m_hWnd, message, wParam, lParam);
+    case kGraphEventMessage:
+      app.video.ProcessGraphEvents();
+      return 0;
+    default:
+      return CKMWndU::WindowProc(message, wParam, lParam);
+  }
+}
+
+// --- thumbnail buttons and window creation on the application object --------------------------
+
+namespace {
+
+struct ThumbButtonDef {
+  int32_t id;
+  int32_t icon;
+  const char* tooltipKey;
+};
+constexpr ThumbButtonDef kThumbButtons[kThumbButtonCount] = {
+    {kCommandAuto, 115, "tbAuto"},
+    {kCommandSkip, 116, "tbSkip"},
+    {kCommandStop, 117, "tbStop"},
+};
+
+}  // namespace
+
+void CQuillon::MakeThumbButtons(bool adding, ThumbButton out[kThumbButtonCount]) const {
+  uint32_t flags[kThumbButtonCount];
+  ThumbButtonFlags(game.stage, autoMode != 0, skipMode != 0, adding, flags);
+  for (int i = 0; i < kThumbButtonCount; ++i) {
+    ThumbButton& b = out[i];
+    b = ThumbButton{};
+    b.id = kThumbButtons[i].id;
+    b.mask = (adding ? kThumbMaskIcon : kThumbMaskBitmap) | kThumbMaskTooltip | kThumbMaskFlags;
+    if (adding) {
+      b.icon = kThumbButtons[i].icon;
+    } else {
+      b.bitmap = uint32_t(i);
+    }
+    b.tooltip = plat::utf8_to_utf16(GetMessageText(kThumbButtons[i].tooltipKey).GetString());
+    if (b.tooltip.size() > size_t(kThumbTooltipUnits - 1)) {
+      size_t n = kThumbTooltipUnits - 1;
+      // Never keep the first half of a surrogate pair alone.
+      if (b.tooltip[n - 1] >= 0xD800 && b.tooltip[n - 1] <= 0xDBFF) --n;
+      b.tooltip.resize(n);
+    }
+    b.flags = flags[i];
+  }
+}
+
+void CQuillon::AddThumbButtons() {
+  // The desktop has no taskbar that shows thumbnail buttons: the records go nowhere.
+  MakeThumbButtons(true, thumbButtons);
+  ClearWindowCommands();
+}
+
+void CQuillon::UpdateThumbButtons() {
+  MakeThumbButtons(false, thumbButtons);
+  ClearWindowCommands();
+}
+
+bool CQuillon::CreateMainWindow() {
+  mainWindow = mainWnd.Create(m_hInstance, env.screenWidth, env.screenHeight);
+  return mainWindow != nullptr;
+}
+
+void CQuillon::ToggleScreenMode() {
+  if (!services.changeScreenMode) return;
+  // Between the framed window and the scaled borderless window; from exclusive full screen
+  // back to the framed window.
+  switch (system.displayMode) {
+    case 0:
+      services.changeScreenMode(true, true, false);
+      system.displayMode = 2;
+      break;
+    case 1:
+    case 2:
+      services.changeScreenMode(true, false, false);
+      system.displayMode = 0;
+      system.scaledWindow = 0;
+      break;
+    default:
+      break;
+  }
+}
