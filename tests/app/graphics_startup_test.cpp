@@ -105,14 +105,15 @@ TEST_F(GraphicsTest, ScansStartAtTheThirdFormatWithHiColourAndOptionsReachTheDev
   EXPECT_EQ(app->d3d.m_managedPool, 0);
 }
 
-TEST_F(GraphicsTest, PictureCharacterKeywordIsTheNameUpToTheFirstDot) {
+TEST_F(GraphicsTest, PictureCharacterKeywordIsTheNameUpToTheLastDot) {
   struct Case {
     const char* member;
     bool registers;
     const char* keyword;
   } cases[] = {
       {"default.kg", false, ""}, {"DEFAULT.KG", false, ""}, {"Kw1.kg", true, "Kw1"},
-      {"kw2.x.kg", true, "kw2"}, {"nodot", false, ""},
+      {"kw2.x.kg", true, "kw2.x"}, {"nodot", false, ""},     {".kg", true, ""},
+      {"x.", true, "x"},           {"default.kg.kg", true, "default.kg"},
   };
   for (const Case& c : cases) {
     std::string keyword;
@@ -133,12 +134,14 @@ TEST_F(GraphicsTest, StartUpRegistersTheKeywordsOfTheArchiveAfresh) {
   app->spChara.SetDevice(&app->d3d);
   app->spChara.Add("stale");
   ASSERT_TRUE(app->InitGraphics());
-  EXPECT_EQ(app->spChara.GetCount(), 1);
+  EXPECT_EQ(app->spChara.GetCount(), 2);
   CDD9Texture* kw1 = app->spChara.Find("kw1");
   ASSERT_NE(kw1, app->spChara.GetDefault());
   EXPECT_EQ(DeviceAppTest::Texels(kw1), std::vector<uint32_t>(9, 0xFFFF0000u));
-  // "kw2" has no "kw2.kg": skipped.
+  EXPECT_EQ(DeviceAppTest::Texels(app->spChara.Find("KW2.x")),
+            std::vector<uint32_t>(9, 0xFF0000FFu));
   EXPECT_EQ(app->spChara.Find("kw2"), app->spChara.GetDefault());
+  EXPECT_EQ(app->spChara.Find("stale"), app->spChara.GetDefault());
   EXPECT_EQ(DeviceAppTest::Texels(app->spChara.GetDefault()),
             std::vector<uint32_t>(4, 0xFF00FF00u));
 }

@@ -47,26 +47,42 @@ TEST_F(SPCharaTest, KeywordsRegisterUpperCasedAndUnknownOnesFindTheDefault) {
   EXPECT_EQ(chara->Find(""), chara->GetDefault());
 }
 
-TEST_F(SPCharaTest, ReleaseKeepsKeywordsAndReloadLoadsTheirPicturesAgain) {
-  Pack("spchara.fpk", {{"heart.kg", Kg(4, 0xFFFF0000u)}});
+TEST_F(SPCharaTest, ReleaseLeavesKeysWithoutPicturesUntilReloadMakesNewOnes) {
+  Pack("spchara.fpk", {{"heart.kg", Kg(4, 0xFFFF0000u)}, {"moon.kg", Kg(2, 0xFF0000FFu)}});
   chara->SetDevice(d3d_.get());
   ASSERT_TRUE(chara->Init());
   chara->Add("heart");
-  CDD9Texture* heart = chara->Find("heart");
+  chara->Add("Moon");
   chara->ReleaseAll();
-  EXPECT_TRUE(heart->tiles.empty());
+  EXPECT_EQ(chara->Find("heart"), nullptr);  // held, but without a picture
+  EXPECT_EQ(chara->Find("star"), chara->GetDefault());
   EXPECT_TRUE(chara->GetDefault()->tiles.empty());
-  EXPECT_EQ(chara->GetCount(), 1);
+  EXPECT_EQ(chara->GetCount(), 2);
 
+  // The moon picture is gone from the archive when the device comes back.
+  Pack("spchara.fpk", {{"heart.kg", Kg(4, 0xFFFF0000u)}});
   RecreateDevice();
   chara->Reload(d3d_.get());
-  EXPECT_EQ(chara->Find("HEART"), heart);
+  CDD9Texture* heart = chara->Find("HEART");
+  ASSERT_NE(heart, nullptr);
   EXPECT_EQ(Texels(heart), std::vector<uint32_t>(16, 0xFFFF0000u));
+  CDD9Texture* moon = chara->Find("moon");
+  ASSERT_NE(moon, nullptr);
+  EXPECT_NE(moon, chara->GetDefault());
+  EXPECT_EQ(moon->width, 0);
   EXPECT_EQ(Texels(chara->GetDefault()), std::vector<uint32_t>(256, 0xFFFFFFFFu));
 
   chara->Clear();
   EXPECT_EQ(chara->GetCount(), 0);
   EXPECT_EQ(chara->Find("heart"), nullptr);
+}
+
+TEST(SPCharaKeyTest, KeysAreUpperCasedByteByByteAsciiOnly) {
+  // Bytes outside ASCII stay as they are, also where a locale would fold them (0xE9 is a
+  // small e with acute in Latin-1).
+  EXPECT_EQ(CSPChara::MakeKey("ab\xe4\x82\xa0z\xe9"), "AB\xe4\x82\xa0Z\xe9");
+  EXPECT_EQ(CSPChara::MakeKey("Heart_01"), "HEART_01");
+  EXPECT_EQ(CSPChara::MakeKey(nullptr), "");
 }
 
 }  // namespace
