@@ -490,6 +490,11 @@ class CQuillon : public CApp {
   // draws it last; false with a box when all six are taken.
   bool SetKG(int32_t imageId, int32_t position, int32_t flags);
 
+  // --- scenario engine: text variables (scenario/text_variables.cpp)
+  // "@flagN@", "@zenflagN@" (full-width digits) and "@playername@" replaced by their values;
+  // any other name between two '@' is removed with them.
+  CKMStringU ExpandTextVariables(const CKMStringU& text);
+
   // --- save data: "system.dat" (system_data_file.cpp), "gamesave.sav" (game_save.cpp), the
   // thumbnail and extra data of a slot (save_companions.cpp). Every file lies in the save folder,
   // named by its full path, and is replaced in one step; the save-file operations first wait for

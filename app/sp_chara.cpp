@@ -53,8 +53,7 @@ bool CSPChara::Init() {
   if (m_default.LoadKG(m_device, m_defaultName.GetString(), m_archive.GetString(), true))
     return true;
   if (MakeFilled(m_default, m_device, kFallbackSize, kOpaqueWhite)) return true;
-  DebugLog("failed: CSPChara::Init : %s in %s", m_defaultName.GetString(),
-           m_archive.GetString());
+  DebugLog("failed: CSPChara::Init : %s in %s", m_defaultName.GetString(), m_archive.GetString());
   return false;
 }
 
