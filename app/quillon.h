@@ -495,6 +495,40 @@ class CQuillon : public CApp {
   // any other name between two '@' is removed with them.
   CKMStringU ExpandTextVariables(const CKMStringU& text);
 
+  // --- scenario engine: the message window's page (scenario/message_lines.cpp)
+  // Line n (0..3; others refused, taken unsigned) with its ruby groups taken out into the ruby
+  // list and its size class from its largest size code.
+  bool SetMessageLine(int32_t n, const char16_t* text);
+  // A lone U+FF0A is no name; the name is centred by half its length of 28-pixel units.
+  void SetSpeakerName(const char16_t* name);
+  // Lines, name and ruby emptied; the line sizes stay.
+  void ClearMessageText();
+  // The 60-frame notice of the window (the highlight): a second request while one runs does not
+  // extend it; the frame ends it.
+  void ShowWindowNotice();
+  void HideWindowNotice();
+
+  // --- scenario engine: the date bar (scenario/status_bar.cpp). Flags 20 available, 21 month,
+  // 22 day, 23 shown, 24 place, 25 time; the parts are layer-1 sprites of image slot 5.
+  // Sets flag 23; builds the bar when on, flag 20 is 1 and dates are shown, else hides it;
+  // neither while preset choices run.
+  void ShowStatusBar(bool on);
+  bool IsStatusBarShown();
+  // False when no sprite is free for the plate; other parts without a sprite are left out.
+  bool BuildStatusBar();
+  void HideStatusBar();
+  // The parts percent 0..100 of the way out (outward) or back in.
+  void SlideStatusBar(int32_t percent, bool outward);
+  int32_t GetStatusMonth();
+  int32_t GetStatusDay();
+  // 90..99 are stored as 99 (no date). Neither setter rebuilds the bar.
+  void SetStatusMonth(int32_t value);
+  void SetStatusDay(int32_t value);
+  // Out of range (places 0..25, times 0..8): a box, and 0 is stored.
+  void SetStatusPlace(int32_t place);
+  void SetStatusTime(int32_t time);
+  StatusBarPart statusBarParts[kStatusBarPartCount];
+
   // --- save data: "system.dat" (system_data_file.cpp), "gamesave.sav" (game_save.cpp), the
   // thumbnail and extra data of a slot (save_companions.cpp). Every file lies in the save folder,
   // named by its full path, and is replaced in one step; the save-file operations first wait for
@@ -545,6 +579,8 @@ class CQuillon : public CApp {
   void SetDeviceViewport();
 
   Sprite* SpriteTable(int32_t layer);
+  // A date-bar part in its slot at base x (folded: 154 further left); false without a sprite.
+  bool AddStatusBarPart(int part, int32_t baseX, int32_t y, const plat::Rect& cell);
   void SnapshotKGSlot(int slot);
   // Message text steps (message_text.cpp).
   FontHolder* GameFont(int32_t index);

@@ -65,8 +65,11 @@ struct MessageWindowPage {
   int32_t windowX = 0, windowY = 554;
   int32_t elementWidth = 0, elementHeight = 0;
   int32_t textOffsetX = 247, textOffsetY = 17;
+  int32_t nameX = 325, nameY = -32;  // name plate, relative to the window
   int32_t penX = 0, penY = 0;  // layout pen (draw-thread scratch)
   uint8_t frameVisible = 1;
+  uint8_t buttonsShown = 0;
+  uint8_t scriptHidden = 0;  // the script's hide switch
   CKMStringU lines[kMessageLines];
   int32_t lineSize[kMessageLines] = {1, 1, 1, 1};  // largest size class of each line
   int32_t sizeHeight[4] = {14, 28, 56, 12};        // cell height by size class
@@ -86,6 +89,10 @@ struct MessageWindowPage {
 
 // The live page and its copy. Assignment copies the page only: the cut-in switch stays live.
 struct MessageWindowState : MessageWindowPage {
+  // Appends the ruby tags of a line as written (with its bracketed groups) to rubyList.
+  // Defined with the message window's logic in the scenario engine.
+  void ParseLineTags(const char16_t* text, int32_t line);
+
   MessageWindowState() = default;
   MessageWindowState(const MessageWindowState&) = default;
   MessageWindowState& operator=(const MessageWindowState& other) {

@@ -1,0 +1,11 @@
+// The scenario engine's service entries of the application object.
+#include "scenario/scenario_services.h"
+
+#include "app/quillon.h"
+
+void AttachScenarioServices(CQuillon& app) {
+  GameServices& s = app.services;
+  s.clearMessageText = [&app] { app.ClearMessageText(); };
+  s.showStatusBar = [&app](bool shown) { app.ShowStatusBar(shown); };
+  s.hideStatusBar = [&app] { app.HideStatusBar(); };
+}
