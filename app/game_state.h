@@ -131,14 +131,6 @@ struct MessageHighlight {
   uint32_t endFrame = 0;
 };
 
-// One part of the scenario's date bar: its layer-1 sprite (-1 none) and its x shown and folded.
-struct StatusBarPart {
-  int32_t sprite = -1;
-  int32_t baseX = 0;
-  int32_t collapsedX = 0;
-};
-constexpr int kStatusBarPartCount = 9;
-
 // Taken by screens before they change the layer switches, restored afterwards.
 struct LayerSnapshot {
   uint8_t background = 0, character = 0, message = 0, cutIn = 0;

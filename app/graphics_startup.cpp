@@ -149,7 +149,7 @@ bool CQuillon::InitObjects() {
     FreeSprite(i, 1);
   }
   buttons.PopAll();
-  noticeRunning = 0;
+  highlight.on = 0;  // the window's notice
   ShowMessageWindow(false);
   return true;
 }

@@ -266,15 +266,18 @@ class CQuillon : public CApp {
   bool ChangeScreenMode(bool windowed, bool scaled, int32_t unused, bool force);
   int32_t deviceAdapter = -1;  // the adapter record the device is made on
 
-  // --- the message window's set-up and visibility (message_window.cpp)
-  // "MesChip.kg" into slot 5 and "NovelBack.kg" into slot 17, then a fresh page; false when a
-  // picture does not load.
+  // --- the message window's set-up, default layout and visibility (message_window.cpp); the
+  // rest of its page is the scenario engine's (scenario/message_lines.cpp)
+  // After the fonts and the language: "MesChip.kg" into slot 5 and "NovelBack.kg" into slot
+  // 17, then the page's start values; false, with nothing else changed, when a picture does not
+  // load.
   bool InitMessageWindow();
-  // The window's buttons follow while "Message" is the top context.
+  // The window's place, text origin and name plate as a page starts with them.
+  void ResetMessageWindowLayout();
+  // No mode icon afterwards; the window's buttons follow while "Message" is the top context.
   void ShowMessageWindow(bool shown);
   EffectState effect;
   StatusBarState statusBar;
-  uint8_t noticeRunning = 0;  // the message window's timed notice
   BacklogList backlog;
 
   // --- game fonts (game_fonts.cpp)
@@ -527,7 +530,6 @@ class CQuillon : public CApp {
   // Out of range (places 0..25, times 0..8): a box, and 0 is stored.
   void SetStatusPlace(int32_t place);
   void SetStatusTime(int32_t time);
-  StatusBarPart statusBarParts[kStatusBarPartCount];
 
   // --- save data: "system.dat" (system_data_file.cpp), "gamesave.sav" (game_save.cpp), the
   // thumbnail and extra data of a slot (save_companions.cpp). Every file lies in the save folder,

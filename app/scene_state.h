@@ -21,10 +21,13 @@ struct EffectState {
   int32_t spriteLayer = 0;
 };
 
-// The date, place and time bar: its nine part slots hold layer-1 sprite numbers, -1 none.
+// The date, place and time bar: its nine part slots hold layer-1 sprite numbers, -1 none, with
+// the x of each part shown and folded.
 struct StatusBarState {
   static constexpr int kPartCount = 9;
   int32_t sprites[kPartCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
+  int32_t baseX[kPartCount] = {};
+  int32_t collapsedX[kPartCount] = {};
 };
 
 // One message page as the backlog keeps it, to show it again and jump back to it.

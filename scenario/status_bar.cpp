@@ -85,11 +85,11 @@ bool CQuillon::IsStatusBarShown() {
 bool CQuillon::AddStatusBarPart(int part, int32_t baseX, int32_t y, const plat::Rect& cell) {
   const int32_t index = AllocSprite(1, 0);
   if (index < 0) return false;
-  StatusBarPart& p = statusBarParts[part];
-  p.sprite = index;
-  p.baseX = baseX;
-  p.collapsedX = baseX - kStatusBarFoldWidth;
-  SetImageSprite(1, index, kStatusBarSlot, system.statusBarHidden ? p.collapsedX : baseX, y, &cell);
+  statusBar.sprites[part] = index;
+  statusBar.baseX[part] = baseX;
+  statusBar.collapsedX[part] = baseX - kStatusBarFoldWidth;
+  SetImageSprite(1, index, kStatusBarSlot,
+                 system.statusBarHidden ? statusBar.collapsedX[part] : baseX, y, &cell);
   return true;
 }
 
@@ -111,16 +111,16 @@ bool CQuillon::BuildStatusBar() {
 }
 
 void CQuillon::HideStatusBar() {
-  for (StatusBarPart& p : statusBarParts) {
-    if (p.sprite >= 0) FreeSprite(p.sprite, 1);
-    p = StatusBarPart();
-  }
+  for (int32_t sprite : statusBar.sprites)
+    if (sprite >= 0) FreeSprite(sprite, 1);
+  statusBar = StatusBarState();
 }
 
 void CQuillon::SlideStatusBar(int32_t percent, bool outward) {
   const int32_t offset = (outward ? percent : 100 - percent) * kStatusBarFoldWidth / 100;
-  for (const StatusBarPart& p : statusBarParts)
-    if (Sprite* s = p.sprite >= 0 ? GetSprite(1, p.sprite) : nullptr) s->x = p.baseX - offset;
+  for (int i = 0; i < StatusBarState::kPartCount; ++i)
+    if (Sprite* s = statusBar.sprites[i] >= 0 ? GetSprite(1, statusBar.sprites[i]) : nullptr)
+      s->x = statusBar.baseX[i] - offset;
 }
 
 int32_t CQuillon::GetStatusMonth() {

@@ -111,9 +111,10 @@ TEST_F(GraphicsTest, PictureCharacterKeywordIsTheNameUpToTheLastDot) {
     bool registers;
     const char* keyword;
   } cases[] = {
-      {"default.kg", false, ""}, {"DEFAULT.KG", false, ""}, {"Kw1.kg", true, "Kw1"},
-      {"kw2.x.kg", true, "kw2.x"}, {"nodot", false, ""},     {".kg", true, ""},
-      {"x.", true, "x"},           {"default.kg.kg", true, "default.kg"},
+      {"default.kg", false, ""}, {"DEFAULT.KG", false, ""},
+      {"Kw1.kg", true, "Kw1"},   {"kw2.x.kg", true, "kw2.x"},
+      {"nodot", false, ""},      {".kg", true, ""},
+      {"x.", true, "x"},         {"default.kg.kg", true, "default.kg"},
   };
   for (const Case& c : cases) {
     std::string keyword;
@@ -162,7 +163,7 @@ TEST_F(GraphicsTest, ObjectsOfANewRun) {
   app->effect.active = 1;
   app->effect.params[3] = 9;
   app->statusBar.sprites[4] = 12;
-  app->noticeRunning = 1;
+  app->highlight.on = 1;
   app->backlog.entries.resize(130);
   app->backlog.entries.front().voice = 1;  // the oldest: dropped
   app->backlog.entries.back().voice = 130;
@@ -188,7 +189,7 @@ TEST_F(GraphicsTest, ObjectsOfANewRun) {
   EXPECT_EQ(app->buttons.GetDepth(), 1u);
   EXPECT_EQ(app->effect.active + app->effect.params[3], 0);
   for (int32_t s : app->statusBar.sprites) EXPECT_EQ(s, -1);
-  EXPECT_EQ(app->noticeRunning, 0);
+  EXPECT_EQ(app->highlight.on, 0);
   ASSERT_EQ(app->backlog.entries.size(), 100u);
   EXPECT_EQ(app->backlog.entries.back().voice, 130);
   EXPECT_EQ(app->backlog.cursor, -1);
@@ -223,6 +224,22 @@ TEST_F(GraphicsTest, MessageWindowPicturesMissingFailTheObjectsWithTheirBox) {
   EXPECT_EQ(Key(boxes[0]), "sysInitMessageWindowFailure");
 }
 
+TEST_F(GraphicsTest, MessageWindowSetUpWithAPictureMissingChangesNothing) {
+  StartIn(0);
+  for (const char* present : {"MesChip.kg", "NovelBack.kg"}) {
+    Pack("chip.fpk", {{present, DeviceAppTest::Kg(4, 4, 0xFF204060u)}});
+    app->messageWindow.windowY = 3;
+    app->messageWindow.shown = 1;
+    app->messageWindow.lines[0] = CKMStringU(u"kept");
+    app->messageWindow.statusLabel = 4;
+    EXPECT_FALSE(app->InitMessageWindow()) << present;
+    EXPECT_EQ(app->messageWindow.windowY, 3) << present;
+    EXPECT_EQ(app->messageWindow.shown, 1) << present;
+    EXPECT_FALSE(app->messageWindow.lines[0].IsEmpty()) << present;
+    EXPECT_EQ(app->messageWindow.statusLabel, 4) << present;
+  }
+}
+
 TEST_F(GraphicsTest, MessageWindowSetUpAndItsButtons) {
   StartIn(0);
   LanguageRecord language;
@@ -231,24 +248,56 @@ TEST_F(GraphicsTest, MessageWindowSetUpAndItsButtons) {
   app->messageWindow.lines[2] = CKMStringU(u"old");
   app->messageWindow.statusLabel = 4;
   app->messageWindow.windowY = 3;
+  app->messageWindow.lineSize[2] = 2;
+  app->messageWindow.nameY = 7;
+  app->messageWindow.shown = app->messageWindow.scriptHidden = app->messageWindow.buttonsShown = 1;
+  app->messageWindow.rubyList.resize(2);
+  app->messageWindow.speakerName = CKMStringU(u"name");
+  app->messageWindow.nameOffsetX = -56;
+  app->messageWindow.textColour = app->messageWindow.shadowColour = 0x123456;
+  app->messageWindow.tintAmount = 3;
+  app->messageWindow.charIndex = app->messageWindow.lineIndex = 2;
+  app->highlight.value = 1;
   ASSERT_TRUE(app->InitMessageWindow());
   const MessageWindowState& m = app->messageWindow;
   EXPECT_TRUE(m.lines[2].IsEmpty());
+  EXPECT_EQ(m.lineSize[2], 1);
   EXPECT_EQ(m.statusLabel, -1);
   EXPECT_EQ(m.windowY, 554);
-  EXPECT_EQ(std::vector<int32_t>(m.sizeHeight, m.sizeHeight + 3), (std::vector<int32_t>{15, 30, 60}));
+  EXPECT_EQ(m.nameX, 325);
+  EXPECT_EQ(m.nameY, -32);
+  EXPECT_EQ(m.textOffsetX + m.textOffsetY, 247 + 17);
+  EXPECT_EQ(m.shown + m.scriptHidden + m.buttonsShown, 0);
+  EXPECT_EQ(m.frameVisible, 1);
+  EXPECT_TRUE(m.rubyList.empty());
+  EXPECT_TRUE(m.speakerName.IsEmpty());
+  EXPECT_EQ(m.nameOffsetX, 0);
+  EXPECT_EQ(m.textColour, 0xFFFFFFu);
+  EXPECT_EQ(m.shadowColour, 0x0B0B38u);
+  EXPECT_EQ(m.tintRed | m.tintGreen << 8 | m.tintBlue << 16, 0x36AEF3);
+  EXPECT_EQ(m.tintAmount, 148);
+  EXPECT_EQ(m.charIndex + m.lineIndex, 0);
+  EXPECT_EQ(app->highlight.value, 0);
+  EXPECT_EQ(std::vector<int32_t>(m.sizeHeight, m.sizeHeight + 4),
+            (std::vector<int32_t>{15, 30, 60, 12}));
   EXPECT_EQ(DeviceAppTest::Texels(&app->images[5]), std::vector<uint32_t>(16, 0xFF204060u));
+  language.fontsize = 29;  // an odd size halves truncating
+  ASSERT_TRUE(app->InitMessageWindow());
+  EXPECT_EQ(app->messageWindow.sizeHeight[0], 14);
   app->currentLanguage = nullptr;
 
-  // The window's own buttons follow it while they are on top; other screens' do not.
+  // The window's own buttons follow it while they are on top; other screens' do not; the mode
+  // icon goes either way.
   app->SetMessageButtons();
   struct Case {
     bool shown;
     bool enabled;
   } cases[] = {{true, true}, {false, false}, {true, true}};
   for (const Case& c : cases) {
+    app->messageWindow.statusLabel = 19;
     app->ShowMessageWindow(c.shown);
     EXPECT_EQ(app->messageWindow.shown, c.shown);
+    EXPECT_EQ(app->messageWindow.statusLabel, -1);
     EXPECT_EQ(app->buttons.IsEnabled(), c.enabled);
   }
   app->buttons.Push("Title");

@@ -66,10 +66,9 @@ class StatusBarTest : public ::testing::Test {
   // The made parts by slot.
   std::map<int, Part> Parts() {
     std::map<int, Part> out;
-    for (int i = 0; i < kStatusBarPartCount; ++i) {
-      const StatusBarPart& p = app->statusBarParts[i];
-      if (p.sprite < 0) continue;
-      const Sprite* s = app->GetSprite(1, p.sprite);
+    for (int i = 0; i < StatusBarState::kPartCount; ++i) {
+      if (app->statusBar.sprites[i] < 0) continue;
+      const Sprite* s = app->GetSprite(1, app->statusBar.sprites[i]);
       EXPECT_TRUE(s->used);
       EXPECT_EQ(s->image, kStatusBarSlot);
       out[i] = Part{s->x, s->y, s->source};
@@ -140,7 +139,7 @@ TEST_F(StatusBarTest, FoldedBarAndSlide) {
   ASSERT_TRUE(app->BuildStatusBar());
   EXPECT_EQ(Parts()[kStatusPlate].x, -154);
   EXPECT_EQ(Parts()[kStatusWeekday].x, 116 - 154);
-  EXPECT_EQ(app->statusBarParts[kStatusDayUnits].collapsedX, 77 - 154);
+  EXPECT_EQ(app->statusBar.collapsedX[kStatusDayUnits], 77 - 154);
   const struct {
     int32_t percent;
     bool outward;
@@ -206,7 +205,7 @@ TEST_F(StatusBarTest, SettersStoreAndRefuseOutOfRange) {
   }
   app->SetStatusDay(-70);
   EXPECT_EQ(app->GetStatusDay(), -70);
-  EXPECT_TRUE(app->statusBarParts[kStatusPlate].sprite < 0);  // setters do not build
+  EXPECT_TRUE(app->statusBar.sprites[kStatusPlate] < 0);  // setters do not build
 
   const struct {
     bool place;
