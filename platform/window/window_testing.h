@@ -12,6 +12,9 @@ namespace plat {
 // Replaces the headless displays (the first is primary).
 void headless_set_displays(std::vector<DisplayInfo> list);
 
+// The next `count` top-level windows cannot be made (create_window returns null); 0 undoes it.
+void headless_fail_window_creation(int count);
+
 // What the desktop does when the user gives a window the focus (null: none of ours).
 void headless_set_focus(WindowHandle w);
 

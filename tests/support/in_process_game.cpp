@@ -3,6 +3,8 @@
 
 #include <sstream>
 
+#include "platform/audio/audio.h"
+#include "platform/gpu/gpu_testing.h"
 #include "platform/input/input_testing.h"
 #include "platform/text/text.h"
 #include "platform/time/time.h"
@@ -35,6 +37,10 @@ InProcessGame::InProcessGame(Sandbox& box) : box_(box), old_cwd_(std::filesystem
   plat::use_virtual_clock(true);
   plat::headless_clear_message_boxes();
   plat::headless_reset_input();
+  old_displays_ = plat::displays();
+  plat::AudioConfig audio;
+  audio.backend = plat::AudioBackend::Null;
+  plat::configure_audio(audio);
   std::filesystem::current_path(box.install());
   app_ = std::make_unique<CQuillon>();
 }
@@ -45,6 +51,10 @@ InProcessGame::~InProcessGame() {
   const plat::WindowHandle w = app_->mainWindow;
   app_.reset();
   if (w && plat::is_window(w)) plat::destroy_window(w);
+  plat::headless_set_displays(old_displays_);
+  plat::headless_fail_window_creation(0);
+  plat::gpu::clear_injected_failures();
+  plat::configure_audio(plat::AudioConfig());
   plat::headless_reset_input();
   plat::headless_clear_message_boxes();
   plat::use_virtual_clock(false);

@@ -10,7 +10,8 @@
 //   ASSERT_TRUE(game.run_until([&] { return game.stage() == 2; }, 120));
 //
 // While the object lives the process has the sandbox's variables, the install folder as its
-// current folder and the virtual clock; all are put back when it goes. One frame is the run
+// current folder, the virtual clock and the silent sound output; all are put back when it goes,
+// with the headless desktop and every device fault a test set. One frame is the run
 // loop's step: the frame's update, the wait for its draw, the message queue drained, then 16 ms
 // of clock. Only one may exist at a time (the platform's headless state is per process).
 #pragma once
@@ -26,6 +27,7 @@
 
 #include "app/quillon.h"
 #include "platform/dialog/dialog_testing.h"
+#include "platform/window/window.h"
 #include "tests/support/fixture_picture.h"
 #include "tests/support/sandbox.h"
 
@@ -92,6 +94,7 @@ class InProcessGame {
   Sandbox& box_;
   std::vector<std::unique_ptr<ScopedEnv>> env_;
   std::filesystem::path old_cwd_;
+  std::vector<plat::DisplayInfo> old_displays_;
   std::unique_ptr<CQuillon> app_;
   bool started_ = false;
 };

@@ -16,11 +16,17 @@ std::vector<DisplayInfo>& headless_displays() {
   return list;
 }
 Point g_cursor;
+int g_failing_creations = 0;
 
 class HeadlessBackend : public WindowBackend {
  public:
   Backend kind() const override { return Backend::headless; }
-  bool create(WindowHandle) override { return true; }
+  bool create(WindowHandle) override {
+    std::lock_guard<std::mutex> lock(g_mu);
+    if (g_failing_creations == 0) return true;
+    --g_failing_creations;
+    return false;
+  }
   void destroy(WindowHandle) override {}
   void geometry_changed(WindowHandle) override {}
   void visibility_changed(WindowHandle) override {}
@@ -61,6 +67,11 @@ void headless_set_displays(std::vector<DisplayInfo> list) {
   if (list.empty()) return;
   std::lock_guard<std::mutex> lock(g_mu);
   headless_displays() = std::move(list);
+}
+
+void headless_fail_window_creation(int count) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  g_failing_creations = count;
 }
 
 std::unique_ptr<WindowBackend> make_headless_backend() {

@@ -122,6 +122,13 @@ TEST_F(WindowTest, RefusedCreationLeavesNoWindow) {
   }
 }
 
+TEST_F(WindowTest, ACreationTheDesktopRefusesMakesNoWindowAndSendsNoCreate) {
+  plat::headless_fail_window_creation(1);
+  EXPECT_EQ(make(), nullptr);
+  EXPECT_EQ(messages(), std::vector<uint32_t>{plat::WM_GETMINMAXINFO});
+  EXPECT_NE(make(), nullptr);  // only the next one was refused
+}
+
 TEST_F(WindowTest, ClientAreaIsExactlyTheSizeAskedFor) {
   plat::WindowHandle w = make(1280, 720);
   ASSERT_NE(w, nullptr);
