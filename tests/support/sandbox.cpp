@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 #include "tests/support/cursor_file.h"
@@ -67,6 +68,34 @@ std::string table_bytes(const std::string& kind, const std::string& lines) {
   return read_file(tmp / "out");
 }
 
+fs::path demo_install_dir() { return binary_dir() / "demo" / "install"; }
+
+Members read_archive(const fs::path& archive) {
+  Members out;
+  const std::string fpk = shell_quote(tool_path("fpk").string());
+  FILE* list = popen((fpk + " list " + shell_quote(archive.string())).c_str(), "r");
+  if (!list) {
+    ADD_FAILURE() << "cannot list " << archive;
+    return out;
+  }
+  std::vector<std::string> names;
+  char line[1024];
+  while (std::fgets(line, sizeof line, list)) {
+    std::string name(line);
+    name = name.substr(0, name.find_first_of(" \t\n"));
+    if (!name.empty()) names.push_back(name);
+  }
+  if (pclose(list) != 0) ADD_FAILURE() << "fpk list " << archive << " failed";
+  TempDir tmp;
+  for (const std::string& name : names) {
+    const std::string cmd = fpk + " extract " + shell_quote(archive.string()) + " " +
+                            shell_quote(name) + " " + shell_quote((tmp / "m").string());
+    if (run(cmd) != 0) ADD_FAILURE() << cmd << " failed";
+    out[name] = read_file(tmp / "m");
+  }
+  return out;
+}
+
 std::map<std::string, std::string> read_tree(const fs::path& folder) {
   std::map<std::string, std::string> out;
   std::error_code ec;
@@ -82,10 +111,9 @@ Sandbox::Sandbox(Install kind, InstallIdentity id) : id_(std::move(id)) {
                             profile_dir()})
     fs::create_directories(p);
   fs::permissions(runtime_dir(), fs::perms::owner_all, fs::perm_options::replace);
-  if (kind == Install::generated) {
-    write_generated_install();
-    record_install();
-  }
+  if (kind == Install::generated) write_generated_install();
+  if (kind == Install::demo) copy_demo_install();
+  if (kind != Install::empty) record_install();
 }
 
 fs::path Sandbox::save_folder() const { return data_home() / os_relative(id_.saveDirName); }
@@ -152,7 +180,12 @@ void Sandbox::remove_file(const std::string& name) {
 
 std::string Sandbox::message(const std::string& key) const {
   auto it = messages_.find(key);
-  return it == messages_.end() ? std::string() : it->second;
+  if (it == messages_.end()) return std::string();
+  // The game shows a written \n as a line break.
+  std::string s = it->second;
+  for (size_t at = s.find("\\n"); at != std::string::npos; at = s.find("\\n", at + 1))
+    s.replace(at, 2, "\n");
+  return s;
 }
 
 void Sandbox::set_message(const std::string& key, const std::string& text) {
@@ -190,6 +223,50 @@ void Sandbox::write_messages() {
   set_member("data.fpk", "messages_en.txt", text);
 }
 
+namespace {
+
+// KEY=VALUE lines (CR LF or LF) into a map; lines without '=' are skipped.
+std::map<std::string, std::string> key_values(const std::string& text) {
+  std::map<std::string, std::string> out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos) out[line.substr(0, eq)] = line.substr(eq + 1);
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+void Sandbox::copy_demo_install() {
+  const fs::path demo = demo_install_dir();
+  if (!fs::is_directory(demo)) {
+    ADD_FAILURE() << "the demo install folder " << demo << " is not built";
+    return;
+  }
+  fs::copy(demo, install(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  for (const auto& e : fs::directory_iterator(install()))
+    if (e.path().extension() == ".fpk")
+      archives_[e.path().filename().string()] = read_archive(e.path());
+  std::map<std::string, std::string> ddf = key_values(members("data.fpk").count("id.ddf")
+                                                          ? members("data.fpk").at("id.ddf")
+                                                          : std::string());
+  id_.title = ddf["TITLE"];
+  id_.mode = ddf["MODE"];
+  id_.version = ddf["VER"];
+  id_.registryKey = ddf["REGISTRY"];
+  id_.saveDirName = ddf["SAVEDIR"];
+  id_.displayTitle = ddf["DISPLAY"];
+  auto m = members("data.fpk").find("messages_en.txt");
+  if (m != members("data.fpk").end())
+    for (const auto& [key, text] : key_values(m->second)) messages_[key] = text;
+}
+
 void Sandbox::write_generated_install() {
   Members& data = archives_["data.fpk"];
   data["id.ddf"] = ddf_text(id_);
@@ -205,6 +282,16 @@ void Sandbox::write_generated_install() {
   set_member("chip.fpk", "NovelBack.kg", FixturePicture(1280, 720, kNovelBackColour).kg());
   set_member("spchara.fpk", "default.kg", FixturePicture(16, 16, kSpCharaColour).kg());
 
+  // The quit question speaks its system voices; their recordings are the demo's (generated
+  // too), taken from its built install folder.
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(demo_install_dir(), ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("CV", 0) == 0 && e.path().extension() == ".FPK") {
+      fs::copy_file(e.path(), install() / name, fs::copy_options::overwrite_existing);
+      archives_[name] = read_archive(e.path());
+    }
+  }
   write_file("languages/en.lang", "name=English\ncode=en\n");
   write_file("Quillon.ini", "[general]\nwindow=true\n");
   write_file("normal.cur", cursor_file(0xFFFFFFFF));

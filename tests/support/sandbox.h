@@ -12,7 +12,8 @@
 // The generated install folder holds what start-up reads: "data.fpk" (id.ddf, the message
 // table of the one language "en", the five resource tables), "Quillon.ini",
 // "languages/en.lang", the three cursors, "chip.fpk" and "spchara.fpk" with flat-coloured
-// pictures. Its message texts are known to the test through message().
+// pictures, and the system voices' archives "CV*.FPK" of the built demo. Its message texts are known to the test through message(). A copy of the demo's
+// install folder is read back the same way: its archives' members, identity and messages.
 #pragma once
 
 #include <filesystem>
@@ -41,6 +42,7 @@ class Sandbox {
  public:
   enum class Install {
     generated,  // the small install folder described above, recorded in the profile store
+    demo,       // a copy of the demo game's install folder built with the project, recorded
     empty,      // an empty install folder, not recorded
   };
   explicit Sandbox(Install kind = Install::generated, InstallIdentity id = {});
@@ -76,7 +78,8 @@ class Sandbox {
   void write_file(const std::string& name, const std::string& bytes);
   void remove_file(const std::string& name);
 
-  // The generated message table: the text of a key, UTF-8 (empty for a key it lacks).
+  // The install's message table ("en"): the text of a key as a box shows it, UTF-8, a written
+  // \n as a line break (empty for a key it lacks).
   std::string message(const std::string& key) const;
   void set_message(const std::string& key, const std::string& text);
 
@@ -88,6 +91,7 @@ class Sandbox {
 
  private:
   void write_generated_install();
+  void copy_demo_install();
   void pack(const std::string& archive);
   void write_messages();
 
@@ -102,6 +106,11 @@ class Sandbox {
 std::string ddf_text(const InstallIdentity& id);
 // Bytes written by a built tool: tables KIND from LF-separated lines.
 std::string table_bytes(const std::string& kind, const std::string& lines);
+
+// The built demo game's install folder.
+std::filesystem::path demo_install_dir();
+// The members of an archive file, read with the fpk tool.
+Members read_archive(const std::filesystem::path& archive);
 
 // Every file below a folder, relative path -> bytes.
 std::map<std::string, std::string> read_tree(const std::filesystem::path& folder);
