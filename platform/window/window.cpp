@@ -241,6 +241,24 @@ bool adjust_window_rect(Rect* r, uint32_t style, bool menu, uint32_t) {
   return true;
 }
 
+namespace {
+
+// The rectangle around every display: the largest a window may track to, before its frame.
+Rect desktop_bounds() {
+  const std::vector<DisplayInfo> list = displays();
+  if (list.empty()) return {0, 0, 0, 0};
+  Rect r{list[0].x, list[0].y, list[0].x + list[0].width, list[0].y + list[0].height};
+  for (const DisplayInfo& d : list) {
+    r.left = std::min(r.left, d.x);
+    r.top = std::min(r.top, d.y);
+    r.right = std::max(r.right, d.x + d.width);
+    r.bottom = std::max(r.bottom, d.y + d.height);
+  }
+  return r;
+}
+
+}  // namespace
+
 WindowHandle create_window_internal(const CreateStruct& cs, const void* message_param,
                                     bool allow_native, bool is_dialog) {
   auto* w = new WindowRec;
@@ -286,9 +304,24 @@ WindowHandle create_window_internal(const CreateStruct& cs, const void* message_
   LParam lp = LParam(message_param ? message_param : &cs);
 
   // Win32 sends this one before WM_NCCREATE; procedures must cope with not knowing the window.
+  // A captioned top-level window is at most the desktop plus its frame unless the procedure
+  // allows more, so on a desktop narrower than the asked size the client area comes out smaller.
   MinMaxInfo mmi{};
   mmi.max_track_size = {cx, cy};
+  const Rect desktop = desktop_bounds();
+  const bool tracked = !(w->style & WS_CHILD) && (w->style & WS_CAPTION) == WS_CAPTION &&
+                       desktop.width() > 0 && desktop.height() > 0;
+  if (tracked) {
+    mmi.max_track_size = {desktop.width() + w->frame.left + w->frame.right,
+                          desktop.height() + w->frame.top + w->frame.bottom};
+  }
   send_message(w, WM_GETMINMAXINFO, 0, LParam(&mmi));
+  if (tracked && (cx > mmi.max_track_size.x || cy > mmi.max_track_size.y)) {
+    cx = std::min(cx, mmi.max_track_size.x);
+    cy = std::min(cy, mmi.max_track_size.y);
+    Lock lock(g_state);
+    w->window = {x, y, x + cx, y + cy};
+  }
 
   if (allow_native && !(w->style & WS_CHILD)) {
     bool native = current_backend().create(w);

@@ -129,6 +129,27 @@ TEST_F(WindowTest, ACreationTheDesktopRefusesMakesNoWindowAndSendsNoCreate) {
   EXPECT_NE(make(), nullptr);  // only the next one was refused
 }
 
+TEST_F(WindowTest, ACaptionedWindowIsNoLargerThanTheDesktopWithItsFrame) {
+  const std::vector<plat::DisplayInfo> before = plat::displays();
+  plat::headless_set_displays({{"narrow", 0, 0, 1024, 768, {1024, 768, 60}, {{1024, 768, 60}}}});
+  const struct {
+    uint32_t style;
+    int clientWidth, clientHeight;
+  } kCases[] = {
+      {plat::WS_OVERLAPPED | plat::WS_CAPTION, 1024, 720},  // only the width is too large
+      {plat::WS_POPUP, 1280, 720},                          // no caption: the size asked for
+  };
+  for (const auto& c : kCases) {
+    plat::WindowHandle w = make(1280, 720, c.style);
+    ASSERT_NE(w, nullptr);
+    plat::Rect client;
+    plat::get_client_rect(w, &client);
+    EXPECT_EQ(client.width(), c.clientWidth) << c.style;
+    EXPECT_EQ(client.height(), c.clientHeight) << c.style;
+  }
+  plat::headless_set_displays(before);
+}
+
 TEST_F(WindowTest, ClientAreaIsExactlyTheSizeAskedFor) {
   plat::WindowHandle w = make(1280, 720);
   ASSERT_NE(w, nullptr);
