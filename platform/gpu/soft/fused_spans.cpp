@@ -377,7 +377,7 @@ FusedFn pick_stage(FusedColour c, FusedAlpha a, FusedBlend b) {
 
 }  // namespace
 
-FusedFn fused_for(const RasterState& s, const Plan& plan) {
+FusedFn fused_for(const RasterState& s, const Plan& plan, uint32_t diffuse) {
   if (s.stage_count != 1 || !plan.direct || !s.stages[0].texture.bits) return nullptr;
   const RasterStage& st = s.stages[0];
   FusedColour c;
@@ -385,7 +385,8 @@ FusedFn fused_for(const RasterState& s, const Plan& plan) {
     c = FusedColour::kTexture;
   else if (st.color_op == kTopBlendFactorAlpha && (st.color_arg1 & 0xF) == kTaDiffuse &&
            (st.color_arg2 & 0xF) == kTaTexture)
-    c = FusedColour::kTint;
+    // A factor alpha of 0 leaves the texel's colour: div255(t * 255) = t.
+    c = s.texture_factor >> 24 == 0 ? FusedColour::kTexture : FusedColour::kTint;
   else
     return nullptr;
   FusedAlpha a;
@@ -394,7 +395,8 @@ FusedFn fused_for(const RasterState& s, const Plan& plan) {
     a = FusedAlpha::kTexture;
   else if (st.alpha_op == kTopModulate &&
            ((a1 == kTaTexture && a2 == kTaDiffuse) || (a1 == kTaDiffuse && a2 == kTaTexture)))
-    a = FusedAlpha::kModulate;
+    // Modulating by a diffuse alpha of 255 leaves the texel's alpha.
+    a = diffuse >> 24 == 255 ? FusedAlpha::kTexture : FusedAlpha::kModulate;
   else
     return nullptr;
   FusedBlend b;

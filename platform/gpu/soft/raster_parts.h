@@ -158,8 +158,8 @@ struct FusedParams {
 };
 // `rows` rows of n texels each (one source row pointer per row) onto consecutive target rows.
 using FusedFn = void (*)(const uint8_t* const*, uint8_t*, int32_t, int, int, FusedParams);
-// The fused loop for this draw, or null when the draw needs the staged path.
-FusedFn fused_for(const RasterState& s, const Plan& plan);
+// The fused loop for this draw of one diffuse colour, or null when the draw needs the staged path.
+FusedFn fused_for(const RasterState& s, const Plan& plan, uint32_t diffuse);
 
 // --- the rectangle fast path (rect_paths.cpp) ----------------------------------------------------
 

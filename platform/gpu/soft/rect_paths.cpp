@@ -279,7 +279,7 @@ bool try_rect(const RasterState& s, const RasterVertex* v, const Map& map, const
   d.diffuse = v[0].diffuse;
   if (!covered_pixels(s, v, &d)) return true;
   sample_axes(map, &d);
-  const FusedFn fused = fused_for(s, plan);
+  const FusedFn fused = fused_for(s, plan, d.diffuse);
   switch (pick_strategy(d, fused)) {
     case RectStrategy::kFusedPoint:
       draw_fused_point(d, fused);
