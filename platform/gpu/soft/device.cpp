@@ -60,6 +60,8 @@ bool is_locked(Surface::Store& s) {
 }
 
 void copy_rows(const Surface::Store& src, const Rect& r, Surface::Store& dst, int dx, int dy) {
+  if (!src.unused_bits_set.load(std::memory_order_relaxed))
+    dst.unused_bits_set.store(false, std::memory_order_relaxed);
   const size_t bpp = size_t(format_bytes(src.format));
   const size_t n = size_t(r.right - r.left) * bpp;
   for (int y = r.top; y < r.bottom; ++y)
@@ -372,6 +374,9 @@ Result Device::clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t
     }
     for (int y = r.top + 1; y < r.bottom; ++y)
       std::memcpy(st.row(uint32_t(y)) + size_t(r.left) * size_t(bpp), first, row_bytes);
+    // The encoded colour has the unused bits set.
+    if (r.left == 0 && r.top == 0 && r.right == int(st.width) && r.bottom == int(st.height))
+      st.unused_bits_set.store(true, std::memory_order_relaxed);
   };
   if (count > 0 && rects) {
     for (uint32_t i = 0; i < count; ++i) fill(rects[i]);
@@ -641,7 +646,7 @@ static Result draw_strip(DeviceState& st, const uint8_t* data, uint32_t stride, 
   RasterState rs;
   Surface::Store& target = *st.render_target->store();
   rs.target = RasterTarget{target.bytes.data(), target.pitch, target.format, int(target.width),
-                           int(target.height)};
+                           int(target.height), &target.unused_bits_set};
   const Viewport& vp = st.viewport;
   rs.clip = Rect{int(vp.x), int(vp.y), int(std::min(vp.x + vp.width, target.width)),
                  int(std::min(vp.y + vp.height, target.height))};

@@ -84,7 +84,7 @@ __attribute__((target("avx2"))) inline __m256i fused_quad(__m256i t, __m256i d, 
 
 // The per-draw constants of the scalar form of the stage.
 struct FusedConsts {
-  uint32_t da, f, fi, d_rb, d_g, or_mask;
+  uint32_t da, f, fi, d_rb, d_g, or_mask, keep_mask;
 };
 
 template <Format TF, FusedColour C, FusedAlpha A, FusedBlend B>
@@ -116,8 +116,9 @@ __attribute__((target("avx2"))) void fused_4444_rows(const uint8_t* const* src_r
                                                      int rows, __m128i m128, __m128i k128,
                                                      const FusedConsts& k32) {
   const __m256i m = _mm256_broadcastsi128_si256(m128), k = _mm256_broadcastsi128_si256(k128);
-  const uint32_t or_bits = k32.or_mask;
-  const __m256i or_mask = _mm256_set1_epi32(int(or_bits));
+  const uint32_t keep_bits = k32.keep_mask;
+  const __m256i or_mask = _mm256_set1_epi32(int(k32.or_mask));
+  const __m256i keep_mask = _mm256_set1_epi32(int(keep_bits));
   const __m128i alpha_bits = _mm_set1_epi16(int16_t(0xF000));
   const __m128i nib = _mm_set1_epi16(0x0F0F), x11 = _mm_set1_epi16(0x11);
   for (int r = 0; r < rows; ++r) {
@@ -128,11 +129,12 @@ __attribute__((target("avx2"))) void fused_4444_rows(const uint8_t* const* src_r
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + size_t(i) * 2));
       // Transparent texels blend to the target as it was (glyphs are mostly empty).
       if (B != FusedBlend::kCopy && _mm_testz_si128(v, alpha_bits)) {
-        if (or_bits) {
+        if (keep_bits) {
           // Written only where the unused bits are not all set yet, which they mostly are.
           __m256i* q = reinterpret_cast<__m256i*>(dst + i);
           const __m256i d = _mm256_loadu_si256(q);
-          if (!_mm256_testc_si256(d, or_mask)) _mm256_storeu_si256(q, _mm256_or_si256(d, or_mask));
+          if (!_mm256_testc_si256(d, keep_mask))
+            _mm256_storeu_si256(q, _mm256_or_si256(d, keep_mask));
         }
         continue;
       }
@@ -157,7 +159,8 @@ __attribute__((target("avx2"))) void fused_4444_rows(const uint8_t* const* src_r
       const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + size_t(i) * 2));
       __m128i* q = reinterpret_cast<__m128i*>(dst + i);
       if (B != FusedBlend::kCopy && _mm_testz_si128(v, alpha_bits)) {
-        if (or_bits) _mm_storeu_si128(q, _mm_or_si128(_mm_loadu_si128(q), _mm256_castsi256_si128(or_mask)));
+        if (keep_bits)
+          _mm_storeu_si128(q, _mm_or_si128(_mm_loadu_si128(q), _mm256_castsi256_si128(keep_mask)));
       } else {
         const __m128i br = _mm_mullo_epi16(_mm_and_si128(v, nib), x11);
         const __m128i ga = _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(v, 4), nib), x11);
@@ -278,7 +281,7 @@ inline void fused_row32(const uint8_t* __restrict src, uint32_t* __restrict dst,
     for (; i + kBlock <= n; i += kBlock) {
       const Cover c = block_cover(src + size_t(i) * 4);
       if (c == Cover::kNone)
-        keep_block(dst + i, k.or_mask);
+        keep_block(dst + i, k.keep_mask);
       else if (c == Cover::kFull && opaque_copies)
         fused_pixels<TF, C, A, FusedBlend::kCopy>(src, dst, i, i + kBlock, k);
       else
@@ -303,7 +306,7 @@ QUILLON_SIMD_CLONES void fused_span(const uint8_t* const* __restrict src_rows,
   const __m128i k = _mm_setr_epi16(kc[0], kc[1], kc[2], 0, kc[0], kc[1], kc[2], 0);
   const __m128i or_mask = _mm_set1_epi32(int(p.or_mask));
   const __m128i zero = _mm_setzero_si128();
-  const FusedConsts k32{da, f, fi, d_rb, d_g, p.or_mask};
+  const FusedConsts k32{da, f, fi, d_rb, d_g, p.or_mask, p.keep_mask};
   if constexpr (TF == kFormatA4R4G4B4) {
     if (cpu_has_avx2()) {
       __m128i keep, constant;
@@ -331,7 +334,8 @@ QUILLON_SIMD_CLONES void fused_span(const uint8_t* const* __restrict src_rows,
           if ((_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, alpha_bits), zero)) & 0xFF) ==
               0xFF) {
             __m128i* q = reinterpret_cast<__m128i*>(dst + i);
-            if (p.or_mask) _mm_storeu_si128(q, _mm_or_si128(_mm_loadu_si128(q), or_mask));
+            if (p.keep_mask)
+              _mm_storeu_si128(q, _mm_or_si128(_mm_loadu_si128(q), _mm_set1_epi32(int(p.keep_mask))));
             continue;
           }
         }

@@ -43,7 +43,7 @@ Result Surface::get_desc(SurfaceDesc* out) const {
   return kOk;
 }
 
-Result Surface::lock_rect(LockedRect* out, const Rect* rect, uint32_t /*flags*/) {
+Result Surface::lock_rect(LockedRect* out, const Rect* rect, uint32_t flags) {
   if (!out) return kInvalidCall;
   Store& s = *store_;
   if (!s.lockable) return kInvalidCall;
@@ -57,6 +57,8 @@ Result Surface::lock_rect(LockedRect* out, const Rect* rect, uint32_t /*flags*/)
   std::lock_guard<std::mutex> g(s.lock_mutex);
   if (s.locked) return kInvalidCall;
   s.locked = true;
+  // The caller may write any bytes.
+  if (!(flags & kLockReadOnly)) s.unused_bits_set.store(false, std::memory_order_relaxed);
   out->pitch = s.pitch;
   out->bits = s.row(uint32_t(r.top)) + size_t(r.left) * size_t(format_bytes(s.format));
   return kOk;

@@ -85,6 +85,8 @@ struct Plan {
   BlendFn blend;
   RuntimeBlend runtime;
   uint32_t or_mask;  // bits a target format without alpha keeps set
+  // Those bits a pixel left as it was still needs set: 0 when the target has them everywhere.
+  uint32_t keep_mask;
   bool direct;       // target pixels are 32-bit A8R8G8B8 words
 };
 
@@ -154,7 +156,7 @@ void filter_rows(const uint16_t* top, const uint16_t* bot, uint32_t f, int n, ui
 // --- fused loops (fused_spans.cpp) ---------------------------------------------------------------
 
 struct FusedParams {
-  uint32_t diffuse, factor, or_mask;
+  uint32_t diffuse, factor, or_mask, keep_mask;
 };
 // `rows` rows of n texels each (one source row pointer per row) onto consecutive target rows.
 using FusedFn = void (*)(const uint8_t* const*, uint8_t*, int32_t, int, int, FusedParams);

@@ -191,7 +191,7 @@ void draw_fused_point(const RectDraw& d, FusedFn fused) {
   const int c0 = d.c0, c1 = d.c1, r0 = d.r0;
   const RasterTexture& t = s.stages[0].texture;
   const int bpp = format_bytes(t.format);
-  const FusedParams params{d.diffuse, s.texture_factor, d.plan->or_mask};
+  const FusedParams params{d.diffuse, s.texture_factor, d.plan->or_mask, d.plan->keep_mask};
   // Copying 32-bit texels runs at the speed of memory on one thread already.
   const bool copy = !s.blend && bpp == 4;
   run_bands(r0, d.r1, copy ? 0 : d.pixels(), *d.o, [&](int a, int z) {
@@ -213,7 +213,7 @@ void draw_fused_filtered(const RectDraw& d, FusedFn fused) {
   const RasterState& s = *d.s;
   const RectFetch& f = d.f;
   const int c0 = d.c0, c1 = d.c1, r0 = d.r0;
-  const FusedParams params{d.diffuse, s.texture_factor, d.plan->or_mask};
+  const FusedParams params{d.diffuse, s.texture_factor, d.plan->or_mask, d.plan->keep_mask};
   const RasterTexture& t = s.stages[0].texture;
   const bool x8 = t.format == kFormatX8R8G8B8;
   const int w = c1 - c0;
@@ -291,6 +291,11 @@ bool try_rect(const RasterState& s, const RasterVertex* v, const Map& map, const
       draw_staged(d);
       break;
   }
+  // Every path sets the unused bits of each pixel it covers (or finds them set already).
+  const RasterTarget& t = s.target;
+  if (plan.or_mask && t.unused_bits_set && d.c0 == 0 && d.r0 == 0 && d.c1 == t.width &&
+      d.r1 == t.height)
+    t.unused_bits_set->store(true, std::memory_order_relaxed);
   return true;
 }
 

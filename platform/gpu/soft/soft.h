@@ -2,6 +2,7 @@
 // rasteriser's entry point.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,9 @@ struct Surface::Store {
   std::vector<uint8_t> bytes;
   std::mutex lock_mutex;
   bool locked = false;
+  // Every pixel has its unused bits set (formats without alpha): writers that encode pixels keep
+  // it, raw writes through a lock or a copy from an unknown surface clear it.
+  std::atomic<bool> unused_bits_set{false};
 
   uint8_t* row(uint32_t y) { return bytes.data() + size_t(y) * size_t(pitch); }
   const uint8_t* row(uint32_t y) const { return bytes.data() + size_t(y) * size_t(pitch); }
@@ -41,6 +45,7 @@ struct RasterTarget {
   int32_t pitch = 0;
   Format format = kFormatUnknown;
   int width = 0, height = 0;
+  std::atomic<bool>* unused_bits_set = nullptr;  // the store's flag; null: not known
 };
 
 struct RasterTexture {

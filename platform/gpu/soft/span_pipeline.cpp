@@ -188,6 +188,9 @@ Plan make_plan(const RasterState& s) {
   p.blend = blend_for(s, &p.runtime);
   p.direct = s.target.format == kFormatA8R8G8B8 || s.target.format == kFormatX8R8G8B8;
   p.or_mask = format_has_alpha(s.target.format) ? 0 : 0xFF000000u;
+  const bool all_set =
+      s.target.unused_bits_set && s.target.unused_bits_set->load(std::memory_order_relaxed);
+  p.keep_mask = all_set ? 0 : p.or_mask;
   return p;
 }
 

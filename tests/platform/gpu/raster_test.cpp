@@ -257,7 +257,9 @@ TEST(Raster, BlendModesGiveExactChannels) {
 
 // A target without alpha keeps 255 in the unused byte of every pixel a draw covers, also where
 // a transparent texel leaves the colour as it was and the shortcuts skip the blend; pixels
-// outside the draw keep theirs. A fresh render target starts with the byte 0.
+// outside the draw keep theirs. The target starts fresh (all bytes 0), cleared (the byte 255
+// everywhere), cleared and then overwritten by a copy of zero bytes, or fresh with a draw or a
+// clear over one corner, or a draw over all of it, before.
 TEST(Raster, TargetsWithoutAlphaSetTheUnusedByteWhereDrawn) {
   struct Case {
     const char* name;
@@ -276,16 +278,30 @@ TEST(Raster, TargetsWithoutAlphaSetTheUnusedByteWhereDrawn) {
       {"32-bit, staged", kFormatA8R8G8B8, 21, 3, kTopModulate, kTopModulate, 0xFFFFFFFF,
        kBlendInvSrcAlpha},
   };
+  enum Start { kFresh, kCleared, kOverwritten, kCornerDrawn, kAllDrawn, kCornerCleared };
   for (const Case& c : cases)
-    for (int run = 0; run < 4; ++run) {
+    for (int run = 0; run < 24; ++run) {
+      const Start start = Start(run / 4);
       DeviceFixture f(64, 48);
       Device* d = f.device;
       set_fast_paths(d, run % 2 == 0);
-      set_max_threads(d, run < 2 ? 1 : 8);
+      set_max_threads(d, run % 4 < 2 ? 1 : 8);
       Ref<Texture> rt(make_texture(d, 64, 48, {}, kFormatX8R8G8B8, kUsageRenderTarget));
       Ref<Surface> level;
       rt->get_surface_level(0, level.out());
       d->set_render_target(0, level.get());
+      if (start == kCleared || start == kOverwritten) {
+        ASSERT_EQ(kOk, d->clear(0, nullptr, kClearTarget, 0, 0, 0));
+      }
+      if (start == kOverwritten) {
+        Ref<Surface> zeros;
+        ASSERT_EQ(kOk, d->create_offscreen_plain_surface(64, 48, kFormatX8R8G8B8, kPoolDefault,
+                                                         zeros.out()));
+        LockedRect lr;
+        ASSERT_EQ(kOk, zeros->lock_rect(&lr, nullptr, 0));
+        zeros->unlock_rect();
+        ASSERT_EQ(kOk, d->stretch_rect(zeros.get(), nullptr, level.get(), nullptr, kFilterNone));
+      }
       // Colours without alpha: every texel transparent.
       std::vector<uint32_t> px = noise(c.w * c.h, 5);
       for (uint32_t& p : px) p &= 0x00FFFFFFu;
@@ -303,6 +319,16 @@ TEST(Raster, TargetsWithoutAlphaSetTheUnusedByteWhereDrawn) {
       d->set_render_state(kRsAlphaBlendEnable, 1);
       d->set_render_state(kRsSrcBlend, kBlendSrcAlpha);
       d->set_render_state(kRsDestBlend, c.df);
+      // The pictures or the clear before: over the corner from (48, 36), or over the whole target.
+      const int before = start == kCornerDrawn || start == kCornerCleared ? 48
+                         : start == kAllDrawn                             ? 0
+                                                                          : 64;
+      if (start == kCornerCleared) {
+        const Rect corner{48, 36, 64, 48};
+        ASSERT_EQ(kOk, d->clear(1, &corner, kClearTarget, 0, 0, 0));
+      } else if (before < 64) {
+        draw(d, quad(float(before), float(before * 3 / 4), 64, 48));
+      }
       const int x0 = 5, y0 = 7;
       draw(d, quad(float(x0), float(y0), float(x0 + c.w), float(y0 + c.h), 0, 0, 1, 1,
                    0xFF4080C0));
@@ -317,8 +343,9 @@ TEST(Raster, TargetsWithoutAlphaSetTheUnusedByteWhereDrawn) {
         for (int x = 0; x < 64 && bad < 3; ++x) {
           uint32_t w;
           std::memcpy(&w, static_cast<const uint8_t*>(lr.bits) + y * lr.pitch + x * 4, 4);
-          const bool inside = x >= x0 && x < x0 + c.w && y >= y0 && y < y0 + c.h;
-          if (w != (inside ? 0xFF000000u : 0u)) {
+          const bool inside = (x >= x0 && x < x0 + c.w && y >= y0 && y < y0 + c.h) ||
+                              (x >= before && y >= before * 3 / 4);
+          if (w != (inside || start == kCleared ? 0xFF000000u : 0u)) {
             ++bad;
             ADD_FAILURE() << c.name << " run " << run << " pixel " << x << "," << y << ": "
                           << std::hex << w;
