@@ -24,6 +24,7 @@
 #include "app/resource_table.h"
 #include "app/save_data.h"
 #include "app/save_folder.h"
+#include "app/share.h"
 #include "app/scene_state.h"
 #include "app/script_data.h"
 #include "app/sound_wrap.h"
@@ -110,6 +111,18 @@ class CQuillon : public CApp {
   ThumbButton thumbButtons[kThumbButtonCount];
   // The program's version: byte 0 major, 1 minor, 2 build, 3 revision.
   uint32_t productVersion = 0x00000001;
+
+  // --- the share library (share.cpp)
+  // Start-up: binds the library the settings name and hands it the save folder, the masked
+  // credentials and the status text; false (and the feature off) without one.
+  bool BindShareLibrary();
+  // Exit: unloads the library, also one that was loaded but not bound.
+  void ReleaseShareLibrary();
+  // The share request: the scene with its watermark as a JPEG in the save folder, then the
+  // library's dialog; false while the feature is off.
+  bool ShareScreenshot();
+  ShareLibrary shareLibrary;
+  bool shareAvailable = false;
 
   // --- run loop and frame timer (run_loop.cpp)
   int Run(void* instance, void* previous, char* commandLine, int show);
