@@ -98,7 +98,9 @@ plat::TextSize CDD9Font2::MeasureChar(char16_t code) const {
 }
 
 int32_t CDD9Font2::GetCharWidth(int32_t code) {
-  return MeasureChar(char16_t(code)).cx;
+  // A code point above U+FFFF is measured whole, never as the unit its low 16 bits make.
+  const plat::Font* font = m_gdiFont.GetFont();
+  return font && code >= 0 ? font->advance(char32_t(code)) : 0;
 }
 
 GlyphEntry* CDD9Font2::GetGlyph(char16_t code) {

@@ -388,6 +388,17 @@ TEST_F(Font2Test, StateReleaseResetAndRecreate) {
   EXPECT_EQ(font.GetCharWidth(u'画'), Source().char_extent(u'画').cx);
 }
 
+TEST_F(Font2Test, CodePointsAboveTheBasicPlaneAreMeasuredWhole) {
+  CDD9Font2& font = Font();
+  // U+20041 (a wide ideograph, or the wide missing-character box) would read as the narrow
+  // 'A' cut to 16 bits.
+  const int32_t whole = Source().advance(U'\U00020041');
+  ASSERT_NE(whole, Source().advance(U'A'));
+  EXPECT_EQ(font.GetCharWidth(0x20041), whole);
+  EXPECT_EQ(font.GetCharWidth(u'A'), Source().char_extent(u'A').cx);
+  EXPECT_EQ(font.GetCharWidth(-1), 0);
+}
+
 TEST_F(Font2Test, CreateIndirectKeepsWhatDrawingAndRecreationNeed) {
   Font();
   KMLogFont lf;
