@@ -14,10 +14,6 @@ constexpr int32_t kQuitStopVoice = 500;
 constexpr int32_t kQuitCleanup = 520;
 constexpr int32_t kQuitDone = 900;
 
-// The quit question: yes/no query kind 1, question 7 (end the game); system voice 6 or 7.
-constexpr int kQuitQueryKind = 1;
-constexpr int kQuitQuestion = 7;
-
 bool StageHasNoHandler(int32_t stage) {
   return stage == 10 || (stage >= 26 && stage <= 28);
 }
@@ -129,13 +125,13 @@ void CQuillon::RunQuitStage() {
   int32_t& s = game.subState[kStageQuit];
   switch (s) {
     case kQuitAsk:
-      if (system.noQuery[kQuitQuestion]) {
+      if (system.noQuery[kQuestionQuit]) {
         s = kQuitStopVoice;
         break;
       }
       // The question cannot be asked before the query screen is attached.
       if (!services.openQuery) break;
-      services.openQuery(kQuitQueryKind, kQuitQuestion);
+      services.openQuery(kQueryQuit, kQuestionQuit);
       {
         const int voice = (Random() & 1) ? 6 : 7;
         if (services.playSystemVoice) services.playSystemVoice(voice);

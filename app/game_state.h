@@ -25,6 +25,17 @@ constexpr int32_t kCgWhite = int32_t(0x80000001u);
 
 // Bits of the input word.
 constexpr uint32_t kInputLeft = 0x1;
+constexpr uint32_t kInputRight = 0x2;  // also a two-finger tap
+constexpr uint32_t kInputWheelUp = 0x10;
+constexpr uint32_t kInputWheelDown = 0x20;
+constexpr uint32_t kInputCancel = 0x2000;
+constexpr uint32_t kInputTouch = 0x4000;
+constexpr uint32_t kInputUpKey = 0x10000;
+constexpr uint32_t kInputDownKey = 0x20000;
+constexpr uint32_t kInputLeftKey = 0x40000;
+constexpr uint32_t kInputRightKey = 0x80000;
+constexpr uint32_t kInputBacklogKey = 0x800000;
+constexpr uint32_t kInputPageKey = 0x1000000;
 // Left, right and fourth button, wheel up and down: what keeps the cursor shown.
 constexpr uint32_t kInputPointerActivity = 0x3B;
 constexpr uint32_t kInputMode = 0x10000000;

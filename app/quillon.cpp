@@ -50,6 +50,8 @@ CQuillon::CQuillon() {
   };
   services.destroyMainWindow = [this] { mainWnd.DestroyWindow(); };
   services.minimiseMainWindow = [this] { mainWnd.ShowWindow(plat::SW_MINIMIZE); };
+  services.openQuery = [this](int kind, int question) { OpenQuery(kind, question); };
+  services.queryResult = [this] { return GetQueryResult(); };
 }
 
 // The draw thread reads most of the object: it ends before any member goes.

@@ -19,6 +19,7 @@
 #include "app/kg_drawing.h"
 #include "app/language.h"
 #include "app/main_wnd.h"
+#include "app/query_state.h"
 #include "app/render_snapshot.h"
 #include "app/resource_media.h"
 #include "app/resource_table.h"
@@ -123,6 +124,14 @@ class CQuillon : public CApp {
   bool ShareScreenshot();
   ShareLibrary shareLibrary;
   bool shareAvailable = false;
+
+  // --- the yes/no question (query.cpp; its screen, stage 12, is the screens' query.cpp)
+  // Pushes the current stage and makes stage 12 current from its sub-state 0, unanswered.
+  void OpenQuery(int32_t type, int32_t question);
+  // The last question's answer (1 yes, 0 no, -1 none), readable until the next is opened.
+  int32_t GetQueryResult() const { return query.result; }
+  void RunQueryStage();
+  QueryState query;
 
   // --- run loop and frame timer (run_loop.cpp)
   int Run(void* instance, void* previous, char* commandLine, int show);

@@ -1,0 +1,123 @@
+// The frame composition's fixture (the application object with its software device on a
+// headless 1280x720 window) run frame by frame through the real dispatcher and draw thread, with
+// the input word and pointer set by the test, pictures read by member name from the test's
+// folder, and the system voices and effect stops recorded.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/quillon.h"
+#include "platform/dialog/dialog_testing.h"
+#include "platform/input/input.h"
+#include "platform/text/text.h"
+#include "tests/app/compose_fixture.h"
+#include "tests/media/graphics/texture_test_util.h"
+#include "tests/support/test_env.h"
+
+namespace screentest {
+
+// Pictures come from files of the folder named as the member; a member without a file fails.
+class FolderMedia : public ResourceMedia {
+ public:
+  explicit FolderMedia(std::filesystem::path folder) : m_folder(std::move(folder)) {}
+  bool LoadKG(CDD9Texture& texture, CD3D9* device, const char* member, const char*) override {
+    loads.emplace_back(member);
+    const std::filesystem::path file = m_folder / member;
+    if (!std::filesystem::exists(file)) return false;
+    return texture.LoadKG(device, file.string().c_str(), nullptr, false);
+  }
+  std::vector<std::string> loads;
+
+ private:
+  std::filesystem::path m_folder;
+};
+
+class ScreenTest : public composetest::ComposeTest {
+ protected:
+  void SetUp() override {
+    ComposeTest::SetUp();
+    media = std::make_unique<FolderMedia>(dir.path());
+    app->mainWindow = window;
+    app->media = media.get();
+    // The screen-size targets the object set-up makes for captures.
+    for (int slot : {45, 46})
+      ASSERT_TRUE(app->images[slot].Create(&app->d3d, 1280, 720, false, true));
+    GameServices& s = app->services;
+    s.pollInput = [this] {
+      app->prevInputBits = app->inputBits;
+      app->inputBits = input;
+      app->cursorX = pointerX;
+      app->cursorY = pointerY;
+    };
+    s.playSystemVoice = [this](int event) { voices.push_back(event); };
+    s.stopEffect = [this] { ++effectStops; };
+  }
+  void TearDown() override {
+    app->WaitForDrawThread();
+    ComposeTest::TearDown();
+    plat::headless_clear_message_boxes();
+  }
+
+  // A picture of one colour for a member name.
+  void Picture(const std::string& member, int w, int h, uint32_t argb) {
+    testenv::write_file(dir.path() / member,
+                        texturetest::KGFromPixels(w, h, std::vector<uint32_t>(size_t(w) * h, argb)));
+  }
+  // The full-screen background picture of one colour, replacing the one before.
+  void Background(uint32_t argb) {
+    app->WaitForDrawThread();
+    app->surfaces[0].Release();
+    FlatBackground(argb);
+  }
+  // A pixel of an image slot's picture, drawn whole over a cleared target.
+  uint32_t SlotPixel(int32_t slot, int x, int y) {
+    app->d3d.GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF00FF00u, 0, 0);
+    if (!app->images[slot].Draw(nullptr, nullptr, false)) return 0;
+    return At(x, y);
+  }
+  void Step(int frames = 1) {
+    for (int i = 0; i < frames; ++i) {
+      app->UpdateGameStage();
+      app->WaitForDrawThread();
+    }
+  }
+  // Holds the bits for two frames, then lets them go for two more.
+  void Press(uint32_t bits) {
+    input |= bits;
+    Step(2);
+    input &= ~bits;
+    Step(2);
+  }
+  void Click(int x, int y) {
+    pointerX = x;
+    pointerY = y;
+    Step(2);
+    Press(kInputLeft);
+  }
+  // The used sprites of a layer by index.
+  std::vector<int> UsedSprites(int layer) {
+    std::vector<int> out;
+    for (int i = 0; i < kSpriteCount; ++i)
+      if (app->GetSprite(layer, i)->used) out.push_back(i);
+    return out;
+  }
+  std::vector<std::string> BoxTexts() {
+    std::vector<std::string> out;
+    for (const plat::MessageBoxRecord& b : plat::headless_message_boxes())
+      out.push_back(plat::utf16_to_utf8(b.text));
+    return out;
+  }
+
+  std::unique_ptr<FolderMedia> media;
+  uint32_t input = 0;
+  int32_t pointerX = 0, pointerY = 0;
+  std::vector<int> voices;
+  int effectStops = 0;
+};
+
+}  // namespace screentest
