@@ -147,6 +147,24 @@ bool set_backend(Backend b) {
 }
 
 void native_moved(WindowHandle w, int client_x, int client_y) {
+  Rect proposed;
+  {
+    Lock lock(g_state);
+    if (!is_live_locked(w)) return;
+    proposed.left = client_x - w->frame.left;
+    proposed.top = client_y - w->frame.top;
+    proposed.right = proposed.left + w->window.width();
+    proposed.bottom = proposed.top + w->window.height();
+  }
+  // The window procedure may keep a dragged window in bounds: the window then goes where it
+  // says (the desktop reports a move only once it has happened).
+  Rect asked = proposed;
+  send_message(w, WM_MOVING, 0, reinterpret_cast<LParam>(&asked));
+  if (asked.left != proposed.left || asked.top != proposed.top ||
+      asked.right != proposed.right || asked.bottom != proposed.bottom) {
+    move_window(w, asked.left, asked.top, asked.width(), asked.height(), false);
+    return;
+  }
   LParam lp;
   {
     Lock lock(g_state);

@@ -1,6 +1,7 @@
 // The main window on a real display (a virtual one of its own): it opens at the configured
 // client size, Alt+Enter pressed on the keyboard takes it to the scaled borderless window with
-// black bars around the picture, and a second Alt+Enter brings the framed window back.
+// black bars around the picture, a second Alt+Enter brings the framed window back, and with the
+// move limit a window moved over the monitor's edge comes back inside.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -165,6 +166,18 @@ TEST_F(MainWndSdlTest, OpensAtItsSizeAndAltEnterTogglesTheScaledWindowWithBars) 
     return client.width() == 1280 && client.height() == 720;
   }));
   EXPECT_NE(plat::get_window_style(w) & plat::WS_CAPTION, 0u);
+
+  // Dragged out over the left edge with the move limit on, it comes back inside the monitor.
+  app->mainWnd.moveLimit = 1;
+  // The mode changes may have given the window a new native window.
+  const std::string framed = XWindowId(title);
+  ASSERT_FALSE(framed.empty());
+  ASSERT_EQ(testenv::run("xdotool windowmove " + framed + " -300 100"), 0);
+  plat::Rect frame;
+  ASSERT_TRUE(PumpUntil([&] {
+    plat::get_window_rect(w, &frame);
+    return frame.left == 0 && frame.top > 50;
+  })) << frame.left << "," << frame.top;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/window/window_internal.h"
 #include "platform/window/window_testing.h"
 
 namespace {
@@ -20,11 +21,17 @@ struct Seen {
 thread_local std::vector<Seen>* g_log = nullptr;
 thread_local plat::LResult g_nccreate_result = 1;
 thread_local plat::LResult g_create_result = 0;
+thread_local bool g_pin_moves = false;  // WM_MOVING puts the window at (0, 0)
 
 plat::LResult logging_proc(plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::LParam lp) {
   if (g_log) g_log->push_back({m, wp, lp});
   if (m == plat::WM_NCCREATE) return g_nccreate_result;
   if (m == plat::WM_CREATE) return g_create_result;
+  if (m == plat::WM_MOVING && g_pin_moves) {
+    auto* r = reinterpret_cast<plat::Rect*>(lp);
+    *r = {0, 0, r->width(), r->height()};
+    return 0;
+  }
   if (m == plat::WM_PAINT) {
     plat::begin_paint(w, nullptr);
     plat::end_paint(w);
@@ -311,6 +318,32 @@ TEST_F(WindowTest, FramePresentedFromAnotherThreadIsKeptAsPresented) {
   ASSERT_TRUE(plat::last_presented_rect(w, &dest));
   EXPECT_EQ(dest.top, 40);
   EXPECT_EQ(dest.height(), 640);
+}
+
+TEST_F(WindowTest, ADesktopMoveGoesWhereTheWindowProcedureKeepsIt) {
+  plat::WindowHandle w = make(640, 480);
+  plat::Rect before, after;
+  ASSERT_TRUE(plat::get_window_rect(w, &before));
+  plat::Point origin{0, 0};
+  plat::client_to_screen(w, &origin);
+  // Unchanged by the procedure: the window is where the desktop put it.
+  plat::native_moved(w, origin.x + 30, origin.y + 20);
+  ASSERT_TRUE(plat::get_window_rect(w, &after));
+  EXPECT_EQ(after.left, before.left + 30);
+  EXPECT_EQ(after.top, before.top + 20);
+  EXPECT_EQ(after.width(), before.width());
+  g_pin_moves = true;
+  log_.clear();
+  plat::native_moved(w, origin.x + 70, origin.y + 90);
+  g_pin_moves = false;
+  ASSERT_TRUE(plat::get_window_rect(w, &after));
+  EXPECT_EQ(after.left, 0);
+  EXPECT_EQ(after.top, 0);
+  EXPECT_EQ(after.width(), before.width());
+  EXPECT_EQ(after.height(), before.height());
+  ASSERT_GE(messages().size(), 2u);
+  EXPECT_EQ(messages()[0], plat::WM_MOVING);
+  EXPECT_EQ(messages()[1], plat::WM_MOVE);
 }
 
 TEST_F(WindowTest, BlackFillsLastUntilTheNextFrame) {
