@@ -2,10 +2,12 @@
 #include "scenario/scenario_services.h"
 
 #include "app/quillon.h"
+#include "scenario/script.h"
 
 void AttachScenarioServices(CQuillon& app) {
   GameServices& s = app.services;
   s.clearMessageText = [&app] { app.ClearMessageText(); };
   s.showStatusBar = [&app](bool shown) { app.ShowStatusBar(shown); };
   s.hideStatusBar = [&app] { app.HideStatusBar(); };
+  AttachScript(app);
 }

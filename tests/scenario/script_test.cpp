@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "scenario/scenario_services.h"
 #include "tests/scenario/scenario_fixture.h"
 
 namespace {
@@ -429,6 +430,17 @@ TEST_F(ScriptCursor, EmptyListEndsAtOnce) {
   ASSERT_TRUE(script->Load(0, 0, 0));
   EXPECT_EQ(script->NextCommand(), nullptr);
   EXPECT_EQ(script->GetCurrentCommand(), nullptr);
+}
+
+TEST_F(ScriptCursor, ScenarioServicesAttachTheScript) {
+  auto fresh = std::make_unique<CQuillon>();
+  EXPECT_EQ(GetScript(*fresh), nullptr);
+  AttachScenarioServices(*fresh);
+  ASSERT_NE(GetScript(*fresh), nullptr);
+  fresh->script->SetArchive("other.fpk");
+  EXPECT_STREQ(GetScript(*fresh)->archiveName.GetString(), "data.fpk");
+  fresh->script->SetLanguage("ja");
+  EXPECT_STREQ(GetScript(*fresh)->language.GetString(), "ja");
 }
 
 TEST_F(ScriptCursor, PositionForTheSaveServices) {

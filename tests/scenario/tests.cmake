@@ -1,3 +1,4 @@
-# The install trees of these tests are built with the fpk and kg tools.
+# The install trees of these tests are built with the fpk and kg tools; the reader's tables use
+# hand-written files, and one test reads the demo's files as the scenario tool writes them.
 set(TEST_DEPS scenario)
-cmake_language(DEFER CALL add_dependencies test_scenario fpk kg)
+cmake_language(DEFER CALL add_dependencies test_scenario fpk kg scenario_tool)

@@ -1,0 +1,25 @@
+# The demo's scenario, compiled from demo.scn into the scenario files that the demo's data.fpk
+# holds: DEMO_SCENARIO_MEMBERS lists them (under DEMO_SCENARIO_DIR) for the archive's rule, which
+# includes this file. A part or act added to the source adds its files here.
+set(DEMO_SCENARIO_DIR "${CMAKE_BINARY_DIR}/demo/scenario_files" CACHE INTERNAL "")
+set(names ACT_A.DAT)
+foreach(lang EN ja ja_alt)
+  list(APPEND names ACT_A_${lang}.DAT ACT_A_${lang}.TXD ACT_A_${lang}.PTR)
+endforeach()
+list(APPEND names A0000_00.spt A0000_01.spt A0000_02.spt A0000_03.spt)
+set(members)
+foreach(n ${names})
+  list(APPEND members "${DEMO_SCENARIO_DIR}/${n}")
+endforeach()
+set(DEMO_SCENARIO_MEMBERS ${members} CACHE INTERNAL "")
+# The list, for the test that holds it against what the tool writes.
+string(REPLACE ";" "\n" listed "${names}")
+file(WRITE "${CMAKE_BINARY_DIR}/demo/scenario_members.txt" "${listed}\n")
+
+set(source "${CMAKE_CURRENT_LIST_DIR}/demo.scn")
+add_custom_command(OUTPUT ${DEMO_SCENARIO_MEMBERS}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf "${DEMO_SCENARIO_DIR}"
+  COMMAND scenario_tool build -d "${DEMO_SCENARIO_DIR}" "${source}"
+  DEPENDS scenario_tool "${source}"
+  COMMENT "demo: scenario files")
+add_custom_target(demo_scenario ALL DEPENDS ${DEMO_SCENARIO_MEMBERS})
