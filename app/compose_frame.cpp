@@ -170,7 +170,7 @@ bool CQuillon::DrawMovieInScene() {
 
 void CQuillon::DrawBackground() {
   d3d.SetRenderToTexture(false);
-  const int32_t x = drawCopy.game.effectValues[0], y = drawCopy.game.effectValues[1];
+  const int32_t x = drawCopy.game.bgOffsetX, y = drawCopy.game.bgOffsetY;
   if (drawCopy.settings.backgroundIsMovie) DrawMovieBackground();
   else if (drawCopy.settings.customViewport) DrawViewportBackground(x, y);
   else DrawPlainBackground(x, y);
@@ -405,15 +405,6 @@ void CQuillon::DrawWindowFrame() {
 }
 
 // --- screen capture -----------------------------------------------------------------------------
-
-bool CQuillon::CaptureScreen(int32_t slot) {
-  CDD9Texture* target = ImageSlot(slot);
-  if (!target) return false;
-  WaitForDrawThread();
-  CDD9Surface picture;
-  if (!d3d.CaptureScreen(&picture)) return false;
-  return target->CopyFromSurface(&picture, nullptr);
-}
 
 void CQuillon::SnapshotScreen() {
   CDD9Texture& slot = images[kSlotCapture];

@@ -132,7 +132,9 @@ bool CQuillon::SaveGame(int32_t slot, const char* caption, const char* fileName)
   GameSaveRecord record;
   BuildSaveRecord(&record, slot, caption);
   char extraName[kMaxPath];
-  if (game.novelMode && GetExtraDataFileName(slot, extraName, sizeof extraName))
+  const bool named = fileName ? GetExtraDataFileName(fileName, slot, extraName, sizeof extraName)
+                               : GetExtraDataFileName(slot, extraName, sizeof extraName);
+  if (game.novelMode && named)
     record.hasExtraData = WriteExtraData(extraName) ? 1 : 0;
 
   uint8_t entry[kSaveEntrySize];
@@ -170,7 +172,9 @@ bool CQuillon::LoadGame(int32_t slot, const char* fileName) {
     return SaveFailed(kMessageCorrupted);
 
   char extraName[kMaxPath];
-  if (record.hasExtraData == 1 && GetExtraDataFileName(slot, extraName, sizeof extraName))
+  const bool named = fileName ? GetExtraDataFileName(fileName, slot, extraName, sizeof extraName)
+                               : GetExtraDataFileName(slot, extraName, sizeof extraName);
+  if (record.hasExtraData == 1 && named)
     ReadExtraData(extraName);
   const bool glow = RestoreSavedScene(record);
   for (uint32_t i = 20; i < uint32_t(kScriptFlagCount); ++i) SetFlag(i, record.flags[i]);

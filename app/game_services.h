@@ -38,10 +38,9 @@ struct GameServices {
   // drawBusy.notify_all(); false when it cannot start.
   std::function<bool()> startDrawThread;
   // The frame snapshot's collaborators: the top button context's text order (0, 1, 2) and its
-  // buttons' draw items, the viewport animation, the KG cut-in and its items.
+  // buttons' draw items, the KG cut-in and its items.
   std::function<int32_t()> topContextTextOrder;
   std::function<void()> addTopContextButtons;
-  std::function<void()> advanceViewport;
   std::function<bool()> kgCutInRunning;
   std::function<void()> drawKgCutIn;
   // The draw thread's collaborators: the novel-mode page (count -1: all) and the picture of a
@@ -84,6 +83,7 @@ struct GameServices {
   std::function<void()> stageHandlers[kStageCount];
   std::function<bool()> starsRunning, petalsRunning, effectActive;
   std::function<void()> updateStars, updatePetals, updateEffect;
+  std::function<void()> stopStars, stopPetals;
   std::function<void()> stopEffect;
   std::function<void(int slot)> clearKgSlot;
   std::function<void()> clearMessageText;

@@ -88,7 +88,7 @@ struct GameState {
   int32_t bgcvId = 0;
   int32_t faceId = 0;
   int32_t windowValue = 0;
-  int32_t effectValues[2] = {};  // screen-effect offsets
+  int32_t bgOffsetX = 0, bgOffsetY = 0;  // the background's shift by screen effects
   uint8_t novelMode = 0;
   int32_t accumulator = 0;
   int32_t flags[kScriptFlagCount] = {};

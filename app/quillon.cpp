@@ -15,6 +15,10 @@ CQuillon::CQuillon() {
   };
   services.findPictureCharacter = [this](const char* keyword) { return spChara.Find(keyword); };
   services.snapshotFrame = [this] { SnapshotFrame(); };
+  services.clearKgSlot = [this](int slot) { ClearKGSlot(slot); };
+  services.effectActive = [this] { return IsEffectActive(); };
+  services.updateEffect = [this] { UpdateEffect(); };
+  services.stopEffect = [this] { StopEffect(); };
   services.buildFonts = [this] { return BuildFonts(); };
   services.setCursor = [this](int index) { ShowCursorShape(index); };
   services.loadBgm = [this](int32_t id) { return LoadBGM(id); };

@@ -13,6 +13,7 @@
 #include "app/config.h"
 #include "app/decoration.h"
 #include "app/draw_worker.h"
+#include "app/effect_state.h"
 #include "app/game_services.h"
 #include "app/game_state.h"
 #include "app/image_cache.h"
@@ -35,6 +36,7 @@
 #include "app/startup_definition.h"
 #include "app/string_table.h"
 #include "app/system_data.h"
+#include "app/viewport.h"
 #include "foundation/format.h"
 #include "foundation/km_app.h"
 #include "foundation/km_string.h"
@@ -61,6 +63,9 @@ constexpr int32_t kImageSlotCount = 90;
 
 // The game's own name: the title key of the data files, the application and lock name.
 constexpr char kTitleKey[] = "DUVARURIDAZO";
+
+// The return-point file of a play: "rs%08x.dat" of its file id.
+std::string ReturnPointFile(uint32_t fileId);
 
 class CQuillon : public CApp {
  public:
@@ -271,8 +276,6 @@ class CQuillon : public CApp {
   void SetDrawPaused(bool paused);
   // Image slot 57 as a screen-size picture of the current frame.
   void SnapshotScreen();
-  // The device's current picture into an image slot, once no draw runs.
-  bool CaptureScreen(int32_t slot);
 
   // --- graphics start-up and screen-mode change (graphics_startup.cpp)
   // The display scans, the mode to start in (asking when the wanted one is missing), the
@@ -298,7 +301,6 @@ class CQuillon : public CApp {
   void ResetMessageWindowLayout();
   // No mode icon afterwards; the window's buttons follow while "Message" is the top context.
   void ShowMessageWindow(bool shown);
-  EffectState effect;
   StatusBarState statusBar;
   BacklogList backlog;
 
@@ -373,8 +375,6 @@ class CQuillon : public CApp {
   bool LoadVideo(int32_t id);
   bool LoadSpecialCG(int32_t id, int32_t index);
   void WaitForDrawThreadIdle(int32_t unused) const;
-  // The background viewport back to the whole logical screen.
-  void ResetViewport();
 
   // --- graphics device, pictures, movies and sound channels the loaders fill
   CD3D9 d3d;
@@ -389,9 +389,6 @@ class CQuillon : public CApp {
   COGGS cv;
   CSoundWrap bgcv;
   uint8_t movieBackground = 0;  // the background is a movie of wmReader
-  // The part of the background picture stretched over the screen, when customViewport is set.
-  plat::Rect viewport{0, 0, 1280, 720};
-  uint8_t customViewport = 0;
   plat::WindowHandle mainWindow = nullptr;  // the game window, once it is made
   // What the loaders load through; tests put a recorder here.
   ResourceMedia* media = &ResourceMedia::Direct();
@@ -506,14 +503,80 @@ class CQuillon : public CApp {
   SST specialScenes;
   CSPChara spChara;
 
-  // --- script flags and standing-character placement of the scenario (script_flags.cpp)
-  // Flags 0..19 read their persistent copy; an index above 999 shows a box and gives -1.
-  int32_t GetFlag(uint32_t index);
-  // Flags 0..19 also set their persistent copy; an index above 999 shows a box.
-  void SetFlag(uint32_t index, int32_t value);
-  // Puts the picture into the slot already at that position, else the first free one, and
-  // draws it last; false with a box when all six are taken.
+  // --- script flags, accumulator and operands (script_flags.cpp)
+  // Flags 0..19 read their persistent copy; an index outside 0..999 (compared unsigned) shows
+  // a box and gives -1.
+  int32_t GetFlag(int32_t index);
+  // Flags 0..19 also set their persistent copy; an index outside 0..999 shows a box.
+  void SetFlag(int32_t index, int32_t value);
+  void SetAccumulator(int32_t value);
+  // kind 0: flag value (-1 the accumulator; 1000 and above fails), kind 1: value itself; other
+  // kinds fail. *out is 0 unless resolved; a failure has shown its box.
+  bool ResolveOperand(int32_t kind, int32_t value, int32_t* out);
+
+  // --- standing-character slots (kg_slots.cpp)
+  // Puts the picture into the used slot at that position, else the first free one, and draws
+  // it last; false with a box when all six are taken.
   bool SetKG(int32_t imageId, int32_t position, int32_t flags);
+  // Slots 0..5; any other value does nothing.
+  void ClearKGSlot(int32_t slot);
+  // The timed change of the character at position to newPosition and imageId (-1: keep the
+  // picture); false with a box when no character stands there.
+  bool ChangeKG(int32_t position, int32_t newPosition, int32_t imageId);
+  // A used slot is still on its way to a target position (what the change waits wait for).
+  bool KGChangeRunning() const;
+  // The length of the next change from flag 44 (consumed), 30 frames when it is 0.
+  int32_t GetKGChangeFrames();
+  int32_t ScaleForQuickEffects(int32_t frames) const;
+  // Effects run at a quarter of their length: switched off, or while skipping when so set.
+  bool QuickEffects() const;
+
+  // --- script viewport (viewport.cpp)
+  void ResetViewport();
+  // The whole screen resets; any other rectangle is kept as given.
+  void SetViewport(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  // frames 0 takes 15.
+  void AnimateViewport(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t frames);
+  // The view flag 30 names; a number outside 0..996 shows a box and changes nothing.
+  void SetViewportFromFlags();
+  // The view of flags first..first+3 (whole below 100) at once, or animated over ms; flag 30
+  // becomes first. False with a box for a first outside 0..996.
+  bool SetViewportByFlag(int32_t first);
+  bool AnimateViewportByFlag(int32_t first, int32_t ms);
+  // A batch showed a new background: the view is whole and flag 30 0 unless the batch kept the
+  // view, which then jumps to the flags v (flag 30 read before the load) name.
+  void FollowNewBackgroundViewport(bool kept, int32_t v);
+  // The animation's step for a drawn frame (the snapshot).
+  void AdvanceViewport();
+  plat::Rect WholeScreen() const;
+  // The part of the background picture stretched over the screen, when customViewport is set.
+  plat::Rect viewport{0, 0, 1280, 720};
+  uint8_t customViewport = 0;
+  ViewportAnimation viewportAnim;
+
+  // --- screen effects (screen_effect.cpp)
+  // Clears the record and starts type for frames; the starter adds its sprites afterwards.
+  void StartEffect(int32_t type, int32_t frames);
+  // Stops the particles and the running effect, freeing its sprites and pictures.
+  void StopEffect();
+  void StopSceneEffect();
+  // The step of one frame; stops the effect at its end or when effects are skipped.
+  void UpdateEffect();
+  bool IsEffectActive() const;
+  bool IsEffectSkipped() const;
+  // Flag 41's milliseconds as frames (consumed), else defaultFrames.
+  int32_t GetEffectDuration(int32_t defaultFrames);
+  // The last composed frame into an image slot, once no draw runs; false leaves the slot.
+  bool CaptureScreen(int32_t slot);
+  EffectState effect;
+
+  // --- return points (return_points.cpp): snapshots of a play in "rs%08x.dat" by flag 33,
+  // numbered by flag 32.
+  bool HasReturnPoint() const;
+  void AdvanceReturnPoint();
+  // Index 160 or above writes nothing and reports nothing.
+  bool SaveReturnPoint();
+  bool LoadReturnPoint(uint32_t fileId, int32_t index);
 
   // --- scenario engine: text variables (scenario/text_variables.cpp)
   // "@flagN@", "@zenflagN@" (full-width digits) and "@playername@" replaced by their values;
@@ -572,6 +635,9 @@ class CQuillon : public CApp {
   bool DeleteThumbnail(int32_t slot);
   bool CopyThumbnail(int32_t destination, int32_t source);
   bool GetExtraDataFileName(int32_t slot, char* out, size_t size) const;
+  // The novel page of a record of another record file lies beside it, named after that file
+  // and the number ("rs0000002a.dat", 3: "rs0000002a_003.exd"), never in a slot's file.
+  bool GetExtraDataFileName(const char* recordFile, int32_t record, char* out, size_t size) const;
   // A name without a folder lies in the save folder.
   bool WriteExtraData(const char* fileName);
   bool ReadExtraData(const char* fileName);
@@ -670,6 +736,11 @@ class CQuillon : public CApp {
   void DrawKGPicture(CDD9Texture& texture, const KGDrawCommand& command, bool keepTint);
   void DrawMessageWindow();
   void DrawWindowFrame();
+  // Effect steps (screen_effect.cpp) and viewport steps (viewport.cpp).
+  void StepPushSlide(Sprite* sprite, uint32_t e, uint32_t d);
+  void StepShake(uint32_t e, uint32_t d);
+  plat::Rect ViewportFlags(int32_t first);
+  void ShowViewportOfFlag(int32_t v);
   // Frame steps (frame.cpp).
   void UpdateCursor();
   void HandleModeKey();

@@ -21,11 +21,6 @@ bool IsPictureExtension(const char* ext) {
 
 }  // namespace
 
-void CQuillon::ResetViewport() {
-  viewport = plat::Rect{0, 0, env.screenWidth, env.screenHeight};
-  customViewport = 0;
-}
-
 void CQuillon::WaitForDrawThreadIdle(int32_t) const {
   WaitForDrawThread();
 }

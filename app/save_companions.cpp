@@ -1,6 +1,8 @@
 // The two companion files of a save slot: the thumbnail "thumb%03d.thm" (JPEG) and the extra
 // data "ex%03d.exd" with the novel-mode page. Each is written whole in one step.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,15 @@ bool CQuillon::CopyThumbnail(int32_t destination, int32_t source) {
 bool CQuillon::GetExtraDataFileName(int32_t slot, char* out, size_t size) const {
   if (!ValidSlot(slot) || !out) return false;
   return std::snprintf(out, size, "ex%03d.exd", int(slot)) < int(size);
+}
+
+bool CQuillon::GetExtraDataFileName(const char* recordFile, int32_t record, char* out,
+                                    size_t size) const {
+  if (!ValidSlot(record) || !recordFile || !out) return false;
+  const char* dot = std::strrchr(recordFile, '.');
+  const char* folder = std::max(std::strrchr(recordFile, '/'), std::strrchr(recordFile, '\\'));
+  const size_t stem = dot && dot > folder ? size_t(dot - recordFile) : std::strlen(recordFile);
+  return std::snprintf(out, size, "%.*s_%03d.exd", int(stem), recordFile, int(record)) < int(size);
 }
 
 bool CQuillon::WriteExtraData(const char* fileName) {

@@ -1,6 +1,6 @@
-// The scenario engine's state that the object set-up resets before a run: the running screen
-// effect, the status bar's part sprites and the backlog of message pages. The scenario layer
-// gives them their behaviour; here they are only the records.
+// The scenario engine's state that the object set-up resets before a run (with the running
+// screen effect of effect_state.h): the status bar's part sprites and the backlog of message
+// pages. The scenario layer gives them their behaviour; here they are only the records.
 #pragma once
 
 #include <cstdint>
@@ -10,16 +10,6 @@
 #include "app/game_state.h"
 #include "app/render_snapshot.h"
 #include "foundation/km_string_u.h"
-
-// The one screen effect that may run.
-struct EffectState {
-  uint8_t active = 0;
-  uint32_t startFrame = 0, endFrame = 0;
-  int32_t type = 0;
-  int32_t params[8] = {};
-  int32_t spriteIds[32] = {};
-  int32_t spriteLayer = 0;
-};
 
 // The date, place and time bar: its nine part slots hold layer-1 sprite numbers, -1 none, with
 // the x of each part shown and folded.

@@ -130,7 +130,7 @@ bool CQuillon::SnapshotFrame() {
   drawCopy.lowerItems.clear();
   drawCopy.upperItems.clear();
   drawCopy.game = game;
-  CallService(services.advanceViewport);
+  AdvanceViewport();
 
   for (const Sprite& s : sprites0) AddSpriteDrawItems(&s, 0);
   if (textOrder == 2) CallService(services.addTopContextButtons);

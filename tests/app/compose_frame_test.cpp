@@ -158,8 +158,8 @@ TEST_F(ComposeTest, ViewportStretchesItsPartOfThePictureByEitherCopyMethod) {
                                     << c.viewport.right);
     app->env.copyMethod = c.method;
     app->viewport = c.viewport;
-    app->drawCopy.game.effectValues[0] = c.dx;
-    app->drawCopy.game.effectValues[1] = c.dy;
+    app->drawCopy.game.bgOffsetX = c.dx;
+    app->drawCopy.game.bgOffsetY = c.dy;
     app->d3d.GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF00FF00u, 0, 0);
     Compose();
     EXPECT_EQ(c.atLeft, At(10, 360));
@@ -178,8 +178,8 @@ TEST_F(ComposeTest, PlainBackgroundOffsetsClipTheSource) {
                {-100, -50, 1279, 719, 0xFF00FF00u}, {-100, -50, 1170, 660, kBackground}};
   for (const Case& c : cases) {
     app->d3d.GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF00FF00u, 0, 0);
-    app->drawCopy.game.effectValues[0] = c.x;
-    app->drawCopy.game.effectValues[1] = c.y;
+    app->drawCopy.game.bgOffsetX = c.x;
+    app->drawCopy.game.bgOffsetY = c.y;
     Compose();
     EXPECT_EQ(c.expected, At(c.px, c.py));
   }

@@ -136,7 +136,7 @@ TEST_F(StageTest, ResetGameStateValues) {
   g.subState[5] = 3;
   g.bgmLoop = 1;
   g.faceId = 12;
-  g.effectValues[1] = 4;
+  g.bgOffsetY = 4;
   g.novelMode = 1;
   g.accumulator = 77;
   g.flags[500] = 6;
@@ -163,7 +163,7 @@ TEST_F(StageTest, ResetGameStateValues) {
   // Kept.
   EXPECT_EQ(g.bgmLoop, 1);
   EXPECT_EQ(g.faceId, 12);
-  EXPECT_EQ(g.effectValues[1], 4);
+  EXPECT_EQ(g.bgOffsetY, 4);
   EXPECT_EQ(g.novelMode, 1);
   EXPECT_EQ(g.accumulator, 77);
   EXPECT_EQ(g.flags[500], 6);

@@ -1,0 +1,41 @@
+// EffectState: the one screen effect that runs at a time, made of sprites, image slots 43 and
+// 44, the background offset and the effect sprite.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+constexpr int kEffectSpriteCount = 32;
+constexpr int kEffectParamCount = 8;
+
+// Image slots that belong to the effect while it runs, and the captures it draws from.
+constexpr int32_t kEffectPictureSlot = 43;
+constexpr int32_t kEffectMaskSlot = 44;
+constexpr int32_t kEffectCaptureSlot = 45;
+constexpr int32_t kEffectSecondCaptureSlot = 46;
+// The work surface that holds a copy of the background for the push slide.
+constexpr int kEffectWorkSurface = 2;
+
+// Effect types with a step of their own each frame.
+enum EffectType : int32_t {
+  kEffectCrossFade = 1,
+  kEffectMaskTransition = 2,
+  kEffectWave = 6,
+  kEffectPushSlide = 11,
+  kEffectShake = 12,
+  kEffectWhiteFlash = 14,
+  kEffectSpotlight = 16,
+  kEffectSpecialPicture = 23,
+  kEffectScreenFlash = 27,
+};
+
+struct EffectState {
+  EffectState() { std::fill(std::begin(spriteIds), std::end(spriteIds), -1); }
+  uint8_t active = 0;
+  uint32_t startFrame = 0;
+  uint32_t endFrame = 0;  // the effect ends once the counter is past it
+  int32_t type = 0;
+  int32_t params[kEffectParamCount] = {};
+  int32_t spriteIds[kEffectSpriteCount];  // -1 none
+  int32_t spriteLayer = 0;                // of every sprite in spriteIds
+};

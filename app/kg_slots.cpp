@@ -1,0 +1,128 @@
+// The six standing-character slots as the scenario drives them: placing a character, clearing a
+// slot, the timed change of picture and position, and the lengths of changes.
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "app/quillon.h"
+#include "app/script_flags.h"
+
+namespace {
+
+constexpr int32_t kDefaultChangeFrames = 30;
+constexpr uint32_t kGlowPeriodFrames = 60;
+
+// Takes slot out of the drawing order; the later entries move up and the last becomes -1.
+void RemoveFromOrder(int32_t (&order)[kKGSlotCount], int32_t slot) {
+  int32_t* end = std::remove(order, order + kKGSlotCount, slot);
+  std::fill(end, order + kKGSlotCount, -1);
+}
+
+}  // namespace
+
+bool CQuillon::SetKG(int32_t imageId, int32_t position, int32_t flags) {
+  int slot = -1;
+  for (int i = 0; i < kKGSlotCount && slot < 0; ++i)
+    if (kgSlots[i].used && game.kgPosition[i] == position) slot = i;
+  for (int i = 0; i < kKGSlotCount && slot < 0; ++i)
+    if (!kgSlots[i].used) slot = i;
+  if (slot < 0) {
+    ShowSystemErrorByKey("scrTooManyKG", imageId, position);
+    return false;
+  }
+  KGSlot& k = kgSlots[slot];
+  if (game.kgImage[slot] != -1) {
+    game.kgImage[slot] = -1;
+    k.used = 0;
+  }
+  // A slot is drawn last when placed: out of its place in the order, appended after the others.
+  RemoveFromOrder(game.kgOrder, slot);
+  game.kgImage[slot] = imageId;
+  game.kgPosition[slot] = position;
+  game.kgFlags[slot] = flags;
+  k.used = 1;
+  k.imageId = imageId;
+  k.position = position;
+  k.shake = (flags & 0x1) ? 1 : 0;
+  k.glow = (flags & 0x2) ? 1 : 0;
+  if (k.glow) {
+    k.glowStart = tick;
+    k.glowPeriod = kGlowPeriodFrames;
+  }
+  k.nextImageId = -1;
+  k.targetPosition = -1;
+  k.transition = 0;
+  k.imageType = GetImageType(imageId);
+  k.scenarioFlag = 0;
+  k.scenarioValue = -1;
+  k.decoId = -1;
+  for (int32_t& entry : game.kgOrder) {
+    if (entry == -1) {
+      entry = slot;
+      break;
+    }
+  }
+  return true;
+}
+
+void CQuillon::ClearKGSlot(int32_t slot) {
+  if (uint32_t(slot) >= uint32_t(kKGSlotCount)) return;
+  game.kgImage[slot] = -1;
+  game.kgPosition[slot] = -1;
+  KGSlot& k = kgSlots[slot];
+  k.used = 0;
+  k.position = -1;
+  k.transition = 0;
+  k.shake = 0;
+  k.glow = 0;
+  k.scenarioValue = -1;
+  RemoveFromOrder(game.kgOrder, slot);
+}
+
+bool CQuillon::ChangeKG(int32_t position, int32_t newPosition, int32_t imageId) {
+  int slot = -1;
+  for (int i = 0; i < kKGSlotCount && slot < 0; ++i)
+    if (game.kgImage[i] != -1 && game.kgPosition[i] == position) slot = i;
+  if (slot < 0) {
+    ShowSystemErrorByKey("scrNoKGDesignatedPos");
+    return false;
+  }
+  KGSlot& k = kgSlots[slot];
+  // A change still under way counts as arrived: the new one starts from its target.
+  if (k.targetPosition != -1) k.position = k.targetPosition;
+  k.targetPosition = newPosition;
+  k.nextImageId = imageId == k.imageId ? -1 : imageId;
+  k.startFrame = tick;
+  k.endFrame = tick + uint32_t(GetKGChangeFrames());
+  k.moveMode = game.flags[kFlagKGMotionStyle];
+  // The game state names the new picture and place at once; the slot takes them at the end.
+  if (imageId != -1) game.kgImage[slot] = imageId;
+  game.kgPosition[slot] = newPosition;
+  return true;
+}
+
+bool CQuillon::KGChangeRunning() const {
+  for (const KGSlot& k : kgSlots)
+    if (k.used && k.targetPosition != -1) return true;
+  return false;
+}
+
+int32_t CQuillon::GetKGChangeFrames() {
+  int64_t frames = kDefaultChangeFrames;
+  const int32_t ms = game.flags[kFlagKGChangeLength];
+  if (ms != 0) {
+    // In 64 bits: a flag above 35,791,394 ms would overflow the product in 32.
+    frames = std::clamp<int64_t>(int64_t(ms) * 60 / 1000, 1, std::numeric_limits<int32_t>::max());
+    game.flags[kFlagKGChangeLength] = 0;
+  }
+  return ScaleForQuickEffects(int32_t(frames));
+}
+
+bool CQuillon::QuickEffects() const {
+  // The system data's byte 296 switches effects off; byte 297 does so while skipping.
+  return system.screenEffects != 0 || (skipMode && system.skipEffects != 0);
+}
+
+int32_t CQuillon::ScaleForQuickEffects(int32_t frames) const {
+  return QuickEffects() ? std::max(frames / 4, 1) : frames;
+}

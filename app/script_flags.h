@@ -1,0 +1,28 @@
+// The script flags whose values the engine itself acts on.
+#pragma once
+
+#include <cstdint>
+
+// Flags 0..19 are global across plays: each has a persistent copy in the system data.
+constexpr int32_t kGlobalFlagCount = 20;
+constexpr int32_t kFlagPlaySerial = 0;      // the next play's return-point file id
+constexpr int32_t kFlagStatusBarSwitch = 20;
+constexpr int32_t kFlagMonth = 21;
+constexpr int32_t kFlagDay = 22;
+constexpr int32_t kFlagStatusBar = 23;      // the status bar is shown
+constexpr int32_t kFlagPlace = 24;
+constexpr int32_t kFlagTimeOfDay = 25;
+constexpr int32_t kFlagMessageStyle = 26;   // 0..3
+constexpr int32_t kFlagExtraButton = 27;    // the extra message-window button is shown
+constexpr int32_t kFlagViewport = 30;       // first of the four viewport flags; < 100 whole
+constexpr int32_t kFlagChoiceLayout = 31;
+constexpr int32_t kFlagReturnIndex = 32;    // the index the next return point is written under
+constexpr int32_t kFlagReturnFile = 33;     // the return-point file id of this play
+constexpr int32_t kFlagVoiceAdvance = 40;   // 1: the page advances when its voice ends
+constexpr int32_t kFlagEffectLength = 41;   // ms of the next effect; consumed
+constexpr int32_t kFlagBgmChangeLength = 42;  // ms of the next BGM change; consumed
+constexpr int32_t kFlagKGMotionStyle = 43;  // motion style of the next standing change
+constexpr int32_t kFlagKGChangeLength = 44;  // ms of the next standing change; consumed
+constexpr int32_t kFlagSceneEffect = 48;    // 0 none, 1 stars, 2 wave, 3 petals, 4 picture
+constexpr int32_t kFlagSceneEffectParam = 49;
+constexpr int32_t kFlagDateChangePicture = 50;

@@ -1,0 +1,59 @@
+// The typical scene's frame (snapshot and composition on the software device at 1280x720) with
+// a custom viewport, a quarter of the background stretched over the screen, beside the same
+// frame showing the whole background; the difference is printed after the table.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include "bench/ratio_reporter.h"
+#include "bench/typical_scene.h"
+
+namespace {
+
+using bench_support::TypicalScene;
+
+void BM_TypicalSceneFrame(benchmark::State& state) {
+  TypicalScene scene;
+  if (!scene.ok) {
+    state.SkipWithError("no device");
+    return;
+  }
+  CQuillon& app = *scene.app;
+  // The work surface the viewport's copy method 1 goes through, as the start-up makes it.
+  app.surfaces[6].CreateOffscreen(&app.d3d, 1280, 720, plat::gpu::kFormatX8R8G8B8, true);
+  if (state.range(0)) app.SetViewport(320, 180, 960, 540);
+  else app.ResetViewport();
+  for (auto _ : state) {
+    ++app.tick;
+    app.drawTick = app.tick;
+    app.SnapshotFrame();
+    app.CaptureDrawSettings();
+    app.ComposeFrame(app.drawCopy.tick);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TypicalSceneFrame)
+    ->ArgNames({"viewport"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  bench_support::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double whole = reporter.item_rate["BM_TypicalSceneFrame/viewport:0/real_time"];
+  const double quarter = reporter.item_rate["BM_TypicalSceneFrame/viewport:1/real_time"];
+  if (whole > 0 && quarter > 0) {
+    const double a = 1000.0 / whole, b = 1000.0 / quarter;
+    std::printf("\ntypical scene, whole background:               %8.3f ms\n", a);
+    std::printf("typical scene, a quarter stretched (viewport):  %8.3f ms\n", b);
+    std::printf("viewport costs %+.3f ms a frame (target at most +2 ms)\n", b - a);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
