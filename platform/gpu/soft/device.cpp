@@ -56,6 +56,21 @@ Rect whole(const Surface::Store& s) {
   return Rect{0, 0, int(s.width), int(s.height)};
 }
 
+// The drawing options of the device: its fast paths and its worker threads, made on first use.
+RasterOptions raster_options(DeviceState& st) {
+  RasterOptions opt;
+  opt.fast_paths = st.fast_paths;
+  opt.max_threads = st.max_threads;
+  if (st.max_threads > 1) {
+    if (!st.pool || st.pool->threads() != st.max_threads) {
+      st.pool = std::make_unique<BandPool>(st.max_threads);
+      st.pool->set_scene(st.in_scene);
+    }
+    opt.pool = st.pool.get();
+  }
+  return opt;
+}
+
 bool is_locked(Surface::Store& s) {
   std::lock_guard<std::mutex> g(s.lock_mutex);
   return s.locked;
@@ -467,7 +482,7 @@ Result Device::stretch_rect(Surface* src, const Rect* src_rect, Surface* dst, co
   if (same_size && s.format == d.format) {
     copy_rows(s, sr, d, dr.left, dr.top);
   } else {
-    resample_rect(s, sr, d, dr, filter);
+    resample_rect(s, sr, d, dr, filter, raster_options(*state_));
   }
   return kOk;
 }
@@ -678,17 +693,7 @@ static Result draw_strip(DeviceState& st, const uint8_t* data, uint32_t stride, 
   rs.blend_op = r[kRsBlendOp];
   rs.cull = r[kRsCullMode];
 
-  RasterOptions opt;
-  opt.fast_paths = st.fast_paths;
-  opt.max_threads = st.max_threads;
-  if (st.max_threads > 1) {
-    if (!st.pool || st.pool->threads() != st.max_threads) {
-      st.pool = std::make_unique<BandPool>(st.max_threads);
-      st.pool->set_scene(st.in_scene);
-    }
-    opt.pool = st.pool.get();
-  }
-  raster_strip(rs, st.scratch.data(), count, opt);
+  raster_strip(rs, st.scratch.data(), count, raster_options(st));
   return kOk;
 }
 

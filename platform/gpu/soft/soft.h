@@ -108,9 +108,10 @@ void raster_strip(const RasterState& state, const RasterVertex* v, int count,
                   const RasterOptions& options);
 
 // Copies src_rect of src into dst_rect of dst with point or linear resampling and format
-// conversion. Both rectangles lie inside their surfaces.
+// conversion, in bands of rows on the options' threads. Both rectangles lie inside their
+// surfaces.
 void resample_rect(const Surface::Store& src, const Rect& src_rect, Surface::Store& dst,
-                   const Rect& dst_rect, TextureFilter filter);
+                   const Rect& dst_rect, TextureFilter filter, const RasterOptions& options);
 
 // Adapters as the device sees them (profiles or the window layer's displays).
 std::vector<AdapterProfile> current_adapters();

@@ -248,6 +248,60 @@ TEST(Copies, StretchRectChecksRectanglesPoolsAndScales) {
   EXPECT_EQ(uint32_t(1 + 16), read_back(d, small_level.get())[5] & 0xFF);
 }
 
+// Stretches between the two 32-bit layouts run as words (two pixels at a time when linear, in
+// bands on several threads); between the layouts with red and blue swapped they run through the
+// format tables. Both must give the same pixels for any rectangles.
+TEST(Copies, StretchesOfWordLayoutsMatchTheFormatTables) {
+  DeviceFixture f(16, 16);
+  Device* d = f.device;
+  const int sw = 97, sh = 61;
+  std::vector<uint32_t> noise(size_t(sw * sh));
+  uint32_t seed = 7;
+  for (uint32_t& v : noise) v = seed = seed * 1664525u + 1013904223u;
+  // The same pixels in a surface of each layout.
+  auto source = [&](Format fmt) {
+    Surface* s = nullptr;
+    EXPECT_EQ(kOk, d->create_offscreen_plain_surface(sw, sh, fmt, kPoolDefault, &s));
+    LockedRect lr;
+    EXPECT_EQ(kOk, s->lock_rect(&lr, nullptr, 0));
+    for (int y = 0; y < sh; ++y)
+      for (int x = 0; x < sw; ++x)
+        encode_pixel(fmt, noise[size_t(y * sw + x)], static_cast<uint8_t*>(lr.bits) + y * lr.pitch + x * 4);
+    s->unlock_rect();
+    return Ref<Surface>(s);
+  };
+  struct Case {
+    Rect sr, dr;
+  } cases[] = {
+      {{0, 0, 97, 61}, {0, 0, 301, 190}},    // up, odd widths, enough pixels for bands
+      {{10, 5, 50, 45}, {3, 7, 290, 180}},   // part of the source into part of the target
+      {{0, 0, 97, 61}, {0, 0, 13, 9}},       // down
+      {{40, 20, 41, 21}, {0, 0, 300, 200}},  // one texel over all
+  };
+  const Format pairs[][2] = {{kFormatA8R8G8B8, kFormatA8B8G8R8}, {kFormatX8R8G8B8, kFormatX8B8G8R8}};
+  for (int threads : {1, 4}) {
+    set_max_threads(d, threads);
+    for (const auto& pair : pairs)
+      for (Format srcFormat : {pair[0], pair[1]}) {
+        Ref<Surface> words = source(srcFormat == pair[0] ? pair[0] : pair[1]);
+        for (const Case& c : cases)
+          for (TextureFilter filter : {kFilterPoint, kFilterLinear}) {
+            SCOPED_TRACE(testing::Message() << threads << " " << pair[0] << " " << srcFormat << " "
+                                            << c.dr.right << " " << filter);
+            std::vector<uint32_t> out[2];
+            for (int k = 0; k < 2; ++k) {
+              Ref<Texture> rt(make_texture(d, 301, 200, {}, pair[k], kUsageRenderTarget));
+              Ref<Surface> level;
+              rt->get_surface_level(0, level.out());
+              ASSERT_EQ(kOk, d->stretch_rect(words.get(), &c.sr, level.get(), &c.dr, filter));
+              out[k] = read_back(d, level.get());
+            }
+            EXPECT_EQ(out[0], out[1]);
+          }
+      }
+  }
+}
+
 TEST(Copies, UpdateSurfaceTextureAndRenderTargetData) {
   DeviceFixture f(16, 16);
   Device* d = f.device;
