@@ -1,6 +1,7 @@
 // The typical scene's frame (snapshot and composition on the software device at 1280x720) with
 // a custom viewport, a quarter of the background stretched over the screen, beside the same
-// frame showing the whole background; the difference is printed after the table.
+// frame showing the whole background, at one device thread and at the device's default; the
+// differences are printed after the table.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -20,6 +21,7 @@ void BM_TypicalSceneFrame(benchmark::State& state) {
     return;
   }
   CQuillon& app = *scene.app;
+  if (state.range(1) > 0) plat::gpu::set_max_threads(app.d3d.GetDevice(), int(state.range(1)));
   // The work surface the viewport's copy method 1 goes through, as the start-up makes it.
   app.surfaces[6].CreateOffscreen(&app.d3d, 1280, 720, plat::gpu::kFormatX8R8G8B8, true);
   if (state.range(0)) app.SetViewport(320, 180, 960, 540);
@@ -34,9 +36,11 @@ void BM_TypicalSceneFrame(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_TypicalSceneFrame)
-    ->ArgNames({"viewport"})
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"viewport", "threads"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({1, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -46,13 +50,16 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   bench_support::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double whole = reporter.item_rate["BM_TypicalSceneFrame/viewport:0/real_time"];
-  const double quarter = reporter.item_rate["BM_TypicalSceneFrame/viewport:1/real_time"];
-  if (whole > 0 && quarter > 0) {
+  // threads 0: the device's default.
+  for (const char* threads : {"1", "0"}) {
+    const std::string tail = std::string("/threads:") + threads + "/real_time";
+    const double whole = reporter.item_rate["BM_TypicalSceneFrame/viewport:0" + tail];
+    const double quarter = reporter.item_rate["BM_TypicalSceneFrame/viewport:1" + tail];
+    if (whole <= 0 || quarter <= 0) continue;
     const double a = 1000.0 / whole, b = 1000.0 / quarter;
-    std::printf("\ntypical scene, whole background:               %8.3f ms\n", a);
-    std::printf("typical scene, a quarter stretched (viewport):  %8.3f ms\n", b);
-    std::printf("viewport costs %+.3f ms a frame (target at most +2 ms)\n", b - a);
+    std::printf("\ndevice threads %s: whole background %.3f ms, a quarter stretched %.3f ms:"
+                " the viewport costs %+.3f ms (target at most +2 ms)\n",
+                threads, a, b, b - a);
   }
   benchmark::Shutdown();
   return 0;
