@@ -92,6 +92,9 @@ struct GameState {
   uint8_t novelMode = 0;
   int32_t accumulator = 0;
   int32_t flags[kScriptFlagCount] = {};
+  // Where the page of a backlog entry stands: act, scene, part and the index of the next
+  // command. Only the backlog's copies fill them; a save keeps its own position.
+  int32_t scriptAct = 0, scriptScene = 0, scriptPart = 0, scriptCommandIndex = 0;
 };
 
 // One standing character. The scenario engine writes the live slots; the frame ends their

@@ -11,10 +11,6 @@ constexpr int32_t kUnlimited = 9999;
 // Longest picture-character keyword kept (its buffer holds 32 units with the terminator).
 constexpr int kMaxKeyword = 31;
 
-int32_t EdgeLevel(int32_t textEdge) {
-  return textEdge == 0 ? 1 : 3;
-}
-
 }  // namespace
 
 FontHolder* CQuillon::GameFont(int32_t index) {
@@ -167,19 +163,25 @@ void CQuillon::DrawMessageCharacter(const char16_t* ch, int units, int32_t baseX
   }
   FontHolder* f = GameFont(m.sizeClass + 1);
   if (!f) return;
-  const int32_t level = EdgeLevel(drawCopy.settings.textEdge);
+  m.penX += DrawOutlinedCharacter(f, ch, units, baseX, y, m.textColour, m.outlineColour,
+                                  EdgeLevel(drawCopy.settings.textEdge));
+}
+
+int32_t CQuillon::DrawOutlinedCharacter(FontHolder* f, const char16_t* ch, int units, int32_t x,
+                                        int32_t y, uint32_t colour, uint32_t edgeColour,
+                                        int32_t level) {
   if (drawCopy.settings.textShadow) {
     f->SetEdge(false, level);
-    f->SetColor(m.shadowColour);
-    f->DrawTextW(ch, units, baseX + 2, y + 2);
+    f->SetColor(drawCopy.messageWindow.shadowColour);
+    f->DrawTextW(ch, units, x + 2, y + 2);
   }
   f->SetEdge(true, level);
-  f->SetEdgeColor(m.outlineColour);
-  f->SetColor(m.textColour);
-  f->DrawTextW(ch, units, baseX, y);
+  f->SetEdgeColor(edgeColour);
+  f->SetColor(colour);
+  f->DrawTextW(ch, units, x, y);
   int32_t code = ch[0];
   if (units == 2) code = 0x10000 + ((ch[0] - 0xD800) << 10) + (ch[1] - 0xDC00);
-  m.penX += f->GetCharWidth(code);
+  return f->GetCharWidth(code);
 }
 
 void CQuillon::DrawPictureCharacter(const char16_t* keyword, int length, int32_t baseX,

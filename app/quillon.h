@@ -57,6 +57,9 @@
 #include "platform/time/time.h"
 #include "platform/window/window.h"
 
+class CScript;
+struct ScriptCommand;
+
 // The work surfaces (0 is the background picture) and the numbered image slots.
 constexpr int32_t kSurfaceCount = 7;
 constexpr int32_t kImageSlotCount = 90;
@@ -476,10 +479,14 @@ class CQuillon : public CApp {
   uint8_t normalPlay = 0;  // the scenario goes on after a scene
   uint8_t autoSavePending = 0;
 
-  // --- novel-mode page
+  // --- novel-mode page: the recent-text history, oldest line first, its text mode (0 the
+  // message window, 1 the novel page) and whether the next page continues its last line.
+  // The draw thread reads the live history while it draws; the game thread changes it only
+  // after WaitForDrawThread, and draws start only from the frame loop on the game thread, so
+  // no draw can begin while it changes.
   std::vector<CKMStringU> shownLines;
   int32_t textMode = 0;
-  uint8_t lineContinues = 0;  // the next text command continues the last line
+  uint8_t lineContinues = 0;
 
   // --- draw control
   // Set by the game thread before it starts a draw thread, cleared by that thread when done,
@@ -596,6 +603,27 @@ class CQuillon : public CApp {
   void ShowWindowNotice();
   void HideWindowNotice();
 
+  // --- scenario engine: the text command (scenario/text_command.cpp)
+  // The text of a ShowMessage command as the window's page with nothing revealed yet, coloured
+  // by whether it was read, fed to the novel page and appended to the backlog.
+  void ExecTextCommand(const ScriptCommand* command);
+  int32_t pendingBackground = -1;  // image id that becomes the background after the batch
+
+  // --- scenario engine: the novel page (scenario/novel_text.cpp). The game-thread operations
+  // first wait for the draw thread; the draw-thread ones read the draw copy of the page.
+  // The previous page (the newest backlog entry) joins the history while both pages still fit
+  // below 16 lines with it; otherwise the history is emptied.
+  void AppendNovelPage(int32_t lines);
+  void ClearNovelText();
+  // 15 empty history lines (so the next page clears them), no continued line, no page lines.
+  void ResetNovelText();
+  // The history and then the current page up to limit glyphs (-1: all).
+  void DrawNovelText(int32_t limit);
+  // One line from (*x, y), which *x leaves after it; picture characters are squares of side
+  // size. The glyphs drawn, at most limit (-1: no limit).
+  int32_t DrawInlineText(const CKMStringU& text, int32_t limit, int32_t* x, int32_t y,
+                         int32_t size, uint32_t colour, uint32_t edgeColour, FontHolder* font);
+
   // --- scenario engine: the date bar (scenario/status_bar.cpp). Flags 20 available, 21 month,
   // 22 day, 23 shown, 24 place, 25 time; the parts are layer-1 sprites of image slot 5.
   // Sets flag 23; builds the bar when on, flag 20 is 1 and dates are shown, else hides it;
@@ -668,6 +696,12 @@ class CQuillon : public CApp {
   void RestoreDeviceObjects();
   void SetDeviceViewport();
 
+  // Text command steps (scenario/text_command.cpp): the lines of the page (how many were
+  // filled), its colours by read state, and its backlog entry.
+  int32_t LayOutPageLines(const CKMStringU& body, int32_t textId, int32_t valueA);
+  void ColourPage(CScript* script, bool narration, int32_t style);
+  void AppendBacklogPage(CScript* script, const ScriptCommand* command);
+
   Sprite* SpriteTable(int32_t layer);
   // A date-bar part in its slot at base x (folded: 154 further left); false without a sprite.
   bool AddStatusBarPart(int part, int32_t baseX, int32_t y, const plat::Rect& cell);
@@ -680,6 +714,11 @@ class CQuillon : public CApp {
   void DrawRuby(const RubyTag& tag, int32_t baseX, int32_t baseY);
   void DrawMessageCharacter(const char16_t* ch, int units, int32_t baseX, int32_t baseY);
   void DrawPictureCharacter(const char16_t* keyword, int length, int32_t baseX, int32_t baseY);
+  // The fonts' outline level by the text-edge setting: 1 thin, 3 thick.
+  static int32_t EdgeLevel(int32_t textEdge) { return textEdge == 0 ? 1 : 3; }
+  // A character with its shadow (while shadows are on) and then outlined; its advance.
+  int32_t DrawOutlinedCharacter(FontHolder* f, const char16_t* ch, int units, int32_t x, int32_t y,
+                                uint32_t colour, uint32_t edgeColour, int32_t level);
   // Layout steps (button_layouts.cpp).
   void AddMessageWindowEntries(bool withoutQuickSave);
   void AddGalleryEntries(int32_t page, int32_t tabs, bool gallery);

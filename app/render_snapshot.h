@@ -73,9 +73,13 @@ struct MessageWindowPage {
   CKMStringU lines[kMessageLines];
   int32_t lineSize[kMessageLines] = {1, 1, 1, 1};  // largest size class of each line
   int32_t sizeHeight[4] = {14, 28, 56, 12};        // cell height by size class
+  int32_t charCount = 0;  // characters the page reveals, its markup counted
+  uint8_t alreadyRead = 0;
   std::list<RubyTag> rubyList;
   uint8_t pageComplete = 0;
   int32_t charIndex = 0, lineIndex = 0;  // layout position (scratch)
+  uint32_t pageStartTick = 0;  // frame the page's reveal started
+  uint32_t animTick = 0;       // frame the wait indicator's animation started
   CKMStringU speakerName;
   int32_t sizeClass = 1, vAlign = 1;  // scratch
   int32_t waitIconStep = 0;           // 0..17
@@ -83,6 +87,7 @@ struct MessageWindowPage {
   int32_t nameOffsetX = 0;
   int32_t statusLabel = -1;  // 1..20; -1 or 0 none
   plat::Rect elementSource;
+  uint8_t voiceLine = 0;  // the page is a spoken line of a character
   uint8_t faceShown = 0;
   int32_t indicator = 0;  // 1..10
 };

@@ -102,4 +102,14 @@ struct PersistentValues {
   std::array<int32_t, 5000> readMarks{};  // 16-bit read-progress marks
   std::array<int32_t, 40> extraValues{};
   std::array<int32_t, 20> globalFlags{};  // the values of script flags 0..19
+
+  // Raises the read mark of a scene id (0..4999; others have none) to the command index when
+  // that is further. The file keeps 16 bits a mark, so a mark never goes past 65535, which
+  // would come back as a smaller number.
+  void RaiseReadMark(int32_t scene, int32_t index) {
+    if (scene < 0 || scene >= int32_t(readMarks.size())) return;
+    const int32_t mark = index > kMaxReadMark ? kMaxReadMark : index;
+    if (mark > readMarks[size_t(scene)]) readMarks[size_t(scene)] = mark;
+  }
+  static constexpr int32_t kMaxReadMark = 65535;
 };

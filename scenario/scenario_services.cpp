@@ -9,5 +9,6 @@ void AttachScenarioServices(CQuillon& app) {
   s.clearMessageText = [&app] { app.ClearMessageText(); };
   s.showStatusBar = [&app](bool shown) { app.ShowStatusBar(shown); };
   s.hideStatusBar = [&app] { app.HideStatusBar(); };
+  s.drawNovelText = [&app](int32_t count) { app.DrawNovelText(count); };
   AttachScript(app);
 }

@@ -1,0 +1,178 @@
+// The text command: one line of scenario text laid out as a message-window page, coloured by
+// its read state, fed to the novel page and remembered in the backlog.
+#include "app/quillon.h"
+#include "foundation/util.h"
+#include "scenario/line_break.h"
+#include "scenario/script.h"
+
+namespace {
+
+constexpr char16_t kLineMarker[] = u"\\n";
+constexpr char16_t kHiddenSpeaker[] = u"\uFF0A\uFF0A\uFF0A\uFF0A\uFF0A";
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kRead = 0xCDC1B4;
+constexpr uint32_t kReadStyle1 = 0xF9EDDC;
+constexpr uint32_t kDark = 0x0B0B38;
+constexpr uint32_t kBlack = 0x000000;
+
+constexpr int32_t kStyleFlag = 26;
+// By message style: the novel background's tint (red in the low byte) and the window frame's
+// part of the chip sheet.
+constexpr uint32_t kNovelTints[4] = {0x36AEF3, 0xDEEA76, 0xE19DFF, 0xEF9F98};
+constexpr int32_t kNovelAlpha = 148;
+constexpr plat::Rect kFrameSources[4] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 554, 0, 0},
+                                         {1024, 166, 0, 451}};
+
+}  // namespace
+
+int32_t CQuillon::LayOutPageLines(const CKMStringU& text, int32_t textId, int32_t valueA) {
+  CKMStringU body = text;
+  int32_t n = 0;
+  const bool autowrap = currentLanguage && currentLanguage->autowrap;
+  if (autowrap) body.Replace(kLineMarker, u" ");
+  const int32_t length = body.GetLength();
+  if (length == 0) {
+    SetMessageLine(n++, u"");
+  } else if (autowrap) {
+    FontHolder* font = GameFont(2);
+    int32_t p = 0;
+    for (;;) {
+      const int32_t b = FindLineBreak(body.GetString(), font, p);
+      if (b >= length) {
+        SetMessageLine(n++, body.Mid(p).GetString());
+        break;
+      }
+      SetMessageLine(n++, body.Mid(p, b - p).GetString());
+      p = b;
+      if (p >= length || n == kMessageLines) break;
+    }
+    if (n == kMessageLines && p < length)
+      DebugLog("Page over error: \"%s\" : ID: %d S: %d", body.ToAnsi().GetString(), textId,
+               valueA);
+  } else {
+    int32_t p = 0;
+    for (;;) {
+      const int32_t marker = body.Find(kLineMarker, p);
+      if (marker < 0) {
+        SetMessageLine(n++, body.Mid(p).GetString());
+        break;
+      }
+      SetMessageLine(n++, body.Mid(p, marker - p).GetString());
+      p = marker + 2;
+      if (p >= length || n == kMessageLines) break;
+    }
+  }
+  messageWindow.charCount = length;
+  return n;
+}
+
+void CQuillon::ExecTextCommand(const ScriptCommand* command) {
+  if (!command) return;
+  CScript* script = GetScript(*this);
+  MessageWindowState& m = messageWindow;
+  const bool narration = command->character == env.narrationCharaId;
+
+  m.rubyList.clear();
+  m.voiceLine = 0;
+
+  const CKMStringU text = script ? script->GetText(uint32_t(command->argument)) : CKMStringU();
+  CKMStringU speaker, body;
+  const int comma = text.Find(u',');
+  if (comma >= 0) {
+    speaker = text.Left(comma);
+    body = ExpandTextVariables(text.Mid(comma + 1));
+  }
+
+  if (narration) {
+    SetSpeakerName(u"");
+  } else {
+    CKMStringU name = ExpandTextVariables(speaker);
+    if (name.EqualsNoCase(kHiddenSpeaker)) name.Empty();
+    SetSpeakerName(name.GetString());
+  }
+
+  const int32_t n = LayOutPageLines(body, command->argument, command->valueA);
+  if (!narration && command->kindA != 0) m.voiceLine = 1;
+
+  const int32_t style = game.flags[kStyleFlag];
+  const int32_t s = style >= 0 && style <= 3 ? style : 0;
+  m.elementSource = kFrameSources[s];
+  m.tintRed = uint8_t(kNovelTints[s]);
+  m.tintGreen = uint8_t(kNovelTints[s] >> 8);
+  m.tintBlue = uint8_t(kNovelTints[s] >> 16);
+  m.tintAmount = kNovelAlpha;
+
+  for (int32_t i = n; i < kMessageLines; ++i) SetMessageLine(i, u"");
+
+  ColourPage(script, narration, style);
+
+  m.pageComplete = 0;
+  m.revealed = 0;
+  m.pageStartTick = m.animTick = tick;
+  m.waitIconStep = 0;
+  m.charIndex = m.lineIndex = m.penX = m.penY = 0;
+  m.sizeClass = 1;
+  m.vAlign = 1;
+
+  if (game.novelMode) {
+    if (textMode == 1 || (textMode == 0 && lineContinues))
+      AppendNovelPage(n);
+    else if (textMode == 0)
+      ClearNovelText();
+  }
+
+  AppendBacklogPage(script, command);
+}
+
+void CQuillon::ColourPage(CScript* script, bool narration, int32_t style) {
+  MessageWindowState& m = messageWindow;
+  const bool plain = !system.otherSpeakerColour || narration;
+  m.alreadyRead = 0;
+  m.textColour = kWhite;
+  m.shadowColour = plain ? kDark : kBlack;
+  m.outlineColour = kDark;
+  const int32_t scene = script ? script->GetGlobalSceneNo() : -1;
+  if (scene < 0 || scene >= int32_t(persistent.readMarks.size())) return;
+  const int32_t index = script->cursor;
+  if (persistent.readMarks[size_t(scene)] < index) {
+    persistent.RaiseReadMark(scene, index);
+    return;
+  }
+  m.alreadyRead = 1;
+  if (!system.readTextColour) return;
+  m.textColour = plain || style != 1 ? kRead : kReadStyle1;
+  m.shadowColour = plain ? kDark : kBlack;
+}
+
+void CQuillon::AppendBacklogPage(CScript* script, const ScriptCommand* command) {
+  const MessageWindowState& m = messageWindow;
+  BacklogEntry entry;
+  entry.speakerName = m.speakerName;
+  for (int i = 0; i < kMessageLines; ++i) {
+    entry.lines[i] = m.lines[i];
+    entry.lineSize[i] = m.lineSize[i];
+  }
+  entry.character = command->character;
+  entry.voice = command->kindA;
+  entry.game = game;
+  if (pendingBackground != -1) entry.game.cgId = pendingBackground;
+  ScriptPosition position;
+  if (script && script->GetPosition(&position)) {
+    entry.game.scriptAct = position.act;
+    entry.game.scriptScene = position.scene;
+    entry.game.scriptPart = position.part;
+    entry.game.scriptCommandIndex = position.commandIndex;
+  }
+  entry.novelLines = shownLines;
+  entry.textMode = textMode;
+  entry.lineContinues = lineContinues;
+  for (int i = 0; i < kKGSlotCount; ++i) entry.kgSlots[i] = kgSlots[i];
+  entry.pageStart = !game.novelMode || textMode == 0 || (textMode == 1 && shownLines.empty());
+
+  while (!backlog.entries.empty() && int32_t(backlog.entries.size()) >= backlog.maxCount)
+    backlog.entries.pop_front();
+  backlog.entries.push_back(std::move(entry));
+  // The reading position starts again at the newest page.
+  backlog.cursor = 0;
+}
