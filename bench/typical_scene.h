@@ -100,27 +100,8 @@ class TypicalScene {
     }
   }
 
-  plat::WindowHandle window = nullptr;
-  std::unique_ptr<CQuillon> app;
-  std::vector<ButtonRecord> buttons;
-  bool ok = false;
-
- private:
-  class Loader : public ImageCacheLoader {
-   public:
-    explicit Loader(std::string dir) : m_dir(std::move(dir)) {}
-    bool LoadKG(CDD9Texture& t, CD3D9* device, const char* name, const char*) override {
-      return t.LoadKG(device, (m_dir + "/" + name).c_str(), nullptr, false);
-    }
-
-   private:
-    std::string m_dir;
-  };
-
-  static void Put32(std::string& s, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s.push_back(char(v >> (8 * i)));
-  }
-  // A KG file of straight-alpha pixels, one run per pixel change of alpha.
+  // A KG file of straight-alpha pixels in the scene's folder (removed with the scene), one run
+  // per pixel change of alpha; its path.
   std::string WriteKG(const std::string& name, int w, int h, const std::vector<uint32_t>& px) {
     std::string data;
     std::vector<uint32_t> offsets;
@@ -157,6 +138,27 @@ class TypicalScene {
     }
     m_files.push_back(path);
     return path;
+  }
+
+  plat::WindowHandle window = nullptr;
+  std::unique_ptr<CQuillon> app;
+  std::vector<ButtonRecord> buttons;
+  bool ok = false;
+
+ private:
+  class Loader : public ImageCacheLoader {
+   public:
+    explicit Loader(std::string dir) : m_dir(std::move(dir)) {}
+    bool LoadKG(CDD9Texture& t, CD3D9* device, const char* name, const char*) override {
+      return t.LoadKG(device, (m_dir + "/" + name).c_str(), nullptr, false);
+    }
+
+   private:
+    std::string m_dir;
+  };
+
+  static void Put32(std::string& s, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s.push_back(char(v >> (8 * i)));
   }
   static std::vector<uint32_t> Noise(int w, int h, uint32_t seed) {
     std::vector<uint32_t> px(size_t(w) * size_t(h));
