@@ -250,7 +250,7 @@ plat::LResult CMainWnd::WindowProc(uint32_t message, plat::WParam wParam, plat::
       return 0;
     case plat::WM_TOUCH:
       return app.touch.OnTouch(m_hWnd, message, wParam, lParam);
-    case kGraphEventMessage:
+    case WM_GRAPHNOTIFY:
       app.video.ProcessGraphEvents();
       return 0;
     default:

@@ -16,9 +16,6 @@ constexpr int32_t kCommandAuto = 200;
 constexpr int32_t kCommandSkip = 201;
 constexpr int32_t kCommandStop = 202;
 
-// The message of the movie player's graph events.
-constexpr uint32_t kGraphEventMessage = plat::WM_APP + 12;
-
 class CMainWnd : public CKMWndU {
  public:
   explicit CMainWnd(CQuillon* app);

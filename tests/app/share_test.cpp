@@ -14,6 +14,7 @@
 #include "platform/gpu/gpu_testing.h"
 #include "platform/image/image.h"
 #include "platform/module/module.h"
+#include "tests/media/graphics/texture_test_util.h"
 #include "tests/platform/gpu/gpu_test_util.h"
 #include "tests/support/test_env.h"
 
@@ -172,8 +173,18 @@ TEST_F(ShareTest, TheCapturedSceneGoesToTheDialogAsAJpeg) {
   ASSERT_TRUE(d.BeginScene());
   ASSERT_EQ(plat::gpu::kOk, d.GetDevice()->clear(0, nullptr, 1, 0xFF3060C0, 1.0f, 0));
   ASSERT_TRUE(d.EndScene());
+  // The watermark: transparent but for a white block in the top left corner.
+  std::vector<uint32_t> mark(size_t(1280) * 720, 0);
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 128; ++x) mark[size_t(y) * 1280 + size_t(x)] = 0xFFFFFFFF;
+  testenv::write_file(dir_.path() / "mark.kg", texturetest::KGFromPixels(1280, 720, mark));
+  ASSERT_EQ(testenv::run("'" + testenv::tool_path("fpk").string() + "' pack '" +
+                         (dir_.path() / "chip.fpk").string() + "' 'twitwm.kg=" +
+                         (dir_.path() / "mark.kg").string() + "' >/dev/null"),
+            0);
   WriteSettings(SHARE_DOUBLE);
   ASSERT_TRUE(app_->BindShareLibrary());
+  // Two requests in a row: the second picture replaces the first.
   for (int request = 0; request < 2; ++request) {
     double_.reset(8);
     EXPECT_TRUE(app_->ShareScreenshot());
@@ -185,6 +196,10 @@ TEST_F(ShareTest, TheCapturedSceneGoesToTheDialogAsAJpeg) {
     EXPECT_EQ(image.format, plat::ImageFormat::kJpeg);
     EXPECT_EQ(image.width, 1280);
     EXPECT_NEAR(int(image.at(640, 360) & 255), 0xC0, 6);
+    EXPECT_NEAR(int(image.at(640, 360) >> 16 & 255), 0x30, 6);
+    EXPECT_NEAR(int(image.at(60, 60) >> 16 & 255), 0xFF, 6) << "the watermark";
+    EXPECT_NEAR(int(image.at(60, 60) & 255), 0xFF, 6) << "the watermark";
+    EXPECT_TRUE(app_->images[25].tiles.empty()) << "the watermark's slot is freed again";
   }
   app_->ReleaseShareLibrary();
   for (CDD9Texture& t : app_->images) t.Release();
