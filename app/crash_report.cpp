@@ -3,6 +3,7 @@
 #include "app/crash_report.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -203,5 +204,7 @@ int RunWithCrashGuard(int (*body)(void*), void* arg) {
                g_title, CrashReport::kFileName);
   text[CutUtf8(text, 255)] = 0;
   plat::message_box_utf8(nullptr, text, "Exception", plat::MB_ICONHAND | kSystemModal);
-  return 0;
+  // The draw and sound threads still run: destructors at exit would pull their objects away
+  // and could fault again, hiding this report behind a second one. The process ends here.
+  std::_Exit(0);
 }

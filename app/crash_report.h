@@ -28,6 +28,6 @@ class CrashReport {
 };
 
 // Runs body(arg) on the calling thread (the game thread) under the guard. When a fault escapes
-// it, the report is appended, the "Exception" box is shown and the result is 0; otherwise the
-// body's result.
+// it, the report is appended, the "Exception" box is shown and the process ends at once with
+// status 0 (no destructors run); otherwise the result is the body's.
 int RunWithCrashGuard(int (*body)(void*), void* arg);

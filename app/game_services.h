@@ -100,11 +100,17 @@ struct GameServices {
   std::function<bool(int32_t act, int32_t scene, int32_t part)> loadScript;
   std::function<void(int32_t index)> setCommandIndex;
   std::function<int()> queryResult;
+  // The start-up reads of the gallery definition and of the bullet table.
+  std::function<void()> loadCgDefinition;
+  std::function<void()> loadBulletTable;
 
   // --- program
   std::function<void()> cleanup;
   std::function<void()> destroyMainWindow;
   std::function<void()> minimiseMainWindow;
+  // After each frame of the run loop (headless runs: wait for the draw, keep the frames asked
+  // for, follow the input script).
+  std::function<void()> frameFinished;
 };
 
 // Calls an entry when it is filled in.

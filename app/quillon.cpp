@@ -56,12 +56,27 @@ CQuillon::CQuillon() {
   services.minimiseMainWindow = [this] { mainWnd.ShowWindow(plat::SW_MINIMIZE); };
   services.openQuery = [this](int kind, int question) { OpenQuery(kind, question); };
   services.queryResult = [this] { return GetQueryResult(); };
+  services.cleanup = [this] { Cleanup(); };
 }
 
 // The draw thread reads most of the object: it ends before any member goes.
 CQuillon::~CQuillon() {
   StopDrawThread();
   FreeCursors();
+}
+
+namespace {
+
+CQuillon* g_app = nullptr;
+
+}  // namespace
+
+CQuillon* GetApp() {
+  return g_app;
+}
+
+void SetApp(CQuillon* app) {
+  g_app = app;
 }
 
 void CQuillon::WaitForDrawThread() const {

@@ -141,6 +141,13 @@ class CQuillon : public CApp {
   void RunQueryStage();
   QueryState query;
 
+  // --- start-up and shut-down (startup.cpp)
+  bool InitInstance(void* instance, void* previous, char* commandLine, int show) override;
+  int ExitInstance() override;
+  // Releases every device-bound and media object; safe to run again.
+  void Cleanup();
+  uint8_t dwmWasEnabled = 0;
+
   // --- run loop and frame timer (run_loop.cpp)
   int Run(void* instance, void* previous, char* commandLine, int show);
   // Starts the 16 ms frame timer on timerEvent; false when it cannot start (timerId stays 0).
@@ -803,3 +810,8 @@ class CQuillon : public CApp {
   StageSnapshot m_stageSnapshot;
   DrawWorker m_drawWorker{[this] { DrawThreadProc(); }};
 };
+
+// The application object of the running program: set by the executable (or a test) once the
+// object exists; null before.
+CQuillon* GetApp();
+void SetApp(CQuillon* app);

@@ -39,6 +39,7 @@ int CQuillon::Run(void* instance, void* previous, char* commandLine, int show) {
       const int r = plat::wait_event_or_message(&timerEvent, plat::kInfinite);
       if (r == plat::kWaitEvent) {
         UpdateGameStage();
+        CallService(services.frameFinished);
         drain();
       } else if (r == plat::kWaitMessage) {
         drain();
@@ -54,6 +55,7 @@ int CQuillon::Run(void* instance, void* previous, char* commandLine, int show) {
     if (now - lastFrame >= kFramePeriodMs) {
       lastFrame = now;
       UpdateGameStage();
+      CallService(services.frameFinished);
     }
     drain();
     OnIdle();

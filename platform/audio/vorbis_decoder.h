@@ -1,10 +1,11 @@
-// The Ogg Vorbis decoder seam: a stream opened over the caller's read, seek and tell functions,
-// decoded to 16-bit signed little-endian PCM.
+// The Ogg Vorbis seam: a stream opened over the caller's read, seek and tell functions, decoded
+// to 16-bit signed little-endian PCM; and the encoder the authoring tools make sounds with.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/audio/audio.h"
 
@@ -38,5 +39,10 @@ class VorbisDecoder {
 
 // Opens a stream; null when the source holds no Vorbis stream.
 std::unique_ptr<VorbisDecoder> open_vorbis(const DecoderSource& source);
+
+// Encodes frames of interleaved 16-bit PCM (1 or 2 channels) into one Ogg Vorbis stream at a
+// quality of -0.1..1.0, the stream numbered serial. False for arguments the encoder refuses.
+bool encode_vorbis(const int16_t* pcm, size_t frames, int channels, int rate, float quality,
+                   uint32_t serial, std::vector<uint8_t>* out);
 
 }  // namespace plat

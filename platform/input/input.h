@@ -156,6 +156,10 @@ enum class TouchKind { down, move, up };
 //   at <ms> move <dx> <dy>
 //   at <ms> wheel <delta>
 //   at <ms> touch down|move|up <id> <x> <y>
+//   at <ms> pointer <x> <y>                (the pointer put there, in the client coordinates
+//                                           of the foreground window)
+//   at <ms> command <id>                   (WM_COMMAND with that id to the foreground window)
+//   at <ms> close                          (WM_CLOSE to the foreground window)
 // Times are tick_count_ms() values; events run in time order once the clock reaches them (every
 // device poll runs the ones that are due). A file named by QUILLON_INPUT_SCRIPT is loaded when
 // input first starts. On error nothing is loaded and error says which line and why.

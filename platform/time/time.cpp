@@ -40,6 +40,8 @@ std::atomic<uint64_t> g_virtual_us{0};
 std::atomic<int64_t> g_virtual_utc_start_s{0};
 std::atomic<uint32_t> g_virtual_utc_start_ns{0};
 bool g_auto_advance = true;
+// When set, only this thread moves the clock by blocking; every other thread waits for it.
+std::thread::id g_clock_driver;
 // Deadlines (virtual microseconds) of everyone currently waiting on the virtual clock.
 std::multiset<uint64_t> g_deadlines;
 
@@ -150,7 +152,9 @@ int wait_locked(std::unique_lock<std::mutex>& lock, Event* const* events, int co
       break;
     }
     uint64_t next = earliest_deadline_locked();
-    if (g_auto_advance && next != UINT64_MAX && next > g_virtual_us.load()) {
+    const bool drives =
+        g_clock_driver == std::thread::id() || g_clock_driver == std::this_thread::get_id();
+    if (g_auto_advance && drives && next != UINT64_MAX && next > g_virtual_us.load()) {
       advance_to_locked(next);
       continue;
     }
@@ -161,7 +165,11 @@ int wait_locked(std::unique_lock<std::mutex>& lock, Event* const* events, int co
     }
     g_cv.wait(lock);
   }
-  if (timed) g_deadlines.erase(mine);
+  if (timed) {
+    g_deadlines.erase(mine);
+    // A driving thread may be waiting for this deadline to go before it moves on.
+    if (g_clock_driver != std::thread::id()) g_cv.notify_all();
+  }
   return r;
 }
 
@@ -253,6 +261,12 @@ void advance_clock_us(uint64_t us) {
 void set_auto_advance(bool on) {
   std::lock_guard<std::mutex> lock(g_mu);
   g_auto_advance = on;
+  g_cv.notify_all();
+}
+
+void set_clock_driver(bool calling_thread_only) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  g_clock_driver = calling_thread_only ? std::this_thread::get_id() : std::thread::id();
   g_cv.notify_all();
 }
 

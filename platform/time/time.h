@@ -31,6 +31,9 @@ inline void advance_clock_ms(uint32_t ms) { advance_clock_us(uint64_t(ms) * 1000
 // deadline (sleep, a timed wait, waiting for a periodic timer) moves the virtual clock to the
 // earliest pending deadline at once instead of waiting for someone else to move it.
 void set_auto_advance(bool on);
+// With true, only the calling thread moves the virtual clock by blocking (it sets the pace, as
+// the game thread of a headless run does); other threads wait for it. False: any thread does.
+void set_clock_driver(bool calling_thread_only);
 
 // Calendar time in UTC: seconds since 1970-01-01 and the nanoseconds within that second.
 struct UtcTime {

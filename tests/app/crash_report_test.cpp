@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -207,6 +208,24 @@ TEST_F(CrashReportTest, AFaultOnAnotherThreadEndsTheProcessWithoutAReport) {
               ::testing::KilledBySignal(SIGSEGV), "");
   EXPECT_FALSE(std::filesystem::exists(home() / "Documents" / CrashReport::kFileName));
   EXPECT_FALSE(std::filesystem::exists(tmp_ / "boxes.log"));
+}
+
+// Other threads still run after a fault: nothing is destroyed on the way out, so the first
+// report and box are all there is.
+TEST_F(CrashReportTest, AfterTheBoxTheProcessEndsWithoutRunningDestructors) {
+  const std::filesystem::path marker = tmp_ / "destroyed";
+  EXPECT_EXIT(
+      {
+        struct Marker {
+          std::string path;
+          ~Marker() { std::ofstream(path) << "destroyed"; }
+        };
+        static Marker m{marker.string()};
+        std::exit(RunWithCrashGuard(FaultBody, nullptr) + 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(BoxLog().size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
 TEST_F(CrashReportTest, WithoutAFaultTheBodysResultComesBackAndTheHandlersAreRestored) {

@@ -20,15 +20,17 @@ TEST(InProcessGameTest, FramesRunOnTheVirtualClockAndRunUntilDumpsTheState) {
     EXPECT_EQ(app.GetTick(), 3u);
     EXPECT_EQ(plat::now_us() - t0, 3u * 16000u);
 
-    game.push_stage(kStageQuery);
-    EXPECT_EQ(game.stage(), kStageQuery);
+    // Stage 10 never runs a handler, so it stays current however many frames pass.
+    constexpr int32_t kIdleStage = 10;
+    game.push_stage(kIdleStage);
+    EXPECT_EQ(game.stage(), kIdleStage);
     ASSERT_FALSE(game.stage_stack().empty());
     EXPECT_EQ(game.sub_state(99), -1);
     EXPECT_TRUE(game.run_until([&] { return app.GetTick() == 5; }, 2));
     const ::testing::AssertionResult never = game.run_until([] { return false; }, 4);
     ASSERT_FALSE(never);
     EXPECT_NE(std::string(never.message()).find("within 4 frames"), std::string::npos);
-    EXPECT_NE(std::string(never.message()).find("stage " + std::to_string(kStageQuery)),
+    EXPECT_NE(std::string(never.message()).find("stage " + std::to_string(kIdleStage)),
               std::string::npos)
         << never.message();
     EXPECT_EQ(app.GetTick(), 9u);

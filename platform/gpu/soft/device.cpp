@@ -39,8 +39,6 @@ struct DeviceState {
   int max_threads = 1;
   std::unique_ptr<BandPool> pool;
   std::vector<RasterVertex> scratch;
-  // The rasteriser's view of the state, filled in by each draw (kept to spare its set-up).
-  RasterState raster;
 };
 
 namespace {
@@ -660,7 +658,7 @@ static Result draw_strip(DeviceState& st, const uint8_t* data, uint32_t stride, 
   const int count = int(primitive_count) + 2;
   decode_vertices(fvf, data, stride, count, st.scratch);
 
-  RasterState& rs = st.raster;
+  RasterState rs;
   Surface::Store& target = *st.render_target->store();
   rs.target = RasterTarget{target.bytes.data(), target.pitch, target.format, int(target.width),
                            int(target.height), &target.unused_bits_set};

@@ -108,37 +108,52 @@ inline void fused_4444_tail(const uint8_t* src, uint32_t* dst, int i, int n,
 }
 
 // The 16-bit glyph loop over whole rows, eight pixels a step and then four, for processors with
-// AVX2 (chosen at run time, so that both compilers build it the same way). Glyphs are a few dozen
-// pixels wide: the rows run here in one call. `Step`, made from the stage lanes `m` and `k`,
-// blends eight texels (or four, the upper half unused) into their targets; transparent texels
-// leave the targets as they were (glyphs are mostly empty) but for the unused bits.
-template <FusedColour C, FusedAlpha A, FusedBlend B, class Step>
+// AVX2 (chosen at run time, so that both compilers build it the same way). Same lanes and
+// arithmetic as fused_pair. Glyphs are a few dozen pixels wide: the rows run here in one call.
+template <FusedColour C, FusedAlpha A, FusedBlend B, bool SELECT>
 __attribute__((target("avx2"))) void fused_4444_rows(const uint8_t* const* src_rows,
                                                      uint8_t* dst_row, int32_t dst_pitch, int n,
-                                                     int rows, __m128i m, __m128i k,
+                                                     int rows, __m128i m128, __m128i k128,
                                                      const FusedConsts& k32) {
-  const Step step(m, k, k32.or_mask);
+  const __m256i m = _mm256_broadcastsi128_si256(m128), k = _mm256_broadcastsi128_si256(k128);
   const uint32_t keep_bits = k32.keep_mask;
+  const __m256i or_mask = _mm256_set1_epi32(int(k32.or_mask));
   const __m256i keep_mask = _mm256_set1_epi32(int(keep_bits));
   const __m128i alpha_bits = _mm_set1_epi16(int16_t(0xF000));
+  const __m128i nib = _mm_set1_epi16(0x0F0F), x11 = _mm_set1_epi16(0x11);
   for (int r = 0; r < rows; ++r) {
     const uint8_t* src = src_rows[r];
     uint32_t* dst = reinterpret_cast<uint32_t*>(dst_row + size_t(r) * size_t(dst_pitch));
     int i = 0;
     for (; i + 8 <= n; i += 8) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + size_t(i) * 2));
-      __m256i* q = reinterpret_cast<__m256i*>(dst + i);
+      // Transparent texels blend to the target as it was (glyphs are mostly empty).
       if (B != FusedBlend::kCopy && _mm_testz_si128(v, alpha_bits)) {
         if (keep_bits) {
           // Written only where the unused bits are not all set yet, which they mostly are.
+          __m256i* q = reinterpret_cast<__m256i*>(dst + i);
           const __m256i d = _mm256_loadu_si256(q);
           if (!_mm256_testc_si256(d, keep_mask))
             _mm256_storeu_si256(q, _mm256_or_si256(d, keep_mask));
         }
         continue;
       }
-      const __m256i d = B == FusedBlend::kCopy ? _mm256_setzero_si256() : _mm256_loadu_si256(q);
-      _mm256_storeu_si256(q, step.eight(v, d));
+      const __m128i br = _mm_mullo_epi16(_mm_and_si128(v, nib), x11);
+      const __m128i ga = _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(v, 4), nib), x11);
+      const __m256i t0 = _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(br, ga));
+      const __m256i t1 = _mm256_cvtepu8_epi16(_mm_unpackhi_epi8(br, ga));
+      __m256i d0 = _mm256_setzero_si256(), d1 = d0;
+      if constexpr (B != FusedBlend::kCopy) {
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        d0 = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(dv));
+        d1 = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(dv, 1));
+      }
+      // packus works within 128-bit halves: put the pixel pairs back in order.
+      const __m256i packed = _mm256_permute4x64_epi64(
+          _mm256_packus_epi16(fused_quad<C, A, B, SELECT>(t0, d0, m, k),
+                              fused_quad<C, A, B, SELECT>(t1, d1, m, k)),
+          _MM_SHUFFLE(3, 1, 2, 0));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_or_si256(packed, or_mask));
     }
     if (i + 4 <= n) {
       const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + size_t(i) * 2));
@@ -147,87 +162,23 @@ __attribute__((target("avx2"))) void fused_4444_rows(const uint8_t* const* src_r
         if (keep_bits)
           _mm_storeu_si128(q, _mm_or_si128(_mm_loadu_si128(q), _mm256_castsi256_si128(keep_mask)));
       } else {
-        const __m256i d = B == FusedBlend::kCopy ? _mm256_setzero_si256()
-                                                 : _mm256_zextsi128_si256(_mm_loadu_si128(q));
-        _mm_storeu_si128(q, _mm256_castsi256_si128(step.eight(v, d)));
+        const __m128i br = _mm_mullo_epi16(_mm_and_si128(v, nib), x11);
+        const __m128i ga = _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(v, 4), nib), x11);
+        const __m256i t0 = _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(br, ga));
+        __m256i d0 = _mm256_setzero_si256();
+        if constexpr (B != FusedBlend::kCopy) d0 = _mm256_cvtepu8_epi16(_mm_loadu_si128(q));
+        const __m256i x = fused_quad<C, A, B, SELECT>(t0, d0, m, k);
+        // Both 128-bit halves pack into their own low quarter: pixels 0-1 and 2-3.
+        const __m256i packed =
+            _mm256_permute4x64_epi64(_mm256_packus_epi16(x, x), _MM_SHUFFLE(3, 1, 2, 0));
+        _mm_storeu_si128(q, _mm_or_si128(_mm256_castsi256_si128(packed),
+                                         _mm256_castsi256_si128(or_mask)));
       }
       i += 4;
     }
-    if (i < n) fused_4444_tail<C, A, B>(src, dst, i, n, k32);
+    fused_4444_tail<C, A, B>(src, dst, i, n, k32);
   }
 }
-
-// Any stage form: the texels widened to 16-bit lanes, fused_quad on each half, packed back.
-template <FusedColour C, FusedAlpha A, FusedBlend B, bool SELECT>
-struct LaneStep {
-  __m256i m, k, or_mask;
-  __m128i nib, x11;
-
-  __attribute__((target("avx2"), always_inline)) LaneStep(__m128i m128, __m128i k128,
-                                                          uint32_t or_bits)
-      : m(_mm256_broadcastsi128_si256(m128)),
-        k(_mm256_broadcastsi128_si256(k128)),
-        or_mask(_mm256_set1_epi32(int(or_bits))),
-        nib(_mm_set1_epi16(0x0F0F)),
-        x11(_mm_set1_epi16(0x11)) {}
-
-  __attribute__((target("avx2"), always_inline)) __m256i eight(__m128i v, __m256i d) const {
-    const __m128i br = _mm_mullo_epi16(_mm_and_si128(v, nib), x11);
-    const __m128i ga = _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(v, 4), nib), x11);
-    const __m256i t0 = _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(br, ga));
-    const __m256i t1 = _mm256_cvtepu8_epi16(_mm_unpackhi_epi8(br, ga));
-    const __m256i d0 = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(d));
-    const __m256i d1 = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(d, 1));
-    // packus works within 128-bit halves: put the pixel pairs back in order.
-    const __m256i packed = _mm256_permute4x64_epi64(
-        _mm256_packus_epi16(fused_quad<C, A, B, SELECT>(t0, d0, m, k),
-                            fused_quad<C, A, B, SELECT>(t1, d1, m, k)),
-        _MM_SHUFFLE(3, 1, 2, 0));
-    return _mm256_or_si256(packed, or_mask);
-  }
-};
-
-// The commonest glyph: a constant colour (the tint taken fully) over the texel's alpha. Pixels
-// stay 32-bit words and their channels pair up in the 16-bit halves of each word (blue with red,
-// green with alpha), so no lane shuffles are needed: per pair s * a + d * (255 - a), rounded by
-// div255 as everywhere else (the sums stay within 65025). `k` holds the colour (blue, green, red)
-// in its first lanes.
-template <FusedBlend B>
-struct CoverageStep {
-  __m256i c_rb, c_g, or_mask, lo_bytes;
-
-  __attribute__((target("avx2"), always_inline)) CoverageStep(__m128i, __m128i k,
-                                                              uint32_t or_bits)
-      : c_rb(_mm256_set1_epi32(_mm_extract_epi16(k, 2) << 16 | _mm_extract_epi16(k, 0))),
-        c_g(_mm256_set1_epi32(_mm_extract_epi16(k, 1))),
-        or_mask(_mm256_set1_epi32(int(or_bits))),
-        lo_bytes(_mm256_set1_epi32(0x00FF00FF)) {}
-
-  __attribute__((target("avx2"), always_inline)) __m256i eight(__m128i v, __m256i d) const {
-    const __m256i texels = _mm256_cvtepu16_epi32(v);
-    __m256i a = _mm256_srli_epi32(texels, 12);
-    a = _mm256_or_si256(a, _mm256_slli_epi32(a, 4));                  // alpha nibble * 0x11
-    const __m256i a2 = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));  // in both halves
-    const __m256i s_ag = _mm256_or_si256(c_g, _mm256_slli_epi32(a, 16));
-    if constexpr (B == FusedBlend::kCopy)
-      return _mm256_or_si256(_mm256_or_si256(c_rb, _mm256_slli_epi32(c_g, 8)),
-                             _mm256_or_si256(_mm256_slli_epi32(a, 24), or_mask));
-    const __m256i d_rb = _mm256_and_si256(d, lo_bytes);
-    const __m256i d_ag = _mm256_and_si256(_mm256_srli_epi32(d, 8), lo_bytes);
-    __m256i rb, ag;
-    if constexpr (B == FusedBlend::kAlpha) {
-      const __m256i ia2 = _mm256_sub_epi16(lo_bytes, a2);
-      rb = div255_16x(_mm256_add_epi16(_mm256_mullo_epi16(c_rb, a2), _mm256_mullo_epi16(d_rb, ia2)));
-      ag = div255_16x(_mm256_add_epi16(_mm256_mullo_epi16(s_ag, a2), _mm256_mullo_epi16(d_ag, ia2)));
-    } else {
-      rb = _mm256_min_epu16(_mm256_add_epi16(div255_16x(_mm256_mullo_epi16(c_rb, a2)), d_rb),
-                            lo_bytes);
-      ag = _mm256_min_epu16(_mm256_add_epi16(div255_16x(_mm256_mullo_epi16(s_ag, a2)), d_ag),
-                            lo_bytes);
-    }
-    return _mm256_or_si256(_mm256_or_si256(rb, _mm256_slli_epi32(ag, 8)), or_mask);
-  }
-};
 
 // The stage lanes of fused_pair as a select when each passes its texel or is a constant; `m` and
 // `k` are the lanes of one pixel (blue, green, red, alpha), at most 255 * 255.
@@ -362,18 +313,10 @@ QUILLON_SIMD_CLONES void fused_span(const uint8_t* const* __restrict src_rows,
       const uint16_t lanes_m[4] = {uint16_t(mc), uint16_t(mc), uint16_t(mc), uint16_t(ma)};
       const uint16_t lanes_k[4] = {uint16_t(kc[0]), uint16_t(kc[1]), uint16_t(kc[2]), 0};
       if ((C != FusedColour::kTexture || A != FusedAlpha::kTexture) &&
-          stage_selects(lanes_m, lanes_k, &keep, &constant)) {
-        // Colour lanes constant, the alpha lane the texel's.
-        const bool coverage = _mm_movemask_epi8(_mm_cmpeq_epi16(
-                                  keep, _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1))) == 0xFFFF;
-        if (coverage)
-          return fused_4444_rows<C, A, B, CoverageStep<B>>(src_rows, dst_row, dst_pitch, n, rows,
-                                                           keep, constant, k32);
-        return fused_4444_rows<C, A, B, LaneStep<C, A, B, true>>(src_rows, dst_row, dst_pitch, n,
-                                                                 rows, keep, constant, k32);
-      }
-      return fused_4444_rows<C, A, B, LaneStep<C, A, B, false>>(src_rows, dst_row, dst_pitch, n,
-                                                                rows, m, k, k32);
+          stage_selects(lanes_m, lanes_k, &keep, &constant))
+        return fused_4444_rows<C, A, B, true>(src_rows, dst_row, dst_pitch, n, rows, keep,
+                                              constant, k32);
+      return fused_4444_rows<C, A, B, false>(src_rows, dst_row, dst_pitch, n, rows, m, k, k32);
     }
   }
   for (int r = 0; r < rows; ++r) {

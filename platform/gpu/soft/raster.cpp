@@ -59,8 +59,7 @@ bool make_map(const RasterVertex& p0, const RasterVertex& p1, const RasterVertex
       pl.A = (d1 * dy2 - d2 * dy1) / det;
       pl.B = (d2 * dx1 - d1 * dx2) / det;
     }
-    m->minify[st] = false;
-    if (s.stages[st].texture.bits) {
+    if (st < s.stage_count && s.stages[st].texture.bits) {
       const double w = s.stages[st].texture.width, h = s.stages[st].texture.height;
       const double area =
           std::fabs((m->u[st].A * w) * (m->v[st].B * h) - (m->u[st].B * w) * (m->v[st].A * h));
@@ -187,7 +186,7 @@ void raster_strip(const RasterState& s, const RasterVertex* v, int count, const 
   maps.clear();
   tris.clear();
   if (count == 4 && parallelogram(v)) {
-    Map& m = draw_scratch().quad;
+    Map m;
     if (!make_map(v[0], v[1], v[2], s, &m)) return;
     if (o.fast_paths && try_rect(s, v, m, plan, o)) return;
     maps.push_back(m);

@@ -57,7 +57,6 @@ void add_tri(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c
 struct DrawScratch {
   std::vector<Tri> tris;
   std::vector<Map> maps;
-  Map quad;  // the one map of a parallelogram strip
   std::vector<AxisSample> cols[kMaxStages], rows[kMaxStages];
 };
 // The calling thread's lists.

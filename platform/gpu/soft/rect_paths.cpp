@@ -111,10 +111,9 @@ bool covered_pixels(const RasterState& s, const RasterVertex* v, RectDraw* d) {
 // computes it, `slope` the texels per pixel. The double form evaluated at pixel k differs from
 // first + k by the slope's distance from 1 over the span plus the rounding of its own terms, so
 // when the first position sits well inside its texel both forms pick the same texels. False
-// when that cannot be shown; the caller then evaluates every pixel. *consecutive: the texels
-// follow each other without addressing.
+// when that cannot be shown; the caller then evaluates every pixel.
 bool unit_step_samples(double first, double slope, double magnitude, int count, int n,
-                       uint32_t mode, AxisSample* out, bool* consecutive) {
+                       uint32_t mode, AxisSample* out) {
   // Terms below 2^30 texels round by less than 2^-21; the margin below is far larger.
   if (!(magnitude < 1073741824.0) || !(std::fabs(slope - 1.0) * count < 1e-4)) return false;
   const double whole = std::floor(first), frac = first - whole;
@@ -122,7 +121,6 @@ bool unit_step_samples(double first, double slope, double magnitude, int count, 
   const int64_t i0 = int64_t(whole);
   if (i0 >= 0 && i0 + count <= n) {  // addressing leaves texels inside the texture as they are
     for (int k = 0; k < count; ++k) out[k] = AxisSample{int(i0) + k, int(i0) + k, 0};
-    *consecutive = true;
     return true;
   }
   for (int k = 0; k < count; ++k) {
@@ -133,9 +131,8 @@ bool unit_step_samples(double first, double slope, double magnitude, int count, 
 }
 
 // The samples of one axis of a stage: `count` pixels from the one at (dx, dy) relative to the
-// map's origin, stepping along x (columns) or y (rows). True when they are known to be
-// consecutive texels.
-bool sample_axis(const Plane& pl, double dx, double dy, bool along_x, int count, int n,
+// map's origin, stepping along x (columns) or y (rows).
+void sample_axis(const Plane& pl, double dx, double dy, bool along_x, int count, int n,
                  uint32_t mode, bool linear, AxisSample* out) {
   const double step = along_x ? pl.A : pl.B;
   const double last = double(count - 1);
@@ -143,13 +140,10 @@ bool sample_axis(const Plane& pl, double dx, double dy, bool along_x, int count,
       (std::fabs(pl.a0) + std::fabs(pl.A) * (std::fabs(dx) + (along_x ? last : 0)) +
        std::fabs(pl.B) * (std::fabs(dy) + (along_x ? 0 : last))) *
       n;
-  bool consecutive = false;
-  if (!linear &&
-      unit_step_samples(pl.at(dx, dy) * n, step * n, magnitude, count, n, mode, out, &consecutive))
-    return consecutive;
+  if (!linear && unit_step_samples(pl.at(dx, dy) * n, step * n, magnitude, count, n, mode, out))
+    return;
   for (int k = 0; k < count; ++k)
     out[k] = axis_sample(along_x ? pl.at(dx + k, dy) : pl.at(dx, dy + k), n, mode, linear);
-  return false;
 }
 
 // Each textured stage's column and row samples, once per draw.
@@ -169,13 +163,11 @@ void sample_axes(const Map& map, RectDraw* d) {
     f.linear[st] = linear;
     const double dy0 = double(r0) - map.y0, dx0 = double(c0) - map.x0;
     f.cols[st].resize(size_t(c1 - c0));
-    bool contiguous = sample_axis(map.u[st], dx0, dy0, true, c1 - c0, rs.texture.width,
-                                  rs.address_u, linear, f.cols[st].data());
-    if (!contiguous) {
-      contiguous = true;
-      for (size_t k = 1; k < f.cols[st].size() && contiguous; ++k)
-        contiguous = f.cols[st][k].i0 == f.cols[st][k - 1].i0 + 1;
-    }
+    sample_axis(map.u[st], dx0, dy0, true, c1 - c0, rs.texture.width, rs.address_u, linear,
+                f.cols[st].data());
+    bool contiguous = true;
+    for (size_t k = 1; k < f.cols[st].size(); ++k)
+      if (f.cols[st][k].i0 != f.cols[st][k - 1].i0 + 1) contiguous = false;
     f.contiguous[st] = contiguous;
     f.rows[st].resize(size_t(r1 - r0));
     sample_axis(map.v[st], dx0, dy0, false, r1 - r0, rs.texture.height, rs.address_v, linear,

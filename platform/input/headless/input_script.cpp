@@ -14,7 +14,7 @@
 namespace plat {
 namespace {
 
-enum class Op { key, button, move, wheel, touch };
+enum class Op { key, button, move, wheel, touch, pointer, command, close };
 
 struct ScriptEvent {
   uint32_t at;
@@ -129,8 +129,31 @@ bool parse_line(const std::vector<std::string_view>& w, ScriptEvent* e, std::str
       return *why = "bad touch position", false;
     return true;
   }
+  if (what == "pointer") {
+    e->op = Op::pointer;
+    if (!want(5)) return false;
+    if (!parse_int(w[3], -kCoord, kCoord, &e->a) || !parse_int(w[4], -kCoord, kCoord, &e->b))
+      return *why = "bad pointer position", false;
+    return true;
+  }
+  if (what == "command") {
+    e->op = Op::command;
+    if (!want(4)) return false;
+    if (!parse_int(w[3], 1, 0xFFFF, &e->a)) return *why = "bad command id", false;
+    return true;
+  }
+  if (what == "close") {
+    e->op = Op::close;
+    return want(3);
+  }
   *why = "unknown event '" + std::string(what) + "'";
   return false;
+}
+
+// The window the user would be working in: the foreground one, else the active one.
+WindowHandle script_window() {
+  WindowHandle w = get_foreground_window();
+  return w ? w : get_active_window();
 }
 
 void run_event(const ScriptEvent& e) {
@@ -149,6 +172,20 @@ void run_event(const ScriptEvent& e) {
       break;
     case Op::touch:
       headless_touch(e.touch, uint32_t(e.a), int(e.b), int(e.c));
+      break;
+    case Op::pointer: {
+      // Client coordinates of the window in front; the pointer is there at once, without
+      // counting as movement.
+      Point p{int(e.a), int(e.b)};
+      if (WindowHandle w = script_window()) client_to_screen(w, &p);
+      warp_cursor(p.x, p.y);
+      break;
+    }
+    case Op::command:
+      if (WindowHandle w = script_window()) post_message(w, WM_COMMAND, WParam(e.a), 0);
+      break;
+    case Op::close:
+      if (WindowHandle w = script_window()) post_message(w, WM_CLOSE, 0, 0);
       break;
   }
 }

@@ -33,7 +33,9 @@ class HeadlessBackend : public WindowBackend {
   void title_changed(WindowHandle) override {}
   void raise(WindowHandle) override {}
   void capture_changed(WindowHandle, bool) override {}
-  void pump() override {}
+  // Frames handed over by other threads are kept as presented already: nothing to show, but
+  // the notice must go, or every wait of the window's thread would end at once.
+  void pump() override { my_queue().frames_pending.store(false); }
   bool needs_polling() const override { return false; }
   void show_frame(WindowHandle) override {}
   std::vector<DisplayInfo> displays() override {

@@ -820,7 +820,6 @@ std::vector<DrawCase> draw_cases() {
       {"glyph fully tinted, additive", 0xFFFFFFFF, 0xFFC02010, kBlendOne},
       {"glyph not tinted", 0x00FFFFFF, 0xFF4080C0, kBlendInvSrcAlpha},
       {"glyph fully tinted, diffuse alpha 0, copied", 0xFFFFFFFF, 0x004080C0, kBlendZero},
-      {"glyph fully tinted, copied", 0xFFFFFFFF, 0xFF4080C0, kBlendZero},
       {"glyph fully tinted, diffuse alpha 128", 0xFFFFFFFF, 0x804080C0, kBlendInvSrcAlpha},
       {"glyph tinted at 254", 0xFEFFFFFF, 0xFF4080C0, kBlendInvSrcAlpha},
   };

@@ -72,6 +72,42 @@ TEST_F(Script, TouchLinesReachTheTouchWindow) {
   EXPECT_EQ(in.flags, plat::TOUCHEVENTF_DOWN | plat::TOUCHEVENTF_PRIMARY);
 }
 
+TEST_F(Script, PointerLinesPlaceThePointerInTheClientAreaWithoutMovement) {
+  ASSERT_TRUE(plat::parse_input_script("at 0 pointer 640 360\nat 10 pointer -5 0\n", nullptr));
+  plat::run_input_script();
+  plat::Point p;
+  ASSERT_TRUE(plat::get_cursor_client_pos(window, &p));
+  EXPECT_EQ(p.x, 640);
+  EXPECT_EQ(p.y, 360);
+  plat::MouseState s;
+  ASSERT_EQ(mouse->get_state(sizeof s, &s), plat::InputResult::ok);
+  EXPECT_EQ(s.dx, 0);
+  EXPECT_EQ(s.dy, 0);
+  plat::advance_clock_ms(10);
+  plat::run_input_script();
+  ASSERT_TRUE(plat::get_cursor_pos(&p));
+  EXPECT_EQ(p.x, inputtest::kClientX - 5);
+  EXPECT_EQ(p.y, inputtest::kClientY);
+}
+
+TEST_F(Script, CommandAndCloseLinesReachTheForegroundWindowInOrder) {
+  ASSERT_TRUE(
+      plat::parse_input_script("at 9 close\nat 5 command 202\nat 0 command 200\n", nullptr));
+  plat::advance_clock_ms(9);
+  plat::run_input_script();
+  std::vector<std::pair<uint32_t, plat::WParam>> seen;
+  plat::Message m;
+  for (int i = 0; i < 10000 && plat::peek_message(&m, true); ++i) {
+    if ((m.message == plat::WM_COMMAND || m.message == plat::WM_CLOSE) && m.window == window)
+      seen.emplace_back(m.message, m.wparam);
+    else
+      plat::dispatch_message(m);
+  }
+  const std::vector<std::pair<uint32_t, plat::WParam>> expected = {
+      {plat::WM_COMMAND, 200}, {plat::WM_COMMAND, 202}, {plat::WM_CLOSE, 0}};
+  EXPECT_EQ(seen, expected);
+}
+
 TEST_F(Script, BadLinesAreRefusedWithTheirLineAndNothingIsLoaded) {
   ASSERT_TRUE(plat::parse_input_script("at 0 key down 0x1C\n", nullptr));
   const struct {
@@ -91,6 +127,12 @@ TEST_F(Script, BadLinesAreRefusedWithTheirLineAndNothingIsLoaded) {
       {"at 0 touch press 1 0 0", "line 1: expected down, move or up"},
       {"at 0 touch down -1 0 0", "line 1: bad touch id"},
       {"at 0 touch down 1 0 99999999999", "line 1: bad touch position"},
+      {"at 0 pointer 1", "line 1: wrong number of words for 'pointer'"},
+      {"at 0 pointer 1 y", "line 1: bad pointer position"},
+      {"at 0 command 0", "line 1: bad command id"},
+      {"at 0 command 65536", "line 1: bad command id"},
+      {"at 0 command 200 1", "line 1: wrong number of words for 'command'"},
+      {"at 0 close now", "line 1: wrong number of words for 'close'"},
       {"at 0 jump", "line 1: unknown event 'jump'"},
       {"at 99999999999 key down 1", "line 1: bad time"},
   };

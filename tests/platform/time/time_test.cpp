@@ -1,7 +1,9 @@
 #include "platform/time/time.h"
+#include "platform/time/time_testing.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -10,6 +12,7 @@ namespace {
 struct VirtualClock : ::testing::Test {
   void SetUp() override { plat::use_virtual_clock(true); }
   void TearDown() override {
+    plat::set_clock_driver(false);
     plat::set_auto_advance(true);
     plat::use_virtual_clock(false);
   }
@@ -59,6 +62,32 @@ TEST_F(VirtualClock, WaitingForTheTimerMovesTimeToItsNextTick) {
     ASSERT_TRUE(e.wait());
     EXPECT_EQ(plat::tick_count_ms(), uint32_t(16 * i));
   }
+}
+
+// The pacing thread alone moves the clock: a sleeper elsewhere wakes only when the pacing
+// thread's own waits have brought the time to its deadline.
+TEST_F(VirtualClock, WithADriverOnlyThatThreadMovesTheClock) {
+  plat::set_clock_driver(true);
+  std::atomic<uint32_t> wokeAt{0};
+  std::thread sleeper([&] {
+    plat::sleep_ms(50);
+    wokeAt = plat::tick_count_ms();
+  });
+  // However long the sleeper waits for someone to move the time, nobody else does.
+  while (plat::earliest_wait_deadline_us() == UINT64_MAX) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(plat::tick_count_ms(), 0u);
+  EXPECT_EQ(wokeAt.load(), 0u);
+  plat::Event e;
+  plat::PeriodicTimer t;
+  ASSERT_TRUE(t.start(16, &e));
+  for (int i = 1; i <= 4; ++i) {
+    ASSERT_TRUE(e.wait());
+    EXPECT_EQ(plat::tick_count_ms(), uint32_t(16 * i));
+  }
+  sleeper.join();
+  EXPECT_GE(wokeAt.load(), 50u);  // read after the wake, perhaps once the driver went on
+  t.stop();
 }
 
 TEST_F(VirtualClock, UtcTimeFollowsTheVirtualClockFromItsStart) {

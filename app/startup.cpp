@@ -1,0 +1,133 @@
+// Start-up of the application object in its fixed order of steps, the shut-down, and the
+// clean-up of every device-bound and media object.
+#include "app/quillon.h"
+#include "foundation/util.h"
+#include "platform/dialog/dialog.h"
+#include "platform/text/text.h"
+
+bool CQuillon::InitInstance(void* instance, void* previous, char* commandLine, int show) {
+  // 1. The single-instance lock.
+  if (!CApp::InitInstance(instance, previous, commandLine, show)) return false;
+  // 2.
+  quitPending = false;
+  // 3. The graphics library is part of the program: there is no runtime version to check.
+  // 4. Pointer shapes from the start-up folder.
+  LoadCursors();
+  // 5. Nothing here switches desktop composition, so there is none to restore later.
+  dwmWasEnabled = 0;
+  // 6. "id.ddf" from "data.fpk" of the start-up folder.
+  if (!ReadStartupDefinition()) {
+    ShowSystemError("Failed to load DDF file");
+    return false;
+  }
+  // 7. The install and save folders; the install folder becomes the current folder.
+  if (!InitFolders()) {
+    ShowSystemError("Failed to init app");
+    return false;
+  }
+  // 8.
+  if (EnumerateLanguages() == 0) {
+    ShowSystemErrorByKey("sysNoAvailableLanguage");
+    return false;
+  }
+  // 9.
+  if (!LoadConfig()) {
+    ShowSystemErrorByKey("sysLoadSystemConfigFailure");
+    return false;
+  }
+  // 10. Patches and downloadable content.
+  ScanPatchArchives(env.dlcPresent);
+  replaceList.clear();
+  ApplyPatchReplaceLists();
+  LoadVoiceDivision();
+  // 11.
+  LoadSpecialScenes();
+  // 12.
+  startTime = plat::tick_count_ms();
+  SeedRandom(plat::tick_count_ms());
+  // 13. Reading the system data also chooses the language and loads its message table.
+  ReadSystemData();
+  WriteSystemData();
+  // 14.
+  if (!LoadTables()) {
+    ShowSystemErrorByKey("sysLoadTablesFailure");
+    return false;
+  }
+  // 15.
+  if (!CreateMainWindow()) {
+    ShowSystemErrorByKey("sysCreateWindowFailure");
+    return false;
+  }
+  // 16. A desktop too small for the framed window: the scaled window from now on.
+  plat::Rect client;
+  plat::get_client_rect(mainWindow, &client);
+  if (client.width() != env.screenWidth && system.scaledWindow == 0) {
+    plat::message_box_utf8(mainWindow, GetMessageText("sysSwitchDisplayModeWarning").GetString(),
+                           GetMessageText("sysWarningCaption").GetString(), plat::MB_OK);
+    system.scaledWindow = 1;
+  }
+  // 17. No input method composes in the game window: it never takes text input.
+  mainWnd.moveLimit = env.moveLimit;
+  plat::show_window(mainWindow, plat::SW_SHOWDEFAULT);
+  plat::update_window(mainWindow);
+  plat::set_active_window(mainWindow);
+  plat::set_foreground_window(mainWindow);
+  // 18.
+  CallService(services.loadCgDefinition);
+  // 19.
+  if (!InitGraphics()) {
+    ShowSystemErrorByKey("sysInitGraphicsFailure");
+    return false;
+  }
+  // 20. Hardware buffers unless the ini asks for the software mixer.
+  if (!soundDevice.Init(mainWindow, env.dsemu == 0)) {
+    ShowSystemErrorByKey("sysInitSoundFailure");
+    return false;
+  }
+  // 21.
+  if (!InitInput()) {
+    ShowSystemErrorByKey("sysInitInputFailure");
+    return false;
+  }
+  // 22.
+  if (script) script->SetArchive("data.fpk");
+  CallService(services.loadBulletTable);
+  // 23. Without the timer the run loop paces itself on the millisecond clock.
+  tick = 0;
+  StartFrameTimer();
+  // 24. Nothing to initialise for the shell's object services here.
+  // 25. Without a usable share library the feature stays off, silently.
+  BindShareLibrary();
+  // 26. Stage 1: the first frame starts the logo.
+  ResetGameState();
+  return true;
+}
+
+int CQuillon::ExitInstance() {
+  WriteSystemData();
+  if (timerId != 0) StopFrameTimer();
+  const uint32_t start = plat::tick_count_ms();
+  while (drawBusy.load(std::memory_order_acquire) && plat::tick_count_ms() - start < 1000) {
+  }
+  ReleaseShareLibrary();
+  // The single-instance lock stays held until the process ends.
+  return 0;
+}
+
+void CQuillon::Cleanup() {
+  WaitForDrawThread();
+  if (timerId != 0) StopFrameTimer();
+  wmReader.Close();
+  if (spChara.GetCount() > 0) spChara.Clear();
+  imageCache.Cleanup();
+  video.Close();
+  for (CDD9Surface& s : surfaces) s.Release();
+  for (CDD9Texture& t : images) t.Release();
+  for (FontHolder& f : fonts) f.Release();
+  d3d.ReleaseDevice();
+  // The channels in order, the voice's stream only freed, then the device.
+  ReleaseSound();
+  mouse.Release();
+  keyboard.Release();
+  gestures.ClearSource();
+}
