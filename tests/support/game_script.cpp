@@ -77,7 +77,7 @@ GameScript& GameScript::tap(int x, int y) {
 
 GameScript& GameScript::command(int id) { return add("command " + std::to_string(id)); }
 
-GameScript& GameScript::close() { return wheel(0); }
+GameScript& GameScript::close() { return add("close"); }
 
 std::string GameScript::text() const {
   std::string out;

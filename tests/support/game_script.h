@@ -4,7 +4,7 @@
 //   testenv::GameScript s;
 //   s.wait(30).click(640, 360).key("cancel").close();
 //   // at 480 pointer 640 360 / at 512 button down 0 / at 544 button up 0 /
-//   // at 544 key down 1 / at 576 key up 1 / at 576 wheel 0 (the end: the window closes)
+//   // at 544 key down 1 / at 576 key up 1 / at 576 close
 //
 // click: the pointer moves, the left button goes down two frames later and up two frames after
 // that (a button reports its click on release); key and tap release two frames after the press.
@@ -36,9 +36,7 @@ class GameScript {
   GameScript& wheel(int delta);
   GameScript& tap(int x, int y);
   GameScript& command(int id);  // a taskbar-button command (200..202)
-  // The player closes the window at this frame: a headless run closes its window once its
-  // script has run out, so this puts the script's last event (a wheel turn of 0, which moves
-  // nothing) here.
+  // A close request, as from the window's close button, which asks the quit question.
   GameScript& close();
 
   // The script file's text, one "at <ms> ..." line an event in the order they were added.

@@ -17,6 +17,7 @@ namespace testenv {
 namespace {
 
 constexpr int kHold = GameScript::kHoldFrames;
+constexpr char kMainWindowClass[] = "KMWndClassU";
 
 std::string utf8(const char16_t* s) { return s ? plat::utf16_to_utf8(s) : std::string(); }
 
@@ -43,14 +44,20 @@ InProcessGame::InProcessGame(Sandbox& box) : box_(box), old_cwd_(std::filesystem
   plat::configure_audio(audio);
   std::filesystem::current_path(box.install());
   app_ = std::make_unique<CQuillon>();
+  SetApp(app_.get());
 }
 
 InProcessGame::~InProcessGame() {
   app_->WaitForDrawThread();
+  // The window goes first, as at the program's end: its procedure cleans up the application.
+  if (plat::WindowHandle w = app_->mainWindow; w && plat::is_window(w)) plat::destroy_window(w);
+  // A process registers the main window's class once; the next application object of this
+  // process registers it again.
+  plat::unregister_class(kMainWindowClass);
+  app_->WaitForDrawThread();
   app_->StopDrawThread();
-  const plat::WindowHandle w = app_->mainWindow;
+  SetApp(nullptr);
   app_.reset();
-  if (w && plat::is_window(w)) plat::destroy_window(w);
   plat::headless_set_displays(old_displays_);
   plat::headless_fail_window_creation(0);
   plat::gpu::clear_injected_failures();

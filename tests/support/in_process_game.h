@@ -13,7 +13,8 @@
 // current folder, the virtual clock and the silent sound output; all are put back when it goes,
 // with the headless desktop and every device fault a test set. One frame is the run
 // loop's step: the frame's update, the wait for its draw, the message queue drained, then 16 ms
-// of clock. Only one may exist at a time (the platform's headless state is per process).
+// of clock. The object is the program's application object (GetApp) while it lives. Only one
+// may exist at a time (the platform's headless state is per process).
 #pragma once
 
 #include <gtest/gtest.h>

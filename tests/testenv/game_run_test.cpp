@@ -54,7 +54,7 @@ TEST(GameRunTest, TheProgramGetsTheSandboxAndTheRunReadsWhatItLeft) {
   EXPECT_TRUE(testenv::probe(run.frame(40), 3, 2, 0xFF0000FF));
 
   EXPECT_EQ(testenv::read_file(box.install() / "pwd.txt"), box.install().string() + "\n");
-  EXPECT_EQ(testenv::read_file(box.install() / "script.txt"), "at 32 wheel 0\n");
+  EXPECT_EQ(testenv::read_file(box.install() / "script.txt"), "at 32 close\n");
   EXPECT_EQ(testenv::read_file(box.install() / "answers.txt"), "cancel\n");
   const std::string env = testenv::read_file(box.install() / "env.txt");
   for (const std::string& line :

@@ -22,9 +22,9 @@ TEST(GameScriptTest, ActionsLandOnTheirFramesAndLeaveTheCursorOnTheRelease) {
        "at 0 key down 1\nat 32 key up 1\nat 32 key down 29\nat 64 key up 29\n", 4},
       {"tap with the primary contact", GameScript().at_frame(3).tap(5, 6),
        "at 48 touch down 1 5 6\nat 80 touch up 1 5 6\n", 5},
-      {"wheel and command stay on the cursor's frame; close ends the script there",
+      {"wheel, command and close stay on the cursor's frame",
        GameScript().wait(1).wheel(-120).command(201).wait(2).close(),
-       "at 16 wheel -120\nat 16 command 201\nat 48 wheel 0\n", 3},
+       "at 16 wheel -120\nat 16 command 201\nat 48 close\n", 3},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(c.script.text(), c.text) << c.what;

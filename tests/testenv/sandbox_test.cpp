@@ -40,6 +40,16 @@ TEST(SandboxTest, TheGeneratedInstallPassesStartUpAndSavesInsideTheSandbox) {
   EXPECT_STREQ(std::getenv("HOME"), box.home().c_str());
 }
 
+TEST(SandboxTest, ACopyOfTheDemoPassesStartUpWithItsOwnIdentityAndMessages) {
+  Sandbox box(Sandbox::Install::demo);
+  EXPECT_EQ(box.identity().title, "DUVARURIDAZO");
+  EXPECT_FALSE(box.message("qryYesNo").empty());
+  EXPECT_FALSE(box.members("data.fpk").empty());
+  testenv::InProcessGame game(box);
+  ASSERT_EQ(FirstFailingStep(game.app()), "") << game.dump();
+  EXPECT_EQ(plat::to_os_path(game.app().env.saveFolder.GetString()), box.save_folder().string());
+}
+
 TEST(SandboxTest, EachBrokenInputFailsItsStep) {
   const struct {
     const char* what;
