@@ -16,6 +16,7 @@ using testenv::Sandbox;
 
 TEST(OrdinaryRunTest, CloseAsksToQuitAndOkEndsCleanlyWritingTheSystemDataOnce) {
   Sandbox box;
+  box.write_file("Quillon.ini", "[general]\nmovelimit=false\n");  // no "window" key yet
   GameRun run(box);
   run.script(GameScript().wait(30).close()).answers({"ok"});
   ASSERT_EQ(run.run(), 0) << run.report();
@@ -37,6 +38,18 @@ TEST(OrdinaryRunTest, CloseAsksToQuitAndOkEndsCleanlyWritingTheSystemDataOnce) {
   EXPECT_EQ(saved.count("system.da1"), 0u);
   const std::string ini = testenv::read_file(box.install() / "Quillon.ini");
   EXPECT_NE(ini.find("window=true"), std::string::npos) << ini;
+}
+
+TEST(OrdinaryRunTest, CancelKeepsTheGameGoingUntilTheNextCloseIsAnsweredOk) {
+  Sandbox box;
+  GameRun run(box);
+  run.script(GameScript().wait(10).close().wait(10).close()).answers({"cancel", "ok"});
+  ASSERT_EQ(run.run(), 0) << run.report();
+  const std::vector<testenv::BoxEntry> boxes = run.boxes();
+  ASSERT_EQ(boxes.size(), 2u) << run.report();
+  EXPECT_EQ(boxes[0].answer, plat::IDCANCEL);
+  EXPECT_EQ(boxes[1].text, box.message("qryYesNo"));
+  EXPECT_EQ(boxes[1].answer, plat::IDOK);
 }
 
 TEST(OrdinaryRunTest, TwoRunsOfOneScriptOverFreshSandboxesLeaveIdenticalSaveFolders) {
