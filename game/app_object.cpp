@@ -9,8 +9,7 @@
 #include "app/quillon.h"
 #include "foundation/cpu_info.h"
 #include "game/entry.h"
-#include "scenario/scenario_services.h"
-#include "screens/query.h"
+#include "screens/game_parts.h"
 
 namespace {
 
@@ -45,15 +44,8 @@ CQuillon* const g_quillon = new (g_quillonStorage) CQuillon;
 
 [[maybe_unused]] const bool g_appSet = (SetApp(g_quillon), true);
 
-// The later parts of the program join the object: the scenario engine's operations with the
-// scenario data, and the screens.
-bool AttachParts(CQuillon& app) {
-  AttachScenarioServices(app);
-  AttachQueryScreen(app);
-  return true;
-}
-
-[[maybe_unused]] const bool g_partsAttached = AttachParts(*g_quillon);
+// The later parts of the program join the object.
+[[maybe_unused]] const bool g_partsAttached = (AttachGameParts(*g_quillon), true);
 
 void DestroyApplicationObject() {
   SetApp(nullptr);

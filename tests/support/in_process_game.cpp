@@ -10,6 +10,7 @@
 #include "platform/time/time.h"
 #include "platform/window/window.h"
 #include "platform/window/window_testing.h"
+#include "screens/game_parts.h"
 #include "tests/support/game_script.h"
 
 namespace testenv {
@@ -45,6 +46,7 @@ InProcessGame::InProcessGame(Sandbox& box) : box_(box), old_cwd_(std::filesystem
   std::filesystem::current_path(box.install());
   app_ = std::make_unique<CQuillon>();
   SetApp(app_.get());
+  AttachGameParts(*app_);
 }
 
 InProcessGame::~InProcessGame() {

@@ -13,7 +13,8 @@
 // current folder, the virtual clock and the silent sound output; all are put back when it goes,
 // with the headless desktop and every device fault a test set. One frame is the run
 // loop's step: the frame's update, the wait for its draw, the message queue drained, then 16 ms
-// of clock. The object is the program's application object (GetApp) while it lives. Only one
+// of clock. The object is the program's application object (GetApp) while it lives, joined with
+// the program's later parts as the executable joins its own. Only one
 // may exist at a time (the platform's headless state is per process).
 #pragma once
 

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/text/text.h"
 #include "platform/time/time.h"
+#include "platform/window/window.h"
 
 namespace {
 
@@ -36,6 +38,26 @@ TEST(InProcessGameTest, FramesRunOnTheVirtualClockAndRunUntilDumpsTheState) {
     EXPECT_EQ(app.GetTick(), 9u);
   }
   EXPECT_EQ(std::filesystem::current_path(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// The object carries the program's later parts: the quit question is asked as the executable
+// asks it, and OK ends the game through the quit sequence and the window's destruction.
+TEST(InProcessGameTest, TheQuitQuestionAnsweredOkEndsTheGame) {
+  testenv::Sandbox box;
+  testenv::InProcessGame game(box);
+  ASSERT_TRUE(game.start()) << game.dump();
+  game.step(5);
+  plat::headless_queue_message_box_answers({plat::IDOK});
+  game.app().RequestQuit(false);
+  ASSERT_TRUE(game.run_until([&] { return game.quitting(); }, 300));
+  const std::vector<plat::MessageBoxRecord> boxes = game.boxes();
+  ASSERT_EQ(boxes.size(), 1u) << game.dump();
+  EXPECT_EQ(plat::utf16_to_utf8(boxes[0].text), box.message("qryYesNo"));
+  EXPECT_FALSE(plat::is_window(game.app().mainWindow));
 }
 
 }  // namespace
