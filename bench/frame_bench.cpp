@@ -16,14 +16,7 @@ namespace {
 using bench_support::TypicalScene;
 
 void Frame(benchmark::State& state, TypicalScene& scene) {
-  CQuillon& app = *scene.app;
-  for (auto _ : state) {
-    ++app.tick;
-    app.drawTick = app.tick;
-    app.SnapshotFrame();
-    app.CaptureDrawSettings();
-    app.ComposeFrame(app.drawCopy.tick);
-  }
+  for (auto _ : state) scene.DrawFrame();
   state.SetItemsProcessed(state.iterations());
 }
 

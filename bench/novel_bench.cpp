@@ -10,6 +10,7 @@
 
 #include "bench/ratio_reporter.h"
 #include "bench/typical_scene.h"
+#include "platform/gpu/gpu.h"
 #include "scenario/scenario_services.h"
 
 namespace {
@@ -24,15 +25,11 @@ CKMStringU NovelLine(int n) {
   return CKMStringU(s.c_str());
 }
 
+// threads 0: the device's default.
 void Frame(benchmark::State& state, TypicalScene& scene) {
-  CQuillon& app = *scene.app;
-  for (auto _ : state) {
-    ++app.tick;
-    app.drawTick = app.tick;
-    app.SnapshotFrame();
-    app.CaptureDrawSettings();
-    app.ComposeFrame(app.drawCopy.tick);
-  }
+  if (state.range(0) > 0)
+    plat::gpu::set_max_threads(scene.app->d3d.GetDevice(), int(state.range(0)));
+  for (auto _ : state) scene.DrawFrame();
   state.SetItemsProcessed(state.iterations());
 }
 
@@ -44,7 +41,7 @@ void BM_TypicalScene(benchmark::State& state) {
   }
   Frame(state, scene);
 }
-BENCHMARK(BM_TypicalScene)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TypicalScene)->ArgNames({"threads"})->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_NovelPage(benchmark::State& state) {
   TypicalScene scene;
@@ -66,7 +63,7 @@ void BM_NovelPage(benchmark::State& state) {
   for (int i = 0; i < kMessageLines; ++i) app.SetMessageLine(i, NovelLine(15 + i).GetString());
   Frame(state, scene);
 }
-BENCHMARK(BM_NovelPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NovelPage)->ArgNames({"threads"})->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -74,12 +71,14 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   bench_support::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double scene = reporter.item_rate["BM_TypicalScene/real_time"];
-  const double novel = reporter.item_rate["BM_NovelPage/real_time"];
-  if (scene > 0 && novel > 0) {
-    const double more = 1000.0 / novel - 1000.0 / scene;
-    std::printf("\nnovel page over the typical scene: %.3f ms against %.3f ms, %.3f ms more "
-                "(target at most 3 ms more)\n", 1000.0 / novel, 1000.0 / scene, more);
+  for (const char* threads : {"1", "0"}) {
+    const std::string tail = std::string("/threads:") + threads + "/real_time";
+    const double scene = reporter.item_rate["BM_TypicalScene" + tail];
+    const double novel = reporter.item_rate["BM_NovelPage" + tail];
+    if (scene <= 0 || novel <= 0) continue;
+    std::printf("\ndevice threads %s: novel page %.3f ms, typical scene %.3f ms: %+.3f ms "
+                "(target at most +3 ms)\n", threads, 1000.0 / novel, 1000.0 / scene,
+                1000.0 / novel - 1000.0 / scene);
   }
   benchmark::Shutdown();
   return 0;

@@ -60,6 +60,15 @@ class TypicalScene {
     rmdir(m_dir.c_str());
   }
 
+  // One frame as the frame loop makes it: the snapshot, then the composition.
+  void DrawFrame() {
+    ++app->tick;
+    app->drawTick = app->tick;
+    app->SnapshotFrame();
+    app->CaptureDrawSettings();
+    app->ComposeFrame(app->drawCopy.tick);
+  }
+
   // Six buttons of the message window, the last fading back from hover.
   void AddButtons() {
     for (int i = 0; i < 6; ++i) {

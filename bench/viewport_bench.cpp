@@ -26,13 +26,7 @@ void BM_TypicalSceneFrame(benchmark::State& state) {
   app.surfaces[6].CreateOffscreen(&app.d3d, 1280, 720, plat::gpu::kFormatX8R8G8B8, true);
   if (state.range(0)) app.SetViewport(320, 180, 960, 540);
   else app.ResetViewport();
-  for (auto _ : state) {
-    ++app.tick;
-    app.drawTick = app.tick;
-    app.SnapshotFrame();
-    app.CaptureDrawSettings();
-    app.ComposeFrame(app.drawCopy.tick);
-  }
+  for (auto _ : state) scene.DrawFrame();
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_TypicalSceneFrame)

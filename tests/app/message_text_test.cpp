@@ -9,47 +9,21 @@
 #include "app/quillon.h"
 #include "platform/dialog/dialog_testing.h"
 #include "platform/window/window.h"
+#include "tests/app/recording_font.h"
 
 namespace {
 
-struct Drawn {
-  int font;
-  std::u16string text;
-  int32_t x, y;
-  uint32_t colour;  // 0xRRGGBB
-  bool edge;
-  int32_t edgeLevel;
-};
-
-// Every character advances by 10 pixels per font number, so each font leaves its own trace.
-class RecordingFont : public CDD9Font {
- public:
-  RecordingFont(int index, std::vector<Drawn>* log, int* saves) : m_index(index), m_log(log),
-      m_saves(saves) {}
-  int32_t DrawTextW(const char16_t* text, int32_t count, int32_t x, int32_t y) override {
-    m_log->push_back({m_index, std::u16string(text, size_t(count)), x, y, m_colour, m_edge != 0,
-                      m_edgeLevel});
-    return count * 10 * m_index;
-  }
-  int32_t GetCharWidth(int32_t) override { return 10 * m_index; }
-  void SaveState() override {
-    ++*m_saves;
-    CDD9Font::SaveState();
-  }
-
- private:
-  int m_index;
-  std::vector<Drawn>* m_log;
-  int* m_saves;
-};
+using fonttest::Drawn;
+using fonttest::RecordingFont;
 
 class MessageTextTest : public ::testing::Test {
  protected:
   void SetUp() override {
     plat::set_backend(plat::Backend::headless);
     plat::headless_clear_message_boxes();
+    // Every character advances by 10 pixels per font number, so each font leaves its own trace.
     for (int i = 0; i < CQuillon::kGameFontCount; ++i)
-      app->fonts[i].m_fontObject = new RecordingFont(i, &log, &saves);
+      app->fonts[i].m_fontObject = new RecordingFont(i, &log, 10 * i, &saves);
     app->services.findPictureCharacter = [this](const char* k) {
       keywords.push_back(k);
       return nullptr;

@@ -12,6 +12,7 @@
 #include "platform/window/window.h"
 #include "scenario/scenario_services.h"
 #include "tests/app/compose_fixture.h"
+#include "tests/app/recording_font.h"
 
 namespace {
 
@@ -82,49 +83,17 @@ TEST_F(NovelHistoryTest, AfterAResetTheNextPageStartsAFreshScreen) {
   EXPECT_TRUE(app->shownLines.empty());
 }
 
-struct Drawn {
-  int font;
-  std::u16string text;
-  int32_t x, y;
-  uint32_t colour;  // 0xRRGGBB
-  bool edge;
-  int32_t edgeLevel;
-};
-
-// Every character advances by 20 pixels.
-class RecordingFont : public CDD9Font {
- public:
-  RecordingFont(int index, std::vector<Drawn>* log, int* saves, int* restores)
-      : m_index(index), m_log(log), m_saves(saves), m_restores(restores) {}
-  int32_t DrawTextW(const char16_t* text, int32_t count, int32_t x, int32_t y) override {
-    m_log->push_back({m_index, std::u16string(text, size_t(count)), x, y, m_colour, m_edge != 0,
-                      m_edgeLevel});
-    return count * 20;
-  }
-  int32_t GetCharWidth(int32_t) override { return 20; }
-  void SaveState() override {
-    ++*m_saves;
-    CDD9Font::SaveState();
-  }
-  void RestoreState() override {
-    ++*m_restores;
-    CDD9Font::RestoreState();
-  }
-
- private:
-  int m_index;
-  std::vector<Drawn>* m_log;
-  int* m_saves;
-  int* m_restores;
-};
+using fonttest::Drawn;
+using fonttest::RecordingFont;
 
 class NovelDrawTest : public ::testing::Test {
  protected:
   void SetUp() override {
     plat::set_backend(plat::Backend::headless);
     plat::headless_clear_message_boxes();
+    // Every character advances by 20 pixels.
     for (int i = 0; i < CQuillon::kGameFontCount; ++i)
-      app->fonts[i].m_fontObject = new RecordingFont(i, &log, &saves, &restores);
+      app->fonts[i].m_fontObject = new RecordingFont(i, &log, 20, &saves, &restores);
     app->services.findPictureCharacter = [this](const char* k) {
       keywords.push_back(k);
       return nullptr;
