@@ -167,15 +167,23 @@ void CQuillon::ResetConfig() {
   std::memset(s.languageCode, 0, sizeof s.languageCode);
 
   ChooseDefaultLanguage();
-  std::memset(s.playerName, 0, sizeof s.playerName);
-  const char* name = "default name";
+  StorePlayerName(GetDefaultPlayerName());
+}
+
+const char* CQuillon::GetDefaultPlayerName() const {
   if (currentLanguage) {
     auto it = currentLanguage->keys.find("DEFAULTNAME");
-    if (it != currentLanguage->keys.end()) name = it->second.GetString();
+    if (it != currentLanguage->keys.end()) return it->second.GetString();
   }
+  return "default name";
+}
+
+void CQuillon::StorePlayerName(const char* name) {
   // The name is UTF-8: a cut never splits a character.
-  const size_t length = std::min(std::strlen(name), sizeof s.playerName - 1);
-  std::memcpy(s.playerName, name, Utf8CompleteLength(name, length));
+  const size_t length = std::min(std::strlen(name), sizeof system.playerName - 1);
+  const size_t kept = Utf8CompleteLength(name, length);
+  std::memset(system.playerName, 0, sizeof system.playerName);
+  std::memcpy(system.playerName, name, kept);
 }
 
 bool CQuillon::ResumeScene() {

@@ -20,6 +20,7 @@
 #include "app/kg_drawing.h"
 #include "app/language.h"
 #include "app/main_wnd.h"
+#include "app/map_params.h"
 #include "app/query_state.h"
 #include "app/render_snapshot.h"
 #include "app/resource_media.h"
@@ -176,6 +177,10 @@ class CQuillon : public CApp {
   // --- new game, defaults, resume after a load, snapshots (new_game.cpp)
   void InitNewGame();
   void ResetSystemData();
+  // The current language's "DEFAULTNAME", else "default name" (UTF-8).
+  const char* GetDefaultPlayerName() const;
+  // At most 63 bytes of the UTF-8 name are kept, cut at a character boundary.
+  void StorePlayerName(const char* name);
   void ResetConfig();
   // Brings pictures and sounds back after a saved game was loaded and enters the interpreter.
   bool ResumeScene();
@@ -650,6 +655,16 @@ class CQuillon : public CApp {
   // Out of range (places 0..25, times 0..8): a box, and 0 is stored.
   void SetStatusPlace(int32_t place);
   void SetStatusTime(int32_t time);
+
+  // --- scenario engine: the player name (scenario/name_entry_dlg.cpp)
+  // Asks for the name in the modal name dialog over the main window; the default name kept
+  // selects the language "ja", any other name "ja_alt" and becomes the player name.
+  void EnterPlayerName();
+
+  // --- scenario engine: the map scene's hand-over (scenario/map_setup.cpp)
+  // Copies the 41 words of block; a null block changes nothing.
+  void SetMapParams(const int32_t* block);
+  MapParams mapParams;
 
   // --- save data: "system.dat" (system_data_file.cpp), "gamesave.sav" (game_save.cpp), the
   // thumbnail and extra data of a slot (save_companions.cpp). Every file lies in the save folder,

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "foundation/dialog_resources.h"
 #include "foundation/max_path.h"
 #include "platform/fs/fs.h"
 #include "platform/text/text.h"
@@ -44,6 +45,12 @@ intptr_t CKMDlg::DialogBox(void* instance, const plat::DialogTemplate* tmpl,
   m_hInstance = instance;
   return plat::dialog_box(instance, tmpl, parent, &CKMDlg::StaticDialogProc,
                           reinterpret_cast<plat::LParam>(this));
+}
+
+intptr_t CKMDlg::DialogBox(void* instance, int templateId, plat::WindowHandle parent) {
+  const plat::DialogTemplate* tmpl = FindDialogResource(templateId);
+  if (!tmpl) return -1;
+  return DialogBox(instance, tmpl, parent);
 }
 
 int CKMDlg::EndDialog(intptr_t result) {

@@ -21,6 +21,8 @@ class CKMDlg : public CKMWnd {
   // Modal; the value given to EndDialog (-1 when the dialog could not be made).
   virtual intptr_t DialogBox(void* instance, const plat::DialogTemplate* tmpl,
                              plat::WindowHandle parent);
+  // Modal over the program's template of that resource id; -1 when it has none.
+  intptr_t DialogBox(void* instance, int templateId, plat::WindowHandle parent);
   virtual int EndDialog(intptr_t result);
   virtual intptr_t DialogProc(uint32_t message, plat::WParam wParam, plat::LParam lParam);
   virtual int OnInitDialog();

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace plat {
@@ -79,14 +80,18 @@ bool is_low(char16_t u) {
 
 }  // namespace
 
-bool cp932_to_utf16(std::string_view text, std::u16string& out) {
+namespace {
+
+// The conversions below with a count of the characters that became the default character.
+bool cp932_to_utf16_counted(std::string_view text, std::u16string& out, size_t& replaced) {
   out.clear();
   iconv_t cd = converters().to_utf16();
   if (cd == kNoConverter) return false;
   std::vector<char> bytes;
   bytes.reserve(text.size() * 2);
   run_iconv(cd, text.data(), text.size(), bytes,
-            [](const char* in, size_t left, std::vector<char>& o) -> size_t {
+            [&replaced](const char* in, size_t left, std::vector<char>& o) -> size_t {
+              ++replaced;
               append_unit_le(o, kCp932DefaultUnit);
               auto lead = static_cast<unsigned char>(in[0]);
               // An unassigned double-byte character goes as one; a lead byte before something
@@ -103,7 +108,7 @@ bool cp932_to_utf16(std::string_view text, std::u16string& out) {
   return true;
 }
 
-bool utf16_to_cp932(std::u16string_view text, std::string& out) {
+bool utf16_to_cp932_counted(std::u16string_view text, std::string& out, size_t& replaced) {
   out.clear();
   iconv_t cd = converters().from_utf16();
   if (cd == kNoConverter) return false;
@@ -113,7 +118,8 @@ bool utf16_to_cp932(std::u16string_view text, std::string& out) {
   std::vector<char> bytes;
   bytes.reserve(text.size() * 2);
   run_iconv(cd, in.data(), in.size(), bytes,
-            [](const char* p, size_t left, std::vector<char>& o) -> size_t {
+            [&replaced](const char* p, size_t left, std::vector<char>& o) -> size_t {
+              ++replaced;
               o.push_back(kCp932DefaultChar);
               if (left < 2) return left;
               auto unit = [&](size_t i) {
@@ -126,6 +132,22 @@ bool utf16_to_cp932(std::u16string_view text, std::string& out) {
             });
   out.assign(bytes.begin(), bytes.end());
   return true;
+}
+
+bool has_replacement(std::u16string_view text) {
+  return text.find(kReplacementUnit) != std::u16string_view::npos;
+}
+
+}  // namespace
+
+bool cp932_to_utf16(std::string_view text, std::u16string& out) {
+  size_t replaced = 0;
+  return cp932_to_utf16_counted(text, out, replaced);
+}
+
+bool utf16_to_cp932(std::u16string_view text, std::string& out) {
+  size_t replaced = 0;
+  return utf16_to_cp932_counted(text, out, replaced);
 }
 
 std::u16string utf8_to_utf16(std::string_view text) {
@@ -233,6 +255,25 @@ std::string utf8_to_cp932(std::string_view text) {
   std::string out;
   if (!utf16_to_cp932(utf8_to_utf16(text), out)) return {};
   return out;
+}
+
+bool cp932_to_utf8_exact(std::string_view text, std::string& out) {
+  std::u16string wide;
+  size_t replaced = 0;
+  if (!cp932_to_utf16_counted(text, wide, replaced) || replaced) return false;
+  out = utf16_to_utf8(wide);
+  return true;
+}
+
+bool utf8_to_cp932_exact(std::string_view text, std::string& out) {
+  const std::u16string wide = utf8_to_utf16(text);
+  // Broken UTF-8 was already replaced on the way to UTF-16; U+FFFD itself has no CP932 form.
+  std::string bytes;
+  size_t replaced = 0;
+  if (has_replacement(wide) || !utf16_to_cp932_counted(wide, bytes, replaced) || replaced)
+    return false;
+  out = std::move(bytes);
+  return true;
 }
 
 }  // namespace plat

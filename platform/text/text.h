@@ -46,4 +46,9 @@ std::string utf16_to_utf8(std::u16string_view text);
 std::string cp932_to_utf8(std::string_view text);
 std::string utf8_to_cp932(std::string_view text);
 
+// The same, but false (out unchanged) when any character would become a default character or the
+// converter is missing: for texts that must come back as they went in.
+bool cp932_to_utf8_exact(std::string_view text, std::string& out);
+bool utf8_to_cp932_exact(std::string_view text, std::string& out);
+
 }  // namespace plat

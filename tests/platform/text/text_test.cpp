@@ -149,3 +149,33 @@ TEST(Cp932Conversion, ThreadsConvertAtTheSameTime) {
 }
 
 }  // namespace
+
+TEST(Cp932Conversion, ExactFormsRefuseWhatWouldBeReplaced) {
+  struct Case {
+    const char* utf8;
+    bool holds;
+  } const cases[] = {
+      {"", true},
+      {"Ab%s", true},
+      {"\xE3\x81\x82\xE6\xBC\xA2", true},  // kana and kanji
+      {"a\xF0\x9F\x98\x80", false},        // a character above U+FFFF
+      {"\xFF", false},                     // broken UTF-8
+      {"\xEF\xBF\xBD", false},             // U+FFFD itself
+  };
+  for (const Case& c : cases) {
+    std::string sjis = "old";
+    const bool ok = plat::utf8_to_cp932_exact(c.utf8, sjis);
+    EXPECT_EQ(ok, c.holds) << c.utf8;
+    if (!ok) {
+      EXPECT_EQ(sjis, "old") << c.utf8;
+      continue;
+    }
+    std::string back = "old";
+    ASSERT_TRUE(plat::cp932_to_utf8_exact(sjis, back));
+    EXPECT_EQ(back, c.utf8);
+  }
+  std::string out = "old";
+  EXPECT_FALSE(plat::cp932_to_utf8_exact("a\x81", out));     // a lead byte alone
+  EXPECT_FALSE(plat::cp932_to_utf8_exact("\x85\x40", out));  // unassigned double-byte
+  EXPECT_EQ(out, "old");
+}

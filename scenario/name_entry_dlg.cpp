@@ -1,0 +1,81 @@
+// The name entry dialog and the scenario's name entry over it: the entered name, or the
+// language's default, decides the language variant of the scenario text.
+#include "scenario/name_entry_dlg.h"
+
+#include <cstring>
+
+#include "app/quillon.h"
+#include "foundation/dialog_resources.h"
+#include "platform/text/text.h"
+#include "platform/window/window.h"
+
+CNameEntryDlg::CNameEntryDlg() = default;
+CNameEntryDlg::~CNameEntryDlg() = default;
+
+int CNameEntryDlg::OnInitDialog() {
+  const int base = CKMDlg::OnInitDialog();
+  if (!base) return base;
+  SetDlgItemText(kNameEntryEditId, m_name.c_str());
+  return 1;
+}
+
+int CNameEntryDlg::OnCommand(int id, int code, plat::LParam control) {
+  if (id == kNameEntryDefaultId) {
+    SetDlgItemText(kNameEntryEditId, m_defaultName.c_str());
+    return 1;
+  }
+  return CKMDlg::OnCommand(id, code, control);
+}
+
+void CNameEntryDlg::OnOK() {
+  plat::WindowHandle edit = GetDlgItem(kNameEntryEditId);
+  if (!edit) return;
+  std::string text;
+  plat::utf16_to_cp932(plat::get_window_text(edit), text);
+  if (text.empty()) return;
+  m_name = std::move(text);
+  CKMDlg::OnOK();
+}
+
+namespace {
+
+bool StoreCp932(std::string& member, const char* utf8) {
+  return utf8 && plat::utf8_to_cp932_exact(utf8, member);
+}
+
+}  // namespace
+
+bool CNameEntryDlg::SetDefaultName(const char* utf8) {
+  return StoreCp932(m_defaultName, utf8);
+}
+
+bool CNameEntryDlg::SetName(const char* utf8) {
+  return StoreCp932(m_name, utf8);
+}
+
+std::optional<std::string> CNameEntryDlg::GetName() const {
+  std::string utf8;
+  if (!plat::cp932_to_utf8_exact(m_name, utf8)) return std::nullopt;
+  return utf8;
+}
+
+void CQuillon::EnterPlayerName() {
+  WaitForDrawThread();
+  // Copies: the language switch below replaces the record the default comes from.
+  const std::string defaultName = GetDefaultPlayerName();
+  const std::string opening(system.playerName,
+                            strnlen(system.playerName, sizeof system.playerName));
+  CNameEntryDlg dialog;
+  dialog.SetName(opening.c_str());
+  dialog.SetDefaultName(defaultName.c_str());
+  // A cancelled dialog keeps the name it was opened with, which is compared all the same.
+  dialog.DialogBox(m_hInstance, kNameEntryDialogId, mainWindow);
+  const std::string name = dialog.GetName().value_or(opening);
+  if (name == defaultName) {
+    SetLanguage("ja");
+    StorePlayerName(defaultName.c_str());
+  } else {
+    SetLanguage("ja_alt");
+    StorePlayerName(name.c_str());
+  }
+}

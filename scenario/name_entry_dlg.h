@@ -1,0 +1,28 @@
+// CNameEntryDlg: the modal dialog that asks for the player name, holding the name and the
+// default name in CP932 as its edit field does.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "foundation/km_dlg.h"
+
+class CNameEntryDlg : public CKMDlg {
+ public:
+  CNameEntryDlg();
+  ~CNameEntryDlg() override;
+  int OnInitDialog() override;
+  int OnCommand(int id, int code, plat::LParam control) override;
+  // An empty field is refused: the dialog stays open.
+  void OnOK() override;
+
+  // UTF-8 in; false (the old value kept) for null or text CP932 cannot hold.
+  bool SetDefaultName(const char* utf8);
+  bool SetName(const char* utf8);
+  // The name in UTF-8; nothing when it cannot be converted.
+  std::optional<std::string> GetName() const;
+
+ private:
+  std::string m_defaultName = "DefaultName";
+  std::string m_name = m_defaultName;
+};
