@@ -24,6 +24,20 @@ struct ButtonDesc {
 };
 static_assert(sizeof(ButtonDesc) == 33 * sizeof(int32_t), "a description is 33 words");
 
+// A button of one chip sheet whose pressed look is its normal one, pressed by no key, drawn at
+// its hit corner.
+inline ButtonDesc ChipButtonDesc(int32_t id, plat::Rect hit, int32_t slot, plat::Rect normal,
+                                 plat::Rect hover) {
+  ButtonDesc d{};
+  d.id = id;
+  d.hit = hit;
+  for (int32_t& s : d.imageSlot) s = slot;
+  d.source[0] = normal;
+  d.source[1] = hover;
+  d.source[2] = normal;
+  return d;
+}
+
 // The live button, as the manager updates it and its draw items read it.
 struct ButtonRecord {
   int32_t id = 0;

@@ -142,6 +142,7 @@ bool CQuillon::InitObjects() {
   effect = EffectState();
   statusBar = StatusBarState();
   backlog.Trim(size_t(BacklogList::kDefaultMax));
+  backlog.maxCount = BacklogList::kDefaultMax;
   drawCopy.lowerItems.clear();
   drawCopy.upperItems.clear();
   for (int32_t i = 0; i < kSpriteCount; ++i) {

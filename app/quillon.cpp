@@ -57,6 +57,7 @@ CQuillon::CQuillon() {
   services.openQuery = [this](int kind, int question) { OpenQuery(kind, question); };
   services.queryResult = [this] { return GetQueryResult(); };
   services.cleanup = [this] { Cleanup(); };
+  services.clearBacklog = [this] { backlog.Clear(); };
 }
 
 // The draw thread reads most of the object: it ends before any member goes.

@@ -149,6 +149,13 @@ class CQuillon : public CApp {
   void Cleanup();
   uint8_t dwmWasEnabled = 0;
 
+  // --- scenario engine: the backlog screen, stage 16 (scenario/backlog_screen.cpp)
+  void RunBacklogStage();
+  // The screen's clean-up: its context popped, its sprites freed, a replayed looping voice
+  // stopped, the status bar as it was; slots 11 and 12 released in economy mode.
+  void LeaveBacklog();
+  BacklogScreenState backlogScreen;
+
   // --- run loop and frame timer (run_loop.cpp)
   int Run(void* instance, void* previous, char* commandLine, int show);
   // Starts the 16 ms frame timer on timerEvent; false when it cannot start (timerId stays 0).

@@ -7,6 +7,7 @@
 #include <list>
 #include <vector>
 
+#include "app/backlog.h"
 #include "app/game_state.h"
 #include "app/render_snapshot.h"
 #include "foundation/km_string_u.h"
@@ -18,33 +19,4 @@ struct StatusBarState {
   int32_t sprites[kPartCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
   int32_t baseX[kPartCount] = {};
   int32_t collapsedX[kPartCount] = {};
-};
-
-// One message page as the backlog keeps it, to show it again and jump back to it.
-struct BacklogEntry {
-  CKMStringU speakerName;
-  CKMStringU lines[kMessageLines];
-  int32_t lineSize[kMessageLines] = {1, 1, 1, 1};
-  int32_t character = 0;
-  int32_t voice = 0;
-  GameState game;
-  std::vector<CKMStringU> novelLines;
-  int32_t textMode = 0;
-  uint8_t lineContinues = 0;
-  KGSlot kgSlots[kKGSlotCount];
-  uint8_t pageStart = 0;
-};
-
-// The newest message pages, oldest first, with the reading position of the backlog screen.
-struct BacklogList {
-  static constexpr int32_t kDefaultMax = 100;
-  std::list<BacklogEntry> entries;
-  int32_t cursor = -1;  // -1: none
-  int32_t maxCount = kDefaultMax;
-
-  // Drops the oldest pages until at most keep remain; the reading position starts again.
-  void Trim(size_t keep) {
-    while (entries.size() > keep) entries.pop_front();
-    cursor = -1;
-  }
 };

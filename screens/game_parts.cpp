@@ -1,10 +1,12 @@
 // The one list of the parts an application object is joined with.
 #include "screens/game_parts.h"
 
+#include "scenario/backlog_screen.h"
 #include "scenario/scenario_services.h"
 #include "screens/query.h"
 
 void AttachGameParts(CQuillon& app) {
   AttachScenarioServices(app);
   AttachQueryScreen(app);
+  AttachBacklogScreen(app);
 }

@@ -14,17 +14,8 @@ constexpr int32_t kButtonNoAsk = 3;
 // Picture k of the sheet lies in row k; types choose their row through this table.
 constexpr int32_t kPictureOfType[kQueryTypeCount] = {3, 4, 0, 1, 5, 2, 6, 7};
 
-// Pressed looks like normal; no key presses these buttons.
 ButtonDesc QueryButton(int32_t id, plat::Rect hit, plat::Rect normal, plat::Rect hover) {
-  ButtonDesc d{};
-  d.id = id;
-  d.hit = hit;
-  d.keyBit = 0;
-  for (int32_t& slot : d.imageSlot) slot = kQueryChipSlot;
-  d.source[0] = normal;
-  d.source[1] = hover;
-  d.source[2] = normal;
-  return d;
+  return ChipButtonDesc(id, hit, kQueryChipSlot, normal, hover);
 }
 
 const ButtonDesc kYes = QueryButton(kButtonYes, {515, 278, 596, 310}, {267, 144, 348, 176},

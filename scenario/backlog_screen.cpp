@@ -1,0 +1,388 @@
+// The backlog screen, stage 16, by sub-state: entering, rebuilding the four rows, the running
+// screen with its scrolling, drag and voice replay, the jump back to a page, and leaving.
+#include "scenario/backlog_screen.h"
+
+#include <algorithm>
+#include <string>
+
+#include "app/quillon.h"
+
+namespace {
+
+constexpr int kRows = BacklogScreenState::kRows;
+
+// The thumb's column, its track and the picture shown normally and while dragged.
+constexpr int32_t kThumbX = 1155;
+constexpr int32_t kThumbBottom = 609;
+constexpr int32_t kThumbTravel = 530;
+constexpr int32_t kDragLeft = 1155, kDragRight = 1172, kDragTop = 77, kDragBottom = 646;
+constexpr int32_t kDragHigh = 97, kDragLow = 627;
+constexpr plat::Rect kThumbNormal{482, 588, 500, 623};
+constexpr plat::Rect kThumbDragged{482, 623, 500, 658};
+
+// The text sprites' font and outline (red, green, blue).
+constexpr int32_t kTextFont = 2;
+constexpr int32_t kOutlineRed = 0x38, kOutlineGreen = 0x0B, kOutlineBlue = 0x0B;
+
+constexpr int32_t kBossStage = 19;
+constexpr int32_t kStageBacklog = 16;
+
+// Swipe directions of the pan recogniser.
+constexpr int32_t kPanNewer = 1, kPanOlder = 2;
+
+ButtonDesc ChipButton(int32_t id, plat::Rect hit, plat::Rect normal, plat::Rect hover) {
+  return ChipButtonDesc(id, hit, kBacklogChipSlot, normal, hover);
+}
+
+const ButtonDesc kCloseButton = ChipButton(kBacklogClose, {1205, 656, 1242, 693},
+                                           {395, 588, 432, 625}, {395, 625, 432, 662});
+const ButtonDesc kOlderButton = ChipButton(kBacklogOlder, {1151, 53, 1176, 78},
+                                           {432, 588, 457, 613}, {432, 613, 457, 638});
+const ButtonDesc kNewerButton = ChipButton(kBacklogNewer, {1151, 645, 1176, 670},
+                                           {457, 588, 482, 613}, {457, 613, 482, 638});
+
+ButtonDesc VoiceButton(int row) {
+  const int32_t y = BacklogRowTop(row);
+  return ChipButton(kBacklogVoiceButton + row, {463, y, 500, y + 37}, {358, 588, 395, 625},
+                    {358, 625, 395, 662});
+}
+
+ButtonDesc JumpButton(int row) {
+  const int32_t y = BacklogRowTop(row);
+  return ChipButton(kBacklogJumpButton + row, {508, y, 545, y + 37}, {321, 588, 358, 625},
+                    {321, 625, 358, 662});
+}
+
+void FreeScreenSprite(CQuillon& app, int32_t* sprite) {
+  app.FreeSprite(*sprite, 1);
+  *sprite = -1;
+}
+
+void FreeRowSprites(CQuillon& app) {
+  BacklogScreenState& b = app.backlogScreen;
+  for (int r = 0; r < kRows; ++r) {
+    FreeScreenSprite(app, &b.nameSprite[r]);
+    for (int32_t& line : b.lineSprite[r]) FreeScreenSprite(app, &line);
+  }
+}
+
+// A row's text in the backlog's font and outline; -1 when no sprite is free.
+int32_t AddText(CQuillon& app, int32_t x, int32_t y, const CKMStringU& text) {
+  const int32_t sprite = app.AllocSprite(1, 0);
+  if (sprite == -1) return -1;
+  app.SetTextSprite(1, sprite, kTextFont, x, y, text.GetString() ? text.GetString() : u"");
+  Sprite* s = app.GetSprite(1, sprite);
+  s->blend = 1;
+  // A text sprite carries its outline colour in the source words: red, blue, green.
+  s->source = plat::Rect{kOutlineRed, kOutlineBlue, kOutlineGreen, 0};
+  return sprite;
+}
+
+void ShowThumb(CQuillon& app, bool dragged) {
+  const plat::Rect& look = dragged ? kThumbDragged : kThumbNormal;
+  BacklogScreenState& b = app.backlogScreen;
+  app.SetImageSprite(1, b.thumbSprite, kBacklogChipSlot, kThumbX,
+                     BacklogThumbY(b.position, b.count), &look);
+}
+
+void EnterBacklog(CQuillon& app, int32_t& s) {
+  BacklogScreenState& b = app.backlogScreen;
+  b = BacklogScreenState();
+  b.count = app.backlog.Size();
+  if (b.count <= 1) {
+    app.PopGameStage();
+    return;
+  }
+  b.savedStatusBar = app.game.flags[23] != 0;
+  app.game.flags[23] = 0;
+  if (!app.presetChoices) app.HideStatusBar();
+  app.LoadImageSlot("histback.kg", kBacklogBackSlot, nullptr);
+  b.backgroundSprite = app.AllocSprite(1, 0);
+  app.SetImageSprite(1, b.backgroundSprite, kBacklogBackSlot, 0, 0, nullptr);
+  b.thumbSprite = app.AllocSprite(1, 0);
+  ShowThumb(app, false);
+  app.buttons.Push("BACKLOG");
+  app.AddButton(&kCloseButton);
+  app.AddButton(&kOlderButton);
+  app.AddButton(&kNewerButton);
+  app.buttons.SetEnabled(true);
+  app.gestures.Reset(-1);
+  s = kBacklogRebuild;
+}
+
+void RebuildRows(CQuillon& app, int32_t& s) {
+  BacklogScreenState& b = app.backlogScreen;
+  app.WaitForDrawThread();
+  FreeRowSprites(app);
+  for (int r = 0; r < kRows; ++r) {
+    app.buttons.Remove(kBacklogVoiceButton + r);
+    app.buttons.Remove(kBacklogJumpButton + r);
+    b.rowVoiceCharacter[r] = -1;
+    b.rowVoice[r] = 0;
+  }
+  for (int r = 0; r < kRows; ++r) {
+    const BacklogEntry* entry = app.backlog.GetEntry(b.position + r);
+    if (!entry) break;
+    const int32_t y = BacklogRowTop(r);
+    if (!entry->speakerName.IsEmpty()) b.nameSprite[r] = AddText(app, 172, y + 7, entry->speakerName);
+    if (entry->voice != 0 && entry->character != app.env.narrationCharaId) {
+      const ButtonDesc voice = VoiceButton(r);
+      app.AddButton(&voice);
+      b.rowVoiceCharacter[r] = entry->character;
+      b.rowVoice[r] = entry->voice;
+    }
+    // The newest page is where the scenario stands: there is nothing to jump back to.
+    if (!(b.position == 0 && r == 0) && entry->pageStart) {
+      const ButtonDesc jump = JumpButton(r);
+      app.AddButton(&jump);
+    }
+    for (int i = 0; i < kMessageLines; ++i) {
+      if (entry->lines[i].IsEmpty()) continue;
+      b.lineSprite[r][i] = AddText(app, 202, y + 46 + 30 * i, StripControlCodes(entry->lines[i]));
+    }
+  }
+  ShowThumb(app, b.dragging != 0);
+  s = kBacklogRunning;
+}
+
+void KeepBackgroundVoice(CQuillon& app) {
+  if (app.game.bgcvId == -1) return;
+  GameServices& sv = app.services;
+  if (AskService(sv.voicePlaying)) {
+    if (AskService(sv.bgcvPlaying)) CallService(sv.stopBgcv);
+  } else if (!AskService(sv.bgcvPlaying) && !app.system.bgcvOff) {
+    CallService(sv.playLoadedBgcvLooped);
+  }
+}
+
+void Scroll(CQuillon& app, int32_t& s, int32_t to) {
+  BacklogScreenState& b = app.backlogScreen;
+  b.position = std::clamp(to, 0, b.count - 1);
+  s = kBacklogRebuild;
+}
+
+// Clicks by id; false when the id is none of the screen's buttons.
+bool HandleButton(CQuillon& app, int32_t& s, int32_t id) {
+  BacklogScreenState& b = app.backlogScreen;
+  if (id == kBacklogClose) {
+    s = kBacklogLeave;
+  } else if (id == kBacklogOlder) {
+    if (b.position < b.count) Scroll(app, s, b.position + 4);
+  } else if (id == kBacklogNewer) {
+    if (b.position > 0) Scroll(app, s, b.position - 4);
+  } else if (id >= kBacklogVoiceButton && id < kBacklogVoiceButton + kRows) {
+    const int r = id - kBacklogVoiceButton;
+    if (b.rowVoice[r] > 0) {
+      app.PlayCV(b.rowVoiceCharacter[r], b.rowVoice[r], app.system.voiceLoop != 0);
+      b.voiceReplayed = 1;
+    }
+  } else if (id >= kBacklogJumpButton && id < kBacklogJumpButton + kRows) {
+    b.selectedRow = id - kBacklogJumpButton;
+    if (app.system.noQuery[kQuestionJumpBack]) {
+      s = kBacklogJump;
+    } else {
+      app.OpenQuery(kQueryConfirm, kQuestionJumpBack);
+      s = kBacklogAsked;
+    }
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void RunBacklog(CQuillon& app, int32_t& s) {
+  BacklogScreenState& b = app.backlogScreen;
+  KeepBackgroundVoice(app);
+  int32_t id = app.UpdateButtons();
+  if (app.IsInputReleased(kInputRight | kInputCancel | kInputBacklogKey)) id = kBacklogClose;
+  const uint32_t pointerDown = kInputLeft | kInputTouch;
+  if (!app.IsInputHeld(pointerDown) && b.dragging) {
+    b.dragging = 0;
+    ShowThumb(app, false);
+  }
+  if (app.IsInputPressed(kInputBoss)) {
+    app.PushGameStage(kBossStage);
+    return;
+  }
+  if (HandleButton(app, s, id)) return;
+
+  if (app.IsInputReleased(kInputWheelUp | kInputUpKey) || app.gestures.IsPan(kPanOlder)) {
+    app.gestures.Reset(-1);
+    if (b.position < b.count) Scroll(app, s, b.position + 1);
+    return;
+  }
+  if (app.IsInputReleased(kInputWheelDown | kInputDownKey) || app.gestures.IsPan(kPanNewer)) {
+    app.gestures.Reset(-1);
+    if (b.position > 0) Scroll(app, s, b.position - 1);
+    else s = kBacklogLeave;  // newer than the newest: back to the page
+    return;
+  }
+  if (app.IsInputPressed(pointerDown) && app.cursorX >= kDragLeft && app.cursorX <= kDragRight &&
+      app.cursorY >= kDragTop && app.cursorY <= kDragBottom) {
+    b.dragging = 1;
+    ShowThumb(app, true);
+  }
+  if (b.dragging && app.IsInputHeld(pointerDown)) {
+    const int32_t to = BacklogDragPosition(app.cursorY, b.count);
+    if (to != b.position) {
+      b.position = to;
+      s = kBacklogRebuild;
+    }
+  }
+}
+
+// The page's own stage snapshot replaces what the page's copied game state says of stages: the
+// copy holds the stack and sub-states as they were while that page was laid out.
+void JumpBack(CQuillon& app, int32_t& s) {
+  BacklogScreenState& b = app.backlogScreen;
+  app.WaitForDrawThread();
+  app.LeaveBacklog();
+  const int32_t n = b.position + b.selectedRow;
+  const BacklogEntry* found = n < 0 ? nullptr : app.backlog.GetEntry(n);
+  if (!found) {
+    s = kBacklogJumpFailed;
+    return;
+  }
+  const BacklogEntry entry = *found;
+  const uint8_t presetChoices = app.presetChoices, noQuickSave = app.noQuickSave,
+                replayMode = app.replayMode, normalPlay = app.normalPlay;
+
+  app.game.subState[kStageBacklog] = 0;
+  app.PopGameStage();
+  app.game.subState[app.game.stage] = 0;
+  app.PopGameStage();
+  app.SaveStageStack();
+  app.backlog.backlogCopy = app.backlog.entries;
+  app.ResetGameState();
+  app.InitNewGame();
+  app.RestoreStageStack();
+
+  app.game = entry.game;
+  app.RestoreStageStack();
+  app.shownLines = entry.novelLines;
+  app.textMode = entry.textMode;
+  app.lineContinues = entry.lineContinues;
+  if (app.game.novelMode && app.textMode == 1) app.ResetNovelText();
+  for (int k = 0; k < kKGSlotCount; ++k) {
+    app.kgSlots[k] = entry.kgSlots[k];
+    if (app.kgSlots[k].decoId != -1) app.LoadDecorationImage(k, app.kgSlots[k].decoId);
+  }
+  app.presetChoices = presetChoices;
+  app.noQuickSave = noQuickSave;
+  app.replayMode = replayMode;
+  app.normalPlay = normalPlay;
+
+  const GameState& g = app.game;
+  if (!app.services.loadScript ||
+      !app.services.loadScript(g.scriptAct, g.scriptScene, g.scriptPart)) {
+    app.game.stage = kStageBacklog;
+    app.game.subState[kStageBacklog] = kBacklogJumpFailed;
+    return;
+  }
+  // The page's own text command runs again and lays the page out anew.
+  if (g.scriptCommandIndex > 0) CallService(app.services.setCommandIndex, g.scriptCommandIndex - 1);
+  app.ResumeScene();
+
+  // The pages from the chosen one on go: the chosen one comes back when its command runs.
+  const size_t k = size_t(b.position + b.selectedRow + 1);
+  BacklogList& list = app.backlog;
+  list.Clear();
+  if (list.backlogCopy.size() > k) {
+    list.entries = std::move(list.backlogCopy);
+    list.entries.resize(list.entries.size() - k);
+  }
+  list.cursorNode = list.entries.end();
+  list.cursor = -1;
+  list.backlogCopy.clear();
+  if (std::string(app.buttons.GetTopContextName()) == "Message") app.buttons.Pop();
+}
+
+void JumpFailed(CQuillon& app) {
+  app.ShowSystemError("ジャンプに失敗しました");
+  app.ResetGameState();
+  app.game.stage = kStageStart;
+}
+
+void LeaveBacklogStage(CQuillon& app, int32_t& s) {
+  app.WaitForDrawThread();
+  app.LeaveBacklog();
+  app.SetDrawPaused(true);
+  s = kBacklogEnter;
+  app.PopGameStage();
+}
+
+}  // namespace
+
+int32_t BacklogRowTop(int32_t row) { return 551 - 171 * row; }
+
+int32_t BacklogThumbY(int32_t position, int32_t count) {
+  return count > 1 ? kThumbBottom - position * kThumbTravel / (count - 1) : kThumbBottom;
+}
+
+int32_t BacklogDragPosition(int32_t y, int32_t count) {
+  if (count <= 1) return 0;
+  y = std::clamp(y, kDragHigh, kDragLow);
+  return ((kThumbTravel / (count - 1)) / 2 + kDragLow - y) * (count - 1) / kThumbTravel;
+}
+
+CKMStringU StripControlCodes(const CKMStringU& text) {
+  std::u16string out;
+  const char16_t* p = text.GetString();
+  const int length = text.GetLength();
+  for (int i = 0; i < length; ++i) {
+    if (p[i] != u'$') {
+      out.push_back(p[i]);
+      continue;
+    }
+    if (i + 1 < length && p[i + 1] == u'$') out.push_back(u'$');
+    ++i;  // the code's character goes with it
+  }
+  return CKMStringU(out.c_str());
+}
+
+void CQuillon::RunBacklogStage() {
+  int32_t& s = game.subState[kStageBacklog];
+  switch (s) {
+    case kBacklogEnter:
+      EnterBacklog(*this, s);
+      break;
+    case kBacklogRebuild:
+      RebuildRows(*this, s);
+      break;
+    case kBacklogRunning:
+      RunBacklog(*this, s);
+      break;
+    case kBacklogAsked:
+      s = GetQueryResult() != 0 ? kBacklogJump : kBacklogRunning;
+      break;
+    case kBacklogJump:
+      JumpBack(*this, s);
+      break;
+    case kBacklogJumpFailed:
+      JumpFailed(*this);
+      break;
+    case kBacklogLeave:
+      LeaveBacklogStage(*this, s);
+      break;
+    default:
+      break;
+  }
+}
+
+void CQuillon::LeaveBacklog() {
+  BacklogScreenState& b = backlogScreen;
+  buttons.Pop();
+  FreeScreenSprite(*this, &b.backgroundSprite);
+  FreeScreenSprite(*this, &b.thumbSprite);
+  FreeRowSprites(*this);
+  if (system.voiceLoop && b.voiceReplayed) StopCV();
+  ShowStatusBar(b.savedStatusBar != 0);
+  if (env.economy) {
+    images[11].Release();
+    images[kBacklogBackSlot].Release();
+  }
+}
+
+void AttachBacklogScreen(CQuillon& app) {
+  app.services.stageHandlers[kStageBacklog] = [&app] { app.RunBacklogStage(); };
+}
