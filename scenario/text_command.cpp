@@ -170,9 +170,5 @@ void CQuillon::AppendBacklogPage(CScript* script, const ScriptCommand* command) 
   for (int i = 0; i < kKGSlotCount; ++i) entry.kgSlots[i] = kgSlots[i];
   entry.pageStart = !game.novelMode || textMode == 0 || (textMode == 1 && shownLines.empty());
 
-  while (!backlog.entries.empty() && int32_t(backlog.entries.size()) >= backlog.maxCount)
-    backlog.entries.pop_front();
-  backlog.entries.push_back(std::move(entry));
-  // The reading position starts again at the newest page.
-  backlog.cursor = 0;
+  backlog.Append(entry);
 }
