@@ -63,7 +63,8 @@ void CQuillon::DrawNovelText(int32_t limit) {
     x = kNovelX;
     DrawInlineText(line, -1, &x, y, size, m.textColour, m.outlineColour, font);
   }
-  if (!lineContinues) {
+  // A page can only continue a line that is there: without history it starts at the top.
+  if (!lineContinues || shownLines.empty()) {
     y += kNovelLineStep;
     x = kNovelX;
   }

@@ -141,6 +141,7 @@ TEST_F(NovelDrawTest, HistoryThenPageWithinTheBudget) {
       {{u"ab", u"c"}, {u"de", u"f"}, false, -1,
        "2:a@249,26 2:b@269,26 2:c@249,66 2:d@249,106 2:e@269,106 2:f@249,146", {}, true},
       {{u"ab"}, {u"cd"}, true, -1, "2:a@249,26 2:b@269,26 2:c@289,26 2:d@309,26", {}, true},
+      {{}, {u"cd"}, true, -1, "2:c@249,26 2:d@269,26", {}, true},  // nothing to continue
       // The history is always whole; the budget counts the page only.
       {{u"xy"}, {u"ab", u"cd"}, false, 3, "2:x@249,26 2:y@269,26 2:a@249,66 2:b@269,66 2:c@249,106",
        {}, false},
