@@ -43,6 +43,10 @@ struct GameServices {
   std::function<void()> addTopContextButtons;
   std::function<bool()> kgCutInRunning;
   std::function<void()> drawKgCutIn;
+  // The cut-in animation the interpreter waits for: one step (true once it has finished) and
+  // its end.
+  std::function<bool()> stepCutInAnimation;
+  std::function<void()> stopCutInAnimation;
   // The draw thread's collaborators: the novel-mode page (count -1: all) and the picture of a
   // picture-character keyword (null: none).
   std::function<void(int32_t count)> drawNovelText;

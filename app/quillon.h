@@ -17,6 +17,7 @@
 #include "app/game_services.h"
 #include "app/game_state.h"
 #include "app/image_cache.h"
+#include "app/interpreter_state.h"
 #include "app/kg_drawing.h"
 #include "app/language.h"
 #include "app/main_wnd.h"
@@ -662,6 +663,24 @@ class CQuillon : public CApp {
   // Out of range (places 0..25, times 0..8): a box, and 0 is stored.
   void SetStatusPlace(int32_t place);
   void SetStatusTime(int32_t time);
+
+  // --- scenario engine: the script interpreter, stage 4 (scenario/interpreter.cpp), and its
+  // command table (scenario/script_commands.cpp)
+  // One step of the running scenario's state machine.
+  void RunScript();
+  // Starts the continuous scene effect of the kind and parameter taken from flags 48 and 49,
+  // then loads a shown KG cut-in's picture again.
+  void RestartSceneEffect();
+  // Told when the message window is shown or hidden; nothing listens yet.
+  void OnMessageWindowShown(bool shown);
+  // Steps of RunScript: sub-states 60 (start the part by its type), 100 (one batch), 105 (the
+  // effect wait) and 500 (the succession).
+  void StartScriptPart();
+  void RunScriptBatch();
+  void RunEffectWait();
+  void EndScriptPart();
+  ScriptBatch scriptBatch;
+  ScriptInterpreterState interpreter;
 
   // --- scenario engine: the player name (scenario/name_entry_dlg.cpp)
   // Asks for the name in the modal name dialog over the main window; the default name kept

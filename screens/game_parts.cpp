@@ -2,11 +2,13 @@
 #include "screens/game_parts.h"
 
 #include "scenario/backlog_screen.h"
+#include "scenario/interpreter.h"
 #include "scenario/scenario_services.h"
 #include "screens/query.h"
 
 void AttachGameParts(CQuillon& app) {
   AttachScenarioServices(app);
+  AttachScriptInterpreter(app);
   AttachQueryScreen(app);
   AttachBacklogScreen(app);
 }

@@ -1,0 +1,365 @@
+// The script interpreter's state machine: entering the message screen, the system-sound wait,
+// starting a part by its type, one batch of commands a frame, the waits for effects, standing
+// characters, time, cut-in animations and the name, and the succession at the end of a part.
+#include "scenario/interpreter.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "app/quillon.h"
+#include "app/script_flags.h"
+#include "platform/time/time.h"
+#include "scenario/map_setup.h"
+#include "scenario/script.h"
+#include "scenario/script_commands.h"
+
+namespace {
+
+constexpr int32_t kStageChoice = 5;
+constexpr int32_t kStageMap = 6;
+constexpr int32_t kCutInImageSlot = 14;
+constexpr uint32_t kInputSkipKey = 0x2000000;
+constexpr int kChoiceTargets = 5;
+
+// Kinds of the continuous scene effect (flag 48).
+constexpr int32_t kSceneEffectStars = 1;
+constexpr int32_t kSceneEffectWave = 2;
+constexpr int32_t kSceneEffectPetals = 3;
+constexpr int32_t kSceneEffectPicture = 4;
+
+
+int32_t& SubState(CQuillon& app) {
+  return app.game.subState[kStageScript];
+}
+
+void RequestAutoSave(CQuillon& app) {
+  if (app.system.autoSaveAtChoice && !app.noQuickSave) app.autoSavePending = 1;
+}
+
+// The choice fields of a choice record and its question laid out as the page.
+void SetUpChoice(CQuillon& app, const SceneRecord& record) {
+  app.choice.act = record.nextAct;
+  app.choice.scene = record.nextScene;
+  app.choice.timeLimit = record.parameter;
+  app.choice.chosen = 0;
+}
+
+void LayOutQuestion(CQuillon& app, const ScriptCommand* question) {
+  app.ExecTextCommand(question);
+  app.messageWindow.pageComplete = 1;
+}
+
+void HandOverToChoice(CQuillon& app, const SceneRecord& record) {
+  CollectChoiceTargets(app, record);
+  app.ShowMessageWindow(false);
+  app.SetGameStage(kStageChoice);
+  SubState(app) = kScriptEnter;
+}
+
+void HandOverToMap(CQuillon& app, const SceneRecord& record) {
+  const MapParams params = MakeMapParams(record);
+  app.SetMapParams(params.words);
+  SubState(app) = kScriptEnter;
+  app.SetGameStage(kStageMap);
+}
+
+// The game back at stage 1 with nothing of the scenario left on screen.
+void ResetToStart(CQuillon& app) {
+  app.layerFlags[kLayerBackground] = 1;
+  app.layerFlags[kLayerCharacter] = 0;
+  app.layerFlags[kLayerMessage] = 0;
+  app.layerFlags[kLayerUpperItems] = 0;
+  app.layerFlags[kLayerLowerItems] = 0;
+  app.layerFlags[kLayerCutIn] = 0;
+  app.OnMessageWindowShown(false);
+  app.autoMode = 0;
+  app.skipMode = 0;
+  app.buttons.PopAll();
+  app.ClearGameStageStack();
+  std::fill(std::begin(app.game.subState), std::end(app.game.subState), 0);
+  app.PlayBGM(-1);
+  app.ShowMessageWindow(false);
+  app.HideStatusBar();
+  app.SetGameStage(kStageStart);
+}
+
+}  // namespace
+
+void CollectChoiceTargets(CQuillon& app, const SceneRecord& record) {
+  ChoiceState& c = app.choice;
+  CScript* script = GetScript(app);
+  c.count = 0;
+  std::fill(std::begin(c.parts), std::end(c.parts), -1);
+  for (int k = 0; k < kChoiceTargets; ++k) {
+    c.parts[k] = record.nextParts[k];
+    if (c.parts[k] == -1) break;
+    ++c.count;
+    c.captions[k].Empty();
+    const ScriptCommand* caption = script ? script->NextCommand() : nullptr;
+    if (caption) {
+      const CKMStringU text = script->GetText(uint32_t(caption->argument));
+      c.captions[k] = text.GetLength() > 0 ? text.Mid(1) : text;
+    }
+  }
+  // The last target of a timed choice is where the time running out leads.
+  if (c.timeLimit != 0) --c.count;
+}
+
+void CQuillon::OnMessageWindowShown(bool) {}
+
+void CQuillon::RestartSceneEffect() {
+  [[maybe_unused]] const int32_t param = interpreter.sceneEffectParam;
+  // The starters record their kind and parameter in flags 48 and 49 themselves. A kind whose
+  // starter is not part of the program yet starts nothing, like any other kind.
+  switch (interpreter.sceneEffectKind) {
+    case kSceneEffectStars:    // StartStars(param)
+    case kSceneEffectWave:     // StartWave(param)
+    case kSceneEffectPetals:   // StartPetals(param)
+    case kSceneEffectPicture:  // StartSpecialEffect(param & 0xFFFF, uint32_t(param) >> 16)
+    default:
+      break;
+  }
+  if (game.cutInKgId != -1) LoadKG(game.cutInKgId, kCutInImageSlot);
+}
+
+void CQuillon::RunScript() {
+  ScriptInterpreterState& s = interpreter;
+  int32_t& sub = SubState(*this);
+  switch (sub) {
+    case kScriptEnter: {
+      std::fill(std::begin(layerFlags), std::end(layerFlags), uint8_t(1));
+      SetViewportFromFlags();
+      s.sceneEffectKind = game.flags[kFlagSceneEffect];
+      s.sceneEffectParam = game.flags[kFlagSceneEffectParam];
+      if (!IsEffectActive() && s.sceneEffectKind != 0) RestartSceneEffect();
+      WriteSystemData();
+      SetMessageButtons();
+      ClearMessageText();
+      ShowMessageWindow(true);
+      const bool windowButtons = system.messageButtonsShown != 0;
+      buttons.SetEnabled(windowButtons);
+      messageWindow.buttonsShown = windowButtons ? 1 : 0;
+      messageWindow.statusLabel = 0;  // no window button hovered
+      messageWindow.pageComplete = 1;
+      messageWindow.animTick = tick;
+      messageWindow.elementSource = plat::Rect{0, 0, 0, 0};  // the layout of style 0
+      ShowStatusBar(true);
+      SetDrawPaused(true);  // nothing is drawn before the first batch
+      gestures.Reset(-1);
+      s.enteredByJump = false;
+      sub = kScriptSoundWait;
+      return;
+    }
+    case kScriptReenter:
+      WriteSystemData();
+      SetViewportFromFlags();
+      gestures.Reset(-1);
+      s.enteredByJump = true;
+      sub = kScriptSoundWait;
+      return;
+    case kScriptSoundWait:
+      s.soundWaitEnd = plat::tick_count_ms() + kSystemSoundWaitMs;
+      sub = kScriptSoundWaiting;
+      return;
+    case kScriptSoundWaiting:
+      // Compared as a difference, so the clock's wrap does not cut the wait short or make it
+      // endless.
+      if (systemSe.IsPlaying() && int32_t(plat::tick_count_ms() - s.soundWaitEnd) < 0) return;
+      sub = kScriptStartPart;
+      return;
+    case kScriptStartPart:
+      StartScriptPart();
+      return;
+    case kScriptBatch:
+      RunScriptBatch();
+      return;
+    case kScriptEffectWait:
+      RunEffectWait();
+      return;
+    case kScriptKGWait:
+      if (!KGChangeRunning()) sub = kScriptBatch;
+      return;
+    case kScriptPartEnd:
+      EndScriptPart();
+      return;
+    case kScriptTimedWait: {
+      const bool interrupted =
+          s.waitInterruptible &&
+          (IsInputReleased(kInputLeft) || IsInputReleased(kInputTouch) ||
+           IsInputPressed(kInputPageKey) || IsInputHeld(kInputSkipKey) || skipMode || autoMode);
+      // Past the deadline: counted as a difference, the counter may wrap during a wait.
+      const bool expired = s.waitHasDeadline && int32_t(tick - s.waitDeadline) > 0;
+      if (interrupted || expired) sub = kScriptBatch;
+      return;
+    }
+    case kScriptCutInWait:
+      if (!services.stepCutInAnimation || services.stepCutInAnimation()) {
+        CallService(services.stopCutInAnimation);
+        sub = kScriptBatch;
+      }
+      return;
+    case kScriptNameWait:
+      if (!KGChangeRunning()) sub = kScriptNameEntry;
+      return;
+    case kScriptNameEntry:
+      EnterPlayerName();
+      sub = kScriptBatch;
+      return;
+    default:
+      return;  // the sub-states of the page and of the screens opened from it
+  }
+}
+
+void CQuillon::StartScriptPart() {
+  UpdateThumbButtons();
+  CScript* script = GetScript(*this);
+  const SceneRecord* record = script ? script->GetCurrentScene() : nullptr;
+  int32_t& sub = SubState(*this);
+  if (!record) {
+    sub = kScriptPartEnd;
+    return;
+  }
+  switch (record->type) {
+    case kPartPlain:
+    case kPartPassover:
+      sub = kScriptBatch;
+      return;
+    case kPartChoice: {
+      script->Rewind();
+      const ScriptCommand* question = script->NextCommand();
+      // A choice part without any command has no question to ask: the scene table goes on.
+      if (!question) {
+        sub = kScriptPartEnd;
+        return;
+      }
+      SetUpChoice(*this, *record);
+      SaveReturnPoint();
+      LayOutQuestion(*this, question);
+      if (interpreter.enteredByJump) {
+        RequestAutoSave(*this);
+        interpreter.enteredByJump = false;
+      }
+      HandOverToChoice(*this, *record);
+      return;
+    }
+    case kPartMap:
+      SaveReturnPoint();
+      HandOverToMap(*this, *record);
+      return;
+    default:
+      return;
+  }
+}
+
+void CQuillon::RunScriptBatch() {
+  CScript* script = GetScript(*this);
+  ScriptBatch& b = scriptBatch;
+  int32_t& sub = SubState(*this);
+  SetDrawPaused(false);
+  pendingBackground = -1;
+  b = ScriptBatch();
+  if (game.novelMode && lineContinues) {
+    lineContinues = 0;
+    if (textMode == 0) game.novelMode = 0;
+  }
+  for (;;) {
+    const ScriptCommand* command = script ? script->NextCommand() : nullptr;
+    if (!command) {
+      SetDrawPaused(true);
+      b.stop = true;
+      sub = kScriptPartEnd;
+      break;
+    }
+    b.continueMark = false;
+    const CommandFlow flow = ExecuteScriptCommand(*this, *script, *command);
+    if (flow == CommandFlow::kStop) b.stop = true;
+    if (flow == CommandFlow::kContinue) b.continueMark = true;
+    if (!b.continueMark) break;
+  }
+  if (pendingBackground != -1) {
+    const int32_t id = pendingBackground;
+    game.cgId = id;
+    // Read before the load, which may reset the view.
+    const int32_t v = game.flags[kFlagViewport];
+    const int32_t type = GetImageType(id);
+    if ((type == kResourcePicture || type == kResourceMovieBackground) && !LoadCG(id, 0))
+      ShowSystemErrorByKey("scrCGError", GetImageName(id).GetString());
+    WaitForDrawThread();
+    FollowNewBackgroundViewport(b.viewportSet, v);
+    if (b.viewportSet) game.flags[kFlagViewport] = v;
+  }
+  if (b.effectStarted && !b.stop) sub = kScriptEffectWait;
+}
+
+void CQuillon::RunEffectWait() {
+  if (IsInputHeld(kInputLeft) || IsInputHeld(kInputPageKey) || IsInputReleased(kInputTouch)) {
+    skipMode = 0;
+    if (system.autoCancel) autoMode = 0;
+    UpdateThumbButtons();
+  }
+  if (IsInputReleased(kInputRight) || IsInputHeld(kInputCancel)) {
+    autoMode = 0;
+    skipMode = 0;
+    UpdateThumbButtons();
+  }
+  if (IsInputReleased(kInputRight) || IsInputPressed(kInputCancel)) StopEffect();
+  if (!IsEffectActive()) SubState(*this) = kScriptBatch;
+}
+
+void CQuillon::EndScriptPart() {
+  CScript* script = GetScript(*this);
+  int32_t& sub = SubState(*this);
+  if (script) persistent.RaiseReadMark(script->GetGlobalSceneNo(), script->cursor);
+  WriteSystemData();
+  const int r = script ? script->GotoNextScene() : -1;
+  switch (r) {
+    case -1:
+      ResetToStart(*this);
+      return;
+    case 0:
+      sub = kScriptEnter;
+      autoMode = 0;
+      skipMode = 0;
+      PlayBGM(-1);
+      if (normalPlay) {
+        ResetToStart(*this);
+        return;
+      }
+      // Back to the screen that started the scenario.
+      WaitForDrawThread();
+      buttons.Pop();
+      PopGameStage();
+      ShowMessageWindow(false);
+      HideStatusBar();
+      OnMessageWindowShown(false);
+      return;
+    case 1:
+      sub = kScriptBatch;
+      return;
+    case 2: {
+      const SceneRecord& record = *script->GetCurrentScene();
+      script->Rewind();
+      const ScriptCommand* question = script->NextCommand();
+      SetUpChoice(*this, record);
+      if (question) LayOutQuestion(*this, question);
+      RequestAutoSave(*this);
+      SaveReturnPoint();
+      HandOverToChoice(*this, record);
+      return;
+    }
+    case 3: {
+      const SceneRecord& record = *script->GetCurrentScene();
+      RequestAutoSave(*this);
+      SaveReturnPoint();
+      HandOverToMap(*this, record);
+      return;
+    }
+    default:
+      // A part passed over within its act: the next frame marks it and follows its successor.
+      return;
+  }
+}
+
+void AttachScriptInterpreter(CQuillon& app) {
+  app.services.stageHandlers[kStageScript] = [&app] { app.RunScript(); };
+}
