@@ -597,6 +597,22 @@ class CQuillon : public CApp {
   bool CaptureScreen(int32_t slot);
   EffectState effect;
 
+  // --- scenario engine: background transitions (scenario/transitions.cpp). Each starter stops
+  // a running effect first and makes imageId the pending background at its end (-1: none).
+  void StartCrossFade(int32_t imageId);
+  // Variant 1 slides 20 columns away, 2 slides 12 rows; another variant draws nothing.
+  void StartBlinds(int32_t variant, int32_t imageId);
+  // Direction 0 down, 1 up, 2 right, 3 left; the old background is a copy in work surface 2.
+  void StartPushSlide(int32_t direction, int32_t imageId);
+  // Direction 0 reveals left to right, 1 right to left, 2 top to bottom, 3 bottom to top.
+  void StartSoftWipe(int32_t direction, int32_t imageId);
+  // Dissolves the capture through "Mask%02d.KG" of maskNumber.
+  void StartMaskTransition(int32_t maskNumber, int32_t imageId);
+  void CaptureSize(int32_t* w, int32_t* h);
+  int32_t AllocEffectSprite(int32_t entry, int32_t layer, int32_t slot, int32_t x, int32_t y,
+                            const plat::Rect* source);
+  Sprite* FillWipeSprite(int32_t entry);
+
   // --- return points (return_points.cpp): snapshots of a play in "rs%08x.dat" by flag 33,
   // numbered by flag 32.
   bool HasReturnPoint() const;

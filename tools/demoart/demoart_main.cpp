@@ -11,6 +11,7 @@
 #include "platform/audio/vorbis_decoder.h"
 #include "platform/image/image.h"
 #include "tools/common/tool_io.h"
+#include "tools/demoart/masks.h"
 
 namespace {
 
@@ -19,7 +20,8 @@ constexpr const char* kUsage =
     "  Writes the demo's generated media into the folder OUTDIR (which must exist):\n"
     "    MesChip.png NovelBack.png default.png star.png   pictures for `kg encode`\n"
     "    normal.cur push.cur cross.cur                      pointer shapes\n"
-    "    9026.ogg 9027.ogg                                  system voices\n";
+    "    9026.ogg 9027.ogg                                  system voices\n"
+    "    Mask00.png .. Mask09.png                           dissolve masks\n";
 
 struct Picture {
   int width, height;
@@ -205,5 +207,6 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 3; ++i) ok = SaveCursor(dir + cursors[i], Pointer(i)) && ok;
   ok = SaveVoice(dir + "9026.ogg", 330, 9026) && ok;
   ok = SaveVoice(dir + "9027.ogg", 392, 9027) && ok;
+  ok = demoart::SaveMaskPictures(dir) && ok;
   return ok ? 0 : 1;
 }
