@@ -22,6 +22,7 @@
 #include "app/language.h"
 #include "app/main_wnd.h"
 #include "app/map_params.h"
+#include "app/particle_state.h"
 #include "app/query_state.h"
 #include "app/render_snapshot.h"
 #include "app/resource_media.h"
@@ -612,6 +613,25 @@ class CQuillon : public CApp {
   int32_t AllocEffectSprite(int32_t entry, int32_t layer, int32_t slot, int32_t x, int32_t y,
                             const plat::Rect* source);
   Sprite* FillWipeSprite(int32_t entry);
+
+  // --- scenario engine: petals and stars beside the screen effect (scenario/particles.cpp).
+  // Both draw from image slot 43, the effect picture's slot, and record themselves in flags 48
+  // and 49 so that a resumed game starts them again.
+  // Frees the petals' sprites (falling records go on unseen) and loads "hanachip.kg"; the
+  // load's result, the petals run either way.
+  bool StartPetals(int32_t argument);
+  void UpdatePetals();
+  void StopPetals();
+  // Position modes 0, 5, 1, 6, 2 from left to right; any other mode shows nothing.
+  void StartStars(int32_t mode);
+  void UpdateStars();
+  void StopStars();
+  PetalParticle petals[kPetalCount];
+  uint8_t petalsReady = 0;  // the records were set up by a first start
+  StarParticle stars[kStarCount];
+  StarBand starBand;
+  uint8_t petalsActive = 0;
+  uint8_t starsActive = 0;
 
   // --- return points (return_points.cpp): snapshots of a play in "rs%08x.dat" by flag 33,
   // numbered by flag 32.

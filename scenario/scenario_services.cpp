@@ -2,6 +2,7 @@
 #include "scenario/scenario_services.h"
 
 #include "app/quillon.h"
+#include "scenario/particles.h"
 #include "scenario/script.h"
 
 void AttachScenarioServices(CQuillon& app) {
@@ -11,4 +12,5 @@ void AttachScenarioServices(CQuillon& app) {
   s.hideStatusBar = [&app] { app.HideStatusBar(); };
   s.drawNovelText = [&app](int32_t count) { app.DrawNovelText(count); };
   AttachScript(app);
+  AttachParticles(app);
 }

@@ -12,6 +12,7 @@
 #include "platform/image/image.h"
 #include "tools/common/tool_io.h"
 #include "tools/demoart/masks.h"
+#include "tools/demoart/particle_art.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ constexpr const char* kUsage =
     "usage: demoart OUTDIR\n"
     "  Writes the demo's generated media into the folder OUTDIR (which must exist):\n"
     "    MesChip.png NovelBack.png default.png star.png   pictures for `kg encode`\n"
+    "    hanachip.png glint.png                             particle pictures\n"
     "    normal.cur push.cur cross.cur                      pointer shapes\n"
     "    9026.ogg 9027.ogg                                  system voices\n"
     "    Mask00.png .. Mask09.png                           dissolve masks\n";
@@ -203,6 +205,7 @@ int main(int argc, char** argv) {
   ok = SavePicture(dir + "NovelBack.png", NovelBack()) && ok;
   ok = SavePicture(dir + "default.png", Symbol(false)) && ok;
   ok = SavePicture(dir + "star.png", Symbol(true)) && ok;
+  ok = SaveParticleArt(dir) && ok;
   const char* const cursors[] = {"normal.cur", "push.cur", "cross.cur"};
   for (int i = 0; i < 3; ++i) ok = SaveCursor(dir + cursors[i], Pointer(i)) && ok;
   ok = SaveVoice(dir + "9026.ogg", 330, 9026) && ok;

@@ -1,0 +1,270 @@
+// Falling petals and twinkling stars: ten petals drift down the screen in two depth layers in
+// 25-frame steps, sixty stars glint one after another in a vertical band. Both are sprites of
+// the sprite table drawn from image slot 43, stepped once a frame by the frame's dispatcher.
+#include "scenario/particles.h"
+
+#include <cstdint>
+
+#include "app/quillon.h"
+#include "app/script_flags.h"
+#include "foundation/util.h"
+
+namespace {
+
+constexpr int32_t kParticleSlot = kEffectPictureSlot;
+constexpr int32_t kSceneEffectStars = 1;
+constexpr int32_t kSceneEffectPetals = 3;
+
+// Petals live on the 1280 x 720 logical screen whatever the window is.
+constexpr int32_t kPetalFieldWidth = 1280;
+constexpr int32_t kPetalFieldHeight = 720;
+constexpr uint32_t kPetalStepFrames = 25;
+constexpr uint32_t kPetalPoseFrames = 5;
+// An idle record starts a petal when a draw mod 100 is at most this: 21 in 100 each frame.
+constexpr int32_t kPetalSpawnLimit = 20;
+
+struct PetalGroup {
+  int32_t stepX, stepY;
+  int32_t offsetX[5], offsetY[5];  // pose 0 has none
+  int32_t cellWidth, cellTop, cellBottom;
+};
+
+// By group = variant + 3 * layer: the far petals are small and slow, the near ones large.
+constexpr PetalGroup kPetalGroups[6] = {
+    {0, 23, {0, -8, -22, -6, 10}, {0, 5, 5, 16, 16}, 20, 56, 68},
+    {-23, 53, {0, -6, -9, -13, -20}, {0, 12, 26, 38, 45}, 12, 68, 86},
+    {55, 44, {0, 13, 24, 29, 36}, {0, 9, 19, 30, 43}, 15, 124, 143},
+    {0, 46, {0, -25, -62, -16, 24}, {0, 14, 15, 30, 30}, 40, 0, 21},
+    {-73, 139, {0, -11, -19, -35, -56}, {0, 33, 66, 90, 114}, 27, 21, 56},
+    {87, 107, {0, 27, 48, 58, 72}, {0, 18, 39, 61, 87}, 30, 86, 124},
+};
+
+int32_t PetalGroupOf(const PetalParticle& record) {
+  const int32_t g = record.variant + 3 * record.layer;
+  return g >= 0 && g < 6 ? g : 0;
+}
+
+// The low 16 bits of one draw of the game's generator.
+int32_t Draw16() { return int32_t(Random() & 0xFFFF); }
+
+// Stars are 38-pixel glints, 19 pixels either side of a point of the band.
+constexpr int32_t kStarSize = 38;
+constexpr int32_t kStarHalf = 19;
+constexpr uint32_t kStarFadeIn = 40;
+constexpr uint32_t kStarLife = 60;
+constexpr int32_t kStarMaxWait = 60;
+constexpr int32_t kStarBandHalfWidth = 150;
+
+StarBand BandOfMode(int32_t mode, int32_t screenWidth, int32_t screenHeight) {
+  int32_t xMin = -150, xMax = -150;  // an empty band: no star is ever shown
+  switch (mode) {
+    case 0: xMin = 170, xMax = 470; break;
+    case 5: xMin = 330, xMax = 630; break;
+    case 1:
+      xMin = screenWidth / 2 - kStarBandHalfWidth;
+      xMax = screenWidth / 2 + kStarBandHalfWidth;
+      break;
+    case 6: xMin = 650, xMax = 950; break;
+    case 2: xMin = 810, xMax = 1110; break;
+    default: break;
+  }
+  return StarBand{xMin, 0, xMax, screenHeight};
+}
+
+}  // namespace
+
+plat::Rect PetalCell(int32_t group, int32_t f) {
+  const PetalGroup& g = kPetalGroups[group >= 0 && group < 6 ? group : 0];
+  const int32_t left = g.cellWidth * f;
+  return plat::Rect{left, g.cellTop, left + g.cellWidth, g.cellBottom};
+}
+
+void InitParticles(PetalParticle* records, int32_t layer) {
+  for (int i = 0; i < kPetalGroupSize; ++i) {
+    records[i] = PetalParticle();
+    records[i].layer = layer;
+    records[i].imageSlot = kParticleSlot;
+  }
+}
+
+void ReleaseParticles(CQuillon& app) {
+  for (PetalParticle& p : app.petals) {
+    if (p.spriteId != -1) app.FreeSprite(p.spriteId, p.layer);
+    p.spriteId = -1;
+  }
+}
+
+void SpawnParticle(CQuillon& app, PetalParticle& record, int32_t layer) {
+  if (record.active) return;
+  // Both draws come before the sprite is asked for, so a full layer still uses them up.
+  const int32_t r1 = Draw16();
+  const int32_t r2 = Draw16();
+  const int32_t id = app.AllocSprite(layer, 0);
+  if (id == -1) return;
+  record.spriteId = id;
+  record.active = 1;
+  record.startFrame = app.tick;
+  record.x0 = r2 % kPetalFieldWidth;
+  record.y0 = 0;
+  record.variant = r1 % 3;
+  record.layer = layer;
+  record.imageSlot = kParticleSlot;
+  const int32_t group = PetalGroupOf(record);
+  record.stepX = kPetalGroups[group].stepX;
+  record.stepY = kPetalGroups[group].stepY;
+  const plat::Rect cell = PetalCell(group, 0);
+  app.SetImageSprite(layer, id, record.imageSlot, record.x0, 0, &cell);
+}
+
+void MoveParticle(CQuillon& app, PetalParticle& record, uint32_t now) {
+  if (!record.active || now < record.startFrame) return;
+  const uint32_t e = now - record.startFrame;
+  const int64_t s = e / kPetalStepFrames;
+  const int32_t f = int32_t(e % kPetalStepFrames / kPetalPoseFrames);
+  const int32_t group = PetalGroupOf(record);
+  // 64 bits: a record left falling through a long stop has travelled far past the screen.
+  const int64_t x = record.x0 + record.stepX * s + kPetalGroups[group].offsetX[f];
+  const int64_t y = record.y0 + record.stepY * s + kPetalGroups[group].offsetY[f];
+  // Negative positions count as outside, as an unsigned comparison takes them.
+  if (x >= 0 && x <= kPetalFieldWidth && y >= 0 && y <= kPetalFieldHeight) {
+    if (record.spriteId != -1) {
+      const plat::Rect cell = PetalCell(group, f);
+      app.SetImageSprite(record.layer, record.spriteId, record.imageSlot, int32_t(x),
+                         int32_t(y), &cell);
+    }
+    return;
+  }
+  record.active = 0;
+  if (record.spriteId != -1) app.FreeSprite(record.spriteId, record.layer);
+  record.spriteId = -1;
+}
+
+bool CQuillon::StartPetals(int32_t argument) {
+  if (!petalsReady) {
+    InitParticles(petals, 1);
+    InitParticles(petals + kPetalGroupSize, 0);
+    petalsReady = 1;
+  }
+  ReleaseParticles(*this);
+  game.flags[kFlagSceneEffect] = kSceneEffectPetals;
+  game.flags[kFlagSceneEffectParam] = argument;
+  const bool loaded = LoadImageSlot("hanachip.kg", kParticleSlot, nullptr);
+  petalsActive = 1;
+  return loaded;
+}
+
+void CQuillon::UpdatePetals() {
+  const uint32_t now = tick;
+  // The far layer first, then the near one: the order decides which record takes each draw.
+  for (int32_t layer : {0, 1}) {
+    for (PetalParticle& p : petals) {
+      if (p.layer != layer) continue;
+      if (p.active) {
+        MoveParticle(*this, p, now);
+      } else if (Draw16() % 100 <= kPetalSpawnLimit) {
+        SpawnParticle(*this, p, p.layer);
+      }
+    }
+  }
+}
+
+void CQuillon::StopPetals() {
+  WaitForDrawThread();
+  ReleaseParticles(*this);
+  images[kParticleSlot].Release();
+  game.flags[kFlagSceneEffect] = 0;
+  petalsActive = 0;
+}
+
+void CQuillon::StartStars(int32_t mode) {
+  starBand = BandOfMode(mode, env.screenWidth, env.screenHeight);
+  // A second start frees the glints of the first; cleared records would leave them on screen.
+  for (StarParticle& s : stars)
+    if (s.spriteId != -1) FreeSprite(s.spriteId, 1);
+  const uint32_t now = tick;
+  for (StarParticle& s : stars) {
+    s = StarParticle();
+    s.nextFrame = now + uint32_t(Draw16() % kStarMaxWait);
+  }
+  LoadImageSlot("star.kg", kParticleSlot, nullptr);
+  starsActive = 1;
+  game.flags[kFlagSceneEffect] = kSceneEffectStars;
+  game.flags[kFlagSceneEffectParam] = mode;
+}
+
+void CQuillon::UpdateStars() {
+  const int32_t w = starBand.xMax - starBand.xMin;
+  const int32_t h = starBand.bottom - starBand.top;
+  if (w == 0 || h == 0) return;
+  const uint32_t now = tick;
+  for (StarParticle& s : stars) {
+    switch (s.state) {
+      case kStarWaiting: {
+        if (s.nextFrame > now) break;
+        const int32_t id = AllocSprite(1, 0);
+        if (id == -1) break;  // waits for a free sprite
+        s.spriteId = id;
+        s.attached = 1;
+        s.x = starBand.xMin - kStarHalf + Draw16() % w;
+        s.y = -kStarHalf + Draw16() % h;
+        s.nextFrame = now;
+        s.fadeInEnd = now + kStarFadeIn;
+        s.endFrame = now + kStarLife;
+        s.state = kStarFadingIn;
+        const plat::Rect source{0, 0, kStarSize, kStarSize};
+        SetImageSprite(1, id, kParticleSlot, s.x, s.y, &source);
+        Sprite* sprite = GetSprite(1, id);
+        sprite->blend = 1;  // additive
+        sprite->motionFlags = kMotionAlpha;
+        sprite->alpha = 0;
+        sprite->targetAlpha = 255;
+        sprite->startFrame = now;
+        sprite->endFrame = s.fadeInEnd;
+        break;
+      }
+      case kStarFadingIn:
+        if (now > s.fadeInEnd) {
+          if (Sprite* sprite = GetSprite(1, s.spriteId)) {
+            sprite->alpha = 255;
+            sprite->targetAlpha = 0;
+            sprite->startFrame = s.fadeInEnd;
+            sprite->endFrame = s.endFrame;
+          }
+          s.state = kStarFadingOut;
+        }
+        break;
+      case kStarFadingOut:
+        if (now > s.endFrame) {
+          s.attached = 0;
+          s.nextFrame = now + uint32_t(Draw16() % kStarMaxWait);
+          s.state = kStarWaiting;
+          FreeSprite(s.spriteId, 1);
+          s.spriteId = -1;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void CQuillon::StopStars() {
+  starsActive = 0;
+  for (StarParticle& s : stars) {
+    if (s.spriteId != -1) FreeSprite(s.spriteId, 1);
+    s = StarParticle();
+  }
+  game.flags[kFlagSceneEffect] = 0;
+  WaitForDrawThread();
+  images[kParticleSlot].Release();
+}
+
+void AttachParticles(CQuillon& app) {
+  GameServices& s = app.services;
+  s.starsRunning = [&app] { return app.starsActive != 0; };
+  s.petalsRunning = [&app] { return app.petalsActive != 0; };
+  s.updateStars = [&app] { app.UpdateStars(); };
+  s.updatePetals = [&app] { app.UpdatePetals(); };
+  s.stopStars = [&app] { app.StopStars(); };
+  s.stopPetals = [&app] { app.StopPetals(); };
+}
