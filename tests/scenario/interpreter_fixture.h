@@ -174,6 +174,8 @@ class InterpreterTest : public screentest::ScreenTest {
     ASSERT_EQ(testenv::run("'" + testenv::tool_path("scenario").string() + "' build -o '" +
                            (dir.path() / "data.fpk").string() + "' '" + file.string() + "'"),
               0);
+    // A fresh reader: the old one would keep the files it already holds.
+    script = &AttachScript(*app);
     ASSERT_TRUE(script->Load(0, 0, 0));
   }
   int32_t Sub() const { return app->game.subState[kStageScript]; }

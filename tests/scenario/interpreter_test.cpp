@@ -191,5 +191,284 @@ TEST_F(InterpreterTest, TheSystemSoundHoldsThePartAtMostTenSeconds) {
   }
 }
 
+// --- succession
+
+class SuccessionTest : public InterpreterTest {
+ protected:
+  void SetUp() override {
+    InterpreterTest::SetUp();
+    // The opening screen's empty context is below the interpreter's.
+    app->buttons.Push("DUMMY");
+  }
+  void ExpectResetToStart() {
+    EXPECT_EQ(app->game.stage, kStageStart);
+    EXPECT_TRUE(app->game.stageStack.empty());
+    EXPECT_EQ(std::count(std::begin(app->game.subState), std::end(app->game.subState), 0),
+              kStageCount);
+    EXPECT_EQ(std::vector<uint8_t>(std::begin(app->layerFlags), std::end(app->layerFlags)),
+              (std::vector<uint8_t>{0, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(app->buttons.GetDepth(), 1u);
+    EXPECT_EQ(app->game.bgmId, -1);
+    EXPECT_EQ(app->messageWindow.shown, 0);
+    EXPECT_EQ(app->autoMode, 0);
+    EXPECT_EQ(app->skipMode, 0);
+  }
+  bool ReturnPointWritten() const {
+    return std::filesystem::exists(dir.path() / "save" /
+                                   ReturnPointFile(uint32_t(app->game.flags[33])));
+  }
+};
+
+TEST_F(SuccessionTest, AMissingSuccessorResetsTheGameToTheStart) {
+  Build("act A\npart 0 0 plain -> A 5 0\n  PlayBGM 1\n");
+  app->autoMode = 1;
+  app->skipMode = 1;
+  ASSERT_TRUE(StepTo(kScriptPartEnd));
+  EXPECT_EQ(app->game.bgmId, 1);
+  Step();
+  ExpectResetToStart();
+  EXPECT_EQ(BoxTexts().size(), 1u);  // the scene table's own report
+}
+
+TEST_F(SuccessionTest, TheRouteEndRestartsOrGoesBackToTheOpeningScreen) {
+  for (const uint8_t restart : {uint8_t(1), uint8_t(0)}) {
+    SCOPED_TRACE(int(restart));
+    Build("act A\npart 0 0 plain -> end\n  PlayBGM 1\n");
+    app->game.stage = kStageScript;
+    app->game.stageStack = {1, kOpeningStage};
+    app->game.subState[kStageScript] = kScriptEnter;
+    app->normalPlay = restart;
+    app->autoMode = 1;
+    ASSERT_TRUE(StepTo(kScriptPartEnd));
+    Step();
+    if (restart) {
+      ExpectResetToStart();
+      app->buttons.Push("DUMMY");
+      continue;
+    }
+    EXPECT_EQ(app->game.stage, kOpeningStage);
+    EXPECT_EQ(app->game.stageStack, (std::vector<int32_t>{1}));
+    EXPECT_EQ(Sub(), kScriptEnter);
+    EXPECT_STREQ(app->buttons.GetTopContextName(), "DUMMY");
+    EXPECT_EQ(app->game.bgmId, -1);
+    EXPECT_EQ(app->messageWindow.shown, 0);
+    EXPECT_EQ(app->autoMode, 0);
+  }
+  EXPECT_TRUE(BoxTexts().empty());
+}
+
+constexpr char kChoiceSource[] =
+    "act A\n"
+    "part 0 0 plain -> A 0 1\n"
+    "  AssignFlag 100 1\n"
+    "part 0 1 choice 10 -> A 2 [3 4 5]\n"
+    "  question \"Yuki,Which one?\"\n"
+    "  option \"Red\"\n"
+    "  option \"Blue\"\n"
+    "  option \"Too late\"\n"
+    "part 2 3 plain -> end\n"
+    "  Wait 1000\n";
+
+TEST_F(SuccessionTest, AChoiceHandsItsTargetsAndCaptionsToTheChoiceScreen) {
+  Build(kChoiceSource);
+  ASSERT_TRUE(StepTo(kScriptPartEnd));
+  const int32_t pages = app->backlog.Size();
+  Step();
+  EXPECT_EQ(app->game.stage, 5);
+  EXPECT_EQ(Sub(), kScriptEnter);
+  const ChoiceState& c = app->choice;
+  EXPECT_EQ(c.act, 0);
+  EXPECT_EQ(c.scene, 2);
+  EXPECT_EQ(c.timeLimit, 10);
+  EXPECT_EQ(c.chosen, 0);
+  EXPECT_EQ(std::vector<int32_t>(std::begin(c.parts), std::end(c.parts)),
+            (std::vector<int32_t>{3, 4, 5, -1, -1}));
+  // The timed choice does not show its last target.
+  EXPECT_EQ(c.count, 2);
+  std::vector<std::string> captions;
+  for (int k = 0; k < 3; ++k) captions.push_back(plat::utf16_to_utf8(c.captions[k].GetString()));
+  EXPECT_EQ(captions, (std::vector<std::string>{"Red", "Blue", "Too late"}));
+  EXPECT_EQ(app->messageWindow.shown, 0);
+  EXPECT_EQ(app->messageWindow.pageComplete, 1);
+  EXPECT_EQ(app->backlog.Size(), pages + 1);  // the question was laid out as a page
+  EXPECT_TRUE(ReturnPointWritten());
+  EXPECT_EQ(app->autoSavePending, 1);
+}
+
+TEST_F(SuccessionTest, TheAutomaticSaveOfAChoiceOrMapFollowsTheWayInAndTheSettings) {
+  struct Case {
+    const char* what;
+    const char* part;  // the part reached
+    bool bySuccession;  // else the part is started as the current one
+    int32_t entry;      // the sub-state it is started from
+    uint8_t autoSaveAtChoice, noQuickSave;
+    uint8_t pending;
+  } cases[] = {
+      {"choice by succession", "choice", true, 0, 1, 0, 1},
+      {"choice by succession, switched off", "choice", true, 0, 0, 0, 0},
+      {"choice by succession, no saves", "choice", true, 0, 1, 1, 0},
+      {"choice started on entry", "choice", false, kScriptEnter, 1, 0, 0},
+      {"choice started after a jump", "choice", false, kScriptReenter, 1, 0, 1},
+      {"choice after a jump, no saves", "choice", false, kScriptReenter, 1, 1, 0},
+      {"map by succession", "map", true, 0, 1, 0, 1},
+      {"map by succession, no saves", "map", true, 0, 1, 1, 0},
+      {"map started after a jump", "map", false, kScriptReenter, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Build(std::string("act A\npart 0 0 plain -> A 0 1\n  Nop\npart 0 1 ") + c.part +
+          " -> A 1 [2 3]\n  question \"Q\"\n  option \"a\"\n  option \"b\"\n");
+    if (!c.bySuccession) {
+      ASSERT_TRUE(script->Load(0, 0, 1));
+    }
+    app->game.stage = kStageScript;
+    app->game.subState[kStageScript] = c.entry;
+    app->system.autoSaveAtChoice = c.autoSaveAtChoice;
+    app->noQuickSave = c.noQuickSave;
+    app->autoSavePending = 0;
+    std::filesystem::remove_all(dir.path() / "save");
+    std::filesystem::create_directories(dir.path() / "save");
+    for (int i = 0; i < 12 && app->game.stage == kStageScript; ++i) Step();
+    EXPECT_EQ(app->game.stage, std::string(c.part) == "map" ? 6 : 5);
+    EXPECT_EQ(app->autoSavePending, c.pending);
+    EXPECT_TRUE(ReturnPointWritten());
+  }
+}
+
+TEST_F(SuccessionTest, AMapHandsOverItsDestinations) {
+  Build(
+      "act A\n"
+      "part 0 0 plain -> A 0 1\n"
+      "  Nop\n"
+      "part 0 1 map 7 -> A 3 [1 - 4]\n");
+  ASSERT_TRUE(StepTo(kScriptPartEnd));
+  Step();
+  EXPECT_EQ(app->game.stage, 6);
+  EXPECT_EQ(Sub(), kScriptEnter);
+  std::vector<int32_t> expected = {7, 1, 0, 3, 1, 0, -1, -1, -1, 1, 0, 3, 4};
+  for (int i = 3; i < kMapDestinationCount; ++i) expected.insert(expected.end(), {0, -1, -1, -1});
+  EXPECT_EQ(std::vector<int32_t>(std::begin(app->mapParams.words), std::end(app->mapParams.words)),
+            expected);
+  EXPECT_TRUE(ReturnPointWritten());
+}
+
+TEST_F(SuccessionTest, AChoicePartWithoutCommandsGoesOnToItsSuccessor) {
+  Build(
+      "act A\n"
+      "part 0 0 choice -> A 0 [1 2]\n"
+      "part 0 1 plain -> end\n"
+      "  AssignFlag 100 1\n"
+      "  Wait 1000\n");
+  ASSERT_TRUE(StepTo(kScriptStartPart));
+  Step();
+  EXPECT_EQ(Sub(), kScriptPartEnd);
+  EXPECT_EQ(app->game.stage, kStageScript);
+  ASSERT_TRUE(StepTo(kScriptTimedWait));
+  EXPECT_EQ(app->game.flags[100], 1);
+}
+
+TEST_F(SuccessionTest, APassedOverPartRunsOnlyWhenEnteredFromAnotherAct) {
+  const std::string source =
+      "act A\n"
+      "part 0 0 plain -> A 0 1\n"
+      "  Nop\n"
+      "part 0 1 passover -> A 0 2\n"
+      "  AssignFlag 100 1\n"
+      "part 0 2 plain -> end\n"
+      "  AssignFlag 101 1\n"
+      "  Wait 1000\n"
+      "act B\n"
+      "part 0 0 plain -> A 0 1\n"
+      "  Nop\n";
+  Build(source);
+  ASSERT_TRUE(StepTo(kScriptPartEnd));
+  Step();
+  // Passed over: it stays at the end of a part, and the next frame follows its successor.
+  EXPECT_EQ(Sub(), kScriptPartEnd);
+  EXPECT_EQ(script->GetCurrentScene()->part, 1);
+  ASSERT_TRUE(StepTo(kScriptTimedWait));
+  EXPECT_EQ(app->game.flags[100], 0);
+  EXPECT_EQ(app->game.flags[101], 1);
+
+  app->game.flags[101] = 0;
+  ASSERT_TRUE(script->Load(1, 0, 0));
+  app->game.subState[kStageScript] = kScriptBatch;
+  ASSERT_TRUE(StepTo(kScriptTimedWait));
+  EXPECT_EQ(app->game.flags[100], 1);
+  EXPECT_EQ(app->game.flags[101], 1);
+  EXPECT_TRUE(BoxTexts().empty());
+}
+
+TEST_F(InterpreterTest, AJumpIntoAnotherPartReentersThroughTheSoundWait) {
+  Build(
+      "act A\n"
+      "part 0 0 plain -> end\n"
+      "  AssignFlag 100 1\n"
+      "  JumpPartIf f100 2 -\n"
+      "  AssignFlag 101 1\n"
+      "part 0 2 plain -> end\n"
+      "  AssignFlag 102 1\n"
+      "  Wait 1000\n");
+  ASSERT_TRUE(StepTo(kScriptBatch));
+  Step();
+  EXPECT_EQ(Sub(), kScriptReenter);
+  EXPECT_TRUE(app->drawPaused);
+  EXPECT_EQ(Trace(4), (Subs{kScriptSoundWait, kScriptSoundWaiting, kScriptStartPart, kScriptBatch}));
+  EXPECT_TRUE(app->interpreter.enteredByJump);
+  Step();
+  EXPECT_EQ(app->game.flags[101], 0);
+  EXPECT_EQ(app->game.flags[102], 1);
+}
+
+// --- waits
+
+TEST_F(InterpreterTest, ATimedWaitEndsByTimeOrByThePlayerWhenItMayBeCutShort) {
+  const uint32_t kSkipKey = 0x2000000;
+  struct Case {
+    const char* what;
+    int32_t ms;
+    uint32_t input;  // down in the first frame of the wait, then let go
+    uint8_t skip, autoMode;
+    int frames;  // frames of the wait, the one that ends it included
+  } cases[] = {
+      {"by time", -500, 0, 0, 0, 31},
+      {"click", -500, kInputLeft, 0, 0, 2},
+      {"tap", -500, kInputTouch, 0, 0, 2},
+      {"page key", -500, kInputPageKey, 0, 0, 1},
+      {"skip key", -500, kSkipKey, 0, 0, 1},
+      {"skip mode", -500, 0, 1, 0, 1},
+      {"auto mode", -500, 0, 0, 1, 1},
+      {"a positive wait only by time", 500, kInputLeft | kInputPageKey | kSkipKey, 1, 1, 31},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Build("act A\npart 0 0 plain -> end\n  Wait " + std::to_string(c.ms) +
+          "\n  ShowMessage \"A,b\"\n");
+    input = 0;
+    app->game.subState[kStageScript] = kScriptEnter;
+    Step(2);  // the message screen entered; the input of the case before let go
+    app->game.subState[kStageScript] = kScriptBatch;
+    app->skipMode = c.skip;
+    app->autoMode = c.autoMode;
+    Step();
+    ASSERT_EQ(Sub(), kScriptTimedWait);
+    // 30 frames after the frame of the batch.
+    const uint32_t deadline = app->tick - 1 + 30;
+    EXPECT_EQ(app->interpreter.waitDeadline, deadline);
+    int frames = 0;
+    input = c.input;
+    while (Sub() == kScriptTimedWait && frames < 60) {
+      Step();
+      ++frames;
+      input = 0;
+    }
+    EXPECT_EQ(frames, c.frames);
+    EXPECT_EQ(Sub(), kScriptBatch);
+    if (c.frames == 31) {
+      EXPECT_EQ(app->tick - 1, deadline + 1);  // the first frame past it
+    }
+  }
+}
+
 }  // namespace
 }  // namespace interptest
