@@ -108,13 +108,17 @@ void CollectChoiceTargets(CQuillon& app, const SceneRecord& record) {
 void CQuillon::OnMessageWindowShown(bool) {}
 
 void CQuillon::RestartSceneEffect() {
-  [[maybe_unused]] const int32_t param = interpreter.sceneEffectParam;
+  const int32_t param = interpreter.sceneEffectParam;
   // The starters record their kind and parameter in flags 48 and 49 themselves. A kind whose
   // starter is not part of the program yet starts nothing, like any other kind.
   switch (interpreter.sceneEffectKind) {
-    case kSceneEffectStars:    // StartStars(param)
+    case kSceneEffectStars:
+      StartStars(param);
+      break;
+    case kSceneEffectPetals:
+      StartPetals(param);
+      break;
     case kSceneEffectWave:     // StartWave(param)
-    case kSceneEffectPetals:   // StartPetals(param)
     case kSceneEffectPicture:  // StartSpecialEffect(param & 0xFFFF, uint32_t(param) >> 16)
     default:
       break;
