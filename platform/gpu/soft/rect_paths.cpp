@@ -2,6 +2,7 @@
 // takes one of its strategies (fused point samples, fused filtered rows, or the staged pipeline).
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/gpu/soft/raster_parts.h"
@@ -177,14 +178,28 @@ void sample_axes(const Map& map, RectDraw* d) {
 
 RectStrategy pick_strategy(const RectDraw& d, FusedFn fused) {
   if (!fused) return RectStrategy::kStaged;
-  if (!d.f.linear[0] && d.f.contiguous[0]) return RectStrategy::kFusedPoint;
+  if (!d.f.linear[0]) return RectStrategy::kFusedPoint;
   const Format tf = d.s->stages[0].texture.format;
   if (d.f.linear[0] && (tf == kFormatA8R8G8B8 || tf == kFormatX8R8G8B8))
     return RectStrategy::kFusedFiltered;
   return RectStrategy::kStaged;
 }
 
-// Point samples of consecutive texels: the fused loop reads the texture rows in place.
+// Texture rows gathered into consecutive texels, per drawing thread.
+thread_local std::vector<uint8_t> t_gathered;
+
+// The texels of one texture row at the sampled columns, one after another.
+void gather_row(const uint8_t* line, const AxisSample* sx, int n, int bpp, uint8_t* out) {
+  if (bpp == 4) {
+    for (int i = 0; i < n; ++i) std::memcpy(out + size_t(i) * 4, line + size_t(sx[i].i0) * 4, 4);
+    return;
+  }
+  for (int i = 0; i < n; ++i)
+    std::memcpy(out + size_t(i) * size_t(bpp), line + size_t(sx[i].i0) * size_t(bpp), size_t(bpp));
+}
+
+// Point samples: the fused loop reads consecutive texels in place; a picture drawn narrower or
+// wider than its texels has each texture row it uses gathered once into consecutive texels.
 void draw_fused_point(const RectDraw& d, FusedFn fused) {
   const RasterState& s = *d.s;
   const RectFetch& f = d.f;
@@ -192,15 +207,30 @@ void draw_fused_point(const RectDraw& d, FusedFn fused) {
   const RasterTexture& t = s.stages[0].texture;
   const int bpp = format_bytes(t.format);
   const FusedParams params{d.diffuse, s.texture_factor, d.plan->or_mask, d.plan->keep_mask};
+  const bool gather = !f.contiguous[0];
+  const size_t rowBytes = size_t(c1 - c0) * size_t(bpp);
   // Copying 32-bit texels runs at the speed of memory on one thread already.
-  const bool copy = !s.blend && bpp == 4;
+  const bool copy = !s.blend && bpp == 4 && !gather;
   run_bands(r0, d.r1, copy ? 0 : d.pixels(), *d.o, [&](int a, int z) {
     const uint8_t* src[64];
+    if (gather) t_gathered.resize(rowBytes * 64);
     for (int y = a; y < z; y += 64) {
       const int rows = std::min(64, z - y);
-      for (int k = 0; k < rows; ++k)
-        src[k] = t.bits + size_t(f.rows[0][size_t(y + k - r0)].i0) * size_t(t.pitch) +
-                 size_t(f.cols[0][0].i0) * size_t(bpp);
+      int lastRow = -1;
+      for (int k = 0; k < rows; ++k) {
+        const int ty = f.rows[0][size_t(y + k - r0)].i0;
+        const uint8_t* line = t.bits + size_t(ty) * size_t(t.pitch);
+        if (!gather) {
+          src[k] = line + size_t(f.cols[0][0].i0) * size_t(bpp);
+        } else if (ty == lastRow) {
+          src[k] = src[k - 1];
+        } else {
+          uint8_t* out = t_gathered.data() + rowBytes * size_t(k);
+          gather_row(line, f.cols[0].data(), c1 - c0, bpp, out);
+          src[k] = out;
+          lastRow = ty;
+        }
+      }
       fused(src, s.target.bits + size_t(y) * size_t(s.target.pitch) + size_t(c0) * 4,
             s.target.pitch, c1 - c0, rows, params);
     }

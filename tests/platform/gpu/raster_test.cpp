@@ -857,6 +857,16 @@ std::vector<DrawCase> draw_cases() {
                kCullCcw,
                kFilterPoint,
                kAddressWrap});
+  // Pictures drawn narrower or wider than their texels, blended: the blinds of a transition.
+  c.push_back({"narrowed point blend, figure texture",
+               with_diffuse(quad(2, 3, 14, 10), 0xC0FFFFFF),
+               {{kTopSelectArg1, kTaTexture, kTaCurrent, kTopModulate, kTaTexture, kTaDiffuse,
+                 kFigure}},
+               true});
+  c.push_back({"widened point blend, 16-bit texture",
+               quad(1, 1, 61, 47),
+               {{kTopSelectArg1, kTaTexture, kTaCurrent, kTopSelectArg1, kTaTexture, kTaCurrent, 2}},
+               true});
   c.push_back({"no texture bound",
                with_diffuse(quad(1, 1, 9, 9), 0x80336699),
                {{kTopModulate, kTaTexture, kTaDiffuse, kTopModulate, kTaTexture, kTaDiffuse, -1}},
