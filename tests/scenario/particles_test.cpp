@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -510,6 +511,40 @@ TEST_F(ParticleSlotTest, PetalsStarsAndTheEffectPictureShareSlot43) {
   // And the effect's stop, which releases slot 43 as its own, stops the stars first.
   app->StopEffect();
   EXPECT_EQ(app->starsActive, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ParticleSlotTest, AStarGlintsAdditivelyOverTheSceneAsItFadesIn) {
+  FlatBackground(0xFF404040u);
+  for (uint8_t& f : app->layerFlags) f = 1;
+  media.files["star.kg"] =
+      WriteKG("grey.kg", 38, 38, std::vector<uint32_t>(38 * 38, 0xFF302010u));
+  app->tick = 500;
+  app->StartStars(0);
+  for (StarParticle& s : app->stars) s.nextFrame = 100000;
+  app->stars[0].nextFrame = 500;
+  app->UpdateStars();
+  const StarParticle& s = app->stars[0];
+  ASSERT_EQ(s.state, kStarFadingIn);
+  struct Case {
+    uint32_t at;
+    uint32_t centre;
+  } cases[] = {{500, 0xFF404040u}, {540, 0xFF706050u}, {520, 0xFF585048u}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    app->tick = c.at;
+    app->SnapshotFrame();
+    Compose();
+    const int cx = std::clamp(s.x + 19, 0, 1279), cy = std::clamp(s.y + 19, 0, 719);
+    const uint32_t got = At(cx, cy);
+    for (int shift : {0, 8, 16})
+      EXPECT_NEAR(int(got >> shift & 0xFF), int(c.centre >> shift & 0xFF), 1) << std::hex << got;
+    // Beside the glint the scene is as it was.
+    EXPECT_EQ(At(s.x + 40 < 1280 ? s.x + 40 : s.x - 3, cy), 0xFF404040u);
+  }
 }
 
 }  // namespace
