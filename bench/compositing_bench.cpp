@@ -299,6 +299,7 @@ struct Row {
   std::string name;
   std::function<void(Device*)> device;
   std::function<void()> pixman;
+  bool split_always = false;  // the device splits it into bands however small
 };
 
 std::vector<Vtx> full(const Scene& s, uint32_t diffuse = 0xFFFFFFFF) {
@@ -421,9 +422,11 @@ std::vector<Row> rows() {
                  a.device_glyphs(d);
                },
                [&a] { a.pixman_glyphs(); }});
-  // Where splitting into bands starts to pay: the device alone, 1 against 8 threads.
-  for (int side : {48, 64, 96, 128, 192, 256}) {
-    r.push_back({"split: alpha blend " + std::to_string(side) + "x" + std::to_string(side),
+  // Where splitting into bands starts to pay: the device alone, split always, 1 thread against
+  // 4 and 8, for a path of cheap pixels and one of dearer ones.
+  for (int side : {64, 128, 192, 256, 384, 512, 720}) {
+    const std::string size = std::to_string(side) + "x" + std::to_string(side);
+    r.push_back({"split: alpha blend " + size,
                  [&a, side](Device* d) {
                    filters(d, kFilterPoint);
                    draw_picture(d, a.noisy_tex,
@@ -431,7 +434,16 @@ std::vector<Row> rows() {
                                      float(side) / 720),
                                 true, kBlendInvSrcAlpha);
                  },
-                 nullptr});
+                 nullptr, true});
+    r.push_back({"split: opaque copy " + size,
+                 [&a, side](Device* d) {
+                   filters(d, kFilterPoint);
+                   draw_picture(d, a.bg_tex,
+                                rect(0, 0, float(side), float(side), 0, 0, float(side) / 1280,
+                                     float(side) / 720),
+                                false, kBlendZero);
+                 },
+                 nullptr, true});
   }
   r.push_back({"typical frame 1280x720", [&a](Device* d) { a.device_frame(d); },
                [&a] { a.pixman_frame(); }});
@@ -521,9 +533,11 @@ void register_all(const std::vector<Row>& rs) {
           World& W = world();
           Device* d = W.dev.device;
           set_max_threads(d, t);
+          set_split_always(d, row.split_always);
           W.dev.use(W.s720.rt);
           measure(
               st, [&] { row.device(d); }, paced);
+          set_split_always(d, false);
         });
       if (row.pixman)
         add(key(name, "pixman"),
@@ -543,8 +557,8 @@ void print_summary(const std::vector<Row>& rs) {
   const double rrw_s = get("floor: read-read-write 1280x720x4");
   std::printf("\nfloors: memcpy 1280x720x4 %.3f ms, read-read-write %.3f ms\n", memcpy_s * 1e3,
               rrw_s * 1e3);
-  std::printf("%-44s %9s %9s %9s %9s | %s\n", "work", "1 thread", "4", "8", "pixman",
-              "device / pixman at 1, 4, 8 threads; 8 / 1");
+  std::printf("%-44s %11s %11s %11s %11s | %s\n", "work", "1 thread", "4", "8", "pixman",
+              "device / pixman at 1, 4, 8 threads; 4 / 1, 8 / 1");
   for (const Row& row : rs) {
     const bool framed = row.name.rfind("typical frame", 0) == 0;
     for (bool paced : {false, true}) {
@@ -554,9 +568,13 @@ void print_summary(const std::vector<Row>& rs) {
       for (int i = 0; i < 3; ++i) t[i] = get(key(name, "device " + std::to_string(kThreads[i])));
       const double p = get(key(name, "pixman"));
       if (t[0] <= 0) continue;
-      std::printf("%-44s %8.3fms %8.3fms %8.3fms %8.3fms | %.2f %.2f %.2f; %.2f\n", name.c_str(),
-                  t[0] * 1e3, t[1] * 1e3, t[2] * 1e3, p * 1e3, t[0] / p, t[1] / p, t[2] / p,
-                  t[2] / t[0]);
+      std::printf("%-44s %9.1fus %9.1fus %9.1fus", name.c_str(), t[0] * 1e6, t[1] * 1e6,
+                  t[2] * 1e6);
+      if (p > 0)
+        std::printf(" %9.1fus | %.2f %.2f %.2f;", p * 1e6, t[0] / p, t[1] / p, t[2] / p);
+      else
+        std::printf(" %11s | %14s;", "-", "-");
+      std::printf(" %.2f %.2f\n", t[1] / t[0], t[2] / t[0]);
     }
   }
   const double copy = get(key("opaque copy", "device 1")),

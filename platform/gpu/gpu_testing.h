@@ -53,5 +53,8 @@ void inject_state(Device* device, Result state);
 void set_fast_paths(Device* device, bool on);
 // Largest number of threads one draw is split over (1 = the calling thread only).
 void set_max_threads(Device* device, int n);
+// Splits every draw of two rows or more into bands, however little work it holds: the banded
+// paths are then taken by small draws too, and the benchmark can show where splitting pays.
+void set_split_always(Device* device, bool on);
 
 }  // namespace plat::gpu

@@ -37,6 +37,7 @@ struct DeviceState {
   std::atomic<Result> cooperative{kOk};
   bool fast_paths = true;
   int max_threads = 1;
+  bool split_always = false;
   std::unique_ptr<BandPool> pool;
   std::vector<RasterVertex> scratch;
 };
@@ -59,6 +60,7 @@ RasterOptions raster_options(DeviceState& st) {
   RasterOptions opt;
   opt.fast_paths = st.fast_paths;
   opt.max_threads = st.max_threads;
+  opt.split_always = st.split_always;
   if (st.max_threads > 1) {
     if (!st.pool || st.pool->threads() != st.max_threads) {
       st.pool = std::make_unique<BandPool>(st.max_threads);
@@ -211,7 +213,13 @@ void set_fast_paths(Device* device, bool on) {
   device->state()->fast_paths = on;
 }
 void set_max_threads(Device* device, int n) {
-  device->state()->max_threads = std::clamp(n, 1, 16);
+  DeviceState& st = *device->state();
+  st.max_threads = std::clamp(n, 1, 16);
+  // Workers of another count would still wake (and spin) at each scene while no draw uses them.
+  if (st.pool && st.pool->threads() != st.max_threads) st.pool.reset();
+}
+void set_split_always(Device* device, bool on) {
+  device->state()->split_always = on;
 }
 
 Result Device::get_device_caps(Caps* out) const {

@@ -208,7 +208,7 @@ void raster_strip(const RasterState& s, const RasterVertex* v, int count, const 
     row1 = std::max(row1, t.row1);
     pixels += int64_t(t.row1 - t.row0) * (t.col1 - t.col0);
   }
-  run_bands(row0, row1, pixels / 2, o, [&](int a, int z) {
+  run_bands(row0, row1, pixels / 2 * kCostGeneral, o, [&](int a, int z) {
     Buffers& b = buffers();
     for (int i = 0; i < kChunk; ++i) {
       b.tfactor[i] = s.texture_factor;

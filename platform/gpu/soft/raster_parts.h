@@ -110,21 +110,30 @@ Buffers& buffers();
 void shade_span(const Plan& p, const Fetch& fetch, int row, int x0, int x1, uint32_t diffuse,
                 Buffers& b);
 
-// Where splitting a draw into bands pays: below kSplitPixels a draw stays on the calling thread,
-// and a band holds at least kBandPixels, a few per thread so that a late worker holds up little.
-// Measured with bench_compositing's split rows (alpha blends of growing squares, 1 against 8
-// threads). Draws bound by memory traffic alone pass 0 pixels: more threads do not speed them.
-constexpr int64_t kSplitPixels = 32768;
-constexpr int64_t kBandPixels = 8192;
+// Where splitting a draw into bands pays. A draw's work is its pixels times what a pixel costs
+// on its path, in copied 32-bit pixels (bench_compositing at one thread: a copy ~0.09 ns a
+// pixel, an alpha blend ~0.4, a filtered or staged pixel ~1.1, a rotated one ~5.5). Below
+// kSplitWork a draw stays on the calling thread: the hand-off would cost more than the other
+// threads save. A band holds at least kBandWork, a few per thread, so that a late worker holds up
+// little. Both measured with bench_compositing's split rows (draws of growing squares split
+// always, 1 against 4 and 8 threads).
+constexpr int64_t kCostCopy = 1, kCostBlend = 4, kCostFiltered = 12, kCostStaged = 12,
+                  kCostGeneral = 48;
+constexpr int64_t kSplitWork = 49152 * kCostBlend;
+constexpr int64_t kBandWork = 8192 * kCostBlend;
 
 template <class Rows>
-void run_bands(int row0, int row1, int64_t pixels, const RasterOptions& o, const Rows& rows) {
+void run_bands(int row0, int row1, int64_t work, const RasterOptions& o, const Rows& rows) {
   const int n_rows = row1 - row0;
   if (n_rows <= 0) return;
   int bands = 1;
-  if (o.pool && o.max_threads > 1 && pixels >= kSplitPixels)
-    bands = int(std::clamp<int64_t>(std::min<int64_t>(pixels / kBandPixels, n_rows / 2), 1,
-                                    o.max_threads * 4));
+  if (o.pool && o.max_threads > 1) {
+    if (o.split_always)
+      bands = std::min(n_rows, o.max_threads * 4);
+    else if (work >= kSplitWork)
+      bands = int(std::clamp<int64_t>(std::min<int64_t>(work / kBandWork, n_rows / 2), 1,
+                                      o.max_threads * 4));
+  }
   if (bands == 1) {
     rows(row0, row1);
     return;

@@ -209,9 +209,9 @@ void draw_fused_point(const RectDraw& d, FusedFn fused) {
   const FusedParams params{d.diffuse, s.texture_factor, d.plan->or_mask, d.plan->keep_mask};
   const bool gather = !f.contiguous[0];
   const size_t rowBytes = size_t(c1 - c0) * size_t(bpp);
-  // Copying 32-bit texels runs at the speed of memory on one thread already.
+  // Gathering texels costs about what blending them does.
   const bool copy = !s.blend && bpp == 4 && !gather;
-  run_bands(r0, d.r1, copy ? 0 : d.pixels(), *d.o, [&](int a, int z) {
+  run_bands(r0, d.r1, d.pixels() * (copy ? kCostCopy : kCostBlend), *d.o, [&](int a, int z) {
     const uint8_t* src[64];
     if (gather) t_gathered.resize(rowBytes * 64);
     for (int y = a; y < z; y += 64) {
@@ -247,7 +247,7 @@ void draw_fused_filtered(const RectDraw& d, FusedFn fused) {
   const RasterTexture& t = s.stages[0].texture;
   const bool x8 = t.format == kFormatX8R8G8B8;
   const int w = c1 - c0;
-  run_bands(r0, d.r1, d.pixels(), *d.o, [&](int a, int z) {
+  run_bands(r0, d.r1, d.pixels() * kCostFiltered, *d.o, [&](int a, int z) {
     Buffers& b = buffers();
     // The horizontal halves of the two texture rows last used: neighbouring output rows
     // mostly share them, and the vertical step works on the unrounded sums.
@@ -287,7 +287,7 @@ void draw_fused_filtered(const RectDraw& d, FusedFn fused) {
 // Any other quad: the staged pipeline over the sampled axes.
 void draw_staged(const RectDraw& d) {
   const RasterState& s = *d.s;
-  run_bands(d.r0, d.r1, d.pixels(), *d.o, [&](int a, int z) {
+  run_bands(d.r0, d.r1, d.pixels() * kCostStaged, *d.o, [&](int a, int z) {
     Buffers& b = buffers();
     for (int i = 0; i < kChunk; ++i) {
       b.tfactor[i] = s.texture_factor;

@@ -146,7 +146,7 @@ void resample_rect(const Surface::Store& src, const Rect& sr, Surface::Store& ds
   const bool words = is_argb32(src.format) && is_argb32(dst.format);
   const uint32_t outMask = dst.format == kFormatX8R8G8B8 ? 0xFF000000u : 0;
   const ColumnWeights weights = words && linear ? column_weights(cols) : ColumnWeights();
-  raster::run_bands(0, dh, int64_t(dw) * dh, options, [&](int y0, int y1) {
+  raster::run_bands(0, dh, int64_t(dw) * dh * (linear ? raster::kCostFiltered : raster::kCostCopy), options, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       const AxisSample ay = axis(y, dh, sh, sr.top);
       uint8_t* out = dst.row(uint32_t(dr.top + y)) + size_t(dr.left) * size_t(bpp);

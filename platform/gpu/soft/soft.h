@@ -100,6 +100,7 @@ class BandPool {
 struct RasterOptions {
   bool fast_paths = true;
   int max_threads = 1;
+  bool split_always = false;  // bands for every draw of two rows or more
   BandPool* pool = nullptr;
 };
 

@@ -273,7 +273,7 @@ TEST(Copies, StretchesOfWordLayoutsMatchTheFormatTables) {
   struct Case {
     Rect sr, dr;
   } cases[] = {
-      {{0, 0, 97, 61}, {0, 0, 301, 190}},    // up, odd widths, enough pixels for bands
+      {{0, 0, 97, 61}, {0, 0, 301, 190}},    // up, odd widths
       {{10, 5, 50, 45}, {3, 7, 290, 180}},   // part of the source into part of the target
       {{0, 0, 97, 61}, {0, 0, 13, 9}},       // down
       {{40, 20, 41, 21}, {0, 0, 300, 200}},  // one texel over all
@@ -281,6 +281,7 @@ TEST(Copies, StretchesOfWordLayoutsMatchTheFormatTables) {
   const Format pairs[][2] = {{kFormatA8R8G8B8, kFormatA8B8G8R8}, {kFormatX8R8G8B8, kFormatX8B8G8R8}};
   for (int threads : {1, 4}) {
     set_max_threads(d, threads);
+    set_split_always(d, threads > 1);
     for (const auto& pair : pairs)
       for (Format srcFormat : {pair[0], pair[1]}) {
         Ref<Surface> words = source(srcFormat == pair[0] ? pair[0] : pair[1]);
@@ -512,6 +513,7 @@ TEST(Threads, ResourcesMadeAndLockedElsewhereWhileDrawing) {
   DeviceFixture f(256, 256);
   Device* d = f.device;
   set_max_threads(d, 8);
+  set_split_always(d, true);
   Ref<Texture> tex(make_texture(d, 64, 64, std::vector<uint32_t>(64 * 64, 0xFF336699)));
   d->set_texture(0, tex.get());
   d->set_texture_stage_state(0, kTssColorOp, kTopSelectArg1);

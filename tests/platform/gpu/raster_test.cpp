@@ -286,6 +286,7 @@ TEST(Raster, TargetsWithoutAlphaSetTheUnusedByteWhereDrawn) {
       Device* d = f.device;
       set_fast_paths(d, run % 2 == 0);
       set_max_threads(d, run % 4 < 2 ? 1 : 8);
+      set_split_always(d, run % 4 >= 2);
       Ref<Texture> rt(make_texture(d, 64, 48, {}, kFormatX8R8G8B8, kUsageRenderTarget));
       Ref<Surface> level;
       rt->get_surface_level(0, level.out());
@@ -883,7 +884,7 @@ class DrawTable : public ::testing::TestWithParam<TargetSpec> {};
 
 TEST_P(DrawTable, DeviceMatchesReferenceWithAndWithoutShortcutsAndBands) {
   const TargetSpec ts = GetParam();
-  // Each draw is scaled up so that the big ones cross the banding threshold.
+  // Each draw is scaled up so that bands hold several rows.
   const float k = float(ts.w) / 64.0f;
   for (const DrawCase& base : draw_cases()) {
     DrawCase c = base;
@@ -898,7 +899,9 @@ TEST_P(DrawTable, DeviceMatchesReferenceWithAndWithoutShortcutsAndBands) {
       Device* d = f.device;
       ASSERT_TRUE(d);
       set_fast_paths(d, run % 2 == 0);
+      // Bands for every draw, so that small draws and cheap paths run banded as well.
       set_max_threads(d, run < 2 ? 1 : 8);
+      set_split_always(d, run >= 2);
       Ref<Texture> rt(make_texture(d, ts.w, ts.h, {}, ts.format, kUsageRenderTarget));
       ASSERT_TRUE(rt) << ts.format;
       Ref<Surface> level;
