@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -467,6 +469,193 @@ TEST_F(InterpreterTest, ATimedWaitEndsByTimeOrByThePlayerWhenItMayBeCutShort) {
     if (c.frames == 31) {
       EXPECT_EQ(app->tick - 1, deadline + 1);  // the first frame past it
     }
+  }
+}
+
+TEST_F(InterpreterTest, TheEffectWaitReadsThePlayersInputAsItsOrderSays) {
+  Build("act A\npart 0 0 plain -> end\n  Wait 1000\n");
+  constexpr uint32_t kTapBit = kInputTouch;
+  struct Case {
+    const char* what;
+    uint32_t before, now;  // input words of the previous frame and of this one
+    uint8_t clickEndsAuto;
+    uint8_t autoAfter, skipAfter;
+    bool effectRuns;
+  } cases[] = {
+      {"no input", 0, 0, 0, 1, 1, true},
+      {"left held", kInputLeft, kInputLeft, 0, 1, 0, true},
+      {"left held, a click ends auto", 0, kInputLeft, 1, 0, 0, true},
+      {"page key held", 0, kInputPageKey, 0, 1, 0, true},
+      {"tap down is not yet a release", 0, kTapBit, 0, 1, 1, true},
+      {"tap released", kTapBit, 0, 0, 1, 0, true},
+      {"right held", 0, kInputRight, 0, 1, 1, true},
+      {"right released", kInputRight, 0, 0, 0, 0, false},
+      {"cancel pressed", 0, kInputCancel, 0, 0, 0, false},
+      {"cancel held from before", kInputCancel, kInputCancel, 0, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    app->StartEffect(99, 600);
+    app->game.subState[kStageScript] = kScriptEffectWait;
+    app->autoMode = 1;
+    app->skipMode = 1;
+    app->system.autoCancel = c.clickEndsAuto;
+    app->prevInputBits = c.before;
+    app->inputBits = c.now;
+    app->RunScript();
+    EXPECT_EQ(app->autoMode, c.autoAfter);
+    EXPECT_EQ(app->skipMode, c.skipAfter);
+    EXPECT_EQ(app->IsEffectActive(), c.effectRuns);
+    EXPECT_EQ(Sub(), c.effectRuns ? kScriptEffectWait : kScriptBatch);
+    app->StopEffect();
+  }
+  // The effect ending by itself ends the wait.
+  app->StartEffect(99, 3);
+  app->game.subState[kStageScript] = kScriptEffectWait;
+  app->prevInputBits = app->inputBits = 0;
+  input = 0;
+  int frames = 0;
+  while (app->IsEffectActive() && frames < 10) {
+    Step();
+    ++frames;
+    EXPECT_EQ(Sub(), kScriptEffectWait);
+  }
+  EXPECT_EQ(frames, 5);  // the framework ends it after the frame past its end
+  Step();
+  EXPECT_EQ(Sub(), kScriptBatch);
+}
+
+TEST_F(InterpreterTest, TheCutInWaitStepsTheAnimationUntilItHasFinished) {
+  Build("act A\npart 0 0 plain -> end\n  Wait 1000\n");
+  int steps = 0, stops = 0;
+  app->services.stepCutInAnimation = [&] { return ++steps == 3; };
+  app->services.stopCutInAnimation = [&] { ++stops; };
+  app->game.subState[kStageScript] = kScriptCutInWait;
+  EXPECT_EQ(Trace(3), (Subs{kScriptCutInWait, kScriptCutInWait, kScriptBatch}));
+  EXPECT_EQ(steps, 3);
+  EXPECT_EQ(stops, 1);
+}
+
+TEST_F(InterpreterTest, StandingCharacterChangesHoldTheScriptAndTheNameEntry) {
+  for (const char* code : {"EN", "ja", "ja_alt"}) {
+    auto r = std::make_unique<LanguageRecord>();
+    r->name = code;
+    r->code = code;
+    r->keys["DEFAULTNAME"] = "Kanata";
+    app->languages.Append(std::move(r));
+  }
+  app->SetLanguage("EN");
+  std::strcpy(app->system.playerName, "Kanata");
+  Build(
+      "act A\n"
+      "part 0 0 plain -> end\n"
+      "  ShowImage 20 pos 2\n"
+      "  ChangeKG 2 4 -1\n"
+      "  WaitKGFade\n"
+      "  AssignFlag 100 1\n"
+      "  ChangeKG 4 3 -1\n"
+      "  EnterName\n"
+      "  AssignFlag 101 1\n"
+      "  EnterName\n"
+      "  ShowMessage \"A,b\"\n");
+  app->game.flags[kFlagKGChangeLength] = 0;
+  ASSERT_TRUE(StepTo(kScriptBatch));
+  Step();
+  EXPECT_EQ(Sub(), kScriptKGWait);
+  int held = 0;
+  while (Sub() == kScriptKGWait && held < 60) {
+    Step();
+    ++held;
+  }
+  EXPECT_GE(held, 29);
+  EXPECT_LE(held, 31);
+  EXPECT_EQ(app->game.flags[100], 0);
+  Step();
+  EXPECT_EQ(app->game.flags[100], 1);
+  EXPECT_EQ(Sub(), kScriptNameWait);
+  held = 0;
+  while (Sub() == kScriptNameWait && held < 60) {
+    Step();
+    ++held;
+  }
+  EXPECT_GE(held, 29);
+  ASSERT_EQ(Sub(), kScriptNameEntry);
+  // A name other than the default, then the default put back.
+  plat::headless_queue_dialog_actions(
+      {{plat::DialogAction::set_text, 1002, u"Mio%s"}, {plat::DialogAction::click, 1, {}}});
+  Step();
+  EXPECT_EQ(Sub(), kScriptBatch);
+  EXPECT_EQ(std::string(app->system.languageCode), "ja_alt");
+  EXPECT_EQ(std::string(app->system.playerName), "Mio%s");
+  EXPECT_EQ(plat::utf16_to_utf8(app->ExpandTextVariables(CKMStringU(u"@playername@")).GetString()),
+            "Mio%s");
+  Step();
+  EXPECT_EQ(app->game.flags[101], 1);
+  ASSERT_EQ(Sub(), kScriptNameWait);
+  Step();
+  ASSERT_EQ(Sub(), kScriptNameEntry);
+  plat::headless_queue_dialog_actions(
+      {{plat::DialogAction::click, 1005, {}}, {plat::DialogAction::click, 1, {}}});
+  Step();
+  EXPECT_EQ(std::string(app->system.languageCode), "ja");
+  EXPECT_EQ(std::string(app->system.playerName), "Kanata");
+  Step();
+  EXPECT_EQ(Sub(), kScriptPage);
+  EXPECT_TRUE(BoxTexts().empty());
+}
+
+TEST_F(InterpreterTest, EnteringRestartsTheSceneEffectOnlyWhenNoEffectRuns) {
+  Build("act A\npart 0 0 plain -> end\n  Wait 1000\n");
+  struct Case {
+    const char* what;
+    int32_t kind;
+    bool effectRunning;
+    Calls calls;
+  } cases[] = {
+      {"stars", 1, false, {"kg ch20.kg"}},
+      {"special picture", 4, false, {"kg ch20.kg"}},
+      {"an effect runs", 1, true, {}},
+      {"no scene effect", 0, false, {}},
+  };
+  app->game.cutInKgId = kStanding;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    app->game.flags[kFlagSceneEffect] = c.kind;
+    app->game.flags[kFlagSceneEffectParam] = 0x00030002;
+    if (c.effectRunning) app->StartEffect(99, 600);
+    app->game.subState[kStageScript] = kScriptEnter;
+    recorder->Take();
+    Step();
+    EXPECT_EQ(app->interpreter.sceneEffectKind, c.kind);
+    EXPECT_EQ(app->interpreter.sceneEffectParam, 0x00030002);
+    EXPECT_EQ(recorder->Take(), c.calls);
+    app->StopEffect();
+  }
+}
+
+TEST_F(InterpreterTest, ABatchEndsTheNovelModeOfAContinuedMessageWindowLine) {
+  Build("act A\npart 0 0 plain -> end\n  Wait 1000\n");
+  struct Case {
+    uint8_t novelMode, lineContinues;
+    int32_t textMode;
+    uint8_t novelAfter, continuesAfter;
+  } cases[] = {
+      {1, 1, 0, 0, 0},
+      {1, 1, 1, 1, 0},
+      {1, 0, 0, 1, 0},
+      {0, 1, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.novelMode) + std::to_string(c.lineContinues) +
+                 std::to_string(c.textMode));
+    script->Rewind();
+    app->game.novelMode = c.novelMode;
+    app->lineContinues = c.lineContinues;
+    app->textMode = c.textMode;
+    app->game.subState[kStageScript] = kScriptBatch;
+    Step();
+    EXPECT_EQ(app->game.novelMode, c.novelAfter);
+    EXPECT_EQ(app->lineContinues, c.continuesAfter);
   }
 }
 
