@@ -606,16 +606,18 @@ TEST_F(InterpreterTest, StandingCharacterChangesHoldTheScriptAndTheNameEntry) {
 
 TEST_F(InterpreterTest, EnteringRestartsTheSceneEffectOnlyWhenNoEffectRuns) {
   Build("act A\npart 0 0 plain -> end\n  Wait 1000\n");
+  // The restart ends by loading the shown KG cut-in's picture again, whatever the kind starts.
   struct Case {
     const char* what;
     int32_t kind;
     bool effectRunning;
-    Calls calls;
+    bool restarted;
   } cases[] = {
-      {"stars", 1, false, {"kg ch20.kg"}},
-      {"special picture", 4, false, {"kg ch20.kg"}},
-      {"an effect runs", 1, true, {}},
-      {"no scene effect", 0, false, {}},
+      {"stars", 1, false, true},
+      {"special picture", 4, false, true},
+      {"a kind without a starter", 9, false, true},
+      {"an effect runs", 1, true, false},
+      {"no scene effect", 0, false, false},
   };
   app->game.cutInKgId = kStanding;
   for (const Case& c : cases) {
@@ -628,7 +630,11 @@ TEST_F(InterpreterTest, EnteringRestartsTheSceneEffectOnlyWhenNoEffectRuns) {
     Step();
     EXPECT_EQ(app->interpreter.sceneEffectKind, c.kind);
     EXPECT_EQ(app->interpreter.sceneEffectParam, 0x00030002);
-    EXPECT_EQ(recorder->Take(), c.calls);
+    const Calls calls = recorder->Take();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "kg ch20.kg"), c.restarted ? 1 : 0);
+    if (c.restarted) {
+      EXPECT_EQ(calls.back(), "kg ch20.kg");
+    }
     app->StopEffect();
   }
 }
