@@ -28,7 +28,8 @@ uint32_t Argb(double a, double r, double g, double b) {
 // towards its base.
 void Petal(Sheet& s, int l, int t, int w, int h, double angle) {
   const double cx = l + w / 2.0, cy = t + h / 2.0;
-  const double rx = w * 0.45, ry = h * 0.3;
+  // Small enough for every pose to stay inside its cell.
+  const double rx = 0.45 * std::min(double(w), 1.6 * h), ry = 0.3 * std::min(double(h), 1.6 * w);
   const double ca = std::cos(angle), sa = std::sin(angle);
   for (int y = t; y < t + h; ++y)
     for (int x = l; x < l + w; ++x) {
@@ -56,7 +57,7 @@ Sheet PetalSheet() {
     for (int f = 0; f < 5; ++f) {
       const Cells& c = kGroupCells[g];
       // The poses sway to and fro about the fall.
-      const double angle = 0.5 * std::sin(f * 2.0 * M_PI / 5.0) + 0.3 * g;
+      const double angle = 0.3 * std::sin(f * 2.0 * M_PI / 5.0);
       Petal(s, c.width * f, c.top, c.width, c.bottom - c.top, angle);
     }
   return s;
