@@ -7,6 +7,7 @@
 
 #include "app/quillon.h"
 #include "scenario/script.h"
+#include "scenario/transitions.h"
 
 namespace {
 
@@ -171,7 +172,7 @@ constexpr ScriptCommandRow kRows[kScriptOpcodeCount] = {
     // 18 StartScreenEffect
     nullptr,
     // 19 ChangeBackground
-    nullptr,
+    &ChangeBackgroundCommand,
     // 20 Extended
     nullptr,
     // 21 CutToWhite
@@ -179,13 +180,13 @@ constexpr ScriptCommandRow kRows[kScriptOpcodeCount] = {
     // 22 CutToBlack
     &CutToBlackCommand,
     // 23 CrossFadeImage
-    nullptr,
+    &CrossFadeImageCommand,
     // 24 CrossFadeToWhite
-    nullptr,
+    &CrossFadeToWhiteCommand,
     // 25 CrossFadeImage2
-    nullptr,
+    &CrossFadeImageCommand,
     // 26 CrossFadeToBlack
-    nullptr,
+    &CrossFadeToBlackCommand,
     // 27 ShowKGCutIn
     nullptr,
     // 28 EnterName

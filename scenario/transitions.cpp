@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/game_state.h"
 #include "app/quillon.h"
 
 namespace {
@@ -279,4 +280,29 @@ bool StartBackgroundTransition(CQuillon& app, int32_t kind, int32_t imageId) {
     return false;
   }
   return true;
+}
+
+CommandFlow ChangeBackgroundCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
+  // Set first, so that kind 0, which starts nothing, still waits its frame.
+  app.scriptBatch.effectStarted = true;
+  if (!StartBackgroundTransition(app, c.argument, c.valueB)) app.scriptBatch.effectStarted = false;
+  return CommandFlow::kEndBatch;
+}
+
+CommandFlow CrossFadeImageCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
+  app.StartCrossFade(c.argument);
+  app.scriptBatch.effectStarted = true;
+  return CommandFlow::kEndBatch;
+}
+
+CommandFlow CrossFadeToWhiteCommand(CQuillon& app, CScript&, const ScriptCommand&) {
+  app.StartCrossFade(kCgWhite);
+  app.scriptBatch.effectStarted = true;
+  return CommandFlow::kEndBatch;
+}
+
+CommandFlow CrossFadeToBlackCommand(CQuillon& app, CScript&, const ScriptCommand&) {
+  app.StartCrossFade(kCgBlack);
+  app.scriptBatch.effectStarted = true;
+  return CommandFlow::kEndBatch;
 }
