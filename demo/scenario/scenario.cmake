@@ -3,10 +3,14 @@
 # includes this file. A part or act added to the source adds its files here.
 set(DEMO_SCENARIO_DIR "${CMAKE_BINARY_DIR}/demo/scenario_files" CACHE INTERNAL "")
 set(names ACT_A.DAT)
-foreach(lang EN ja ja_alt)
-  list(APPEND names ACT_A_${lang}.DAT ACT_A_${lang}.TXD ACT_A_${lang}.PTR)
+foreach(act A W)
+  foreach(lang EN ja ja_alt)
+    list(APPEND names ACT_${act}_${lang}.DAT ACT_${act}_${lang}.TXD ACT_${act}_${lang}.PTR)
+  endforeach()
 endforeach()
-list(APPEND names A0000_00.spt A0000_01.spt A0000_02.spt A0000_03.spt)
+list(APPEND names A0000_00.spt A0000_01.spt A0000_02.spt A0000_03.spt
+  A0001_00.spt A0001_01.spt A0001_02.spt A0001_03.spt A0001_04.spt A0002_00.spt
+  W0000_00.spt)
 set(members)
 foreach(n ${names})
   list(APPEND members "${DEMO_SCENARIO_DIR}/${n}")

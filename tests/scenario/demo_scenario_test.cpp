@@ -1,21 +1,31 @@
 // The demo's scenario as the scenario tool compiles it, read by CScript from start to route end.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "tests/scenario/scenario_fixture.h"
 
 namespace {
 
 using DemoScenario = scenfix::ScriptTest;
 
-TEST_F(DemoScenario, FirstSceneRunsFromStartToTheChoiceAndARouteEnd) {
+constexpr uint32_t kShowMessage = 1;
+
+void BuildDemo(const std::filesystem::path& out) {
   const std::string source = (testenv::source_dir() / "demo" / "scenario" / "demo.scn").string();
   ASSERT_EQ(testenv::run("'" + testenv::tool_path("scenario").string() + "' build --pack zlc2 -o '" +
-                         (tmp_ / "data.fpk").string() + "' '" + source + "'"),
+                         out.string() + "' '" + source + "'"),
             0);
+}
+
+TEST_F(DemoScenario, FirstSceneRunsFromStartToTheChoiceAndARouteEnd) {
+  ASSERT_NO_FATAL_FAILURE(BuildDemo(tmp_ / "data.fpk"));
   ASSERT_TRUE(script->Load(0, 0, 0));
+  // The scene is set up (music, background, bell) before its first page.
   const ScriptCommand* first = script->NextCommand();
+  while (first && first->opcode != kShowMessage) first = script->NextCommand();
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(first->opcode, 1u);
   EXPECT_EQ(Utf8(script->GetText(uint32_t(first->argument))).rfind(",The bell", 0), 0u);
   while (script->NextCommand()) {
   }
@@ -23,14 +33,29 @@ TEST_F(DemoScenario, FirstSceneRunsFromStartToTheChoiceAndARouteEnd) {
   EXPECT_STREQ(script->GetCurrentScene()->caption, "Choosing a lantern");
   ASSERT_TRUE(script->SetLanguage("ja_alt"));
   EXPECT_STREQ(script->GetCurrentScene()->caption, "ランタン選び");
-  EXPECT_EQ(script->NextCommand()->opcode, 1u);
+  EXPECT_EQ(script->NextCommand()->opcode, kShowMessage);
   const ScriptCommand* option = script->NextCommand();
   ASSERT_NE(option, nullptr);
   EXPECT_EQ(Utf8(script->GetText(uint32_t(option->argument))), ",赤いランタン");
-  // The first target, then the end of the route.
+  // The first target, then by the scene table to the end of the route: the street, the warm
+  // way, the short cut passed over (4), the hill road, the hill of act W and home again.
   ASSERT_TRUE(script->Load(0, 0, script->GetCurrentScene()->nextParts[0]));
   EXPECT_EQ(script->GetGlobalSceneNo(), 2);
-  EXPECT_EQ(script->GotoNextScene(), 0);
+  struct Step {
+    int result;
+    int act, scene, part;
+  };
+  const Step kRoute[] = {{1, 0, 1, 0}, {1, 0, 1, 2}, {4, 0, 1, 1}, {1, 0, 1, 4},
+                         {1, 22, 0, 0}, {1, 0, 2, 0}, {0, -1, -1, -1}};
+  for (const Step& s : kRoute) {
+    ASSERT_EQ(script->GotoNextScene(), s.result) << s.act << " " << s.scene << " " << s.part;
+    if (s.result == 0) break;
+    const SceneRecord* r = script->GetCurrentScene();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->act, s.act);
+    EXPECT_EQ(r->scene, s.scene);
+    EXPECT_EQ(r->part, s.part);
+  }
   EXPECT_TRUE(Boxes().empty());
 }
 

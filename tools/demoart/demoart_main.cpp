@@ -1,5 +1,6 @@
-// demoart: the demo game's own generated media: pictures (PNG, for `kg encode`), the three
-// pointer shapes (".cur" files holding a PNG) and the system voices (Ogg Vorbis tones).
+// demoart: the demo game's own generated media: pictures (PNG, shown as they are or made into
+// KG pictures by `kg encode`), the three pointer shapes (".cur" files holding a PNG), and the
+// music, sound effects and voices (Ogg Vorbis, synthesised here).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -21,9 +22,15 @@ constexpr const char* kUsage =
     "  Writes the demo's generated media into the folder OUTDIR (which must exist):\n"
     "    MesChip.png NovelBack.png default.png star.png   pictures for `kg encode`\n"
     "    hanachip.png glint.png                             particle pictures\n"
+    "    bg01.png bg02.png bg03.png                         backgrounds (shown as PNG)\n"
+    "    yuki_a.png yuki_b.png sora_a.png sora_b.png        standing characters\n"
+    "    klantern.png fyuki.png fsora.png                   special picture, faces\n"
     "    normal.cur push.cur cross.cur                      pointer shapes\n"
     "    9026.ogg 9027.ogg                                  system voices\n"
-    "    Mask00.png .. Mask09.png                           dissolve masks\n";
+    "    Mask00.png .. Mask09.png                           dissolve masks\n"
+    "    bgm01.ogg bgm02.ogg bell.ogg rain.ogg              music, sound effects\n"
+    "    bgcv0001.ogg                                       background voice\n"
+    "    cv01_0001.ogg cv01_0002.ogg cv02_0001.ogg cv02_0100.ogg   character voices\n";
 
 struct Picture {
   int width, height;
@@ -189,6 +196,207 @@ bool SaveVoice(const std::string& path, double baseHz, uint32_t serial) {
   return Write(path, ogg);
 }
 
+// --- backgrounds ------------------------------------------------------------------------------
+
+// A soft round light: 0 outside radius r, 1 at the centre.
+double Glow(double dx, double dy, double r) {
+  const double d = std::sqrt(dx * dx + dy * dy) / r;
+  return d >= 1 ? 0 : (1 - d) * (1 - d);
+}
+
+int Mix(int a, int b, double t) {
+  return std::clamp(int(std::lround(a + (b - a) * t)), 0, 255);
+}
+
+// Each background keeps its top 40 rows one flat colour, so that a look at the screen can tell
+// which picture is shown.
+constexpr int kBackgroundBand = 40;
+
+// The lantern shop: a warm wall with three shelves of glowing lanterns.
+Picture ShopBackground() {
+  Picture p(1280, 720);
+  p.Each([](int x, int y) {
+    if (y < kBackgroundBand) return Argb(255, 90, 50, 30);
+    const double t = double(y) / 720;
+    int r = Mix(110, 60, t), g = Mix(64, 34, t), b = Mix(36, 20, t);
+    if (y % 180 > 166) r = 50, g = 30, b = 18;  // shelf boards
+    double light = 0;
+    for (int shelf = 0; shelf < 3; ++shelf)
+      for (int i = 0; i < 8; ++i)
+        light += Glow(x - (80 + 160 * i + 40 * (shelf & 1)), y - (130 + 180 * shelf), 70);
+    light = std::min(light, 1.0);
+    return Argb(255, Mix(r, 255, light), Mix(g, 210, light), Mix(b, 120, light));
+  });
+  return p;
+}
+
+// The evening street: a dark blue sky over house fronts with lit windows.
+Picture StreetBackground() {
+  Picture p(1280, 720);
+  p.Each([](int x, int y) {
+    if (y < kBackgroundBand) return Argb(255, 20, 30, 70);
+    const int roof = 300 + int(40 * std::sin(x / 90.0)) + ((x / 200) % 2) * 30;
+    if (y < roof) {
+      const double t = double(y) / roof;
+      return Argb(255, Mix(20, 70, t), Mix(30, 60, t), Mix(70, 110, t));
+    }
+    const bool window = (x % 200) > 60 && (x % 200) < 120 && (y % 140) > 40 && (y % 140) < 100 &&
+                        y < 640;
+    if (window) return Argb(255, 240, 200, 110);
+    if (y >= 640) return Argb(255, 50, 50, 60);  // the wet road
+    return Argb(255, 60, 44, 50);
+  });
+  return p;
+}
+
+// The hill: a green slope under a pale dusk sky with one light at the top.
+Picture HillBackground() {
+  Picture p(1280, 720);
+  p.Each([](int x, int y) {
+    if (y < kBackgroundBand) return Argb(255, 40, 90, 50);
+    const double ridge = 420 + 120 * std::cos((x - 640) / 500.0) * -1 + 0.1 * x;
+    if (y < ridge) {
+      const double t = double(y) / 720;
+      const double light = Glow(x - 640, y - 300, 200);
+      return Argb(255, Mix(Mix(200, 250, t), 255, light), Mix(Mix(170, 200, t), 240, light),
+                  Mix(Mix(210, 170, t), 170, light));
+    }
+    const double t = (y - ridge) / 300;
+    return Argb(255, Mix(60, 30, t), Mix(130, 80, t), Mix(60, 40, t));
+  });
+  return p;
+}
+
+// --- characters ---------------------------------------------------------------------------------
+
+struct Look {
+  uint32_t hair, clothes, trim;
+};
+
+// A standing character of 300 x 600: head with hair, a robe widening to the feet, a sash.
+Picture StandingCharacter(const Look& look) {
+  Picture p(300, 600);
+  const uint32_t skin = Argb(255, 244, 214, 186), eye = Argb(255, 40, 30, 30);
+  p.Each([&](int x, int y) -> uint32_t {
+    const double hx = x - 150.0, hy = y - 110.0;
+    const double head = std::sqrt(hx * hx + hy * hy);
+    if (head <= 78 && y < 100) return look.hair;
+    if (head <= 70) {
+      if ((std::abs(x - 125) < 6 || std::abs(x - 175) < 6) && std::abs(y - 118) < 8) return eye;
+      return skin;
+    }
+    if (y >= 180) {
+      const double half = 70 + (y - 180) * 60.0 / 420;
+      if (std::fabs(x - 150.0) <= half) return std::abs(y - 300) < 14 ? look.trim : look.clothes;
+    }
+    return 0u;
+  });
+  return p;
+}
+
+// A face picture of 160 x 160 for the message window: the head close up on a round plate.
+Picture Face(const Look& look) {
+  Picture p(160, 160);
+  const uint32_t skin = Argb(255, 244, 214, 186), eye = Argb(255, 40, 30, 30);
+  p.Each([&](int x, int y) -> uint32_t {
+    const double dx = x - 80.0, dy = y - 84.0;
+    const double r = std::sqrt(dx * dx + dy * dy);
+    if (r > 78) return 0u;
+    if (r <= 60 && y < 74) return look.hair;
+    if (r <= 54) {
+      if ((std::abs(x - 62) < 5 || std::abs(x - 98) < 5) && std::abs(y - 90) < 6) return eye;
+      return skin;
+    }
+    return r > 74 ? look.trim : Argb(255, 250, 240, 220);
+  });
+  return p;
+}
+
+// The special standing picture: a paper lantern of 200 x 300 with its light.
+Picture Lantern() {
+  Picture p(200, 300);
+  p.Each([](int x, int y) -> uint32_t {
+    if (std::abs(x - 100) < 8 && y < 40) return Argb(255, 60, 40, 30);  // handle
+    const double dx = (x - 100) / 80.0, dy = (y - 170) / 120.0;
+    const double d = dx * dx + dy * dy;
+    if (d > 1) return 0u;
+    const double light = 1 - d;
+    if (((y - 50) % 24) < 3) return Argb(255, 150, 60, 30);  // ribs
+    return Argb(255, 230, Mix(90, 220, light), Mix(40, 140, light));
+  });
+  return p;
+}
+
+// --- sounds -------------------------------------------------------------------------------------
+
+constexpr int kSoundRate = 22050;
+
+// Writes seconds of mono sound whose samples (-1..1) come from sample(t, i).
+bool SaveSound(const std::string& path, double seconds, uint32_t serial,
+               const std::function<double(double t, size_t i)>& sample) {
+  const size_t frames = size_t(seconds * kSoundRate);
+  std::vector<int16_t> pcm(frames);
+  for (size_t i = 0; i < frames; ++i)
+    pcm[i] = int16_t(std::clamp(sample(double(i) / kSoundRate, i), -1.0, 1.0) * 30000);
+  std::vector<uint8_t> ogg;
+  if (!plat::encode_vorbis(pcm.data(), frames, 1, kSoundRate, 0.2f, serial, &ogg)) {
+    std::fprintf(stderr, "demoart: %s: the encoder refused the sound\n", path.c_str());
+    return false;
+  }
+  return Write(path, ogg);
+}
+
+double Note(double semitonesFromA4) {
+  return 440 * std::pow(2.0, semitonesFromA4 / 12);
+}
+
+// A looped tune: one plucked note per step over a held low note; the last step leads back to
+// the first, so the loop has no seam.
+bool SaveTune(const std::string& path, uint32_t serial, const std::vector<int>& melody,
+              int bass, double step) {
+  const double seconds = step * double(melody.size());
+  return SaveSound(path, seconds, serial, [&](double t, size_t) {
+    const size_t n = std::min(melody.size() - 1, size_t(t / step));
+    const double local = t - double(n) * step;
+    const double pluck = std::exp(-local * 5) * std::sin(2 * M_PI * Note(melody[n]) * t);
+    const double hold = 0.25 * std::sin(2 * M_PI * Note(bass) * t);
+    return 0.45 * pluck + hold * 0.6;
+  });
+}
+
+// A small shop bell: two partials that ring out.
+bool SaveBell(const std::string& path) {
+  return SaveSound(path, 0.9, 100, [](double t, size_t) {
+    const double ring = std::exp(-t * 5);
+    return ring * (0.6 * std::sin(2 * M_PI * 1320 * t) + 0.3 * std::sin(2 * M_PI * 1980 * t));
+  });
+}
+
+// Rain: filtered noise at an even level, to be looped.
+bool SaveRain(const std::string& path) {
+  uint32_t seed = 12345;
+  double low = 0;
+  return SaveSound(path, 1.5, 101, [&](double, size_t) {
+    seed = seed * 1664525u + 1013904223u;
+    const double white = double(seed >> 8) / double(1u << 24) * 2 - 1;
+    low += (white - low) * 0.3;
+    return 0.5 * low;
+  });
+}
+
+// A murmur of far voices: slow chirps of three pitches under one another.
+bool SaveMurmur(const std::string& path) {
+  return SaveSound(path, 2.0, 102, [](double t, size_t) {
+    double v = 0;
+    const double bases[] = {180, 230, 150};
+    for (int k = 0; k < 3; ++k) {
+      const double f = bases[k] * (1 + 0.15 * std::sin(2 * M_PI * (0.7 + 0.3 * k) * t));
+      v += std::sin(2 * M_PI * f * t) * (0.5 + 0.5 * std::sin(2 * M_PI * (1.3 + 0.4 * k) * t));
+    }
+    return 0.2 * v * std::sin(M_PI * t / 2.0);
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -211,5 +419,31 @@ int main(int argc, char** argv) {
   ok = SaveVoice(dir + "9026.ogg", 330, 9026) && ok;
   ok = SaveVoice(dir + "9027.ogg", 392, 9027) && ok;
   ok = demoart::SaveMaskPictures(dir) && ok;
+
+  ok = SavePicture(dir + "bg01.png", ShopBackground()) && ok;
+  ok = SavePicture(dir + "bg02.png", StreetBackground()) && ok;
+  ok = SavePicture(dir + "bg03.png", HillBackground()) && ok;
+  const Look yukiA{Argb(255, 60, 40, 30), Argb(255, 200, 60, 60), Argb(255, 250, 220, 120)};
+  const Look yukiB{Argb(255, 60, 40, 30), Argb(255, 230, 140, 60), Argb(255, 120, 40, 40)};
+  const Look soraA{Argb(255, 30, 40, 80), Argb(255, 60, 90, 200), Argb(255, 230, 230, 240)};
+  const Look soraB{Argb(255, 30, 40, 80), Argb(255, 60, 170, 160), Argb(255, 40, 60, 120)};
+  ok = SavePicture(dir + "yuki_a.png", StandingCharacter(yukiA)) && ok;
+  ok = SavePicture(dir + "yuki_b.png", StandingCharacter(yukiB)) && ok;
+  ok = SavePicture(dir + "sora_a.png", StandingCharacter(soraA)) && ok;
+  ok = SavePicture(dir + "sora_b.png", StandingCharacter(soraB)) && ok;
+  ok = SavePicture(dir + "klantern.png", Lantern()) && ok;
+  ok = SavePicture(dir + "fyuki.png", Face(yukiA)) && ok;
+  ok = SavePicture(dir + "fsora.png", Face(soraA)) && ok;
+
+  // The shop's tune in a major key, the street's lower and slower.
+  ok = SaveTune(dir + "bgm01.ogg", 200, {3, 7, 10, 14, 10, 7, 5, 2}, -9, 0.3) && ok;
+  ok = SaveTune(dir + "bgm02.ogg", 201, {0, 3, 7, 3, -2, 0, -5, -2}, -21, 0.45) && ok;
+  ok = SaveBell(dir + "bell.ogg") && ok;
+  ok = SaveRain(dir + "rain.ogg") && ok;
+  ok = SaveMurmur(dir + "bgcv0001.ogg") && ok;
+  ok = SaveVoice(dir + "cv01_0001.ogg", 520, 1001) && ok;
+  ok = SaveVoice(dir + "cv01_0002.ogg", 560, 1002) && ok;
+  ok = SaveVoice(dir + "cv02_0001.ogg", 300, 2001) && ok;
+  ok = SaveVoice(dir + "cv02_0100.ogg", 340, 2100) && ok;
   return ok ? 0 : 1;
 }
