@@ -81,16 +81,26 @@ const Entry kExtraMessageEntry = {10, {1110, 693, 1134, 717}};
 
 bool IsQuickSaveButton(int32_t id) { return id == 5 || id == 6 || id == 13 || id == 14; }
 
-const Entry kTitleEntries[] = {
-    {1, TitleRect(76, 250)},  {2, TitleRect(285, 458)}, {5, TitleRect(673, 846)},
-    {4, TitleRect(493, 638)}, {6, TitleRect(881, 994)}, {7, TitleRect(1029, 1204)},
+// The title's menus come from a sheet of their own ("titlechip.kg"), whose chips are packed in
+// columns rather than lying at the buttons' places: each entry names its normal chip's corner.
+struct SheetEntry {
+  Entry entry;
+  int sheetX, sheetY;
 };
-const Entry kExtrasEntries[] = {
-    {1, TitleRect(186, 309)},  {2, TitleRect(319, 493)},   {3, TitleRect(503, 648)},
-    {6, TitleRect(658, 828)},  {9, TitleRect(838, 1008)},  {10, TitleRect(1173, 1260)},
-    {8, {20, 599, 176, 676}},  {4, TitleRect(1018, 1163)},
+
+const SheetEntry kTitleEntries[] = {
+    {{1, TitleRect(76, 250)}, 0, 0},     {{2, TitleRect(285, 458)}, 0, 104},
+    {{5, TitleRect(673, 846)}, 0, 312},  {{4, TitleRect(493, 638)}, 0, 208},
+    {{6, TitleRect(881, 994)}, 0, 416},  {{7, TitleRect(1029, 1204)}, 0, 520},
 };
-const Entry kStartMenuEntries[] = {{1, TitleRect(864, 977)}, {3, TitleRect(1173, 1260)}};
+const SheetEntry kExtrasEntries[] = {
+    {{1, TitleRect(186, 309)}, 175, 0},     {{2, TitleRect(319, 493)}, 175, 104},
+    {{3, TitleRect(503, 648)}, 175, 208},   {{6, TitleRect(658, 828)}, 175, 312},
+    {{9, TitleRect(838, 1008)}, 175, 416},  {{10, TitleRect(1173, 1260)}, 175, 624},
+    {{8, {20, 599, 176, 676}}, 349, 0},     {{4, TitleRect(1018, 1163)}, 175, 520},
+};
+const SheetEntry kStartMenuEntries[] = {{{1, TitleRect(864, 977)}, 0, 416},
+                                        {{3, TitleRect(1173, 1260)}, 175, 624}};
 
 // Bottom-right function buttons shared by several screens.
 constexpr plat::Rect kBack{1206, 656, 1253, 704}, kSecond{1146, 656, 1193, 704},
@@ -213,6 +223,16 @@ void AddEntry(CQuillon& app, const Entry& e, int32_t slot, Looks looks, int vari
   app.AddButton(&d);
 }
 
+// Normal and pressed look at the sheet corner, hover one chip height below it.
+void AddSheetEntry(CQuillon& app, const SheetEntry& e, int32_t slot) {
+  ButtonDesc d = Describe(e.entry, slot, Looks::kHoverBelow);
+  const plat::Rect normal{e.sheetX, e.sheetY, e.sheetX + e.entry.hit.width(),
+                          e.sheetY + e.entry.hit.height()};
+  d.source[0] = d.source[2] = normal;
+  d.source[1] = Shifted(normal, 0, normal.height());
+  app.AddButton(&d);
+}
+
 int32_t Clamped(int32_t count, int32_t limit) { return count < 0 ? 0 : count > limit ? limit : count; }
 
 }  // namespace
@@ -243,26 +263,26 @@ void CQuillon::SetTitleButtons(int32_t mode) {
   switch (mode) {
     case 0:
       buttons.Push("Title");
-      for (const Entry& e : kTitleEntries) AddEntry(*this, e, kScreenChips, Looks::kHoverBelow);
+      for (const SheetEntry& e : kTitleEntries) AddSheetEntry(*this, e, kScreenChips);
       break;
     case 1: {
       buttons.Push("Omake");
       bool routeSeen = false;
       for (uint32_t flag = 11; flag <= 14; ++flag) routeSeen = routeSeen || GetFlag(flag) == 1;
       const bool completed = persistent.globalFlags[5] == 1;
-      for (const Entry& e : kExtrasEntries) {
+      for (const SheetEntry& e : kExtrasEntries) {
+        const int32_t id = e.entry.id;
         bool shown = true;
-        if (e.id == 1 || e.id == 2 || e.id == 4 || e.id == 6) shown = routeSeen;
-        if (e.id == 3) shown = completed;
-        if (e.id == 8) shown = completed && env.dlcPresent[1] != 0;
-        if (shown) AddEntry(*this, e, kScreenChips, Looks::kHoverBelow);
+        if (id == 1 || id == 2 || id == 4 || id == 6) shown = routeSeen;
+        if (id == 3) shown = completed;
+        if (id == 8) shown = completed && env.dlcPresent[1] != 0;
+        if (shown) AddSheetEntry(*this, e, kScreenChips);
       }
       break;
     }
     case 2:
       buttons.Push("Init");
-      for (const Entry& e : kStartMenuEntries)
-        AddEntry(*this, e, kScreenChips, Looks::kHoverBelow);
+      for (const SheetEntry& e : kStartMenuEntries) AddSheetEntry(*this, e, kScreenChips);
       break;
     default:
       break;

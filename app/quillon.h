@@ -39,6 +39,7 @@
 #include "app/startup_definition.h"
 #include "app/string_table.h"
 #include "app/system_data.h"
+#include "app/title_state.h"
 #include "app/viewport.h"
 #include "foundation/format.h"
 #include "foundation/km_app.h"
@@ -143,6 +144,16 @@ class CQuillon : public CApp {
   int32_t GetQueryResult() const { return query.result; }
   void RunQueryStage();
   QueryState query;
+
+  // --- the title screen, stage 3 (screens/title.cpp)
+  // One frame of the title: the main menu, the extras and data menus, the one-time notice, and
+  // the ways to a new game, the other screens and the quit question.
+  void RunTitleStage();
+  // Forgets every sprite of the title's table without freeing it.
+  void ClearTitleSpriteTable();
+  // Frees every sprite the table lists in its layer and empties the table.
+  void FreeTitleSprites();
+  TitleState title;
 
   // --- start-up and shut-down (startup.cpp)
   bool InitInstance(void* instance, void* previous, char* commandLine, int show) override;

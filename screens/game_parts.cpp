@@ -5,10 +5,12 @@
 #include "scenario/interpreter.h"
 #include "scenario/scenario_services.h"
 #include "screens/query.h"
+#include "screens/title.h"
 
 void AttachGameParts(CQuillon& app) {
   AttachScenarioServices(app);
   AttachScriptInterpreter(app);
   AttachQueryScreen(app);
+  AttachTitleScreen(app);
   AttachBacklogScreen(app);
 }

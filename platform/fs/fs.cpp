@@ -394,6 +394,8 @@ std::vector<DirEntry> list_directory(std::string_view folder, std::string_view p
       e.is_directory = S_ISDIR(st.st_mode);
       e.size = e.is_directory ? 0 : static_cast<int64_t>(st.st_size);
     }
+    struct stat own;
+    e.is_regular = ::lstat(full.c_str(), &own) == 0 && S_ISREG(own.st_mode);
     out.push_back(std::move(e));
   }
   std::sort(out.begin(), out.end(),

@@ -70,6 +70,8 @@ bool create_directory(std::string_view program_path);
 struct DirEntry {
   std::string name;  // program text, no folder part
   bool is_directory = false;
+  // A plain file under its own name: neither a folder nor a link (to anything).
+  bool is_regular = false;
   int64_t size = 0;
 };
 // The entries of a folder whose names match a wildcard pattern ('*' any run, '?' one byte,

@@ -94,6 +94,41 @@ TEST_F(LayoutTest, TitleModesAndExtrasUnlocks) {
   }
 }
 
+// The title's chips are packed in columns of a 512x728 sheet, away from the buttons' places.
+TEST_F(LayoutTest, TitleMenusTakeTheirLooksFromTheTitleSheet) {
+  struct Case {
+    int32_t mode, id;
+    plat::Rect normal, hover;
+  } cases[] = {
+      {0, 1, {0, 0, 174, 52}, {0, 52, 174, 104}},
+      {0, 4, {0, 208, 145, 260}, {0, 260, 145, 312}},
+      {0, 7, {0, 520, 175, 572}, {0, 572, 175, 624}},
+      {1, 8, {349, 0, 505, 77}, {349, 77, 505, 154}},
+      {1, 10, {175, 624, 262, 676}, {175, 676, 262, 728}},
+      {1, 4, {175, 520, 320, 572}, {175, 572, 320, 624}},
+      {2, 1, {0, 416, 113, 468}, {0, 468, 113, 520}},
+      {2, 3, {175, 624, 262, 676}, {175, 676, 262, 728}},
+  };
+  auto same = [](const plat::Rect& a, const plat::Rect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mode << " " << c.id);
+    app = std::make_unique<CQuillon>();
+    app->persistent.globalFlags[5] = 1;
+    app->persistent.globalFlags[11] = 1;
+    app->env.dlcPresent[1] = 1;
+    app->SetTitleButtons(c.mode);
+    const ButtonRecord* b = app->buttons.Find(c.id);
+    ASSERT_EQ(c.id, b->id);
+    EXPECT_TRUE(same(c.normal, b->source[0]));
+    EXPECT_TRUE(same(c.hover, b->source[1]));
+    EXPECT_TRUE(same(c.normal, b->source[2]));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(8, b->imageSlot[i]);
+    EXPECT_EQ(0u, b->keyBit);
+  }
+}
+
 TEST_F(LayoutTest, ConfigurationPages) {
   struct Case {
     int32_t page;

@@ -92,6 +92,20 @@ TEST(FsTest, ListsFoldersSortedWithAPattern) {
   EXPECT_TRUE(plat::list_directory(base + "\\nope", "*").empty());
 }
 
+TEST(FsTest, ListingTellsPlainFilesFromFoldersAndLinks) {
+  testenv::TempDir dir;
+  testenv::write_file(dir.path() / "file.thm", "x");
+  fs::create_directory(dir.path() / "folder.thm");
+  testenv::TempDir outside;
+  testenv::write_file(outside.path() / "target", "y");
+  fs::create_symlink(outside.path() / "target", dir.path() / "link.thm");
+  fs::create_directory_symlink(dir.path() / "folder.thm", dir.path() / "linkdir.thm");
+  std::string s;
+  for (const plat::DirEntry& e : plat::list_directory(program(dir.path()), "*.thm"))
+    s += e.name + (e.is_regular ? "=file " : "=other ");
+  EXPECT_EQ(s, "file.thm=file folder.thm=other link.thm=other linkdir.thm=other ");
+}
+
 TEST(FsTest, FileOperations) {
   testenv::TempDir dir;
   const std::string base = program(dir.path());

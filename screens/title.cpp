@@ -1,0 +1,482 @@
+// The title screen, game stage 3, step by step: entering and leaving the title's pictures and
+// music, the main menu with its keyboard focus, the notice, the extras menu with its sound test,
+// the data menu that initialises all data, and the ways out to a new game and other screens.
+#include "screens/title.h"
+
+#include <cstdio>
+#include <iterator>
+#include <string>
+
+#include "app/quillon.h"
+#include "app/save_load_mode.h"
+#include "platform/fs/fs.h"
+#include "platform/time/time.h"
+
+namespace {
+
+constexpr uint32_t kInputConfigKey = 0x400000;
+constexpr uint32_t kNoticeEndBits = kInputLeft | kInputRight | kInputPageKey | kInputCancel |
+                                    kInputTouch;
+
+// The table entries of the notice's two sprites.
+constexpr int kVeilEntry = 0;
+constexpr int kNoticeEntry = 1;
+
+// Main menu ids.
+constexpr int32_t kNewGame = 1, kLoad = 2, kConfiguration = 4, kExtras = 5, kDataMenu = 6,
+                  kQuitGame = 7;
+// Extras menu ids.
+constexpr int32_t kExtrasBonus = 8, kExtrasBack = 10;
+// Data menu ids.
+constexpr int32_t kDataInitialise = 1, kDataBack = 3;
+
+// Stages the extras open.
+constexpr int32_t kStageVoiceMessages = 7;
+constexpr int32_t kStageSaveLoad = 17;
+constexpr int32_t kStageMusic = 18;
+constexpr int32_t kStageCGGallery = 20;
+constexpr int32_t kStageReminiscence = 21;
+constexpr int32_t kStageTutorials = 22;
+constexpr int32_t kStageEndings = 23;
+constexpr int32_t kStageCharacterViewer = 25;
+constexpr int32_t kStageSideStories = 32;
+
+// The bonus scenario's first part.
+constexpr int32_t kBonusAct = 7, kBonusScene = 100, kBonusPart = 100;
+// The persistent flag the tutorial list is reset with (the "left" key held).
+constexpr int32_t kTutorialFlag = 2;
+
+constexpr int32_t kTitleBgm = 1;
+constexpr int32_t kClickSound = 0;
+constexpr int kSaveSlots = 160;
+
+int32_t& SubState(CQuillon& app) {
+  return app.game.subState[kStageTitle];
+}
+
+void SystemVoice(CQuillon& app, int event) {
+  CallService(app.services.playSystemVoice, event);
+}
+
+// The layer switches, message window, date bar and play switches of a screen without scenario.
+void QuietScene(CQuillon& app) {
+  app.SetMessageLayerVisible(false);
+  app.SetCharacterLayerVisible(false);
+  app.SetCutInLayerVisible(false);
+  app.SetUpperItemLayerVisible(true);
+  app.SetLowerItemLayerVisible(true);
+  app.ShowBackgroundLayer(true);
+  app.ShowMessageWindow(false);
+  app.game.flags[23] = 0;  // the date bar is not shown
+  if (!app.presetChoices) app.HideStatusBar();
+}
+
+void ClearPlaySwitches(CQuillon& app) {
+  app.autoMode = 0;
+  app.skipMode = 0;
+  app.presetChoices = 0;
+}
+
+void LoadTitlePictures(CQuillon& app) {
+  app.LoadChipPicture("title.bmp", nullptr);
+  app.LoadImageSlot("titlechip.kg", kTitleChipSlot, nullptr);
+}
+
+// A new sprite of the table's entry, or -1 when the layer has none free.
+int32_t AddTitleSprite(CQuillon& app, int entry, int32_t layer) {
+  TitleState& t = app.title;
+  const int32_t index = app.AllocSprite(layer, 0);
+  if (index == -1) return -1;
+  t.sprite[entry] = index;
+  t.layer[entry] = layer;
+  return index;
+}
+
+void ShowNotice(CQuillon& app) {
+  const int32_t veil = AddTitleSprite(app, kVeilEntry, 1);
+  if (veil != -1) {
+    app.SetImageSprite(1, veil, kTitleBetaSlot, 0, 0, nullptr);
+    Sprite* s = app.GetSprite(1, veil);
+    s->width = s->targetWidth = 1280;
+    s->height = s->targetHeight = 720;
+    s->tintAmount = s->targetTintAmount = 255;
+    s->red = s->green = s->blue = 0;
+    s->targetRed = s->targetGreen = s->targetBlue = 0;
+    s->alpha = s->targetAlpha = 128;
+  }
+  const int32_t notice = AddTitleSprite(app, kNoticeEntry, 1);
+  if (notice != -1) {
+    const plat::Rect cell{0, 228, 512, 299};
+    app.SetImageSprite(1, notice, kTitleChipSlot, 768, 0, &cell);
+  }
+}
+
+void FreeVeil(CQuillon& app) {
+  TitleState& t = app.title;
+  if (t.sprite[kVeilEntry] == -1) return;
+  app.WaitForDrawThread();
+  app.FreeSprite(t.sprite[kVeilEntry], t.layer[kVeilEntry]);
+  t.sprite[kVeilEntry] = t.layer[kVeilEntry] = -1;
+}
+
+// The focus keys of the current menu: from no focus, back gives the last point and forward the
+// first; the pointer follows the focus.
+void MoveFocus(CQuillon& app, const int32_t* pointsX) {
+  TitleState& t = app.title;
+  const int32_t n = t.focusCount;
+  if (n <= 0) return;
+  bool moved = false;
+  if (app.IsInputPressed(kInputUpKey | kInputLeftKey)) {
+    t.focus = t.focus < 0 ? n - 1 : (t.focus - 1 + n) % n;
+    moved = true;
+  }
+  if (app.IsInputPressed(kInputDownKey | kInputRightKey)) {
+    t.focus = t.focus < 0 ? 0 : (t.focus + 1) % n;
+    moved = true;
+  }
+  if (moved) app.WarpPointer(pointsX[t.focus], kTitleFocusY);
+}
+
+// The title leaves for the scenario that was just loaded: the game starts afresh with the title
+// as the stage under it, and the title starts from its entry on the next visit.
+void StartLoadedScenario(CQuillon& app) {
+  app.ResetGameState();
+  app.buttons.SetEnabled(false);
+  app.InitNewGame();
+  app.buttons.Clear();
+  SubState(app) = kTitleEnter;
+  app.FreeTitleSprites();
+  app.SetGameStage(kStageTitle);
+  app.PushGameStage(kStageScript);
+  SystemVoice(app, 1);
+  app.SetDrawPaused(true);
+}
+
+bool LoadScenario(CQuillon& app, int32_t act, int32_t scene, int32_t part) {
+  return app.services.loadScript && app.services.loadScript(act, scene, part);
+}
+
+void NewGame(CQuillon& app) {
+  // Special-scene values 0..2: the first act (as its letter's code), scene and part.
+  const int32_t act = app.specialScenes.GetValue(0) - 'A';
+  const int32_t scene = app.specialScenes.GetValue(1);
+  const int32_t part = app.specialScenes.GetValue(2);
+  if (!LoadScenario(app, act, scene, part)) return;
+  StartLoadedScenario(app);
+}
+
+// Leaves the title for a screen pushed over it, which comes back to backSubState.
+void OpenScreen(CQuillon& app, int32_t stage, int32_t backSubState) {
+  app.PlaySystemSE(kClickSound);
+  app.PushGameStage(stage);
+  app.SetDrawPaused(true);
+  app.FreeTitleSprites();
+  SubState(app) = backSubState;
+}
+
+void EnterTitle(CQuillon& app) {
+  TitleState& t = app.title;
+  app.WaitForDrawThread();
+  QuietScene(app);
+  app.StopBGM();
+  // The title's music starts anew on every entry, also when it was the music that just stopped.
+  app.game.bgmId = -1;
+  app.StopCV();
+  app.StopSE();
+  app.StopBGCV();
+  ClearPlaySwitches(app);
+  app.UpdateThumbButtons();
+  LoadTitlePictures(app);
+  app.LoadImageSlot("beta.kg", kTitleBetaSlot, nullptr);
+  app.SetDrawPaused(true);
+  app.ClearTitleSpriteTable();
+  SystemVoice(app, 0);
+  t.focus = -1;
+  t.soundTest = 0;
+  app.gestures.Reset(-1);
+  SubState(app) = kTitleMenuSetUp;
+}
+
+void SetUpMenu(CQuillon& app) {
+  app.buttons.PopAll();
+  app.SetTitleButtons(0);
+  app.buttons.SetEnabled(true);
+  app.SetDrawPaused(false);
+  if (app.game.bgmId != kTitleBgm) app.PlayBGM(kTitleBgm);
+  app.gestures.Reset(-1);
+  app.title.focusCount = 6;
+  SubState(app) = app.persistent.globalFlags[kTitleNoticeFlag] > 0 ? kTitleNotice : kTitleMainMenu;
+}
+
+void StartNotice(CQuillon& app) {
+  app.buttons.SetTextOrder(1);
+  app.UpdateButtons();
+  const bool shown = app.persistent.globalFlags[kTitleNoticeFlag] == 1;
+  if (shown) ShowNotice(app);
+  app.SetFlag(kTitleNoticeFlag, 0);
+  SubState(app) = shown ? kTitleNoticeShown : kTitleMainMenu;
+}
+
+void WaitOnNotice(CQuillon& app) {
+  if (!app.IsInputReleased(kNoticeEndBits)) return;
+  FreeVeil(app);
+  app.buttons.SetTextOrder(0);
+  SubState(app) = kTitleMainMenu;
+}
+
+void RunMainMenu(CQuillon& app) {
+  int32_t clicked = app.UpdateButtons();
+  if (app.IsInputPressed(kInputBoss)) {
+    app.PushGameStage(kStageBossKey);
+    return;
+  }
+  if (app.IsInputPressed(kInputConfigKey)) clicked = kConfiguration;
+  MoveFocus(app, kTitleMainFocusX);
+  switch (clicked) {
+    case kNewGame:
+      NewGame(app);
+      break;
+    case kLoad:
+      app.PlaySystemSE(kClickSound);
+      SaveLoadScreen::saveMode = 0;
+      SaveLoadScreen::fromTitle = 1;
+      app.PushGameStage(kStageSaveLoad);
+      app.SetDrawPaused(true);
+      app.FreeTitleSprites();
+      SubState(app) = kTitleBackFromScreen;
+      break;
+    case kConfiguration:
+      // The configuration offers neither save nor load when opened from the title.
+      SaveLoadScreen::saveMode = 0;
+      SaveLoadScreen::fromTitle = 1;
+      app.PlaySystemSE(kClickSound);
+      app.buttons.SetEnabled(false);
+      app.PushGameStage(kStageConfig);
+      app.SetDrawPaused(true);
+      app.FreeTitleSprites();
+      SubState(app) = kTitleBackFromScreen;
+      break;
+    case kExtras:
+      app.PlaySystemSE(kClickSound);
+      SystemVoice(app, 5);
+      SubState(app) = kTitleExtrasSetUp;
+      break;
+    case kDataMenu:
+      app.PlaySystemSE(kClickSound);
+      SystemVoice(app, 4);
+      SubState(app) = kTitleDataSetUp;
+      break;
+    case kQuitGame:
+      app.PlaySystemSE(kClickSound);
+      SubState(app) = kTitleQuit;
+      break;
+    default:
+      break;
+  }
+}
+
+// The extras' sub-menu over the main menu's context.
+void SetUpExtras(CQuillon& app) {
+  TitleState& t = app.title;
+  app.SetTitleButtons(1);
+  t.focus = -1;
+  t.focusCount = 8;
+  app.gestures.Reset(-1);
+  app.FreeTitleSprites();
+  SubState(app) = kTitleExtrasMenu;
+}
+
+// The next named sound effect with a kind after the current one, else entry 0, played.
+void RunSoundTest(CQuillon& app) {
+  TitleState& t = app.title;
+  int32_t next = 0;
+  for (int32_t i = t.soundTest + 1; i < int32_t(kSeTableSize); ++i) {
+    const ResourceEntry& e = app.seTable[i];
+    if (!e.name.IsEmpty() && e.type != kResourceNone) {
+      next = i;
+      break;
+    }
+  }
+  t.soundTest = next;
+  if (!app.seTable[next].name.IsEmpty()) app.PlaySE(next);
+}
+
+void RunExtrasMenu(CQuillon& app) {
+  int32_t clicked = app.UpdateButtons();
+  if (app.IsInputReleased(kInputRight) || app.IsInputPressed(kInputCancel)) clicked = kExtrasBack;
+  if (app.IsInputPressed(kInputBacklogKey)) RunSoundTest(app);
+  MoveFocus(app, kTitleExtrasFocusX);
+  // Ids 5 and 7 lead to screens no button of the menu names yet.
+  static constexpr int32_t kStageOfId[] = {-1, kStageCGGallery, kStageReminiscence, kStageMusic,
+                                           kStageCharacterViewer, kStageVoiceMessages,
+                                           kStageEndings, kStageTutorials, -1, kStageSideStories};
+  if (clicked >= 0 && clicked < int32_t(std::size(kStageOfId)) && kStageOfId[clicked] != -1) {
+    if (clicked == 7 && app.IsInputHeld(kInputLeftKey))
+      app.persistent.globalFlags[kTutorialFlag] = 0;
+    OpenScreen(app, kStageOfId[clicked], kTitleBackFromExtra);
+    return;
+  }
+  if (clicked == kExtrasBonus) {
+    if (LoadScenario(app, kBonusAct, kBonusScene, kBonusPart)) StartLoadedScenario(app);
+  } else if (clicked == kExtrasBack) {
+    app.PlaySystemSE(kClickSound);
+    app.buttons.Pop();
+    SubState(app) = kTitleMenuSetUp;
+  }
+}
+
+void SetUpDataMenu(CQuillon& app) {
+  TitleState& t = app.title;
+  app.SetTitleButtons(2);
+  t.focus = -1;
+  t.focusCount = 2;
+  app.gestures.Reset(-1);
+  app.FreeTitleSprites();
+  SubState(app) = kTitleDataMenu;
+}
+
+void RunDataMenu(CQuillon& app) {
+  int32_t clicked = app.UpdateButtons();
+  if (app.IsInputReleased(kInputRight) || app.IsInputPressed(kInputCancel)) clicked = kDataBack;
+  MoveFocus(app, kTitleDataFocusX);
+  if (clicked == kDataInitialise) {
+    if (app.system.noQuery[kQuestionInitialise]) {
+      SubState(app) = kTitleInitialise;
+    } else {
+      SystemVoice(app, 17);
+      app.OpenQuery(kQueryConfirm, kQuestionInitialise);
+      SubState(app) = kTitleInitAnswer;
+    }
+  } else if (clicked == kDataBack) {
+    app.PlaySystemSE(kClickSound);
+    app.buttons.Pop();
+    SubState(app) = kTitleMenuSetUp;
+  }
+}
+
+// Only a yes initialises; a no, or a question that came back without an answer, keeps the data.
+void TakeInitAnswer(CQuillon& app) {
+  SubState(app) = app.GetQueryResult() == 1 ? kTitleInitialise : kTitleDataMenu;
+}
+
+// The game's own files of the save folder, each named by its full path: the save file, every
+// thumbnail, the extra data of every slot. Folders and links under those names stay, and so
+// does what a link points to; the current folder is never changed.
+void DeleteGameFiles(const char* saveFolder) {
+  if (!saveFolder || !*saveFolder || !plat::is_directory(saveFolder)) return;
+  plat::delete_file(SaveFolderPath(saveFolder, "gamesave.sav"));
+  for (const plat::DirEntry& e : plat::list_directory(saveFolder, "thumb*.thm")) {
+    if (e.is_regular) plat::delete_file(SaveFolderPath(saveFolder, e.name.c_str()));
+  }
+  for (int slot = 0; slot < kSaveSlots; ++slot) {
+    char name[16];
+    std::snprintf(name, sizeof name, "ex%03d.exd", slot);
+    const std::string path = SaveFolderPath(saveFolder, name);
+    if (!plat::is_directory(path)) plat::delete_file(path);
+  }
+}
+
+void InitialiseAllData(CQuillon& app) {
+  app.PlaySystemSE(kClickSound);
+  app.WaitForDrawThread();
+  DeleteGameFiles(app.env.saveFolder.GetString());
+  app.system.lastSavedSlot = -1;
+  app.system.quickSaveIndex = -1;
+  app.system.lastSaveLoadPage = 0;
+  app.startTime = plat::tick_count_ms();
+  app.ResetSystemData();
+  app.LoadTables();
+  app.SetMessageFont(app.system.messageFontFace, true);
+  app.PlayBGM(kTitleBgm);
+  SubState(app) = kTitleDataMenu;
+}
+
+// Back from a screen pushed over the title: its pictures and music again, the menu rebuilt.
+void ComeBack(CQuillon& app, bool fromExtra) {
+  TitleState& t = app.title;
+  app.WaitForDrawThread();
+  QuietScene(app);
+  app.StopBGM();
+  app.PlayBGM(kTitleBgm);
+  app.StopCV();
+  ClearPlaySwitches(app);
+  LoadTitlePictures(app);
+  app.SetDrawPaused(!fromExtra);
+  app.ClearTitleSpriteTable();
+  t.focus = -1;
+  t.focusCount = fromExtra ? 8 : 6;
+  // An extras screen pops its own context, so the extras menu is on top again.
+  SubState(app) = fromExtra ? kTitleExtrasMenu : kTitleMenuSetUp;
+}
+
+}  // namespace
+
+void CQuillon::ClearTitleSpriteTable() {
+  for (int i = 0; i < TitleState::kSpriteEntries; ++i) title.sprite[i] = title.layer[i] = -1;
+}
+
+void CQuillon::FreeTitleSprites() {
+  WaitForDrawThread();
+  for (int i = 0; i < TitleState::kSpriteEntries; ++i) {
+    if (title.sprite[i] != -1) FreeSprite(title.sprite[i], title.layer[i]);
+  }
+  ClearTitleSpriteTable();
+}
+
+void CQuillon::RunTitleStage() {
+  switch (SubState(*this)) {
+    case kTitleEnter:
+      EnterTitle(*this);
+      break;
+    case kTitleMenuSetUp:
+      SetUpMenu(*this);
+      break;
+    case kTitleNotice:
+      StartNotice(*this);
+      break;
+    case kTitleNoticeShown:
+      WaitOnNotice(*this);
+      break;
+    case kTitleMainMenu:
+      RunMainMenu(*this);
+      break;
+    case kTitleExtrasSetUp:
+      SetUpExtras(*this);
+      break;
+    case kTitleExtrasMenu:
+      RunExtrasMenu(*this);
+      break;
+    case kTitleDataSetUp:
+      SetUpDataMenu(*this);
+      break;
+    case kTitleDataMenu:
+      RunDataMenu(*this);
+      break;
+    case kTitleInitAnswer:
+      TakeInitAnswer(*this);
+      break;
+    case kTitleInitialise:
+      InitialiseAllData(*this);
+      break;
+    case kTitleBackFromScreen:
+      ComeBack(*this, false);
+      break;
+    case kTitleBackFromExtra:
+      ComeBack(*this, true);
+      break;
+    case kTitleQuit:
+      RequestQuit(false);
+      SubState(*this) = kTitleQuitDeclined;
+      break;
+    case kTitleQuitDeclined:
+      // Only a declined quit comes back here.
+      SubState(*this) = kTitleMenuSetUp;
+      break;
+    default:
+      break;
+  }
+}
+
+void AttachTitleScreen(CQuillon& app) {
+  app.services.stageHandlers[kStageTitle] = [&app] { app.RunTitleStage(); };
+}
