@@ -88,6 +88,29 @@ TEST_F(InterpreterTest, CommandsAfterEndSceneDoNotRun) {
   EXPECT_EQ(app->persistent.readMarks[0], 2);
 }
 
+TEST_F(InterpreterTest, TheReadMarkOfAPartIsRaisedToItsCursorWithinSixteenBits) {
+  // A jump far past the end of the list ends the part with the cursor there.
+  struct Case {
+    const char* what;
+    int32_t target;
+    int32_t markBefore;
+    int32_t markAfter;
+  } cases[] = {
+      {"raised to the cursor", 1000, 5, 1000},
+      {"a higher mark stays", 1000, 2000, 2000},
+      {"held to 65535", 70000, 5, 65535},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Build("act A\npart 0 0 plain -> A 0 1\n  AssignFlag 100 1\n  raw 35 0 0 0 " +
+          std::to_string(c.target) + " -1 100\npart 0 1 plain -> end\n  Wait 1000\n");
+    app->persistent.readMarks[0] = c.markBefore;
+    app->game.subState[kStageScript] = kScriptBatch;
+    ASSERT_TRUE(StepTo(kScriptTimedWait));
+    EXPECT_EQ(app->persistent.readMarks[0], c.markAfter);
+  }
+}
+
 TEST_F(InterpreterTest, OneBatchRunsUpToThePageAndAppliesItsBackgroundFirst) {
   Build(
       "act A\n"
