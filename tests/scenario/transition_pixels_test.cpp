@@ -7,6 +7,7 @@
 
 #include "app/script_flags.h"
 #include "tests/app/compose_fixture.h"
+#include "tests/support/sandbox.h"
 
 namespace composetest {
 namespace {
@@ -135,6 +136,27 @@ TEST_F(TransitionPixelTest, APushSlideOfABackgroundLargerThanTheScreenMovesItsTo
   EXPECT_EQ(At(1239, 700), kOld);
   EXPECT_EQ(At(1240, 700), 0xFFFFFFFFu);
   EXPECT_EQ(At(1279, 719), 0xFFFFFFFFu);
+}
+
+// The demo's ten masks come from its chip archive at the screen's size; the first one lets the
+// old frame go from the left edge, so midway the left shows the new picture and the right the old.
+TEST_F(TransitionPixelTest, TheDemosMasksLoadFromItsArchiveAndTheFirstDissolvesFromTheLeft) {
+  app->env.installFolder = testenv::demo_install_dir().string().c_str();
+  for (int n = 9; n >= 0; --n) {
+    SCOPED_TRACE(n);
+    app->game.flags[kFlagEffectLength] = 4250;  // 255 frames: level 128 at frame 127
+    app->surfaces[0].Release();
+    Transition([&] { app->StartMaskTransition(n, 3); });
+    const CDD9Texture& mask = app->images[kEffectMaskSlot];
+    ASSERT_FALSE(mask.tiles.empty());
+    EXPECT_EQ(mask.GetDisplayWidth(), 1280);
+    EXPECT_EQ(mask.GetDisplayHeight(), 720);
+  }
+  FrameAt(127);
+  EXPECT_TRUE(Mixed(At(1, 360), kOld, kNew, 0, 3));
+  EXPECT_TRUE(Mixed(At(640, 360), kOld, kNew, 128, 3));
+  EXPECT_TRUE(Mixed(At(1278, 360), kOld, kNew, 255, 3));
+  EXPECT_TRUE(plat::headless_message_boxes().empty());
 }
 
 }  // namespace
