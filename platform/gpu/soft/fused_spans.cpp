@@ -381,6 +381,61 @@ FusedFn pick_stage(FusedColour c, FusedAlpha a, FusedBlend b) {
 
 }  // namespace
 
+QUILLON_SIMD_CLONES void masked_sources(const uint32_t* __restrict mask,
+                                        const uint32_t* __restrict picture, uint32_t level, int n,
+                                        uint32_t* __restrict out) {
+  for (int i = 0; i < n; ++i) {
+    const int c = std::clamp(int(level + (mask[i] >> 24)) - 128, 0, 255);
+    out[i] = (picture[i] & 0x00FFFFFFu) | div255((picture[i] >> 24) * uint32_t(c)) << 24;
+  }
+}
+
+template <bool X8>
+QUILLON_SIMD_CLONES void masked_in_place_loop(const uint8_t* __restrict mask,
+                                              const uint8_t* __restrict picture, uint32_t level,
+                                              int n, uint32_t* __restrict out) {
+  for (int i = 0; i < n; ++i) {
+    uint32_t t;
+    std::memcpy(&t, picture + size_t(i) * 4, 4);
+    if constexpr (X8) t |= 0xFF000000u;
+    const int c = std::clamp(int(level + mask[i]) - 128, 0, 255);
+    out[i] = (t & 0x00FFFFFFu) | div255((t >> 24) * uint32_t(c)) << 24;
+  }
+}
+
+void masked_sources_in_place(const uint8_t* mask, const uint8_t* picture, bool x8, uint32_t level,
+                             int n, uint32_t* out) {
+  if (x8) return masked_in_place_loop<true>(mask, picture, level, n, out);
+  masked_in_place_loop<false>(mask, picture, level, n, out);
+}
+
+FusedFn masked_for(const RasterState& s, const Plan& plan) {
+  if (s.stage_count != 2 || !plan.direct || !s.stages[0].texture.bits ||
+      !s.stages[1].texture.bits)
+    return nullptr;
+  const RasterStage& m = s.stages[0];
+  const RasterStage& p = s.stages[1];
+  auto args = [](const RasterStage& st, uint32_t a, uint32_t b) {
+    const uint32_t x = st.alpha_arg1 & 0xF, y = st.alpha_arg2 & 0xF;
+    return (x == a && y == b) || (x == b && y == a);
+  };
+  // Stage 0's colour is never read: stage 1 selects the picture's.
+  if (m.alpha_op != kTopAddSigned || !args(m, kTaTFactor, kTaTexture)) return nullptr;
+  if (p.color_op != kTopSelectArg1 || (p.color_arg1 & 0xF) != kTaTexture) return nullptr;
+  if (p.alpha_op != kTopModulate || !args(p, kTaTexture, kTaCurrent)) return nullptr;
+  FusedBlend b;
+  if (!s.blend)
+    b = FusedBlend::kCopy;
+  else if (s.src_blend == kBlendSrcAlpha && s.dest_blend == kBlendInvSrcAlpha &&
+           s.blend_op == kBlendOpAdd)
+    b = FusedBlend::kAlpha;
+  else if (s.src_blend == kBlendSrcAlpha && s.dest_blend == kBlendOne && s.blend_op == kBlendOpAdd)
+    b = FusedBlend::kAdd;
+  else
+    return nullptr;
+  return pick_blend<kFormatA8R8G8B8, FusedColour::kTexture, FusedAlpha::kTexture>(b);
+}
+
 FusedFn fused_for(const RasterState& s, const Plan& plan, uint32_t diffuse) {
   if (s.stage_count != 1 || !plan.direct || !s.stages[0].texture.bits) return nullptr;
   const RasterStage& st = s.stages[0];

@@ -117,8 +117,8 @@ void shade_span(const Plan& p, const Fetch& fetch, int row, int x0, int x1, uint
 // threads save. A band holds at least kBandWork, a few per thread, so that a late worker holds up
 // little. Both measured with bench_compositing's split rows (draws of growing squares split
 // always, 1 against 4 and 8 threads).
-constexpr int64_t kCostCopy = 1, kCostBlend = 4, kCostFiltered = 12, kCostStaged = 12,
-                  kCostGeneral = 48;
+constexpr int64_t kCostCopy = 1, kCostBlend = 4, kCostMasked = 8, kCostFiltered = 12,
+                  kCostStaged = 12, kCostGeneral = 48;
 constexpr int64_t kSplitWork = 49152 * kCostBlend;
 constexpr int64_t kBandWork = 8192 * kCostBlend;
 
@@ -171,6 +171,20 @@ struct FusedParams {
 using FusedFn = void (*)(const uint8_t* const*, uint8_t*, int32_t, int, int, FusedParams);
 // The fused loop for this draw of one diffuse colour, or null when the draw needs the staged path.
 FusedFn fused_for(const RasterState& s, const Plan& plan, uint32_t diffuse);
+
+// A masked picture: stage 0 makes each pixel's coverage from a mask's alpha and a level
+// (ADDSIGNED of the factor's alpha and the texel's), stage 1 takes the picture's colour and its
+// alpha modulated by that coverage, and the blend is one of the fused loops'. The loop for it
+// (blending pictures whose alpha is already the product), or null when the draw is not one.
+FusedFn masked_for(const RasterState& s, const Plan& plan);
+// The picture's texels with their alpha modulated by the coverage of the mask's texels at
+// `level`, as the two stages compute it.
+void masked_sources(const uint32_t* mask, const uint32_t* picture, uint32_t level, int n,
+                    uint32_t* out);
+// The same from the texture rows in place: an A8 mask's bytes and a 32-bit picture's texels
+// (X8R8G8B8 read as opaque), both point-sampled texel for texel.
+void masked_sources_in_place(const uint8_t* mask, const uint8_t* picture, bool x8, uint32_t level,
+                             int n, uint32_t* out);
 
 // --- the rectangle fast path (rect_paths.cpp) ----------------------------------------------------
 

@@ -76,7 +76,7 @@ struct RectDraw {
   int64_t pixels() const { return int64_t(c1 - c0) * (r1 - r0); }
 };
 
-enum class RectStrategy { kFusedPoint, kFusedFiltered, kStaged };
+enum class RectStrategy { kFusedPoint, kFusedFiltered, kMasked, kStaged };
 
 // A quad whose sides follow the axes, of one colour, and whose textures map u to columns and v
 // to rows.
@@ -176,7 +176,8 @@ void sample_axes(const Map& map, RectDraw* d) {
   }
 }
 
-RectStrategy pick_strategy(const RectDraw& d, FusedFn fused) {
+RectStrategy pick_strategy(const RectDraw& d, FusedFn fused, FusedFn masked) {
+  if (masked) return RectStrategy::kMasked;
   if (!fused) return RectStrategy::kStaged;
   if (!d.f.linear[0]) return RectStrategy::kFusedPoint;
   const Format tf = d.s->stages[0].texture.format;
@@ -284,6 +285,51 @@ void draw_fused_filtered(const RectDraw& d, FusedFn fused) {
   });
 }
 
+// A masked picture: both stages' texels as the staged path fetches them, their product in one
+// pass, then the fused blend over it, which skips the blocks the mask leaves transparent.
+void draw_masked(const RectDraw& d, FusedFn blend) {
+  const RasterState& s = *d.s;
+  const FusedParams params{d.diffuse, s.texture_factor, d.plan->or_mask, d.plan->keep_mask};
+  const uint32_t level = s.texture_factor >> 24;
+  const RasterTexture& mask = s.stages[0].texture;
+  const RasterTexture& picture = s.stages[1].texture;
+  // The usual masked picture: an A8 mask and a 32-bit picture, both texel for texel, read in
+  // place.
+  const RectFetch& f = d.f;
+  const bool in_place = mask.format == kFormatA8 &&
+                        (picture.format == kFormatA8R8G8B8 || picture.format == kFormatX8R8G8B8) &&
+                        !f.linear[0] && !f.linear[1] && f.contiguous[0] && f.contiguous[1];
+  const bool x8 = picture.format == kFormatX8R8G8B8;
+  run_bands(d.r0, d.r1, d.pixels() * kCostMasked, *d.o, [&](int a, int z) {
+    Buffers& b = buffers();
+    for (int y = a; y < z; ++y) {
+      uint8_t* line = s.target.bits + size_t(y) * size_t(s.target.pitch);
+      const uint8_t* mask_row = nullptr;
+      const uint8_t* picture_row = nullptr;
+      if (in_place) {
+        mask_row = mask.bits + size_t(f.rows[0][size_t(y - d.r0)].i0) * size_t(mask.pitch) +
+                   size_t(f.cols[0][0].i0);
+        picture_row = picture.bits +
+                      size_t(f.rows[1][size_t(y - d.r0)].i0) * size_t(picture.pitch) +
+                      size_t(f.cols[1][0].i0) * 4;
+      }
+      for (int x = d.c0; x < d.c1; x += kChunk) {
+        const int n = std::min(kChunk, d.c1 - x);
+        if (in_place) {
+          const size_t k = size_t(x - d.c0);
+          masked_sources_in_place(mask_row + k, picture_row + k * 4, x8, level, n, b.cur);
+        } else {
+          f.get(0, y, x, n, b.tex[0]);
+          f.get(1, y, x, n, b.tex[1]);
+          masked_sources(b.tex[0], b.tex[1], level, n, b.cur);
+        }
+        const uint8_t* src = reinterpret_cast<const uint8_t*>(b.cur);
+        blend(&src, line + size_t(x) * 4, s.target.pitch, n, 1, params);
+      }
+    }
+  });
+}
+
 // Any other quad: the staged pipeline over the sampled axes.
 void draw_staged(const RectDraw& d) {
   const RasterState& s = *d.s;
@@ -310,12 +356,16 @@ bool try_rect(const RasterState& s, const RasterVertex* v, const Map& map, const
   if (!covered_pixels(s, v, &d)) return true;
   sample_axes(map, &d);
   const FusedFn fused = fused_for(s, plan, d.diffuse);
-  switch (pick_strategy(d, fused)) {
+  const FusedFn masked = masked_for(s, plan);
+  switch (pick_strategy(d, fused, masked)) {
     case RectStrategy::kFusedPoint:
       draw_fused_point(d, fused);
       break;
     case RectStrategy::kFusedFiltered:
       draw_fused_filtered(d, fused);
+      break;
+    case RectStrategy::kMasked:
+      draw_masked(d, masked);
       break;
     case RectStrategy::kStaged:
       draw_staged(d);

@@ -837,6 +837,48 @@ std::vector<DrawCase> draw_cases() {
                  kFilterPoint,
                  kAddressClamp,
                  r.tfactor});
+  // Masked pictures: the mask's alpha at a level (ADDSIGNED with the factor's alpha) modulates
+  // the picture's. Levels that clear, pass and fill the mask, every fused blend, a picture
+  // without alpha, a mask magnified through the filter, a figure mask whose coverage runs in
+  // blocks of 0 and 255, a stage 0 colour nobody reads, and one chain that only looks masked.
+  struct MaskedRow {
+    const char* name;
+    float x1, y1;
+    int mask, picture;
+    uint32_t level;
+    bool blend;
+    uint32_t df, filter;
+    uint32_t op0 = kTopAddSigned, colour0 = kTopSelectArg1;
+  };
+  const MaskedRow masks[] = {
+      {"masked picture, level 0x90", 16, 16, 3, 0, 0x90, true, kBlendInvSrcAlpha, kFilterPoint},
+      {"masked picture, level 0", 16, 16, 3, 0, 0x00, true, kBlendInvSrcAlpha, kFilterPoint},
+      {"masked picture, level 255", 16, 16, 3, 0, 0xFF, true, kBlendInvSrcAlpha, kFilterPoint},
+      {"masked picture, additive", 16, 16, 3, 0, 0xA0, true, kBlendOne, kFilterPoint},
+      {"masked picture, copied", 16, 16, 3, 0, 0x70, false, kBlendZero, kFilterPoint},
+      {"masked X8 picture", 16, 16, 3, 1, 0x90, true, kBlendInvSrcAlpha, kFilterPoint},
+      {"masked picture, magnified and filtered", 50, 41, 3, 0, 0x88, true, kBlendInvSrcAlpha,
+       kFilterLinear},
+      {"masked figure", 37, 24, kFigure, kFigure, 0x80, true, kBlendInvSrcAlpha, kFilterPoint},
+      {"masked picture, stage 0 colour from its texture", 16, 16, 3, 0, 0x90, true,
+       kBlendInvSrcAlpha, kFilterPoint, kTopAddSigned, kTopModulate},
+      {"mask added, not signed", 16, 16, 3, 0, 0x40, true, kBlendInvSrcAlpha, kFilterPoint,
+       kTopAdd},
+  };
+  for (const MaskedRow& r : masks)
+    c.push_back({r.name,
+                 quad(3, 2, 3 + r.x1, 2 + r.y1),
+                 {{r.colour0, kTaTexture, kTaDiffuse, r.op0, kTaTFactor, kTaTexture, r.mask},
+                  {kTopSelectArg1, kTaTexture, kTaCurrent, kTopModulate, kTaCurrent, kTaTexture,
+                   r.picture}},
+                 r.blend,
+                 kBlendSrcAlpha,
+                 r.df,
+                 kBlendOpAdd,
+                 kCullCcw,
+                 r.filter,
+                 kAddressClamp,
+                 r.level << 24 | 0x00FFFFFFu});
   // Texel edges on pixel centres at a width that 1/width does not divide evenly: the positions
   // land a rounding away from whole texels, where stepping by whole texels would differ.
   c.push_back(
@@ -938,12 +980,26 @@ TEST_P(DrawTable, DeviceMatchesReferenceWithAndWithoutShortcutsAndBands) {
         const TexSpec& t = kTextures[i];
         const auto px = texture_pixels(t, uint32_t(100 + i));
         texs.emplace_back(make_texture(d, t.w, t.h, px, t.format));
+        // A picture without alpha written raw through a lock keeps noise in its unused byte,
+        // which every path must read as opaque.
+        const bool raw = t.format == kFormatX8R8G8B8;
+        if (raw) {
+          LockedRect lr;
+          ASSERT_EQ(kOk, texs.back()->lock_rect(0, &lr, nullptr, 0));
+          for (int y = 0; y < t.h; ++y)
+            std::memcpy(static_cast<uint8_t*>(lr.bits) + y * lr.pitch, px.data() + y * t.w,
+                        size_t(t.w) * 4);
+          texs.back()->unlock_rect(0);
+        }
         RefTexture& r = rtex[i];
         r.w = t.w;
         r.h = t.h;
         for (uint32_t p : px) {
           uint8_t b[4];
-          encode_pixel(t.format, p, b);
+          if (raw)
+            std::memcpy(b, &p, 4);
+          else
+            encode_pixel(t.format, p, b);
           r.argb.push_back(decode_pixel(t.format, b));
         }
         r.addr_u = r.addr_v = c.address;
