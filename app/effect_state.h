@@ -29,6 +29,16 @@ enum EffectType : int32_t {
   kEffectScreenFlash = 27,
 };
 
+// Effect types of the screen effects that run on their sprites' motion alone.
+enum ScreenEffectType : int32_t {
+  kEffectRadialBurst = 3,
+  kEffectBullet = 7,
+  kEffectLightBurst = 10,
+  kEffectNegative = 13,
+  kEffectZoomEcho = 17,
+  kEffectZoomFlash = 19,
+};
+
 struct EffectState {
   EffectState() { std::fill(std::begin(spriteIds), std::end(spriteIds), -1); }
   uint8_t active = 0;
@@ -38,4 +48,12 @@ struct EffectState {
   int32_t params[kEffectParamCount] = {};
   int32_t spriteIds[kEffectSpriteCount];  // -1 none
   int32_t spriteLayer = 0;                // of every sprite in spriteIds
+};
+
+// One entry of the bullet table: where a bullet starts and ends, and its square size at each end.
+struct BulletDef {
+  int32_t x0 = 0, y0 = 0;
+  int32_t size0 = 0;
+  int32_t x1 = 0, y1 = 0;
+  int32_t size1 = 0;
 };

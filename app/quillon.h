@@ -644,6 +644,30 @@ class CQuillon : public CApp {
   uint8_t petalsActive = 0;
   uint8_t starsActive = 0;
 
+  // --- scenario engine: the screen effects that leave the background as it is, and the bullet
+  // table (scenario/screen_effects.cpp, scenario/bullet_table.cpp). Each starter stops a running
+  // effect first; W x H is the logical screen.
+  // axis 1: vertical only, 0: both axes.
+  void StartShake(int32_t axis);
+  void StartWhiteFlash();
+  void StartScreenFlash();
+  void StartNegative();
+  void StartRadialBurst();
+  void StartLightBurst();
+  void StartZoomEcho();
+  void StartZoomFlash();
+  void StartZoomFlashToWhite();
+  // Pictures 0..3; any other number starts nothing, like a picture that does not load.
+  void StartWave(int32_t n);
+  // False when the picture or its mask does not load.
+  bool StartSpecialEffect(int32_t n, int32_t mode);
+  // A number outside the table flies from (0, 0) with size 0.
+  void StartBullet(int32_t n);
+  void StartSpotlight(int32_t kind, int32_t variant, int32_t cx, int32_t cy);
+  // "bfx.txt" of "data.fpk"; false (with its message) when it cannot be read.
+  bool LoadBulletTable();
+  std::vector<BulletDef> bulletTable;
+
   // --- return points (return_points.cpp): snapshots of a play in "rs%08x.dat" by flag 33,
   // numbered by flag 32.
   bool HasReturnPoint() const;

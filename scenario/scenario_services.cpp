@@ -11,6 +11,7 @@ void AttachScenarioServices(CQuillon& app) {
   s.showStatusBar = [&app](bool shown) { app.ShowStatusBar(shown); };
   s.hideStatusBar = [&app] { app.HideStatusBar(); };
   s.drawNovelText = [&app](int32_t count) { app.DrawNovelText(count); };
+  s.loadBulletTable = [&app] { app.LoadBulletTable(); };
   AttachScript(app);
   AttachParticles(app);
 }

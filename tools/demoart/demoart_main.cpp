@@ -12,6 +12,7 @@
 #include "platform/audio/vorbis_decoder.h"
 #include "platform/image/image.h"
 #include "tools/common/tool_io.h"
+#include "tools/demoart/effect_pictures.h"
 #include "tools/demoart/masks.h"
 #include "tools/demoart/particle_art.h"
 
@@ -30,7 +31,9 @@ constexpr const char* kUsage =
     "    Mask00.png .. Mask09.png                           dissolve masks\n"
     "    bgm01.ogg bgm02.ogg bell.ogg rain.ogg              music, sound effects\n"
     "    bgcv0001.ogg                                       background voice\n"
-    "    cv01_0001.ogg cv01_0002.ogg cv02_0001.ogg cv02_0100.ogg   character voices\n";
+    "    cv01_0001.ogg cv01_0002.ogg cv02_0001.ogg cv02_0100.ogg   character voices\n"
+
+    "    rad2.png ray.png wav*.png speffect00*.png ...      screen-effect pictures\n";
 
 struct Picture {
   int width, height;
@@ -445,5 +448,6 @@ int main(int argc, char** argv) {
   ok = SaveVoice(dir + "cv01_0002.ogg", 560, 1002) && ok;
   ok = SaveVoice(dir + "cv02_0001.ogg", 300, 2001) && ok;
   ok = SaveVoice(dir + "cv02_0100.ogg", 340, 2100) && ok;
+  ok = demoart::SaveEffectPictures(dir) && ok;
   return ok ? 0 : 1;
 }

@@ -1,0 +1,442 @@
+// The screen effects that play over an unchanged background: shakes, flashes, the negative,
+// light bursts, zooms of the last frame, the wave, the special-effect picture, the bullet and the
+// spotlight. Each starts one effect of the framework and animates it by its sprites' motion.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+#include "app/quillon.h"
+#include "app/script_flags.h"
+
+namespace {
+
+// The white picture of the white flash and the negative: small, stretched over the screen.
+constexpr int32_t kWhiteSize = 256;
+constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
+constexpr uint32_t kWhiteFadeFrames = 10;
+
+// The radial burst: two turning copies of its picture, centred on the screen.
+constexpr int32_t kBurstCentreX = 640, kBurstCentreY = 360;
+constexpr int32_t kBurstSize = 1536;
+constexpr int32_t kBurstTurn = 256;
+constexpr uint32_t kBurstFrames = 180;
+
+constexpr uint32_t kLightBurstFrames = 120;
+constexpr int32_t kRaySize = 256;
+constexpr int32_t kLightBurstSize = 1280;
+
+// The wave and the special-effect picture last until they are stopped or replaced.
+constexpr int32_t kSceneEffectFrames = 60000;
+constexpr int32_t kWaveWidth = 2560;
+constexpr int32_t kSpecialDefaultPeriod = 60;
+constexpr int32_t kSceneEffectWave = 2;
+constexpr int32_t kSceneEffectPicture = 4;
+
+constexpr int32_t kBulletFrames = 20;
+constexpr int32_t kBulletCopies = 4;
+
+// The spotlight: its motion, the small spot's half sizes and the border cell of "mask.kg".
+constexpr uint32_t kSpotFrames = 60;
+constexpr int64_t kSpotHalf = 129;
+constexpr int64_t kSpotEdge = 128;
+constexpr plat::Rect kSpotBorderCell{256, 256, 264, 264};
+// Script centres far off the screen would overflow the rectangles: coordinates are held here.
+constexpr int64_t kSpotLimit = int64_t(1) << 24;
+
+constexpr uint32_t kMotionPosition = kMotionX | kMotionY;
+constexpr uint32_t kMotionSize = kMotionWidth | kMotionHeight;
+
+// A rectangle of 64-bit coordinates, held within the spotlight's limit when it becomes a sprite's.
+struct WideRect {
+  int64_t l, t, r, b;
+};
+
+int32_t HoldCoordinate(int64_t v) {
+  return int32_t(std::clamp(v, -kSpotLimit, kSpotLimit));
+}
+
+// A new sprite of the effect: the first free one of the layer, a picture of the slot at (x, y);
+// -1 when the layer is full.
+int32_t EffectSprite(CQuillon& app, int32_t layer, int32_t slot, int32_t x, int32_t y,
+                     const plat::Rect* source) {
+  const int32_t id = app.AllocSprite(layer, 0);
+  if (id == -1) return -1;
+  app.SetImageSprite(layer, id, slot, x, y, source);
+  return id;
+}
+
+void SetMotion(Sprite* s, uint32_t flags, uint32_t start, uint32_t end) {
+  s->motionFlags = flags;
+  s->startFrame = start;
+  s->endFrame = end;
+}
+
+// Slot 43 made again as a blank render-target picture filled with opaque white.
+bool MakeWhitePicture(CQuillon& app) {
+  app.WaitForDrawThread();
+  CDD9Texture& t = app.images[kEffectPictureSlot];
+  t.Release();
+  if (!t.CreateClamped(&app.d3d, kWhiteSize, kWhiteSize, false, true)) return false;
+  plat::gpu::Device* device = app.d3d.GetDevice();
+  if (!device) return false;
+  for (TextureTile& tile : t.tiles) {
+    if (!tile.colourTexture ||
+        plat::gpu::failed(device->color_fill(tile.colourTexture->level0(), nullptr, kOpaqueWhite)))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void CQuillon::StartShake(int32_t axis) {
+  if (IsEffectActive()) StopEffect();
+  CaptureScreen(kEffectCaptureSlot);
+  StartEffect(kEffectShake, GetEffectDuration(60));
+  effect.params[0] = axis;
+}
+
+void CQuillon::StartWhiteFlash() {
+  if (IsEffectActive()) StopEffect();
+  StartEffect(kEffectWhiteFlash, GetEffectDuration(20));
+  effect.params[0] = 0;
+  if (!MakeWhitePicture(*this)) return;
+  Sprite& s = spriteC;
+  s = Sprite();
+  s.used = 1;
+  s.layer = 1;
+  s.kind = kSpritePicture;
+  s.image = kEffectPictureSlot;
+  s.width = env.screenWidth;
+  s.height = env.screenHeight;
+  s.source = plat::Rect{0, 0, kWhiteSize, kWhiteSize};
+  s.alpha = 0;
+  s.targetAlpha = 255;
+  SetMotion(&s, kMotionAlpha, tick, tick + kWhiteFadeFrames);
+}
+
+void CQuillon::StartScreenFlash() {
+  if (IsEffectActive()) StopEffect();
+  CaptureScreen(kEffectCaptureSlot);
+  StartEffect(kEffectScreenFlash, GetEffectDuration(300));
+  effect.spriteLayer = 1;
+  const int32_t id = EffectSprite(*this, 1, kEffectCaptureSlot, 0, 0, nullptr);
+  effect.spriteIds[0] = id;
+  if (id == -1) return;
+  Sprite* s = GetSprite(1, id);
+  s->width = env.screenWidth;
+  s->height = env.screenHeight;
+  s->alpha = 0;
+  s->blend = kTextureBlendAdditive;
+}
+
+void CQuillon::StartNegative() {
+  if (IsEffectActive()) StopEffect();
+  StartEffect(kEffectNegative, GetEffectDuration(30));
+  effect.spriteLayer = 1;
+  if (!MakeWhitePicture(*this)) return;
+  const int32_t id = EffectSprite(*this, 1, kEffectPictureSlot, 0, 0, nullptr);
+  effect.spriteIds[0] = id;
+  if (id == -1) return;
+  Sprite* s = GetSprite(1, id);
+  // The white picture minus the frame.
+  s->blend = kTextureBlendSubtractive;
+  s->width = env.screenWidth;
+  s->height = env.screenHeight;
+}
+
+void CQuillon::StartRadialBurst() {
+  if (IsEffectActive()) StopEffect();
+  CaptureScreen(kEffectCaptureSlot);
+  StartEffect(kEffectRadialBurst, GetEffectDuration(180));
+  // Without its picture the burst still runs its length.
+  LoadImageSlot("rad2.kg", kEffectPictureSlot, nullptr);
+  effect.spriteLayer = 1;
+  const CDD9Texture& picture = images[kEffectPictureSlot];
+  const int32_t cx = picture.GetDisplayWidth() / 2, cy = picture.GetDisplayHeight() / 2;
+  struct Turn {
+    int32_t fromAngle, toAngle;
+    int32_t red, green, blue, toRed, toGreen, toBlue;
+  };
+  // The first copy keeps its colour while it turns; the second fades from green to grey.
+  const Turn turns[] = {{0, kBurstTurn, 128, 0, 255, 128, 0, 255},
+                        {kBurstTurn, 0, 0, 255, 0, 128, 128, 128}};
+  for (int k = 0; k < 2; ++k) {
+    const int32_t id =
+        EffectSprite(*this, 1, kEffectPictureSlot, kBurstCentreX, kBurstCentreY, nullptr);
+    effect.spriteIds[k] = id;
+    if (id == -1) continue;
+    Sprite* s = GetSprite(1, id);
+    const Turn& t = turns[k];
+    s->centreX = s->targetCentreX = cx;
+    s->centreY = s->targetCentreY = cy;
+    s->width = s->height = kBurstSize;
+    s->alpha = 255;
+    s->tintAmount = s->targetTintAmount = 255;
+    s->red = t.red;
+    s->green = t.green;
+    s->blue = t.blue;
+    s->targetRed = t.toRed;
+    s->targetGreen = t.toGreen;
+    s->targetBlue = t.toBlue;
+    s->angle = t.fromAngle;
+    s->targetAngle = t.toAngle;
+    s->blend = kTextureBlendAdditive;
+    SetMotion(s, kMotionTint | kMotionAngle, tick, tick + kBurstFrames);
+  }
+}
+
+void CQuillon::StartLightBurst() {
+  if (IsEffectActive()) StopEffect();
+  if (!LoadImageSlot("ray.kg", kEffectPictureSlot, nullptr)) return;
+  StartEffect(kEffectLightBurst, GetEffectDuration(120));
+  effect.spriteLayer = 1;
+  const plat::Rect cell{0, 0, kRaySize, kRaySize};
+  const uint32_t end = tick + kLightBurstFrames;
+  const int32_t glow = EffectSprite(*this, 1, kEffectPictureSlot, 0, 0, &cell);
+  effect.spriteIds[0] = glow;
+  if (Sprite* s = GetSprite(1, glow)) {
+    s->width = s->height = 0;
+    s->targetWidth = s->targetHeight = kLightBurstSize;
+    s->alpha = 64;
+    s->targetAlpha = 256;
+    s->blend = kTextureBlendAdditive;
+    SetMotion(s, kMotionSize | kMotionAlpha, tick, end);
+  }
+  // Two flares a step along the diagonal, each growing from a point.
+  for (int32_t k = 0; k < 5; ++k) {
+    const int32_t p = 20 + 20 * k;
+    struct Flare {
+      int32_t x, y, size, alpha;
+    } const flares[] = {{144 + 144 * k, 50 + 50 * k, 12 + 64 * k / 5, 80},
+                        {168 + 144 * k, 74 + 50 * k, 12 + 48 * k / 5, 100}};
+    for (int f = 0; f < 2; ++f) {
+      const int32_t id = EffectSprite(*this, 1, kEffectPictureSlot, p, p, &cell);
+      effect.spriteIds[2 + 2 * k + f] = id;
+      Sprite* s = GetSprite(1, id);
+      if (!s) continue;
+      s->width = s->height = 0;
+      s->targetX = flares[f].x;
+      s->targetY = flares[f].y;
+      s->targetWidth = s->targetHeight = flares[f].size;
+      s->alpha = flares[f].alpha;
+      SetMotion(s, kMotionPosition | kMotionSize, tick, end);
+    }
+  }
+}
+
+namespace {
+
+// A copy of the capture in slot that fades from alpha to 0 while it swells to percent of its
+// size about its centre.
+void SwellingCopy(CQuillon& app, int32_t slot, int k, int32_t alpha, int64_t percent, uint32_t end,
+                  int32_t blend) {
+  const int32_t id = EffectSprite(app, 1, slot, 0, 0, nullptr);
+  app.effect.spriteIds[k] = id;
+  Sprite* s = app.GetSprite(1, id);
+  if (!s) return;
+  const int64_t w = app.images[slot].GetDisplayWidth(), h = app.images[slot].GetDisplayHeight();
+  const int64_t tw = w * percent / 100, th = h * percent / 100;
+  s->alpha = alpha;
+  s->targetAlpha = 0;
+  s->targetWidth = int32_t(tw);
+  s->targetHeight = int32_t(th);
+  s->targetX = int32_t((w - tw) / 2);
+  s->targetY = int32_t((h - th) / 2);
+  s->blend = blend;
+  SetMotion(s, kMotionPosition | kMotionSize | kMotionAlpha, app.tick, end);
+}
+
+}  // namespace
+
+void CQuillon::StartZoomEcho() {
+  if (IsEffectActive()) StopEffect();
+  CaptureScreen(kEffectCaptureSlot);
+  const int32_t d = GetEffectDuration(30);
+  StartEffect(kEffectZoomEcho, d);
+  effect.spriteLayer = 1;
+  const int32_t alphas[] = {255, 225, 195};
+  for (int k = 0; k < 3; ++k)
+    SwellingCopy(*this, kEffectCaptureSlot, k, alphas[k], 200 - 20 * k, tick + uint32_t(d),
+                 kTextureBlendAlpha);
+}
+
+void CQuillon::StartZoomFlash() {
+  if (IsEffectActive()) StopEffect();
+  CaptureScreen(kEffectCaptureSlot);
+  const int32_t d = GetEffectDuration(30);
+  StartEffect(kEffectZoomFlash, d);
+  effect.spriteLayer = 1;
+  SwellingCopy(*this, kEffectCaptureSlot, 1, 255, 300, tick + uint32_t(d), kTextureBlendAdditive);
+}
+
+void CQuillon::StartZoomFlashToWhite() {
+  if (IsEffectActive()) StopEffect();
+  CaptureScreen(kEffectCaptureSlot);
+  CaptureScreen(kEffectSecondCaptureSlot);
+  const int32_t d = GetEffectDuration(30);
+  StartEffect(kEffectZoomFlash, d);
+  effect.spriteLayer = 1;
+  const uint32_t end = tick + uint32_t(d);
+  const int32_t id = EffectSprite(*this, 1, kEffectSecondCaptureSlot, 0, 0, nullptr);
+  effect.spriteIds[0] = id;
+  if (Sprite* s = GetSprite(1, id)) {
+    s->alpha = 255;
+    s->targetAlpha = 0;
+    SetMotion(s, kMotionAlpha, tick, end);
+  }
+  SwellingCopy(*this, kEffectCaptureSlot, 1, 255, 300, end, kTextureBlendAdditive);
+  pendingBackground = kWhiteImageId;
+}
+
+void CQuillon::StartWave(int32_t n) {
+  static const char* const kNames[] = {"wav.kg", "wav01.kg", "wav02.kg", "wav03.kg"};
+  if (IsEffectActive()) StopEffect();
+  // A number without a picture name is a picture that does not load.
+  if (n < 0 || n > 3) return;
+  if (!LoadImageSlot(kNames[n], kEffectPictureSlot, nullptr)) return;
+  StartEffect(kEffectWave, kSceneEffectFrames);
+  effect.spriteLayer = 0;
+  const int32_t id = EffectSprite(*this, 0, kEffectPictureSlot, 0, 0, nullptr);
+  effect.spriteIds[0] = id;
+  if (Sprite* s = GetSprite(0, id)) {
+    s->width = kWaveWidth;
+    s->height = env.screenHeight;
+  }
+  game.flags[kFlagSceneEffect] = kSceneEffectWave;
+  game.flags[kFlagSceneEffectParam] = n;
+}
+
+bool CQuillon::StartSpecialEffect(int32_t n, int32_t mode) {
+  if (IsEffectActive()) StopEffect();
+  char picture[32], mask[32];
+  std::snprintf(picture, sizeof picture, "speffect%02d.kg", n);
+  std::snprintf(mask, sizeof mask, "speffect%02dm.kg", n);
+  if (!LoadImageSlot(picture, kEffectPictureSlot, nullptr) ||
+      !LoadImageSlot(mask, kEffectMaskSlot, nullptr))
+    return false;
+  StartEffect(kEffectSpecialPicture, kSceneEffectFrames);
+  effect.params[0] = n;
+  effect.params[1] = mode == 1 ? kSpecialDefaultPeriod : mode;
+  effect.spriteLayer = 1;
+  const int32_t id = EffectSprite(*this, 1, kEffectPictureSlot, 0, 0, nullptr);
+  effect.spriteIds[0] = id;
+  if (Sprite* s = GetSprite(1, id)) {
+    s->width = env.screenWidth;
+    s->height = env.screenHeight;
+    s->motionFlags = kMotionMasked;
+    s->secondImage = kEffectMaskSlot;
+  }
+  game.flags[kFlagSceneEffect] = kSceneEffectPicture;
+  game.flags[kFlagSceneEffectParam] =
+      int32_t(uint32_t(mode & 0xFFFF) << 16 | uint32_t(n & 0xFFFF));
+  return true;
+}
+
+void CQuillon::StartBullet(int32_t n) {
+  if (IsEffectActive()) StopEffect();
+  if (!LoadImageSlot("bullet.kg", kEffectPictureSlot, nullptr)) return;
+  // Its length is fixed: the trail's timing is counted from it.
+  StartEffect(kEffectBullet, kBulletFrames);
+  BulletDef b;
+  if (n >= 0 && size_t(n) < bulletTable.size()) b = bulletTable[size_t(n)];
+  int32_t* p = effect.params;
+  p[0] = b.x0;
+  p[1] = b.y0;
+  p[2] = b.size0;
+  p[4] = b.x1;
+  p[5] = b.y1;
+  p[6] = b.size1;
+  effect.spriteLayer = 1;
+  // Four copies one frame apart make a short trail.
+  for (int32_t k = 0; k < kBulletCopies; ++k) {
+    const int32_t id = EffectSprite(*this, 1, kEffectPictureSlot, b.x0, b.y0, nullptr);
+    effect.spriteIds[k] = id;
+    Sprite* s = GetSprite(1, id);
+    if (!s) continue;
+    s->width = s->height = b.size0;
+    s->targetX = b.x1;
+    s->targetY = b.y1;
+    s->targetWidth = s->targetHeight = b.size1;
+    s->blend = kTextureBlendAdditive;
+    SetMotion(s, kMotionPosition | kMotionSize, effect.startFrame + uint32_t(k),
+              effect.endFrame - 4 + uint32_t(k));
+  }
+}
+
+void CQuillon::StartSpotlight(int32_t kind, int32_t variant, int32_t cx, int32_t cy) {
+  if (IsEffectActive()) StopEffect();
+  StartEffect(kEffectSpotlight, GetEffectDuration(1060));
+  // Without its picture the spotlight runs as it would, drawing nothing.
+  LoadImageSlot("mask.kg", kEffectPictureSlot, nullptr);
+  effect.spriteLayer = 0;
+  plat::Rect cell{0, 0, 256, 256};
+  int64_t q = 128;
+  if (variant == 0) q = 90;
+  if (variant == 1) {
+    cell = plat::Rect{256, 0, 512, 256};
+    q = 39;
+  }
+  const int64_t W = env.screenWidth, H = env.screenHeight;
+  const int64_t x = cx, y = cy;
+  // The radius at which the mask's opening covers the whole screen.
+  const int64_t dx = x < W / 2 ? W - x : x, dy = y < H / 2 ? H - y : y;
+  const int64_t R = std::max(dx, dy) * 256 / q;
+  const WideRect S{x - kSpotHalf, y - kSpotHalf, x + kSpotHalf, y + kSpotHalf};
+  const WideRect B{x - R, y - R, x + R, y + R};
+  const WideRect point{x, y, x, y};
+  // Mask, then the left, right, top and bottom borders, at the start and at the end.
+  WideRect from[5], to[5];
+  switch (kind) {
+    case 0:
+    case 3: {
+      const WideRect open[5] = {B,
+                                {x - R, y - R, x - R, y + R},
+                                {x + R, y - R, x + R, y + R},
+                                {x - R, y - R, x + R, y - R},
+                                {x - R, y + R, x + R, y + R}};
+      const WideRect spot[5] = {S,
+                                {x - R, y - R, x - kSpotEdge, y + R},
+                                {x + kSpotEdge, y - R, x + R, y + R},
+                                {x - R, y - R, x + R, y - kSpotEdge},
+                                {x - R, y + kSpotEdge, x + R, y + R}};
+      std::copy(std::begin(kind == 0 ? open : spot), std::end(kind == 0 ? open : spot), from);
+      std::copy(std::begin(kind == 0 ? spot : open), std::end(kind == 0 ? spot : open), to);
+      break;
+    }
+    case 1:
+    case 2: {
+      const WideRect spot[5] = {S,
+                                {0, 0, x - kSpotEdge, H},
+                                {x + kSpotEdge, 0, W, H},
+                                {0, 0, W, y - kSpotEdge},
+                                {0, y + kSpotEdge, W, H}};
+      const WideRect shut[5] = {point,
+                                {0, 0, x + 1, H},
+                                {x - 1, 0, W, H},
+                                {0, 0, W, y + 1},
+                                {0, y - 1, W, H}};
+      std::copy(std::begin(kind == 1 ? spot : shut), std::end(kind == 1 ? spot : shut), from);
+      std::copy(std::begin(kind == 1 ? shut : spot), std::end(kind == 1 ? shut : spot), to);
+      break;
+    }
+    default:
+      // No other kind has a shape: the effect runs without sprites.
+      return;
+  }
+  for (int i = 0; i < 5; ++i) {
+    const plat::Rect source = i == 0 ? cell : kSpotBorderCell;
+    const int32_t l = HoldCoordinate(from[i].l), t = HoldCoordinate(from[i].t);
+    const int32_t id = EffectSprite(*this, 0, kEffectPictureSlot, l, t, &source);
+    effect.spriteIds[i] = id;
+    Sprite* s = GetSprite(0, id);
+    if (!s) continue;
+    s->width = HoldCoordinate(from[i].r) - l;
+    s->height = HoldCoordinate(from[i].b) - t;
+    s->targetX = HoldCoordinate(to[i].l);
+    s->targetY = HoldCoordinate(to[i].t);
+    s->targetWidth = HoldCoordinate(to[i].r) - s->targetX;
+    s->targetHeight = HoldCoordinate(to[i].b) - s->targetY;
+    SetMotion(s, kMotionPosition | kMotionSize, tick, tick + kSpotFrames);
+  }
+}
