@@ -275,6 +275,7 @@ void Sandbox::write_generated_install() {
   data["se.tbl"] = table_bytes("se", "click.ogg\n");
   data["bgm.tbl"] = table_bytes("bgm", "theme.ogg\n");
   data["movie.tbl"] = table_bytes("movie", "op.mpg\n");
+  data["bfx.txt"] = "0, 100, 600, 1180, 120, 16, 64\n";
   for (const auto& [key, text] : kMessages) messages_[key] = text;
   write_messages();  // packs data.fpk
 
