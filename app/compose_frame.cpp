@@ -259,7 +259,9 @@ void CQuillon::DrawPlainBackground(int32_t x, int32_t y) {
 
 void CQuillon::DrawStandingCharacter(int slotNumber, uint32_t frameTick) {
   const KGSlot& slot = drawCopy.kgSlots[slotNumber];
-  CDD9Texture* picture = imageCache.Load(slot.name);
+  // A slot the snapshot gave no name (a type 9 picture while those are off) stands without a
+  // picture: looking an empty name up would fail, box it and empty the cache on the way.
+  CDD9Texture* picture = imageCache.Load(slot.name[0] ? slot.name : nullptr);
   CDD9Texture& effect = images[kSlotEffect];
   CDD9Texture& deco = images[kDecorationImageSlot + slotNumber];
   KGSlotDrawInput in;

@@ -312,5 +312,27 @@ TEST_F(ComposeTest, DecorationSitsAtItsOffsetFromTheBottomCentre) {
   EXPECT_NE(0xFFFFFF00u, At(640 + o.x, 720 + o.y));
 }
 
+// A slot whose picture the snapshot does not name (a type 9 picture while those are switched
+// off) stands with nothing drawn: no load of an empty name, so no box and no picture thrown out
+// of the cache.
+TEST_F(ComposeTest, AStandingSlotWithoutANameDrawsNothingAndLoadsNothing) {
+  FlatBackground(0xFF000000u);
+  Character(1, "A.KG", 100, 300, 0xFF00C000u, 0);  // x 320
+  KGSlot& unnamed = app->drawCopy.kgSlots[2];
+  unnamed = app->drawCopy.kgSlots[1];
+  unnamed.name[0] = 0;
+  unnamed.position = 1;  // x 640
+  app->drawCopy.game.kgOrder[0] = 1;
+  app->drawCopy.game.kgOrder[1] = 2;
+  app->layerFlags[kLayerBackground] = 1;
+  app->layerFlags[kLayerCharacter] = 1;
+  plat::headless_clear_message_boxes();
+  Compose();
+  EXPECT_EQ(0xFF00C000u, At(320, 600));
+  EXPECT_EQ(0xFF000000u, At(640, 600));
+  EXPECT_TRUE(plat::headless_message_boxes().empty());
+  EXPECT_STREQ(app->imageCache.GetSlotName(0).GetString(), "A.KG");
+}
+
 }  // namespace
 }  // namespace composetest
