@@ -37,6 +37,9 @@ InProcessGame::InProcessGame(Sandbox& box) : box_(box), old_cwd_(std::filesystem
   env_.push_back(std::make_unique<ScopedEnv>("TZ", "UTC"));
   plat::set_backend(plat::Backend::headless);
   plat::use_virtual_clock(true);
+  // The test's thread sets the pace, as the game thread of a headless run does: a sound's
+  // streaming thread waiting for its next half would otherwise move the clock by seconds.
+  plat::set_clock_driver(true);
   plat::headless_clear_message_boxes();
   plat::headless_reset_input();
   old_displays_ = plat::displays();
@@ -66,6 +69,7 @@ InProcessGame::~InProcessGame() {
   plat::configure_audio(plat::AudioConfig());
   plat::headless_reset_input();
   plat::headless_clear_message_boxes();
+  plat::set_clock_driver(false);
   plat::use_virtual_clock(false);
   std::filesystem::current_path(old_cwd_);
 }
