@@ -1,0 +1,299 @@
+// The demo's route played as a new game on the whole application object over a copy of the built
+// install folder, frame by frame: the pictures, characters, sounds, flags, jumps, waits and the
+// name entry of every scene, through the scene table to the route end.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/interpreter_state.h"
+#include "app/quillon.h"
+#include "app/save_data.h"
+#include "platform/dialog/dialog_testing.h"
+#include "platform/text/text.h"
+#include "scenario/script.h"
+#include "tests/support/fixture_picture.h"
+#include "tests/support/in_process_game.h"
+#include "tests/support/sandbox.h"
+
+namespace {
+
+// Ids of the demo's tables (demo/tables) and places of its standing characters.
+constexpr int32_t kShop = 0, kStreet = 1, kHill = 2;
+constexpr int32_t kYukiSmile = 10, kYukiThink = 11, kSoraSmile = 12, kSoraCoat = 13;
+constexpr int32_t kLanternGlow = 20, kLantern = 21, kFaceYuki = 30;
+constexpr int32_t kShopTune = 0, kStreetTune = 1, kRain = 1, kMurmur = 1;
+constexpr int32_t kActW = 22;
+constexpr int kFaceSlot = 56;
+// The robes of the generated characters (tools/demoart), drawn opaque; a character's robe is
+// 130 rows below its top, which a character standing on the bottom edge has at row 120.
+constexpr uint32_t kYukiRobe = 0xFFC83C3C, kYukiOtherRobe = 0xFFE68C3C;
+constexpr uint32_t kSoraRobe = 0xFF3C5AC8, kSoraCoatRobe = 0xFF3CAAA0;
+constexpr int kRobeY = 470;
+constexpr int kLeftX = 320, kCentreX = 640, kRightX = 960;
+// A point of every background's flat top band, clear of the status bar and the window.
+constexpr int kBandX = 1200, kBandY = 30;
+
+std::string Utf8(const CKMStringU& s) {
+  return s.GetString() ? plat::utf16_to_utf8(std::u16string(s.GetString())) : "";
+}
+
+class DemoRoute : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    game = std::make_unique<testenv::InProcessGame>(box);
+    ASSERT_TRUE(game->start()) << game->dump();
+    app = &game->app();
+    script = GetScript(*app);
+    ASSERT_NE(script, nullptr);
+    game->step(2);
+    // The route is read in English; the name entry then chooses between the Japanese texts.
+    app->SetLanguage("en");
+  }
+  void TearDown() override { game.reset(); }
+
+  // As the title starts a new game.
+  void StartNewGame() {
+    app->ResetGameState();
+    app->InitNewGame();
+    ASSERT_TRUE(script->Load(0, 0, 0));
+    ASSERT_TRUE(app->ResumeScene());
+  }
+  int32_t Sub() const { return app->game.subState[kStageScript]; }
+  bool At(int32_t sub) const { return app->game.stage == kStageScript && Sub() == sub; }
+  // Frames until the interpreter shows its next page.
+  ::testing::AssertionResult ToPage(int frames = 200) {
+    return game->run_until([&] { return At(kScriptPage); }, frames);
+  }
+  // The page is done. The message screen does this at the player's click; until it is part of
+  // the game the test sends the interpreter back to its batches the same way.
+  void TurnPage() {
+    ASSERT_TRUE(At(kScriptPage)) << game->dump();
+    app->game.subState[kStageScript] = kScriptBatch;
+  }
+  // The text of the page shown, as the scenario holds it.
+  std::string Page() const {
+    const ScriptCommand* c = script->GetCurrentCommand();
+    return c ? Utf8(script->GetText(uint32_t(c->argument))) : "";
+  }
+  // The background's own pixel, from its picture in the install folder.
+  uint32_t BackgroundPixel(const std::string& member, int x, int y) const {
+    testenv::Frame picture;
+    EXPECT_TRUE(testenv::decode_frame(box.members("cg.fpk").at(member), &picture)) << member;
+    return picture.pixels.empty() ? 0 : picture.at(x, y);
+  }
+  ::testing::AssertionResult Shows(const std::string& background) const {
+    return testenv::probe(game->last_frame(), kBandX, kBandY,
+                          BackgroundPixel(background, kBandX, kBandY));
+  }
+  ::testing::AssertionResult Robe(int x, uint32_t colour) const {
+    return testenv::probe(game->last_frame(), x, kRobeY, colour, 2);
+  }
+  // The standing-character slot showing a picture at a place, -1 when none.
+  int SlotShowing(int32_t image, int32_t place) const {
+    for (int i = 0; i < kKGSlotCount; ++i)
+      if (app->kgSlots[i].used && app->game.kgImage[i] == image &&
+          app->game.kgPosition[i] == place)
+        return i;
+    return -1;
+  }
+  int UsedSlots() const {
+    int n = 0;
+    for (const KGSlot& k : app->kgSlots) n += k.used ? 1 : 0;
+    return n;
+  }
+  // Frames the interpreter stays in a sub-state, at most max.
+  int FramesIn(int32_t sub, int max) {
+    int n = 0;
+    while (At(sub) && n < max) {
+      game->step();
+      ++n;
+    }
+    return n;
+  }
+
+  testenv::Sandbox box{testenv::Sandbox::Install::demo};
+  std::unique_ptr<testenv::InProcessGame> game;
+  CQuillon* app = nullptr;
+  CScript* script = nullptr;
+};
+
+TEST_F(DemoRoute, ANewGameRunsThroughTheSceneTableToTheRouteEnd) {
+  ASSERT_NO_FATAL_FAILURE(StartNewGame());
+  ASSERT_EQ(app->game.stage, kStageScript);
+
+  // --- the lantern shop: music, background and bell before the first page.
+  ASSERT_TRUE(ToPage());
+  EXPECT_EQ(Page().rfind(",The bell", 0), 0u) << Page();
+  EXPECT_EQ(app->game.bgmId, kShopTune);
+  EXPECT_TRUE(app->bgm.IsPlaying());
+  EXPECT_TRUE(app->se.IsPlaying());
+  EXPECT_EQ(app->game.cgId, kShop);
+  EXPECT_TRUE(Shows("bg01.png"));
+
+  // Yuki in the centre, with her face in the window.
+  TurnPage();
+  ASSERT_TRUE(ToPage());
+  EXPECT_EQ(Page().rfind("Yuki,Welcome!", 0), 0u) << Page();
+  EXPECT_GE(SlotShowing(kYukiSmile, 1), 0) << game->dump();
+  EXPECT_EQ(app->game.faceId, kFaceYuki);
+  EXPECT_EQ(app->images[kFaceSlot].GetDisplayWidth(), 160);
+  EXPECT_TRUE(Robe(kCentreX, kYukiRobe));
+
+  // Sora comes in on the right while Yuki steps to the left; the script waits for the move.
+  TurnPage();
+  ASSERT_TRUE(game->run_until([&] { return At(kScriptKGWait); }, 5));
+  game->step(15);
+  ASSERT_TRUE(At(kScriptKGWait));
+  EXPECT_TRUE(Robe((kCentreX + kLeftX) / 2, kYukiRobe)) << "halfway";
+  EXPECT_TRUE(Robe(kRightX, kSoraRobe));
+  ASSERT_TRUE(ToPage(30));
+  EXPECT_EQ(Page().rfind("Sora,I heard", 0), 0u) << Page();
+  EXPECT_TRUE(app->cv.IsPlaying());
+  EXPECT_TRUE(Robe(kLeftX, kYukiRobe));
+  EXPECT_TRUE(Robe(kCentreX, 0xFF000000 | BackgroundPixel("bg01.png", kCentreX, kRobeY)));
+
+  // Yuki's thoughtful picture replaces the smiling one at the end of its change.
+  TurnPage();
+  ASSERT_TRUE(game->run_until([&] { return At(kScriptKGWait); }, 5));
+  const int change = FramesIn(kScriptKGWait, 60);
+  EXPECT_GE(change, 29);
+  EXPECT_LE(change, 32);
+  ASSERT_TRUE(ToPage(5));
+  EXPECT_GE(SlotShowing(kYukiThink, 0), 0) << game->dump();
+  EXPECT_TRUE(Robe(kLeftX, kYukiOtherRobe));
+
+  // --- the choice: the part ends, its read mark is written and the choice screen takes over.
+  TurnPage();
+  ASSERT_TRUE(game->run_until([&] { return app->game.stage == 5; }, 10));
+  EXPECT_EQ(app->persistent.readMarks[0], 19);
+  EXPECT_EQ(app->choice.count, 2);
+  EXPECT_EQ(Utf8(app->choice.captions[0]), "The red lantern");
+  EXPECT_EQ(Utf8(app->choice.captions[1]), "The blue lantern");
+  // The choice screen is not part of the game yet: the test takes the red lantern for it, the
+  // way it will (load the chosen part, back to the scenario).
+  app->choice.chosen = 0;
+  ASSERT_TRUE(script->Load(app->choice.act, app->choice.scene, app->choice.parts[0]));
+  app->SetGameStage(kStageScript);
+  ASSERT_TRUE(ToPage());
+  EXPECT_EQ(Page().rfind("Yuki,A warm light", 0), 0u) << Page();
+  EXPECT_EQ(app->game.flags[101], 1);
+
+  // --- the evening street: the music changes over a second, rain loops, voices murmur.
+  TurnPage();
+  ASSERT_TRUE(ToPage(10));
+  EXPECT_EQ(Page().rfind(",Outside, a soft rain", 0), 0u) << Page();
+  EXPECT_EQ(UsedSlots(), 0);
+  EXPECT_EQ(app->game.faceId, -1);
+  EXPECT_TRUE(app->bgmFade.active);
+  EXPECT_EQ(app->bgmFade.nextBgm, kStreetTune);
+  EXPECT_EQ(app->game.loopSeId, kRain);
+  EXPECT_EQ(app->game.bgcvId, kMurmur);
+  EXPECT_TRUE(app->bgcv.IsPlaying());
+  EXPECT_EQ(app->game.cgId, kStreet);
+  EXPECT_TRUE(Shows("bg02.png"));
+
+  // A wait of 500 ms: 30 frames, which no click cuts short.
+  TurnPage();
+  ASSERT_TRUE(game->run_until([&] { return At(kScriptTimedWait); }, 3));
+  game->click(640, 300);
+  const int waited = 4 + FramesIn(kScriptTimedWait, 60);
+  EXPECT_GE(waited, 30);
+  EXPECT_LE(waited, 32);
+  ASSERT_TRUE(ToPage(3));
+  EXPECT_EQ(app->game.bgmId, kStreetTune);  // the fade has ended
+  EXPECT_EQ(Page().rfind("Sora,The rain stopped", 0), 0u) << Page();
+  EXPECT_TRUE(app->cv.IsPlaying());  // her hundredth voice, from her second archive
+  EXPECT_TRUE(Robe(kCentreX, kSoraCoatRobe));
+
+  // The rain stops; a wait of a second that the player's click ends early.
+  TurnPage();
+  ASSERT_TRUE(game->run_until([&] { return At(kScriptTimedWait); }, 3));
+  EXPECT_EQ(app->game.loopSeId, -1);
+  game->step(5);
+  game->click(640, 300);
+  game->step();  // the release reaches the game at this frame's poll
+  EXPECT_FALSE(At(kScriptTimedWait));
+  ASSERT_TRUE(ToPage(3));
+  // The flag loop counted three lanterns within the batch.
+  EXPECT_EQ(app->game.flags[200], 3);
+  EXPECT_EQ(Page().rfind("Sora,One, two, three", 0), 0u) << Page();
+
+  // The red lantern's way, by the jump; the short cut after it is passed over.
+  TurnPage();
+  ASSERT_TRUE(ToPage(10));
+  ASSERT_NE(script->GetCurrentScene(), nullptr);
+  EXPECT_EQ(script->GetCurrentScene()->part, 2);
+  EXPECT_EQ(Page().rfind(",The red lantern glowed", 0), 0u) << Page();
+  TurnPage();
+  ASSERT_TRUE(ToPage(10));
+  EXPECT_EQ(script->GetCurrentScene()->part, 4);
+  EXPECT_EQ(Page().rfind(",At the foot of the hill", 0), 0u) << Page();
+  // The special picture stands as the background, the special standing picture in the centre.
+  EXPECT_EQ(app->game.cgId, kLanternGlow);
+  EXPECT_GE(SlotShowing(kLantern, 1), 0) << game->dump();
+  EXPECT_EQ(UsedSlots(), 1);
+  EXPECT_TRUE(game->boxes().empty()) << game->dump();
+
+  // --- the hill of act W, where Yuki asks the name; the dialog is answered with "Mika".
+  TurnPage();
+  ASSERT_TRUE(ToPage(10));
+  EXPECT_EQ(script->GetCurrentScene()->act, kActW);
+  EXPECT_EQ(app->game.cgId, kHill);
+  EXPECT_TRUE(Shows("bg03.png"));
+  EXPECT_TRUE(Robe(kLeftX, kYukiRobe));
+  plat::headless_queue_dialog_actions(
+      {{plat::DialogAction::set_text, 1002, u"Mika"}, {plat::DialogAction::click, 1, {}}});
+  TurnPage();
+  ASSERT_TRUE(game->run_until([&] { return At(kScriptNameWait); }, 3));
+  ASSERT_TRUE(ToPage(5));
+  EXPECT_EQ(std::string(app->system.languageCode), "ja_alt");
+  EXPECT_EQ(std::string(app->system.playerName), "Mika");
+  EXPECT_EQ(Page(), "ユキ,@playername@さん。その名前、覚えておくね。");
+  EXPECT_EQ(Utf8(app->ExpandTextVariables(CKMStringU(u"@playername@"))), "Mika");
+
+  // A second's wait, the music fades out, and home again to a black screen.
+  TurnPage();
+  ASSERT_TRUE(game->run_until([&] { return At(kScriptTimedWait); }, 3));
+  const int second = FramesIn(kScriptTimedWait, 90);
+  EXPECT_GE(second, 60);
+  EXPECT_LE(second, 62);
+  ASSERT_TRUE(ToPage(5));
+  EXPECT_EQ(script->GetCurrentScene()->act, 0);
+  EXPECT_EQ(Page().rfind(",家に帰っても", 0), 0u) << Page();
+  EXPECT_EQ(app->game.cgId, kCgBlack);
+  EXPECT_TRUE(testenv::probe(game->last_frame(), kBandX, kBandY, 0xFF000000));
+  EXPECT_EQ(UsedSlots(), 0);
+
+  // --- the route ends and the game starts over at stage 1.
+  TurnPage();
+  ASSERT_TRUE(game->run_until([&] { return app->game.stage == kStageStart; }, 10));
+  EXPECT_TRUE(app->game.stageStack.empty());
+  EXPECT_EQ(app->game.bgmId, -1);
+  EXPECT_TRUE(game->boxes().empty()) << game->dump();
+
+  // What the play leaves in the system data: the read marks of the parts ended by the scene
+  // table (not of the street, left by its jump), of the choice's question laid out as its page,
+  // the pictures shown and the player's name.
+  const std::string file = box.save_files()["system.dat"];
+  SystemData system;
+  PersistentValues values;
+  ASSERT_EQ(DecodeSystemData(reinterpret_cast<const uint8_t*>(file.data()), file.size(),
+                             app->env.title.GetString(), app->env.mode.GetString(), &system,
+                             &values),
+            SystemDataStatus::kLoaded);
+  EXPECT_EQ(std::string(system.playerName), "Mika");
+  const struct {
+    int scene;  // global scene number: act A from 0 in the order of its records, act W 1300
+    int32_t mark;
+  } kMarks[] = {{0, 19}, {1, 1}, {2, 3}, {3, 0}, {4, 0}, {5, 2}, {6, 0}, {7, 0}, {8, 7},
+                {9, 6},  {1300, 9}};
+  for (const auto& m : kMarks) EXPECT_EQ(values.readMarks[size_t(m.scene)], m.mark) << m.scene;
+  for (int32_t id : {kShop, kStreet, kHill, kYukiSmile, kSoraSmile, kSoraCoat, kLanternGlow,
+                     kLantern})
+    EXPECT_EQ(values.imageSeen[size_t(id)], 1) << id;
+  // Pictures that came by a change of character or as a face are not marked.
+  for (int32_t id : {kYukiThink, kFaceYuki}) EXPECT_EQ(values.imageSeen[size_t(id)], 0) << id;
+}
+
+}  // namespace
