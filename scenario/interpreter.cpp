@@ -27,7 +27,6 @@ constexpr int32_t kSceneEffectWave = 2;
 constexpr int32_t kSceneEffectPetals = 3;
 constexpr int32_t kSceneEffectPicture = 4;
 
-
 int32_t& SubState(CQuillon& app) {
   return app.game.subState[kStageScript];
 }
@@ -36,7 +35,7 @@ void RequestAutoSave(CQuillon& app) {
   if (app.system.autoSaveAtChoice && !app.noQuickSave) app.autoSavePending = 1;
 }
 
-// The choice fields of a choice record and its question laid out as the page.
+// The choice fields that a choice record gives: where its targets lie and its time limit.
 void SetUpChoice(CQuillon& app, const SceneRecord& record) {
   app.choice.act = record.nextAct;
   app.choice.scene = record.nextScene;
@@ -44,6 +43,7 @@ void SetUpChoice(CQuillon& app, const SceneRecord& record) {
   app.choice.chosen = 0;
 }
 
+// The question is the page under the choice, complete at once.
 void LayOutQuestion(CQuillon& app, const ScriptCommand* question) {
   app.ExecTextCommand(question);
   app.messageWindow.pageComplete = 1;
