@@ -1,6 +1,6 @@
 // Each background transition midway over the typical scene (snapshot and composition on the
-// software device at 1280x720, the device's default threads), beside the typical scene alone;
-// each transition's extra over the scene is printed after the table.
+// software device at 1280x720, at the device's default threads and at one), beside the typical
+// scene alone; each transition's extra over the scene is printed after the table.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -33,6 +33,7 @@ void BM_TransitionMidway(benchmark::State& state) {
   }
   CQuillon& app = *scene.app;
   const Transition& t = kTransitions[state.range(0)];
+  if (state.range(1) > 0) plat::gpu::set_max_threads(app.d3d.GetDevice(), int(state.range(1)));
   // The capture targets as the graphics start-up makes them.
   for (int slot : {kEffectCaptureSlot, kEffectSecondCaptureSlot})
     app.images[slot].Create(&app.d3d, 1280, 720, false, true);
@@ -63,8 +64,8 @@ void BM_TransitionMidway(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_TransitionMidway)
-    ->ArgName("transition")
-    ->DenseRange(0, int(std::size(kTransitions)) - 1)
+    ->ArgNames({"transition", "threads"})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, int(std::size(kTransitions)) - 1, 1), {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -75,20 +76,23 @@ int main(int argc, char** argv) {
   bench_support::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   // With repetitions the median stands for the run: the machine may be shared.
-  auto frameMs = [&](size_t i) {
-    const std::string name = "BM_TransitionMidway/transition:" + std::to_string(i) + "/real_time";
+  auto frameMs = [&](size_t i, const char* threads) {
+    const std::string name = "BM_TransitionMidway/transition:" + std::to_string(i) +
+                             "/threads:" + threads + "/real_time";
     double rate = reporter.item_rate[name + "_median"];
     if (rate <= 0) rate = reporter.item_rate[name];
     return rate > 0 ? 1000.0 / rate : 0.0;
   };
-  const double scene = frameMs(0);
-  if (scene > 0) {
-    std::printf("\ntypical scene alone: %.3f ms\n", scene);
+  // threads 0: the device's default.
+  for (const char* threads : {"0", "1"}) {
+    const double scene = frameMs(0, threads);
+    if (scene <= 0) continue;
+    std::printf("\ndevice threads %s: typical scene alone %.3f ms\n", threads, scene);
     for (size_t i = 1; i < std::size(kTransitions); ++i) {
-      const double total = frameMs(i);
+      const double total = frameMs(i, threads);
       if (total <= 0) continue;
-      std::printf("%-17s midway: %.3f ms, %+.3f ms over the scene (target at most +1.5 ms)\n",
-                  kTransitions[i].name, total, total - scene);
+      std::printf("  %-17s midway: %.3f ms, %+.3f ms over the scene%s\n", kTransitions[i].name,
+                  total, total - scene, threads[0] == '0' ? " (target at most +1.5 ms)" : "");
     }
   }
   benchmark::Shutdown();

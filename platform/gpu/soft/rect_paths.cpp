@@ -188,6 +188,9 @@ RectStrategy pick_strategy(const RectDraw& d, FusedFn fused, FusedFn masked) {
 
 // Texture rows gathered into consecutive texels, per drawing thread.
 thread_local std::vector<uint8_t> t_gathered;
+// Gathers of texture spans up to this many bytes ask for the row this many rows ahead early.
+constexpr size_t kPrefetchSpan = 1024;
+constexpr int kPrefetchRows = 8;
 
 // The texels of one texture row at the sampled columns, one after another.
 void gather_row(const uint8_t* line, const AxisSample* sx, int n, int bpp, uint8_t* out) {
@@ -212,6 +215,19 @@ void draw_fused_point(const RectDraw& d, FusedFn fused) {
   const size_t rowBytes = size_t(c1 - c0) * size_t(bpp);
   // Gathering texels costs about what blending them does.
   const bool copy = !s.blend && bpp == 4 && !gather;
+  // A narrow gather reads a few cache lines from each of many rows a pitch apart, which the
+  // caches keep poorly: the row a few ahead is asked for while this one is gathered.
+  size_t spanLo = 0, spanHi = 0;
+  if (gather) {
+    int lo = f.cols[0][0].i0, hi = lo;
+    for (size_t i = 1; i < f.cols[0].size(); ++i) {
+      lo = std::min(lo, f.cols[0][i].i0);
+      hi = std::max(hi, f.cols[0][i].i0);
+    }
+    spanLo = size_t(lo) * size_t(bpp);
+    spanHi = size_t(hi + 1) * size_t(bpp);
+  }
+  const bool prefetch = gather && spanHi - spanLo <= kPrefetchSpan;
   run_bands(r0, d.r1, d.pixels() * (copy ? kCostCopy : kCostBlend), *d.o, [&](int a, int z) {
     const uint8_t* src[64];
     if (gather) t_gathered.resize(rowBytes * 64);
@@ -221,6 +237,12 @@ void draw_fused_point(const RectDraw& d, FusedFn fused) {
       for (int k = 0; k < rows; ++k) {
         const int ty = f.rows[0][size_t(y + k - r0)].i0;
         const uint8_t* line = t.bits + size_t(ty) * size_t(t.pitch);
+        if (prefetch && y + k + kPrefetchRows < z) {
+          const uint8_t* ahead =
+              t.bits + size_t(f.rows[0][size_t(y + k + kPrefetchRows - r0)].i0) * size_t(t.pitch);
+          for (size_t at = spanLo; at < spanHi; at += 64) __builtin_prefetch(ahead + at);
+          __builtin_prefetch(ahead + spanHi - 1);
+        }
         if (!gather) {
           src[k] = line + size_t(f.cols[0][0].i0) * size_t(bpp);
         } else if (ty == lastRow) {
