@@ -15,6 +15,7 @@
 #include "tools/demoart/effect_pictures.h"
 #include "tools/demoart/masks.h"
 #include "tools/demoart/particle_art.h"
+#include "tools/demoart/title_art.h"
 
 namespace {
 
@@ -33,7 +34,10 @@ constexpr const char* kUsage =
     "    bgcv0001.ogg                                       background voice\n"
     "    cv01_0001.ogg cv01_0002.ogg cv02_0001.ogg cv02_0100.ogg   character voices\n"
 
-    "    rad2.png ray.png wav*.png speffect00*.png ...      screen-effect pictures\n";
+    "    rad2.png ray.png wav*.png speffect00*.png ...      screen-effect pictures\n"
+    "    title.bmp titlechip.png beta.png                   title picture and sheets\n"
+    "    9001.ogg 9022.ogg 9025.ogg                         the title's system voices\n"
+    "    tone1.ogg tone2.ogg tone3.ogg                      sound-test tones\n";
 
 struct Picture {
   int width, height;
@@ -417,6 +421,7 @@ int main(int argc, char** argv) {
   ok = SavePicture(dir + "default.png", Symbol(false)) && ok;
   ok = SavePicture(dir + "star.png", Symbol(true)) && ok;
   ok = SaveParticleArt(dir) && ok;
+  ok = SaveTitleArt(dir) && ok;
   const char* const cursors[] = {"normal.cur", "push.cur", "cross.cur"};
   for (int i = 0; i < 3; ++i) ok = SaveCursor(dir + cursors[i], Pointer(i)) && ok;
   ok = SaveVoice(dir + "9026.ogg", 330, 9026) && ok;

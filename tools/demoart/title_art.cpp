@@ -1,0 +1,260 @@
+// The demo's title screen media: an evening sky with the game's name over the menu band, the
+// title sheet whose cells the menus cut out (labels in a small block font, since the tool has no
+// font), the notice with its text where no menu cell lies, the veil's plain sheet, and short
+// voice-like tones for the title's system voices and the sound test.
+#include "tools/demoart/title_art.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/audio/vorbis_decoder.h"
+#include "platform/image/image.h"
+#include "tools/common/tool_io.h"
+
+namespace {
+
+struct Sheet {
+  int width, height;
+  std::vector<uint32_t> pixels;  // 0xAARRGGBB
+  Sheet(int w, int h) : width(w), height(h), pixels(size_t(w) * size_t(h), 0) {}
+  void Fill(int l, int t, int r, int b, uint32_t colour) {
+    for (int y = std::max(t, 0); y < std::min(b, height); ++y)
+      for (int x = std::max(l, 0); x < std::min(r, width); ++x)
+        pixels[size_t(y) * size_t(width) + size_t(x)] = colour;
+  }
+  void Frame(int l, int t, int r, int b, uint32_t colour) {
+    Fill(l, t, r, t + 2, colour);
+    Fill(l, b - 2, r, b, colour);
+    Fill(l, t, l + 2, b, colour);
+    Fill(r - 2, t, r, b, colour);
+  }
+};
+
+uint32_t Argb(int a, int r, int g, int b) {
+  return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+}
+
+// A 5 x 7 block font of the letters the labels use.
+struct Glyph {
+  char letter;
+  const char* rows[7];
+};
+const Glyph kGlyphs[] = {
+    {'A', {" ### ", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"}},
+    {'B', {"#### ", "#   #", "#   #", "#### ", "#   #", "#   #", "#### "}},
+    {'C', {" ####", "#    ", "#    ", "#    ", "#    ", "#    ", " ####"}},
+    {'D', {"#### ", "#   #", "#   #", "#   #", "#   #", "#   #", "#### "}},
+    {'E', {"#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#####"}},
+    {'F', {"#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#    "}},
+    {'G', {" ####", "#    ", "#    ", "#  ##", "#   #", "#   #", " ####"}},
+    {'H', {"#   #", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"}},
+    {'I', {"#####", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "#####"}},
+    {'K', {"#   #", "#  # ", "# #  ", "##   ", "# #  ", "#  # ", "#   #"}},
+    {'L', {"#    ", "#    ", "#    ", "#    ", "#    ", "#    ", "#####"}},
+    {'M', {"#   #", "## ##", "# # #", "# # #", "#   #", "#   #", "#   #"}},
+    {'N', {"#   #", "##  #", "# # #", "#  ##", "#   #", "#   #", "#   #"}},
+    {'O', {" ### ", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "}},
+    {'P', {"#### ", "#   #", "#   #", "#### ", "#    ", "#    ", "#    "}},
+    {'Q', {" ### ", "#   #", "#   #", "#   #", "# # #", "#  # ", " ## #"}},
+    {'R', {"#### ", "#   #", "#   #", "#### ", "# #  ", "#  # ", "#   #"}},
+    {'S', {" ####", "#    ", "#    ", " ### ", "    #", "    #", "#### "}},
+    {'T', {"#####", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  "}},
+    {'U', {"#   #", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "}},
+    {'V', {"#   #", "#   #", "#   #", "#   #", "#   #", " # # ", "  #  "}},
+    {'W', {"#   #", "#   #", "#   #", "# # #", "# # #", "## ##", "#   #"}},
+    {'X', {"#   #", "#   #", " # # ", "  #  ", " # # ", "#   #", "#   #"}},
+    {'Y', {"#   #", "#   #", " # # ", "  #  ", "  #  ", "  #  ", "  #  "}},
+    {'!', {"  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "     ", "  #  "}},
+};
+
+const Glyph* FindGlyph(char c) {
+  for (const Glyph& g : kGlyphs)
+    if (g.letter == c) return &g;
+  return nullptr;
+}
+
+// Width of a text at a scale: 6 units a letter, less the last letter's gap.
+int TextWidth(const char* text, int scale) {
+  const int n = int(std::strlen(text));
+  return n == 0 ? 0 : (6 * n - 1) * scale;
+}
+
+void DrawText(Sheet& s, const char* text, int x, int y, int scale, uint32_t colour) {
+  for (const char* c = text; *c; ++c, x += 6 * scale) {
+    const Glyph* g = FindGlyph(*c);
+    if (!g) continue;
+    for (int row = 0; row < 7; ++row)
+      for (int col = 0; col < 5; ++col)
+        if (g->rows[row][col] == '#')
+          s.Fill(x + col * scale, y + row * scale, x + (col + 1) * scale, y + (row + 1) * scale,
+                 colour);
+  }
+}
+
+void DrawCentred(Sheet& s, const char* text, int l, int t, int r, int b, int scale,
+                 uint32_t colour) {
+  DrawText(s, text, l + (r - l - TextWidth(text, scale)) / 2, t + (b - t - 7 * scale) / 2, scale,
+           colour);
+}
+
+// One menu cell: its normal look at (x, y), its hover look one cell height below.
+struct Cell {
+  int x, y, width, height;
+  const char* label;
+};
+const Cell kCells[] = {
+    {0, 0, 174, 52, "NEW GAME"},  {0, 104, 173, 52, "LOAD"},    {0, 208, 145, 52, "CONFIG"},
+    {0, 312, 173, 52, "EXTRAS"},  {0, 416, 113, 52, "DATA"},    {0, 520, 175, 52, "QUIT"},
+    {175, 0, 123, 52, "CG"},      {175, 104, 174, 52, "SCENES"}, {175, 208, 145, 52, "MUSIC"},
+    {175, 312, 170, 52, "ENDINGS"}, {175, 416, 170, 52, "STORIES"}, {175, 520, 145, 52, "VIEWER"},
+    {175, 624, 87, 52, "BACK"},   {349, 0, 156, 77, "BONUS"},
+};
+
+void DrawCell(Sheet& s, const Cell& c, bool hover) {
+  const int t = c.y + (hover ? c.height : 0), b = t + c.height, r = c.x + c.width;
+  s.Fill(c.x, t, r, b, hover ? Argb(235, 70, 60, 120) : Argb(200, 24, 26, 56));
+  s.Frame(c.x, t, r, b, hover ? Argb(255, 255, 230, 150) : Argb(255, 150, 150, 190));
+  const int scale = c.width >= 100 ? 3 : 2;
+  DrawCentred(s, c.label, c.x, t, r, b, scale,
+              hover ? Argb(255, 255, 240, 180) : Argb(255, 230, 230, 240));
+}
+
+// The notice's rectangle (0, 228, 512, 299) overlaps the configuration and music cells; its own
+// text lies in x 145..175 and 320..512, where no cell does.
+void DrawNotice(Sheet& s) {
+  s.Fill(320, 228, 512, 299, Argb(230, 30, 20, 50));
+  s.Frame(320, 228, 512, 299, Argb(255, 255, 220, 120));
+  DrawCentred(s, "THANKS", 320, 232, 512, 262, 3, Argb(255, 255, 235, 170));
+  DrawCentred(s, "FOR PLAYING", 320, 264, 512, 295, 2, Argb(255, 235, 235, 245));
+  s.Fill(145, 228, 175, 299, Argb(230, 30, 20, 50));
+  DrawCentred(s, "!", 145, 228, 175, 299, 4, Argb(255, 255, 220, 120));
+}
+
+Sheet TitleSheet() {
+  Sheet s(512, 728);
+  for (const Cell& c : kCells) {
+    DrawCell(s, c, false);
+    DrawCell(s, c, true);
+  }
+  DrawNotice(s);
+  return s;
+}
+
+// An evening sky over a dark band where the menu sits, with the game's name.
+Sheet TitlePicture() {
+  Sheet s(1280, 720);
+  for (int y = 0; y < 720; ++y) {
+    const int r = 30 + 150 * y / 720, g = 30 + 60 * y / 720, b = 90 + 40 * y / 720;
+    s.Fill(0, y, 1280, y + 1, Argb(255, r, g, b));
+  }
+  for (int i = 0; i < 60; ++i) {
+    const int x = (i * 397) % 1280, y = (i * 131) % 380;
+    s.Fill(x, y, x + 2, y + 2, Argb(255, 250, 250, 220));
+  }
+  s.Fill(0, 590, 1280, 690, Argb(255, 16, 14, 36));
+  s.Fill(0, 590, 1280, 592, Argb(255, 200, 170, 110));
+  s.Fill(0, 688, 1280, 690, Argb(255, 200, 170, 110));
+  DrawCentred(s, "QUILLON", 0, 150, 1280, 290, 14, Argb(255, 255, 236, 190));
+  DrawCentred(s, "DEMO", 0, 310, 1280, 380, 6, Argb(255, 230, 220, 250));
+  return s;
+}
+
+bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::string error;
+  if (tools::write_file(path, bytes.data(), bytes.size(), &error)) return true;
+  std::fprintf(stderr, "demoart: %s\n", error.c_str());
+  return false;
+}
+
+// A 24-bit bottom-up BMP, the form the title picture's name promises.
+bool SaveBmp(const std::string& path, const Sheet& s) {
+  const uint32_t rowBytes = (uint32_t(s.width) * 3 + 3) & ~3u;
+  const uint32_t dataBytes = rowBytes * uint32_t(s.height);
+  std::vector<uint8_t> out;
+  auto u16 = [&out](uint32_t v) {
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+  };
+  auto u32 = [&](uint32_t v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
+  out.push_back('B');
+  out.push_back('M');
+  u32(54 + dataBytes);
+  u32(0);
+  u32(54);
+  u32(40);
+  u32(uint32_t(s.width));
+  u32(uint32_t(s.height));
+  u16(1);
+  u16(24);
+  u32(0);
+  u32(dataBytes);
+  u32(2835);
+  u32(2835);
+  u32(0);
+  u32(0);
+  for (int y = s.height - 1; y >= 0; --y) {
+    const size_t start = out.size();
+    for (int x = 0; x < s.width; ++x) {
+      const uint32_t p = s.pixels[size_t(y) * size_t(s.width) + size_t(x)];
+      out.push_back(uint8_t(p));
+      out.push_back(uint8_t(p >> 8));
+      out.push_back(uint8_t(p >> 16));
+    }
+    out.resize(start + rowBytes, 0);
+  }
+  return Write(path, out);
+}
+
+bool SavePng(const std::string& path, const Sheet& s) {
+  std::string error;
+  if (plat::save_png(path, {s.pixels.data(), s.width, s.height, s.width}, true, &error))
+    return true;
+  std::fprintf(stderr, "demoart: %s: %s\n", path.c_str(), error.c_str());
+  return false;
+}
+
+// A tone of two partials with a soft start and end, falling or rising by glide.
+bool SaveTone(const std::string& path, double hz, double seconds, double glide, uint32_t serial) {
+  constexpr int kRate = 22050;
+  const size_t frames = size_t(kRate * seconds);
+  std::vector<int16_t> pcm(frames);
+  double phase = 0;
+  for (size_t i = 0; i < frames; ++i) {
+    const double t = double(i) / double(frames);
+    phase += 2 * M_PI * hz * (1 + glide * t) / kRate;
+    const double envelope = std::sin(M_PI * t) * (1 - 0.5 * t);
+    pcm[i] = int16_t(8000 * envelope * (std::sin(phase) + 0.3 * std::sin(2 * phase)));
+  }
+  std::vector<uint8_t> ogg;
+  if (!plat::encode_vorbis(pcm.data(), frames, 1, kRate, 0.2f, serial, &ogg)) {
+    std::fprintf(stderr, "demoart: %s: the encoder refused the sound\n", path.c_str());
+    return false;
+  }
+  return Write(path, ogg);
+}
+
+}  // namespace
+
+bool SaveTitleArt(const std::string& dir) {
+  bool ok = SaveBmp(dir + "title.bmp", TitlePicture());
+  ok = SavePng(dir + "titlechip.png", TitleSheet()) && ok;
+  Sheet beta(16, 16);
+  beta.Fill(0, 0, 16, 16, Argb(255, 255, 255, 255));
+  ok = SavePng(dir + "beta.png", beta) && ok;
+  // The title's system voices: entering, a new game, the data menu.
+  ok = SaveTone(dir + "9001.ogg", 294, 0.6, 0.4, 9001) && ok;
+  ok = SaveTone(dir + "9022.ogg", 440, 0.5, 0.3, 9022) && ok;
+  ok = SaveTone(dir + "9025.ogg", 262, 0.5, -0.2, 9025) && ok;
+  const double tones[] = {523, 659, 784};
+  for (int i = 0; i < 3; ++i) {
+    ok = SaveTone(dir + "tone" + std::to_string(i + 1) + ".ogg", tones[i], 0.4, 0, 100 + i) && ok;
+  }
+  return ok;
+}
