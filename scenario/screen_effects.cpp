@@ -1,6 +1,8 @@
 // The screen effects that play over an unchanged background: shakes, flashes, the negative,
 // light bursts, zooms of the last frame, the wave, the special-effect picture, the bullet and the
 // spotlight. Each starts one effect of the framework and animates it by its sprites' motion.
+#include "scenario/screen_effects.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -439,4 +441,24 @@ void CQuillon::StartSpotlight(int32_t kind, int32_t variant, int32_t cx, int32_t
     s->targetHeight = HoldCoordinate(to[i].b) - s->targetY;
     SetMotion(s, kMotionPosition | kMotionSize, tick, tick + kSpotFrames);
   }
+}
+
+CommandFlow StartScreenEffectCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
+  bool waits = false;
+  switch (c.argument) {
+    case 0: app.StartShake(1); break;
+    case 1: app.StartWhiteFlash(); waits = true; break;
+    case 2: app.StartScreenFlash(); waits = true; break;
+    case 3: app.StartBlinds(1, kCgBlack); break;
+    case 4: app.StartNegative(); waits = true; break;
+    case 5: app.StartShake(0); break;
+    case 10: app.StartRadialBurst(); break;
+    case 11: app.StartLightBurst(); break;
+    case 20: app.StartZoomEcho(); waits = true; break;
+    case 21: app.StartZoomFlash(); waits = true; break;
+    case 22: app.StartZoomFlashToWhite(); waits = true; break;
+    default: break;
+  }
+  if (waits) app.scriptBatch.effectStarted = true;
+  return CommandFlow::kEndBatch;
 }

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/quillon.h"
+#include "scenario/screen_effects.h"
 #include "scenario/script.h"
 #include "scenario/transitions.h"
 
@@ -170,7 +171,7 @@ constexpr ScriptCommandRow kRows[kScriptOpcodeCount] = {
     // 17 Undefined17
     nullptr,
     // 18 StartScreenEffect
-    nullptr,
+    &StartScreenEffectCommand,
     // 19 ChangeBackground
     &ChangeBackgroundCommand,
     // 20 Extended

@@ -1,0 +1,106 @@
+// Each screen effect's heaviest frame over the typical scene (snapshot and composition on the
+// software device at 1280x720, the device's default threads), beside the typical scene alone;
+// each effect's extra over the scene is printed after the table with its target. The effects
+// draw the demo's own pictures from its built install folder.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "bench/ratio_reporter.h"
+#include "bench/typical_scene.h"
+
+namespace {
+
+using bench_support::TypicalScene;
+
+struct Effect {
+  const char* name;
+  std::function<void(CQuillon&)> start;  // null: the scene alone
+  uint32_t frame;                        // the frame drawn, counted from the effect's start
+  double targetMs;
+};
+const Effect kEffects[] = {
+    {"scene", nullptr, 0, 0},
+    {"shake", [](CQuillon& a) { a.StartShake(0); }, 1, 1.5},
+    {"white flash", [](CQuillon& a) { a.StartWhiteFlash(); }, 10, 1.5},
+    {"negative", [](CQuillon& a) { a.StartNegative(); }, 1, 1.5},
+    {"bullet", [](CQuillon& a) { a.StartBullet(1); }, 8, 1.5},
+    {"screen flash", [](CQuillon& a) { a.StartScreenFlash(); }, 1, 2},
+    {"light burst", [](CQuillon& a) { a.StartLightBurst(); }, 119, 2},
+    {"zoom flash", [](CQuillon& a) { a.StartZoomFlash(); }, 15, 2},
+    {"zoom flash to white", [](CQuillon& a) { a.StartZoomFlashToWhite(); }, 15, 2},
+    {"wave", [](CQuillon& a) { a.StartWave(0); }, 5, 2},
+    {"special effect", [](CQuillon& a) { a.StartSpecialEffect(0, 1); }, 30, 2},
+    {"spotlight", [](CQuillon& a) { a.StartSpotlight(0, 0, 640, 360); }, 0, 2},
+    {"radial burst", [](CQuillon& a) { a.StartRadialBurst(); }, 90, 4},
+    {"zoom echo", [](CQuillon& a) { a.StartZoomEcho(); }, 15, 4},
+};
+
+void BM_ScreenEffect(benchmark::State& state) {
+  TypicalScene scene;
+  if (!scene.ok) {
+    state.SkipWithError("no device");
+    return;
+  }
+  CQuillon& app = *scene.app;
+  app.env.installFolder = QUILLON_BINARY_DIR "/demo/install";
+  // The capture targets as the graphics start-up makes them.
+  for (int slot : {kEffectCaptureSlot, kEffectSecondCaptureSlot})
+    app.images[slot].Create(&app.d3d, 1280, 720, false, true);
+  app.bulletTable.assign(30, BulletDef());
+  app.bulletTable[1] = BulletDef{632, 352, 16, 576, 296, 128};
+  scene.DrawFrame();
+  const Effect& e = kEffects[state.range(0)];
+  if (e.start) {
+    e.start(app);
+    if (!app.IsEffectActive()) {
+      state.SkipWithError("the effect did not start (is the demo built?)");
+      return;
+    }
+  }
+  const uint32_t at = app.effect.startFrame + e.frame;
+  if (e.start && e.frame > 0) {
+    app.tick = at;
+    app.UpdateEffect();
+  }
+  for (auto _ : state) {
+    app.tick = at - 1;  // the frame steps the counter to the chosen frame
+    scene.DrawFrame();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ScreenEffect)
+    ->ArgName("effect")
+    ->DenseRange(0, int(std::size(kEffects)) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  bench_support::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  // With repetitions the median stands for the run: the machine may be shared.
+  auto frameMs = [&](size_t i) {
+    const std::string name = "BM_ScreenEffect/effect:" + std::to_string(i) + "/real_time";
+    double rate = reporter.item_rate[name + "_median"];
+    if (rate <= 0) rate = reporter.item_rate[name];
+    return rate > 0 ? 1000.0 / rate : 0.0;
+  };
+  const double scene = frameMs(0);
+  if (scene > 0) {
+    std::printf("\ntypical scene alone: %.3f ms\n", scene);
+    for (size_t i = 1; i < std::size(kEffects); ++i) {
+      const double total = frameMs(i);
+      if (total <= 0) continue;
+      std::printf("%-20s frame %3u: %.3f ms, %+.3f ms over the scene (target at most +%.1f ms)\n",
+                  kEffects[i].name, kEffects[i].frame, total, total - scene,
+                  kEffects[i].targetMs);
+    }
+  }
+  benchmark::Shutdown();
+  return 0;
+}
