@@ -109,17 +109,21 @@ void CQuillon::OnMessageWindowShown(bool) {}
 
 void CQuillon::RestartSceneEffect() {
   const int32_t param = interpreter.sceneEffectParam;
-  // The starters record their kind and parameter in flags 48 and 49 themselves. A kind whose
-  // starter is not part of the program yet starts nothing, like any other kind.
+  // The starters record their kind and parameter in flags 48 and 49 themselves.
   switch (interpreter.sceneEffectKind) {
     case kSceneEffectStars:
       StartStars(param);
       break;
+    case kSceneEffectWave:
+      StartWave(param);
+      break;
     case kSceneEffectPetals:
       StartPetals(param);
       break;
-    case kSceneEffectWave:     // StartWave(param)
-    case kSceneEffectPicture:  // StartSpecialEffect(param & 0xFFFF, uint32_t(param) >> 16)
+    case kSceneEffectPicture:
+      // The picture number in the low half, the mode in the high half.
+      StartSpecialEffect(param & 0xFFFF, int32_t(uint32_t(param) >> 16));
+      break;
     default:
       break;
   }
