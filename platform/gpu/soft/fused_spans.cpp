@@ -409,6 +409,19 @@ void masked_sources_in_place(const uint8_t* mask, const uint8_t* picture, bool x
   masked_in_place_loop<false>(mask, picture, level, n, out);
 }
 
+FusedFn plain_copy_for(Format f) {
+  switch (f) {
+    case kFormatA8R8G8B8:
+      return pick_blend<kFormatA8R8G8B8, FusedColour::kTexture, FusedAlpha::kTexture>(
+          FusedBlend::kCopy);
+    case kFormatX8R8G8B8:
+      return pick_blend<kFormatX8R8G8B8, FusedColour::kTexture, FusedAlpha::kTexture>(
+          FusedBlend::kCopy);
+    default:
+      return nullptr;
+  }
+}
+
 FusedFn masked_for(const RasterState& s, const Plan& plan) {
   if (s.stage_count != 2 || !plan.direct || !s.stages[0].texture.bits ||
       !s.stages[1].texture.bits)

@@ -172,6 +172,10 @@ using FusedFn = void (*)(const uint8_t* const*, uint8_t*, int32_t, int, int, Fus
 // The fused loop for this draw of one diffuse colour, or null when the draw needs the staged path.
 FusedFn fused_for(const RasterState& s, const Plan& plan, uint32_t diffuse);
 
+// The fused loop that copies a texture of that format as it is (colour and alpha selected, no
+// blend), or null for formats the fused loops do not read.
+FusedFn plain_copy_for(Format texture_format);
+
 // A masked picture: stage 0 makes each pixel's coverage from a mask's alpha and a level
 // (ADDSIGNED of the factor's alpha and the texel's), stage 1 takes the picture's colour and its
 // alpha modulated by that coverage, and the blend is one of the fused loops'. The loop for it

@@ -270,6 +270,10 @@ void draw_fused_filtered(const RectDraw& d, FusedFn fused) {
   const RasterTexture& t = s.stages[0].texture;
   const bool x8 = t.format == kFormatX8R8G8B8;
   const int w = c1 - c0;
+  // A plain copy writes the filtered texels into the target as they come: they are what the
+  // fused copy would write when the texture has no alpha (its filtered alpha is 255 already) or
+  // the target keeps the alpha.
+  const bool straight = fused == plain_copy_for(t.format) && (x8 || d.plan->or_mask == 0);
   run_bands(r0, d.r1, d.pixels() * kCostFiltered, *d.o, [&](int a, int z) {
     Buffers& b = buffers();
     // The horizontal halves of the two texture rows last used: neighbouring output rows
@@ -299,6 +303,11 @@ void draw_fused_filtered(const RectDraw& d, FusedFn fused) {
       for (int x = c0; x < c1; x += kChunk) {
         const int n = std::min(kChunk, c1 - x);
         const size_t at = size_t(x - c0) * 4;
+        if (straight) {
+          filter_rows(slot[k0] + at, slot[k1] + at, sy.f, n,
+                      reinterpret_cast<uint32_t*>(line + size_t(x) * 4));
+          continue;
+        }
         filter_rows(slot[k0] + at, slot[k1] + at, sy.f, n, b.tex[0]);
         const uint8_t* src = reinterpret_cast<const uint8_t*>(b.tex[0]);
         fused(&src, line + size_t(x) * 4, s.target.pitch, n, 1, params);
