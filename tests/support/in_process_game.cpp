@@ -59,6 +59,10 @@ InProcessGame::~InProcessGame() {
   // A process registers the main window's class once; the next application object of this
   // process registers it again.
   plat::unregister_class(kMainWindowClass);
+  // The window's end posts the quit message; left in the queue, it would end the next game of
+  // this process at its first frame.
+  for (plat::Message m; plat::peek_message(&m, true);) {
+  }
   app_->WaitForDrawThread();
   app_->StopDrawThread();
   SetApp(nullptr);
