@@ -1,12 +1,14 @@
-// The particles' heaviest frame on the software device at 1280x720: the typical scene alone,
-// and with all sixty stars glinting in the middle band and all ten petals falling over it, each
-// composed through the real snapshot and composition at the device's default threads. After
-// the table the particles' cost is printed against the typical scene's frame.
+// The particles' heaviest frame on the software device at 1280x720 (snapshot and composition,
+// the device's default threads), drawing the demo's own pictures from its built install folder:
+// the typical scene alone; with all sixty stars glinting in the middle band and all ten petals
+// falling over it; and the worst combined frame, a custom viewport under the scene with the
+// sixty stars over a radial burst at mid-turn. After the table the particles' extra over the
+// scene and the combined frame's total are printed with their targets.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "bench/ratio_reporter.h"
 #include "bench/typical_scene.h"
@@ -17,62 +19,101 @@ namespace {
 
 using bench_support::TypicalScene;
 
-void Frame(benchmark::State& state, TypicalScene& scene) {
-  for (auto _ : state) scene.DrawFrame();
-  state.SetItemsProcessed(state.iterations());
-}
+// The burst turns a full circle in 180 frames; at 90 its two copies are half-way round.
+constexpr uint32_t kBurstMidTurn = 90;
 
-// Stars and petals started as the script starts them, stepped by the frame until every star
-// shows and every petal falls. Both draw from slot 43, which holds the petal sheet they load
-// last.
-bool StartParticles(TypicalScene& scene) {
+// The scene with the demo's pictures and the capture targets as the graphics start-up makes
+// them; false without a device.
+bool Prepare(TypicalScene& scene, benchmark::State& state) {
+  if (!scene.ok) {
+    state.SkipWithError("no device");
+    return false;
+  }
   CQuillon& app = *scene.app;
+  app.env.installFolder = QUILLON_BINARY_DIR "/demo/install";
+  for (int slot : {kEffectCaptureSlot, kEffectSecondCaptureSlot})
+    app.images[slot].Create(&app.d3d, 1280, 720, false, true);
   AttachParticles(app);
   SeedRandom(12345);
+  return true;
+}
+
+// Every star made to appear at once, then stepped until all have faded fully in.
+bool ShowAllStars(CQuillon& app) {
   app.StartStars(1);
-  app.StartPetals(0);
-  // Translucent throughout, so that no texel of a cell can be skipped.
-  const std::vector<uint32_t> sheet(200 * 143, 0xC0F0B0C0u);
-  app.images[43].LoadKG(&app.d3d, scene.WriteKG("hanachip.kg", 200, 143, sheet).c_str(), nullptr,
-                        false);
   for (StarParticle& s : app.stars) s.nextFrame = app.tick;
-  for (int frame = 0; frame < 40; ++frame) {
+  app.UpdateStars();
+  int shown = 0;
+  for (const StarParticle& s : app.stars) shown += s.spriteId != -1;
+  return shown == kStarCount && !app.images[kEffectPictureSlot].tiles.empty();
+}
+
+// Petals started and stepped by the frame until all ten fall.
+bool DropAllPetals(CQuillon& app) {
+  if (!app.StartPetals(0)) return false;
+  for (int frame = 0; frame < 200; ++frame) {
     ++app.tick;
-    app.UpdateStars();
     app.UpdatePetals();
     int falling = 0;
     for (const PetalParticle& p : app.petals) falling += p.active && p.spriteId != -1;
-    if (falling == kPetalCount && frame >= 20) break;
+    if (falling == kPetalCount) return true;
   }
-  int stars = 0, petals = 0;
-  for (const StarParticle& s : app.stars) stars += s.spriteId != -1;
-  for (const PetalParticle& p : app.petals) petals += p.active && p.spriteId != -1;
-  return stars == kStarCount && petals == kPetalCount;
+  return false;
+}
+
+// One frame at a fixed counter, so that every motion stays at the chosen moment.
+void FramesAt(benchmark::State& state, TypicalScene& scene, uint32_t at) {
+  for (auto _ : state) {
+    scene.app->tick = at - 1;  // the frame steps the counter to the chosen frame
+    scene.DrawFrame();
+  }
+  state.SetItemsProcessed(state.iterations());
 }
 
 void BM_TypicalScene(benchmark::State& state) {
   TypicalScene scene;
-  if (!scene.ok) {
-    state.SkipWithError("no device");
-    return;
-  }
-  Frame(state, scene);
+  if (!Prepare(scene, state)) return;
+  FramesAt(state, scene, scene.app->tick + 1);
 }
 BENCHMARK(BM_TypicalScene)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The stars fully in (from 40 frames after they appeared) under the petals, which load their
+// sheet into the shared slot last.
 void BM_StarsAndPetals(benchmark::State& state) {
   TypicalScene scene;
-  if (!scene.ok) {
-    state.SkipWithError("no device");
+  if (!Prepare(scene, state)) return;
+  CQuillon& app = *scene.app;
+  const uint32_t appeared = app.tick;
+  if (!ShowAllStars(app) || !DropAllPetals(app)) {
+    state.SkipWithError("not every star and petal showed (is the demo built?)");
     return;
   }
-  if (!StartParticles(scene)) {
-    state.SkipWithError("not every star and petal showed");
-    return;
-  }
-  Frame(state, scene);
+  FramesAt(state, scene, std::max(app.tick + 1, appeared + 40));
 }
 BENCHMARK(BM_StarsAndPetals)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A quarter of the background stretched over the screen, the scene, the radial burst half-way
+// round and the sixty stars over it. The stars start after the burst (a starting burst stops
+// them) and draw from its picture: the shared slot is given the burst's picture back, the
+// heavier of the slot's two contents for this frame.
+void BM_CombinedFrame(benchmark::State& state) {
+  TypicalScene scene;
+  if (!Prepare(scene, state)) return;
+  CQuillon& app = *scene.app;
+  // The work surface the viewport's copy goes through, as the start-up makes it.
+  app.surfaces[6].CreateOffscreen(&app.d3d, 1280, 720, plat::gpu::kFormatX8R8G8B8, true);
+  app.SetViewport(320, 180, 960, 540);
+  scene.DrawFrame();
+  app.StartRadialBurst();
+  const uint32_t at = app.effect.startFrame + kBurstMidTurn;
+  if (!app.IsEffectActive() || !ShowAllStars(app) ||
+      !app.LoadImageSlot("rad2.kg", kEffectPictureSlot, nullptr)) {
+    state.SkipWithError("the burst or the stars did not start (is the demo built?)");
+    return;
+  }
+  FramesAt(state, scene, at);
+}
+BENCHMARK(BM_CombinedFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -80,21 +121,23 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   bench_support::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  // With repetitions the median stands for the benchmark; the loaded machine is noisy.
-  auto rate = [&](const std::string& name) {
+  // With repetitions the median stands for the benchmark: the machine may be shared.
+  auto frameMs = [&](const std::string& name) {
     for (const char* tail : {"/real_time_median", "/real_time"}) {
       auto it = reporter.item_rate.find(name + tail);
-      if (it != reporter.item_rate.end()) return it->second;
+      if (it != reporter.item_rate.end() && it->second > 0) return 1000.0 / it->second;
     }
     return 0.0;
   };
-  const double scene = rate("BM_TypicalScene"), particles = rate("BM_StarsAndPetals");
-  if (scene > 0 && particles > 0) {
-    const double sceneMs = 1000.0 / scene, particlesMs = 1000.0 / particles;
-    std::printf("\n60 stars and 10 petals over the typical scene (target at most 1.5 ms more):\n");
-    std::printf("  typical scene     %8.3f ms\n  stars and petals  %8.3f ms  (%+.3f ms)\n",
-                sceneMs, particlesMs, particlesMs - sceneMs);
-  }
+  const double scene = frameMs("BM_TypicalScene"), particles = frameMs("BM_StarsAndPetals"),
+               combined = frameMs("BM_CombinedFrame");
+  if (scene > 0) std::printf("\ntypical scene alone: %.3f ms\n", scene);
+  if (scene > 0 && particles > 0)
+    std::printf("60 stars and 10 petals: %.3f ms, %+.3f ms over the scene (target at most +1.5 ms)\n",
+                particles, particles - scene);
+  if (combined > 0)
+    std::printf("viewport, scene, radial burst and 60 stars: %.3f ms (target at most 10 ms in all)\n",
+                combined);
   benchmark::Shutdown();
   return 0;
 }
