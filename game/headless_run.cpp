@@ -109,10 +109,16 @@ bool HeadlessRun::Configure(std::string* error) {
 }
 
 void HeadlessRun::Start(CQuillon& app) {
-  // Silent sound that plays on with the virtual time.
+  // Silent sound mixed by the game thread: each frame first mixes the virtual time since the
+  // last, its sound threads answering that mix, and only then reads its input and runs its
+  // stage, so a sound ends in the same frame in every run.
   plat::AudioConfig audio;
-  audio.backend = plat::AudioBackend::Null;
+  audio.backend = plat::AudioBackend::Stepped;
   plat::configure_audio(audio);
+  app.services.pollInput = [poll = app.services.pollInput] {
+    plat::step_audio();
+    if (poll) poll();
+  };
   plat::use_virtual_clock(true);
   plat::set_auto_advance(true);
   plat::set_clock_driver(true);

@@ -46,9 +46,19 @@ bool CHalfStream::StartStream(bool loop, WhenRunning whenRunning,
   if (prepare && !prepare()) return false;
   m_running = 1;  // before the thread exists, so that a Stop right now waits for it
   m_wakeEvent.reset();
+  // The buffer starts before Play returns, so a sound is playing from the caller's moment on
+  // however late its thread is scheduled.
+  if (m_buffer) {
+    OnStreamStart();
+    m_startEvent.reset();
+    m_halfEvent.reset();
+    m_stopEvent.reset();
+    m_buffer->play(true);
+  }
   try {
     m_thread = std::thread(&CHalfStream::StreamLoop, this);
   } catch (...) {
+    if (m_buffer) m_buffer->stop();
     m_running = 0;
     return false;
   }
@@ -79,11 +89,6 @@ void CHalfStream::StreamLoop() {
     m_running = 0;
     return;
   }
-  OnStreamStart();
-  m_startEvent.reset();
-  m_halfEvent.reset();
-  m_stopEvent.reset();
-  m_buffer->play(true);
   plat::Event* events[] = {&m_startEvent, &m_halfEvent, &m_stopEvent, &m_wakeEvent};
   for (;;) {
     const int which = plat::wait_any(events, 4, m_pollMs);

@@ -49,7 +49,7 @@ class CHalfStream : public CDSBObj {
 
   // The thread's work when a half has become free; false ends the stream.
   virtual bool OnFreeHalf(uint32_t half) = 0;
-  // Called on the thread before the buffer starts.
+  // Called before the buffer starts, on the thread that starts the stream.
   virtual void OnStreamStart() {}
 
   // How often the thread also looks whether the buffer still plays (kInfinite: never).

@@ -43,6 +43,7 @@ enum class AudioBackend {
   Sdl,      // SDL audio only; opening fails without a device
   Null,     // silent, real time (or the virtual clock, see follow_virtual_clock)
   Manual,   // silent, advanced only by advance_audio (tests, audio_testing.h)
+  Stepped,  // silent, mixed by step_audio on the caller's thread (headless runs)
 };
 
 struct AudioConfig {
@@ -192,6 +193,13 @@ class AudioDevice : public std::enable_shared_from_this<AudioDevice> {
 // The process's device, opened with the configured backend when none lives; null when it cannot
 // open (only with AudioBackend::Sdl).
 std::shared_ptr<AudioDevice> open_audio_device();
+
+// Stepped backend: mixes what the clock (now_us) says has played since the device opened, the
+// part of a sample left over carried to the next step, and returns once every streaming thread
+// of a playing buffer has taken what the mix notified it of and waits again. Sound time is then
+// the caller's time: a headless frame that steps first sees the same sounds playing in every
+// run. Nothing without a device or on another backend.
+void step_audio();
 
 // --- compressed WAVE -------------------------------------------------------------------------
 

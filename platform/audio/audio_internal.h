@@ -85,6 +85,11 @@ struct AudioDevice::Impl {
 
   std::unique_ptr<AudioOutput> output;
 
+  // Stepped backend: the clock when the device opened, the frames mixed since, the step's sink.
+  uint64_t step_base_us = 0;
+  uint64_t step_mixed = 0;
+  std::vector<int16_t> step_out;
+
   // Mixes frames output frames into out (interleaved, channels wide). Never blocks or allocates.
   void mix(int16_t* out, size_t frames);
   void mix_chunk(int16_t* out, size_t frames);

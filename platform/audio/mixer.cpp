@@ -1,5 +1,6 @@
 // The process's software mixer: formats, configuration, the device with its buffer and voice
 // slots, the manual clock for tests, and opening the device over its output.
+#include <chrono>
 #include <cstdio>
 
 #include "platform/audio/audio_internal.h"
@@ -205,6 +206,66 @@ std::vector<int16_t> take_audio_capture(AudioDevice& device) {
   return out;
 }
 
+namespace {
+
+// A streaming thread has answered its buffer when none of the buffer's events waits to be taken
+// and the thread waits again. An event no thread has ever waited for has nobody to answer it (a
+// short sound played whole from its buffer).
+bool playing_streams_answered(AudioDevice::Impl* impl) {
+  for (auto& slot : impl->buffers) {
+    SoundBuffer::Impl* b = slot.load();
+    if (!b || b->state.load() == 0) continue;
+    const uint32_t n = b->notify_count.load(std::memory_order_acquire);
+    for (uint32_t k = 0; k <= n; ++k) {
+      const Event* e = k < n ? b->notify_event[k].load() : b->stop_event.load();
+      if (!e) continue;
+      const EventWaits w = event_waits(*e);
+      if (w.blocks > 0 && (w.set || w.waiters == 0)) return false;
+    }
+  }
+  return true;
+}
+
+// A streaming thread that does not answer within this much real time is not waited for longer,
+// so a hung thread slows the run instead of stopping it.
+constexpr auto kStepAnswerLimit = std::chrono::seconds(2);
+
+}  // namespace
+
+void step_audio() {
+  std::shared_ptr<AudioDevice> device;
+  {
+    std::lock_guard<std::mutex> lock(g_device_mu);
+    device = g_device.lock();
+  }
+  if (!device || device->backend() != AudioBackend::Stepped) return;
+  AudioDevice::Impl* impl = device->impl();
+  std::lock_guard<std::mutex> lock(impl->manual_mu);
+  const uint64_t now = now_us();
+  const uint64_t due =
+      now > impl->step_base_us ? (now - impl->step_base_us) * uint64_t(impl->rate) / 1000000 : 0;
+  while (impl->step_mixed < due) {
+    const size_t n = size_t(std::min<uint64_t>(due - impl->step_mixed, AudioDevice::Impl::kChunk));
+    impl->mix(impl->step_out.data(), n);
+    impl->step_mixed += n;
+  }
+  // Counted as a pass, so that a buffer removed meanwhile waits before it goes.
+  const auto start = std::chrono::steady_clock::now();
+  bool warned = false;
+  for (;;) {
+    impl->mix_seq.fetch_add(1);
+    const bool answered = playing_streams_answered(impl);
+    impl->mix_seq.fetch_add(1);
+    if (answered) break;
+    if (std::chrono::steady_clock::now() - start > kStepAnswerLimit) {
+      if (!warned) std::fprintf(stderr, "audio: a sound thread did not answer in time\n");
+      warned = true;
+      break;
+    }
+    std::this_thread::yield();
+  }
+}
+
 std::shared_ptr<AudioDevice> open_audio_device() {
   std::lock_guard<std::mutex> lock(g_device_mu);
   if (auto live = g_device.lock()) return live;
@@ -230,12 +291,17 @@ std::shared_ptr<AudioDevice> open_audio_device() {
     }
   }
   if (!impl->output) {
-    impl->backend = want == AudioBackend::Manual ? AudioBackend::Manual : AudioBackend::Null;
+    impl->backend = want == AudioBackend::Manual || want == AudioBackend::Stepped
+                        ? want
+                        : AudioBackend::Null;
     if (impl->backend == AudioBackend::Null)
       impl->output = make_null_output(raw, g_config.follow_virtual_clock);
   }
   impl->accum.resize(AudioDevice::Impl::kChunk * 2);
-  impl->inline_delivery = impl->backend == AudioBackend::Manual;
+  impl->step_base_us = now_us();
+  impl->step_out.resize(AudioDevice::Impl::kChunk * size_t(impl->channels));
+  impl->inline_delivery =
+      impl->backend == AudioBackend::Manual || impl->backend == AudioBackend::Stepped;
   if (!impl->inline_delivery) impl->notifier = std::thread([raw] { raw->notifier_loop(); });
   auto device = std::shared_ptr<AudioDevice>(new AudioDevice(std::move(impl)));
   if (device->impl()->output) device->impl()->output->start();
