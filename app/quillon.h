@@ -145,6 +145,11 @@ class CQuillon : public CApp {
   void RunQueryStage();
   QueryState query;
 
+  // --- the opening logos, stage 2 (screens/logo.cpp)
+  // One frame of the logo sequence; after the last logo the title picture becomes the
+  // background and stage 3 current, with drawing held until the title draws.
+  void RunLogoStage();
+
   // --- the title screen, stage 3 (screens/title.cpp)
   // One frame of the title: the main menu, the extras and data menus, the one-time notice, and
   // the ways to a new game, the other screens and the quit question.

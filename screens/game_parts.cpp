@@ -4,6 +4,7 @@
 #include "scenario/backlog_screen.h"
 #include "scenario/interpreter.h"
 #include "scenario/scenario_services.h"
+#include "screens/logo.h"
 #include "screens/query.h"
 #include "screens/title.h"
 
@@ -13,4 +14,5 @@ void AttachGameParts(CQuillon& app) {
   AttachQueryScreen(app);
   AttachTitleScreen(app);
   AttachBacklogScreen(app);
+  AttachLogoScreen(app);
 }

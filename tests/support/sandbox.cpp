@@ -276,6 +276,8 @@ void Sandbox::write_generated_install() {
   data["bgm.tbl"] = table_bytes("bgm", "theme.ogg\n");
   data["movie.tbl"] = table_bytes("movie", "op.mpg\n");
   data["bfx.txt"] = "0, 100, 600, 1180, 120, 16, 64\n";
+  // No logos: the logo stage goes straight on to the title.
+  data["logo.conf"] = "// no logos\r\n";
   for (const auto& [key, text] : kMessages) messages_[key] = text;
   write_messages();  // packs data.fpk
 

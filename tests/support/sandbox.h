@@ -10,8 +10,8 @@
 //   testenv::GameRun run(box); ...                 // see game_run.h
 //
 // The generated install folder holds what start-up reads: "data.fpk" (id.ddf, the message
-// table of the one language "en", the five resource tables), "Quillon.ini",
-// "languages/en.lang", the three cursors, "chip.fpk" and "spchara.fpk" with flat-coloured
+// table of the one language "en", the five resource tables, a logo list without logos),
+// "Quillon.ini", "languages/en.lang", the three cursors, "chip.fpk" and "spchara.fpk" with flat-coloured
 // pictures, and the system voices' archives "CV*.FPK" of the built demo. Its message texts are known to the test through message(). A copy of the demo's
 // install folder is read back the same way: its archives' members, identity and messages.
 #pragma once

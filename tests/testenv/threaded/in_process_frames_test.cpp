@@ -50,8 +50,9 @@ TEST(InProcessFramesTest, ASpriteOfAFixturePictureIsDrawnWhereItStandsWhileInput
   ASSERT_EQ(f.height, 720);
   EXPECT_TRUE(testenv::probe(f, 300, 200, kMiddle));
   EXPECT_TRUE(testenv::probe(f, 339, 229, kMiddle));
-  EXPECT_TRUE(testenv::probe(f, 340, 200, 0xFF000000));  // beside it: nothing is drawn there
-  EXPECT_TRUE(testenv::probe(f, 299, 200, 0xFF000000));
+  // Beside it only the background: the white that the logo stage shows when there are no logos.
+  EXPECT_TRUE(testenv::probe(f, 340, 200, 0xFFFFFFFF));
+  EXPECT_TRUE(testenv::probe(f, 299, 200, 0xFFFFFFFF));
   EXPECT_TRUE(game.boxes().empty()) << game.dump();
 }
 
