@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <stdexcept>
 
@@ -250,9 +251,12 @@ void Sandbox::copy_demo_install() {
     return;
   }
   fs::copy(demo, install(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  for (const auto& e : fs::directory_iterator(install()))
-    if (e.path().extension() == ".fpk")
-      archives_[e.path().filename().string()] = read_archive(e.path());
+  // Archive names are matched without case, as the game matches them ("CV01.FPK").
+  for (const auto& e : fs::directory_iterator(install())) {
+    std::string ext = e.path().extension().string();
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".fpk") archives_[e.path().filename().string()] = read_archive(e.path());
+  }
   std::map<std::string, std::string> ddf = key_values(members("data.fpk").count("id.ddf")
                                                           ? members("data.fpk").at("id.ddf")
                                                           : std::string());

@@ -13,6 +13,7 @@
 #include "platform/image/image.h"
 #include "tools/common/tool_io.h"
 #include "tools/demoart/effect_pictures.h"
+#include "tools/demoart/logos.h"
 #include "tools/demoart/masks.h"
 #include "tools/demoart/particle_art.h"
 #include "tools/demoart/title_art.h"
@@ -29,6 +30,7 @@ constexpr const char* kUsage =
     "    klantern.png fyuki.png fsora.png                   special picture, faces\n"
     "    normal.cur push.cur cross.cur                      pointer shapes\n"
     "    9026.ogg 9027.ogg                                  system voices\n"
+    "    logo_a.bmp logo_b1.bmp logo_b2.bmp 9100..9103.ogg  the opening logos\n"
     "    Mask00.png .. Mask09.png                           dissolve masks\n"
     "    bgm01.ogg bgm02.ogg bell.ogg rain.ogg              music, sound effects\n"
     "    bgcv0001.ogg                                       background voice\n"
@@ -422,6 +424,7 @@ int main(int argc, char** argv) {
   ok = SavePicture(dir + "star.png", Symbol(true)) && ok;
   ok = SaveParticleArt(dir) && ok;
   ok = SaveTitleArt(dir) && ok;
+  ok = demoart::SaveLogoMedia(dir) && ok;
   const char* const cursors[] = {"normal.cur", "push.cur", "cross.cur"};
   for (int i = 0; i < 3; ++i) ok = SaveCursor(dir + cursors[i], Pointer(i)) && ok;
   ok = SaveVoice(dir + "9026.ogg", 330, 9026) && ok;
