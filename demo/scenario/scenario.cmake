@@ -10,6 +10,7 @@ foreach(act A W)
 endforeach()
 list(APPEND names A0000_00.spt A0000_01.spt A0000_02.spt A0000_03.spt
   A0001_00.spt A0001_01.spt A0001_02.spt A0001_03.spt A0001_04.spt A0002_00.spt
+  A0003_00.spt
   W0000_00.spt)
 set(members)
 foreach(n ${names})

@@ -3,20 +3,15 @@
 // name entry of every scene, through the scene table to the route end.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
-#include "app/interpreter_state.h"
-#include "app/quillon.h"
 #include "app/save_data.h"
 #include "platform/dialog/dialog_testing.h"
-#include "platform/text/text.h"
-#include "scenario/script.h"
-#include "tests/support/fixture_picture.h"
-#include "tests/support/in_process_game.h"
-#include "tests/support/sandbox.h"
+#include "tests/demo/demo_fixture.h"
 
 namespace {
+
+using namespace demotest;
 
 // Ids of the demo's tables (demo/tables) and places of its standing characters.
 constexpr int32_t kShop = 0, kStreet = 1, kHill = 2;
@@ -24,6 +19,7 @@ constexpr int32_t kYukiSmile = 10, kYukiThink = 11, kSoraSmile = 12, kSoraCoat =
 constexpr int32_t kLanternGlow = 20, kLantern = 21, kFaceYuki = 30;
 constexpr int32_t kShopTune = 0, kStreetTune = 1, kRain = 1, kMurmur = 1;
 constexpr int32_t kActW = 22;
+constexpr int32_t kFestivalCommands = 74;  // the commands of the festival's part
 constexpr int kFaceSlot = 56;
 // The robes of the generated characters (tools/demoart), drawn opaque; a character's robe is
 // 130 rows below its top, which a character standing on the bottom edge has at row 120.
@@ -31,91 +27,12 @@ constexpr uint32_t kYukiRobe = 0xFFC83C3C, kYukiOtherRobe = 0xFFE68C3C;
 constexpr uint32_t kSoraRobe = 0xFF3C5AC8, kSoraCoatRobe = 0xFF3CAAA0;
 constexpr int kRobeY = 470;
 constexpr int kLeftX = 320, kCentreX = 640, kRightX = 960;
-// A point of every background's flat top band, clear of the status bar and the window.
-constexpr int kBandX = 1200, kBandY = 30;
 
-std::string Utf8(const CKMStringU& s) {
-  return s.GetString() ? plat::utf16_to_utf8(std::u16string(s.GetString())) : "";
-}
-
-class DemoRoute : public ::testing::Test {
+class DemoRoute : public DemoGame {
  protected:
-  void SetUp() override {
-    game = std::make_unique<testenv::InProcessGame>(box);
-    ASSERT_TRUE(game->start()) << game->dump();
-    app = &game->app();
-    script = GetScript(*app);
-    ASSERT_NE(script, nullptr);
-    game->step(2);
-    // The route is read in English; the name entry then chooses between the Japanese texts.
-    app->SetLanguage("en");
-  }
-  void TearDown() override { game.reset(); }
-
-  // As the title starts a new game.
-  void StartNewGame() {
-    app->ResetGameState();
-    app->InitNewGame();
-    ASSERT_TRUE(script->Load(0, 0, 0));
-    ASSERT_TRUE(app->ResumeScene());
-  }
-  int32_t Sub() const { return app->game.subState[kStageScript]; }
-  bool At(int32_t sub) const { return app->game.stage == kStageScript && Sub() == sub; }
-  // Frames until the interpreter shows its next page.
-  ::testing::AssertionResult ToPage(int frames = 200) {
-    return game->run_until([&] { return At(kScriptPage); }, frames);
-  }
-  // The page is done. The message screen does this at the player's click; until it is part of
-  // the game the test sends the interpreter back to its batches the same way.
-  void TurnPage() {
-    ASSERT_TRUE(At(kScriptPage)) << game->dump();
-    app->game.subState[kStageScript] = kScriptBatch;
-  }
-  // The text of the page shown, as the scenario holds it.
-  std::string Page() const {
-    const ScriptCommand* c = script->GetCurrentCommand();
-    return c ? Utf8(script->GetText(uint32_t(c->argument))) : "";
-  }
-  // The background's own pixel, from its picture in the install folder.
-  uint32_t BackgroundPixel(const std::string& member, int x, int y) const {
-    testenv::Frame picture;
-    EXPECT_TRUE(testenv::decode_frame(box.members("cg.fpk").at(member), &picture)) << member;
-    return picture.pixels.empty() ? 0 : picture.at(x, y);
-  }
-  ::testing::AssertionResult Shows(const std::string& background) const {
-    return testenv::probe(game->last_frame(), kBandX, kBandY,
-                          BackgroundPixel(background, kBandX, kBandY));
-  }
   ::testing::AssertionResult Robe(int x, uint32_t colour) const {
     return testenv::probe(game->last_frame(), x, kRobeY, colour, 2);
   }
-  // The standing-character slot showing a picture at a place, -1 when none.
-  int SlotShowing(int32_t image, int32_t place) const {
-    for (int i = 0; i < kKGSlotCount; ++i)
-      if (app->kgSlots[i].used && app->game.kgImage[i] == image &&
-          app->game.kgPosition[i] == place)
-        return i;
-    return -1;
-  }
-  int UsedSlots() const {
-    int n = 0;
-    for (const KGSlot& k : app->kgSlots) n += k.used ? 1 : 0;
-    return n;
-  }
-  // Frames the interpreter stays in a sub-state, at most max.
-  int FramesIn(int32_t sub, int max) {
-    int n = 0;
-    while (At(sub) && n < max) {
-      game->step();
-      ++n;
-    }
-    return n;
-  }
-
-  testenv::Sandbox box{testenv::Sandbox::Install::demo};
-  std::unique_ptr<testenv::InProcessGame> game;
-  CQuillon* app = nullptr;
-  CScript* script = nullptr;
 };
 
 TEST_F(DemoRoute, ANewGameRunsThroughTheSceneTableToTheRouteEnd) {
@@ -265,9 +182,20 @@ TEST_F(DemoRoute, ANewGameRunsThroughTheSceneTableToTheRouteEnd) {
   EXPECT_TRUE(testenv::probe(game->last_frame(), kBandX, kBandY, 0xFF000000));
   EXPECT_EQ(UsedSlots(), 0);
 
-  // --- the route ends and the game starts over at stage 1.
+  // --- the festival's transitions and effects (their own test looks at them closely), its
+  // three pages, and the route's end: the game starts over at stage 1.
   TurnPage();
-  ASSERT_TRUE(game->run_until([&] { return app->game.stage == kStageStart; }, 10));
+  int festivalPages = 0;
+  ASSERT_TRUE(game->run_until(
+      [&] {
+        if (At(kScriptPage)) {
+          ++festivalPages;
+          TurnPage();
+        }
+        return app->game.stage == kStageStart;
+      },
+      3000));
+  EXPECT_EQ(festivalPages, 3);
   EXPECT_TRUE(app->game.stageStack.empty());
   EXPECT_EQ(app->game.bgmId, -1);
   EXPECT_TRUE(game->boxes().empty()) << game->dump();
@@ -287,7 +215,7 @@ TEST_F(DemoRoute, ANewGameRunsThroughTheSceneTableToTheRouteEnd) {
     int scene;  // global scene number: act A from 0 in the order of its records, act W 1300
     int32_t mark;
   } kMarks[] = {{0, 19}, {1, 1}, {2, 3}, {3, 0}, {4, 0}, {5, 2}, {6, 0}, {7, 0}, {8, 7},
-                {9, 6},  {1300, 9}};
+                {9, 6},  {10, kFestivalCommands}, {1300, 9}};
   for (const auto& m : kMarks) EXPECT_EQ(values.readMarks[size_t(m.scene)], m.mark) << m.scene;
   for (int32_t id : {kShop, kStreet, kHill, kYukiSmile, kSoraSmile, kSoraCoat, kLanternGlow,
                      kLantern})

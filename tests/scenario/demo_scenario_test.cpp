@@ -38,7 +38,8 @@ TEST_F(DemoScenario, FirstSceneRunsFromStartToTheChoiceAndARouteEnd) {
   ASSERT_NE(option, nullptr);
   EXPECT_EQ(Utf8(script->GetText(uint32_t(option->argument))), ",赤いランタン");
   // The first target, then by the scene table to the end of the route: the street, the warm
-  // way, the short cut passed over (4), the hill road, the hill of act W and home again.
+  // way, the short cut passed over (4), the hill road, the hill of act W, home again and the
+  // festival.
   ASSERT_TRUE(script->Load(0, 0, script->GetCurrentScene()->nextParts[0]));
   EXPECT_EQ(script->GetGlobalSceneNo(), 2);
   struct Step {
@@ -46,7 +47,7 @@ TEST_F(DemoScenario, FirstSceneRunsFromStartToTheChoiceAndARouteEnd) {
     int act, scene, part;
   };
   const Step kRoute[] = {{1, 0, 1, 0}, {1, 0, 1, 2}, {4, 0, 1, 1}, {1, 0, 1, 4},
-                         {1, 22, 0, 0}, {1, 0, 2, 0}, {0, -1, -1, -1}};
+                         {1, 22, 0, 0}, {1, 0, 2, 0}, {1, 0, 3, 0}, {0, -1, -1, -1}};
   for (const Step& s : kRoute) {
     ASSERT_EQ(script->GotoNextScene(), s.result) << s.act << " " << s.scene << " " << s.part;
     if (s.result == 0) break;

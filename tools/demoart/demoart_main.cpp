@@ -25,7 +25,7 @@ constexpr const char* kUsage =
     "  Writes the demo's generated media into the folder OUTDIR (which must exist):\n"
     "    MesChip.png NovelBack.png default.png star.png   pictures for `kg encode`\n"
     "    hanachip.png glint.png                             particle pictures\n"
-    "    bg01.png bg02.png bg03.png                         backgrounds (shown as PNG)\n"
+    "    bg01.png .. bg05.png                               backgrounds (shown as PNG)\n"
     "    yuki_a.png yuki_b.png sora_a.png sora_b.png        standing characters\n"
     "    klantern.png fyuki.png fsora.png                   special picture, faces\n"
     "    normal.cur push.cur cross.cur                      pointer shapes\n"
@@ -276,6 +276,13 @@ Picture HillBackground() {
   return p;
 }
 
+// The festival scene's two flat skies, whose blends a look at the screen can tell apart.
+Picture FlatBackground(uint32_t colour) {
+  Picture p(1280, 720);
+  p.Fill(0, 0, 1280, 720, colour);
+  return p;
+}
+
 // --- characters ---------------------------------------------------------------------------------
 
 struct Look {
@@ -434,6 +441,8 @@ int main(int argc, char** argv) {
   ok = SavePicture(dir + "bg01.png", ShopBackground()) && ok;
   ok = SavePicture(dir + "bg02.png", StreetBackground()) && ok;
   ok = SavePicture(dir + "bg03.png", HillBackground()) && ok;
+  ok = SavePicture(dir + "bg04.png", FlatBackground(Argb(255, 24, 32, 72))) && ok;
+  ok = SavePicture(dir + "bg05.png", FlatBackground(Argb(255, 220, 140, 60))) && ok;
   const Look yukiA{Argb(255, 60, 40, 30), Argb(255, 200, 60, 60), Argb(255, 250, 220, 120)};
   const Look yukiB{Argb(255, 60, 40, 30), Argb(255, 230, 140, 60), Argb(255, 120, 40, 40)};
   const Look soraA{Argb(255, 30, 40, 80), Argb(255, 60, 90, 200), Argb(255, 230, 230, 240)};
