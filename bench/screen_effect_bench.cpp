@@ -36,6 +36,9 @@ const Effect kEffects[] = {
     {"spotlight", [](CQuillon& a) { a.StartSpotlight(0, 0, 640, 360); }, 0, 2},
     {"radial burst", [](CQuillon& a) { a.StartRadialBurst(); }, 90, 4},
     {"zoom echo", [](CQuillon& a) { a.StartZoomEcho(); }, 15, 4},
+    // The scene once more at the end: the faster of its two runs is the baseline, so that a
+    // first run that warms the device's threads does not flatter the effects.
+    {"scene", nullptr, 0, 0},
 };
 
 void BM_ScreenEffect(benchmark::State& state) {
@@ -90,10 +93,12 @@ int main(int argc, char** argv) {
     if (rate <= 0) rate = reporter.item_rate[name];
     return rate > 0 ? 1000.0 / rate : 0.0;
   };
-  const double scene = frameMs(0);
+  const size_t last = std::size(kEffects) - 1;
+  double scene = frameMs(0);
+  if (frameMs(last) > 0 && (scene <= 0 || frameMs(last) < scene)) scene = frameMs(last);
   if (scene > 0) {
     std::printf("\ntypical scene alone: %.3f ms\n", scene);
-    for (size_t i = 1; i < std::size(kEffects); ++i) {
+    for (size_t i = 1; i < last; ++i) {
       const double total = frameMs(i);
       if (total <= 0) continue;
       std::printf("%-20s frame %3u: %.3f ms, %+.3f ms over the scene (target at most +%.1f ms)\n",

@@ -113,6 +113,16 @@ struct GeneralFetch : Fetch {
       out[i] = sample(t, sx, sy, linear);
     }
   }
+  void get_alpha(int st, int row, int x0, int n, uint32_t* out) const override {
+    const RasterStage& rs = s->stages[st];
+    const RasterTexture& t = rs.texture;
+    const bool linear = (map->minify[st] ? rs.min_filter : rs.mag_filter) == kFilterLinear;
+    if (linear && rs.address_u == kAddressClamp && rs.address_v == kAddressClamp &&
+        (t.format == kFormatA8R8G8B8 || t.format == kFormatX8R8G8B8))
+      return linear_clamped_alpha(t, map->u[st], map->v[st], double(x0) - map->x0,
+                                  double(row) - map->y0, n, out);
+    get(st, row, x0, n, out);
+  }
 };
 
 bool near(double a, double b, double eps) {

@@ -76,6 +76,7 @@ using BlendFn = void (*)(const uint32_t* src, uint32_t* dst, int n, uint32_t or_
 
 struct StagePlan {
   bool fetch = false;  // the stage reads its texture
+  bool alpha_only = false;  // ... and only its alpha (a colour taken from elsewhere, a tint of 255)
   Kernel colour = nullptr, alpha = nullptr;
 };
 
@@ -95,6 +96,10 @@ Plan make_plan(const RasterState& s);
 // Where the texels of one chunk come from.
 struct Fetch {
   virtual void get(int stage, int row, int x0, int n, uint32_t* out) const = 0;
+  // Texels whose colour bytes nobody reads: only their alpha need be right.
+  virtual void get_alpha(int stage, int row, int x0, int n, uint32_t* out) const {
+    get(stage, row, x0, n, out);
+  }
 };
 
 struct Buffers {
@@ -153,6 +158,9 @@ void run_bands(int row0, int row1, int64_t work, const RasterOptions& o, const R
 // rotated and scaled pictures.
 void linear_clamped(const RasterTexture& t, const Plane& pu, const Plane& pv, double dx0, double dy,
                     int n, uint32_t* out);
+// The same samples' alpha in the top byte, their colour bytes 0.
+void linear_clamped_alpha(const RasterTexture& t, const Plane& pu, const Plane& pv, double dx0,
+                          double dy, int n, uint32_t* out);
 // Linear samples of one row of an axis-aligned quad, both axes already addressed.
 void linear_row(const RasterTexture& t, const AxisSample* sx, const AxisSample& sy, int n,
                 uint32_t* out);

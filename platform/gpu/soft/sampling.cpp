@@ -48,19 +48,13 @@ inline __m128i pair_fractions(const AxisSample& p, const AxisSample& q) {
   return _mm_unpacklo_epi64(_mm_set1_epi16(int16_t(p.f)), _mm_set1_epi16(int16_t(q.f)));
 }
 
-// Linear samples of a 32-bit texture with clamped addressing, the common case of rotated and
-// scaled pictures: the same arithmetic as axis_sample and bilerp, without the per-texel format
-// and address switches.
-template <bool X8>
-QUILLON_SIMD_CLONES void linear_clamped_loop(const RasterTexture& t, const Plane& pu,
-                                             const Plane& pv, double dx0, double dy, int n,
-                                             uint32_t* __restrict out) {
+// The sample positions of n pixels along a row of the map from dx0 on, in 1/256 texel. With
+// clamped addressing anything beyond +/-2^30 samples the edge texel exactly as the unbounded
+// value would, so the positions fit 32-bit integers.
+inline void clamped_positions(const RasterTexture& t, const Plane& pu, const Plane& pv, double dx0,
+                              double dy, int n, int32_t* __restrict qx, int32_t* __restrict qy) {
   const int w = t.width, h = t.height;
-  const uint32_t or_mask = X8 ? 0xFF000000u : 0;
-  // Positions in 1/256 texel. With clamped addressing anything beyond +/-2^30 samples the edge
-  // texel exactly as the unbounded value would, so the positions fit 32-bit integers.
   constexpr double kLimit = 1073741824.0;
-  alignas(32) int32_t qx[kChunk], qy[kChunk];
   // Two pixels at a time in double lanes: the same operations in the same order as Plane::at,
   // so the positions are bit for bit those of the scalar form. max/min keep their operand
   // order so that NaN clamps to -kLimit, as (t > -kLimit ? t : -kLimit) does.
@@ -86,6 +80,19 @@ QUILLON_SIMD_CLONES void linear_clamped_loop(const RasterTexture& t, const Plane
     _mm_storel_epi64(reinterpret_cast<__m128i*>(qx + i), floor2(tx));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(qy + i), floor2(ty));
   }
+}
+
+// Linear samples of a 32-bit texture with clamped addressing, the common case of rotated and
+// scaled pictures: the same arithmetic as axis_sample and bilerp, without the per-texel format
+// and address switches.
+template <bool X8>
+QUILLON_SIMD_CLONES void linear_clamped_loop(const RasterTexture& t, const Plane& pu,
+                                             const Plane& pv, double dx0, double dy, int n,
+                                             uint32_t* __restrict out) {
+  const int w = t.width, h = t.height;
+  const uint32_t or_mask = X8 ? 0xFF000000u : 0;
+  alignas(32) int32_t qx[kChunk], qy[kChunk];
+  clamped_positions(t, pu, pv, dx0, dy, n, qx, qy);
   const size_t pitch = size_t(t.pitch);
   // The four texels of pixel i with clamped addressing: 00, 10, 01, 11.
   auto corners = [&](int i, uint32_t* c) {
@@ -139,6 +146,44 @@ QUILLON_SIMD_CLONES void linear_clamped_loop(const RasterTexture& t, const Plane
     corners(i, c4);
     out[i] = bilerp(c4[0] | or_mask, c4[1] | or_mask, c4[2] | or_mask, c4[3] | or_mask,
                     uint32_t(qx[i]) & 255, uint32_t(qy[i]) & 255);
+  }
+}
+
+// The alpha of linear_clamped_loop's samples of an A8R8G8B8 texture in the top byte, colour 0:
+// bilerp's arithmetic on the alpha bytes alone, with the same single rounding.
+QUILLON_SIMD_CLONES void linear_clamped_alpha_loop(const RasterTexture& t, const Plane& pu,
+                                                   const Plane& pv, double dx0, double dy, int n,
+                                                   uint32_t* __restrict out) {
+  const int w = t.width, h = t.height;
+  alignas(32) int32_t qx[kChunk], qy[kChunk];
+  clamped_positions(t, pu, pv, dx0, dy, n, qx, qy);
+  const size_t pitch = size_t(t.pitch);
+  const uint32_t x_inner = uint32_t(w - 1), y_inner = uint32_t(h - 1);
+  const uint8_t* const bits = t.bits + 3;  // alpha is the fourth byte of each word
+  for (int i = 0; i < n; ++i) {
+    const int32_t ix = qx[i] >> 8, iy = qy[i] >> 8;
+    const uint32_t fx = uint32_t(qx[i]) & 255, fy = uint32_t(qy[i]) & 255;
+    uint32_t a00, a10, a01, a11;
+    if (uint32_t(ix) < x_inner && uint32_t(iy) < y_inner) {
+      // Inside the texture both neighbours are the next texel and the next row.
+      const uint8_t* p = bits + size_t(iy) * pitch + size_t(ix) * 4;
+      a00 = p[0];
+      a10 = p[4];
+      a01 = p[pitch];
+      a11 = p[pitch + 4];
+    } else {
+      const int x0 = std::clamp(ix, 0, w - 1), x1 = std::clamp(ix + 1, 0, w - 1);
+      const int y0 = std::clamp(iy, 0, h - 1), y1 = std::clamp(iy + 1, 0, h - 1);
+      const uint8_t* r0 = bits + size_t(y0) * pitch;
+      const uint8_t* r1 = bits + size_t(y1) * pitch;
+      a00 = r0[size_t(x0) * 4];
+      a10 = r0[size_t(x1) * 4];
+      a01 = r1[size_t(x0) * 4];
+      a11 = r1[size_t(x1) * 4];
+    }
+    const uint32_t top = a00 * (256 - fx) + a10 * fx;
+    const uint32_t bot = a01 * (256 - fx) + a11 * fx;
+    out[i] = ((top * (256 - fy) + bot * fy + 0x8000u) >> 16) << 24;
   }
 }
 
@@ -316,6 +361,15 @@ void linear_clamped(const RasterTexture& t, const Plane& pu, const Plane& pv, do
                     int n, uint32_t* out) {
   if (t.format == kFormatX8R8G8B8) return linear_clamped_loop<true>(t, pu, pv, dx0, dy, n, out);
   linear_clamped_loop<false>(t, pu, pv, dx0, dy, n, out);
+}
+
+void linear_clamped_alpha(const RasterTexture& t, const Plane& pu, const Plane& pv, double dx0,
+                          double dy, int n, uint32_t* out) {
+  if (t.format == kFormatX8R8G8B8) {
+    for (int i = 0; i < n; ++i) out[i] = 0xFF000000u;
+    return;
+  }
+  linear_clamped_alpha_loop(t, pu, pv, dx0, dy, n, out);
 }
 
 void linear_row(const RasterTexture& t, const AxisSample* sx, const AxisSample& sy, int n,

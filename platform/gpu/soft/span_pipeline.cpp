@@ -182,6 +182,11 @@ Plan make_plan(const RasterState& s) {
     sp.fetch = uses(st.color_arg1, st.color_arg2, kTaTexture) ||
                uses(st.alpha_arg1, st.alpha_arg2, kTaTexture) ||
                st.color_op == kTopBlendTextureAlpha || aop == kTopBlendTextureAlpha;
+    // The texel's colour is not read when no colour argument is the texture, or when it is
+    // blended in by a factor of 0 (a full tint): div255(x * 255 + t * 0) = x.
+    const bool full_factor = st.color_op == kTopBlendFactorAlpha &&
+                             (st.color_arg1 & 0xF) != kTaTexture && (s.texture_factor >> 24) == 255;
+    sp.alpha_only = sp.fetch && (full_factor || !uses(st.color_arg1, st.color_arg2, kTaTexture));
     sp.colour = kernel_for<false>(st.color_op);
     sp.alpha = kernel_for<true>(aop);
   }
@@ -211,7 +216,8 @@ void shade_span(const Plan& p, const Fetch& fetch, int row, int x0, int x1, uint
       const StagePlan& sp = p.stage[st];
       if (sp.fetch) {
         if (rs.texture.bits) {
-          fetch.get(st, row, x, n, b.tex[st]);
+          if (sp.alpha_only) fetch.get_alpha(st, row, x, n, b.tex[st]);
+          else fetch.get(st, row, x, n, b.tex[st]);
         } else {
           for (int i = 0; i < n; ++i) b.tex[st][i] = 0xFFFFFFFFu;
         }

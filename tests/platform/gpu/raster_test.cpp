@@ -713,6 +713,44 @@ std::vector<DrawCase> draw_cases() {
          kCullNone,
          kFilterLinear});
   }
+  // A colour from the diffuse alone, or a full tint (a factor of 255), reads only the texels'
+  // alpha; a tint just below full still reads their colour.
+  struct AlphaOnlyRow {
+    const char* name;
+    float angle;
+    int tex;
+    float overscan;
+    uint32_t cop, ca1, ca2, df, tfactor;
+  };
+  const AlphaOnlyRow alphaOnly[] = {
+      {"rotated linear 0.4, full tint, additive", 0.4f, 0, 0.2f, kTopBlendFactorAlpha, kTaDiffuse,
+       kTaTexture, kBlendOne, 0xFFFFFFFF},
+      {"rotated linear 2.1, X8, full tint, additive", 2.1f, 1, 0, kTopBlendFactorAlpha, kTaDiffuse,
+       kTaTexture, kBlendOne, 0xFFFFFFFF},
+      {"rotated linear -1.1, clamped, colour from the diffuse", -1.1f, 0, 0.3f, kTopSelectArg1,
+       kTaDiffuse, kTaCurrent, kBlendInvSrcAlpha, 0x40FFFFFF},
+      {"rotated linear 0.9, figure, full tint", 0.9f, kFigure, 0.1f, kTopBlendFactorAlpha,
+       kTaDiffuse, kTaTexture, kBlendInvSrcAlpha, 0xFFFFFFFF},
+      {"rotated linear 0.7, tint just below full, additive", 0.7f, 0, 0, kTopBlendFactorAlpha,
+       kTaDiffuse, kTaTexture, kBlendOne, 0xFEFFFFFF},
+  };
+  for (const AlphaOnlyRow& r : alphaOnly) {
+    auto v = rotated(31.3f, 23.6f, 23, 17, r.angle);
+    for (Vtx3& t : v)
+      for (auto& uv : t.uv)
+        for (float& coord : uv) coord = coord * (1 + 2 * r.overscan) - r.overscan;
+    c.push_back({r.name,
+                 with_diffuse(v, 0xD0C08040),
+                 {{r.cop, r.ca1, r.ca2, kTopModulate, kTaTexture, kTaDiffuse, r.tex}},
+                 true,
+                 kBlendSrcAlpha,
+                 r.df,
+                 kBlendOpAdd,
+                 kCullNone,
+                 kFilterLinear,
+                 kAddressClamp,
+                 r.tfactor});
+  }
   // Axis-aligned linear quads take per-column and per-row samples and a two-pixel loop with a
   // shortcut for neighbours side by side; edges, wrapped seams and clipping break the shortcut.
   struct ScaledRow {
