@@ -2,7 +2,7 @@
 // the device's default threads), drawing the demo's own pictures from its built install folder:
 // the typical scene alone; with all sixty stars glinting in the middle band and all ten petals
 // falling over it; and the worst combined frame, a custom viewport under the scene with the
-// sixty stars over a radial burst at mid-turn. After the table the particles' extra over the
+// sixty stars and a radial burst at mid-turn. After the table the particles' extra over the
 // scene and the combined frame's total are printed with their targets.
 #include <benchmark/benchmark.h>
 
@@ -92,10 +92,9 @@ void BM_StarsAndPetals(benchmark::State& state) {
 }
 BENCHMARK(BM_StarsAndPetals)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A quarter of the background stretched over the screen, the scene, the radial burst half-way
-// round and the sixty stars over it. The stars start after the burst (a starting burst stops
-// them) and draw from its picture: the shared slot is given the burst's picture back, the
-// heavier of the slot's two contents for this frame.
+// A quarter of the background stretched over the screen, the scene, and the sixty stars under
+// a radial burst half-way round. A starter stops only a running effect, so the stars started
+// first go on, drawing from the burst's picture that now holds their shared slot.
 void BM_CombinedFrame(benchmark::State& state) {
   TypicalScene scene;
   if (!Prepare(scene, state)) return;
@@ -104,14 +103,14 @@ void BM_CombinedFrame(benchmark::State& state) {
   app.surfaces[6].CreateOffscreen(&app.d3d, 1280, 720, plat::gpu::kFormatX8R8G8B8, true);
   app.SetViewport(320, 180, 960, 540);
   scene.DrawFrame();
+  const bool stars = ShowAllStars(app);
   app.StartRadialBurst();
-  const uint32_t at = app.effect.startFrame + kBurstMidTurn;
-  if (!app.IsEffectActive() || !ShowAllStars(app) ||
-      !app.LoadImageSlot("rad2.kg", kEffectPictureSlot, nullptr)) {
-    state.SkipWithError("the burst or the stars did not start (is the demo built?)");
+  if (!stars || !app.IsEffectActive() || app.starsActive == 0 ||
+      app.images[kEffectPictureSlot].GetDisplayWidth() == 38) {
+    state.SkipWithError("the stars or the burst did not start (is the demo built?)");
     return;
   }
-  FramesAt(state, scene, at);
+  FramesAt(state, scene, app.effect.startFrame + kBurstMidTurn);
 }
 BENCHMARK(BM_CombinedFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
