@@ -164,9 +164,23 @@ void linear_clamped_alpha(const RasterTexture& t, const Plane& pu, const Plane& 
 // Linear samples of one row of an axis-aligned quad, both axes already addressed.
 void linear_row(const RasterTexture& t, const AxisSample* sx, const AxisSample& sy, int n,
                 uint32_t* out);
+// What the horizontal step of bilerp needs of the columns of one draw, worked out once instead of
+// on every texture row: per group of four columns their fractions spread over each pixel's four
+// channel lanes, whether every right texel follows its left one, and per column the byte offset
+// of its left texel in a 32-bit row.
+struct alignas(32) FractionLanes {
+  int16_t v[16];
+};
+struct ColumnLanes {
+  std::vector<FractionLanes> fx;
+  std::vector<uint8_t> adjacent;
+  std::vector<uint32_t> left;
+};
+void column_lanes(const AxisSample* sx, int n, ColumnLanes* out);
 // The horizontal step of bilerp along one texture row: per pixel the four channel sums
-// t0 * (256 - fx) + t1 * fx, which fit 16 bits.
-void filter_columns(const uint8_t* row, bool x8, const AxisSample* sx, int n, uint16_t* out);
+// t0 * (256 - fx) + t1 * fx, which fit 16 bits. `lanes` are column_lanes of the same columns.
+void filter_columns(const uint8_t* row, bool x8, const AxisSample* sx, const ColumnLanes& lanes,
+                    int n, uint16_t* out);
 // The vertical step of bilerp between two rows of filter_columns sums, rounded once.
 void filter_rows(const uint16_t* top, const uint16_t* bot, uint32_t f, int n, uint32_t* out);
 

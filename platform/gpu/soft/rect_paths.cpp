@@ -64,6 +64,8 @@ struct RectFetch : Fetch {
 
 // The horizontal halves of filtered texture rows, per drawing thread.
 thread_local std::vector<uint16_t> t_filtered;
+// The columns' lanes of the draw being drawn, per drawing thread (its bands read them).
+thread_local ColumnLanes t_lanes;
 
 // One quad being drawn: the pixels [c0, c1) x [r0, r1) it covers and where its texels come from.
 struct RectDraw {
@@ -274,6 +276,8 @@ void draw_fused_filtered(const RectDraw& d, FusedFn fused) {
   // fused copy would write when the texture has no alpha (its filtered alpha is 255 already) or
   // the target keeps the alpha.
   const bool straight = fused == plain_copy_for(t.format) && (x8 || d.plan->or_mask == 0);
+  ColumnLanes& lanes = t_lanes;
+  column_lanes(f.cols[0].data(), w, &lanes);
   run_bands(r0, d.r1, d.pixels() * kCostFiltered, *d.o, [&](int a, int z) {
     Buffers& b = buffers();
     // The horizontal halves of the two texture rows last used: neighbouring output rows
@@ -284,7 +288,7 @@ void draw_fused_filtered(const RectDraw& d, FusedFn fused) {
     int held[2] = {-1, -1};
     auto fill = [&](int k, int ty) {
       const uint8_t* line = t.bits + size_t(ty) * size_t(t.pitch);
-      filter_columns(line, x8, f.cols[0].data(), w, slot[k]);
+      filter_columns(line, x8, f.cols[0].data(), lanes, w, slot[k]);
       held[k] = ty;
     };
     for (int y = a; y < z; ++y) {

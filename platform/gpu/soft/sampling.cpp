@@ -293,7 +293,8 @@ QUILLON_SIMD_CLONES void filter_rows_loop(const uint16_t* __restrict top,
 // SSE2 form does for a pair, so the arithmetic and the rounding are the same.
 template <bool X8>
 __attribute__((target("avx2"))) int filter_columns_avx2(const uint8_t* row,
-                                                        const AxisSample* __restrict sx, int n,
+                                                        const AxisSample* __restrict sx,
+                                                        const ColumnLanes& lanes, int n,
                                                         uint16_t* __restrict out) {
   const __m128i or_v = _mm_set1_epi32(X8 ? int(0xFF000000u) : 0);
   auto at = [&](int x) {
@@ -311,13 +312,24 @@ __attribute__((target("avx2"))) int filter_columns_avx2(const uint8_t* row,
           or_v);
     return _mm_or_si128(_mm_setr_epi32(at(p.i0), at(q.i0), at(p.i1), at(q.i1)), or_v);
   };
+  auto load8 = [&](uint32_t at) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at));
+  };
   const __m256i zero = _mm256_setzero_si256(), k256 = _mm256_set1_epi16(256);
+  const uint32_t* left = lanes.left.data();
   int i = 0;
   for (; i + 4 <= n; i += 4) {
-    const __m256i tx =
-        _mm256_set_m128i(pair_texels(sx[i + 2], sx[i + 3]), pair_texels(sx[i], sx[i + 1]));
+    __m256i tx;
+    if (lanes.adjacent[size_t(i / 4)]) {
+      // Away from the edges each pixel's two texels lie side by side: one load per pixel.
+      const __m128i lo = _mm_unpacklo_epi32(load8(left[i]), load8(left[i + 1]));
+      const __m128i hi = _mm_unpacklo_epi32(load8(left[i + 2]), load8(left[i + 3]));
+      tx = _mm256_or_si256(_mm256_set_m128i(hi, lo), _mm256_broadcastsi128_si256(or_v));
+    } else {
+      tx = _mm256_set_m128i(pair_texels(sx[i + 2], sx[i + 3]), pair_texels(sx[i], sx[i + 1]));
+    }
     const __m256i fx =
-        _mm256_set_m128i(pair_fractions(sx[i + 2], sx[i + 3]), pair_fractions(sx[i], sx[i + 1]));
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes.fx[size_t(i / 4)].v));
     const __m256i ix = _mm256_sub_epi16(k256, fx);
     const __m256i sums = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(tx, zero), ix),
                                           _mm256_mullo_epi16(_mm256_unpackhi_epi8(tx, zero), fx));
@@ -378,11 +390,29 @@ void linear_row(const RasterTexture& t, const AxisSample* sx, const AxisSample& 
   linear_row_loop<false>(t, sx, sy, n, out);
 }
 
-void filter_columns(const uint8_t* row, bool x8, const AxisSample* sx, int n, uint16_t* out) {
+void column_lanes(const AxisSample* sx, int n, ColumnLanes* out) {
+  const size_t groups = size_t(n / 4);
+  out->fx.resize(groups);
+  out->adjacent.resize(groups);
+  out->left.resize(size_t(n));
+  for (size_t g = 0; g < groups; ++g) {
+    bool adjacent = true;
+    for (int k = 0; k < 4; ++k) {
+      const AxisSample& c = sx[g * 4 + size_t(k)];
+      for (int lane = 0; lane < 4; ++lane) out->fx[g].v[4 * k + lane] = int16_t(c.f);
+      adjacent = adjacent && c.i1 == c.i0 + 1;
+    }
+    out->adjacent[g] = adjacent;
+  }
+  for (int i = 0; i < n; ++i) out->left[size_t(i)] = uint32_t(sx[i].i0) * 4;
+}
+
+void filter_columns(const uint8_t* row, bool x8, const AxisSample* sx, const ColumnLanes& lanes,
+                    int n, uint16_t* out) {
   int i = 0;
   if (cpu_has_avx2())
-    i = x8 ? filter_columns_avx2<true>(row, sx, n, out)
-           : filter_columns_avx2<false>(row, sx, n, out);
+    i = x8 ? filter_columns_avx2<true>(row, sx, lanes, n, out)
+           : filter_columns_avx2<false>(row, sx, lanes, n, out);
   if (x8) return filter_columns_loop<true>(row, sx + i, n - i, out + size_t(i) * 4);
   filter_columns_loop<false>(row, sx + i, n - i, out + size_t(i) * 4);
 }
