@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/game_run.h"
+#include "tests/support/in_process_game.h"
 
 namespace {
 
@@ -131,6 +132,9 @@ TEST(LogoRunTest, EachLogoRunsFromItsFadeToItsTimeVoiceOrPressThenTheTitleAndTwo
     EXPECT_FALSE(Shown(shown, 402));
     EXPECT_FALSE(Shown(shown, 403));
     EXPECT_TRUE(Shown(shown, 404));
+    const std::vector<testenv::BoxEntry> boxes = run.boxes();
+    ASSERT_EQ(boxes.size(), 1u) << run.report();
+    EXPECT_EQ(boxes[0].text, DemoMessage(box, "qryYesNo")) << "only the quit question";
     out = FrameFiles(run);
   }
   ASSERT_EQ(files[0].size(), files[1].size());
@@ -195,5 +199,46 @@ TEST(LogoRunTest, AMissingOrBrokenLogoListShowsItsBoxesAndQuitsWithoutAsking) {
       EXPECT_EQ(boxes[i].buttons(), "OK") << i;
     }
     EXPECT_EQ(box.save_files().count("system.dat"), 1u);
+  }
+}
+
+TEST(LogoRunTest, TheSpeakerSettingChoosesTheDemoLogosVoicesAndPairs) {
+  // On 1 January: speaker 1 hears the first logo's New Year line (3 s, to frame 249), then the
+  // second logo's red pair with a 1 s line, which its 2 s outlast (to 370); speaker 2 hears an
+  // undated line (1.5 s), so the first logo ends at its time (181), then the green pair with a
+  // 2.5 s line that holds it to 339.
+  constexpr uint32_t kFirst = 0xFF101840u, kRed = 0xFF5A141Eu, kGreen = 0xFF144628u;
+  const struct {
+    int32_t speaker;
+    int firstLast;  // the first logo's last frame
+    uint32_t ground;
+    int lastFrame;  // the second logo's; the title follows
+  } cases[] = {{1, 249, kRed, 370}, {2, 181, kGreen, 339}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.speaker);
+    Sandbox box(Sandbox::Install::demo);
+    {
+      // The setting as the configuration would have stored it in "system.dat".
+      testenv::InProcessGame game(box);
+      ASSERT_TRUE(game.start()) << game.dump();
+      game.app().system.systemVoiceChara = c.speaker;
+      ASSERT_TRUE(game.app().WriteSystemData());
+    }
+    GameRun run(box);
+    const int first = c.firstLast, last = c.lastFrame;
+    std::string frames = std::to_string(first) + "," + std::to_string(first + 2);
+    for (int f = last - 1; f <= last + 3; ++f) frames += "," + std::to_string(f);
+    run.script(GameScript().wait(450).close())
+        .answers({"ok"})
+        .frames(frames)
+        .start_time("2027-01-01 12:00:00");
+    ASSERT_EQ(run.run(), 0) << run.report();
+    EXPECT_EQ(run.frame(first).at(10, 10), kFirst);
+    EXPECT_NE(run.frame(first + 2).at(10, 10), kFirst) << "the second logo fades in";
+    EXPECT_EQ(run.frame(last - 1).at(10, 10), c.ground);
+    EXPECT_EQ(run.frame(last).at(10, 10), c.ground);
+    const std::vector<int> shown = run.frame_numbers();
+    EXPECT_TRUE(Shown(shown, last + 2)) << "the frame that hands over to the title";
+    EXPECT_FALSE(Shown(shown, last + 3)) << "drawing held while the title loads";
   }
 }
