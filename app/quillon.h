@@ -22,6 +22,7 @@
 #include "app/language.h"
 #include "app/main_wnd.h"
 #include "app/map_params.h"
+#include "app/message_screen_state.h"
 #include "app/particle_state.h"
 #include "app/query_state.h"
 #include "app/render_snapshot.h"
@@ -757,6 +758,35 @@ class CQuillon : public CApp {
   void EndScriptPart();
   ScriptBatch scriptBatch;
   ScriptInterpreterState interpreter;
+
+  // --- scenario engine: the message screen, a page of stage 4 from its layout through its
+  // reveal to what the player does at its end (scenario/message_screen.cpp)
+  // The page's text speed (the voiced one for a spoken line) shows it whole: 0, or any value
+  // below 1 that a damaged "system.dat" may hold.
+  bool IsTextInstant();
+  // The page was read before, or skipping passes unread text too.
+  bool IsLineSkippable();
+  // The novel page's tint and alpha of the message style in flag 26 (0 outside 0..3).
+  void ApplyMessageStyle();
+  // One frame of the page's sub-states (110 to 800 of stage 4); others do nothing.
+  void RunMessageScreen();
+  MessageScreenState messageScreen;
+
+  // --- the quick and automatic save rings of the message, choice and map screens
+  // (save_rings.cpp)
+  // The quick ring's position after index: 0..6 advance by one; 7, and -1 (none) or any other
+  // value, give 0.
+  static int32_t NextQuickSaveIndex(int32_t index);
+  // Advances SystemData::quickSaveIndex and saves into slot 152 + it, captioned with the text
+  // of "uiQuickSave".
+  bool QuickSave();
+  // The automatic ring's slot: SystemData::nextAutoSaveSlot, or 136 when it lies outside
+  // 136..151.
+  static int32_t AutoSaveSlot(int32_t slot);
+  // Saves into the automatic ring's slot with the scene's caption, then moves the ring on by one.
+  bool AutoSave();
+  // The two mode bytes of the save and load screen (SaveLoadScreen).
+  void SetSaveLoadMode(uint8_t save, uint8_t fromTitle);
 
   // --- scenario engine: the player name (scenario/name_entry_dlg.cpp)
   // Asks for the name in the modal name dialog over the main window; the default name kept

@@ -105,6 +105,8 @@ struct MessageWindowState : MessageWindowPage {
     return *this;
   }
   uint8_t cutInShown = 0;
+  // Set by the script: the window buttons stay hidden at a page end, wherever the pointer is.
+  uint8_t buttonsLocked = 0;
   int32_t cutInSlot = 14;  // the image slot the KG cut-in's picture is loaded into
 };
 

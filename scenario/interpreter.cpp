@@ -214,7 +214,9 @@ void CQuillon::RunScript() {
       sub = kScriptBatch;
       return;
     default:
-      return;  // the sub-states of the page and of the screens opened from it
+      // The page and what the player does at its end.
+      RunMessageScreen();
+      return;
   }
 }
 

@@ -17,10 +17,7 @@ constexpr uint32_t kDark = 0x0B0B38;
 constexpr uint32_t kBlack = 0x000000;
 
 constexpr int32_t kStyleFlag = 26;
-// By message style: the novel background's tint (red in the low byte) and the window frame's
-// part of the chip sheet.
-constexpr uint32_t kNovelTints[4] = {0x36AEF3, 0xDEEA76, 0xE19DFF, 0xEF9F98};
-constexpr int32_t kNovelAlpha = 148;
+// By message style: the window frame's part of the chip sheet.
 constexpr plat::Rect kFrameSources[4] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 554, 0, 0},
                                          {1024, 166, 0, 451}};
 
@@ -98,10 +95,7 @@ void CQuillon::ExecTextCommand(const ScriptCommand* command) {
   const int32_t style = game.flags[kStyleFlag];
   const int32_t s = style >= 0 && style <= 3 ? style : 0;
   m.elementSource = kFrameSources[s];
-  m.tintRed = uint8_t(kNovelTints[s]);
-  m.tintGreen = uint8_t(kNovelTints[s] >> 8);
-  m.tintBlue = uint8_t(kNovelTints[s] >> 16);
-  m.tintAmount = kNovelAlpha;
+  ApplyMessageStyle();
 
   for (int32_t i = n; i < kMessageLines; ++i) SetMessageLine(i, u"");
 

@@ -134,11 +134,12 @@ TEST_F(InterpreterTest, OneBatchRunsUpToThePageAndAppliesItsBackgroundFirst) {
   // A new background without a view of the batch shows the whole picture.
   EXPECT_EQ(app->game.flags[kFlagViewport], 0);
   EXPECT_EQ(app->customViewport, 0);
-  // The page's command is the one handed out last; nothing happens until the page is shown.
+  // The page's command is the one handed out last; the command after it waits for the page
+  // to be read.
   ASSERT_NE(script->GetCurrentCommand(), nullptr);
   EXPECT_EQ(script->GetCurrentCommand()->opcode, 1u);
   Step(3);
-  EXPECT_EQ(Sub(), kScriptPage);
+  EXPECT_EQ(Sub(), kScriptPageWait);
   EXPECT_EQ(app->game.flags[201], 0);
   EXPECT_TRUE(BoxTexts().empty());
 }

@@ -1,0 +1,718 @@
+// The message screen: a page of the running scenario laid out, its voice started and its
+// characters revealed, then the wait at its end for what the player does there: turn the page,
+// auto and skip modes, hide the window, replay the voice, the backlog and the other screens,
+// the quick save and load, the return to a return point and the boss key.
+#include <algorithm>
+
+#include "app/main_wnd.h"
+#include "app/quillon.h"
+#include "app/save_load_mode.h"
+#include "app/script_flags.h"
+#include "app/sound_policy.h"
+#include "scenario/script.h"
+
+namespace {
+
+// Keys of the input word that only the page reads.
+constexpr uint32_t kInputHideKey = 0x100000;
+constexpr uint32_t kInputMenuKey = 0x200000;
+constexpr uint32_t kInputConfigKey = 0x400000;
+constexpr uint32_t kInputSkipKey = 0x2000000;
+constexpr uint32_t kInputAutoKey = 0x4000000;
+constexpr uint32_t kInputJumpKey = 0x8000000;
+constexpr uint32_t kInputQuickSaveKey = 0x20000000;
+constexpr uint32_t kInputQuickLoadKey = 0x40000000;
+
+constexpr int32_t kStageBacklog = 16;
+constexpr int32_t kStageSaveLoad = 17;
+constexpr int32_t kStageStatus = 30;
+
+// The window area in which the pointer brings the window buttons up.
+constexpr int32_t kWindowAreaTop = 545;
+constexpr int32_t kWindowAreaRight = 1279;
+constexpr int32_t kWindowAreaBottom = 719;
+
+// Commands of the taskbar's buttons.
+constexpr int32_t kWindowAuto = 200;
+constexpr int32_t kWindowSkip = 201;
+constexpr int32_t kWindowStop = 202;
+
+// Actions at a page end: the window buttons' ids, and what keys, the right button and swipes
+// stand for.
+constexpr int32_t kActionNone = 0;
+constexpr int32_t kActionBacklog = 1;
+constexpr int32_t kActionAuto = 2;
+constexpr int32_t kActionSkip = 3;
+constexpr int32_t kActionHide = 4;
+constexpr int32_t kActionQuickSave = 5;
+constexpr int32_t kActionQuickLoad = 6;
+constexpr int32_t kActionMenu = 7;
+constexpr int32_t kActionConfig = 8;
+constexpr int32_t kActionReplayVoice = 9;
+constexpr int32_t kActionStatus = 10;
+constexpr int32_t kActionUnfoldStatus = 11;
+constexpr int32_t kActionFoldStatus = 12;
+constexpr int32_t kActionSaveScreen = 13;
+constexpr int32_t kActionLoadScreen = 14;
+constexpr int32_t kActionWindowButtons = 15;
+constexpr int32_t kActionJump = 16;
+constexpr int32_t kActionReturn = 17;
+constexpr int32_t kActionShare = 18;
+
+constexpr int32_t kClickSound = 0;
+constexpr int32_t kQuickSaveVoice = 8;
+constexpr int32_t kQuickLoadVoice = 9;
+constexpr int32_t kStatusFoldFrames = 30;
+// The page-wait indicator moves on after more than this many frames, through 18 frames.
+constexpr uint32_t kIndicatorFrames = 6;
+constexpr int32_t kIndicatorLast = 17;
+
+// The novel page's tint (red in the low byte) by message style, and its alpha.
+constexpr uint32_t kStyleTints[4] = {0x36AEF3, 0xDEEA76, 0xE19DFF, 0xEF9F98};
+constexpr int32_t kStyleAlpha = 148;
+
+int32_t& SubState(CQuillon& app) {
+  return app.game.subState[kStageScript];
+}
+
+const BacklogEntry* NewestPage(const CQuillon& app) {
+  return app.backlog.entries.empty() ? nullptr : &app.backlog.entries.back();
+}
+
+// The page's text speed in frames per character.
+int32_t PageTextSpeed(const CQuillon& app) {
+  return app.messageWindow.voiceLine ? app.system.novelTextSpeed : app.system.textSpeed;
+}
+
+int32_t PageAutoWait(const CQuillon& app) {
+  return app.messageWindow.voiceLine ? app.system.novelAutoWait : app.system.autoWait;
+}
+
+void SetAutoDeadline(CQuillon& app) {
+  app.messageScreen.autoDeadline = app.tick + uint32_t(PageAutoWait(app));
+}
+
+bool VoicePlaying(CQuillon& app) {
+  return AskService(app.services.voicePlaying);
+}
+
+bool SpokenPage(const CQuillon& app, const BacklogEntry& e) {
+  return e.character != app.env.narrationCharaId && e.voice != 0;
+}
+
+// A voice the player replayed in a loop goes on until something stops it.
+void StopLoopingReplay(CQuillon& app) {
+  if (app.system.voiceLoop && app.messageScreen.voiceReplayed) app.StopCV();
+}
+
+// The page's voice is one auto mode waits for: voices on, a speaker who is not the narrator,
+// a voice, and the speaker's own voice setting on.
+bool VoiceCounts(const CQuillon& app, const BacklogEntry& e) {
+  if (app.system.voiceOff || !SpokenPage(app, e)) return false;
+  const int32_t slot = GetVoiceSlot(e.character);
+  return slot >= 0 && slot < int32_t(sizeof app.system.charaVoiceOff) &&
+         app.system.charaVoiceOff[slot] == 0;
+}
+
+void EndModesByClick(CQuillon& app) {
+  app.skipMode = 0;
+  if (app.system.autoCancel) app.autoMode = 0;
+  app.UpdateThumbButtons();
+}
+
+void EndModes(CQuillon& app) {
+  app.autoMode = 0;
+  app.skipMode = 0;
+  app.UpdateThumbButtons();
+}
+
+bool ClickHeld(const CQuillon& app) {
+  return app.IsInputHeld(kInputLeft) || app.IsInputHeld(kInputPageKey) ||
+         app.IsInputHeld(kInputTouch);
+}
+
+// The window buttons stay off while the window is on screen: enabled again only when the
+// player keeps them always shown.
+void FollowButtonSetting(CQuillon& app) {
+  if (!app.system.messageButtonsShown) app.buttons.SetEnabled(false);
+  app.messageWindow.statusLabel = 0;
+}
+
+// --- laying out, voice, reveal ---------------------------------------------------------------
+
+void LayOutPage(CQuillon& app) {
+  CScript* script = GetScript(app);
+  app.ExecTextCommand(script ? script->GetCurrentCommand() : nullptr);
+  app.messageScreen.voiceReplayed = false;
+  MessageWindowState& m = app.messageWindow;
+  if (app.IsTextInstant()) m.pageComplete = 1;
+  if (app.IsLineSkippable() && (app.skipMode || app.IsInputHeld(kInputSkipKey)))
+    m.pageComplete = 1;
+  SubState(app) = kScriptPageVoice;
+}
+
+void StartPageVoice(CQuillon& app) {
+  if (const BacklogEntry* e = NewestPage(app)) {
+    if (app.system.voiceCutOnAdvance) app.StopCV();
+    const bool skipping = app.skipMode || app.IsInputHeld(kInputSkipKey);
+    if (!skipping && SpokenPage(app, *e)) app.PlayCV(e->character, e->voice, false);
+  }
+  SubState(app) = kScriptPageReveal;
+}
+
+void RevealPage(CQuillon& app) {
+  MessageWindowState& m = app.messageWindow;
+  if (app.IsLineSkippable() &&
+      (app.IsInputHeld(kInputSkipKey) || app.IsTextInstant() || app.skipMode))
+    m.pageComplete = 1;
+  if (app.IsInputReleased(kInputLeft) || app.IsInputReleased(kInputRight) ||
+      app.IsInputPressed(kInputPageKey) || app.IsInputReleased(kInputTouch))
+    m.pageComplete = 1;
+  if (ClickHeld(app)) EndModesByClick(app);
+  if (app.IsInputReleased(kInputRight) || app.IsInputHeld(kInputCancel)) EndModes(app);
+  if (!m.pageComplete) {
+    // Counted from the page start the draw thread has seen, so the characters never run ahead
+    // of a page it has not drawn yet. A speed below 1 shows the page whole (IsTextInstant).
+    const uint32_t start = app.drawCopy.messageWindow.pageStartTick;
+    const int32_t speed = PageTextSpeed(app);
+    if (speed < 1) {
+      m.pageComplete = 1;
+    } else {
+      m.revealed = int32_t(start > app.tick ? 0 : (app.tick - start) / uint32_t(speed));
+      if (m.revealed >= m.charCount) m.pageComplete = 1;
+    }
+    if (!m.pageComplete) return;
+  }
+  SubState(app) = kScriptPageWait;
+  m.animTick = app.tick;
+  SetAutoDeadline(app);
+}
+
+// --- the page wait ---------------------------------------------------------------------------
+
+// The action the right button stands for by the player's setting; -1 leaves the action as the
+// earlier sources chose it, boss is set for the boss key.
+int32_t RightButtonAction(CQuillon& app, bool* boss) {
+  switch (app.system.rightButtonAction) {
+    case 0:
+    case 2:
+      return kActionHide;
+    case 1:
+      return kActionMenu;
+    case 3:
+      return kActionConfig;
+    case 4:
+      return app.noQuickSave ? -1 : kActionSaveScreen;
+    case 5:
+      return app.noQuickSave ? -1 : kActionLoadScreen;
+    case 6:
+      return kActionSkip;
+    case 7:
+      return kActionAuto;
+    case 8:
+      *boss = true;
+      return -1;
+    default:
+      app.ShowSystemErrorByKey("uiInvalidFunctionRightButton");
+      return kActionNone;
+  }
+}
+
+int32_t ChooseAction(CQuillon& app, int32_t clicked, int32_t command, bool* boss) {
+  int32_t action = clicked;
+  if (command == kWindowAuto) action = kActionAuto;
+  if (command == kWindowSkip) action = kActionSkip;
+  if (app.IsInputReleased(kInputRight)) {
+    StopLoopingReplay(app);
+    const int32_t a = RightButtonAction(app, boss);
+    if (a >= 0) action = a;
+  }
+  if (app.IsInputPressed(kInputHideKey)) action = kActionHide;
+  if (app.IsInputReleased(kInputWheelUp) || app.IsInputPressed(kInputBacklogKey) ||
+      app.IsInputPressed(kInputUpKey))
+    action = kActionBacklog;
+  if (app.IsInputPressed(kInputMenuKey)) action = kActionMenu;
+  if (app.IsInputPressed(kInputAutoKey)) action = kActionAuto;
+  if (app.IsInputPressed(kInputQuickSaveKey)) action = kActionQuickSave;
+  if (app.IsInputPressed(kInputQuickLoadKey)) action = kActionQuickLoad;
+  if (app.IsInputPressed(kInputConfigKey)) action = kActionConfig;
+  if (app.IsInputPressed(kInputRightKey)) action = kActionReplayVoice;
+  // Each swipe is taken once: its recogniser starts again when it is seen.
+  struct Swipe {
+    int32_t direction, action;
+  } constexpr kSwipes[] = {{3, kActionAuto}, {4, kActionSkip}, {1, kActionBacklog},
+                           {2, kActionHide}};
+  for (const Swipe& s : kSwipes) {
+    if (!app.gestures.IsPan(s.direction)) continue;
+    app.gestures.Reset(GestureManager::kSlotPan);
+    action = s.action;
+  }
+  if (app.IsInputPressed(kInputJumpKey)) action = kActionJump;
+  return action;
+}
+
+// A screen opened over the page: the page's frame held on screen under it.
+void OpenScreenOverPage(CQuillon& app, int32_t stage) {
+  CallService(app.services.stopEffect);
+  app.HideWindowNotice();
+  app.SnapshotScreen();
+  app.SetDrawPaused(true);
+  app.PlaySystemSE(kClickSound);
+  app.buttons.SetEnabled(false);
+  app.ShowMessageWindow(false);
+  app.HideStatusBar();
+  app.SetCharacterLayerVisible(false);
+  app.SetMessageLayerVisible(false);
+  app.SetCutInLayerVisible(false);
+  app.OnMessageWindowShown(false);
+  app.PushGameStage(stage);
+  SubState(app) = kScriptBackFromScreen;
+}
+
+bool Advances(const CQuillon& app) {
+  return app.IsInputReleased(kInputLeft) || app.IsInputPressed(kInputPageKey) ||
+         app.IsInputReleased(kInputTouch) || app.IsInputReleased(kInputWheelDown) ||
+         app.IsInputPressed(kInputDownKey);
+}
+
+void CarryOut(CQuillon& app, int32_t action, const BacklogEntry* e) {
+  MessageScreenState& ms = app.messageScreen;
+  int32_t& sub = SubState(app);
+  switch (action) {
+    case kActionBacklog:
+      // The first page of a game has no page before it to look back to.
+      if (app.backlog.Size() <= 1) return;
+      CallService(app.services.stopEffect);
+      app.HideWindowNotice();
+      app.PlaySystemSE(kClickSound);
+      app.SetMessageLayerVisible(false);
+      StopLoopingReplay(app);
+      app.PushGameStage(kStageBacklog);
+      sub = kScriptBackFromBacklog;
+      return;
+    case kActionAuto:
+      app.PlaySystemSE(kClickSound);
+      if (!app.autoMode) {
+        app.autoMode = 1;
+        StopLoopingReplay(app);
+        app.skipMode = 0;
+      } else {
+        app.autoMode = 0;
+      }
+      app.UpdateThumbButtons();
+      sub = kScriptBatch;
+      return;
+    case kActionSkip:
+      if (!app.system.skipOption && !app.messageWindow.alreadyRead) return;
+      app.PlaySystemSE(kClickSound);
+      app.skipMode = 1;
+      StopLoopingReplay(app);
+      app.autoMode = 0;
+      app.UpdateThumbButtons();
+      sub = kScriptBatch;
+      return;
+    case kActionHide:
+      app.PlaySystemSE(kClickSound);
+      app.SnapshotScreen();
+      sub = kScriptHideWindow;
+      return;
+    case kActionQuickSave:
+      app.PlaySystemSE(kClickSound);
+      if (app.noQuickSave) return;
+      CallService(app.services.stopEffect);
+      app.HideWindowNotice();
+      app.SnapshotScreen();
+      if (app.system.noQuery[kQuestionQuickSave]) {
+        sub = kScriptQuickSave;
+      } else {
+        app.OpenQuery(kQuerySave, kQuestionQuickSave);
+        sub = kScriptQuickSaveAsked;
+      }
+      return;
+    case kActionQuickLoad: {
+      app.PlaySystemSE(kClickSound);
+      const int32_t index = app.system.quickSaveIndex;
+      if (app.noQuickSave || index < 0 || index > 7) return;
+      CallService(app.services.stopEffect);
+      app.HideWindowNotice();
+      if (app.system.noQuery[kQuestionQuickLoad]) {
+        sub = kScriptQuickLoad;
+      } else {
+        app.OpenQuery(kQueryLoad, kQuestionQuickLoad);
+        sub = kScriptQuickLoadAsked;
+      }
+      return;
+    }
+    case kActionMenu:
+    case kActionJump:
+      return;
+    case kActionConfig:
+      OpenScreenOverPage(app, kStageConfig);
+      return;
+    case kActionReplayVoice:
+      if (!e || !SpokenPage(app, *e)) return;
+      app.PlayCV(e->character, e->voice, app.system.voiceLoop != 0);
+      ms.voiceReplayed = true;
+      return;
+    case kActionStatus:
+      OpenScreenOverPage(app, kStageStatus);
+      return;
+    case kActionUnfoldStatus:
+      if (app.system.statusBarHidden) sub = kScriptStatusFold;
+      return;
+    case kActionFoldStatus:
+      if (!app.system.statusBarHidden) sub = kScriptStatusFold;
+      return;
+    case kActionSaveScreen:
+    case kActionLoadScreen:
+      app.SetSaveLoadMode(action == kActionSaveScreen ? 1 : 0, 0);
+      OpenScreenOverPage(app, kStageSaveLoad);
+      return;
+    case kActionWindowButtons:
+      app.system.messageButtonsShown = app.system.messageButtonsShown ? 0 : 1;
+      app.buttons.Pop();
+      app.SetMessageButtons();
+      return;
+    case kActionReturn:
+      if (!app.HasReturnPoint()) return;
+      if (app.system.noQuery[kQuestionReturn]) {
+        sub = kScriptReturn;
+      } else {
+        app.OpenQuery(kQueryReturn, kQuestionReturn);
+        sub = kScriptReturnAsked;
+      }
+      return;
+    case kActionShare:
+      app.ShareScreenshot();
+      return;
+    default:
+      if (!Advances(app)) return;
+      StopLoopingReplay(app);
+      ms.voiceReplayed = false;
+      sub = kScriptBatch;
+      return;
+  }
+}
+
+void WaitAtPageEnd(CQuillon& app) {
+  MessageWindowState& m = app.messageWindow;
+  int32_t& sub = SubState(app);
+  const BacklogEntry* e = NewestPage(app);
+  const int32_t command = PopWindowCommand();
+
+  // The background voice gives way to a speaking character.
+  if (app.game.bgcvId != -1) {
+    if (VoicePlaying(app)) {
+      if (AskService(app.services.bgcvPlaying)) CallService(app.services.stopBgcv);
+    } else if (!AskService(app.services.bgcvPlaying) && !app.system.bgcvOff) {
+      CallService(app.services.playLoadedBgcvLooped);
+    }
+  }
+
+  const bool inWindow = app.cursorX >= 0 && app.cursorX <= kWindowAreaRight &&
+                        app.cursorY >= kWindowAreaTop && app.cursorY <= kWindowAreaBottom;
+  const bool shown = !m.buttonsLocked && (app.system.messageButtonsShown || inWindow);
+  app.buttons.SetEnabled(shown);
+  m.buttonsShown = shown ? 1 : 0;
+
+  if (app.autoMode || app.skipMode) {
+    if (ClickHeld(app)) EndModesByClick(app);
+    // The input that ends a mode does nothing else.
+    if (app.IsInputReleased(kInputRight) || app.IsInputHeld(kInputCancel) ||
+        command == kWindowStop) {
+      EndModes(app);
+      return;
+    }
+  }
+
+  const int32_t clicked = shown ? app.UpdateButtons() : -1;
+  m.statusLabel = shown ? app.buttons.GetHoverId() : 0;
+
+  if ((app.IsInputHeld(kInputSkipKey) || app.skipMode) && app.IsLineSkippable()) {
+    app.game.flags[kFlagVoiceAdvance] = 0;
+    sub = kScriptBatch;
+    return;
+  }
+
+  if (e) {
+    const bool counts = VoiceCounts(app, *e);
+    // Flag 40 turns the page once its voice has ended, or at once without a voice to wait for.
+    if (app.game.flags[kFlagVoiceAdvance] == 1 && !(counts && VoicePlaying(app))) {
+      app.game.flags[kFlagVoiceAdvance] = 0;
+      sub = kScriptBatch;
+      return;
+    }
+    if (app.autoMode) {
+      const bool advance = counts ? !VoicePlaying(app)
+                                  : int32_t(app.tick - app.messageScreen.autoDeadline) > 0;
+      if (advance) {
+        sub = kScriptBatch;
+        return;
+      }
+    }
+  }
+
+  bool boss = false;
+  const int32_t action = ChooseAction(app, clicked, command, &boss);
+
+  app.interpreter.sceneEffectKind = app.game.flags[kFlagSceneEffect];
+  app.interpreter.sceneEffectParam = app.game.flags[kFlagSceneEffectParam];
+
+  if (app.IsInputPressed(kInputBoss) || boss) {
+    CallService(app.services.stopEffect);
+    app.PushGameStage(kStageBossKey);
+    sub = kScriptBackFromBossKey;
+    return;
+  }
+
+  CarryOut(app, action, e);
+
+  if (app.tick - m.animTick > kIndicatorFrames) {
+    m.waitIconStep = m.waitIconStep >= kIndicatorLast ? 0 : m.waitIconStep + 1;
+    m.animTick = app.tick;
+  }
+}
+
+// --- the date bar's fold, the hidden window, the ways back ------------------------------------
+
+void StartStatusFold(CQuillon& app) {
+  app.buttons.Remove(kActionFoldStatus);
+  app.buttons.Remove(kActionUnfoldStatus);
+  app.messageScreen.statusSlideStart = app.tick;
+  SubState(app) = kScriptStatusFolding;
+}
+
+void StepStatusFold(CQuillon& app) {
+  const int32_t t =
+      int32_t(std::min<uint32_t>(app.tick - app.messageScreen.statusSlideStart, kStatusFoldFrames));
+  app.SlideStatusBar(t * 100 / kStatusFoldFrames, !app.system.statusBarHidden);
+  if (t < kStatusFoldFrames) return;
+  app.system.statusBarHidden = app.system.statusBarHidden ? 0 : 1;
+  app.ShowStatusBar(app.IsStatusBarShown());
+  SubState(app) = kScriptPageWait;
+}
+
+void HideWindow(CQuillon& app) {
+  app.messageWindow.shown = 0;
+  app.buttons.Push("Message Hide");
+  app.HideStatusBar();
+  app.OnMessageWindowShown(false);
+  SubState(app) = kScriptWindowHidden;
+}
+
+void WaitWhileHidden(CQuillon& app) {
+  // With the right button set to hide the window, the right button does not bring it back.
+  if ((app.IsInputReleased(kInputRight) && app.system.rightButtonAction != 0) ||
+      app.IsInputReleased(kInputLeft) || app.IsInputPressed(kInputHideKey) ||
+      app.IsInputPressed(kInputTouch))
+    SubState(app) = kScriptShowWindow;
+}
+
+void ShowWindowAgain(CQuillon& app) {
+  app.messageWindow.shown = 1;
+  app.buttons.Pop();
+  app.ShowStatusBar(true);
+  app.OnMessageWindowShown(true);
+  FollowButtonSetting(app);
+  SubState(app) = kScriptPageWait;
+}
+
+void BackFromScreen(CQuillon& app) {
+  app.buttons.SetEnabled(true);
+  app.ShowMessageWindow(true);
+  app.ShowStatusBar(true);
+  app.SetCharacterLayerVisible(true);
+  app.SetMessageLayerVisible(true);
+  app.SetCutInLayerVisible(true);
+  app.SetDrawPaused(false);
+  app.OnMessageWindowShown(true);
+  FollowButtonSetting(app);
+  app.RestartSceneEffect();
+  app.SetViewportFromFlags();
+  app.UpdateThumbButtons();
+  SetAutoDeadline(app);
+  SubState(app) = kScriptPageWait;
+}
+
+void BackFromBacklog(CQuillon& app) {
+  app.RestartSceneEffect();
+  app.SetViewportFromFlags();
+  app.OnMessageWindowShown(true);
+  FollowButtonSetting(app);
+  SetAutoDeadline(app);
+  app.UpdateThumbButtons();
+  app.SetMessageLayerVisible(true);
+  app.SetDrawPaused(false);
+  SubState(app) = kScriptPageWait;
+}
+
+void BackFromBossKey(CQuillon& app) {
+  app.SetCharacterLayerVisible(true);
+  app.SetMessageLayerVisible(true);
+  app.SetCutInLayerVisible(true);
+  app.SetDrawPaused(false);
+  app.OnMessageWindowShown(true);
+  FollowButtonSetting(app);
+  app.RestartSceneEffect();
+  app.SetViewportFromFlags();
+  app.ShowExtraMessageButton(app.game.flags[kFlagExtraButton] != 0);
+  SetAutoDeadline(app);
+  app.UpdateThumbButtons();
+  SubState(app) = kScriptPageWait;
+}
+
+// --- quick save, quick load, return ----------------------------------------------------------
+
+void BackToPage(CQuillon& app) {
+  app.RestartSceneEffect();
+  SetAutoDeadline(app);
+  SubState(app) = kScriptPageWait;
+}
+
+void QuickSaveNow(CQuillon& app) {
+  app.WaitForDrawThread();
+  CallService(app.services.playSystemVoice, kQuickSaveVoice);
+  app.QuickSave();
+  BackToPage(app);
+}
+
+// A loaded game enters the scenario again where it was saved.
+void ResumeLoadedGame(CQuillon& app) {
+  app.ClearGameStageStack();
+  app.ResumeScene();
+  app.ShowStatusBar(true);
+  ScriptInterpreterState& s = app.interpreter;
+  s.sceneEffectKind = app.game.flags[kFlagSceneEffect];
+  s.sceneEffectParam = app.game.flags[kFlagSceneEffectParam];
+  if (!app.IsEffectActive() && s.sceneEffectKind != 0) app.RestartSceneEffect();
+  app.SetViewportFromFlags();
+  app.ShowExtraMessageButton(app.game.flags[kFlagExtraButton] != 0);
+}
+
+void BackToTitle(CQuillon& app) {
+  app.SetGameStage(kStageTitle);
+  SubState(app) = kScriptEnter;
+}
+
+void QuickLoadNow(CQuillon& app) {
+  SubState(app) = kScriptPageWait;
+  const int32_t index = app.system.quickSaveIndex;
+  if (index < 0 || index > 7) return;
+  app.WaitForDrawThread();
+  app.ResetGameState();
+  app.InitNewGame();
+  if (!app.LoadGame(152 + index, nullptr)) {
+    app.ShowSystemErrorByKey("uiToTitleSinceSaveError");
+    BackToTitle(app);
+    return;
+  }
+  ResumeLoadedGame(app);
+  CallService(app.services.playSystemVoice, kQuickLoadVoice);
+  SubState(app) = kScriptSoundWait;
+}
+
+void ReturnNow(CQuillon& app) {
+  if (CScript* script = GetScript(app))
+    app.persistent.RaiseReadMark(script->GetGlobalSceneNo(), script->cursor);
+  app.WriteSystemData();
+  const uint32_t fileId = uint32_t(app.game.flags[kFlagReturnFile]);
+  const int32_t index = app.game.flags[kFlagReturnIndex] - 1;
+  app.ResetGameState();
+  app.InitNewGame();
+  if (!app.LoadReturnPoint(fileId, index)) {
+    app.ShowSystemError("リターン処理が失敗しましたのでタイトルに戻ります");
+    BackToTitle(app);
+    return;
+  }
+  ResumeLoadedGame(app);
+  SubState(app) = kScriptSoundWait;
+}
+
+// The answer of the question asked before a quick save, quick load or return.
+void Answered(CQuillon& app, int32_t yes) {
+  if (app.GetQueryResult() == 1) {
+    SubState(app) = yes;
+    return;
+  }
+  BackToPage(app);
+}
+
+}  // namespace
+
+bool CQuillon::IsTextInstant() {
+  return PageTextSpeed(*this) < 1;
+}
+
+bool CQuillon::IsLineSkippable() {
+  return messageWindow.alreadyRead || system.skipOption;
+}
+
+void CQuillon::ApplyMessageStyle() {
+  const int32_t style = game.flags[kFlagMessageStyle];
+  const uint32_t tint = kStyleTints[style >= 0 && style <= 3 ? style : 0];
+  messageWindow.tintRed = uint8_t(tint);
+  messageWindow.tintGreen = uint8_t(tint >> 8);
+  messageWindow.tintBlue = uint8_t(tint >> 16);
+  messageWindow.tintAmount = kStyleAlpha;
+}
+
+void CQuillon::RunMessageScreen() {
+  switch (SubState(*this)) {
+    case kScriptPage:
+      LayOutPage(*this);
+      return;
+    case kScriptPageVoice:
+      StartPageVoice(*this);
+      return;
+    case kScriptPageReveal:
+      RevealPage(*this);
+      return;
+    case kScriptPageWait:
+      WaitAtPageEnd(*this);
+      return;
+    case kScriptStatusFold:
+      StartStatusFold(*this);
+      return;
+    case kScriptStatusFolding:
+      StepStatusFold(*this);
+      return;
+    case kScriptHideWindow:
+      HideWindow(*this);
+      return;
+    case kScriptWindowHidden:
+      WaitWhileHidden(*this);
+      return;
+    case kScriptShowWindow:
+      ShowWindowAgain(*this);
+      return;
+    case kScriptBackFromScreen:
+      BackFromScreen(*this);
+      return;
+    case kScriptBackFromBacklog:
+      BackFromBacklog(*this);
+      return;
+    case kScriptBackFromBossKey:
+      BackFromBossKey(*this);
+      return;
+    case kScriptQuickSaveAsked:
+      Answered(*this, kScriptQuickSave);
+      return;
+    case kScriptQuickSave:
+      QuickSaveNow(*this);
+      return;
+    case kScriptQuickLoadAsked:
+      Answered(*this, kScriptQuickLoad);
+      return;
+    case kScriptQuickLoad:
+      QuickLoadNow(*this);
+      return;
+    case kScriptReturnAsked:
+      Answered(*this, kScriptReturn);
+      return;
+    case kScriptReturn:
+      ReturnNow(*this);
+      return;
+    default:
+      return;
+  }
+}
