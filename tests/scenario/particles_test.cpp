@@ -446,6 +446,20 @@ TEST_F(ParticleTest, TheEffectStopEndsBothAndEachStopClearsFlag48) {
   EXPECT_EQ(app->stars[0].nextFrame, waiting);
 }
 
+TEST_F(ParticleTest, AScreenEffectEndingByTimeStopsTheParticlesBesideIt) {
+  SeedRandom(13);
+  app->StartPetals(0);
+  app->StartStars(0);
+  app->StartEffect(kEffectShake, 10);
+  StepTo(1100);
+  app->UpdateEffect();  // past its end: the effect's own stop
+  EXPECT_FALSE(app->IsEffectActive());
+  EXPECT_EQ(app->starsActive, 0);
+  EXPECT_EQ(app->petalsActive, 0);
+  EXPECT_EQ(app->game.flags[kFlagSceneEffect], 0);
+  EXPECT_EQ(UsedSprites(0) + UsedSprites(1), 0);
+}
+
 TEST_F(ParticleTest, MissingPicturesShowNoBoxAndTheParticlesRunAllTheSame) {
   media.files.clear();
   SeedRandom(8);
