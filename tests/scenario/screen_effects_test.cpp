@@ -247,6 +247,33 @@ TEST_F(StarterTest, ANewEffectFreesTheOldOnesSpritesFirstAndLeavesRunningParticl
   EXPECT_EQ(stops, 0);
 }
 
+TEST_F(StarterTest, WithBothLayersFullEveryEffectStillRunsWithoutItsSprites) {
+  const std::function<void(CQuillon&)> starters[] = {
+      [](CQuillon& a) { a.StartScreenFlash(); },     [](CQuillon& a) { a.StartNegative(); },
+      [](CQuillon& a) { a.StartRadialBurst(); },     [](CQuillon& a) { a.StartLightBurst(); },
+      [](CQuillon& a) { a.StartZoomEcho(); },        [](CQuillon& a) { a.StartZoomFlash(); },
+      [](CQuillon& a) { a.StartZoomFlashToWhite(); }, [](CQuillon& a) { a.StartWave(1); },
+      [](CQuillon& a) { a.StartSpecialEffect(0, 1); }, [](CQuillon& a) { a.StartBullet(0); },
+      [](CQuillon& a) { a.StartSpotlight(1, 0, 640, 360); }};
+  for (int layer : {0, 1})
+    while (app->AllocSprite(layer, 0) != -1) {
+    }
+  int k = 0;
+  for (const auto& start : starters) {
+    SCOPED_TRACE(k++);
+    start(*app);
+    EXPECT_TRUE(app->IsEffectActive());
+    EXPECT_TRUE(EffectSprites().empty());
+    // Its steps skip the missing sprites.
+    app->tick = app->effect.startFrame + 5;
+    app->UpdateEffect();
+    app->tick = 1000;
+  }
+  FlatBackground(0xFF102030u);
+  ASSERT_TRUE(app->SnapshotFrame());
+  Compose();
+}
+
 // Rectangles of the five spotlight sprites at the start and at the end of their motion.
 std::vector<std::string> SpotRects(CQuillon& app) {
   std::vector<std::string> out;
