@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/util.h"
@@ -139,21 +140,29 @@ TEST_F(LogoChoice, PairsGoByTheSettingOrTheGeneratorAndOnlyWhenTheCountsAgree) {
 }
 
 // A voice that plays for a number of frames of the application's counter once started.
+// Each stop of a voice still playing is logged as "member@frame".
 class FrameVoice : public CDSBSObj {
  public:
-  FrameVoice(const CQuillon& app, uint32_t frames) : app_(app), frames_(frames) {}
+  FrameVoice(const CQuillon& app, uint32_t frames, std::string member,
+             std::vector<std::string>* cuts)
+      : app_(app), frames_(frames), member_(std::move(member)), cuts_(cuts) {}
   bool IsPlaying() override { return playing_ && app_.GetTick() < start_ + frames_; }
   bool Play() override {
     start_ = app_.GetTick();
     return playing_ = true;
   }
   bool PlayLoop() override { return Play(); }
-  void Stop() override { playing_ = false; }
+  void Stop() override {
+    if (IsPlaying()) cuts_->push_back(member_ + "@" + std::to_string(app_.GetTick()));
+    playing_ = false;
+  }
   bool SetVolume(int32_t) override { return true; }
 
  private:
   const CQuillon& app_;
   uint32_t frames_;
+  std::string member_;
+  std::vector<std::string>* cuts_;
   uint32_t start_ = 0;
   bool playing_ = false;
 };
@@ -176,7 +185,8 @@ class LogoMedia : public screentest::FolderMedia {
     holder.Release();
     played.push_back(std::string(archive) + "/" + member + "@" + std::to_string(app_.GetTick()));
     auto it = voiceFrames.find(member);
-    holder.wav = std::make_unique<FrameVoice>(app_, it == voiceFrames.end() ? 0 : it->second);
+    holder.wav = std::make_unique<FrameVoice>(app_, it == voiceFrames.end() ? 0 : it->second,
+                                              member, &cuts);
     holder.active = holder.wav.get();
     return true;
   }
@@ -184,6 +194,7 @@ class LogoMedia : public screentest::FolderMedia {
   std::map<std::string, uint32_t> voiceFrames;
   std::vector<std::string> surfaces;
   std::vector<std::string> played;
+  std::vector<std::string> cuts;
 
  private:
   const CQuillon& app_;
@@ -317,6 +328,9 @@ TEST_F(LogoStageTest, ClicksEndOnlyASkippableLogoAndOnlyFromItsVoiceOn) {
   Step();
   ASSERT_EQ(LogoSequence().index, 1u);
   EXPECT_EQ(logoMedia->played.back().substr(0, 18), "CV01.FPK/9101.ogg@");
+  // The next logo's voice cut the first one, which was still speaking.
+  EXPECT_EQ(logoMedia->cuts,
+            std::vector<std::string>{"9100.ogg@" + std::to_string(app->GetTick() - 1)});
   // The tap ends the second on its release.
   input = kInputTouch;
   Step(3);
