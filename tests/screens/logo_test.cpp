@@ -3,6 +3,7 @@
 // empty and the missing list; and the choice of each logo's picture and voice.
 #include "screens/logo.h"
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <map>
@@ -251,9 +252,16 @@ class LogoStageTest : public ScreenTest {
 TEST_F(LogoStageTest, TheFirstLogoFadesInFromWhiteAt20FramesAndSpeaksAt60) {
   Conf(Logo("red.bmp", 3000, "1,9100", false));
   logoMedia->voiceFrames["9100.ogg"] = 30;
+  std::fill(std::begin(app->layerFlags), std::end(app->layerFlags), uint8_t(1));
+  app->game.flags[23] = 1;  // the date bar on
   const uint32_t t0 = app->GetTick();
   Step();
   EXPECT_EQ(Sub(), kLogoRunning);
+  // Window, characters, cut-in and lower items off, upper items on, the background as it was;
+  // the date bar off.
+  const uint8_t layers[kLayerCount] = {0, 0, 0, 1, 0, 1};
+  EXPECT_TRUE(std::equal(std::begin(layers), std::end(layers), std::begin(app->layerFlags)));
+  EXPECT_EQ(app->game.flags[23], 0);
   EXPECT_EQ(Shown(), kWhite);
   RunTo(t0 + 19);
   EXPECT_EQ(Shown(), kWhite);

@@ -80,6 +80,21 @@ TEST_F(Ogg, StreamPlaysTheWholeDecodeThenStops) {
   EXPECT_FALSE(o.m_thread.joinable());
 }
 
+TEST_F(Ogg, AStreamPlaysFromTheMomentPlayReturnsHoweverLateItsThreadRuns) {
+  std::string f = make_ogg("now", 1.0, 44100, 2, 11);
+  COGG o;
+  ASSERT_TRUE(o.Load(&ds, f.c_str(), ""));
+  for (bool loop : {false, true}) {
+    ASSERT_TRUE(loop ? o.PlayLoop() : o.Play()) << loop;
+    // No wait for the thread: the buffer runs already, so the next mix plays it.
+    EXPECT_TRUE(o.m_buffer->playing()) << loop;
+    EXPECT_TRUE(o.IsPlaying()) << loop;
+    o.Stop();
+    EXPECT_FALSE(o.m_buffer->playing()) << loop;
+    EXPECT_FALSE(o.m_thread.joinable()) << loop;
+  }
+}
+
 TEST_F(Ogg, OddRatesPlayPastTwoAndAHalfSeconds) {
   init({.rate = 11025});
   std::string f = make_ogg("odd", 4.0, 11025, 1, 5);
