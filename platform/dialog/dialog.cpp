@@ -213,6 +213,9 @@ intptr_t dialog_box(void* instance, const DialogTemplate* tmpl, WindowHandle par
   }
   dialog_ended(dlg, &result);
   destroy_window(dlg);  // frees the dialog's data
+  // The owner is the active window again once its modal dialog is gone: its keyboard and mouse
+  // read only while it is in front.
+  if (parent && is_window(parent) && !get_active_window()) set_active_window(parent);
   return result;
 }
 

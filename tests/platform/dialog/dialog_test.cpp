@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/dialog/dialog_testing.h"
+#include "platform/window/window.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -138,6 +139,40 @@ TEST_F(DialogTest, ScriptedModalDialogEndsWithTheResultItsProcedureGives) {
     EXPECT_EQ(run.edit_text, c.text);
     g_run = nullptr;
   }
+}
+
+// A modal dialog takes the front for as long as it runs and gives it back to its owner, whose
+// input reads only while it is in front.
+TEST_F(DialogTest, TheOwnerIsInFrontAgainAfterItsModalDialog) {
+  plat::WindowClass wc;
+  wc.name = "test.owner";
+  wc.proc = [](plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::LParam lp) {
+    return plat::def_window_proc(w, m, wp, lp);
+  };
+  plat::register_class(wc);
+  plat::CreateStruct cs;
+  cs.class_name = "test.owner";
+  cs.style = plat::WS_OVERLAPPED | plat::WS_CAPTION;
+  cs.cx = 320;
+  cs.cy = 200;
+  plat::WindowHandle owner = plat::create_window(cs);
+  ASSERT_NE(owner, nullptr);
+  plat::show_window(owner, plat::SW_SHOW);
+  ASSERT_TRUE(plat::set_foreground_window(owner));
+  DialogRun run;
+  g_run = &run;
+  plat::DialogTemplate t = name_dialog();
+  plat::headless_queue_dialog_actions(
+      {{plat::DialogAction::set_text, 10, u"Mika"}, {plat::DialogAction::enter, 0, {}}});
+  EXPECT_EQ(plat::dialog_box(nullptr, &t, owner, test_proc, 0), plat::IDOK);
+  g_run = nullptr;
+  EXPECT_EQ(plat::get_foreground_window(), owner);
+  EXPECT_EQ(plat::get_active_window(), owner);
+  plat::destroy_window(owner);
+  plat::Message m;
+  while (plat::peek_message(&m, true)) {
+  }
+  plat::unregister_class("test.owner");
 }
 
 TEST_F(DialogTest, ModelessDialogKeepsItsControlsById) {
