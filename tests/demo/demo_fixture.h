@@ -52,11 +52,15 @@ class DemoGame : public ::testing::Test {
   ::testing::AssertionResult ToPage(int frames = 200) {
     return game->run_until([&] { return At(kScriptPage); }, frames);
   }
-  // The page is done. The message screen does this at the player's click; until it is part of
-  // the game the test sends the interpreter back to its batches the same way.
+  // The player reads the page to its end and turns it with the page key (pressed for one
+  // frame, so that the next page is not missed).
   void TurnPage() {
     ASSERT_TRUE(At(kScriptPage)) << game->dump();
-    app->game.subState[kStageScript] = kScriptBatch;
+    ASSERT_TRUE(game->run_until([&] { return At(kScriptPageWait); }, 600));
+    game->key_down("mespg");
+    game->step();
+    game->key_up("mespg");
+    ASSERT_FALSE(At(kScriptPageWait)) << Page() << "\n" << game->dump();
   }
   // The text of the page shown, as the scenario holds it.
   std::string Page() const {

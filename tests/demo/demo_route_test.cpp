@@ -200,9 +200,9 @@ TEST_F(DemoRoute, ANewGameRunsThroughTheSceneTableToTheRouteEnd) {
   EXPECT_EQ(app->game.bgmId, -1);
   EXPECT_TRUE(game->boxes().empty()) << game->dump();
 
-  // What the play leaves in the system data: the read marks of the parts ended by the scene
-  // table (not of the street, left by its jump), of the choice's question laid out as its page,
-  // the pictures shown and the player's name.
+  // What the play leaves in the system data: the read marks, raised by each page shown and by
+  // each part's end (the street, left by its jump, has the mark of its last page, the choice
+  // that of its question), the pictures shown and the player's name.
   const std::string file = box.save_files()["system.dat"];
   SystemData system;
   PersistentValues values;
@@ -214,7 +214,7 @@ TEST_F(DemoRoute, ANewGameRunsThroughTheSceneTableToTheRouteEnd) {
   const struct {
     int scene;  // global scene number: act A from 0 in the order of its records, act W 1300
     int32_t mark;
-  } kMarks[] = {{0, 19}, {1, 1}, {2, 3}, {3, 0}, {4, 0}, {5, 2}, {6, 0}, {7, 0}, {8, 7},
+  } kMarks[] = {{0, 19}, {1, 1}, {2, 3}, {3, 0}, {4, 21}, {5, 2}, {6, 0}, {7, 0}, {8, 7},
                 {9, 6},  {10, kFestivalCommands}, {1300, 9}};
   for (const auto& m : kMarks) EXPECT_EQ(values.readMarks[size_t(m.scene)], m.mark) << m.scene;
   for (int32_t id : {kShop, kStreet, kHill, kYukiSmile, kSoraSmile, kSoraCoat, kLanternGlow,

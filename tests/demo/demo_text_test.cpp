@@ -40,6 +40,7 @@ TEST_F(DemoText, EveryPageOfEveryLanguageDrawsInsideTheWindow) {
   std::strcpy(app->system.playerName, "ミカエラ");
   ASSERT_NO_FATAL_FAILURE(StartNewGame());
   ASSERT_TRUE(ToPage());  // the message screen is entered and its window shown
+  app->system.textSpeed = app->system.novelTextSpeed = 0;  // every page whole at once
   const struct {
     int act, scene, part;
   } kParts[] = {{0, 0, 0}, {0, 0, 1}, {0, 0, 2}, {0, 0, 3}, {0, 1, 0}, {0, 1, 1}, {0, 1, 2},
@@ -53,9 +54,10 @@ TEST_F(DemoText, EveryPageOfEveryLanguageDrawsInsideTheWindow) {
       ASSERT_TRUE(script->Load(p.act, p.scene, p.part));
       while (const ScriptCommand* c = script->NextCommand()) {
         if (c->opcode != kShowMessage) continue;
-        app->ExecTextCommand(c);
-        app->messageWindow.revealed = app->messageWindow.charCount;  // the whole page at once
-        game->step(2);
+        // The message screen lays the page out as if the script had just shown it.
+        app->game.subState[kStageScript] = kScriptPage;
+        ASSERT_TRUE(game->run_until([&] { return At(kScriptPageWait); }, 10));
+        game->step();
         int all = 0, margin = 0;
         Ink(&all, &margin);
         const std::string text = Utf8(script->GetText(uint32_t(c->argument)));
