@@ -181,6 +181,10 @@ TEST_F(DemoRoute, ANewGameRunsThroughTheSceneTableToTheRouteEnd) {
   EXPECT_EQ(app->game.cgId, kCgBlack);
   EXPECT_TRUE(testenv::probe(game->last_frame(), kBandX, kBandY, 0xFF000000));
   EXPECT_EQ(UsedSlots(), 0);
+  // The hill's music fades out towards silence, still sounding on the way.
+  EXPECT_TRUE(app->bgmFade.active);
+  EXPECT_EQ(app->bgmFade.nextBgm, -1);
+  EXPECT_TRUE(app->bgm.IsPlaying());
 
   // --- the festival's transitions and effects (their own test looks at them closely), its
   // three pages, and the route's end: the game starts over at stage 1.
