@@ -617,6 +617,61 @@ TEST_F(MessageScreenTest, AQuickLoadResumesTheSavedPageOrGoesBackToTheTitle) {
   EXPECT_EQ(Sub(), kScriptEnter);
 }
 
+TEST_F(MessageScreenTest, EachQuestionsYesLeadsOnAndAnythingElseBackToThePage) {
+  struct Case {
+    int32_t asked, yes;
+  } cases[] = {{kScriptQuickSaveAsked, kScriptQuickSave},
+               {kScriptQuickLoadAsked, kScriptQuickLoad},
+               {kScriptReturnAsked, kScriptReturn}};
+  for (const Case& c : cases) {
+    for (int32_t answer : {1, 0, -1}) {
+      SCOPED_TRACE(c.asked);
+      SCOPED_TRACE(answer);
+      ASSERT_NO_FATAL_FAILURE(FirstPage());
+      app->query.result = answer;
+      app->game.subState[kStageScript] = c.asked;
+      Step();
+      EXPECT_EQ(Sub(), answer == 1 ? c.yes : kScriptPageWait);
+      if (answer != 1) {
+        EXPECT_EQ(app->messageScreen.autoDeadline, app->tick - 1 + 10);
+      }
+    }
+  }
+}
+
+TEST_F(MessageScreenTest, TheReturnLoadsTheLastReturnPointOrGoesBackToTheTitle) {
+  ASSERT_NO_FATAL_FAILURE(FirstPage(false));
+  app->game.flags[kFlagReturnFile] = 7;
+  app->game.flags[kFlagReturnIndex] = 0;
+  app->game.flags[500] = 42;
+  ASSERT_TRUE(app->SaveReturnPoint());
+  app->AdvanceReturnPoint();
+  app->game.flags[500] = 0;
+  app->persistent.readMarks[0] = 0;
+  const int32_t cursor = script->cursor;
+  voices.clear();
+  app->game.subState[kStageScript] = kScriptReturn;
+  Step();
+  EXPECT_EQ(Sub(), kScriptSoundWait);
+  EXPECT_EQ(app->game.stage, kStageScript);
+  EXPECT_EQ(app->game.stageStack, (std::vector<int32_t>{kStageStart}));
+  EXPECT_EQ(app->game.flags[500], 42);
+  // The part's read mark as at the end of a part, written before the game was replaced.
+  EXPECT_EQ(app->persistent.readMarks[0], cursor);
+  EXPECT_TRUE(voices.empty());
+  EXPECT_TRUE(BoxTexts().empty());
+
+  // No record under the index before flag 32.
+  ASSERT_TRUE(StepTo(kScriptPageWait));
+  app->game.flags[kFlagReturnIndex] = 5;
+  app->game.subState[kStageScript] = kScriptReturn;
+  Step();
+  ASSERT_FALSE(BoxTexts().empty());
+  EXPECT_EQ(BoxTexts().back(), "リターン処理が失敗しましたのでタイトルに戻ります");
+  EXPECT_EQ(app->game.stage, kStageTitle);
+  EXPECT_EQ(Sub(), kScriptEnter);
+}
+
 TEST_F(MessageScreenTest, NoQuickLoadWithoutAQuickSave) {
   for (int32_t index : {-1, 8}) {
     SCOPED_TRACE(index);
