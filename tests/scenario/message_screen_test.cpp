@@ -11,6 +11,8 @@
 #include "app/main_wnd.h"
 #include "app/save_load_mode.h"
 #include "app/script_flags.h"
+#include "platform/input/input.h"
+#include "platform/input/input_testing.h"
 #include "tests/scenario/interpreter_fixture.h"
 
 namespace interptest {
@@ -670,6 +672,62 @@ TEST_F(MessageScreenTest, TheReturnLoadsTheLastReturnPointOrGoesBackToTheTitle) 
   EXPECT_EQ(BoxTexts().back(), "リターン処理が失敗しましたのでタイトルに戻ります");
   EXPECT_EQ(app->game.stage, kStageTitle);
   EXPECT_EQ(Sub(), kScriptEnter);
+}
+
+TEST_F(MessageScreenTest, SwipesStandForActionsAndAreTakenOnce) {
+  // Touches of the headless window reach the gestures through the application's touch input.
+  ASSERT_EQ(app->touch.init(), 0);
+  app->touch.SetWindow(window);
+  ASSERT_TRUE(app->touch.RegisterWindow());
+  plat::set_touch_batch_handler([this](plat::WindowHandle, const plat::TouchInput* in, int n) {
+    for (int i = 0; i < n; ++i) app->touch.UpdatePoint(&in[i]);
+  });
+  struct Unhook {
+    CQuillon* app;
+    ~Unhook() {
+      plat::set_touch_batch_handler(nullptr);
+      app->gestures.ClearSource();
+    }
+  } unhook{app.get()};
+  ASSERT_EQ(app->gestures.SetSource(&app->touch), 0);
+  const auto poll = app->services.pollInput;
+  app->services.pollInput = [this, poll] {
+    poll();
+    app->gestures.Update();
+  };
+  struct Case {
+    const char* what;
+    int x0, y0, x1, y1;
+    int32_t sub;
+    uint8_t autoMode, skipMode;
+  } cases[] = {
+      {"left: auto", 640, 300, 340, 300, kScriptBatch, 1, 0},
+      {"right: skip", 340, 300, 640, 300, kScriptBatch, 0, 1},
+      {"up: backlog", 640, 500, 640, 200, kScriptBackFromBacklog, 0, 0},
+      {"down: hide", 640, 200, 640, 500, kScriptHideWindow, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(FirstPage());
+    // The backlog opens only over a page before this one.
+    Release(kInputLeft);
+    ASSERT_TRUE(StepTo(kScriptPageWait));
+    plat::headless_touch(plat::TouchKind::down, 1, c.x0, c.y0);
+    Step();
+    EXPECT_EQ(Sub(), kScriptPageWait);
+    plat::headless_touch(plat::TouchKind::move, 1, c.x1, c.y1);
+    Step();
+    EXPECT_EQ(Sub(), c.sub);
+    EXPECT_EQ(app->autoMode, c.autoMode);
+    EXPECT_EQ(app->skipMode, c.skipMode);
+    // The swipe's recogniser starts again once the page has taken it.
+    EXPECT_FALSE(app->gestures.GetRecognizer(GestureManager::kSlotPan)->IsRecognized());
+    plat::headless_touch(plat::TouchKind::up, 1, c.x1, c.y1);
+    Step();
+    app->game.stageStack = {1, kOpeningStage};
+    app->game.stage = kStageScript;
+    app->autoMode = app->skipMode = 0;
+  }
 }
 
 TEST_F(MessageScreenTest, NoQuickLoadWithoutAQuickSave) {
