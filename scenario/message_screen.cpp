@@ -171,14 +171,15 @@ void RevealPage(CQuillon& app) {
   if (ClickHeld(app)) EndModesByClick(app);
   if (app.IsInputReleased(kInputRight) || app.IsInputHeld(kInputCancel)) EndModes(app);
   if (!m.pageComplete) {
-    // Counted from the page start the draw thread has seen, so the characters never run ahead
-    // of a page it has not drawn yet. A speed below 1 shows the page whole (IsTextInstant).
-    const uint32_t start = app.drawCopy.messageWindow.pageStartTick;
+    // Nothing shows while the page the draw thread last copied starts after this frame. A
+    // speed below 1 shows the page whole (IsTextInstant).
+    const bool drawnAhead = app.drawCopy.messageWindow.pageStartTick > app.tick;
     const int32_t speed = PageTextSpeed(app);
     if (speed < 1) {
       m.pageComplete = 1;
     } else {
-      m.revealed = int32_t(start > app.tick ? 0 : (app.tick - start) / uint32_t(speed));
+      m.revealed =
+          drawnAhead ? 0 : int32_t((app.tick - m.pageStartTick) / uint32_t(speed));
       if (m.revealed >= m.charCount) m.pageComplete = 1;
     }
     if (!m.pageComplete) return;

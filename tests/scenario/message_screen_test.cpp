@@ -124,6 +124,22 @@ TEST_F(MessageScreenTest, CharactersAppearByTheTextSpeedFromThePageStartTheDrawS
   }
 }
 
+TEST_F(MessageScreenTest, NothingIsRevealedWhileTheDrawSidesPageStartLiesAhead) {
+  Build("act A\npart 0 0 plain -> end\n  ShowMessage \",abcdefghij\"\n  Wait 1000\n");
+  app->system.textSpeed = 2;
+  app->game.subState[kStageScript] = kScriptEnter;
+  ASSERT_TRUE(StepTo(kScriptPageReveal));
+  Step(4);
+  ASSERT_GT(app->messageWindow.revealed, 0);
+  // The handler runs before the frame's snapshot replaces the copy.
+  app->drawCopy.messageWindow.pageStartTick = app->tick + 1;
+  Step();
+  EXPECT_EQ(app->messageWindow.revealed, 0);
+  EXPECT_EQ(Sub(), kScriptPageReveal);
+  Step();
+  EXPECT_GT(app->messageWindow.revealed, 0);
+}
+
 TEST_F(MessageScreenTest, APageOfSpeedBelowOneIsWholeAtOnceWithoutADivision) {
   // Speeds from "system.dat" are outside input: 0 is instant, and so is anything below 1.
   for (int32_t speed : {0, -1, -30, INT_MIN}) {
