@@ -47,6 +47,11 @@ struct GameServices {
   // its end.
   std::function<bool()> stepCutInAnimation;
   std::function<void()> stopCutInAnimation;
+  // Its start with two picture numbers: false when nothing starts.
+  std::function<bool(int32_t first, int32_t second)> startCutInAnimation;
+  // The date-change interlude from the current date to the new one (both MMDD), which the
+  // caller then pushes as stage 15.
+  std::function<void(int32_t newMonthDay, int32_t currentMonthDay)> setDateChange;
   // The draw thread's collaborators: the novel-mode page (count -1: all) and the picture of a
   // picture-character keyword (null: none).
   std::function<void(int32_t count)> drawNovelText;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/quillon.h"
+#include "scenario/extended_commands.h"
 #include "scenario/screen_effects.h"
 #include "scenario/script.h"
 #include "scenario/transitions.h"
@@ -175,7 +176,7 @@ constexpr ScriptCommandRow kRows[kScriptOpcodeCount] = {
     // 19 ChangeBackground
     &ChangeBackgroundCommand,
     // 20 Extended
-    nullptr,
+    &ExtendedCommand,
     // 21 CutToWhite
     &CutToWhiteCommand,
     // 22 CutToBlack
