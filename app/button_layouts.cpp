@@ -394,7 +394,14 @@ void CQuillon::SetSaveLoadButtons(bool saveMode, int32_t tab) {
     const int left = 514 + 37 * i;
     AddEntry(*this, Entry{id, {left, 26, left + 37, 63}}, kScreenChips, Looks::kHoverAbove);
   }
-  AddEntry(*this, Entry{5, kTopTab1}, kScreenChips, Looks::kHoverBelow, saveMode ? 0 : 1);
+  // Opened from the title the screen only loads: there is no mode to switch to.
+  if (saveMode || !SaveLoadScreen::fromTitle)
+    AddEntry(*this, Entry{5, kTopTab1}, kScreenChips, Looks::kHoverBelow, saveMode ? 0 : 1);
+}
+
+void CQuillon::AddSaveOperationButton(int32_t id) {
+  for (const Entry& e : kSaveLoadFunctions)
+    if (e.id == id && (id == 9 || id == 10 || id == 11)) AddEntry(*this, e, kScreenChips, Looks::kHoverBelow);
 }
 
 void CQuillon::ResetSaveRowButtons(int32_t row) {

@@ -30,6 +30,7 @@
 #include "app/resource_table.h"
 #include "app/save_data.h"
 #include "app/save_folder.h"
+#include "app/save_load_mode.h"
 #include "app/share.h"
 #include "app/scene_state.h"
 #include "app/script_data.h"
@@ -263,6 +264,8 @@ class CQuillon : public CApp {
   void SetSaveLoadButtons(bool saveMode, int32_t tab);
   void ResetSaveRowButtons(int32_t row);
   void AddSaveRowButton(int32_t row, int32_t templ);
+  // The copy (9), move (10) or delete (11) button of "SAVELOAD" again; other ids add nothing.
+  void AddSaveOperationButton(int32_t id);
   // The gallery and replay contexts are pushed by their screens.
   void SetCGModeButtons(int32_t page);
   void SetReminiscenceButtons(int32_t page);
@@ -787,6 +790,23 @@ class CQuillon : public CApp {
   bool AutoSave();
   // The two mode bytes of the save and load screen (SaveLoadScreen).
   void SetSaveLoadMode(uint8_t save, uint8_t fromTitle);
+
+  // --- the save slots' operations (screens/save_slots.cpp) and the save and load screen, stage
+  // 17 (screens/save_load.cpp)
+  // One frame of the screen: its set-up, the page build, the running page, the operations'
+  // answers and the ways out.
+  void RunSaveLoadStage();
+  // Reads "hint.txt" of "data.fpk" into the hint table; false, the table as it was, when the
+  // member cannot be read.
+  bool LoadSaveLoadHints();
+  // The two hint lines of button id (-1: none shown; ids outside 0..56 count as 0).
+  void ShowSaveLoadHint(int32_t id);
+  // Row button 33 + row or protect button 45 + row of the shown page was clicked.
+  void ClickSaveRow(int32_t row);
+  void ClickSaveProtect(int32_t row);
+  // Sub-states 300..410: the operations' answers and effects.
+  void RunSaveLoadAnswer();
+  SaveLoadScreenState saveLoad;
 
   // --- scenario engine: the player name (scenario/name_entry_dlg.cpp)
   // Asks for the name in the modal name dialog over the main window; the default name kept

@@ -6,6 +6,7 @@
 #include "scenario/scenario_services.h"
 #include "screens/logo.h"
 #include "screens/query.h"
+#include "screens/save_load.h"
 #include "screens/title.h"
 
 void AttachGameParts(CQuillon& app) {
@@ -15,4 +16,5 @@ void AttachGameParts(CQuillon& app) {
   AttachTitleScreen(app);
   AttachBacklogScreen(app);
   AttachLogoScreen(app);
+  AttachSaveLoadScreen(app);
 }

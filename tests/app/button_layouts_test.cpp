@@ -273,6 +273,7 @@ TEST_F(LayoutTest, Choices) {
 }
 
 TEST_F(LayoutTest, SaveAndLoad) {
+  SaveLoadScreen::fromTitle = 0;
   Ids functions{1, 3, 2, 4, 9, 10, 11};
   for (bool saveMode : {true, false}) {
     for (int32_t tab : {0, 19}) {
@@ -295,6 +296,21 @@ TEST_F(LayoutTest, SaveAndLoad) {
       EXPECT_EQ(saveMode ? 210 : 312, look);
     }
   }
+  // From the title the load screen has no switch to saving.
+  SaveLoadScreen::fromTitle = 1;
+  for (bool saveMode : {false, true}) {
+    app = std::make_unique<CQuillon>();
+    app->SetSaveLoadButtons(saveMode, 3);
+    EXPECT_EQ(saveMode, app->buttons.Find(5)->id == 5) << saveMode;
+  }
+  SaveLoadScreen::fromTitle = 0;
+  app = std::make_unique<CQuillon>();
+  app->SetSaveLoadButtons(true, 0);
+  app->buttons.Remove(10);
+  app->AddSaveOperationButton(10);
+  app->AddSaveOperationButton(5);  // not an operation: nothing added
+  EXPECT_EQ(10, TopIds().back());
+  EXPECT_EQ(964, app->buttons.Find(10)->hit.left);
   for (int32_t row : {0, 7}) {
     app->ResetSaveRowButtons(row);
     app->AddSaveRowButton(row, 1);

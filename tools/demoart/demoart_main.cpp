@@ -16,6 +16,7 @@
 #include "tools/demoart/logos.h"
 #include "tools/demoart/masks.h"
 #include "tools/demoart/particle_art.h"
+#include "tools/demoart/save_load_art.h"
 #include "tools/demoart/title_art.h"
 
 namespace {
@@ -39,7 +40,8 @@ constexpr const char* kUsage =
     "    rad2.png ray.png wav*.png speffect00*.png ...      screen-effect pictures\n"
     "    title.bmp titlechip.png beta.png                   title picture and sheets\n"
     "    9001.ogg 9022.ogg 9025.ogg                         the title's system voices\n"
-    "    tone1.ogg tone2.ogg tone3.ogg                      sound-test tones\n";
+    "    tone1.ogg tone2.ogg tone3.ogg                      sound-test tones\n"
+    "    SLBase.png SLChip.png                              save and load screen sheets\n";
 
 struct Picture {
   int width, height;
@@ -431,6 +433,7 @@ int main(int argc, char** argv) {
   ok = SavePicture(dir + "star.png", Symbol(true)) && ok;
   ok = SaveParticleArt(dir) && ok;
   ok = SaveTitleArt(dir) && ok;
+  ok = SaveSaveLoadArt(dir) && ok;
   ok = demoart::SaveLogoMedia(dir) && ok;
   const char* const cursors[] = {"normal.cur", "push.cur", "cross.cur"};
   for (int i = 0; i < 3; ++i) ok = SaveCursor(dir + cursors[i], Pointer(i)) && ok;

@@ -1,0 +1,531 @@
+// The save and load screen, game stage 17, step by step: entering with its pictures and buttons,
+// building a page from the save file, the running page (hints, keys, the hovered slot's saved
+// screen, the play time), and leaving for the stage below, the configuration or the title.
+#include "screens/save_load.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/quillon.h"
+#include "platform/time/time.h"
+#include "screens/save_slots.h"
+
+namespace {
+
+constexpr uint32_t kInputHideKey = 0x100000;
+constexpr int32_t kStageBoss = 19;
+constexpr int32_t kCloseSound = 1, kClickSound = 0;
+constexpr int32_t kTextFont = 1;
+
+// Button ids.
+constexpr int32_t kClose = 1, kQuit = 2, kToTitle = 3, kConfig = 4, kSwitchMode = 5,
+                  kCopyButton = 9, kMoveButton = 10, kDeleteButton = 11, kFirstTab = 13,
+                  kLastTab = 32, kLastRowButton = 40, kLastProtectButton = 52, kLastHintId = 56;
+
+constexpr int32_t kFocusCount = 16;
+constexpr int32_t kFocusX[kFocusCount] = {820, 820, 820, 820, 820, 820, 820, 820,
+                                          937, 997, 1057, 1117, 1177, 1237, 290, 426};
+constexpr int32_t kFocusY[kFocusCount] = {100, 167, 234, 301, 368, 435, 502, 569,
+                                          688, 688, 688, 688, 688, 688, 50, 50};
+
+constexpr const char* kHintKeys[kLastHintId + 1] = {
+    "", "slExit", "slGameEnd", "slTitle", "slOption", "slModeChange", "cfgChangeTxt",
+    "cfgChangeSnd", "cfgShortCut", "slCopy", "slMove", "slDelete", "slTotalTime",
+    "slPage", "slPage", "slPage", "slPage", "slPage", "slPage", "slPage", "slPage", "slPage",
+    "slPage", "slPage", "slPage", "slPage", "slPage", "slPage", "slPage", "slPage",
+    "slPageAuto", "slPageAuto", "slPageQuick",
+    "slSaveSlot", "slSaveSlot", "slSaveSlot", "slSaveSlot", "slSaveSlot", "slSaveSlot",
+    "slSaveSlot", "slSaveSlot", "slSaveSlot", "slSaveSlot", "slSaveSlot", "slSaveSlot",
+    "slProtect", "slProtect", "slProtect", "slProtect", "slProtect", "slProtect",
+    "slProtect", "slProtect", "slProtect", "slProtect", "slProtect", "slProtect"};
+
+// Where the play-time digits stand: hours tens and ones, minutes, seconds.
+constexpr int32_t kTimeX[6] = {202, 217, 270, 285, 321, 336};
+constexpr int32_t kTimeY = 666;
+
+int32_t& SubState(CQuillon& app) { return app.game.subState[kStageSaveLoad]; }
+
+int32_t RowTop(int32_t row) { return 98 + 67 * row; }
+
+// A sprite of the screen's table showing a chip of the sheet; -1 when the layer is full.
+int32_t AddChip(CQuillon& app, int32_t layer, int32_t slot, int32_t x, int32_t y,
+                const plat::Rect* source) {
+  SaveLoadScreenState& sl = app.saveLoad;
+  if (sl.spriteCount >= SaveLoadScreenState::kMaxSprites) return -1;
+  const int32_t index = app.AllocSprite(layer, 0);
+  if (index == -1) return -1;
+  sl.sprite[sl.spriteCount] = index;
+  sl.layer[sl.spriteCount] = layer;
+  ++sl.spriteCount;
+  app.SetImageSprite(layer, index, slot, x, y, source);
+  return index;
+}
+
+void BlackText(CQuillon& app, int32_t layer, int32_t index, int32_t x, int32_t y,
+               const char* utf8) {
+  char16_t* wide = MultiByteToWide(utf8, kCodePageUtf8);
+  app.SetTextSprite(layer, index, kTextFont, x, y, wide ? wide : u"");
+  std::free(wide);
+  Sprite* s = app.GetSprite(layer, index);
+  s->red = s->green = s->blue = 0;
+}
+
+int32_t TableText(CQuillon& app, int32_t x, int32_t y, const char* utf8) {
+  SaveLoadScreenState& sl = app.saveLoad;
+  if (sl.spriteCount >= SaveLoadScreenState::kMaxSprites) return -1;
+  const int32_t index = app.AllocSprite(0, 0);
+  if (index == -1) return -1;
+  sl.sprite[sl.spriteCount] = index;
+  sl.layer[sl.spriteCount] = 0;
+  ++sl.spriteCount;
+  BlackText(app, 0, index, x, y, utf8);
+  return index;
+}
+
+uint32_t TotalPlaySeconds(const CQuillon& app) {
+  const int32_t run = int32_t(plat::tick_count_ms() - app.startTime);
+  return app.system.playTime + uint32_t(run < 0 ? 0 : run / 1000);
+}
+
+// The six digit values of a shown play time; the first is the hours' tens.
+void TimeDigits(const PlayTimeDigits& t, int32_t out[6]) {
+  out[0] = t.hours / 10;
+  out[1] = t.hours % 10;
+  out[2] = t.minutes / 10;
+  out[3] = t.minutes % 10;
+  out[4] = t.seconds / 10;
+  out[5] = t.seconds % 10;
+}
+
+void BuildPlayTime(CQuillon& app) {
+  SaveLoadScreenState& sl = app.saveLoad;
+  const uint32_t total = TotalPlaySeconds(app);
+  const PlayTimeDigits t = ShownPlayTime(total);
+  int32_t digits[6];
+  TimeDigits(t, digits);
+  for (int i = 0; i < 6; ++i) {
+    sl.timeSprite[i] = -1;
+    if (i == 0 && digits[0] == 0) continue;
+    const plat::Rect r = PlayTimeDigitRect(digits[i]);
+    sl.timeSprite[i] = AddChip(app, 0, kSaveLoadChipSlot, kTimeX[i], kTimeY, &r);
+  }
+  sl.shownSeconds = int32_t(total);
+  sl.shownHour = t.hours;
+  sl.shownMinute = t.minutes;
+  sl.shownSecond = t.seconds;
+}
+
+// Only the digits whose value changed get their new chip; a tens digit of the hours that was
+// not built waits for the next page build.
+void UpdatePlayTime(CQuillon& app) {
+  SaveLoadScreenState& sl = app.saveLoad;
+  const uint32_t total = TotalPlaySeconds(app);
+  if (int32_t(total) == sl.shownSeconds) return;
+  const PlayTimeDigits t = ShownPlayTime(total);
+  int32_t before[6], now[6];
+  TimeDigits({sl.shownHour, sl.shownMinute, sl.shownSecond}, before);
+  TimeDigits(t, now);
+  for (int i = 0; i < 6; ++i) {
+    if (before[i] == now[i] || sl.timeSprite[i] == -1) continue;
+    Sprite* s = app.GetSprite(0, sl.timeSprite[i]);
+    if (s) s->source = PlayTimeDigitRect(now[i]);
+  }
+  sl.shownSeconds = int32_t(total);
+  sl.shownHour = t.hours;
+  sl.shownMinute = t.minutes;
+  sl.shownSecond = t.seconds;
+}
+
+void AddDateDigits(CQuillon& app, int32_t y, const int32_t* xs, int count, int32_t value) {
+  for (int i = count - 1; i >= 0; --i) {
+    const plat::Rect r = SaveDateDigitRect(value % 10);
+    value /= 10;
+    AddChip(app, 0, kSaveLoadChipSlot, xs[i], y, &r);
+  }
+}
+
+void BuildPage(CQuillon& app) {
+  SaveLoadScreenState& sl = app.saveLoad;
+  const int32_t p = sl.page;
+  app.WaitForDrawThread();
+  app.ReadSaveSlots();
+  FreeSaveLoadSprites(app);
+
+  // The saved screen lies beneath everything; it stays without a picture until the pointer
+  // moves to another row.
+  sl.thumbnailSprite = AddChip(app, 0, -1, 0, 0, nullptr);
+  if (sl.thumbnailSprite != -1) app.GetSprite(0, sl.thumbnailSprite)->image = -1;
+  AddChip(app, 0, kSaveLoadBaseSlot, 0, 0, nullptr);
+  const plat::Rect label = SaveLoadScreen::saveMode ? plat::Rect{445, 0, 578, 40}
+                                                    : plat::Rect{445, 40, 578, 80};
+  AddChip(app, 0, kSaveLoadChipSlot, 26, 22, &label);
+  const plat::Rect tab{36 * p, 288, 36 * p + 36, 325};
+  AddChip(app, 0, kSaveLoadChipSlot, 514 + 37 * p, 26, &tab);
+
+  const SaveSlotInfo* rows = &app.saveSlots[SaveSlotOf(p, 0)];
+  for (int r = 0; r < kSaveRowsPerPage; ++r) {
+    sl.rowUsed[r] = rows[r].used;
+    sl.rowProtected[r] = rows[r].protect;
+  }
+  const plat::Rect plate{0, 0, 445, 56};
+  for (int r = 0; r < kSaveRowsPerPage; ++r)
+    if (sl.rowUsed[r]) AddChip(app, 0, kSaveLoadChipSlot, 809, RowTop(r), &plate);
+  for (int r = 0; r < kSaveRowsPerPage; ++r) {
+    if (!sl.rowUsed[r]) continue;
+    const size_t n = strnlen(rows[r].caption, sizeof rows[r].caption);
+    TableText(app, 948, RowTop(r) + 11, std::string(rows[r].caption, n).c_str());
+  }
+  for (int r = 0; r < kSaveRowsPerPage; ++r) {
+    if (!sl.rowUsed[r]) continue;
+    const SaveTime& t = rows[r].saveTime;
+    const int32_t y = RowTop(r) + 29;
+    static constexpr int32_t kYear[4] = {1085, 1096, 1107, 1118};
+    static constexpr int32_t kMonth[2] = {1138, 1149}, kDay[2] = {1167, 1178},
+                             kHour[2] = {1194, 1205}, kMinute[2] = {1221, 1232};
+    AddDateDigits(app, y, kYear, 4, t.year % 10000);
+    AddDateDigits(app, y, kMonth, 2, t.month % 100);
+    AddDateDigits(app, y, kDay, 2, t.day % 100);
+    AddDateDigits(app, y, kHour, 2, t.hour % 100);
+    AddDateDigits(app, y, kMinute, 2, t.minute % 100);
+  }
+  for (int r = 0; r < kSaveRowsPerPage; ++r) {
+    plat::Rect mark;
+    if (sl.rowUsed[r] && RouteMarkRect(rows[r].flag50, &mark))
+      AddChip(app, 0, kSaveLoadChipSlot, 817, RowTop(r) + 8, &mark);
+  }
+  for (int r = 0; r < kSaveRowsPerPage; ++r) {
+    if (!sl.rowUsed[r] || SaveSlotOf(p, r) != app.system.lastSavedSlot) continue;
+    const plat::Rect latest{445, 127, 487, 143};
+    AddChip(app, 0, kSaveLoadChipSlot, 827, RowTop(r) - 9, &latest);
+  }
+  const bool choosingTarget = (sl.operation == kSaveLoadCopy || sl.operation == kSaveLoadMove) &&
+                              sl.step == 1;
+  if (choosingTarget && sl.sourcePage == p) {
+    const plat::Rect source = sl.operation == kSaveLoadCopy ? plat::Rect{0, 224, 445, 280}
+                                                            : plat::Rect{0, 166, 445, 222};
+    AddChip(app, 0, kSaveLoadChipSlot, 809, RowTop(sl.sourceRow), &source);
+  }
+  BuildPlayTime(app);
+  if (sl.operation >= kSaveLoadCopy && sl.operation <= kSaveLoadDelete) {
+    const int32_t k = sl.operation - 1;
+    const plat::Rect op{791 + 47 * k, 144, 838 + 47 * k, 192};
+    AddChip(app, 1, kSaveLoadChipSlot, 904 + 60 * k, 656, &op);
+  }
+
+  for (int r = 0; r < kSaveRowsPerPage; ++r) {
+    const bool sourceRow = choosingTarget && sl.sourcePage == p && sl.sourceRow == r;
+    const SaveRowButtons b =
+        SaveRowButtonsFor(sl.operation, sl.step, SaveLoadScreen::saveMode != 0, p,
+                          sl.rowUsed[r] != 0, sl.rowProtected[r] != 0, sourceRow);
+    app.ResetSaveRowButtons(r);
+    if (!b.row) app.buttons.Remove(kFirstRowButton + r);
+    if (b.protect) app.AddSaveRowButton(r, sl.rowProtected[r] ? 1 : 0);
+  }
+  for (int32_t id : {kCopyButton, kMoveButton, kDeleteButton}) {
+    if (id - kCopyButton + 1 == sl.operation) app.buttons.Remove(id);
+    else if (app.buttons.Find(id)->id != id) app.AddSaveOperationButton(id);
+  }
+  app.WaitForDrawThread();
+  app.SetDrawPaused(false);
+  SubState(app) = kSaveLoadRunning;
+}
+
+void Enter(CQuillon& app) {
+  SaveLoadScreenState& sl = app.saveLoad;
+  app.WaitForDrawThread();
+  app.UpdateThumbButtons();
+  sl.spriteCount = 0;
+  sl.thumbnailSprite = -1;
+  for (int32_t& t : sl.timeSprite) t = -1;
+  sl.hoveredRow = -1;
+  sl.shownSeconds = -1;
+  sl.operation = kSaveLoadPlain;
+  sl.step = 0;
+  sl.page = app.system.lastSaveLoadPage;
+  if (sl.page < 0 || sl.page >= kSavePages) sl.page = 0;
+  app.LoadImageSlot("SLBase.kg", kSaveLoadBaseSlot, nullptr);
+  app.LoadImageSlot("SLChip.kg", kSaveLoadChipSlot, nullptr);
+  app.SaveLayerFlags();
+  app.SetMessageLayerVisible(false);
+  app.SetCharacterLayerVisible(false);
+  app.SetCutInLayerVisible(false);
+  app.ShowStatusBar(false);
+  app.StopBGCV();
+  sl.focus = -1;
+  app.SetSaveLoadButtons(SaveLoadScreen::saveMode != 0, sl.page);
+  app.buttons.SetEnabled(true);
+  sl.lastHintId = -1;
+  app.LoadSaveLoadHints();
+  app.SetDrawPaused(true);
+  SubState(app) = kSaveLoadBuild;
+}
+
+void ResetContext(CQuillon& app) {
+  app.WaitForDrawThread();
+  app.buttons.Pop();
+  app.SetSaveLoadButtons(SaveLoadScreen::saveMode != 0, app.saveLoad.page);
+  SubState(app) = kSaveLoadBuild;
+}
+
+void MoveFocus(CQuillon& app, int delta) {
+  SaveLoadScreenState& sl = app.saveLoad;
+  if (delta < 0) sl.focus = sl.focus <= 0 ? kFocusCount - 1 : sl.focus - 1;
+  else sl.focus = sl.focus >= kFocusCount - 1 ? 0 : sl.focus + 1;
+  app.WarpPointer(kFocusX[sl.focus], kFocusY[sl.focus]);
+}
+
+void HoverRow(CQuillon& app, int32_t row) {
+  SaveLoadScreenState& sl = app.saveLoad;
+  if (row == sl.hoveredRow) return;
+  sl.hoveredRow = row;
+  if (sl.thumbnailSprite != -1) app.GetSprite(0, sl.thumbnailSprite)->image = -1;
+  if (row == -1 || !sl.rowUsed[row]) return;
+  app.WaitForDrawThread();
+  app.images[kSaveLoadThumbSlot].Release();
+  if (!app.LoadThumbnail(SaveSlotOf(sl.page, row), &app.images[kSaveLoadThumbSlot])) return;
+  // The sprite keeps its place in the table, so it is freed with the page.
+  const int32_t at = sl.thumbnailSprite;
+  if (at != -1) app.FreeSprite(at, 0);
+  const int32_t index = app.AllocSprite(0, 0);
+  if (index == -1) return;
+  for (int i = 0; i < sl.spriteCount; ++i)
+    if (sl.sprite[i] == at && sl.layer[i] == 0) sl.sprite[i] = index;
+  sl.thumbnailSprite = index;
+  app.SetImageSprite(0, index, kSaveLoadThumbSlot, 0, 0, nullptr);
+}
+
+void RunPage(CQuillon& app) {
+  SaveLoadScreenState& sl = app.saveLoad;
+  int32_t clicked = app.UpdateButtons();
+  const int32_t hovered = app.buttons.GetHoverId();
+  if (hovered != sl.lastHintId) {
+    sl.lastHintId = hovered;
+    app.ShowSaveLoadHint(hovered);
+  }
+
+  if (app.IsInputPressed(kInputLeftKey)) clicked = kFirstTab + (sl.page + kSavePages - 1) % kSavePages;
+  if (app.IsInputPressed(kInputRightKey)) clicked = kFirstTab + (sl.page + 1) % kSavePages;
+  if (app.IsInputReleased(kInputRight) || app.IsInputPressed(kInputCancel)) {
+    if (sl.operation == kSaveLoadPlain) {
+      clicked = kClose;
+    } else {
+      sl.operation = kSaveLoadPlain;
+      sl.step = 0;
+      SubState(app) = kSaveLoadBuild;
+      return;
+    }
+  }
+  if (app.IsInputPressed(kInputHideKey)) clicked = kSwitchMode;
+  if (app.IsInputPressed(kInputUpKey)) MoveFocus(app, -1);
+  if (app.IsInputPressed(kInputDownKey)) MoveFocus(app, 1);
+  if (app.IsInputPressed(kInputBoss)) {
+    app.PushGameStage(kStageBoss);
+    return;
+  }
+
+  HoverRow(app, hovered >= kFirstRowButton && hovered <= kLastRowButton ? hovered - kFirstRowButton
+                                                                        : -1);
+
+  int32_t& s = SubState(app);
+  switch (clicked) {
+    case kClose:
+      app.PlaySystemSE(kCloseSound);
+      s = kSaveLoadClose;
+      break;
+    case kQuit:
+      app.RequestQuit(false);
+      s = kSaveLoadQuitAsked;
+      break;
+    case kToTitle:
+      app.PlaySystemSE(kClickSound);
+      if (app.system.noQuery[kQuestionTitle]) {
+        s = kSaveLoadToTitle;
+      } else {
+        app.OpenQuery(kQueryTitle, kQuestionTitle);
+        s = kSaveLoadTitleAnswer;
+      }
+      break;
+    case kConfig:
+      app.PlaySystemSE(kClickSound);
+      s = kSaveLoadToConfig;
+      break;
+    case kSwitchMode:
+      if (SaveLoadScreen::fromTitle) break;
+      app.PlaySystemSE(kClickSound);
+      SaveLoadScreen::saveMode = SaveLoadScreen::saveMode ? 0 : 1;
+      ResetContext(app);
+      break;
+    case kCopyButton:
+    case kMoveButton:
+    case kDeleteButton:
+      sl.operation = clicked - kCopyButton + 1;
+      sl.step = 0;
+      s = kSaveLoadBuild;
+      break;
+    default:
+      if (clicked >= kFirstTab && clicked <= kLastTab) {
+        app.PlaySystemSE(kClickSound);
+        if (clicked - kFirstTab != sl.page) {
+          sl.page = clicked - kFirstTab;
+          ResetContext(app);
+        }
+      } else if (clicked >= kFirstRowButton && clicked < kFirstRowButton + kSaveRowsPerPage) {
+        app.ClickSaveRow(clicked - kFirstRowButton);
+      } else if (clicked >= kFirstProtectButton && clicked <= kLastProtectButton) {
+        app.ClickSaveProtect(clicked - kFirstProtectButton);
+      }
+      break;
+  }
+  UpdatePlayTime(app);
+}
+
+void ToConfig(CQuillon& app) {
+  app.WaitForDrawThread();
+  FreeSaveLoadSprites(app);
+  app.system.lastSaveLoadPage = app.saveLoad.page;
+  ReleaseSaveLoadPictures(app);
+  app.buttons.Pop();
+  SubState(app) = kSaveLoadEnter;
+  app.SetGameStage(kStageConfig);
+  app.SetDrawPaused(true);
+  app.saveLoad.hints.Clear();
+}
+
+void ToTitle(CQuillon& app) {
+  app.WaitForDrawThread();
+  FreeSaveLoadSprites(app);
+  app.buttons.Pop();
+  app.buttons.SetEnabled(false);
+  ReleaseSaveLoadPictures(app);
+  app.ResetGameState();
+  app.SetGameStage(kStageTitle);
+  app.game.subState[kStageTitle] = 0;
+  SubState(app) = kSaveLoadEnter;
+}
+
+void Close(CQuillon& app) {
+  app.WaitForDrawThread();
+  FreeSaveLoadSprites(app);
+  app.system.lastSaveLoadPage = app.saveLoad.page;
+  ReleaseSaveLoadPictures(app);
+  app.RestoreLayerFlags();
+  app.PopGameStage();
+  app.buttons.Pop();
+  SubState(app) = kSaveLoadEnter;
+  app.SetDrawPaused(true);
+  app.saveLoad.hints.Clear();
+}
+
+}  // namespace
+
+plat::Rect SaveDateDigitRect(int32_t d) { return {445 + 13 * d, 109, 458 + 13 * d, 127}; }
+plat::Rect PlayTimeDigitRect(int32_t d) { return {445 + 15 * d, 80, 460 + 15 * d, 109}; }
+
+bool RouteMarkRect(int32_t k, plat::Rect* out) {
+  if (k < 0 || k > 8) return false;
+  *out = k == 0 ? plat::Rect{0, 0, 0, 0}
+                : plat::Rect{53 + 61 * (k - 1), 489, 114 + 61 * (k - 1), 528};
+  return true;
+}
+
+PlayTimeDigits ShownPlayTime(uint32_t s) {
+  if (s >= 100u * 3600u) return {99, 59, 59};
+  return {int32_t(s / 3600), int32_t(s % 3600 / 60), int32_t(s % 60)};
+}
+
+void FreeSaveLoadSprites(CQuillon& app) {
+  SaveLoadScreenState& sl = app.saveLoad;
+  for (int i = 0; i < sl.spriteCount; ++i) app.FreeSprite(sl.sprite[i], sl.layer[i]);
+  sl.spriteCount = 0;
+  sl.thumbnailSprite = -1;
+  for (int32_t& t : sl.timeSprite) t = -1;
+}
+
+void ReleaseSaveLoadPictures(CQuillon& app) {
+  for (int32_t slot : {kSaveLoadChipSlot, kSaveLoadBaseSlot, kSaveLoadThumbSlot})
+    app.images[slot].Release();
+}
+
+void PopSaveLoadContext(CQuillon& app) {
+  app.buttons.Pop();
+  if (std::strcmp(app.buttons.GetTopContextName(), "Message") == 0) app.buttons.Pop();
+}
+
+void LeaveSaveLoadForTitle(CQuillon& app) {
+  app.WaitForDrawThread();
+  FreeSaveLoadSprites(app);
+  app.ShowSaveLoadHint(-1);
+  ReleaseSaveLoadPictures(app);
+  PopSaveLoadContext(app);
+  app.saveLoad.hints.Clear();
+  app.buttons.SetEnabled(false);
+  app.ResetGameState();
+  app.SetGameStage(kStageTitle);
+  app.game.subState[kStageTitle] = 0;
+  SubState(app) = kSaveLoadEnter;
+}
+
+bool CQuillon::LoadSaveLoadHints() {
+  CKMString text;
+  if (!text.LoadFromArchive("hint.txt", "data.fpk")) return false;
+  saveLoad.hints.Parse(text.GetString() ? text.GetString() : "");
+  return true;
+}
+
+void CQuillon::ShowSaveLoadHint(int32_t id) {
+  SaveLoadScreenState& sl = saveLoad;
+  for (int32_t& h : sl.hintSprite) {
+    if (h != -1) FreeSprite(h, 1);
+    h = -1;
+  }
+  if (id == -1) return;
+  if (id < 0 || id > kLastHintId) id = 0;
+  const std::string text = sl.hints.Get(kHintKeys[id]);
+  const size_t cut = text.find('$');
+  const std::string lines[2] = {text.substr(0, cut),
+                                cut == std::string::npos ? std::string() : text.substr(cut + 1)};
+  for (int i = 0; i < 2; ++i) {
+    const int32_t index = AllocSprite(1, 0);
+    if (index == -1) continue;
+    sl.hintSprite[i] = index;
+    BlackText(*this, 1, index, 402, 663 + 20 * i, lines[i].c_str());
+  }
+}
+
+void CQuillon::RunSaveLoadStage() {
+  int32_t& s = SubState(*this);
+  switch (s) {
+    case kSaveLoadEnter:
+      Enter(*this);
+      break;
+    case kSaveLoadBuild:
+      BuildPage(*this);
+      break;
+    case kSaveLoadRunning:
+      RunPage(*this);
+      break;
+    case kSaveLoadQuitAsked:
+      s = kSaveLoadRunning;
+      break;
+    case kSaveLoadToConfig:
+      ToConfig(*this);
+      break;
+    case kSaveLoadTitleAnswer:
+      s = GetQueryResult() == 1 ? kSaveLoadToTitle : kSaveLoadRunning;
+      break;
+    case kSaveLoadToTitle:
+      ToTitle(*this);
+      break;
+    case kSaveLoadClose:
+      Close(*this);
+      break;
+    default:
+      RunSaveLoadAnswer();
+      break;
+  }
+}
+
+void AttachSaveLoadScreen(CQuillon& app) {
+  app.services.stageHandlers[kStageSaveLoad] = [&app] { app.RunSaveLoadStage(); };
+}

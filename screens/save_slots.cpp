@@ -1,0 +1,258 @@
+// The operations of the save and load screen on its slots: which rows answer a click, the click
+// rules of saving, loading, copying, moving, deleting and protecting with their questions and
+// system voices, and the answers' effects. A load that fails leaves the screen for the title.
+#include "screens/save_slots.h"
+
+#include "app/quillon.h"
+#include "screens/save_load.h"
+
+namespace {
+
+// System voices of the operations.
+constexpr int kVoiceMoveSource = 18, kVoiceMoveTarget = 19, kVoiceCopySource = 20,
+              kVoiceCopyTarget = 21, kVoiceProtected = 22, kVoiceDeleted = 23,
+              kVoiceDeleteAsked = 24, kVoiceSaved = 26, kVoiceLoaded = 27;
+constexpr int32_t kSpecialImageTypeOfCg = 8;
+
+void Voice(CQuillon& app, int event) { CallService(app.services.playSystemVoice, event); }
+
+int32_t& SubState(CQuillon& app) { return app.game.subState[kStageSaveLoad]; }
+
+// Without its do-not-ask switch the question opens and the answer comes to `asked`; with it
+// the operation goes on at `direct`.
+void AskOrGo(CQuillon& app, int32_t type, int32_t question, int32_t asked, int32_t direct) {
+  if (app.system.noQuery[question]) {
+    SubState(app) = direct;
+    return;
+  }
+  app.OpenQuery(type, question);
+  SubState(app) = asked;
+}
+
+int32_t ChosenSlot(const CQuillon& app) {
+  return SaveSlotOf(app.saveLoad.page, app.saveLoad.chosenRow);
+}
+
+void EndOperation(CQuillon& app) {
+  app.saveLoad.operation = kSaveLoadPlain;
+  app.saveLoad.step = 0;
+  SubState(app) = kSaveLoadBuild;
+}
+
+void Save(CQuillon& app) {
+  app.SaveGame(ChosenSlot(app), nullptr, nullptr);
+  Voice(app, kVoiceSaved);
+  SubState(app) = kSaveLoadBuild;
+}
+
+void Copy(CQuillon& app) {
+  app.CopySaveSlot(app.saveLoad.sourceSlot, ChosenSlot(app));
+  EndOperation(app);
+}
+
+// The source goes only once its copy is in place: a copy that could not be written keeps it.
+void Move(CQuillon& app) {
+  const int32_t from = app.saveLoad.sourceSlot, to = ChosenSlot(app);
+  if (from != to && app.CopySaveSlot(from, to)) app.DeleteSaveSlot(from);
+  EndOperation(app);
+}
+
+void Delete(CQuillon& app) {
+  app.DeleteSaveSlot(ChosenSlot(app));
+  Voice(app, kVoiceDeleted);
+  EndOperation(app);
+}
+
+void ReloadBackground(CQuillon& app) {
+  const int32_t cg = app.game.cgId;
+  if (cg == -1) return;
+  if (app.services.imageType && app.services.imageType(cg) == kSpecialImageTypeOfCg)
+    CallService(app.services.loadSpecialCg, cg, 6);
+  else
+    CallService(app.services.loadCg, cg, 0);
+}
+
+void Load(CQuillon& app) {
+  const int32_t slot = ChosenSlot(app);
+  app.ResetGameState();
+  app.InitNewGame();
+  if (!app.LoadGame(slot, nullptr)) {
+    // The game was already reset for a new one: the screen cannot go back to its page, so it
+    // lets go of everything and the title starts afresh. Nothing is written.
+    app.ShowSystemError(app.GetMessageText("slLoadSaveDataFailure").GetString());
+    LeaveSaveLoadForTitle(app);
+    return;
+  }
+  app.ResumeScene();
+  app.WaitForDrawThread();
+  FreeSaveLoadSprites(app);
+  app.system.lastSaveLoadPage = app.saveLoad.page;
+  ReloadBackground(app);
+  ReleaseSaveLoadPictures(app);
+  Voice(app, kVoiceLoaded);
+  PopSaveLoadContext(app);
+  SubState(app) = kSaveLoadEnter;
+  app.game.subState[kStageScript] = 0;
+}
+
+void TakeSource(CQuillon& app, int32_t row, int voice) {
+  SaveLoadScreenState& sl = app.saveLoad;
+  Voice(app, voice);
+  sl.sourceSlot = SaveSlotOf(sl.page, row);
+  sl.sourcePage = sl.page;
+  sl.sourceRow = row;
+  sl.step = 1;
+  SubState(app) = kSaveLoadBuild;
+}
+
+}  // namespace
+
+bool SlotActionAllowed(SlotAction action, int32_t page) {
+  if (page < 0 || page >= kSavePages) return false;
+  switch (action) {
+    case SlotAction::kCopySource:
+    case SlotAction::kLoad:
+      return true;
+    case SlotAction::kDelete:
+      return page <= kLastAutoPage;
+    default:
+      return page <= kLastNormalPage;
+  }
+}
+
+SaveRowButtons SaveRowButtonsFor(int32_t operation, int32_t step, bool saveMode, int32_t page,
+                                 bool used, bool isProtected, bool sourceRowShown) {
+  SaveRowButtons b;
+  b.protect = used && page >= 0 && page <= kLastNormalPage;
+  const bool target = (!used || !isProtected) && !sourceRowShown;
+  switch (operation) {
+    case kSaveLoadPlain:
+      b.row = saveMode ? !used || !isProtected : used;
+      break;
+    case kSaveLoadCopy:
+      b.row = step == 0 ? used : target;
+      break;
+    case kSaveLoadMove:
+      b.row = step == 0 ? used && !isProtected : target;
+      break;
+    case kSaveLoadDelete:
+      b.row = used && !isProtected;
+      break;
+    default:
+      break;
+  }
+  return b;
+}
+
+void CQuillon::ClickSaveRow(int32_t row) {
+  if (row < 0 || row >= kSaveRowsPerPage) return;
+  SaveLoadScreenState& sl = saveLoad;
+  const int32_t p = sl.page;
+  const bool used = sl.rowUsed[row] != 0, locked = sl.rowProtected[row] != 0;
+  const bool targetPage = SlotActionAllowed(SlotAction::kCopyTarget, p);
+  const bool sourceRow = sl.step == 1 && p == sl.sourcePage && row == sl.sourceRow;
+  switch (sl.operation) {
+    case kSaveLoadPlain:
+      if (!SaveLoadScreen::saveMode) {
+        if (!used) return;
+        sl.chosenRow = row;
+        AskOrGo(*this, kQueryLoad, kQuestionLoad, kSaveLoadLoadAnswer, kSaveLoadLoading);
+      } else if (SlotActionAllowed(SlotAction::kSave, p) && (!used || !locked)) {
+        sl.chosenRow = row;
+        if (used)
+          AskOrGo(*this, kQueryOverwrite, kQuestionOverwrite, kSaveLoadSaveAnswer, kSaveLoadSaving);
+        else
+          AskOrGo(*this, kQuerySave, kQuestionSaveEmpty, kSaveLoadSaveAnswer, kSaveLoadSaving);
+      }
+      return;
+    case kSaveLoadCopy:
+    case kSaveLoadMove: {
+      const bool copy = sl.operation == kSaveLoadCopy;
+      if (sl.step == 0) {
+        if (copy && used) TakeSource(*this, row, kVoiceCopySource);
+        if (!copy && used && !locked && SlotActionAllowed(SlotAction::kMoveSource, p))
+          TakeSource(*this, row, kVoiceMoveSource);
+        return;
+      }
+      if (!targetPage || (used && locked) || sourceRow) return;
+      Voice(*this, copy ? kVoiceCopyTarget : kVoiceMoveTarget);
+      sl.chosenRow = row;
+      const int32_t asked = copy ? kSaveLoadCopyAnswer : kSaveLoadMoveAnswer;
+      const int32_t direct = copy ? kSaveLoadCopying : kSaveLoadMoving;
+      if (used)
+        AskOrGo(*this, kQueryOverwrite, kQuestionOverwrite, asked, direct);
+      else
+        AskOrGo(*this, kQueryConfirm, copy ? kQuestionCopy : kQuestionMove, asked, direct);
+      return;
+    }
+    case kSaveLoadDelete:
+      if (!SlotActionAllowed(SlotAction::kDelete, p) || !used || locked) return;
+      sl.chosenRow = row;
+      if (system.noQuery[kQuestionDelete]) {
+        SubState(*this) = kSaveLoadDeleting;
+        return;
+      }
+      Voice(*this, kVoiceDeleteAsked);
+      OpenQuery(kQueryConfirm, kQuestionDelete);
+      SubState(*this) = kSaveLoadDeleteAnswer;
+      return;
+    default:
+      return;
+  }
+}
+
+void CQuillon::ClickSaveProtect(int32_t row) {
+  SaveLoadScreenState& sl = saveLoad;
+  if (row < 0 || row >= kSaveRowsPerPage || sl.operation != kSaveLoadPlain) return;
+  if (!SlotActionAllowed(SlotAction::kProtect, sl.page) || !sl.rowUsed[row]) return;
+  const int32_t slot = SaveSlotOf(sl.page, row);
+  const uint8_t now = sl.rowProtected[row] ? 0 : 1;
+  saveSlots[slot].protect = now;
+  if (now) Voice(*this, kVoiceProtected);
+  StoreSaveSlotProtect(slot);
+  SubState(*this) = kSaveLoadBuild;
+}
+
+void CQuillon::RunSaveLoadAnswer() {
+  int32_t& s = SubState(*this);
+  const int32_t result = GetQueryResult();
+  switch (s) {
+    case kSaveLoadSaveAnswer:
+      if (result == 0) s = kSaveLoadBuild;
+      else Save(*this);
+      break;
+    case kSaveLoadSaving:
+      Save(*this);
+      break;
+    case kSaveLoadCopyAnswer:
+      if (result == 1) Copy(*this);
+      else s = kSaveLoadRunning;
+      break;
+    case kSaveLoadCopying:
+      Copy(*this);
+      break;
+    case kSaveLoadMoveAnswer:
+      if (result == 1) Move(*this);
+      else s = kSaveLoadRunning;
+      break;
+    case kSaveLoadMoving:
+      Move(*this);
+      break;
+    case kSaveLoadDeleteAnswer:
+      if (result == 0) s = kSaveLoadRunning;
+      else Delete(*this);
+      break;
+    case kSaveLoadDeleting:
+      Delete(*this);
+      break;
+    case kSaveLoadLoadAnswer:
+      if (result == 0) s = kSaveLoadRunning;
+      else Load(*this);
+      break;
+    case kSaveLoadLoading:
+      Load(*this);
+      break;
+    default:
+      break;
+  }
+}
