@@ -786,7 +786,8 @@ class CQuillon : public CApp {
   // The automatic ring's slot: SystemData::nextAutoSaveSlot, or 136 when it lies outside
   // 136..151.
   static int32_t AutoSaveSlot(int32_t slot);
-  // Saves into the automatic ring's slot with the scene's caption, then moves the ring on by one.
+  // Captures the frame on screen (once no draw runs) and saves into the automatic ring's slot
+  // with the scene's caption, then moves the ring on by one.
   bool AutoSave();
   // The two mode bytes of the save and load screen (SaveLoadScreen).
   void SetSaveLoadMode(uint8_t save, uint8_t fromTitle);

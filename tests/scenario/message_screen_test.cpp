@@ -920,6 +920,9 @@ TEST_F(MessageScreenTest, TheQuickAndAutomaticRingsWrap) {
 
   ASSERT_NO_FATAL_FAILURE(FirstPage());
   app->system.nextAutoSaveSlot = 0;
+  // Each automatic save first captures the frame on screen into the capture slot.
+  constexpr int kCaptureSlot = 57;
+  app->images[kCaptureSlot].Release();
   std::vector<int32_t> slots;
   for (int i = 0; i < 17; ++i) {
     ASSERT_TRUE(app->AutoSave());
@@ -930,6 +933,7 @@ TEST_F(MessageScreenTest, TheQuickAndAutomaticRingsWrap) {
   expected.push_back(136);
   EXPECT_EQ(slots, expected);
   for (int32_t slot = 136; slot <= 151; ++slot) EXPECT_EQ(app->saveSlots[slot].used, 1) << slot;
+  EXPECT_EQ(app->images[kCaptureSlot].GetDisplayWidth(), 1280);
 }
 
 }  // namespace
