@@ -2,6 +2,7 @@
 // the voices, the end of a logo by time and voice or by a click, and the hand-over to the title.
 #include "screens/logo.h"
 
+#include <iterator>
 #include <vector>
 
 #include "app/quillon.h"

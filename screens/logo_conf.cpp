@@ -2,6 +2,7 @@
 #include "screens/logo_conf.h"
 
 #include <climits>
+#include <iterator>
 
 #include "app/quillon.h"
 
