@@ -53,12 +53,16 @@ bool CHalfStream::StartStream(bool loop, WhenRunning whenRunning,
     m_startEvent.reset();
     m_halfEvent.reset();
     m_stopEvent.reset();
+    m_buffer->set_served(true);
     m_buffer->play(true);
   }
   try {
     m_thread = std::thread(&CHalfStream::StreamLoop, this);
   } catch (...) {
-    if (m_buffer) m_buffer->stop();
+    if (m_buffer) {
+      m_buffer->stop();
+      m_buffer->set_served(false);
+    }
     m_running = 0;
     return false;
   }
@@ -108,6 +112,7 @@ void CHalfStream::StreamLoop() {
     }
   }
   m_buffer->stop();
+  m_buffer->set_served(false);
   m_startEvent.reset();
   m_halfEvent.reset();
   m_stopEvent.reset();

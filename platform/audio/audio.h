@@ -118,6 +118,10 @@ class SoundBuffer {
   void stop();
   bool playing() const;
   bool looping() const;
+  // Set while a thread answers the buffer's notifications (a streaming sound); a stepped mix
+  // waits for that thread (step_audio).
+  void set_served(bool served);
+  bool served() const;
 
   // The play cursor in bytes (a whole frame).
   uint32_t position() const;

@@ -134,6 +134,7 @@ struct SoundBuffer::Impl {
   std::atomic<Event*> notify_event[kMaxNotifications] = {};
   std::atomic<uint32_t> notify_count{0};
   std::atomic<Event*> stop_event{nullptr};
+  std::atomic<bool> served{false};
 
   void touch() { dev->activity.fetch_add(1, std::memory_order_relaxed); }
   void update_gains() {

@@ -208,19 +208,19 @@ std::vector<int16_t> take_audio_capture(AudioDevice& device) {
 
 namespace {
 
-// A streaming thread has answered its buffer when none of the buffer's events waits to be taken
-// and the thread waits again. An event no thread has ever waited for has nobody to answer it (a
-// short sound played whole from its buffer).
+// The thread serving a playing buffer has answered it when none of the buffer's events waits to
+// be taken and the thread waits again, also when it has only just been started. A buffer no
+// thread serves (a sound played whole from its buffer) has nobody to wait for.
 bool playing_streams_answered(AudioDevice::Impl* impl) {
   for (auto& slot : impl->buffers) {
     SoundBuffer::Impl* b = slot.load();
-    if (!b || b->state.load() == 0) continue;
+    if (!b || b->state.load() == 0 || !b->served.load(std::memory_order_acquire)) continue;
     const uint32_t n = b->notify_count.load(std::memory_order_acquire);
     for (uint32_t k = 0; k <= n; ++k) {
       const Event* e = k < n ? b->notify_event[k].load() : b->stop_event.load();
       if (!e) continue;
       const EventWaits w = event_waits(*e);
-      if (w.blocks > 0 && (w.set || w.waiters == 0)) return false;
+      if (w.set || w.waiters == 0) return false;
     }
   }
   return true;

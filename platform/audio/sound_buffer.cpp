@@ -123,6 +123,14 @@ void SoundBuffer::stop() {
   if (prev != 0) b.fire_stop();
 }
 
+void SoundBuffer::set_served(bool served) {
+  impl_->served.store(served, std::memory_order_release);
+}
+
+bool SoundBuffer::served() const {
+  return impl_->served.load(std::memory_order_acquire);
+}
+
 bool SoundBuffer::playing() const {
   return impl_->state.load(std::memory_order_acquire) != 0;
 }

@@ -9,7 +9,6 @@
 
 #include "platform/audio/audio.h"
 #include "platform/time/time.h"
-#include "platform/time/time_testing.h"
 
 namespace {
 
@@ -86,7 +85,7 @@ TEST_F(SteppedAudio, AStepReturnsOnlyOnceTheStreamingThreadHasAnsweredIt) {
       answered.fetch_add(1);
     }
   });
-  while (!plat::event_awaited(half)) std::this_thread::yield();
+  b->set_served(true);
   ASSERT_TRUE(b->play(true));
   int steps = 0;
   while (answered.load() == 0 && steps < 100) {
