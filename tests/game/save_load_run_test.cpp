@@ -1,0 +1,256 @@
+// Whole-program runs of the demo's save and load screen: a save from a message page into an
+// empty row, a load from the title that resumes the saved scene, the right button's release
+// taking the load screen back to the title, declined copy, move and delete leaving every file as
+// it was, copy, move, delete and protect carried out with their marks and thumbnails, and a
+// saved record whose scene cannot be read sending the game back to the title.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/save_data.h"
+#include "platform/image/image.h"
+#include "tests/support/game_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testenv::GameRun;
+using testenv::GameScript;
+using testenv::Sandbox;
+
+constexpr int kCellY = 630;
+constexpr int kNewGameX = 100, kLoadX = 300;
+// The message window's save-screen button, a point inside row 0 and the question's Yes.
+constexpr int kSaveButtonX = 729, kSaveButtonY = 706;
+constexpr int kRowX = 1000, kRow0Y = 126;
+constexpr int kYesX = 555, kYesY = 294;
+// The top band of the demo's first background, and the title's sky.
+constexpr uint32_t kShopBand = 0xFF5A321Eu;
+constexpr uint32_t kSky = 0xFF924C79u;
+constexpr int kSkyX = 640, kSkyY = 560;
+
+class SaveLoadRunTest : public ::testing::Test {
+ protected:
+  SaveLoadRunTest() : box(Sandbox::Install::demo) {
+    box.set_member("data.fpk", "logo.conf", "// no logos: straight to the title\n");
+  }
+  // A new game up to its first page, then the save screen, row 0 and Yes.
+  void SaveIntoRow0() {
+    GameScript s = GameScript().wait(60);
+    s.click(kNewGameX, kCellY).wait(240);
+    s.pointer(kSaveButtonX, kSaveButtonY).wait(20);
+    s.click(kSaveButtonX, kSaveButtonY).wait(40);
+    s.click(kRowX, kRow0Y).wait(40);
+    s.click(kYesX, kYesY).wait(40);
+    s.close();
+    GameRun run(box);
+    run.script(s).answers({"ok"}).start_time("2024-05-01 09:30:00");
+    ASSERT_EQ(run.run(), 0) << run.report();
+  }
+  bool Record(int slot, GameSaveRecord* r, SaveFileImage* image = nullptr, uint8_t* entry = nullptr) {
+    const std::string bytes = testenv::read_file(box.save_folder() / "gamesave.sav");
+    SaveFileImage local;
+    SaveFileImage& im = image ? *image : local;
+    if (im.Parse(std::vector<uint8_t>(bytes.begin(), bytes.end())) != SaveFileStatus::kOk) return false;
+    const int e = im.Find(slot);
+    uint8_t own[kSaveEntrySize];
+    uint8_t* at = entry ? entry : own;
+    return e >= 0 && im.ReadEntry(uint32_t(e), at) && OpenSaveEntry(at, r);
+  }
+  std::map<std::string, std::string> SaveFiles() {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(box.save_folder()))
+      if (e.path().filename() != "system.dat" && e.path().extension() != ".bak" &&
+          e.path().filename().string().rfind("system", 0) != 0)
+        files[e.path().filename().string()] = testenv::read_file(e.path());
+    return files;
+  }
+  Sandbox box;
+};
+
+TEST_F(SaveLoadRunTest, ASaveFromTheMessagePageWritesTheSlotItsThumbnailAndTheLatestMark) {
+  SaveIntoRow0();
+  GameSaveRecord r;
+  ASSERT_TRUE(Record(0, &r));
+  EXPECT_EQ(2024, r.saveTime.year);
+  EXPECT_EQ(5, r.saveTime.month);
+  EXPECT_EQ(1, r.saveTime.day);
+  EXPECT_EQ(9, r.saveTime.hour);
+  EXPECT_EQ(30, r.saveTime.minute);
+  const std::string thumb = testenv::read_file(box.save_folder() / "thumb000.thm");
+  plat::Image picture;
+  ASSERT_TRUE(plat::decode_image(thumb.data(), thumb.size(), &picture));
+  EXPECT_EQ(1280, picture.width);
+  EXPECT_EQ(720, picture.height);
+  const std::string sys = testenv::read_file(box.save_folder() / "system.dat");
+  SystemData s;
+  PersistentValues v;
+  ASSERT_EQ(DecodeSystemData(reinterpret_cast<const uint8_t*>(sys.data()), sys.size(),
+                             box.identity().title.c_str(), box.identity().mode.c_str(), &s, &v),
+            SystemDataStatus::kLoaded);
+  EXPECT_EQ(0, s.lastSavedSlot);
+}
+
+TEST_F(SaveLoadRunTest, ALoadFromTheTitleResumesTheSavedScene) {
+  SaveIntoRow0();
+  GameScript s = GameScript().wait(60);
+  s.click(kLoadX, kCellY).wait(40);
+  s.pointer(kRowX, kRow0Y).wait(20);
+  s.click(kRowX, kRow0Y).wait(40);
+  s.click(kYesX, kYesY).wait(90);
+  const int resumed = s.frame();
+  s.close();
+  GameRun run(box);
+  run.script(s).answers({"ok"}).frames(std::to_string(resumed));
+  ASSERT_EQ(run.run(), 0) << run.report();
+  EXPECT_TRUE(testenv::probe(run.frame(resumed), 640, 10, kShopBand, 1));
+}
+
+TEST_F(SaveLoadRunTest, TheRightButtonLeavesTheLoadScreenForTheTitle) {
+  GameScript s = GameScript().wait(60);
+  s.click(kLoadX, kCellY).wait(40);
+  s.button(1, true).wait(3).button(1, false).wait(60);
+  const int back = s.frame();
+  s.close();
+  GameRun run(box);
+  run.script(s).answers({"ok"}).frames(std::to_string(back));
+  ASSERT_EQ(run.run(), 0) << run.report();
+  EXPECT_TRUE(testenv::probe(run.frame(back), kSkyX, kSkyY, kSky, 1));
+}
+
+TEST_F(SaveLoadRunTest, ARecordWhoseSceneCannotBeReadSendsTheGameBackToTheTitle) {
+  SaveIntoRow0();
+  SaveFileImage image;
+  uint8_t entry[kSaveEntrySize];
+  GameSaveRecord r;
+  ASSERT_TRUE(Record(0, &r, &image, entry));
+  r.scene = 9999;
+  r.part = 9999;
+  SealSaveEntry(r, 0x13572468u, entry);
+  ASSERT_TRUE(image.WriteEntry(uint32_t(image.Find(0)), entry));
+  testenv::write_file(box.save_folder() / "gamesave.sav",
+                      std::string(image.bytes().begin(), image.bytes().end()));
+  const auto before = SaveFiles();
+
+  GameScript s = GameScript().wait(60);
+  s.click(kLoadX, kCellY).wait(40);
+  s.click(kRowX, kRow0Y).wait(40);
+  s.click(kYesX, kYesY).wait(90);
+  const int title = s.frame();
+  s.click(kNewGameX, kCellY).wait(120);  // the title still answers
+  const int newGame = s.frame();
+  s.close();
+  GameRun run(box);
+  run.script(s).answers({"ok", "ok", "ok", "ok"}).frames(std::to_string(title) + "," +
+                                                         std::to_string(newGame));
+  ASSERT_EQ(run.run(), 0) << run.report();
+  const std::vector<testenv::BoxEntry> boxes = run.boxes();
+  ASSERT_GE(boxes.size(), 3u) << run.report();  // the load's own, the screen's, the quit question
+  bool told = false;
+  for (const testenv::BoxEntry& b : boxes) told = told || b.text == "slLoadSaveDataFailure";
+  EXPECT_TRUE(told) << run.report();
+  EXPECT_TRUE(testenv::probe(run.frame(title), kSkyX, kSkyY, kSky, 1));
+  EXPECT_TRUE(testenv::probe(run.frame(newGame), 640, 10, kShopBand, 1));
+  EXPECT_EQ(before, SaveFiles());
+}
+
+// The demo has no question pictures, so each question comes as its yes/no box.
+TEST_F(SaveLoadRunTest, DeclinedCopyMoveAndDeleteLeaveEverySaveFileAsItWas) {
+  SaveIntoRow0();
+  const auto before = SaveFiles();
+  ASSERT_TRUE(before.count("gamesave.sav"));
+  ASSERT_TRUE(before.count("thumb000.thm"));
+  constexpr int kCopyX = 927, kMoveX = 987, kDeleteX = 1047, kOperationY = 680;
+  constexpr int kRow1Y = kRow0Y + 67, kRow2Y = kRow0Y + 134;
+  GameScript s = GameScript().wait(60);
+  s.click(kLoadX, kCellY).wait(40);
+  s.click(kCopyX, kOperationY).wait(20);
+  s.click(kRowX, kRow0Y).wait(20);
+  s.click(kRowX, kRow1Y).wait(40);
+  s.button(1, true).wait(3).button(1, false).wait(20);  // ends the copy, still on the screen
+  s.click(kMoveX, kOperationY).wait(20);
+  s.click(kRowX, kRow0Y).wait(20);
+  s.click(kRowX, kRow2Y).wait(40);
+  s.button(1, true).wait(3).button(1, false).wait(20);
+  s.click(kDeleteX, kOperationY).wait(20);
+  s.click(kRowX, kRow0Y).wait(40);
+  s.close();
+  GameRun run(box);
+  run.script(s).answers({"cancel", "cancel", "cancel", "ok"});
+  ASSERT_EQ(run.run(), 0) << run.report();
+  const std::vector<testenv::BoxEntry> boxes = run.boxes();
+  ASSERT_EQ(boxes.size(), 4u) << run.report();  // three questions declined, then quitting
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(boxes[i].buttons(), "OK Cancel") << i;
+  EXPECT_EQ(before, SaveFiles());
+}
+
+TEST_F(SaveLoadRunTest, CopyMoveDeleteAndProtectCarryTheirMarksAndFiles) {
+  SaveIntoRow0();
+  constexpr int kCopyX = 927, kMoveX = 987, kDeleteX = 1047, kOperationY = 680;
+  constexpr int kProtectX = 910, kProtect0Y = 114, kProtect1Y = 114 + 67;
+  constexpr int kRow1Y = kRow0Y + 67, kRow2Y = kRow0Y + 134;
+  auto play = [&](GameScript s, int boxes) {
+    s.close();
+    GameRun run(box);
+    run.script(s).answers({"ok", "ok", "ok", "ok"});
+    ASSERT_EQ(run.run(), 0) << run.report();
+    ASSERT_EQ(run.boxes().size(), size_t(boxes)) << run.report();
+  };
+  auto latest = [&] {
+    const std::string sys = testenv::read_file(box.save_folder() / "system.dat");
+    SystemData sd;
+    PersistentValues v;
+    EXPECT_EQ(DecodeSystemData(reinterpret_cast<const uint8_t*>(sys.data()), sys.size(),
+                               box.identity().title.c_str(), box.identity().mode.c_str(), &sd, &v),
+              SystemDataStatus::kLoaded);
+    return sd.lastSavedSlot;
+  };
+  GameSaveRecord r;
+
+  // A protected slot's copy is protected, and the latest mark goes with the copy.
+  GameScript a = GameScript().wait(60);
+  a.click(kLoadX, kCellY).wait(40);
+  a.click(kProtectX, kProtect0Y).wait(20);
+  a.click(kCopyX, kOperationY).wait(20);
+  a.click(kRowX, kRow0Y).wait(20);
+  a.click(kRowX, kRow1Y).wait(40);
+  play(a, 2);
+  ASSERT_TRUE(Record(1, &r));
+  EXPECT_EQ(1, r.protect);
+  ASSERT_TRUE(Record(0, &r));
+  EXPECT_EQ(1, r.protect);
+  EXPECT_EQ(1, latest());
+  EXPECT_TRUE(SaveFiles().count("thumb001.thm"));
+
+  // A move carries the mark and the thumbnail.
+  GameScript b = GameScript().wait(60);
+  b.click(kLoadX, kCellY).wait(40);
+  b.click(kProtectX, kProtect1Y).wait(20);  // unprotected first: only then can it move
+  b.click(kMoveX, kOperationY).wait(20);
+  b.click(kRowX, kRow1Y).wait(20);
+  b.click(kRowX, kRow2Y).wait(40);
+  play(b, 2);
+  EXPECT_FALSE(Record(1, &r));
+  ASSERT_TRUE(Record(2, &r));
+  EXPECT_EQ(2, latest());
+  EXPECT_FALSE(SaveFiles().count("thumb001.thm"));
+  EXPECT_TRUE(SaveFiles().count("thumb002.thm"));
+
+  // Deleting the latest slot clears the mark; the protected slot 0 stays.
+  GameScript c = GameScript().wait(60);
+  c.click(kLoadX, kCellY).wait(40);
+  c.click(kDeleteX, kOperationY).wait(20);
+  c.click(kRowX, kRow0Y).wait(20);  // protected: no question
+  c.click(kRowX, kRow2Y).wait(40);
+  play(c, 2);
+  EXPECT_FALSE(Record(2, &r));
+  EXPECT_TRUE(Record(0, &r));
+  EXPECT_EQ(-1, latest());
+  EXPECT_FALSE(SaveFiles().count("thumb002.thm"));
+  EXPECT_TRUE(SaveFiles().count("thumb000.thm"));
+}
+
+}  // namespace
