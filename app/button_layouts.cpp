@@ -368,17 +368,16 @@ void CQuillon::ReleaseConfigMarks() {
 
 void CQuillon::SetSelectButtons(bool withWindowButtons, bool restricted) {
   buttons.Push("SELECT");
+  // Every choice is cut from the same strip of the window sheet, hover below normal.
+  auto add = [this](int32_t id, int32_t top) {
+    AddSheetEntry(*this, SheetEntry{Entry{id, {242, top, 1038, top + 54}}, 0, 289}, kWindowChips);
+  };
   if (choice.layout == 1) {
     const int32_t count = Clamped(choice.count, 3);
-    for (int i = 0; i < count; ++i) {
-      const int top = 66 + 65 * i;
-      AddEntry(*this, Entry{19 + i, {242, top, 1038, top + 54}}, kWindowChips, Looks::kHoverBelow);
-    }
+    for (int i = 0; i < count; ++i) add(19 + i, 66 + 65 * i);
   } else {
     const int32_t count = Clamped(choice.count, 5);
-    for (int i = 0; i < count; ++i)
-      AddEntry(*this, Entry{19 + i, {242, 64 + 64 * i, 1038, 118 + 64 * i}}, kWindowChips,
-               Looks::kHoverBelow);
+    for (int i = 0; i < count; ++i) add(19 + i, 64 + 64 * i);
   }
   if (withWindowButtons) AddMessageWindowEntries(noQuickSave != 0 || restricted);
 }

@@ -814,6 +814,10 @@ class CQuillon : public CApp {
   // selects the language "ja", any other name "ja_alt" and becomes the player name.
   void EnterPlayerName();
 
+  // --- scenario engine: the end cards, stage 11 (scenario/end_cards.cpp)
+  // One step of the end cards.
+  void RunPictureSequenceStage();
+
   // --- scenario engine: the map scene's hand-over (scenario/map_setup.cpp)
   // Copies the 41 words of block; a null block changes nothing.
   void SetMapParams(const int32_t* block);

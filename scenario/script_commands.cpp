@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/quillon.h"
+#include "scenario/end_cards.h"
 #include "scenario/extended_commands.h"
 #include "scenario/screen_effects.h"
 #include "scenario/script.h"
@@ -196,7 +197,7 @@ constexpr ScriptCommandRow kRows[kScriptOpcodeCount] = {
     // 29 Wait
     &WaitCommand,
     // 30 ShowPictureSequence
-    nullptr,
+    &ShowPictureSequenceCommand,
     // 31 Undefined31
     nullptr,
     // 32 Undefined32

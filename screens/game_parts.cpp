@@ -2,6 +2,7 @@
 #include "screens/game_parts.h"
 
 #include "scenario/backlog_screen.h"
+#include "scenario/end_cards.h"
 #include "scenario/interpreter.h"
 #include "scenario/scenario_services.h"
 #include "screens/logo.h"
@@ -17,4 +18,5 @@ void AttachGameParts(CQuillon& app) {
   AttachBacklogScreen(app);
   AttachLogoScreen(app);
   AttachSaveLoadScreen(app);
+  AttachPictureSequence(app);
 }

@@ -267,6 +267,13 @@ TEST_F(LayoutTest, Choices) {
     EXPECT_EQ(54, last->hit.height());
     EXPECT_EQ(242, last->hit.left);
     EXPECT_EQ(1038, last->hit.right);
+    // Each choice is cut from the sheet's choice strip, whatever its place on screen.
+    auto edges = [](const plat::Rect& r) {
+      return std::vector<int>{r.left, r.top, r.right, r.bottom};
+    };
+    EXPECT_EQ((std::vector<int>{0, 289, 796, 343}), edges(last->source[0]));
+    EXPECT_EQ((std::vector<int>{0, 343, 796, 397}), edges(last->source[1]));
+    EXPECT_EQ((std::vector<int>{0, 289, 796, 343}), edges(last->source[2]));
   }
   app->SetSelectButtons(true, true);
   EXPECT_EQ((Ids{19, 20, 21, 8, 9, 1, 2, 3, 4, 18}), TopIds());
