@@ -40,5 +40,10 @@ class HeadlessRun {
   bool m_hasStart = false;
   int64_t m_startSeconds = 0;
   uint64_t m_presented = 0;
+  unsigned m_dialogPictures = 0;
   bool m_closeSent = false;
+
+  // Each picture an open dialog shows, as dialog/dialogNNNNNN.png in the folder QUILLON_FRAME_DIR
+  // names: no game frame runs while a dialog is open.
+  void WriteDialogPicture(CQuillon& app);
 };

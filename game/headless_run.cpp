@@ -9,6 +9,8 @@
 #include "app/quillon.h"
 #include "game/entry.h"
 #include "platform/audio/audio.h"
+#include "platform/dialog/dialog_testing.h"
+#include "platform/fs/fs.h"
 #include "platform/image/image.h"
 #include "platform/input/input.h"
 #include "platform/time/time.h"
@@ -124,6 +126,25 @@ void HeadlessRun::Start(CQuillon& app) {
   plat::set_clock_driver(true);
   if (m_hasStart) plat::set_virtual_utc_start({m_startSeconds, 0});
   app.services.frameFinished = [this, &app] { FrameFinished(app); };
+  plat::set_dialog_present_observer([this, &app](plat::WindowHandle w) {
+    if (w == app.mainWindow) WriteDialogPicture(app);
+  });
+}
+
+void HeadlessRun::WriteDialogPicture(CQuillon& app) {
+  // Written whenever a frame folder is named, whichever frames were asked for.
+  const char* dir = Environment("QUILLON_FRAME_DIR");
+  if (!dir) return;
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  if (!plat::last_presented_frame(app.mainWindow, pixels, width, height)) return;
+  const std::string folder = std::string(dir) + "/dialog";
+  plat::create_directory(folder);
+  char name[32];
+  std::snprintf(name, sizeof name, "/dialog%06u.png", m_dialogPictures++);
+  std::string error;
+  if (!plat::save_png(folder + name, {pixels.data(), width, height, width}, false, &error))
+    std::fprintf(stderr, "quillon: dialog picture: %s\n", error.c_str());
 }
 
 void HeadlessRun::FrameFinished(CQuillon& app) {

@@ -2,9 +2,18 @@
 // the file dialog. The backend follows the window layer's (real boxes with SDL, scripts without).
 #include "platform/dialog/dialog.h"
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <atomic>
+#include <memory>
 #include <mutex>
 
 #include "platform/dialog/dialog_internal.h"
+#include "platform/dialog/kit/kit.h"
+#include "platform/dialog/program/file_chooser.h"
+#include "platform/input/input.h"
+#include "platform/time/time.h"
 #include "platform/window/window_internal.h"
 
 namespace plat {
@@ -42,8 +51,59 @@ struct DialogData {
   std::vector<ControlTemplate> controls;
 };
 
+// Edits and combo lists answer their messages from the state kept with the control.
 LResult control_proc(WindowHandle w, uint32_t m, WParam wp, LParam lp) {
-  return def_window_proc(w, m, wp, lp);
+  ControlState* s = control_state(w);
+  if (m == WM_NCCREATE) {
+    auto* cs = reinterpret_cast<const CreateStruct*>(lp);
+    set_window_long(w, 0, intptr_t(cs->create_params));
+    return 1;
+  }
+  if (m == WM_NCDESTROY) {
+    set_window_long(w, 0, 0);
+    delete s;
+    return 0;
+  }
+  if (!s) return def_window_proc(w, m, wp, lp);
+  const int n = int(s->items.size());
+  switch (m) {
+    case EM_LIMITTEXT:
+      s->limit = int(wp);
+      return 0;
+    case CB_ADDSTRING:
+      if (!lp) return CB_ERR;
+      s->items.emplace_back(reinterpret_cast<const char16_t*>(lp));
+      s->item_data.push_back(0);
+      return LResult(s->items.size() - 1);
+    case CB_GETCOUNT:
+      return n;
+    case CB_GETCURSEL:
+      return s->selection;
+    case CB_SETCURSEL:
+      if (intptr_t(wp) < -1 || intptr_t(wp) >= n) {
+        s->selection = -1;
+        return CB_ERR;
+      }
+      s->selection = int(intptr_t(wp));
+      return s->selection;
+    case CB_GETLBTEXT:
+      if (intptr_t(wp) < 0 || intptr_t(wp) >= n || !lp) return CB_ERR;
+      *reinterpret_cast<std::u16string*>(lp) = s->items[wp];
+      return LResult(s->items[wp].size());
+    case CB_GETITEMDATA:
+      return intptr_t(wp) >= 0 && intptr_t(wp) < n ? s->item_data[wp] : CB_ERR;
+    case CB_SETITEMDATA:
+      if (intptr_t(wp) < 0 || intptr_t(wp) >= n) return CB_ERR;
+      s->item_data[wp] = lp;
+      return 0;
+    case CB_RESETCONTENT:
+      s->items.clear();
+      s->item_data.clear();
+      s->selection = -1;
+      return 0;
+    default:
+      return def_window_proc(w, m, wp, lp);
+  }
 }
 
 // The dialog window's procedure: messages go to the dialog procedure, the rest is handled as
@@ -81,6 +141,7 @@ void ensure_classes() {
   WindowClass cc;
   cc.name = kControlClass;
   cc.proc = control_proc;
+  cc.extra_words = 1;
   register_class(cc);
 }
 
@@ -107,7 +168,14 @@ WindowHandle make_dialog(void* instance, const DialogTemplate* tmpl, WindowHandl
   }
   WindowHandle first_focus = nullptr;
   for (const ControlTemplate& c : tmpl->controls) {
+    auto* state = new ControlState;
+    state->kind = c.kind;
+    state->style = c.style;
+    state->limit = c.text_limit;
+    state->caret = c.text.size();
+    state->seen_text = c.text;
     CreateStruct ccs;
+    ccs.create_params = state;
     ccs.instance = instance;
     ccs.parent = dlg;
     ccs.x = c.x;
@@ -118,7 +186,7 @@ WindowHandle make_dialog(void* instance, const DialogTemplate* tmpl, WindowHandl
     ccs.name = c.text;
     ccs.class_name = kControlClass;
     WindowHandle ctl = create_window_internal(ccs, nullptr, false, false);
-    if (!ctl) continue;
+    if (!ctl) continue;  // its state went with WM_NCDESTROY
     {
       std::lock_guard<std::recursive_mutex> lock(state_mutex());
       ctl->control_id = c.id;
@@ -183,15 +251,126 @@ WindowHandle create_dialog(void* instance, const DialogTemplate* tmpl, WindowHan
   return dlg;
 }
 
-intptr_t dialog_box(void* instance, const DialogTemplate* tmpl, WindowHandle parent,
-                    DialogProc proc, LParam init_param) {
-  DialogData* data = nullptr;
-  WindowHandle dlg = make_dialog(instance, tmpl, parent, proc, init_param, &data);
-  if (!dlg) return -1;
+namespace {
+
+// How long one round of the modal loop waits for the player (headless: clock time the input
+// script moves on by).
+constexpr uint32_t kDialogRoundMs = 16;
+
+// The top-level window whose frames a dialog owned by `w` is drawn over: a dialog's own owner
+// chain ends at the game window.
+WindowHandle surface_of(WindowHandle w) {
+  for (int depth = 0; w && depth < 16; ++depth) {
+    {
+      std::lock_guard<std::recursive_mutex> lock(state_mutex());
+      if (!is_live_locked(w)) return nullptr;
+      if (!w->is_dialog && !(w->style & WS_CHILD)) return w;
+    }
+    w = get_parent(w);
+  }
+  return nullptr;
+}
+
+bool is_input_message(uint32_t m) {
+  return (m >= WM_KEYDOWN && m <= WM_SYSCHAR) || m == WM_IME_COMPOSITION ||
+         (m >= WM_MOUSEMOVE && m <= WM_XBUTTONUP);
+}
+
+// A close request for the game window while a dialog is open.
+bool is_close_request(const Message& m) {
+  return m.message == WM_CLOSE || (m.message == WM_SYSCOMMAND && (m.wparam & 0xFFF0) == SC_CLOSE);
+}
+
+// Mouse positions arrive in the client pixels of the message's window; the kit wants those of
+// the surface.
+Message in_surface(const Message& m, WindowHandle surface) {
+  if (m.window == surface || m.message < WM_MOUSEMOVE || m.message > WM_XBUTTONUP ||
+      m.message == WM_MOUSEWHEEL)
+    return m;
+  Point p{int(int16_t(m.lparam & 0xFFFF)), int(int16_t((m.lparam >> 16) & 0xFFFF))};
+  client_to_screen(m.window, &p);
+  screen_to_client(surface, &p);
+  Message out = m;
+  out.lparam = LParam(uint16_t(p.x)) | (LParam(uint16_t(p.y)) << 16);
+  return out;
+}
+
+// The modal loop of a dialog shown over its surface's frozen frame.
+intptr_t run_on_screen(WindowHandle dlg, WindowHandle surface, const DialogTemplate& tmpl) {
   intptr_t result = 0;
-  if (!dialog_ended(dlg, &result)) show_window(dlg, SW_SHOW);
-  // The modal loop: handle what is queued, then let the script act; with no script left the
-  // user "presses Escape" so the dialog always ends.
+  {
+    // Drawn inside the game window, the dialog's window covers that window's client area without
+    // a frame of its own, so pointer positions read the same in both.
+    Point origin{0, 0};
+    Rect client;
+    client_to_screen(surface, &origin);
+    get_client_rect(surface, &client);
+    std::lock_guard<std::recursive_mutex> lock(state_mutex());
+    if (is_live_locked(dlg)) {
+      dlg->frame = {0, 0, 0, 0};
+      dlg->window = {origin.x, origin.y, origin.x + client.width(), origin.y + client.height()};
+    }
+  }
+  DialogKit kit(dlg, surface, tmpl);
+  kit.focus(get_focus() && get_parent(get_focus()) == dlg ? get_focus() : nullptr);
+  const bool headless = backend() == Backend::headless;
+  set_script_window_messages(true);
+  std::vector<Message> kept;  // close requests, acted on once the dialog has ended
+  int idle_rounds = 0;
+  bool quit = false;
+  while (!dialog_ended(dlg, &result)) {
+    kit.paint();
+    Message m;
+    if (peek_message(&m, true)) {
+      if (m.message == WM_QUIT) {
+        post_quit_message(int(m.wparam));  // leave it for the outer loop
+        quit = true;
+        break;
+      }
+      const bool ours = m.window == dlg || m.window == surface || get_parent(m.window) == dlg;
+      // The dialog has no frame of its own to close: a close request is the game window's.
+      if (ours && is_close_request(m)) {
+        kept.push_back(m);
+      } else if (ours && is_input_message(m.message)) {
+        kit.handle(in_surface(m, surface));
+      } else {
+        dispatch_message(m);
+      }
+      idle_rounds = 0;
+      continue;
+    }
+    if (headless) {
+      if (std::optional<DialogAction> a = current_dialog_backend().next_dialog_action()) {
+        apply_action(dlg, *a);
+        idle_rounds = 0;
+        continue;
+      }
+      if (run_input_script() > 0) {
+        idle_rounds = 0;
+        sleep_ms(kDialogRoundMs);
+      } else if (++idle_rounds > 3) {
+        // Nothing left that could answer: the run goes on as if the player pressed Escape.
+        record_script_cancelled_dialog(tmpl.title);
+        send_message(dlg, WM_COMMAND, IDCANCEL, LParam(get_dlg_item(dlg, IDCANCEL)));
+        if (!dialog_ended(dlg, &result)) end_dialog(dlg, IDCANCEL);
+      }
+    } else {
+      wait_event_or_message(nullptr, kDialogRoundMs);
+    }
+  }
+  set_script_window_messages(false);
+  dialog_ended(dlg, &result);
+  if (is_window(surface)) kit.restore();
+  swallow_held_input();
+  if (!quit)
+    for (const Message& k : kept)
+      post_message(k.window == dlg ? surface : k.window, k.message, k.wparam, k.lparam);
+  return result;
+}
+
+// Without a window to show it in, the dialog follows the action queue alone.
+intptr_t run_scripted(WindowHandle dlg) {
+  intptr_t result = 0;
   int idle_rounds = 0;
   while (!dialog_ended(dlg, &result)) {
     Message m;
@@ -211,6 +390,21 @@ intptr_t dialog_box(void* instance, const DialogTemplate* tmpl, WindowHandle par
       if (!dialog_ended(dlg, &result)) end_dialog(dlg, IDCANCEL);
     }
   }
+  return result;
+}
+
+}  // namespace
+
+intptr_t dialog_box(void* instance, const DialogTemplate* tmpl, WindowHandle parent,
+                    DialogProc proc, LParam init_param) {
+  DialogData* data = nullptr;
+  WindowHandle dlg = make_dialog(instance, tmpl, parent, proc, init_param, &data);
+  if (!dlg) return -1;
+  intptr_t result = 0;
+  if (!dialog_ended(dlg, &result)) show_window(dlg, SW_SHOW);
+  WindowHandle surface = surface_of(parent);
+  if (!dialog_ended(dlg, &result))
+    result = surface ? run_on_screen(dlg, surface, *tmpl) : run_scripted(dlg);
   dialog_ended(dlg, &result);
   destroy_window(dlg);  // frees the dialog's data
   // The owner is the active window again once its modal dialog is gone: its keyboard and mouse
@@ -257,8 +451,109 @@ bool is_dialog_message(WindowHandle dlg, const Message& msg) {
 
 // --- file dialog -------------------------------------------------------------------------------
 
+namespace {
+
+std::atomic<bool> g_headless_choosers{false};
+
+// A chooser program needs a desktop to show on.
+bool chooser_programs_usable() {
+  if (backend() == Backend::headless) return g_headless_choosers.load();
+  const char* x = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (w && *w);
+}
+
+constexpr int kPathEditId = 100;
+
+struct SaveDialogState {
+  const FileDialogRequest* request;
+  std::optional<std::string> path;
+};
+
+bool file_exists_utf8(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0;
+}
+
+intptr_t save_dialog_proc(WindowHandle dlg, uint32_t m, WParam wp, LParam lp) {
+  auto* state = reinterpret_cast<SaveDialogState*>(get_window_long(dlg, GWLP_USERDATA));
+  if (m == WM_INITDIALOG) {
+    set_window_long(dlg, GWLP_USERDATA, lp);
+    return 1;
+  }
+  if (m != WM_COMMAND || !state) return 0;
+  const int id = int(wp & 0xFFFF);
+  if (id == IDCANCEL) {
+    end_dialog(dlg, IDCANCEL);
+    return 1;
+  }
+  if (id != IDOK) return 0;
+  const std::string path = utf16_to_utf8(get_window_text(get_dlg_item(dlg, kPathEditId)));
+  if (path.empty()) return 1;
+  const FileDialogRequest& r = *state->request;
+  std::string with_ext = path;
+  if (!r.default_ext.empty()) {
+    const size_t slash = with_ext.find_last_of('/'), dot = with_ext.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+      with_ext += "." + utf16_to_utf8(r.default_ext);
+  }
+  const bool exists = file_exists_utf8(with_ext);
+  if (r.save && r.overwrite_prompt && exists &&
+      message_box(dlg, utf8_to_utf16(with_ext) + u" already exists.\nDo you want to replace it?",
+                  r.title.empty() ? u"Save As" : r.title, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+    return 1;
+  if (!r.save && r.must_exist && !exists) {
+    message_box(dlg, utf8_to_utf16(with_ext) + u"\nThe file was not found.",
+                r.title.empty() ? u"Open" : r.title, MB_OK | MB_ICONEXCLAMATION);
+    return 1;
+  }
+  state->path = path;
+  end_dialog(dlg, IDOK);
+  return 1;
+}
+
+// The kit's own file dialog: a path field with the proposed path, OK and Cancel.
+std::optional<std::string> on_screen_file_dialog(const FileDialogRequest& r, WindowHandle owner) {
+  DialogTemplate t;
+  t.title = !r.title.empty() ? r.title : r.save ? u"Save As" : u"Open";
+  t.width = 260;
+  t.height = 52;
+  t.controls = {
+      {ControlKind::label, -1, u"File name:", 7, 9, 45, 8},
+      {ControlKind::edit, kPathEditId, r.initial_name, 55, 7, 198, 14},
+      {ControlKind::button, IDOK, r.save ? u"Save" : u"Open", 149, 31, 50, 14, 0, BS_DEFPUSHBUTTON},
+      {ControlKind::button, IDCANCEL, u"Cancel", 203, 31, 50, 14},
+  };
+  SaveDialogState state{&r, std::nullopt};
+  if (dialog_box(nullptr, &t, owner, save_dialog_proc, LParam(&state)) != IDOK) return std::nullopt;
+  return state.path;
+}
+
+}  // namespace
+
+void headless_use_file_chooser_programs(bool on) { g_headless_choosers.store(on); }
+
 std::optional<std::string> file_dialog(const FileDialogRequest& request) {
-  std::optional<std::string> answer = current_dialog_backend().choose_file(request);
+  std::optional<std::string> answer;
+  bool answered = false;
+  if (backend() == Backend::headless && headless_file_answers_queued()) {
+    answer = headless_dialog_backend().choose_file(request);
+    answered = true;
+  }
+  if (!answered && chooser_programs_usable()) {
+    ChooserAnswer c = run_file_chooser(request);
+    // A chooser that failed (no desktop after all) leaves the choice to the on-screen dialog.
+    if (c.started && (c.exit_code == 0 || c.exit_code == 1)) {
+      answer = c.path;
+      answered = true;
+    }
+  }
+  if (!answered) {
+    if (surface_of(request.owner))
+      answer = on_screen_file_dialog(request, request.owner);
+    else
+      answer = current_dialog_backend().choose_file(request);
+  }
   if (answer && !request.default_ext.empty()) {
     size_t slash = answer->find_last_of('/');
     size_t dot = answer->find_last_of('.');

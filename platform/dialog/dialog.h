@@ -46,19 +46,42 @@ int message_box_utf8(WindowHandle owner, const std::string& text, const std::str
 
 constexpr uint32_t BN_CLICKED = 0;
 constexpr uint32_t EN_CHANGE = 0x0300;
+constexpr uint32_t CBN_SELCHANGE = 1;
 
-enum class ControlKind { button, edit, label };
+// Control styles the dialogs use.
+constexpr uint32_t BS_DEFPUSHBUTTON = 0x0001;  // the button Enter presses
+constexpr uint32_t ES_MULTILINE = 0x0004;      // Return starts a line (CR LF)
+constexpr uint32_t CBS_DROPDOWNLIST = 0x0003;
+
+// Messages of edits and combo lists (sent to the control).
+constexpr uint32_t EM_LIMITTEXT = 0x00C5;  // wParam: most UTF-16 units, 0 = none
+constexpr uint32_t CB_ADDSTRING = 0x0143;  // lParam: const char16_t*; the new index
+constexpr uint32_t CB_GETCOUNT = 0x0146;
+constexpr uint32_t CB_GETCURSEL = 0x0147;  // -1 = none
+constexpr uint32_t CB_GETLBTEXT = 0x0148;  // wParam index, lParam: std::u16string* to fill
+constexpr uint32_t CB_RESETCONTENT = 0x014B;
+constexpr uint32_t CB_SETCURSEL = 0x014E;    // wParam index (-1 = none); -1 when out of range
+constexpr uint32_t CB_GETITEMDATA = 0x0150;  // wParam index
+constexpr uint32_t CB_SETITEMDATA = 0x0151;  // wParam index, lParam the data
+constexpr intptr_t CB_ERR = -1;
+
+enum class ControlKind { button, edit, label, combo };
 struct ControlTemplate {
   ControlKind kind = ControlKind::label;
   int id = 0;
   std::u16string text;
   int x = 0, y = 0, width = 0, height = 0;
   int text_limit = 0;  // edit: at most this many units (0 = no limit)
+  uint32_t style = 0;  // BS_DEFPUSHBUTTON, ES_MULTILINE, CBS_DROPDOWNLIST
 };
+// Positions and sizes in dialog units of the dialog's font: a horizontal unit is a quarter of
+// the font's average character width, a vertical one an eighth of its height.
 struct DialogTemplate {
   std::u16string title;
   int x = 0, y = 0, width = 0, height = 0;
   std::vector<ControlTemplate> controls;
+  std::string font_face = "MS Shell Dlg";  // UTF-8
+  int point_size = 8;
 };
 
 // The dialog procedure: WM_INITDIALOG (wParam: the control with the first focus, lParam: the
@@ -69,7 +92,13 @@ using DialogProc = intptr_t (*)(WindowHandle, uint32_t message, WParam, LParam);
 // Modeless: the dialog's window, after WM_INITDIALOG; null on failure.
 WindowHandle create_dialog(void* instance, const DialogTemplate* tmpl, WindowHandle parent,
                            DialogProc proc, LParam init_param);
-// Modal: runs until end_dialog; returns its result (-1 on failure).
+// Modal: runs until end_dialog; returns its result (-1 on failure). With a parent that shows
+// frames, the dialog is drawn centred over the parent's last frame and driven by the player's
+// keys, text and mouse; no frame of the caller runs meanwhile, and a close request for the
+// parent is kept until the dialog has ended. Keys and buttons still down when it ends count as
+// not pressed until they are released. Headless, the input script's events drive it (a queue of
+// actions, see dialog_testing.h, comes first); when the script has nothing left the dialog is
+// cancelled and recorded, so a run never waits.
 intptr_t dialog_box(void* instance, const DialogTemplate* tmpl, WindowHandle parent,
                     DialogProc proc, LParam init_param);
 bool end_dialog(WindowHandle dialog, intptr_t result);

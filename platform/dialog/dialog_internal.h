@@ -22,6 +22,12 @@ class DialogBackend {
   virtual std::optional<std::string> choose_file(const FileDialogRequest& request) = 0;
 };
 
+// Headless: a dialog ended because the input script had nothing left (recorded and logged).
+void record_script_cancelled_dialog(const std::u16string& title);
+
+// Headless: file-dialog answers are queued.
+bool headless_file_answers_queued();
+
 // The scripted backend: it records and answers everything and never blocks.
 DialogBackend& headless_dialog_backend();
 // Real message boxes; template dialogs and the file dialog stay scripted for now.

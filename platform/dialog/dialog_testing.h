@@ -2,6 +2,7 @@
 // actions it plays back, and the file-dialog requests it saw.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,9 +39,24 @@ struct DialogAction {
 };
 void headless_queue_dialog_actions(const std::vector<DialogAction>& actions);
 
+// Called on the dialog's thread each time an on-screen dialog presents a new picture of itself
+// over `window` (headless runs write these pictures out; no game frame runs meanwhile).
+void set_dialog_present_observer(std::function<void(WindowHandle window)> observer);
+void notify_dialog_presented(WindowHandle window);
+
+// Where an open on-screen dialog shows a control, in the client pixels of the window it is
+// drawn in (the centre of that is where a click lands on it); false when not shown.
+bool dialog_control_rect(WindowHandle control, Rect* client);
+
+// Dialogs a headless run cancelled because its input script had nothing left, by title.
+std::vector<std::u16string> headless_cancelled_dialogs();
+
 // Headless: the answers of the next file dialogs (nothing = cancelled); when none are queued the
 // dialog is cancelled. The requests seen are recorded.
 void headless_queue_file_dialog_answers(const std::vector<std::optional<std::string>>& answers);
 std::vector<FileDialogRequest> headless_file_dialog_requests();
+// Headless: use zenity or kdialog from the PATH as a desktop would (for tests with a stand-in
+// program); off by default.
+void headless_use_file_chooser_programs(bool on);
 
 }  // namespace plat

@@ -31,6 +31,8 @@ struct Hub {
   std::mutex mu;
   uint8_t keys[256] = {};
   uint8_t buttons[8] = {};
+  bool swallowed_keys[256] = {};
+  bool swallowed_buttons[8] = {};
   std::vector<InputDevice::Impl*> mice;
   bool swapped = false;
   bool touch_available = true;
@@ -151,12 +153,17 @@ InputResult InputDevice::get_state(uint32_t size, void* out) {
   }
   if (impl_->format == DataFormat::keyboard) {
     std::memcpy(out, h.keys, kKeyboardStateSize);
+    auto* bytes = static_cast<uint8_t*>(out);
+    for (size_t k = 0; k < kKeyboardStateSize && k < 256; ++k)
+      if (h.swallowed_keys[k]) bytes[k] = 0;
   } else {
     MouseState s;
     s.dx = impl_->dx;
     s.dy = impl_->dy;
     s.wheel = impl_->wheel;
     std::memcpy(s.buttons, h.buttons, sizeof s.buttons);
+    for (int b = 0; b < 8; ++b)
+      if (h.swallowed_buttons[b]) s.buttons[b] = 0;
     std::memcpy(out, &s, sizeof s);
   }
   impl_->dx = impl_->dy = impl_->wheel = 0;
@@ -256,18 +263,22 @@ namespace input_detail {
 void set_key(uint8_t code, bool down) {
   std::lock_guard<std::mutex> lock(hub().mu);
   hub().keys[code] = down ? 0x80 : 0;
+  if (!down) hub().swallowed_keys[code] = false;
 }
 
 void set_button(int button, bool down) {
   if (button < 0 || button > 7) return;
   std::lock_guard<std::mutex> lock(hub().mu);
   hub().buttons[button] = down ? 0x80 : 0;
+  if (!down) hub().swallowed_buttons[button] = false;
 }
 
 void release_keys_and_buttons() {
   std::lock_guard<std::mutex> lock(hub().mu);
   std::memset(hub().keys, 0, sizeof hub().keys);
   std::memset(hub().buttons, 0, sizeof hub().buttons);
+  std::memset(hub().swallowed_keys, 0, sizeof hub().swallowed_keys);
+  std::memset(hub().swallowed_buttons, 0, sizeof hub().swallowed_buttons);
 }
 
 void add_motion(int dx, int dy) {
@@ -344,6 +355,15 @@ void deliver_touch(const std::vector<RawContact>& contacts) {
 
 }  // namespace input_detail
 
+void swallow_held_input() {
+  Hub& h = hub();
+  std::lock_guard<std::mutex> lock(h.mu);
+  for (int k = 0; k < 256; ++k)
+    if (h.keys[k]) h.swallowed_keys[k] = true;
+  for (int b = 0; b < 8; ++b)
+    if (h.buttons[b]) h.swallowed_buttons[b] = true;
+}
+
 // --- injection ---------------------------------------------------------------------------------
 
 void headless_key(uint8_t scan_code, bool down) {
@@ -393,6 +413,8 @@ void headless_reset_input() {
   std::lock_guard<std::mutex> lock(h.mu);
   std::memset(h.keys, 0, sizeof h.keys);
   std::memset(h.buttons, 0, sizeof h.buttons);
+  std::memset(h.swallowed_keys, 0, sizeof h.swallowed_keys);
+  std::memset(h.swallowed_buttons, 0, sizeof h.swallowed_buttons);
   for (InputDevice::Impl* m : h.mice) m->dx = m->dy = m->wheel = 0;
   h.swapped = false;
   h.touch_available = true;

@@ -160,6 +160,9 @@ enum class TouchKind { down, move, up };
 //                                           of the foreground window)
 //   at <ms> command <id>                   (WM_COMMAND with that id to the foreground window)
 //   at <ms> close                          (WM_CLOSE to the foreground window)
+//   at <ms> text <UTF-8 text>              (committed text: WM_CHAR per UTF-16 unit to the
+//                                           window with the keyboard focus; the text is the
+//                                           rest of the line after one blank)
 // Times are tick_count_ms() values; events run in time order once the clock reaches them (every
 // device poll runs the ones that are due). A file named by QUILLON_INPUT_SCRIPT is loaded when
 // input first starts. On error nothing is loaded and error says which line and why.
@@ -167,5 +170,13 @@ bool parse_input_script(std::string_view text, std::string* error);
 bool load_input_script(const std::string& path, std::string* error);
 // Runs the script events that are due; returns how many are still waiting.
 size_t run_input_script();
+// While on (an on-screen dialog is open), the script's keys and left button also reach the window
+// with the keyboard focus as WM_KEYDOWN/WM_KEYUP and WM_LBUTTONDOWN/WM_LBUTTONUP, as a real
+// window's events do.
+void set_script_window_messages(bool on);
+
+// Keys and buttons down now read as up until they are released: what went down inside a dialog
+// is not a new press for the game when the dialog ends.
+void swallow_held_input();
 
 }  // namespace plat

@@ -1,4 +1,5 @@
 // Displays, the work area, screen modes of a window and the pointer, as the backend reports them.
+#include <mutex>
 #include <vector>
 
 #include "platform/window/window.h"
@@ -61,5 +62,37 @@ bool set_cursor_pos(int x, int y) {
 void show_cursor(bool show) {
   current_backend().show_cursor(show);
 }
+
+namespace {
+std::mutex g_text_mu;
+bool g_text_input = false;
+std::u16string g_composition;
+}  // namespace
+
+void set_text_input(WindowHandle w, bool on, const Rect* caret) {
+  {
+    std::lock_guard<std::mutex> lock(g_text_mu);
+    g_text_input = on;
+    if (!on) g_composition.clear();
+  }
+  current_backend().text_input(w, on, caret);
+}
+
+bool text_input_enabled() {
+  std::lock_guard<std::mutex> lock(g_text_mu);
+  return g_text_input;
+}
+
+std::u16string text_composition() {
+  std::lock_guard<std::mutex> lock(g_text_mu);
+  return g_composition;
+}
+
+void set_text_composition(const std::u16string& text) {
+  std::lock_guard<std::mutex> lock(g_text_mu);
+  g_composition = text;
+}
+
+std::u16string clipboard_text() { return current_backend().clipboard(); }
 
 }  // namespace plat

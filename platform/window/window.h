@@ -208,6 +208,18 @@ void fill_client_black(WindowHandle w, const Rect& r);
 // window over the whole desktop.
 bool set_fullscreen(WindowHandle w, int mode, int width, int height);
 
+// --- text input --------------------------------------------------------------------------------
+
+// Text input (committed text as WM_CHAR, an input method's composition as WM_IME_COMPOSITION)
+// is off from the start and on only while an edit has the focus, so an input method never takes
+// the game's keys. `caret`: the caret's client rectangle, where the candidate window goes.
+void set_text_input(WindowHandle w, bool on, const Rect* caret);
+bool text_input_enabled();
+// The composition not yet committed (empty when none).
+std::u16string text_composition();
+// The clipboard's text (empty when none).
+std::u16string clipboard_text();
+
 // --- the pointer -------------------------------------------------------------------------------
 
 bool get_cursor_pos(Point* p);  // screen coordinates

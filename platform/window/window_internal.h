@@ -129,7 +129,12 @@ class WindowBackend {
   // made for a cursor that is being freed.
   virtual void set_cursor(CursorObject* cursor) = 0;
   virtual void forget_cursor(CursorObject* cursor) = 0;
+  virtual void text_input(WindowHandle, bool /*on*/, const Rect* /*caret*/) {}
+  virtual std::u16string clipboard() { return {}; }
 };
+
+// The composition the backend last reported (window's thread).
+void set_text_composition(const std::u16string& text);
 
 struct CursorObject {
   CursorShape shape;

@@ -9,6 +9,9 @@
 
 namespace plat {
 
+// The headless clipboard's text.
+void headless_set_clipboard_text(const std::u16string& text);
+
 // Replaces the headless displays (the first is primary).
 void headless_set_displays(std::vector<DisplayInfo> list);
 

@@ -266,6 +266,21 @@ Frame GameRun::frame(int number) const {
   return f;
 }
 
+std::vector<Frame> GameRun::dialog_frames() const {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder_ / "frames" / "dialog", ec))
+    if (e.path().extension() == ".png") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  std::vector<Frame> out;
+  for (const fs::path& p : files) {
+    Frame f;
+    decode_frame(read_file(p), &f);
+    out.push_back(std::move(f));
+  }
+  return out;
+}
+
 std::string GameRun::output() const { return read_file(folder_ / "output.txt"); }
 
 std::string GameRun::report() const {

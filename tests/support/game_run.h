@@ -84,6 +84,8 @@ class GameRun {
   // The numbers of the frames written, ascending, and one of them as a picture.
   std::vector<int> frame_numbers() const;
   Frame frame(int number) const;
+  // The pictures open dialogs showed, in order (no game frame runs while a dialog is open).
+  std::vector<Frame> dialog_frames() const;
   std::string output() const;  // what the game wrote to stdout and stderr
   // Status, box log, last frame written and the end of the output, for failure messages.
   std::string report() const;

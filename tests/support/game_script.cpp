@@ -67,6 +67,13 @@ GameScript& GameScript::key(const std::string& name) {
   return key_down(name).wait(kHoldFrames).key_up(name);
 }
 
+GameScript& GameScript::scan_key(int code) {
+  add("key down " + std::to_string(code)).wait(kHoldFrames);
+  return add("key up " + std::to_string(code));
+}
+
+GameScript& GameScript::text(const std::string& utf8) { return add("text " + utf8); }
+
 GameScript& GameScript::wheel(int delta) { return add("wheel " + std::to_string(delta)); }
 
 GameScript& GameScript::tap(int x, int y) {

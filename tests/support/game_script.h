@@ -34,6 +34,10 @@ class GameScript {
   GameScript& key_up(const std::string& name);
   GameScript& key(const std::string& name);
   GameScript& wheel(int delta);
+  // A key by its scan code (the keys a dialog uses have no key-map name), pressed and released.
+  GameScript& scan_key(int code);
+  // Committed text, as an input method gives it to the window with the focus.
+  GameScript& text(const std::string& utf8);
   GameScript& tap(int x, int y);
   GameScript& command(int id);  // a taskbar-button command (200..202)
   // A close request, as from the window's close button, which asks the quit question.

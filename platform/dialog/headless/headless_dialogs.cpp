@@ -23,6 +23,8 @@ std::string g_answer_file;  // the answers file read last
 std::deque<DialogAction> g_actions;
 std::deque<std::optional<std::string>> g_file_answers;
 std::vector<FileDialogRequest> g_file_requests;
+std::vector<std::u16string> g_cancelled;
+std::function<void(WindowHandle)> g_present_observer;
 
 int first_button(uint32_t type) {
   switch (type & 0xF) {
@@ -107,6 +109,17 @@ const char* thread_label() {
   return syscall(SYS_gettid) == getpid() ? "main" : "other";
 }
 
+void append_log_line(const std::u16string& caption, const std::u16string& text, uint32_t type,
+                     int answer) {
+  if (const char* log = std::getenv("QUILLON_MESSAGEBOX_LOG"); log && *log) {
+    if (FILE* f = std::fopen(log, "a")) {
+      std::fprintf(f, "%s\t%s\t%#x\t%d\t%s\n", escape_line(utf16_to_utf8(caption)).c_str(),
+                   escape_line(utf16_to_utf8(text)).c_str(), type, answer, thread_label());
+      std::fclose(f);
+    }
+  }
+}
+
 int headless_box(WindowHandle owner, const std::u16string& text, const std::u16string& caption,
                  uint32_t type) {
   std::lock_guard<std::mutex> lock(g_mu);
@@ -123,13 +136,7 @@ int headless_box(WindowHandle owner, const std::u16string& text, const std::u16s
   }
   const char* thread = thread_label();
   g_boxes.push_back({owner, text, caption, type, answer, thread});
-  if (const char* log = std::getenv("QUILLON_MESSAGEBOX_LOG"); log && *log) {
-    if (FILE* f = std::fopen(log, "a")) {
-      std::fprintf(f, "%s\t%s\t%#x\t%d\t%s\n", escape_line(utf16_to_utf8(caption)).c_str(),
-                   escape_line(utf16_to_utf8(text)).c_str(), type, answer, thread);
-      std::fclose(f);
-    }
-  }
+  append_log_line(caption, text, type, answer);
   return answer;
 }
 
@@ -158,6 +165,45 @@ class HeadlessDialogBackend : public DialogBackend {
 
 }  // namespace
 
+void record_script_cancelled_dialog(const std::u16string& title) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  g_cancelled.push_back(title);
+  std::fprintf(stderr, "dialog \"%s\": cancelled, the input script has no events left\n",
+               utf16_to_utf8(title).c_str());
+  // In the box log as a line of its own, type "dialog", so a run's log shows where it stopped.
+  const char* log = std::getenv("QUILLON_MESSAGEBOX_LOG");
+  if (log && *log)
+    if (FILE* f = std::fopen(log, "a")) {
+      std::fprintf(f, "%s\t%s\tdialog\t%d\t%s\n", escape_line(utf16_to_utf8(title)).c_str(),
+                   "cancelled: the input script has no events left", IDCANCEL, thread_label());
+      std::fclose(f);
+    }
+}
+
+bool headless_file_answers_queued() {
+  std::lock_guard<std::mutex> lock(g_mu);
+  return !g_file_answers.empty();
+}
+
+std::vector<std::u16string> headless_cancelled_dialogs() {
+  std::lock_guard<std::mutex> lock(g_mu);
+  return g_cancelled;
+}
+
+void set_dialog_present_observer(std::function<void(WindowHandle)> observer) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  g_present_observer = std::move(observer);
+}
+
+void notify_dialog_presented(WindowHandle window) {
+  std::function<void(WindowHandle)> observer;
+  {
+    std::lock_guard<std::mutex> lock(g_mu);
+    observer = g_present_observer;
+  }
+  if (observer) observer(window);
+}
+
 DialogBackend& headless_dialog_backend() {
   static HeadlessDialogBackend backend;
   return backend;
@@ -171,6 +217,7 @@ std::vector<MessageBoxRecord> headless_message_boxes() {
 void headless_clear_message_boxes() {
   std::lock_guard<std::mutex> lock(g_mu);
   g_boxes.clear();
+  g_cancelled.clear();
   g_answers.clear();
 }
 

@@ -1,5 +1,6 @@
 // The timed input script of headless runs: parsing and running its events on the clock.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -9,12 +10,13 @@
 
 #include "platform/input/input.h"
 #include "platform/input/input_internal.h"
+#include "platform/text/text.h"
 #include "platform/time/time.h"
 
 namespace plat {
 namespace {
 
-enum class Op { key, button, move, wheel, touch, pointer, command, close };
+enum class Op { key, button, move, wheel, touch, pointer, command, close, text };
 
 struct ScriptEvent {
   uint32_t at;
@@ -22,6 +24,7 @@ struct ScriptEvent {
   bool down;  // key, button
   TouchKind touch;
   int64_t a, b, c;
+  std::u16string text;
 };
 
 struct Script {
@@ -29,6 +32,8 @@ struct Script {
   std::vector<ScriptEvent> events;  // in time order
   size_t next = 0;
 };
+
+std::atomic<bool> g_window_messages{false};
 
 Script& script() {
   static Script* s = new Script;  // never destroyed, like the input state
@@ -67,6 +72,35 @@ std::vector<std::string_view> split_words(std::string_view line) {
     if (i > start) words.push_back(line.substr(start, i - start));
   }
   return words;
+}
+
+// The virtual key of a keyboard scan code, for the keys a dialog reacts to; 0 for others.
+uint32_t virtual_key_of(uint8_t scan) {
+  static const char kRow1[] = "QWERTYUIOP", kRow2[] = "ASDFGHJKL", kRow3[] = "ZXCVBNM";
+  if (scan >= 0x02 && scan <= 0x0A) return 0x31 + (scan - 0x02);
+  if (scan == 0x0B) return 0x30;
+  if (scan >= 0x10 && scan <= 0x19) return uint32_t(kRow1[scan - 0x10]);
+  if (scan >= 0x1E && scan <= 0x26) return uint32_t(kRow2[scan - 0x1E]);
+  if (scan >= 0x2C && scan <= 0x32) return uint32_t(kRow3[scan - 0x2C]);
+  switch (scan) {
+    case 0x01: return 0x1B;  // Escape
+    case 0x0E: return 0x08;  // Backspace
+    case 0x0F: return 0x09;  // Tab
+    case 0x1C: case 0x9C: return 0x0D;  // Return, keypad Enter
+    case 0x1D: case 0x9D: return 0x11;  // Ctrl
+    case 0x2A: case 0x36: return 0x10;  // Shift
+    case 0x38: case 0xB8: return 0x12;  // Alt
+    case 0x39: return 0x20;  // Space
+    case 0x3E: return 0x73;  // F4
+    case 0xC7: return 0x24;  // Home
+    case 0xC8: return 0x26;  // Up
+    case 0xCB: return 0x25;  // Left
+    case 0xCD: return 0x27;  // Right
+    case 0xCF: return 0x23;  // End
+    case 0xD0: return 0x28;  // Down
+    case 0xD3: return 0x2E;  // Delete
+    default: return 0;
+  }
 }
 
 // One line into an event; false with a reason.
@@ -146,6 +180,11 @@ bool parse_line(const std::vector<std::string_view>& w, ScriptEvent* e, std::str
     e->op = Op::close;
     return want(3);
   }
+  if (what == "text") {
+    e->op = Op::text;
+    if (w.size() < 4) return *why = "'text' needs the text", false;
+    return true;
+  }
   *why = "unknown event '" + std::string(what) + "'";
   return false;
 }
@@ -156,13 +195,37 @@ WindowHandle script_window() {
   return w ? w : get_active_window();
 }
 
+// Keyboard messages go where a real window's would: the focus, else the window in front.
+WindowHandle key_window() {
+  WindowHandle f = get_focus();
+  return f ? f : script_window();
+}
+
 void run_event(const ScriptEvent& e) {
   switch (e.op) {
     case Op::key:
       headless_key(uint8_t(e.a), e.down);
+      if (g_window_messages.load())
+        if (uint32_t vk = virtual_key_of(uint8_t(e.a)))
+          if (WindowHandle w = key_window())
+            post_message(w, e.down ? WM_KEYDOWN : WM_KEYUP, vk,
+                         LParam(1) | (LParam(e.a & 0x7F) << 16) |
+                             (e.down ? 0 : (LParam(3) << 30)));
       break;
     case Op::button:
       headless_mouse_button(int(e.a), e.down);
+      if (g_window_messages.load() && e.a == 0)
+        if (WindowHandle w = script_window()) {
+          Point p;
+          get_cursor_pos(&p);
+          screen_to_client(w, &p);
+          post_message(w, e.down ? WM_LBUTTONDOWN : WM_LBUTTONUP, 0,
+                       LParam(uint16_t(p.x)) | (LParam(uint16_t(p.y)) << 16));
+        }
+      break;
+    case Op::text:
+      if (WindowHandle w = key_window())
+        for (char16_t u : e.text) post_message(w, WM_CHAR, u, 1);
       break;
     case Op::move:
       headless_mouse_move(int(e.a), int(e.b));
@@ -209,6 +272,13 @@ bool parse_input_script(std::string_view text, std::string* error) {
       if (error) *error = "line " + std::to_string(line_no) + ": " + why;
       return false;
     }
+    if (e.op == Op::text) {
+      // The text is the rest of the line after the word and one blank, blanks kept.
+      size_t at = size_t(words[2].data() - line.data()) + words[2].size() + 1;
+      std::string_view rest = line.substr(std::min(at, line.size()));
+      while (!rest.empty() && rest.back() == '\r') rest.remove_suffix(1);
+      e.text = utf8_to_utf16(rest);
+    }
     events.push_back(e);
   }
   std::stable_sort(events.begin(), events.end(),
@@ -250,6 +320,8 @@ size_t run_input_script() {
     run_event(e);
   }
 }
+
+void set_script_window_messages(bool on) { g_window_messages.store(on); }
 
 namespace input_detail {
 

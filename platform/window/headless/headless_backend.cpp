@@ -16,6 +16,7 @@ std::vector<DisplayInfo>& headless_displays() {
   return list;
 }
 Point g_cursor;
+std::u16string g_clipboard;
 int g_failing_creations = 0;
 
 class HeadlessBackend : public WindowBackend {
@@ -61,6 +62,10 @@ class HeadlessBackend : public WindowBackend {
   void show_cursor(bool) override {}
   void set_cursor(CursorObject*) override {}
   void forget_cursor(CursorObject*) override {}
+  std::u16string clipboard() override {
+    std::lock_guard<std::mutex> lock(g_mu);
+    return g_clipboard;
+  }
 };
 
 }  // namespace
@@ -69,6 +74,11 @@ void headless_set_displays(std::vector<DisplayInfo> list) {
   if (list.empty()) return;
   std::lock_guard<std::mutex> lock(g_mu);
   headless_displays() = std::move(list);
+}
+
+void headless_set_clipboard_text(const std::u16string& text) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  g_clipboard = text;
 }
 
 void headless_fail_window_creation(int count) {

@@ -411,6 +411,20 @@ class SdlBackend : public WindowBackend {
   }
   bool set_cursor_pos(int x, int y) override { return SDL_WarpMouseGlobal(x, y) == 0; }
   void show_cursor(bool show) override { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+  void text_input(WindowHandle, bool on, const Rect* caret) override {
+    if (on && caret) {
+      SDL_Rect r{caret->left, caret->top, std::max(caret->width(), 1), std::max(caret->height(), 1)};
+      SDL_SetTextInputRect(&r);
+    }
+    if (on && !SDL_IsTextInputActive()) SDL_StartTextInput();
+    if (!on && SDL_IsTextInputActive()) SDL_StopTextInput();
+  }
+  std::u16string clipboard() override {
+    char* text = SDL_GetClipboardText();
+    std::u16string out = text ? utf8_to_utf16(text) : std::u16string();
+    SDL_free(text);
+    return out;
+  }
   void set_cursor(CursorObject* cursor) override {
     if (!on_sdl_thread()) return;
     SDL_Cursor* native = cursor ? native_cursor(cursor) : blank_cursor();
@@ -582,7 +596,14 @@ class SdlBackend : public WindowBackend {
       case SDL_KEYUP:
         key_event(e.key);
         break;
+      case SDL_TEXTEDITING:
+        if (WindowHandle w = key_target(e.edit.windowID)) {
+          set_text_composition(utf8_to_utf16(e.edit.text));
+          queue_input(w, WM_IME_COMPOSITION, 0, 0);
+        }
+        break;
       case SDL_TEXTINPUT:
+        set_text_composition({});
         if (WindowHandle w = key_target(e.text.windowID)) {
           if (SDL_GetModState() & KMOD_ALT) break;  // Alt combinations came as WM_SYSCHAR
           for (char16_t c : utf8_to_utf16(e.text.text)) queue_input(w, WM_CHAR, c, 1);
@@ -701,6 +722,9 @@ std::unique_ptr<WindowBackend> make_sdl_backend() {
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+  // SDL starts with text input on, which lets an input method take the game's keys; it goes on
+  // only while an edit has the focus.
+  SDL_StopTextInput();
   return std::make_unique<SdlBackend>();
 }
 

@@ -1,0 +1,201 @@
+// Whole-program runs through the name entry on screen: a scene that asks for the name and then
+// shows a page with "@playername@" whose "ja" and "ja_alt" texts differ. The dialog is driven by
+// the input script's text and keys, drawn over the frozen scene, and the name and language it
+// gives are those the player meets on the next page and in the system data.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/save_data.h"
+#include "app/system_data.h"
+#include "tests/support/fixture_picture.h"
+#include "tests/support/game_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testenv::Frame;
+using testenv::GameRun;
+using testenv::GameScript;
+using testenv::Sandbox;
+
+constexpr int kNewGameX = 100, kNewGameY = 630;
+constexpr int kSceneX = 640, kSceneY = 300;
+constexpr int kTextLeft = 240, kTextTop = 565, kTextRight = 1040, kTextBottom = 700;
+constexpr int kPageFrames = 200;
+// The scan codes of the keys the dialog is driven with.
+constexpr int kEnter = 0x1C, kEscape = 0x01, kTab = 0x0F;
+// The top band of the demo's first background, the scene the dialog is drawn over.
+constexpr uint32_t kShopBand = 0xFF5A321Eu;
+
+constexpr const char* kScenario =
+    "languages EN ja ja_alt\nnarrator 0\nact A fallback\n"
+    "part 0 0 plain \"Name\" ja \"名前\" ja_alt \"名前\" -> end\n"
+    "  ShowImage 0\n"
+    "  Wait 500\n"
+    "  EnterName\n"
+    "  ShowMessage \",Hello @playername@.\" ja \",短い頁。\" ja_alt "
+    "\",@playername@さん、ようこそ。この頁はずっと長い文です。\"\n"
+    "  ShowMessage \",Two.\" ja \",二\" ja_alt \",二\"\n"
+    "  EndScene\n";
+
+struct TextBox {
+  int left = kTextRight, top = kTextBottom, right = kTextLeft, bottom = kTextTop;
+  bool empty() const { return right < left; }
+};
+
+TextBox TextOf(const Frame& f) {
+  TextBox b;
+  for (int y = kTextTop; y < kTextBottom; ++y)
+    for (int x = kTextLeft; x < kTextRight; ++x) {
+      const uint32_t p = f.at(x, y);
+      const int luma = (int((p >> 16) & 0xFF) * 3 + int((p >> 8) & 0xFF) * 6 + int(p & 0xFF)) / 10;
+      if (luma <= 140) continue;
+      b.left = std::min(b.left, x);
+      b.right = std::max(b.right, x);
+      b.top = std::min(b.top, y);
+      b.bottom = std::max(b.bottom, y);
+    }
+  return b;
+}
+
+int EdgeDistance(const TextBox& a, const TextBox& b) {
+  return std::max({std::abs(a.left - b.left), std::abs(a.top - b.top),
+                   std::abs(a.right - b.right), std::abs(a.bottom - b.bottom)});
+}
+
+class NameEntryRunTest : public ::testing::Test {
+ protected:
+  NameEntryRunTest() : box(Sandbox::Install::demo) {
+    box.set_member("data.fpk", "logo.conf", "// no logos: straight to the title\n");
+  }
+
+  void SetUp() override {
+    const fs::path work = box.root() / "names";
+    fs::create_directories(work);
+    testenv::write_file(work / "names.scn", kScenario);
+    ASSERT_EQ(testenv::run("'" + testenv::tool_path("scenario").string() + "' build -d '" +
+                           (work / "out").string() + "' '" + (work / "names.scn").string() + "'"),
+              0);
+    for (const auto& e : fs::directory_iterator(work / "out"))
+      box.set_member("data.fpk", e.path().filename().string(), testenv::read_file(e.path()));
+  }
+
+  // From the title into the scene, to the open dialog.
+  static GameScript AtDialog() {
+    GameScript s;
+    s.wait(60).click(kNewGameX, kNewGameY).wait(120);
+    return s;
+  }
+
+  struct Result {
+    std::vector<Frame> dialog;
+    Frame last;  // the last frame drawn before the quit
+    std::vector<Frame> frames;
+    std::string name;
+    std::string output;
+  };
+
+  // Reads the page after the dialog for `kPageFrames`, clicks when asked, then quits.
+  Result Run(GameScript& s) {
+    s.close();
+    GameRun run(box);
+    run.script(s).answers({"ok"}).frames("every 5");
+    EXPECT_EQ(run.run(), 0) << run.report();
+    Result r;
+    r.dialog = run.dialog_frames();
+    for (int n : run.frame_numbers()) r.frames.push_back(run.frame(n));
+    if (!r.frames.empty()) r.last = r.frames.back();
+    r.name = ReadName();
+    r.output = run.report();
+    return r;
+  }
+
+  std::string ReadName() {
+    const auto files = box.save_files();
+    if (!files.count("system.dat")) return "(no system.dat)";
+    const std::string& bytes = files.at("system.dat");
+    SystemData s;
+    PersistentValues v;
+    if (DecodeSystemData(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                         box.identity().title.c_str(), box.identity().mode.c_str(), &s,
+                         &v) != SystemDataStatus::kLoaded)
+      return "(unreadable)";
+    return std::string(s.playerName, strnlen(s.playerName, sizeof s.playerName));
+  }
+
+  Sandbox box;
+};
+
+TEST_F(NameEntryRunTest, ATypedNameChoosesJaAltAndTheDefaultJaOnThePageAfter) {
+  GameScript typed = AtDialog();
+  typed.text("Taro").wait(4).scan_key(kEnter).wait(kPageFrames);
+  const Result taro = Run(typed);
+  EXPECT_EQ(taro.name, "Taro") << taro.output;
+  // The dialog was drawn over the scene it froze: the scene's top band around it.
+  ASSERT_FALSE(taro.dialog.empty()) << taro.output;
+  EXPECT_TRUE(testenv::probe(taro.dialog.front(), 640, 10, kShopBand, 1));
+  EXPECT_FALSE(testenv::probe(taro.dialog.front(), 640, 360, kShopBand, 8));
+
+  // Default, then OK (Tab from the field reaches OK first, then Default; Enter on a focused
+  // button presses it).
+  GameScript def = AtDialog();
+  def.scan_key(kTab).wait(2).scan_key(kTab).wait(2).scan_key(kEnter).wait(4);
+  def.scan_key(kTab).wait(2).scan_key(kTab).wait(2).scan_key(kEnter).wait(kPageFrames);
+  const Result standard = Run(def);
+  EXPECT_EQ(standard.name, "ユウ") << standard.output;
+
+  const TextBox a = TextOf(taro.last), b = TextOf(standard.last);
+  ASSERT_FALSE(a.empty()) << taro.output;
+  ASSERT_FALSE(b.empty()) << standard.output;
+  EXPECT_GT(EdgeDistance(a, b), 20) << "ja_alt's long page against ja's short one";
+
+  // Escape with the default name in place (the name the last run stored): "ja" again.
+  GameScript escape = AtDialog();
+  escape.scan_key(kEscape).wait(kPageFrames);
+  const Result escaped = Run(escape);
+  EXPECT_EQ(escaped.name, "ユウ") << escaped.output;
+  EXPECT_LE(EdgeDistance(TextOf(escaped.last), b), 2) << escaped.output;
+}
+
+TEST_F(NameEntryRunTest, ANameTooLongForTheSystemDataIsCutOnACharacterBoundary) {
+  std::string name;
+  for (int i = 0; i < 23; ++i) name += "あ";
+  name += "a";  // 70 bytes
+  GameScript s = AtDialog();
+  s.text(name).wait(4).scan_key(kEnter).wait(kPageFrames);
+  const Result r = Run(s);
+  std::string expected;
+  for (int i = 0; i < 21; ++i) expected += "あ";  // 63 bytes
+  EXPECT_EQ(r.name, expected) << r.output;
+}
+
+TEST_F(NameEntryRunTest, TheEnterThatConfirmsTheNameDoesNotTurnThePage) {
+  GameScript s = AtDialog();
+  // Enter ("ok", the page key) held a while after it closed the dialog, as a player's press is.
+  s.text("Taro").wait(4).key_down("ok").wait(8).key_up("ok").wait(kPageFrames);
+  s.click(kSceneX, kSceneY).wait(kPageFrames);
+  const Result r = Run(s);
+  ASSERT_GE(r.frames.size(), 4u) << r.output;
+  // The ja_alt page is shown at length before the click, and the click turns it.
+  size_t shown = 0;
+  const TextBox last = TextOf(r.last);
+  TextBox page;
+  for (const Frame& f : r.frames) {
+    const TextBox t = TextOf(f);
+    if (!t.empty() && t.right - t.left > 300) {
+      ++shown;
+      page = t;
+    }
+  }
+  EXPECT_GT(shown, 20u) << "the long page was read" << r.output;
+  ASSERT_FALSE(last.empty()) << r.output;
+  EXPECT_GT(EdgeDistance(last, page), 20) << "the click turned to the second page" << r.output;
+}
+
+}  // namespace
