@@ -762,6 +762,15 @@ class CQuillon : public CApp {
   ScriptBatch scriptBatch;
   ScriptInterpreterState interpreter;
 
+  // --- scenario engine: the movie stage, stage 24, and the bridge movie (scenario/movie_stage.cpp)
+  // One frame of the full-screen movie: set up and play, a skippable movie stopped by a click,
+  // the close and the pop once the player no longer plays.
+  void RunMovieStage();
+  // The movie background movieImageId under the scene, then stage 29 shows nextImageId once
+  // the reader no longer plays; a reader that has not started after 3000 ms counts as ended.
+  void PlayBridgeMovie(int32_t movieImageId, int32_t nextImageId);
+  int32_t bridgeMovieId = -1;
+
   // --- scenario engine: the message screen, a page of stage 4 from its layout through its
   // reveal to what the player does at its end (scenario/message_screen.cpp)
   // The page's text speed (the voiced one for a spoken line) shows it whole: 0, or any value

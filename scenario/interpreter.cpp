@@ -372,4 +372,5 @@ void CQuillon::EndScriptPart() {
 
 void AttachScriptInterpreter(CQuillon& app) {
   app.services.stageHandlers[kStageScript] = [&app] { app.RunScript(); };
+  AttachMovieStage(app);
 }

@@ -13,3 +13,5 @@ void CollectChoiceTargets(CQuillon& app, const SceneRecord& record);
 
 // Makes RunScript the handler of stage 4.
 void AttachScriptInterpreter(CQuillon& app);
+// The movie stage (24) and the bridge movie's wait for the reader (stage 29).
+void AttachMovieStage(CQuillon& app);

@@ -147,7 +147,7 @@ constexpr ScriptCommandRow kRows[kScriptOpcodeCount] = {
     // 4 ChangeKG
     &ChangeKGCommand,
     // 5 PlayBridgeMovie
-    nullptr,
+    &PlayBridgeMovieCommand,
     // 6 ChangeBGM
     &ChangeBGMCommand,
     // 7 PlayBGM
@@ -167,7 +167,7 @@ constexpr ScriptCommandRow kRows[kScriptOpcodeCount] = {
     // 14 StopSELoop2
     &StopSELoopCommand,
     // 15 PlayMovie
-    nullptr,
+    &PlayMovieCommand,
     // 16 Undefined16
     nullptr,
     // 17 Undefined17

@@ -38,6 +38,11 @@ CommandFlow ShowMessageCommand(CQuillon& app, CScript& script, const ScriptComma
 CommandFlow ShowImageCommand(CQuillon& app, CScript& script, const ScriptCommand& c);
 CommandFlow HideImageCommand(CQuillon& app, CScript& script, const ScriptCommand& c);
 CommandFlow WaitCommand(CQuillon& app, CScript& script, const ScriptCommand& c);
+// Opcode 15: the movie stage pushed for the movie id (skippable when kindB is 0), drawing held.
+CommandFlow PlayMovieCommand(CQuillon& app, CScript& script, const ScriptCommand& c);
+// Opcode 5: a movie background, then the picture valueA; an id above 7999 or of another type
+// reports its text.
+CommandFlow PlayBridgeMovieCommand(CQuillon& app, CScript& script, const ScriptCommand& c);
 // The frames of a Wait of ms milliseconds (either sign): |ms| * 6 / 100 in 64 bits, held to the
 // 32-bit range.
 int32_t WaitFrames(int32_t ms);
