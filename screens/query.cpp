@@ -134,6 +134,9 @@ void RunQuery(CQuillon& app, int32_t& s) {
 }
 
 void AskQueryInBox(CQuillon& app, int32_t& s) {
+  // Entering held drawing for the panel, which this form never shows; the caller's frames go
+  // on after the answer only if the hold ends here, as it does when the panel is shown.
+  app.SetDrawPaused(false);
   const int answer = plat::message_box_utf8(
       app.mainWindow, app.GetMessageText("qryYesNo").GetString(),
       app.GetMessageText("qryYesNoCaption").GetString(),

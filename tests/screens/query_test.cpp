@@ -230,6 +230,35 @@ TEST_F(QueryTest, NoFreeSpriteReportsAndAsksInTheBoxPoppingItsContextOnce) {
   }
 }
 
+TEST_F(QueryTest, FramesGoOnBeingDrawnAfterTheBoxIsAnswered) {
+  // The box form is reached from entering (a picture missing) and from building (no sprite).
+  struct Case {
+    const char* missing;  // null: the pictures are there but the sprites are taken
+    int frames;
+  };
+  const Case cases[] = {{"querychip.kg", 3}, {"querybase.kg", 3}, {nullptr, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.missing ? c.missing : "no sprite");
+    if (c.missing) std::filesystem::remove(dir.path() / c.missing);
+    for (int i = 390; i < 400; ++i) app->GetSprite(1, i)->used = c.missing ? 0 : 1;
+    Background(0xFFC02010u);
+    Step();
+    ASSERT_EQ(At(640, 360), 0xFFC02010u);
+    plat::headless_clear_message_boxes();
+    plat::headless_queue_message_box_answers({plat::IDOK, plat::IDOK});
+    app->OpenQuery(kQueryLoad, kQuestionQuickLoad);
+    Step(c.frames);
+    ASSERT_EQ(app->GetQueryResult(), 1);
+    ExpectBackBelow();
+    for (int i = 390; i < 400; ++i) app->GetSprite(1, i)->used = 0;
+    EXPECT_FALSE(app->drawPaused);
+    Background(0xFF10A040u);
+    Step();
+    EXPECT_EQ(At(640, 360), 0xFF10A040u);
+    if (c.missing) Picture(c.missing, 8, 8, 0xFF000000u);
+  }
+}
+
 TEST_F(QueryTest, LeavingRestoresTheButtonSwitchAndTheCursorShape) {
   for (bool enabled : {false, true}) {
     SCOPED_TRACE(enabled);
