@@ -17,7 +17,7 @@ using namespace demotest;
 constexpr int32_t kShop = 0, kStreet = 1, kHill = 2;
 constexpr int32_t kYukiSmile = 10, kYukiThink = 11, kSoraSmile = 12, kSoraCoat = 13;
 constexpr int32_t kLanternGlow = 20, kLantern = 21, kFaceYuki = 30;
-constexpr int32_t kShopTune = 0, kStreetTune = 1, kRain = 1, kMurmur = 1;
+constexpr int32_t kShopTune = 0, kStreetTune = 1, kRain = 7, kMurmur = 1;
 constexpr int32_t kActW = 22;
 constexpr int32_t kFestivalCommands = 74;  // the commands of the festival's part
 constexpr int kFaceSlot = 56;

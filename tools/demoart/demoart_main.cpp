@@ -41,7 +41,8 @@ constexpr const char* kUsage =
     "    title.bmp titlechip.png beta.png                   title picture and sheets\n"
     "    9001.ogg 9022.ogg 9025.ogg                         the title's system voices\n"
     "    tone1.ogg tone2.ogg tone3.ogg                      sound-test tones\n"
-    "    SLBase.png SLChip.png                              save and load screen sheets\n";
+    "    SLBase.png SLChip.png                              save and load screen sheets\n"
+    "    sys1.ogg .. sys4.ogg sys6.ogg                      system sounds\n";
 
 struct Picture {
   int width, height;

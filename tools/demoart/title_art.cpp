@@ -256,5 +256,16 @@ bool SaveTitleArt(const std::string& dir) {
   for (int i = 0; i < 3; ++i) {
     ok = SaveTone(dir + "tone" + std::to_string(i + 1) + ".ogg", tones[i], 0.4, 0, 100 + i) && ok;
   }
+  // The system sounds the screens play from sound-effect rows 1..4 and 6 (click, and the
+  // others): short blips, each its own pitch so a listener tells them apart.
+  const struct {
+    const char* name;
+    double hz;
+    double glide;
+  } blips[] = {{"sys1.ogg", 1320, 0}, {"sys2.ogg", 990, 0.2}, {"sys3.ogg", 660, -0.3},
+               {"sys4.ogg", 880, 0.4}, {"sys6.ogg", 1175, -0.1}};
+  for (int i = 0; i < 5; ++i) {
+    ok = SaveTone(dir + blips[i].name, blips[i].hz, 0.08, blips[i].glide, 110 + i) && ok;
+  }
   return ok;
 }
