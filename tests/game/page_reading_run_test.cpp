@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -100,8 +101,10 @@ SavedState ReadSystemFile(const Sandbox& box) {
 }
 
 bool SaveHasSlot(const Sandbox& box, int slot) {
-  if (!box.save_files().count("gamesave.sav")) return false;
-  const std::string& bytes = box.save_files().at("gamesave.sav");
+  // save_files() reads the folder into a new map each time: keep it while its bytes are read.
+  const std::map<std::string, std::string> files = box.save_files();
+  if (!files.count("gamesave.sav")) return false;
+  const std::string& bytes = files.at("gamesave.sav");
   SaveFileImage image;
   if (image.Parse(std::vector<uint8_t>(bytes.begin(), bytes.end())) != SaveFileStatus::kOk)
     return false;
