@@ -12,6 +12,7 @@ packages=(
   libjpeg62-turbo-dev libpng-dev zlib1g-dev
   libjson-c-dev libvorbis-dev libogg-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
+  zenity
 )
 test_packages=(
   clang libclang-rt-14-dev

@@ -312,7 +312,8 @@ intptr_t run_on_screen(WindowHandle dlg, WindowHandle surface, const DialogTempl
     }
   }
   DialogKit kit(dlg, surface, tmpl);
-  kit.focus(get_focus() && get_parent(get_focus()) == dlg ? get_focus() : nullptr);
+  WindowHandle first = get_focus();
+  kit.focus(first && get_parent(first) == dlg ? first : nullptr);
   const bool headless = backend() == Backend::headless;
   set_script_window_messages(true);
   std::vector<Message> kept;  // close requests, acted on once the dialog has ended

@@ -175,12 +175,9 @@ bool DialogKit::focusable(const Item& it) const {
   return it.h && it.t.kind != ControlKind::label;
 }
 
-int DialogKit::focus_index() const {
-  WindowHandle f = get_focus();
-  for (size_t i = 0; i < items_.size(); ++i)
-    if (items_[i].h == f) return int(i);
-  return -1;
-}
+// The kit keeps its own focus: the desktop gives the keyboard focus to the game window when it
+// is brought to the front, while the dialog's control keeps the focus for the player.
+int DialogKit::focus_index() const { return focus_; }
 
 WindowHandle DialogKit::focused() const {
   int i = focus_index();
@@ -195,6 +192,9 @@ void DialogKit::focus(WindowHandle control) {
         break;
       }
   }
+  focus_ = -1;
+  for (size_t i = 0; i < items_.size(); ++i)
+    if (items_[i].h == control) focus_ = int(i);
   if (control && get_focus() != control) set_focus(control);
   if (ControlState* s = control_state(control); s && s->kind == ControlKind::edit) {
     // An edit the focus comes to has its text selected and the caret at its end.
@@ -580,7 +580,7 @@ void DialogKit::draw(std::vector<uint32_t>& px) const {
   Rect cap{box_.left + 1, box_.top + 1, box_.right - 1, box_.top + 1 + caption_h_};
   p.fill(cap, kCaption);
   p.text(f, title_, cap.left + 5, cap.top + 3, kCaptionText, cap);
-  const WindowHandle focus = get_focus();
+  const WindowHandle focus = focused();
   for (const Item& it : items_) {
     const std::u16string text = it.h ? get_window_text(it.h) : it.t.text;
     ControlState* s = it.h ? control_state(it.h) : nullptr;

@@ -88,6 +88,7 @@ class DialogKit {
   Rect dest_;
   Rect box_;  // the dialog's outer rectangle in frame pixels
   int caption_h_ = 0;
+  int focus_ = -1;
   int pressed_ = -1;  // item whose button went down under the pointer
   bool shift_ = false, ctrl_ = false;
   bool dirty_ = true;
