@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/button_manager.h"
+#include "app/choice_screen_state.h"
 #include "app/config.h"
 #include "app/decoration.h"
 #include "app/draw_worker.h"
@@ -823,7 +824,16 @@ class CQuillon : public CApp {
   // selects the language "ja", any other name "ja_alt" and becomes the player name.
   void EnterPlayerName();
 
-  // --- scenario engine: the end cards, stage 11 (scenario/end_cards.cpp)
+  // --- scenario engine: the choice screen, stage 5 (scenario/choice_screen.cpp), and the end
+  // cards, stage 11 (scenario/end_cards.cpp)
+  // One step of the choice screen.
+  void RunSelectStage();
+  // Caption, label place and colour of every choice button shown: a choice whose target part
+  // has a read mark is drawn in the read colour.
+  void SetChoiceButtonTexts();
+  // Frees the clock icon (in the layer it was made in); its index becomes -1.
+  void FreeChoiceSprites();
+  ChoiceScreenState choiceScreen;
   // One step of the end cards.
   void RunPictureSequenceStage();
 

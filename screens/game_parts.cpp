@@ -2,6 +2,7 @@
 #include "screens/game_parts.h"
 
 #include "scenario/backlog_screen.h"
+#include "scenario/choice_screen.h"
 #include "scenario/end_cards.h"
 #include "scenario/interpreter.h"
 #include "scenario/scenario_services.h"
@@ -18,5 +19,6 @@ void AttachGameParts(CQuillon& app) {
   AttachBacklogScreen(app);
   AttachLogoScreen(app);
   AttachSaveLoadScreen(app);
+  AttachChoiceScreen(app);
   AttachPictureSequence(app);
 }

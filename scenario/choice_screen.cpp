@@ -1,0 +1,593 @@
+// The choice screen, game stage 5, by sub-state: entering (layout and preset choices), showing
+// the buttons, the automatic save, the untimed and the timed running states, the choice made,
+// leaving for stage 4, the screens it opens and the way back from them, and the quick save and
+// load.
+#include "scenario/choice_screen.h"
+
+#include "app/quillon.h"
+#include "scenario/script.h"
+
+namespace {
+
+constexpr int32_t kStageChoice = 5;
+constexpr int32_t kStageBacklog = 16;
+constexpr int32_t kStageSaveLoad = 17;
+
+constexpr int32_t kFlagStatusBarShown = 23;
+constexpr int32_t kFlagChoiceLayout = 31;
+
+// Keys the running screen reads beyond those of the shared input constants.
+constexpr uint32_t kInputHideKey = 0x100000;
+constexpr uint32_t kInputMenuKey = 0x200000;
+constexpr uint32_t kInputConfigKey = 0x400000;
+constexpr uint32_t kInputAutoKey = 0x4000000;
+constexpr uint32_t kInputQuickSaveKey = 0x20000000;
+constexpr uint32_t kInputQuickLoadKey = 0x40000000;
+
+// Ids of the context: the message-window functions below 19, then the choices.
+constexpr int32_t kIdBacklog = 1;
+constexpr int32_t kIdAuto = 2;
+constexpr int32_t kIdSkip = 3;
+constexpr int32_t kIdHide = 4;
+constexpr int32_t kIdQuickSave = 5;
+constexpr int32_t kIdQuickLoad = 6;
+constexpr int32_t kIdMenu = 7;
+constexpr int32_t kIdConfig = 8;
+constexpr int32_t kIdReplayVoice = 9;
+constexpr int32_t kIdSave = 13;
+constexpr int32_t kIdLoad = 14;
+constexpr int32_t kIdShare = 18;
+constexpr int32_t kIdFirstChoice = 19;
+constexpr int32_t kIdBossKey = -2;  // the right button's boss-key function, no button
+
+constexpr int kMaxChoices = 5;
+constexpr int kMaxLayout1Choices = 3;
+
+// The right button's functions by SystemData::rightButtonAction 0..8.
+constexpr int32_t kRightButtonIds[] = {kIdHide,  kIdMenu, kIdHide, kIdConfig, kIdSave,
+                                       kIdLoad,  kIdSkip, kIdAuto, kIdBossKey};
+
+// The pointer is over the window in the bottom 175 rows.
+constexpr int32_t kWindowAreaTop = 545;
+constexpr int32_t kWindowAreaBottom = 719;
+constexpr int32_t kWindowAreaRight = 1279;
+
+// Swipe directions of the pan recogniser.
+constexpr int32_t kPanBacklog = 1, kPanHide = 2, kPanAuto = 3, kPanSkip = 4;
+
+constexpr uint32_t kIndicatorFrames = 6;
+constexpr int32_t kIndicatorSteps = 18;
+
+// The clock of a timed choice: ten steps of six frames over eight pictures in a column.
+constexpr uint32_t kClockFrames = 6;
+constexpr int32_t kClockSteps = 10;
+constexpr int32_t kClockPicture[kClockSteps] = {0, 1, 1, 2, 3, 4, 4, 5, 6, 7};
+constexpr int32_t kClockX = 672, kClockY = 116;
+constexpr int32_t kChipSlot = 5;
+
+constexpr uint32_t kReadColour = 0xCDC1B4;
+constexpr uint32_t kUnreadColour = 0xFFFFFF;
+
+constexpr int32_t kClickSound = 0;
+constexpr int32_t kQuickSaveVoice = 8;
+constexpr int32_t kQuickLoadVoice = 9;
+constexpr int32_t kQuickSaveQuestion = 3, kQuickSaveQueryType = 2;
+constexpr int32_t kQuickLoadQuestion = 4, kQuickLoadQueryType = 3;
+constexpr int32_t kQuickRingFirst = 152;
+constexpr int32_t kQuickRingSize = 8;
+
+constexpr int32_t kSceneChoice = 1, kSceneMap = 3;
+constexpr int32_t kReadMarkScenes = 5000;
+
+int32_t& SubState(CQuillon& app) {
+  return app.game.subState[kStageChoice];
+}
+
+bool Timed(const CQuillon& app) {
+  return app.choice.timeLimit != 0;
+}
+
+// The buttons the layout shows: the three-choice layout has room for three.
+int32_t ShownChoices(const CQuillon& app) {
+  const int32_t n = app.choice.layout == 1 ? kMaxLayout1Choices : kMaxChoices;
+  return app.choice.count < 0 ? 0 : app.choice.count > n ? n : app.choice.count;
+}
+
+// Both layouts put the cursor points of their choices 64 rows apart.
+constexpr int32_t kCursorX = 970;
+constexpr int32_t CursorY(int32_t k) {
+  return 94 + 64 * k;
+}
+
+// A preset names a target only when it is a shown choice, or with a time limit the timeout
+// target, and that target is a part; any other value is left to the player.
+bool PresetNamesTarget(const CQuillon& app, int32_t value) {
+  const ChoiceState& c = app.choice;
+  const int32_t last = Timed(app) ? c.count : c.count - 1;
+  return value >= 0 && value <= last && value < kMaxChoices && c.parts[value] != -1;
+}
+
+void MoveFocus(CQuillon& app, int32_t step) {
+  const int32_t shown = ShownChoices(app);
+  if (shown == 0) return;
+  int32_t& focus = app.choiceScreen.focus;
+  if (step < 0)
+    focus = focus <= 0 || focus >= shown ? shown - 1 : focus - 1;
+  else
+    focus = focus < 0 || focus + 1 >= shown ? 0 : focus + 1;
+  app.WarpPointer(kCursorX, CursorY(focus));
+}
+
+void StepIndicator(CQuillon& app) {
+  MessageWindowState& m = app.messageWindow;
+  if (app.tick - m.animTick < kIndicatorFrames) return;
+  m.animTick = app.tick;
+  m.waitIconStep = (m.waitIconStep + 1) % kIndicatorSteps;
+}
+
+void StepClock(CQuillon& app) {
+  ChoiceScreenState& s = app.choiceScreen;
+  if (app.tick < app.choice.nextIconStep) return;
+  app.choice.nextIconStep += kClockFrames;
+  s.clockStep = (s.clockStep + 1) % kClockSteps;
+  app.WaitForDrawThread();
+  app.ReallocateSprite(&s.clockSprite, &s.clockLayer, 1);
+  if (s.clockSprite < 0) return;
+  const int32_t f = kClockPicture[s.clockStep];
+  const plat::Rect source{945, 31 * f, 973, 31 * f + 31};
+  app.SetImageSprite(s.clockLayer, s.clockSprite, kChipSlot, kClockX, kClockY, &source);
+}
+
+void Choose(CQuillon& app, int32_t k) {
+  app.PlaySystemSE(kClickSound);
+  app.choice.chosen = k;
+  SubState(app) = kChoiceChosen;
+}
+
+// The id the player's input stands for this frame; later inputs override earlier ones.
+int32_t InputId(CQuillon& app, int32_t clicked) {
+  int32_t id = clicked;
+  if (app.IsInputReleased(kInputRight)) {
+    const int32_t action = app.system.rightButtonAction;
+    if (action >= 0 && action < int32_t(sizeof kRightButtonIds / sizeof *kRightButtonIds))
+      id = kRightButtonIds[action];
+    else
+      app.ShowSystemErrorByKey("uiInvalidFunctionRightButton");
+  }
+  if (app.IsInputPressed(kInputHideKey)) id = kIdHide;
+  if (app.IsInputPressed(kInputWheelUp) || app.IsInputPressed(kInputBacklogKey)) id = kIdBacklog;
+  if (app.IsInputPressed(kInputMenuKey)) id = kIdMenu;
+  if (app.IsInputPressed(kInputAutoKey)) id = kIdAuto;
+  if (app.IsInputPressed(kInputQuickSaveKey)) id = kIdQuickSave;
+  if (app.IsInputPressed(kInputQuickLoadKey)) id = kIdQuickLoad;
+  if (app.IsInputPressed(kInputConfigKey)) id = kIdConfig;
+  return id;
+}
+
+// Swipes stand for the window functions; each is consumed.
+int32_t GestureId(CQuillon& app, int32_t id) {
+  struct Pan {
+    int32_t direction, id;
+  };
+  for (const Pan& p : {Pan{kPanAuto, kIdAuto}, Pan{kPanSkip, kIdSkip}, Pan{kPanBacklog, kIdBacklog},
+                       Pan{kPanHide, kIdHide}}) {
+    if (!app.gestures.IsPan(p.direction)) continue;
+    app.gestures.Reset(-1);
+    id = p.id;
+  }
+  return id;
+}
+
+// The screens opened from the choice leave it with nothing of it on screen.
+void LeaveForScreen(CQuillon& app) {
+  app.WaitForDrawThread();
+  app.FreeChoiceSprites();
+}
+
+void HideWindowAndBar(CQuillon& app) {
+  app.ShowMessageWindow(false);
+  app.buttons.SetEnabled(false);
+  app.game.flags[kFlagStatusBarShown] = 0;
+  if (!app.presetChoices) app.HideStatusBar();
+}
+
+void OpenScreen(CQuillon& app, int32_t stage) {
+  LeaveForScreen(app);
+  HideWindowAndBar(app);
+  app.SetMessageLayerVisible(false);
+  app.SetCharacterLayerVisible(false);
+  app.SetCutInLayerVisible(false);
+  app.buttons.Pop();
+  app.SetDrawPaused(true);
+  app.PushGameStage(stage);
+  SubState(app) = kChoiceBack;
+}
+
+void ReplayNewestVoice(CQuillon& app) {
+  const BacklogEntry* e = app.backlog.entries.empty() ? nullptr : &app.backlog.entries.back();
+  if (!e || e->voice == 0 || e->character == app.env.narrationCharaId) return;
+  app.PlayCV(e->character, e->voice, app.system.voiceLoop != 0);
+}
+
+void CarryOut(CQuillon& app, int32_t id) {
+  int32_t& sub = SubState(app);
+  switch (id) {
+    case kIdBacklog:
+      if (app.backlog.Size() > 1) sub = kChoiceBacklog;
+      return;
+    case kIdAuto:
+      app.skipMode = app.choice.savedSkip = 0;
+      app.autoMode = app.choice.savedAuto = app.autoMode ? 0 : 1;
+      return;
+    case kIdSkip:
+      app.autoMode = app.choice.savedAuto = 0;
+      app.skipMode = app.choice.savedSkip = app.skipMode ? 0 : 1;
+      return;
+    case kIdHide:
+      app.SnapshotScreen();
+      sub = kChoiceHide;
+      return;
+    case kIdConfig:
+      app.PlaySystemSE(kClickSound);
+      app.SnapshotScreen();
+      sub = kChoiceConfig;
+      return;
+    case kIdQuickSave:
+      if (app.noQuickSave) return;
+      app.SnapshotScreen();
+      app.PlaySystemSE(kClickSound);
+      if (app.system.noQuery[kQuickSaveQuestion]) {
+        sub = kChoiceQuickSave;
+        return;
+      }
+      app.OpenQuery(kQuickSaveQueryType, kQuickSaveQuestion);
+      sub = kChoiceQuickSaveAsked;
+      return;
+    case kIdQuickLoad: {
+      const int32_t index = app.system.quickSaveIndex;
+      if (app.noQuickSave || index < 0 || index >= kQuickRingSize) return;
+      app.SnapshotScreen();
+      app.PlaySystemSE(kClickSound);
+      if (app.system.noQuery[kQuickLoadQuestion]) {
+        sub = kChoiceQuickLoad;
+        return;
+      }
+      app.OpenQuery(kQuickLoadQueryType, kQuickLoadQuestion);
+      sub = kChoiceQuickLoadAsked;
+      return;
+    }
+    case kIdReplayVoice:
+      ReplayNewestVoice(app);
+      return;
+    case kIdSave:
+    case kIdLoad:
+      if (app.noQuickSave) return;
+      app.SnapshotScreen();
+      app.choice.saveMode = id == kIdSave ? 1 : 0;
+      sub = kChoiceSaveLoad;
+      return;
+    case kIdShare:
+      app.ShareScreenshot();
+      return;
+    default:
+      if (id >= kIdFirstChoice && id < kIdFirstChoice + ShownChoices(app))
+        Choose(app, id - kIdFirstChoice);
+      return;
+  }
+}
+
+void Enter(CQuillon& app) {
+  ChoiceState& c = app.choice;
+  app.choiceScreen = ChoiceScreenState();
+  c.chosen = 0;
+  c.savedAuto = app.autoMode;
+  c.savedSkip = app.skipMode;
+  app.UpdateThumbButtons();
+
+  c.layout = app.game.flags[kFlagChoiceLayout];
+  if (c.layout >= 2) {
+    app.ShowSystemError("選択肢のタイプが異常です");
+    c.layout = 0;
+  }
+
+  if (app.presetChoices) {
+    if (app.presetChoiceIndex >= 0 && app.presetChoiceIndex <= 7) {
+      const int32_t value = app.presetChoiceList[app.presetChoiceIndex++];
+      c.chosen = PresetNamesTarget(app, value) ? value : -1;
+      if (c.chosen != -1) {
+        SubState(app) = kChoiceChosen;
+        return;
+      }
+    } else {
+      c.chosen = -1;
+    }
+  }
+  SubState(app) = kChoiceShow;
+}
+
+void Show(CQuillon& app) {
+  const bool always = app.system.messageButtonsShown != 0;
+  app.ShowMessageWindow(true);
+  app.SetSelectButtons(always, Timed(app));
+  // The way back from the other screens leaves the buttons switched off.
+  app.buttons.SetEnabled(true);
+  app.choiceScreen.pointerOverWindow = always;
+  app.SetChoiceButtonTexts();
+  app.messageWindow.animTick = app.tick;
+  app.messageWindow.pageComplete = 1;
+  app.SetDrawPaused(false);
+  SubState(app) = kChoiceStart;
+}
+
+void Start(CQuillon& app) {
+  if (app.autoSavePending) {
+    app.autoSavePending = 0;
+    // The save takes the frame on screen, the question under the choices, as its thumbnail.
+    app.AutoSave();
+  }
+  if (!Timed(app)) {
+    SubState(app) = kChoiceRunning;
+    return;
+  }
+  ChoiceState& c = app.choice;
+  c.timerStart = app.tick;
+  c.timerEnd = app.tick + uint32_t(c.timeLimit) * 60u;
+  c.nextIconStep = app.tick + kClockFrames;
+  app.choiceScreen.clockStep = 0;
+  SubState(app) = kChoiceTimed;
+}
+
+void FollowPointer(CQuillon& app) {
+  if (app.system.messageButtonsShown) return;
+  const bool over = app.cursorY >= kWindowAreaTop && app.cursorY <= kWindowAreaBottom &&
+                    app.cursorX <= kWindowAreaRight;
+  ChoiceScreenState& s = app.choiceScreen;
+  if (over == s.pointerOverWindow) return;
+  s.pointerOverWindow = over;
+  app.buttons.Pop();
+  app.SetSelectButtons(over, false);
+  app.SetChoiceButtonTexts();
+  app.messageWindow.buttonsShown = over ? 1 : 0;
+}
+
+void RunUntimed(CQuillon& app) {
+  FollowPointer(app);
+  const int32_t clicked = app.UpdateButtons();
+  const int32_t hover = app.buttons.GetHoverId();
+  app.messageWindow.statusLabel = hover < kIdFirstChoice ? hover : 0;
+
+  int32_t id = InputId(app, clicked);
+  if (app.IsInputPressed(kInputUpKey) || app.IsInputPressed(kInputLeftKey)) MoveFocus(app, -1);
+  if (app.IsInputPressed(kInputDownKey) || app.IsInputPressed(kInputRightKey)) MoveFocus(app, 1);
+  if (app.IsInputPressed(kInputBoss) || id == kIdBossKey) {
+    app.PushGameStage(kStageBossKey);
+    return;
+  }
+  id = GestureId(app, id);
+  CarryOut(app, id);
+  StepIndicator(app);
+}
+
+void RunTimed(CQuillon& app) {
+  const int32_t clicked = app.UpdateButtons();
+  if (app.IsInputPressed(kInputUpKey)) MoveFocus(app, -1);
+  if (app.IsInputPressed(kInputDownKey)) MoveFocus(app, 1);
+  if (clicked >= kIdFirstChoice && clicked < kIdFirstChoice + ShownChoices(app)) {
+    Choose(app, clicked - kIdFirstChoice);
+    return;
+  }
+  StepIndicator(app);
+  StepClock(app);
+  ChoiceState& c = app.choice;
+  if (app.tick >= c.timerEnd) {
+    c.timerEnd += 60;
+    Choose(app, c.count);
+  }
+}
+
+void LoadChosen(CQuillon& app) {
+  const ChoiceState& c = app.choice;
+  CScript* script = GetScript(app);
+  const bool target = c.chosen >= 0 && c.chosen < kMaxChoices;
+  if (!script || !target || !script->Load(c.act, c.scene, c.parts[c.chosen])) {
+    SubState(app) = kChoiceRunning;
+    return;
+  }
+  app.AdvanceReturnPoint();
+  const SceneRecord* record = script->GetCurrentScene();
+  if (record && (record->type == kSceneChoice || record->type == kSceneMap))
+    app.SaveReturnPoint();
+  SubState(app) = kChoiceLeave;
+}
+
+void Leave(CQuillon& app) {
+  app.WaitForDrawThread();
+  app.buttons.Pop();
+  app.FreeChoiceSprites();
+  const ChoiceState& c = app.choice;
+  app.autoMode = app.system.stopAutoAtChoice ? c.savedAuto : 0;
+  app.skipMode = app.system.stopSkipAtChoice ? c.savedSkip : 0;
+  if (!app.system.messageButtonsShown) {
+    app.buttons.SetEnabled(false);
+    app.messageWindow.buttonsShown = 0;
+  } else {
+    app.messageWindow.buttonsShown = 1;
+  }
+  app.ClearMessageText();
+  app.ResetMessageWindowLayout();
+  app.UpdateThumbButtons();
+  app.game.flags[kFlagChoiceLayout] = 0;
+  app.SetGameStage(kStageScript);
+  SubState(app) = kChoiceEnter;
+}
+
+void OpenBacklog(CQuillon& app) {
+  LeaveForScreen(app);
+  app.backlog.GetEntry(0);
+  app.buttons.Pop();
+  app.PushGameStage(kStageBacklog);
+  SubState(app) = kChoiceBack;
+}
+
+void HideWindow(CQuillon& app) {
+  LeaveForScreen(app);
+  HideWindowAndBar(app);
+  app.buttons.Push("DUMMY");
+  SubState(app) = kChoiceHidden;
+}
+
+void WaitWhileHidden(CQuillon& app) {
+  if (!(app.IsInputReleased(kInputLeft) || app.IsInputReleased(kInputRight) ||
+        app.IsInputPressed(kInputHideKey) || app.IsInputPressed(kInputTouch)))
+    return;
+  app.buttons.Pop();
+  app.buttons.Pop();
+  app.SetDrawPaused(true);
+  SubState(app) = kChoiceBack;
+}
+
+void Back(CQuillon& app) {
+  app.ShowMessageWindow(true);
+  app.buttons.SetEnabled(true);
+  app.SetMessageLayerVisible(true);
+  app.SetCharacterLayerVisible(true);
+  app.SetCutInLayerVisible(true);
+  app.ShowStatusBar(true);
+  if (!app.system.messageButtonsShown) {
+    app.buttons.SetEnabled(false);
+    app.messageWindow.buttonsShown = 0;
+  }
+  app.messageWindow.statusLabel = 0;
+  app.SetViewportFromFlags();
+  app.SetDrawPaused(true);
+  SubState(app) = kChoiceShow;
+}
+
+void Answered(CQuillon& app, int32_t yes) {
+  SubState(app) = app.GetQueryResult() == 1 ? yes : kChoiceRunning;
+}
+
+void QuickSaveNow(CQuillon& app) {
+  CallService(app.services.playSystemVoice, kQuickSaveVoice);
+  app.WaitForDrawThread();
+  app.QuickSave();
+  SubState(app) = kChoiceRunning;
+}
+
+void QuickLoadNow(CQuillon& app) {
+  SubState(app) = kChoiceRunning;
+  const int32_t index = app.system.quickSaveIndex;
+  if (index < 0 || index >= kQuickRingSize) return;
+  app.WaitForDrawThread();
+  app.FreeChoiceSprites();
+  app.ResetGameState();
+  app.InitNewGame();
+  if (!app.LoadGame(kQuickRingFirst + index, nullptr)) {
+    app.ShowSystemErrorByKey("uiToTitleSinceSaveError");
+    app.SetGameStage(kStageTitle);
+    return;
+  }
+  app.ClearGameStageStack();
+  app.ResumeScene();
+  app.ResetMessageWindowLayout();
+  CallService(app.services.playSystemVoice, kQuickLoadVoice);
+  app.game.subState[kStageScript] = 0;
+  SubState(app) = kChoiceEnter;
+}
+
+}  // namespace
+
+void CQuillon::SetChoiceButtonTexts() {
+  CScript* script = GetScript(*this);
+  const SceneRecord* current = script ? script->GetCurrentScene() : nullptr;
+  const int32_t shown = ShownChoices(*this);
+  for (int32_t k = 0; k < shown; ++k) {
+    ButtonRecord* b = buttons.Find(kIdFirstChoice + k);
+    if (!b || b->id == -1) continue;
+    b->text = choice.captions[k];
+    b->textX = 95;
+    b->textY = choice.layout == 1 ? 66 : 12;
+    // The record looked up is the one of the current scene's number with the target part.
+    bool read = false;
+    if (current) {
+      for (int32_t i = 0; i < script->sceneCount; ++i) {
+        const SceneRecord& r = script->sceneTable[i];
+        if (r.scene != current->scene || r.part != choice.parts[k]) continue;
+        const int32_t base = ActBase(r.act);
+        const int32_t id = base < 0 ? -1 : base + i;
+        read = id >= 0 && id < kReadMarkScenes && persistent.readMarks[size_t(id)] > 0;
+        break;
+      }
+    }
+    b->textColour = read ? kReadColour : kUnreadColour;
+  }
+}
+
+void CQuillon::FreeChoiceSprites() {
+  ChoiceScreenState& s = choiceScreen;
+  if (s.clockSprite >= 0) FreeSprite(s.clockSprite, s.clockLayer);
+  s.clockSprite = -1;
+}
+
+void CQuillon::RunSelectStage() {
+  switch (SubState(*this)) {
+    case kChoiceEnter:
+      Enter(*this);
+      return;
+    case kChoiceShow:
+      Show(*this);
+      return;
+    case kChoiceStart:
+      Start(*this);
+      return;
+    case kChoiceRunning:
+      RunUntimed(*this);
+      return;
+    case kChoiceTimed:
+      RunTimed(*this);
+      return;
+    case kChoiceChosen:
+      LoadChosen(*this);
+      return;
+    case kChoiceLeave:
+      Leave(*this);
+      return;
+    case kChoiceBacklog:
+      OpenBacklog(*this);
+      return;
+    case kChoiceConfig:
+      OpenScreen(*this, kStageConfig);
+      return;
+    case kChoiceHide:
+      HideWindow(*this);
+      return;
+    case kChoiceHidden:
+      WaitWhileHidden(*this);
+      return;
+    case kChoiceSaveLoad:
+      SetSaveLoadMode(choice.saveMode, 0);
+      OpenScreen(*this, kStageSaveLoad);
+      return;
+    case kChoiceBack:
+      Back(*this);
+      return;
+    case kChoiceQuickSaveAsked:
+      Answered(*this, kChoiceQuickSave);
+      return;
+    case kChoiceQuickSave:
+      QuickSaveNow(*this);
+      return;
+    case kChoiceQuickLoadAsked:
+      Answered(*this, kChoiceQuickLoad);
+      return;
+    case kChoiceQuickLoad:
+      QuickLoadNow(*this);
+      return;
+    default:
+      return;
+  }
+}
+
+void AttachChoiceScreen(CQuillon& app) {
+  app.services.stageHandlers[kStageChoice] = [&app] { app.RunSelectStage(); };
+}
