@@ -40,8 +40,10 @@ class MovieStageTest : public InterpreterTest {
     const std::string cmd =
         "cd '" + movies_->path().string() +
         "' && ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=160x90:rate=30 -t 0.5 "
-        "-c:v mpeg1video -q:v 2 -f mpeg whole.mpg && head -c 6000 whole.mpg > cut.mpg && '" +
-        testenv::tool_path("fpk").string() + "' pack movie.fpk whole.mpg cut.mpg";
+        "-c:v mpeg1video -q:v 2 -f mpeg whole.mpg && head -c 6000 whole.mpg > cut.mpg && "
+        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=160x90:rate=30 -t 0.5 -c:v wmv2 "
+        "-f asf bg.wmv && '" +
+        testenv::tool_path("fpk").string() + "' pack movie.fpk whole.mpg cut.mpg bg.wmv";
     ok_ = testenv::run(cmd) == 0;
   }
   static void TearDownTestSuite() {
@@ -240,6 +242,46 @@ TEST_F(MovieStageTest, BridgeMovieChecksItsPictureAndGivesUpOnAReaderThatNeverSt
   EXPECT_EQ(app->game.cgId, kOtherBackground);
   EXPECT_EQ(app->game.flags[kFlagViewport], 0);
   EXPECT_EQ(recorder->Take(), Calls{"cg bg11.png"});
+}
+
+// The fixture's loaders with the real movie background reader.
+class ReaderMedia : public RecordingMedia {
+ public:
+  using RecordingMedia::RecordingMedia;
+  HRESULT OpenMovieBackground(CFPKWMDX9Reader& reader, const char* member) override {
+    return ResourceMedia::OpenMovieBackground(reader, member);
+  }
+  HRESULT StartMovieBackground(CFPKWMDX9Reader& reader, bool loop) override {
+    return ResourceMedia::StartMovieBackground(reader, loop);
+  }
+};
+
+TEST_F(MovieStageTest, BridgeMoviePlaysUnderTheSceneThenShowsTheNextPicture) {
+  ReaderMedia media(*app, dir.path());
+  app->media = &media;
+  app->imageTable[kMovieBackground].name = "bg.wmv";
+  app->game.flags[kFlagViewport] = 200;
+  EXPECT_EQ(ExecuteScriptCommand(*app, *script, Command(5, kMovieBackground, 0, kOtherBackground)),
+            CommandFlow::kEndBatch);
+  EXPECT_TRUE(app->wmReader.IsRunning());
+  EXPECT_EQ(app->game.stage, kStageDeferredPicture);
+  EXPECT_EQ(app->game.cgId, kMovieBackground);
+  Frame(5);
+  EXPECT_EQ(app->game.stage, kStageDeferredPicture);
+  int frames = 5;
+  while (app->game.stage == kStageDeferredPicture && frames < 600) {
+    Frame();
+    ++frames;
+  }
+  EXPECT_EQ(app->game.stage, kStageScript);
+  // About half a second of pictures at 16 ms a frame.
+  EXPECT_GE(frames, 25);
+  EXPECT_EQ(app->game.cgId, kOtherBackground);
+  EXPECT_EQ(app->game.flags[kFlagViewport], 0);
+  EXPECT_TRUE(BoxTexts().empty());
+  app->WaitForDrawThread();
+  app->wmReader.Close();
+  app->media = recorder.get();
 }
 
 }  // namespace
