@@ -12,6 +12,7 @@
 #include "app/button_manager.h"
 #include "app/choice_screen_state.h"
 #include "app/config.h"
+#include "app/cutin_state.h"
 #include "app/decoration.h"
 #include "app/draw_worker.h"
 #include "app/effect_state.h"
@@ -677,6 +678,30 @@ class CQuillon : public CApp {
   // "bfx.txt" of "data.fpk"; false (with its message) when it cannot be read.
   bool LoadBulletTable();
   std::vector<BulletDef> bulletTable;
+
+  // --- scenario engine: the KG cut-in, stage 14, and the cut-in animation (scenario/cutins.cpp)
+  // and the date-change page, stage 15 (scenario/date_change.cpp). All three use image slot 14,
+  // so a date change takes a resting KG cut-in's picture away until a load brings it back.
+  // Keeps the picture, mode and side; the size is that of the picture now in slot 14. The
+  // cut-in is not drawn until the stage starts its entry (or the resume switches it on).
+  void SetKGCutIn(int32_t imageId, int32_t mode, int32_t direction);
+  void RunKGCutInStage();
+  // The snapshot's upper draw items of the KG cut-in at the snapshot's frame.
+  void DrawKGCutIn();
+  // Pictures first 0..49 and second 0..49, or -1 for one band; false changes nothing.
+  bool StartCutInAnimation(int32_t first, int32_t second);
+  // Applies the keyframes at the frames since the start; true once the animation has ended (or
+  // none runs).
+  bool StepCutInAnimation();
+  void StopCutInAnimation();
+  // The new date as MMDD, normalised like the date bar's; the current date is not needed.
+  void SetDateChange(int32_t newMonthDay, int32_t currentMonthDay);
+  void RunDateChangeStage();
+  KGCutIn kgCutIn;
+  // The KG cut-in is drawn: the message window's cut-in switch, under the name the cut-in uses.
+  uint8_t& kgCutInActive = messageWindow.cutInShown;
+  CutInAnimation cutInAnimation;
+  DateChange dateChange;
 
   // --- return points (return_points.cpp): snapshots of a play in "rs%08x.dat" by flag 33,
   // numbered by flag 32.

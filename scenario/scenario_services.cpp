@@ -2,6 +2,8 @@
 #include "scenario/scenario_services.h"
 
 #include "app/quillon.h"
+#include "scenario/cutins.h"
+#include "scenario/date_change.h"
 #include "scenario/particles.h"
 #include "scenario/script.h"
 
@@ -14,4 +16,6 @@ void AttachScenarioServices(CQuillon& app) {
   s.loadBulletTable = [&app] { app.LoadBulletTable(); };
   AttachScript(app);
   AttachParticles(app);
+  AttachCutIns(app);
+  AttachDateChange(app);
 }

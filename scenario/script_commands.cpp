@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/quillon.h"
+#include "scenario/cutins.h"
 #include "scenario/end_cards.h"
 #include "scenario/extended_commands.h"
 #include "scenario/screen_effects.h"
@@ -191,7 +192,7 @@ constexpr ScriptCommandRow kRows[kScriptOpcodeCount] = {
     // 26 CrossFadeToBlack
     &CrossFadeToBlackCommand,
     // 27 ShowKGCutIn
-    nullptr,
+    &ShowKGCutInCommand,
     // 28 EnterName
     &EnterNameCommand,
     // 29 Wait

@@ -1,0 +1,33 @@
+// The date-change page, game stage 15: a calendar page of the new day over the month's
+// background, with an illustration, the date in large digits and a line of small chips.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/window/window.h"
+
+class CQuillon;
+
+// The weekday on the game's calendar, 0 Sunday .. 6 Saturday, plus 7 on a holiday; 0 for a
+// month outside 1..12.
+int32_t DateChangeWeekday(int32_t month, int32_t day);
+bool IsHoliday(int32_t month, int32_t day);
+
+// Illustration n (1..9): its picture, slot, place and source; false for another number.
+struct DateIllustration {
+  const char* picture;
+  int32_t slot;
+  int32_t x, y;
+  plat::Rect source;
+};
+bool FindDateIllustration(int32_t n, DateIllustration* out);
+
+// Cells of "DCChip1.kg": a large digit, the large weekday (index 0..13), the small month chip
+// (false outside April to September), the small day chip (1..31) and the weekday's name.
+plat::Rect DateDigitCell(int32_t digit);
+plat::Rect DateWeekdayCell(int32_t index);
+bool DateMonthChipCell(int32_t month, plat::Rect* out);
+plat::Rect DateDayChipCell(int32_t day);
+plat::Rect DateWeekdayNameCell(int32_t index);
+
+void AttachDateChange(CQuillon& app);
