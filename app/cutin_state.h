@@ -7,8 +7,6 @@
 
 #include "app/sprite.h"
 
-constexpr int32_t kStageKGCutIn = 14;
-constexpr int32_t kStageDateChange = 15;
 // The KG cut-in's picture, the animation's bands and the date page's illustrations share it.
 constexpr int32_t kCutInSlot = 14;
 

@@ -316,4 +316,7 @@ void AttachCutIns(CQuillon& app) {
   s.stopCutInAnimation = [&app] { app.StopCutInAnimation(); };
   s.setKgCutIn = [&app](int32_t id, int mode, int direction) { app.SetKGCutIn(id, mode, direction); };
   s.setCutInShown = [&app](bool shown) { app.kgCutInActive = shown ? 1 : 0; };
+  s.startCutInAnimation = [&app](int32_t first, int32_t second) {
+    return app.StartCutInAnimation(first, second);
+  };
 }

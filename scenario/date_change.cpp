@@ -203,4 +203,7 @@ void CQuillon::RunDateChangeStage() {
 
 void AttachDateChange(CQuillon& app) {
   app.services.stageHandlers[kStageDateChange] = [&app] { app.RunDateChangeStage(); };
+  app.services.setDateChange = [&app](int32_t newMonthDay, int32_t currentMonthDay) {
+    app.SetDateChange(newMonthDay, currentMonthDay);
+  };
 }

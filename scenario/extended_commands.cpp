@@ -161,7 +161,7 @@ void ShowWindowButtonsBySetting(CQuillon& app) {
   app.messageWindow.buttonsShown = always ? 1 : 0;
 }
 
-void DateChange(CQuillon& app, int32_t subOperation, int32_t b) {
+void StartDateChange(CQuillon& app, int32_t subOperation, int32_t b) {
   const DateChangeDates d = ExtendedDateChange(app.game.flags[kFlagMonth],
                                                app.game.flags[kFlagDay], subOperation, b);
   // Without the interlude there is no stage to push: the date stays.
@@ -311,7 +311,7 @@ CommandFlow ExtendedCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
       app.lineContinues = 1;
       return CommandFlow::kContinue;
     case 65: app.game.windowValue = b; break;
-    case 70: case 71: DateChange(app, op, b); break;
+    case 70: case 71: StartDateChange(app, op, b); break;
     case 72: app.SetStatusPlace(b); break;
     case 73: app.SetStatusTime(b); break;
     case 74:
