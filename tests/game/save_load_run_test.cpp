@@ -253,4 +253,36 @@ TEST_F(SaveLoadRunTest, CopyMoveDeleteAndProtectCarryTheirMarksAndFiles) {
   EXPECT_TRUE(SaveFiles().count("thumb000.thm"));
 }
 
+TEST_F(SaveLoadRunTest, ADeclinedOverwriteAndAClickOnAProtectedRowChangeNoFile) {
+  SaveIntoRow0();
+  constexpr int kCopyX = 927, kOperationY = 680, kProtectX = 910, kProtect1Y = 114 + 67;
+  constexpr int kRow1Y = kRow0Y + 67;
+  // Slot 1 becomes a protected copy of slot 0.
+  GameScript a = GameScript().wait(60);
+  a.click(kLoadX, kCellY).wait(40);
+  a.click(kCopyX, kOperationY).wait(20);
+  a.click(kRowX, kRow0Y).wait(20);
+  a.click(kRowX, kRow1Y).wait(40);
+  a.click(kProtectX, kProtect1Y).wait(20);
+  a.close();
+  {
+    GameRun run(box);
+    run.script(a).answers({"ok", "ok"});
+    ASSERT_EQ(run.run(), 0) << run.report();
+  }
+  const auto before = SaveFiles();
+  GameScript s = GameScript().wait(60);
+  s.click(kNewGameX, kCellY).wait(240);
+  s.pointer(kSaveButtonX, kSaveButtonY).wait(20);
+  s.click(kSaveButtonX, kSaveButtonY).wait(40);
+  s.click(kRowX, kRow0Y).wait(40);  // the overwrite question, declined
+  s.click(kRowX, kRow1Y).wait(40);  // protected: nothing
+  s.close();
+  GameRun run(box);
+  run.script(s).answers({"cancel", "ok"});
+  ASSERT_EQ(run.run(), 0) << run.report();
+  ASSERT_EQ(run.boxes().size(), 2u) << run.report();
+  EXPECT_EQ(before, SaveFiles());
+}
+
 }  // namespace

@@ -498,4 +498,51 @@ TEST_F(SaveLoadTest, TheConfigurationTakesTheStagesPlaceAndKeepsThePage) {
   EXPECT_EQ(0u, app->saveLoad.hints.GetCount());
 }
 
+TEST_F(SaveLoadTest, HintsSplitAtTheFirstDollarAndUnknownIdsShowTheEmptyKey) {
+  auto text = [](const Sprite* s) {
+    return s->text.GetString() ? std::u16string(s->text.GetString()) : std::u16string();
+  };
+  Open(false, 0);
+  app->saveLoad.hints.Parse("slCopy=copy a slot$to another$row\r\nslExit=close\r\n");
+  struct Case {
+    int32_t id;
+    const char16_t* first;
+    const char16_t* second;
+  };
+  const Case cases[] = {
+      {9, u"copy a slot", u"to another$row"},
+      {1, u"close", u""},
+      {57, u"", u""},  // outside 0..56: the empty key of id 0
+      {12, u"", u""},         // a key the file lacks
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    app->ShowSaveLoadHint(c.id);
+    const int32_t* h = app->saveLoad.hintSprite;
+    ASSERT_NE(-1, h[0]);
+    ASSERT_NE(-1, h[1]);
+    const Sprite* first = app->GetSprite(1, h[0]);
+    const Sprite* second = app->GetSprite(1, h[1]);
+    EXPECT_EQ(std::u16string(c.first), text(first));
+    EXPECT_EQ(std::u16string(c.second), text(second));
+    EXPECT_EQ(402, first->x);
+    EXPECT_EQ(663, first->y);
+    EXPECT_EQ(683, second->y);
+    EXPECT_EQ(0, first->red + first->green + first->blue);
+  }
+  const std::vector<int> before = UsedSprites(1);
+  app->ShowSaveLoadHint(-1);
+  EXPECT_EQ(before.size() - 2, UsedSprites(1).size());
+  EXPECT_EQ(-1, app->saveLoad.hintSprite[0]);
+}
+
+TEST_F(SaveLoadTest, ClosingOnAnotherPageKeepsThatPage) {
+  Open(true, 4);
+  Press(kInputRightKey);
+  Press(kInputRightKey);
+  Press(kInputCancel);
+  EXPECT_EQ(kBelow, app->game.stage);
+  EXPECT_EQ(6, app->system.lastSaveLoadPage);
+}
+
 }  // namespace
