@@ -440,6 +440,10 @@ void FreeSaveLoadSprites(CQuillon& app) {
   sl.spriteCount = 0;
   sl.thumbnailSprite = -1;
   for (int32_t& t : sl.timeSprite) t = -1;
+  // The hint lines are the screen's too: left behind they would stay over the stage below.
+  // With none shown, the next running frame shows the hovered button's again.
+  app.ShowSaveLoadHint(-1);
+  sl.lastHintId = -1;
 }
 
 void ReleaseSaveLoadPictures(CQuillon& app) {
@@ -455,7 +459,6 @@ void PopSaveLoadContext(CQuillon& app) {
 void LeaveSaveLoadForTitle(CQuillon& app) {
   app.WaitForDrawThread();
   FreeSaveLoadSprites(app);
-  app.ShowSaveLoadHint(-1);
   ReleaseSaveLoadPictures(app);
   PopSaveLoadContext(app);
   app.saveLoad.hints.Clear();

@@ -536,13 +536,19 @@ TEST_F(SaveLoadTest, HintsSplitAtTheFirstDollarAndUnknownIdsShowTheEmptyKey) {
   EXPECT_EQ(-1, app->saveLoad.hintSprite[0]);
 }
 
-TEST_F(SaveLoadTest, ClosingOnAnotherPageKeepsThatPage) {
+TEST_F(SaveLoadTest, ClosingOnAnotherPageKeepsThatPageAndFreesEverySprite) {
   Open(true, 4);
   Press(kInputRightKey);
   Press(kInputRightKey);
+  pointerX = 927;  // over the copy button: its hint lines show
+  pointerY = 680;
+  Step(2);
+  ASSERT_NE(-1, app->saveLoad.hintSprite[0]);
   Press(kInputCancel);
   EXPECT_EQ(kBelow, app->game.stage);
   EXPECT_EQ(6, app->system.lastSaveLoadPage);
+  EXPECT_TRUE(UsedSprites(0).empty());
+  EXPECT_TRUE(UsedSprites(1).empty());
 }
 
 }  // namespace
