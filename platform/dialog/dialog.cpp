@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -26,8 +27,22 @@ DialogBackend& current_dialog_backend() {
 
 }  // namespace
 
+namespace {
+intptr_t on_screen_message_box(WindowHandle owner, const std::u16string& text,
+                               const std::u16string& caption, uint32_t type);
+bool shown_on_screen(WindowHandle w);
+}  // namespace
+
 int message_box(WindowHandle owner, const std::u16string& text, const std::u16string& caption,
                 uint32_t type) {
+  // A box a dialog on screen asks is drawn over it by the kit; headless, answers a test has
+  // queued still come first.
+  if (shown_on_screen(owner) &&
+      !(backend() == Backend::headless && headless_box_answer_queued())) {
+    const int answer = int(on_screen_message_box(owner, text, caption, type));
+    if (backend() == Backend::headless) record_message_box(owner, text, caption, type, answer);
+    return answer;
+  }
   if (int r = current_dialog_backend().message_box(owner, text, caption, type); r > 0) return r;
   // A box the display could not show is answered as without one, so the caller never waits.
   return headless_dialog_backend().message_box(owner, text, caption, type);
@@ -315,12 +330,15 @@ intptr_t run_on_screen(WindowHandle dlg, WindowHandle surface, const DialogTempl
   WindowHandle first = get_focus();
   kit.focus(first && get_parent(first) == dlg ? first : nullptr);
   const bool headless = backend() == Backend::headless;
-  set_script_window_messages(true);
+  const bool outer_messages = set_script_window_messages(true);
   std::vector<Message> kept;  // close requests, acted on once the dialog has ended
   int idle_rounds = 0;
   bool quit = false;
   while (!dialog_ended(dlg, &result)) {
     kit.paint();
+    // A box over this dialog switched text input off and drew over it: the focused edit gets
+    // its text input back.
+    kit.keep_text_input();
     Message m;
     if (peek_message(&m, true)) {
       if (m.message == WM_QUIT) {
@@ -359,7 +377,7 @@ intptr_t run_on_screen(WindowHandle dlg, WindowHandle surface, const DialogTempl
       wait_event_or_message(nullptr, kDialogRoundMs);
     }
   }
-  set_script_window_messages(false);
+  set_script_window_messages(outer_messages);
   dialog_ended(dlg, &result);
   if (is_window(surface)) kit.restore();
   swallow_held_input();
@@ -392,6 +410,98 @@ intptr_t run_scripted(WindowHandle dlg) {
     }
   }
   return result;
+}
+
+bool shown_on_screen(WindowHandle w) {
+  {
+    std::lock_guard<std::recursive_mutex> lock(state_mutex());
+    if (!w || !is_live_locked(w) || !w->is_dialog || w->dialog_ended) return false;
+  }
+  return surface_of(w) != nullptr;
+}
+
+struct BoxButtons {
+  std::vector<std::pair<int, const char16_t*>> list;
+  int escape;  // the answer Escape gives (0: none)
+};
+
+BoxButtons box_buttons(uint32_t type) {
+  switch (type & 0xF) {
+    case MB_OKCANCEL:
+      return {{{IDOK, u"OK"}, {IDCANCEL, u"Cancel"}}, IDCANCEL};
+    case MB_ABORTRETRYIGNORE:
+      return {{{IDABORT, u"Abort"}, {IDRETRY, u"Retry"}, {IDIGNORE, u"Ignore"}}, 0};
+    case MB_YESNOCANCEL:
+      return {{{IDYES, u"Yes"}, {IDNO, u"No"}, {IDCANCEL, u"Cancel"}}, IDCANCEL};
+    case MB_YESNO:
+      return {{{IDYES, u"Yes"}, {IDNO, u"No"}}, 0};
+    case MB_RETRYCANCEL:
+      return {{{IDRETRY, u"Retry"}, {IDCANCEL, u"Cancel"}}, IDCANCEL};
+    default:
+      return {{{IDOK, u"OK"}}, IDOK};
+  }
+}
+
+struct BoxState {
+  BoxButtons buttons;
+};
+
+intptr_t box_proc(WindowHandle dlg, uint32_t m, WParam wp, LParam lp) {
+  if (m == WM_INITDIALOG) {
+    set_window_long(dlg, GWLP_USERDATA, lp);
+    return 1;
+  }
+  auto* state = reinterpret_cast<BoxState*>(get_window_long(dlg, GWLP_USERDATA));
+  if (m != WM_COMMAND || !state) return 0;
+  int id = int(wp & 0xFFFF);
+  // Escape (IDCANCEL from the kit) gives the box's own answer for it, or nothing.
+  bool known = false;
+  for (auto& [bid, label] : state->buttons.list) known = known || bid == id;
+  if (!known && id == IDCANCEL) id = state->buttons.escape;
+  if (!known && id != state->buttons.escape) return 1;
+  if (id) end_dialog(dlg, id);
+  return 1;
+}
+
+// Width of a text in dialog units, roughly: wide characters take two narrow ones' room.
+int text_units(std::u16string_view line) {
+  int units = 0;
+  for (char16_t c : line) units += c >= 0x2E80 ? 8 : 4;
+  return units;
+}
+
+intptr_t on_screen_message_box(WindowHandle owner, const std::u16string& text,
+                               const std::u16string& caption, uint32_t type) {
+  BoxState state{box_buttons(type)};
+  std::vector<std::u16string> lines(1);
+  for (char16_t c : text) {
+    if (c == u'\n') {
+      lines.emplace_back();
+    } else if (c != u'\r') {
+      lines.back() += c;
+    }
+  }
+  int text_w = 0;
+  for (const std::u16string& l : lines) text_w = std::max(text_w, text_units(l));
+  const int n = int(state.buttons.list.size());
+  const int buttons_w = n * 50 + (n - 1) * 6;
+  DialogTemplate t;
+  t.title = caption;
+  t.width = std::clamp(std::max(text_w, buttons_w) + 20, 120, 320);
+  t.height = int(lines.size()) * 10 + 40;
+  for (size_t i = 0; i < lines.size(); ++i)
+    t.controls.push_back({ControlKind::label, -1, lines[i], 10, 10 + int(i) * 10, t.width - 20, 9});
+  int x = (t.width - buttons_w) / 2;
+  const int y = t.height - 20;
+  for (int i = 0; i < n; ++i, x += 56)
+    t.controls.push_back({ControlKind::button, state.buttons.list[size_t(i)].first,
+                          state.buttons.list[size_t(i)].second, x, y, 50, 14, 0,
+                          i == 0 ? BS_DEFPUSHBUTTON : 0u});
+  intptr_t answer = dialog_box(nullptr, &t, owner, box_proc, LParam(&state));
+  // A box the script left waiting takes the answer that changes nothing.
+  for (auto& [bid, label] : state.buttons.list)
+    if (bid == answer) return answer;
+  return state.buttons.escape ? state.buttons.escape : state.buttons.list.back().first;
 }
 
 }  // namespace

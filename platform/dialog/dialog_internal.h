@@ -25,6 +25,12 @@ class DialogBackend {
 // Headless: a dialog ended because the input script had nothing left (recorded and logged).
 void record_script_cancelled_dialog(const std::u16string& title);
 
+// Headless: a message-box answer is queued (by a test or the answers file).
+bool headless_box_answer_queued();
+// Headless: a box answered elsewhere (drawn by the kit) is recorded and logged as the others.
+void record_message_box(WindowHandle owner, const std::u16string& text,
+                        const std::u16string& caption, uint32_t type, int answer);
+
 // Headless: file-dialog answers are queued.
 bool headless_file_answers_queued();
 

@@ -173,7 +173,8 @@ size_t run_input_script();
 // While on (an on-screen dialog is open), the script's keys and left button also reach the window
 // with the keyboard focus as WM_KEYDOWN/WM_KEYUP and WM_LBUTTONDOWN/WM_LBUTTONUP, as a real
 // window's events do.
-void set_script_window_messages(bool on);
+// Returns the setting before.
+bool set_script_window_messages(bool on);
 
 // Keys and buttons down now read as up until they are released: what went down inside a dialog
 // is not a new press for the game when the dialog ends.

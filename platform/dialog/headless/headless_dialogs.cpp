@@ -180,6 +180,19 @@ void record_script_cancelled_dialog(const std::u16string& title) {
     }
 }
 
+bool headless_box_answer_queued() {
+  std::lock_guard<std::mutex> lock(g_mu);
+  read_answer_file_locked();
+  return !g_answers.empty();
+}
+
+void record_message_box(WindowHandle owner, const std::u16string& text,
+                        const std::u16string& caption, uint32_t type, int answer) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  g_boxes.push_back({owner, text, caption, type, answer, thread_label()});
+  append_log_line(caption, text, type, answer);
+}
+
 bool headless_file_answers_queued() {
   std::lock_guard<std::mutex> lock(g_mu);
   return !g_file_answers.empty();

@@ -550,6 +550,13 @@ bool DialogKit::handle(const Message& m) {
   return true;
 }
 
+void DialogKit::keep_text_input() {
+  int fi = focus_index();
+  ControlState* s = fi < 0 ? nullptr : control_state(items_[size_t(fi)].h);
+  const bool want = s && s->kind == ControlKind::edit;
+  if (want != text_input_enabled()) text_input_place();
+}
+
 void DialogKit::text_input_place() {
   int fi = focus_index();
   ControlState* s = fi < 0 ? nullptr : control_state(items_[size_t(fi)].h);

@@ -54,6 +54,8 @@ class DialogKit {
   // Keeps the focus on a control of the dialog (null: the first that takes it).
   void focus(WindowHandle control);
   WindowHandle focused() const;
+  // Text input on exactly while the focused control is an edit.
+  void keep_text_input();
 
  private:
   struct Item {

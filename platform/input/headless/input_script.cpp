@@ -321,7 +321,7 @@ size_t run_input_script() {
   }
 }
 
-void set_script_window_messages(bool on) { g_window_messages.store(on); }
+bool set_script_window_messages(bool on) { return g_window_messages.exchange(on); }
 
 namespace input_detail {
 

@@ -408,3 +408,65 @@ TEST_F(DialogKit, AFieldsTextIsSelectedWhenTheFocusComesSoTypingReplacesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+intptr_t g_box_answer = 0;
+
+// Button 7 asks a question over the dialog; OK and Cancel end it.
+intptr_t asking_proc(plat::WindowHandle dlg, uint32_t m, plat::WParam wp, plat::LParam) {
+  if (m == plat::WM_INITDIALOG) return 1;
+  if (m != plat::WM_COMMAND) return 0;
+  const int id = int(wp & 0xFFFF);
+  if (id == 7) g_box_answer = plat::message_box(dlg, u"本当に？\nもう一度", u"確認", plat::MB_YESNO);
+  if (id == plat::IDOK || id == plat::IDCANCEL) plat::end_dialog(dlg, id);
+  return 1;
+}
+
+TEST_F(DialogKit, AMessageBoxOverADialogIsDrawnOverItAndAnsweredByKeys) {
+  plat::DialogTemplate t = two_edits(plat::BS_DEFPUSHBUTTON);
+  std::vector<std::vector<uint32_t>> pictures;
+  plat::set_dialog_present_observer([&](plat::WindowHandle w) {
+    std::vector<uint32_t> px;
+    int pw = 0, ph = 0;
+    plat::last_presented_frame(w, px, pw, ph);
+    pictures.push_back(px);
+  });
+  struct Case {
+    const char* name;
+    std::string keys;  // inside the box
+    intptr_t answer;
+  } cases[] = {
+      {"Enter takes the first button", key(40, 0x1C), plat::IDYES},
+      {"Tab then Enter the second", key(40, 0x0F) + key(60, 0x1C), plat::IDNO},
+      // Escape means nothing to a Yes/No box; Enter then answers it.
+      {"Escape is ignored", key(40, 0x01) + key(60, 0x1C), plat::IDYES},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat::headless_clear_message_boxes();
+    pictures.clear();
+    g_box_answer = 0;
+    std::string error;
+    ASSERT_TRUE(plat::parse_input_script(
+        shifted("at 10 text x\n" + key(20, 0x1C) + c.keys + key(100, 0x01)), &error));
+    ASSERT_EQ(plat::dialog_box(nullptr, &t, window, asking_proc, 0), plat::IDCANCEL);
+    EXPECT_EQ(g_box_answer, c.answer);
+    const auto boxes = plat::headless_message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, u"確認");
+    EXPECT_EQ(boxes[0].answer, int(c.answer));
+    // A picture of the box keeps the frame's corner and draws over the dialog's middle.
+    ASSERT_GE(pictures.size(), 3u);
+    const std::vector<uint32_t>& dialog_only = pictures.front();
+    bool box_seen = false;
+    for (const auto& p : pictures) {
+      size_t differ = 0;
+      for (size_t i = 0; i < p.size(); ++i) differ += p[i] != dialog_only[i];
+      box_seen = box_seen || (p[0] == dialog_only[0] && differ > 500);
+    }
+    EXPECT_TRUE(box_seen);
+  }
+}
+
+}  // namespace
