@@ -12,6 +12,7 @@
 #include "platform/audio/vorbis_decoder.h"
 #include "platform/image/image.h"
 #include "tools/common/tool_io.h"
+#include "tools/demoart/cutin_art.h"
 #include "tools/demoart/effect_pictures.h"
 #include "tools/demoart/logos.h"
 #include "tools/demoart/masks.h"
@@ -26,6 +27,8 @@ constexpr const char* kUsage =
     "  Writes the demo's generated media into the folder OUTDIR (which must exist):\n"
     "    MesChip.png NovelBack.png default.png star.png   pictures for `kg encode`\n"
     "    hanachip.png glint.png                             particle pictures\n"
+    "    cutinbase.png CUTIN0000.png CUTIN0001.png          cut-in animation pictures\n"
+    "    DCBase1.bmp .. DCBase12.bmp DCChip1..8.png         date-change pages\n"
     "    bg01.png .. bg05.png                               backgrounds (shown as PNG)\n"
     "    yuki_a.png yuki_b.png sora_a.png sora_b.png        standing characters\n"
     "    klantern.png fyuki.png fsora.png                   special picture, faces\n"
@@ -433,6 +436,7 @@ int main(int argc, char** argv) {
   ok = SavePicture(dir + "default.png", Symbol(false)) && ok;
   ok = SavePicture(dir + "star.png", Symbol(true)) && ok;
   ok = SaveParticleArt(dir) && ok;
+  ok = SaveCutInArt(dir) && ok;
   ok = SaveTitleArt(dir) && ok;
   ok = SaveSaveLoadArt(dir) && ok;
   ok = demoart::SaveLogoMedia(dir) && ok;

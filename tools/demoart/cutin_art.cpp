@@ -1,0 +1,224 @@
+// The cut-in and date-change pictures of the demo: two sweeping bands and two busts for the
+// cut-in animation, and a calendar sheet with seven-segment digits, weekday marks and simple
+// illustrations for the date page, over a month-coloured page for each month.
+#include "tools/demoart/cutin_art.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "platform/image/image.h"
+#include "tools/common/tool_io.h"
+
+namespace {
+
+struct Sheet {
+  int width, height;
+  std::vector<uint32_t> pixels;  // 0xAARRGGBB
+  Sheet(int w, int h) : width(w), height(h), pixels(size_t(w) * size_t(h), 0) {}
+  void Put(int x, int y, uint32_t c) {
+    if (x >= 0 && y >= 0 && x < width && y < height) pixels[size_t(y) * size_t(width) + size_t(x)] = c;
+  }
+  void Fill(int l, int t, int r, int b, uint32_t c) {
+    for (int y = std::max(t, 0); y < std::min(b, height); ++y)
+      for (int x = std::max(l, 0); x < std::min(r, width); ++x)
+        pixels[size_t(y) * size_t(width) + size_t(x)] = c;
+  }
+  void Disc(double cx, double cy, double r, uint32_t c) {
+    for (int y = int(cy - r); y <= int(cy + r); ++y)
+      for (int x = int(cx - r); x <= int(cx + r); ++x)
+        if (std::hypot(x + 0.5 - cx, y + 0.5 - cy) < r) Put(x, y, c);
+  }
+};
+
+uint32_t Argb(int a, int r, int g, int b) {
+  auto c = [](int v) { return uint32_t(std::clamp(v, 0, 255)); };
+  return c(a) << 24 | c(r) << 16 | c(g) << 8 | c(b);
+}
+
+// A band that fades out towards both ends, with slanted stripes of its colour.
+void Band(Sheet& s, int top, int bottom, int r, int g, int b) {
+  for (int y = top; y < bottom; ++y)
+    for (int x = 0; x < s.width; ++x) {
+      const double edge = std::min({x / 120.0, (s.width - 1 - x) / 120.0, 1.0});
+      const double across = std::sin(M_PI * (y - top + 0.5) / (bottom - top));
+      const bool stripe = ((x + (y - top)) / 24) % 2 == 0;
+      const int a = int(235 * edge * std::min(1.0, across * 3.0));
+      const int k = stripe ? 40 : 0;
+      s.Put(x, y, Argb(a, r + k, g + k, b + k));
+    }
+}
+
+Sheet CutInBase() {
+  Sheet s(1018, 612);
+  Band(s, 20, 286, 200, 60, 70);
+  Band(s, 326, 592, 50, 90, 200);
+  return s;
+}
+
+// A head and shoulders in the hair and clothes colours given.
+Sheet Bust(int hair, int cloth) {
+  Sheet s(360, 280);
+  const uint32_t skin = Argb(255, 250, 220, 200);
+  const uint32_t hairColour = Argb(255, hair >> 16 & 255, hair >> 8 & 255, hair & 255);
+  const uint32_t clothColour = Argb(255, cloth >> 16 & 255, cloth >> 8 & 255, cloth & 255);
+  for (int y = 190; y < 280; ++y) {
+    const int half = 60 + (y - 190) * 4 / 3;
+    s.Fill(180 - half, y, 180 + half, y + 1, clothColour);
+  }
+  s.Disc(180, 110, 86, hairColour);
+  s.Disc(180, 125, 68, skin);
+  s.Fill(110, 40, 250, 85, hairColour);
+  s.Disc(155, 125, 8, Argb(255, 40, 40, 60));
+  s.Disc(205, 125, 8, Argb(255, 40, 40, 60));
+  s.Fill(165, 165, 195, 170, Argb(255, 200, 90, 90));
+  return s;
+}
+
+// Seven segments of a digit in the cell (l, t, w, h).
+void Digit(Sheet& s, int d, int l, int t, int w, int h, uint32_t c) {
+  static const uint8_t kSegments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+  const int k = std::max(2, w / 7), x0 = l + w / 6, x1 = l + w - w / 6, y0 = t + h / 10,
+            y1 = t + h / 2, y2 = t + h - h / 10;
+  const uint8_t m = kSegments[d];
+  if (m & 0x01) s.Fill(x0, y0, x1, y0 + k, c);
+  if (m & 0x02) s.Fill(x1 - k, y0, x1, y1, c);
+  if (m & 0x04) s.Fill(x1 - k, y1, x1, y2, c);
+  if (m & 0x08) s.Fill(x0, y2 - k, x1, y2, c);
+  if (m & 0x10) s.Fill(x0, y1, x0 + k, y2, c);
+  if (m & 0x20) s.Fill(x0, y0, x0 + k, y1, c);
+  if (m & 0x40) s.Fill(x0, y1 - k / 2, x1, y1 + k - k / 2, c);
+}
+
+// Weekday w (0 Sunday) as w + 1 dots in a row inside the cell; Sundays and holidays in red.
+void WeekdayMark(Sheet& s, int w, int l, int t, int cw, int ch, bool red) {
+  const uint32_t c = red ? Argb(255, 220, 40, 50) : Argb(255, 40, 50, 80);
+  s.Fill(l + 4, t + 4, l + cw - 4, t + 8, c);
+  const int n = w + 1;
+  for (int i = 0; i < n; ++i)
+    s.Disc(l + (i + 1) * cw / double(n + 1), t + ch / 2.0, std::min(cw / (2.5 * (n + 1)), 9.0), c);
+}
+
+// A simple scene: sky, a hill and a sun or moon, in the hue given.
+void Scene(Sheet& s, int l, int t, int r, int b, int hue) {
+  for (int y = t; y < b; ++y)
+    for (int x = l; x < r; ++x) {
+      const double v = double(y - t) / (b - t);
+      const double hill = 0.7 + 0.08 * std::sin((x - l) * 0.012 + hue);
+      if (v > hill)
+        s.Put(x, y, Argb(255, 60 + hue * 10, 140 - hue * 6, 70 + hue * 5));
+      else
+        s.Put(x, y, Argb(255, 120 + hue * 12, 170 + hue * 4, 235 - hue * 8));
+    }
+  s.Disc(l + (r - l) * (0.25 + 0.07 * hue), t + (b - t) * 0.25, (r - l) * 0.08,
+         Argb(255, 255, 235 - hue * 10, 150 + hue * 10));
+}
+
+Sheet DateChip() {
+  Sheet s(1010, 1010);
+  const uint32_t ink = Argb(255, 30, 40, 70);
+  Scene(s, 301, 392, 977, 1007, 0);  // the first illustration
+  for (int d = 0; d <= 9; ++d) Digit(s, d, 73 * d, 0, 73, 87, ink);
+  for (int i = 0; i < 7; ++i) {
+    // Rows of the large weekdays: Monday to Saturday, then Sunday at the right of the second.
+    if (i >= 1) WeekdayMark(s, i, 96 * (i - 1), 87, 96, 94, false);
+    if (i >= 1) WeekdayMark(s, i, 96 * (i - 1), 181, 96, 94, true);
+  }
+  WeekdayMark(s, 0, 576, 181, 96, 94, true);
+  for (int m = 4; m <= 9; ++m) {
+    const int top = 275 + 46 * (m - 4);
+    s.Fill(173, top, 252, top + 46, Argb(255, 235, 235, 225));
+    Digit(s, m, 190, top + 3, 40, 40, ink);
+  }
+  for (int d = 1; d <= 31; ++d) {
+    const int l = 252 + 49 * ((d - 1) % 10), t = 275 + 39 * ((d - 1) / 10);
+    s.Fill(l, t, l + 49, t + 39, Argb(255, 240, 240, 230));
+    if (d >= 10) Digit(s, d / 10, l + 2, t + 2, 22, 35, ink);
+    Digit(s, d % 10, l + 25, t + 2, 22, 35, ink);
+  }
+  for (int w = 0; w < 7; ++w) {
+    const int t = w == 0 ? 569 : 275 + 49 * (w - 1);
+    s.Fill(0, t, 173, t + 49, Argb(255, 240, 240, 230));
+    WeekdayMark(s, w, 0, t, 173, 49, w == 0);
+  }
+  return s;
+}
+
+Sheet Illustration(int w, int h, int hue) {
+  Sheet s(w, h);
+  Scene(s, 0, 0, w, h, hue);
+  return s;
+}
+
+// The page of a month: a paper colour turning through the year, a darker header band.
+Sheet MonthPage(int month) {
+  Sheet s(1280, 720);
+  const double a = (month - 1) * 2.0 * M_PI / 12.0;
+  const int r = 200 + int(40 * std::cos(a)), g = 200 + int(40 * std::cos(a - 2.1)),
+            b = 200 + int(40 * std::cos(a + 2.1));
+  s.Fill(0, 0, 1280, 720, Argb(255, r, g, b));
+  s.Fill(0, 0, 1280, 60, Argb(255, r - 90, g - 90, b - 90));
+  for (int i = 0; i < month; ++i) s.Disc(1240 - 30 * i, 30, 10, Argb(255, 250, 250, 250));
+  return s;
+}
+
+bool SavePng(const std::string& path, const Sheet& s) {
+  std::string error;
+  if (plat::save_png(path, {s.pixels.data(), s.width, s.height, s.width}, true, &error)) return true;
+  std::fprintf(stderr, "demoart: %s: %s\n", path.c_str(), error.c_str());
+  return false;
+}
+
+// A 24-bit bottom-up BMP.
+bool SaveBmp(const std::string& path, const Sheet& s) {
+  const uint32_t rowBytes = (uint32_t(s.width) * 3 + 3) & ~3u;
+  const uint32_t dataBytes = rowBytes * uint32_t(s.height);
+  std::vector<uint8_t> out;
+  auto u16 = [&out](uint32_t v) {
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+  };
+  auto u32 = [&](uint32_t v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
+  out.push_back('B');
+  out.push_back('M');
+  for (uint32_t v : {54 + dataBytes, 0u, 54u, 40u, uint32_t(s.width), uint32_t(s.height)}) u32(v);
+  u16(1);
+  u16(24);
+  for (uint32_t v : {0u, dataBytes, 2835u, 2835u, 0u, 0u}) u32(v);
+  for (int y = s.height - 1; y >= 0; --y) {
+    for (int x = 0; x < s.width; ++x) {
+      const uint32_t p = s.pixels[size_t(y) * size_t(s.width) + size_t(x)];
+      out.push_back(uint8_t(p));
+      out.push_back(uint8_t(p >> 8));
+      out.push_back(uint8_t(p >> 16));
+    }
+    for (uint32_t pad = uint32_t(s.width) * 3; pad < rowBytes; ++pad) out.push_back(0);
+  }
+  std::string error;
+  if (tools::write_file(path, out.data(), out.size(), &error)) return true;
+  std::fprintf(stderr, "demoart: %s\n", error.c_str());
+  return false;
+}
+
+}  // namespace
+
+bool SaveCutInArt(const std::string& dir) {
+  bool ok = SavePng(dir + "cutinbase.png", CutInBase());
+  ok = SavePng(dir + "CUTIN0000.png", Bust(0x503020, 0x304080)) && ok;
+  ok = SavePng(dir + "CUTIN0001.png", Bust(0x202030, 0x903040)) && ok;
+  for (int m = 1; m <= 12; ++m)
+    ok = SaveBmp(dir + "DCBase" + std::to_string(m) + ".bmp", MonthPage(m)) && ok;
+  ok = SavePng(dir + "DCChip1.png", DateChip()) && ok;
+  // Sizes that hold the rectangles the page cuts from each picture.
+  const int sizes[7][2] = {{546, 640}, {677, 616}, {525, 620}, {569, 632},
+                           {1010, 640}, {611, 555}, {648, 640}};
+  for (int i = 0; i < 7; ++i)
+    ok = SavePng(dir + "DCChip" + std::to_string(i + 2) + ".png",
+                 Illustration(sizes[i][0], sizes[i][1], i + 1)) && ok;
+  return ok;
+}
