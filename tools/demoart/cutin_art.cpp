@@ -2,6 +2,7 @@
 // cut-in animation, and a calendar sheet with seven-segment digits, weekday marks and simple
 // illustrations for the date page, over a month-coloured page for each month.
 #include "tools/demoart/cutin_art.h"
+#include "tools/demoart/art_files.h"
 
 #include <algorithm>
 #include <cmath>
@@ -165,44 +166,12 @@ Sheet MonthPage(int month) {
 }
 
 bool SavePng(const std::string& path, const Sheet& s) {
-  std::string error;
-  if (plat::save_png(path, {s.pixels.data(), s.width, s.height, s.width}, true, &error)) return true;
-  std::fprintf(stderr, "demoart: %s: %s\n", path.c_str(), error.c_str());
-  return false;
+  return SaveArtPng(path, s.pixels.data(), s.width, s.height);
 }
 
 // A 24-bit bottom-up BMP.
 bool SaveBmp(const std::string& path, const Sheet& s) {
-  const uint32_t rowBytes = (uint32_t(s.width) * 3 + 3) & ~3u;
-  const uint32_t dataBytes = rowBytes * uint32_t(s.height);
-  std::vector<uint8_t> out;
-  auto u16 = [&out](uint32_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-  };
-  auto u32 = [&](uint32_t v) {
-    u16(v & 0xFFFF);
-    u16(v >> 16);
-  };
-  out.push_back('B');
-  out.push_back('M');
-  for (uint32_t v : {54 + dataBytes, 0u, 54u, 40u, uint32_t(s.width), uint32_t(s.height)}) u32(v);
-  u16(1);
-  u16(24);
-  for (uint32_t v : {0u, dataBytes, 2835u, 2835u, 0u, 0u}) u32(v);
-  for (int y = s.height - 1; y >= 0; --y) {
-    for (int x = 0; x < s.width; ++x) {
-      const uint32_t p = s.pixels[size_t(y) * size_t(s.width) + size_t(x)];
-      out.push_back(uint8_t(p));
-      out.push_back(uint8_t(p >> 8));
-      out.push_back(uint8_t(p >> 16));
-    }
-    for (uint32_t pad = uint32_t(s.width) * 3; pad < rowBytes; ++pad) out.push_back(0);
-  }
-  std::string error;
-  if (tools::write_file(path, out.data(), out.size(), &error)) return true;
-  std::fprintf(stderr, "demoart: %s\n", error.c_str());
-  return false;
+  return SaveArtBmp(path, s.pixels.data(), s.width, s.height);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/image/image.h"
 #include "tools/common/tool_io.h"
 #include "tools/demoart/cutin_art.h"
+#include "tools/demoart/art_files.h"
 #include "tools/demoart/effect_pictures.h"
 #include "tools/demoart/logos.h"
 #include "tools/demoart/masks.h"
@@ -73,17 +74,7 @@ uint32_t Argb(int a, int r, int g, int b) {
 }
 
 bool SavePicture(const std::string& path, const Picture& p) {
-  std::string error;
-  if (plat::save_png(path, {p.pixels.data(), p.width, p.height, p.width}, true, &error)) return true;
-  std::fprintf(stderr, "demoart: %s: %s\n", path.c_str(), error.c_str());
-  return false;
-}
-
-bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::string error;
-  if (tools::write_file(path, bytes.data(), bytes.size(), &error)) return true;
-  std::fprintf(stderr, "demoart: %s\n", error.c_str());
-  return false;
+  return SaveArtPng(path, p.pixels.data(), p.width, p.height);
 }
 
 // The message window's sheet: the window in two parts, the name plate, the status labels.
@@ -188,7 +179,7 @@ bool SaveCursor(const std::string& path, const Shape& s) {
   u32(uint32_t(png.size()));
   u32(6 + 16);
   out.insert(out.end(), png.begin(), png.end());
-  return Write(path, out);
+  return WriteArtFile(path, out);
 }
 
 // A short voice-like tone: a rising chirp with a soft start and end.
@@ -208,7 +199,7 @@ bool SaveVoice(const std::string& path, double baseHz, uint32_t serial) {
     std::fprintf(stderr, "demoart: %s: the encoder refused the sound\n", path.c_str());
     return false;
   }
-  return Write(path, ogg);
+  return WriteArtFile(path, ogg);
 }
 
 // --- backgrounds ------------------------------------------------------------------------------
@@ -365,7 +356,7 @@ bool SaveSound(const std::string& path, double seconds, uint32_t serial,
     std::fprintf(stderr, "demoart: %s: the encoder refused the sound\n", path.c_str());
     return false;
   }
-  return Write(path, ogg);
+  return WriteArtFile(path, ogg);
 }
 
 double Note(double semitonesFromA4) {

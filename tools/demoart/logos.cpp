@@ -1,6 +1,7 @@
 // The demo's opening logos: three screen-size emblems on flat grounds and four voice-like tones
 // whose lengths tell them apart (1.5 s, 3 s, 1 s and 2.5 s).
 #include "tools/demoart/logos.h"
+#include "tools/demoart/art_files.h"
 
 #include <cmath>
 #include <cstdint>
@@ -77,13 +78,6 @@ std::vector<uint8_t> Bmp(const std::vector<Rgb>& px) {
   return out;
 }
 
-bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::string error;
-  if (tools::write_file(path, bytes.data(), bytes.size(), &error)) return true;
-  std::fprintf(stderr, "demoart: %s\n", error.c_str());
-  return false;
-}
-
 // A tone of exactly ms milliseconds at 22050 Hz: two notes a fifth apart, softly shaped.
 bool SaveTone(const std::string& path, double hz, int ms, uint32_t serial) {
   constexpr int kRate = 22050;
@@ -100,15 +94,15 @@ bool SaveTone(const std::string& path, double hz, int ms, uint32_t serial) {
     std::fprintf(stderr, "demoart: %s: the encoder refused the sound\n", path.c_str());
     return false;
   }
-  return Write(path, ogg);
+  return WriteArtFile(path, ogg);
 }
 
 }  // namespace
 
 bool SaveLogoMedia(const std::string& dir) {
-  bool ok = Write(dir + "logo_a.bmp", Bmp(Emblem({16, 24, 64}, {230, 200, 90}, 150)));
-  ok = Write(dir + "logo_b1.bmp", Bmp(Emblem({90, 20, 30}, {250, 240, 230}, 110))) && ok;
-  ok = Write(dir + "logo_b2.bmp", Bmp(Emblem({20, 70, 40}, {250, 240, 230}, 190))) && ok;
+  bool ok = WriteArtFile(dir + "logo_a.bmp", Bmp(Emblem({16, 24, 64}, {230, 200, 90}, 150)));
+  ok = WriteArtFile(dir + "logo_b1.bmp", Bmp(Emblem({90, 20, 30}, {250, 240, 230}, 110))) && ok;
+  ok = WriteArtFile(dir + "logo_b2.bmp", Bmp(Emblem({20, 70, 40}, {250, 240, 230}, 190))) && ok;
   ok = SaveTone(dir + "9100.ogg", 440, 1500, 9100) && ok;
   ok = SaveTone(dir + "9101.ogg", 523, 3000, 9101) && ok;
   ok = SaveTone(dir + "9102.ogg", 392, 1000, 9102) && ok;

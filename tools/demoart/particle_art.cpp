@@ -1,6 +1,7 @@
 // The particle pictures of the demo: petals of six groups in five swaying poses each, laid out
 // in the cells the petal table names, and a soft four-pointed glint for the additive stars.
 #include "tools/demoart/particle_art.h"
+#include "tools/demoart/art_files.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,11 +80,7 @@ Sheet Glint() {
 }
 
 bool Save(const std::string& path, const Sheet& s) {
-  std::string error;
-  if (plat::save_png(path, {s.pixels.data(), s.width, s.height, s.width}, true, &error))
-    return true;
-  std::fprintf(stderr, "demoart: %s: %s\n", path.c_str(), error.c_str());
-  return false;
+  return SaveArtPng(path, s.pixels.data(), s.width, s.height);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // and play-time digits in a block font (the tool has no font), route marks, the latest-save mark
 // and the operation buttons and labels.
 #include "tools/demoart/save_load_art.h"
+#include "tools/demoart/art_files.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -123,11 +124,7 @@ Sheet Chips() {
 }
 
 bool SavePng(const std::string& path, const Sheet& s) {
-  std::string error;
-  if (plat::save_png(path, {s.pixels.data(), s.width, s.height, s.width}, true, &error))
-    return true;
-  std::fprintf(stderr, "demoart: %s: %s\n", path.c_str(), error.c_str());
-  return false;
+  return SaveArtPng(path, s.pixels.data(), s.width, s.height);
 }
 
 }  // namespace

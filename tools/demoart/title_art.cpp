@@ -3,6 +3,7 @@
 // font), the notice with its text where no menu cell lies, the veil's plain sheet, and short
 // voice-like tones for the title's system voices and the sound test.
 #include "tools/demoart/title_art.h"
+#include "tools/demoart/art_files.h"
 
 #include <algorithm>
 #include <cmath>
@@ -163,61 +164,13 @@ Sheet TitlePicture() {
   return s;
 }
 
-bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::string error;
-  if (tools::write_file(path, bytes.data(), bytes.size(), &error)) return true;
-  std::fprintf(stderr, "demoart: %s\n", error.c_str());
-  return false;
-}
-
 // A 24-bit bottom-up BMP, the form the title picture's name promises.
 bool SaveBmp(const std::string& path, const Sheet& s) {
-  const uint32_t rowBytes = (uint32_t(s.width) * 3 + 3) & ~3u;
-  const uint32_t dataBytes = rowBytes * uint32_t(s.height);
-  std::vector<uint8_t> out;
-  auto u16 = [&out](uint32_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-  };
-  auto u32 = [&](uint32_t v) {
-    u16(v & 0xFFFF);
-    u16(v >> 16);
-  };
-  out.push_back('B');
-  out.push_back('M');
-  u32(54 + dataBytes);
-  u32(0);
-  u32(54);
-  u32(40);
-  u32(uint32_t(s.width));
-  u32(uint32_t(s.height));
-  u16(1);
-  u16(24);
-  u32(0);
-  u32(dataBytes);
-  u32(2835);
-  u32(2835);
-  u32(0);
-  u32(0);
-  for (int y = s.height - 1; y >= 0; --y) {
-    const size_t start = out.size();
-    for (int x = 0; x < s.width; ++x) {
-      const uint32_t p = s.pixels[size_t(y) * size_t(s.width) + size_t(x)];
-      out.push_back(uint8_t(p));
-      out.push_back(uint8_t(p >> 8));
-      out.push_back(uint8_t(p >> 16));
-    }
-    out.resize(start + rowBytes, 0);
-  }
-  return Write(path, out);
+  return SaveArtBmp(path, s.pixels.data(), s.width, s.height);
 }
 
 bool SavePng(const std::string& path, const Sheet& s) {
-  std::string error;
-  if (plat::save_png(path, {s.pixels.data(), s.width, s.height, s.width}, true, &error))
-    return true;
-  std::fprintf(stderr, "demoart: %s: %s\n", path.c_str(), error.c_str());
-  return false;
+  return SaveArtPng(path, s.pixels.data(), s.width, s.height);
 }
 
 // A tone of two partials with a soft start and end, falling or rising by glide.
@@ -237,7 +190,7 @@ bool SaveTone(const std::string& path, double hz, double seconds, double glide, 
     std::fprintf(stderr, "demoart: %s: the encoder refused the sound\n", path.c_str());
     return false;
   }
-  return Write(path, ogg);
+  return WriteArtFile(path, ogg);
 }
 
 }  // namespace

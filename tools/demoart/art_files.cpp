@@ -1,0 +1,51 @@
+#include "tools/demoart/art_files.h"
+
+#include <cstdio>
+
+#include "platform/image/image.h"
+#include "tools/common/tool_io.h"
+
+bool WriteArtFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::string error;
+  if (tools::write_file(path, bytes.data(), bytes.size(), &error)) return true;
+  std::fprintf(stderr, "demoart: %s\n", error.c_str());
+  return false;
+}
+
+bool SaveArtPng(const std::string& path, const uint32_t* pixels, int width, int height) {
+  std::string error;
+  if (plat::save_png(path, {pixels, width, height, width}, true, &error)) return true;
+  std::fprintf(stderr, "demoart: %s: %s\n", path.c_str(), error.c_str());
+  return false;
+}
+
+bool SaveArtBmp(const std::string& path, const uint32_t* pixels, int width, int height) {
+  const uint32_t rowBytes = (uint32_t(width) * 3 + 3) & ~3u;
+  const uint32_t dataBytes = rowBytes * uint32_t(height);
+  std::vector<uint8_t> out;
+  auto u16 = [&out](uint32_t v) {
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+  };
+  auto u32 = [&](uint32_t v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
+  out.push_back('B');
+  out.push_back('M');
+  for (uint32_t v : {54 + dataBytes, 0u, 54u, 40u, uint32_t(width), uint32_t(height)}) u32(v);
+  u16(1);
+  u16(24);
+  for (uint32_t v : {0u, dataBytes, 2835u, 2835u, 0u, 0u}) u32(v);
+  for (int y = height - 1; y >= 0; --y) {
+    const size_t start = out.size();
+    for (int x = 0; x < width; ++x) {
+      const uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
+      out.push_back(uint8_t(p));
+      out.push_back(uint8_t(p >> 8));
+      out.push_back(uint8_t(p >> 16));
+    }
+    out.resize(start + rowBytes, 0);
+  }
+  return WriteArtFile(path, out);
+}
