@@ -1,6 +1,7 @@
 // Fonts over FreeType (outlines, hinting, rasterising) and fontconfig (finding installed faces
 // by name, language and character coverage).
 #include "platform/font/font.h"
+#include "platform/font/font_internal.h"
 #include "platform/text/ascii.h"
 
 #include <fontconfig/fontconfig.h>
@@ -17,9 +18,6 @@
 
 namespace plat {
 
-namespace {
-
-// fontconfig's configuration is process-wide; every query goes through this lock.
 std::mutex& fc_mutex() {
   static std::mutex m;
   return m;
@@ -35,6 +33,8 @@ bool fc_ready() {
   }();
   return ok;
 }
+
+namespace {
 
 // Enough glyphs for a screen of Japanese text; the cache starts over when it is full.
 constexpr size_t kGlyphCacheLimit = 8192;
@@ -107,6 +107,8 @@ const std::vector<Substitution>& substitutions() {
   return table;
 }
 
+}  // namespace
+
 const char* language_for(int charset) {
   switch (charset) {
     case kShiftJisCharset:
@@ -121,6 +123,8 @@ const char* language_for(int charset) {
       return nullptr;
   }
 }
+
+namespace {
 
 bool wants_bold(const FontRequest& request) {
   return request.weight >= 600;

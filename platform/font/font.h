@@ -142,4 +142,21 @@ std::vector<std::string> list_font_families();
 // ever tried: nullopt when no face has the name.
 std::optional<std::string> find_installed_family(std::string_view name);
 
+// One installed family as a font choice offers it. Faces of one family are merged: the family is
+// scalable or fixed-pitch when one of its faces is, and supports every character set one of
+// them supports.
+struct FontFamily {
+  std::string name;  // CP932, 1..31 bytes: the English family name where one exists, else the first
+  bool scalable = false;
+  bool fixed_pitch = false;   // spacing mono or dual, or a fixed-width face
+  std::vector<int> charsets;  // GDI character sets, ascending
+  bool supports(int charset) const;
+};
+
+// Every installed family whose name converts to CP932 exactly and fits in 31 bytes, sorted by
+// that name; the others are not offered. Faces come only from fontconfig's list; what is read
+// from a face's file (its code-page bits) is kept per file and read again only when the file
+// changes.
+std::vector<FontFamily> font_catalog();
+
 }  // namespace plat

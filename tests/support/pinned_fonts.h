@@ -1,6 +1,6 @@
 // A fontconfig configuration of the test machine's own font folders only (Debian's DejaVu and
-// IPA Gothic), so that tests of which families are installed do not depend on what else the
-// machine or the user has installed.
+// IPA Gothic, and for the font choice also WenQuanYi Micro Hei), so that tests of which families
+// are installed do not depend on what else the machine or the user has installed.
 #pragma once
 
 namespace testenv {
@@ -9,5 +9,7 @@ namespace testenv {
 // first font query of the process (fontconfig reads its configuration once); repeated calls do
 // nothing.
 void pin_fontconfig();
+// The same with the folder of fonts-wqy-microhei too (its two families support GB2312).
+void pin_fontconfig_with_chinese();
 
 }  // namespace testenv
