@@ -24,6 +24,7 @@
 #include "app/language.h"
 #include "app/main_wnd.h"
 #include "app/map_params.h"
+#include "app/map_screen_state.h"
 #include "app/message_screen_state.h"
 #include "app/particle_state.h"
 #include "app/query_state.h"
@@ -866,6 +867,17 @@ class CQuillon : public CApp {
   // Copies the 41 words of block; a null block changes nothing.
   void SetMapParams(const int32_t* block);
   MapParams mapParams;
+
+  // --- the map screen, stage 6 (screens/map.cpp), and the system popup it opens, stage 9
+  // (screens/popup.cpp)
+  // One frame of the map: its set-up, the pending automatic save, the running map, the way back
+  // from the popup, the destination's question and the leave for the scenario.
+  void RunMapStage();
+  MapScreenState mapScreen;
+  // One frame of the popup: the frozen frame and the slide-in, the running menu, and the ways
+  // out to the map, the save and load screen, the configuration and the title.
+  void RunPopupStage();
+  PopupState popup;
 
   // --- save data: "system.dat" (system_data_file.cpp), "gamesave.sav" (game_save.cpp), the
   // thumbnail and extra data of a slot (save_companions.cpp). Every file lies in the save folder,

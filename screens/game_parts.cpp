@@ -7,6 +7,7 @@
 #include "scenario/interpreter.h"
 #include "scenario/scenario_services.h"
 #include "screens/logo.h"
+#include "screens/map.h"
 #include "screens/query.h"
 #include "screens/save_load.h"
 #include "screens/title.h"
@@ -21,4 +22,5 @@ void AttachGameParts(CQuillon& app) {
   AttachSaveLoadScreen(app);
   AttachChoiceScreen(app);
   AttachPictureSequence(app);
+  AttachMapScreen(app);
 }
