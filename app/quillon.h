@@ -12,6 +12,7 @@
 #include "app/button_manager.h"
 #include "app/choice_screen_state.h"
 #include "app/config.h"
+#include "app/config_screen_state.h"
 #include "app/cutin_state.h"
 #include "app/decoration.h"
 #include "app/draw_worker.h"
@@ -844,6 +845,25 @@ class CQuillon : public CApp {
   // Sub-states 300..410: the operations' answers and effects.
   void RunSaveLoadAnswer();
   SaveLoadScreenState saveLoad;
+
+  // --- the configuration screen, stage 8 (screens/config_screen.cpp; its Text page's font list
+  // and preview are screens/config_font.cpp, its Sound page screens/config_sound.cpp)
+  // One frame of the screen: entry, set-up, the page set-ups and running pages, the slider
+  // drags, Default with its question, and the ways out.
+  void RunConfigStage();
+  // Reads "hint.txt" of "data.fpk" into the screen's hint table; false, the table as it was,
+  // when the member cannot be read.
+  bool LoadConfigHints();
+  // The two hint lines of button id of the current page, replacing those shown.
+  void ShowConfigHint(int32_t id);
+  void ClearConfigHint();
+  // A drag of the slider starts when the pointer is on its track (or 9 pixels either side),
+  // no drag runs and the left button or a tap is newly pressed; true when it started.
+  bool BeginConfigSliderDrag(int32_t slider);
+  // The value at the pointer's x stored and applied, the knob moved and the digits redrawn.
+  void SetConfigSliderValue(int32_t slider, int32_t cursorX);
+  ConfigScreenState configScreen;
+  ConfigFontList configFonts;
 
   // --- scenario engine: the player name (scenario/name_entry_dlg.cpp)
   // Asks for the name in the modal name dialog over the main window; the default name kept

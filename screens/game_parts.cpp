@@ -6,6 +6,7 @@
 #include "scenario/end_cards.h"
 #include "scenario/interpreter.h"
 #include "scenario/scenario_services.h"
+#include "screens/config_screen.h"
 #include "screens/logo.h"
 #include "screens/map.h"
 #include "screens/query.h"
@@ -23,4 +24,5 @@ void AttachGameParts(CQuillon& app) {
   AttachChoiceScreen(app);
   AttachPictureSequence(app);
   AttachMapScreen(app);
+  AttachConfigScreen(app);
 }
