@@ -1,0 +1,235 @@
+// The configuration screen's setting tables: the fields they name by offset, the slider maps,
+// the digits, the hint keys and their split, the focus order, the defaults Default writes, and
+// the table selections compared on leaving.
+#include "screens/config_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+
+#include "app/quillon.h"
+
+namespace {
+
+// Every offset the tables name is the field of the block that the rest of the program reads.
+TEST(ConfigSettings, OffsetsNameTheFieldsTheProgramReads) {
+  struct Case {
+    int32_t offset;
+    size_t field;
+  } cases[] = {
+      {5, offsetof(SystemData, bgmOff)},          {6, offsetof(SystemData, voiceOff)},
+      {7, offsetof(SystemData, seOff)},           {8, offsetof(SystemData, systemSeOff)},
+      {9, offsetof(SystemData, movieSoundOff)},   {10, offsetof(SystemData, bgcvOff)},
+      {16, offsetof(SystemData, bgmVolume)},      {20, offsetof(SystemData, voiceVolume)},
+      {24, offsetof(SystemData, seVolume)},       {28, offsetof(SystemData, systemSeVolume)},
+      {32, offsetof(SystemData, movieVolume)},    {36, offsetof(SystemData, bgcvVolume)},
+      {40, offsetof(SystemData, voiceCutOnAdvance)}, {41, offsetof(SystemData, voiceLoop)},
+      {42, offsetof(SystemData, charaVoiceOff)},  {92, offsetof(SystemData, charaVoiceVolume)},
+      {293, offsetof(SystemData, skipOption)},    {294, offsetof(SystemData, readTextColour)},
+      {296, offsetof(SystemData, screenEffects)}, {297, offsetof(SystemData, skipEffects)},
+      {298, offsetof(SystemData, noQuery)},       {314, offsetof(SystemData, antialias)},
+      {318, offsetof(SystemData, stopAutoAtChoice)}, {319, offsetof(SystemData, stopSkipAtChoice)},
+      {320, offsetof(SystemData, scaledWindow)},  {324, offsetof(SystemData, displayMode)},
+      {328, offsetof(SystemData, textShadow)},    {332, offsetof(SystemData, textEdge)},
+      {336, offsetof(SystemData, autoCancel)},    {337, offsetof(SystemData, autoSaveAtChoice)},
+      {340, offsetof(SystemData, imageTableVariant)}, {344, offsetof(SystemData, bgmTableVariant)},
+      {348, offsetof(SystemData, seTableVariant)}, {352, offsetof(SystemData, fourthTableVariant)},
+      {356, offsetof(SystemData, textSpeed)},     {360, offsetof(SystemData, novelTextSpeed)},
+      {364, offsetof(SystemData, autoWait)},      {368, offsetof(SystemData, novelAutoWait)},
+      {372, offsetof(SystemData, windowOpacity)}, {380, offsetof(SystemData, rightButtonAction)},
+      {389, offsetof(SystemData, showCount)},     {392, offsetof(SystemData, systemVoiceChara)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(size_t(c.offset), c.field) << c.offset;
+
+  // Writing through the tables reaches the named field, in its width.
+  SystemData s{};
+  WriteSetting(s, 372, SettingWidth::kInt, 0x01020304);
+  EXPECT_EQ(0x01020304, s.windowOpacity);
+  WriteSetting(s, 298 + 8, SettingWidth::kByte, 1);
+  EXPECT_EQ(1, s.noQuery[8]);
+  EXPECT_EQ(0, s.noQuery[7]);
+  EXPECT_EQ(0x01020304, ReadSetting(s, 372, SettingWidth::kInt));
+  // Past the block nothing is read or written.
+  WriteSetting(s, 742, SettingWidth::kInt, 7);
+  EXPECT_EQ(0, ReadSetting(s, 742, SettingWidth::kInt));
+}
+
+TEST(ConfigSettings, SliderMapsBothWaysWithClamping) {
+  struct Case {
+    int32_t slider, p, value, knob;
+  } cases[] = {
+      {0, 1, 298, 2},      {0, 0, 300, 0},     {0, 218, 0, 218},  {0, -40, 300, 0},
+      {0, 500, 0, 218},    {1, 109, 150, 109}, {2, 0, 30, 0},     {2, 218, 0, 218},
+      {3, 109, 15, 109},   {2, 1, 29, 8},      {4, 218, 100, 218}, {4, 109, 50, 109},
+      {4, -1, 0, 0},       {5, 271, 100, 271}, {5, 135, 49, 132}, {10, 300, 100, 271},
+      {11, 95, 50, 95},    {15, 190, 100, 190}, {15, -5, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "slider " << c.slider << " p " << c.p);
+    const int32_t left = kConfigSliders[c.slider].track.left;
+    const int32_t value = ConfigSliderValue(c.slider, left + c.p);
+    EXPECT_EQ(c.value, value);
+    EXPECT_EQ(c.knob, ConfigKnobOffset(c.slider, value));
+  }
+  EXPECT_EQ(218, ConfigTrackWidth(4));
+  EXPECT_EQ(271, ConfigTrackWidth(5));
+  EXPECT_EQ(271, ConfigTrackWidth(10));
+  EXPECT_EQ(190, ConfigTrackWidth(11));
+  for (const ConfigSliderDef& d : kConfigSliders)
+    EXPECT_EQ(ConfigTrackWidth(d.slider), d.track.width()) << d.slider;
+}
+
+TEST(ConfigSettings, DigitsLeaveLeadingZerosBlank) {
+  struct Case {
+    int32_t value;
+    int32_t digits[3];
+  } cases[] = {{0, {-1, -1, 0}}, {5, {-1, -1, 5}}, {50, {-1, 5, 0}}, {100, {1, 0, 0}},
+               {305, {3, 0, 5}}};
+  for (const Case& c : cases) {
+    int32_t out[3];
+    ConfigDigits(c.value, out);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(c.digits[i], out[i]) << c.value << " place " << i;
+  }
+  const plat::Rect seven = ConfigDigitSource(7);
+  EXPECT_EQ(975, seven.left);
+  EXPECT_EQ(984, seven.right);
+  EXPECT_EQ(0, seven.top);
+  EXPECT_EQ(8, seven.bottom);
+}
+
+TEST(ConfigSettings, HintSplitsAtTheFirstDollar) {
+  struct Case {
+    const char* text;
+    const char* first;
+    const char* second;
+  } cases[] = {{"one$two", "one", "two"}, {"a$b$c", "a", "b$c"}, {"whole", "whole", ""},
+               {"$lower", "", "lower"},   {"", "", ""},          {nullptr, "", ""}};
+  for (const Case& c : cases) {
+    const ConfigHintLines l = SplitConfigHint(c.text);
+    EXPECT_EQ(c.first, l.first);
+    EXPECT_EQ(c.second, l.second);
+  }
+}
+
+TEST(ConfigSettings, HintKeysPerPage) {
+  struct Case {
+    int32_t page, id;
+    const char* key;
+  } cases[] = {
+      {0, 1, "cfgChangeGen"},  {3, 5, "cfgDefault"},     {2, 10, "cfgEndGame"},
+      {1, 8, "cfgBack"},       {1, 11, "cfgGenSkip"},    {1, 15, "cfgGraAnti"},
+      {1, 21, "cfgGraFont"},   {1, 22, "cfgGraFont"},    {0, 11, "cfgGraMode"},
+      {0, 13, "cfgGraMode"},   {0, 36, "cfgGenQCLoad"},  {0, 47, "cfgGenQCJump"},
+      {0, 49, "cfgGenRButton"}, {0, 57, "cfgGenRButton"}, {0, 30, "cfgGenCount"},
+      {2, 11, "cfgSndBGM"},    {2, 15, "cfgSndCV"},      {2, 16, "cfgSndBGV"},
+      {2, 18, "cfgSndSE"},     {2, 19, "cfgSndSysSE"},   {2, 20, "cfgSndBGV"},
+      {2, 33, "cfgSndChara"},  {2, 43, "cfgSndChara"},   {2, 54, "cfgSndChara"},
+      {2, 25, "cfgSndSysSERandom"}, {2, 27, "cfgSndSysSEChar"},
+      {3, 11, ""},             {1, 40, ""},              {0, 100, ""},
+      {0, -1, ""},             {4, 1, ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_STREQ(c.key, ConfigHintKey(c.page, c.id)) << c.page << " " << c.id;
+}
+
+TEST(ConfigSettings, FocusWrapsOverTheUsablePoints) {
+  EXPECT_EQ(46, ConfigFocusCount(0));
+  EXPECT_EQ(22, ConfigFocusCount(1));
+  EXPECT_EQ(38, ConfigFocusCount(2));
+  EXPECT_EQ(10, ConfigFocusCount(3));
+  EXPECT_EQ(0, ConfigFirstFocus(false, false));
+  EXPECT_EQ(1, ConfigFirstFocus(false, true));
+  EXPECT_EQ(2, ConfigFirstFocus(true, true));
+  struct Case {
+    int32_t page, focus, step, first, next;
+  } cases[] = {
+      {1, -1, 1, 0, 0},  {1, -1, -1, 0, 21}, {1, 21, 1, 0, 0},  {1, 0, -1, 0, 21},
+      {3, 1, 1, 2, 2},   {3, 2, -1, 2, 9},   {3, 9, 1, 2, 2},   {0, 0, 1, 1, 1},
+      {2, 12, 1, 0, 13}, {2, 12, -1, 0, 11},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.next, ConfigStepFocus(c.page, c.focus, c.step, c.first))
+        << c.page << " " << c.focus << " " << c.step;
+  // The shared points: Save, Load, the tabs first; Default, Quit, Title, Close last.
+  for (int32_t page = 0; page < 4; ++page) {
+    const int32_t n = ConfigFocusCount(page);
+    EXPECT_EQ(290, ConfigFocusPoint(page, 0).x);
+    EXPECT_EQ(1178, ConfigFocusPoint(page, 5).x);
+    EXPECT_EQ(55, ConfigFocusPoint(page, n - 4).x);
+    EXPECT_EQ(1237, ConfigFocusPoint(page, n - 1).x);
+  }
+}
+
+// Which control stands for a stored value; the right button's 1 and 8 and an unknown system
+// voice have none, and every full-screen mode shows on the full-screen-window control.
+TEST(ConfigSettings, SelectedControlOfEachGroup) {
+  struct Case {
+    int32_t page, groupId, offset;
+    SettingWidth width;
+    int32_t value, control;
+  } cases[] = {
+      {0, 11, 324, SettingWidth::kInt, 0, 11},  {0, 11, 324, SettingWidth::kInt, 1, 13},
+      {0, 11, 324, SettingWidth::kInt, 2, 13},  {0, 49, 380, SettingWidth::kInt, 0, 49},
+      {0, 49, 380, SettingWidth::kInt, 1, -1},  {0, 49, 380, SettingWidth::kInt, 2, 51},
+      {0, 49, 380, SettingWidth::kInt, 7, 56},  {0, 49, 380, SettingWidth::kInt, 8, -1},
+      {1, 11, 293, SettingWidth::kByte, 0, 11}, {1, 11, 293, SettingWidth::kByte, 1, 12},
+      {1, 13, 294, SettingWidth::kByte, 1, 13}, {1, 13, 294, SettingWidth::kByte, 0, 14},
+      {1, 17, 332, SettingWidth::kInt, 1, 18},  {0, 20, 318, SettingWidth::kByte, 1, 20},
+      {0, 20, 318, SettingWidth::kByte, 0, 21}, {2, 25, 392, SettingWidth::kInt, 0, 25},
+      {2, 25, 392, SettingWidth::kInt, 4, 29},  {2, 25, 392, SettingWidth::kInt, 5, -1},
+      {2, 21, 40, SettingWidth::kByte, 1, 21},
+  };
+  for (const Case& c : cases) {
+    SystemData s{};
+    WriteSetting(s, c.offset, c.width, c.value);
+    const ConfigOption* group = FindConfigOption(c.page, c.groupId);
+    ASSERT_NE(nullptr, group);
+    EXPECT_EQ(c.control, ConfigSelectedControl(s, *group)) << c.offset << " = " << c.value;
+  }
+}
+
+// Default writes every default of the tables, keeps the face and the screen mode, and gives the
+// player the language's default name.
+TEST(ConfigSettings, ResetConfigWritesEveryDefault) {
+  auto app = std::make_unique<CQuillon>();
+  std::memset(static_cast<void*>(&app->system), 0xAB, sizeof app->system);
+  std::strcpy(app->system.messageFontFace, "Kept Face");
+  app->system.displayMode = 2;
+  std::strcpy(app->system.playerName, "Someone");
+  app->ResetConfig();
+  size_t count = 0;
+  const ConfigDefault* d = ConfigDefaults(&count);
+  ASSERT_GT(count, 100u);
+  for (size_t i = 0; i < count; ++i)
+    EXPECT_EQ(d[i].value, ReadSetting(app->system, d[i].offset, d[i].width))
+        << "offset " << d[i].offset;
+  EXPECT_STREQ("Kept Face", app->system.messageFontFace);
+  EXPECT_EQ(2, app->system.displayMode);
+  EXPECT_STREQ(app->GetDefaultPlayerName(), app->system.playerName);
+  // Every slider's default is inside its range.
+  for (const ConfigSliderDef& s : kConfigSliders) {
+    const int32_t max = s.slider <= 1 ? 300 : s.slider <= 3 ? 30 : 100;
+    EXPECT_GE(s.defaultValue, 0);
+    EXPECT_LE(s.defaultValue, max);
+  }
+}
+
+TEST(ConfigSettings, TableSelectionsComparedOnLeaving) {
+  struct Case {
+    int32_t offset;
+    bool any, images, bgm;
+  } cases[] = {{340, true, true, false}, {344, true, false, true},  {348, true, false, false},
+               {352, true, false, false}, {356, false, false, false}};
+  for (const Case& c : cases) {
+    SystemData before{}, now{};
+    WriteSetting(now, c.offset, SettingWidth::kInt, 1);
+    const TableSelectionChange t = CompareTableSelections(before, now);
+    EXPECT_EQ(c.any, t.any) << c.offset;
+    EXPECT_EQ(c.images, t.images) << c.offset;
+    EXPECT_EQ(c.bgm, t.bgm) << c.offset;
+  }
+}
+
+}  // namespace
