@@ -18,8 +18,8 @@ void DestroyAtExit();
 // before the next begins, input from the script, chosen frames kept as pictures.
 class HeadlessRun {
  public:
-  // Reads QUILLON_FRAMES, QUILLON_FRAME_DIR and QUILLON_START_TIME; false with the reason when
-  // one of them cannot be used.
+  // Reads QUILLON_FRAMES, QUILLON_FRAME_DIR, QUILLON_START_TIME and QUILLON_SOUND_CAPTURE; false
+  // with the reason when one of them cannot be used.
   bool Configure(std::string* error);
   // Switches to the virtual clock, paced by the calling thread, and attaches to the frame.
   void Start(CQuillon& app);
@@ -37,6 +37,7 @@ class HeadlessRun {
   std::set<uint32_t> m_frames;
   uint32_t m_every = 0;
   std::string m_frameDir;
+  std::string m_soundCapture;  // the WAVE file the mixed sound goes to, empty for none
   bool m_hasStart = false;
   int64_t m_startSeconds = 0;
   uint64_t m_presented = 0;

@@ -107,6 +107,7 @@ bool HeadlessRun::Configure(std::string* error) {
     }
     m_hasStart = true;
   }
+  if (const char* capture = Environment("QUILLON_SOUND_CAPTURE")) m_soundCapture = capture;
   return true;
 }
 
@@ -116,6 +117,7 @@ void HeadlessRun::Start(CQuillon& app) {
   // stage, so a sound ends in the same frame in every run.
   plat::AudioConfig audio;
   audio.backend = plat::AudioBackend::Stepped;
+  audio.capture_path = m_soundCapture;
   plat::configure_audio(audio);
   app.services.pollInput = [poll = app.services.pollInput] {
     plat::step_audio();

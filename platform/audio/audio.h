@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace plat {
@@ -55,6 +56,10 @@ struct AudioConfig {
   bool follow_virtual_clock = true;
   // Buffer flags the device never grants (tests use it to model a device lacking a control).
   uint32_t refused_flags = 0;
+  // Stepped backend: when not empty, every frame the steps mix is also written to this file as
+  // 16-bit PCM WAVE at the device's rate and channels, from the moment the device opens; the
+  // header is brought up to date after each step, so the file is whole at any step.
+  std::string capture_path = {};
 };
 
 // Chooses the backend and output format for the next time the process's device opens.

@@ -8,9 +8,11 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <semaphore>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -46,6 +48,27 @@ class AudioOutput {
 
 std::unique_ptr<AudioOutput> make_sdl_output(AudioDevice::Impl* dev, int* rate, int* channels);
 std::unique_ptr<AudioOutput> make_null_output(AudioDevice::Impl* dev, bool follow_virtual_clock);
+
+// The stepped output's capture: mixed 16-bit frames appended to a WAVE file whose header is
+// brought up to date after every step (wav_file.cpp). A write error ends the capture (logged).
+class WavFileWriter {
+ public:
+  WavFileWriter() = default;
+  ~WavFileWriter();
+  WavFileWriter(const WavFileWriter&) = delete;
+  WavFileWriter& operator=(const WavFileWriter&) = delete;
+
+  bool open(const std::string& path, int rate, int channels);
+  void append(const int16_t* interleaved, size_t frames);
+  // Writes the lengths so far into the header and flushes.
+  bool finish_step();
+
+ private:
+  bool fail();
+  std::FILE* file_ = nullptr;
+  uint32_t block_ = 0;
+  uint64_t data_bytes_ = 0;
+};
 
 struct AudioDevice::Impl {
   static constexpr size_t kMaxBuffers = 512;
@@ -89,6 +112,7 @@ struct AudioDevice::Impl {
   uint64_t step_base_us = 0;
   uint64_t step_mixed = 0;
   std::vector<int16_t> step_out;
+  std::unique_ptr<WavFileWriter> step_capture;  // AudioConfig::capture_path, when named
 
   // Mixes frames output frames into out (interleaved, channels wide). Never blocks or allocates.
   void mix(int16_t* out, size_t frames);

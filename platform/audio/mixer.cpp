@@ -247,8 +247,10 @@ void step_audio() {
   while (impl->step_mixed < due) {
     const size_t n = size_t(std::min<uint64_t>(due - impl->step_mixed, AudioDevice::Impl::kChunk));
     impl->mix(impl->step_out.data(), n);
+    if (impl->step_capture) impl->step_capture->append(impl->step_out.data(), n);
     impl->step_mixed += n;
   }
+  if (impl->step_capture) impl->step_capture->finish_step();
   // Counted as a pass, so that a buffer removed meanwhile waits before it goes.
   const auto start = std::chrono::steady_clock::now();
   bool warned = false;
@@ -300,6 +302,14 @@ std::shared_ptr<AudioDevice> open_audio_device() {
   impl->accum.resize(AudioDevice::Impl::kChunk * 2);
   impl->step_base_us = now_us();
   impl->step_out.resize(AudioDevice::Impl::kChunk * size_t(impl->channels));
+  if (impl->backend == AudioBackend::Stepped && !g_config.capture_path.empty()) {
+    impl->step_capture = std::make_unique<WavFileWriter>();
+    if (!impl->step_capture->open(g_config.capture_path, impl->rate, impl->channels)) {
+      std::fprintf(stderr, "audio: cannot write the sound capture %s\n",
+                   g_config.capture_path.c_str());
+      impl->step_capture.reset();
+    }
+  }
   impl->inline_delivery =
       impl->backend == AudioBackend::Manual || impl->backend == AudioBackend::Stepped;
   if (!impl->inline_delivery) impl->notifier = std::thread([raw] { raw->notifier_loop(); });

@@ -142,6 +142,17 @@ GameRun& GameRun::answers(const std::vector<std::string>& list) {
   return env("QUILLON_MESSAGEBOX_ANSWERS", (folder_ / "answers.txt").string());
 }
 
+GameRun& GameRun::capture_sound() {
+  return env("QUILLON_SOUND_CAPTURE", (folder_ / "sound.wav").string());
+}
+
+CapturedSound GameRun::sound() const {
+  CapturedSound s;
+  std::string error;
+  if (!read_wav(folder_ / "sound.wav", &s, &error)) ADD_FAILURE() << "sound capture: " << error;
+  return s;
+}
+
 GameRun& GameRun::frames(const std::string& list) { return env("QUILLON_FRAMES", list); }
 
 GameRun& GameRun::start_time(const std::string& local) {

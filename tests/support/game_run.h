@@ -11,7 +11,7 @@
 //
 // The game gets only the sandbox's variables (HOME, XDG_*, QUILLON_PROFILE_DIR), the headless
 // ones (QUILLON_BACKEND, QUILLON_INPUT_SCRIPT, QUILLON_MESSAGEBOX_ANSWERS/_LOG, QUILLON_FRAMES,
-// QUILLON_FRAME_DIR, QUILLON_START_TIME), TZ=UTC, PATH and the sanitizers' options; it starts in
+// QUILLON_FRAME_DIR, QUILLON_START_TIME, QUILLON_SOUND_CAPTURE), TZ=UTC, PATH and the sanitizers' options; it starts in
 // the install folder, as the launcher starts it. Each run gets a folder of its own below the
 // sandbox (script, answers, box log, frames, output). A run that takes more than 60 s of wall
 // time is killed and fails the test with its last frame and its box log.
@@ -30,6 +30,7 @@
 #include "tests/support/fixture_picture.h"
 #include "tests/support/game_script.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/sound_capture.h"
 
 namespace testenv {
 
@@ -66,6 +67,8 @@ class GameRun {
   GameRun& answers(const std::vector<std::string>& list);
   GameRun& frames(const std::string& list);  // "12,40" or "every 30"
   GameRun& start_time(const std::string& local);  // "2024-05-01 09:30:00"
+  // The mixed sound of the run into the run's folder (sound.wav), read back with sound().
+  GameRun& capture_sound();
   GameRun& env(const std::string& name, const std::string& value);
   GameRun& start_folder(const std::filesystem::path& folder);
   // Another program in place of the game, and a shorter watchdog: for tests of the runner.
@@ -86,6 +89,8 @@ class GameRun {
   Frame frame(int number) const;
   // The pictures open dialogs showed, in order (no game frame runs while a dialog is open).
   std::vector<Frame> dialog_frames() const;
+  // The capture asked for with capture_sound(); a failed test when there is none.
+  CapturedSound sound() const;
   std::string output() const;  // what the game wrote to stdout and stderr
   // Status, box log, last frame written and the end of the output, for failure messages.
   std::string report() const;
