@@ -9,6 +9,7 @@
 #include "screens/config_screen.h"
 #include "screens/logo.h"
 #include "screens/map.h"
+#include "screens/popup.h"
 #include "screens/query.h"
 #include "screens/save_load.h"
 #include "screens/title.h"
@@ -25,4 +26,5 @@ void AttachGameParts(CQuillon& app) {
   AttachPictureSequence(app);
   AttachMapScreen(app);
   AttachConfigScreen(app);
+  AttachPopup(app);
 }

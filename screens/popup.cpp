@@ -1,0 +1,289 @@
+// The system popup, game stage 9, step by step: the frozen frame and the buttons sliding in
+// behind an empty context, the running menu with its keys and focus points, and the ways out:
+// back to the map, to the save and load screen in the popup's place, to the configuration, to
+// the title after its question.
+#include "screens/popup.h"
+
+#include "app/quillon.h"
+#include "screens/save_slots.h"
+
+namespace {
+
+constexpr uint32_t kInputMenuKey = 0x200000;
+constexpr uint32_t kInputConfigKey = 0x400000;
+
+constexpr int32_t kFlagStatusBarShown = 23;
+// The slot every way out releases; the popup itself never fills it.
+constexpr int32_t kReleasedSlot = 7;
+
+constexpr int32_t kSoundOpen = 2, kSoundClose = 3, kSoundClick = 0;
+constexpr int32_t kVoiceConfig = 3, kVoiceTitle = 10;
+
+// Focus points in screen order (save, load, configuration, title, quit, close): the buttons'
+// vertical centres on the column the buttons share.
+constexpr int kFocusPoints = 6;
+constexpr int32_t kFocusX = 1245;
+constexpr int32_t kFocusY[kFocusPoints] = {209, 261, 313, 364, 416, 468};
+
+ButtonDesc PopupButton(int32_t id, plat::Rect hit, uint32_t key, plat::Rect normal, plat::Rect hover) {
+  ButtonDesc d = ChipButtonDesc(id, hit, kPopupChipSlot, normal, hover);
+  d.keyBit = key;
+  return d;
+}
+
+const ButtonDesc kButtons[kPopupButtonCount] = {
+    PopupButton(kPopupCloseButton, {1119, 446, 1281, 491}, kInputCancel, {71, 726, 233, 771},
+                {71, 771, 233, 816}),
+    PopupButton(kPopupSaveButton, {1119, 187, 1281, 232}, 0, {71, 276, 233, 321},
+                {71, 321, 233, 366}),
+    PopupButton(kPopupLoadButton, {1119, 239, 1281, 284}, 0, {71, 366, 233, 411},
+                {71, 411, 233, 456}),
+    PopupButton(kPopupConfigButton, {1119, 291, 1281, 336}, 0, {71, 456, 233, 501},
+                {71, 501, 233, 546}),
+    PopupButton(kPopupTitleButton, {1119, 342, 1281, 387}, 0, {71, 546, 233, 591},
+                {71, 591, 233, 636}),
+    PopupButton(kPopupQuitButton, {1119, 394, 1281, 439}, 0, {71, 636, 233, 681},
+                {71, 681, 233, 726}),
+};
+
+int32_t& SubState(CQuillon& app) {
+  return app.game.subState[kStagePopup];
+}
+
+// Saving is off (a tutorial started from the extras): no save and no load button.
+bool Offered(const CQuillon& app, const ButtonDesc& b) {
+  return !(app.noQuickSave && (b.id == kPopupSaveButton || b.id == kPopupLoadButton));
+}
+
+void SystemVoice(CQuillon& app, int32_t event) {
+  CallService(app.services.playSystemVoice, event);
+}
+
+void FreeSlideSprites(CQuillon& app) {
+  for (int32_t& s : app.popup.slideSprites) {
+    if (s >= 0) app.FreeSprite(s, 1);
+    s = -1;
+  }
+}
+
+// The frozen frame goes with whatever the popup leaves behind.
+void ReleaseFrozenFrame(CQuillon& app) {
+  app.images[kReleasedSlot].Release();
+  app.images[kPopupCaptureSlot].Release();
+  if (app.popup.captureSprite >= 0) app.FreeSprite(app.popup.captureSprite, 1);
+  app.popup.captureSprite = -1;
+}
+
+void FreezeFrame(CQuillon& app) {
+  PopupState& p = app.popup;
+  CDD9Texture& target = app.images[kPopupCaptureSlot];
+  target.Release();
+  const int32_t w = app.env.screenWidth, h = app.env.screenHeight;
+  if (app.env.singleTexture)
+    target.CreateClamped(&app.d3d, w, h, false, true);
+  else
+    target.Create(&app.d3d, w, h, false, true);
+  // Without the capture the menu opens over no frozen frame.
+  app.CaptureScreen(kPopupCaptureSlot);
+  p.captureSprite = app.AllocSprite(1, 0);
+  if (p.captureSprite >= 0)
+    app.SetImageSprite(1, p.captureSprite, kPopupCaptureSlot, 0, 0, nullptr);
+}
+
+void StartSlide(CQuillon& app) {
+  PopupState& p = app.popup;
+  int n = 0;
+  for (const ButtonDesc& b : kButtons) {
+    if (!Offered(app, b)) continue;
+    const int32_t s = app.AllocSprite(1, 0);
+    p.slideSprites[n++] = s;
+    if (s < 0) continue;
+    app.SetImageSprite(1, s, kPopupChipSlot, kPopupSlideStartX, b.hit.top, &b.source[0]);
+    Sprite* sprite = app.GetSprite(1, s);
+    sprite->targetX = b.hit.left;
+    sprite->motionFlags = kMotionX;
+    sprite->startFrame = app.tick;
+    sprite->endFrame = p.slideEnd;
+  }
+}
+
+void EnterPopup(CQuillon& app) {
+  PopupState& p = app.popup;
+  app.UpdateThumbButtons();
+  app.WaitForDrawThread();
+  p.captureSprite = -1;
+  for (int32_t& s : p.slideSprites) s = -1;
+  FreezeFrame(app);
+  // Nothing can be clicked while the menu slides in.
+  app.buttons.Push(nullptr);
+  p.slideEnd = app.tick;
+  if (!app.system.skipEffects) {
+    p.slideEnd += kPopupSlideFrames;
+    StartSlide(app);
+  }
+  app.PlaySystemSE(kSoundOpen);
+  p.focus = -1;
+  app.SetDrawPaused(false);
+  SubState(app) = kPopupSliding;
+}
+
+void Slide(CQuillon& app) {
+  if (app.tick < app.popup.slideEnd) return;
+  app.WaitForDrawThread();
+  FreeSlideSprites(app);
+  app.buttons.Pop();
+  app.buttons.Push("Popup");
+  for (const ButtonDesc& b : kButtons)
+    if (Offered(app, b)) app.AddButton(&b);
+  SubState(app) = kPopupRunning;
+}
+
+void MoveFocus(CQuillon& app, int32_t step) {
+  int32_t& focus = app.popup.focus;
+  if (step < 0)
+    focus = focus <= 0 ? kFocusPoints - 1 : focus - 1;
+  else
+    focus = focus < 0 || focus >= kFocusPoints - 1 ? 0 : focus + 1;
+  app.WarpPointer(kFocusX, kFocusY[focus]);
+}
+
+void OpenConfig(CQuillon& app) {
+  app.WaitForDrawThread();
+  app.SetMessageLayerVisible(false);
+  app.SetCharacterLayerVisible(false);
+  app.SetCutInLayerVisible(false);
+  app.game.flags[kFlagStatusBarShown] = 0;
+  if (!app.presetChoices) app.HideStatusBar();
+  SystemVoice(app, kVoiceConfig);
+  app.buttons.SetEnabled(false);
+  app.buttons.Pop();
+  ReleaseFrozenFrame(app);
+  app.SetDrawPaused(true);
+  SubState(app) = kPopupBackFromConfig;
+  app.PushGameStage(kStageConfig);
+}
+
+void RunMenu(CQuillon& app) {
+  int32_t clicked = app.UpdateButtons();
+  if (app.IsInputReleased(kInputRight) || app.IsInputPressed(kInputCancel) ||
+      app.IsInputPressed(kInputMenuKey))
+    clicked = kPopupCloseButton;
+  // Checked after the ways to close, so that it wins when both come in one frame.
+  if (app.IsInputPressed(kInputConfigKey)) clicked = kPopupConfigButton;
+  if (app.IsInputPressed(kInputUpKey)) MoveFocus(app, -1);
+  if (app.IsInputPressed(kInputDownKey)) MoveFocus(app, 1);
+  if (app.IsInputPressed(kInputBoss)) {
+    app.PushGameStage(kStageBossKey);
+    return;
+  }
+  int32_t& sub = SubState(app);
+  switch (clicked) {
+    case kPopupCloseButton:
+      app.PlaySystemSE(kSoundClose);
+      sub = kPopupClosing;
+      return;
+    case kPopupSaveButton:
+    case kPopupLoadButton:
+      app.SetSaveLoadMode(clicked == kPopupSaveButton ? 1 : 0, 0);
+      app.popup.nextStage = kStageSaveLoad;
+      sub = kPopupToSaveLoad;
+      return;
+    case kPopupConfigButton:
+      OpenConfig(app);
+      return;
+    case kPopupTitleButton:
+      SystemVoice(app, kVoiceTitle);
+      sub = kPopupTitleChosen;
+      return;
+    case kPopupQuitButton:
+      // A declined quit comes back to the running menu.
+      app.PlaySystemSE(kSoundClick);
+      app.RequestQuit(false);
+      return;
+    default:
+      return;
+  }
+}
+
+void AskTitle(CQuillon& app) {
+  if (app.system.noQuery[kQuestionTitle]) {
+    SubState(app) = kPopupToTitle;
+    return;
+  }
+  app.OpenQuery(kQueryTitle, kQuestionTitle);
+  SubState(app) = kPopupTitleAsked;
+}
+
+void ToTitle(CQuillon& app) {
+  app.WaitForDrawThread();
+  app.buttons.Pop();
+  app.buttons.SetEnabled(false);
+  ReleaseFrozenFrame(app);
+  app.ResetGameState();
+  app.SetGameStage(kStageTitle);
+  app.game.subState[kStageTitle] = 0;
+  SubState(app) = kPopupEnter;
+}
+
+void BackFromConfig(CQuillon& app) {
+  app.SetMessageLayerVisible(true);
+  app.SetCharacterLayerVisible(true);
+  app.SetCutInLayerVisible(true);
+  app.ShowStatusBar(true);
+  app.buttons.SetEnabled(true);
+  SubState(app) = kPopupEnter;
+  app.PopGameStage();
+}
+
+void ClosePopup(CQuillon& app, bool toSaveLoad) {
+  app.WaitForDrawThread();
+  app.buttons.Pop();
+  ReleaseFrozenFrame(app);
+  app.SetDrawPaused(true);
+  SubState(app) = kPopupEnter;
+  // The save and load screen takes the popup's place, so that leaving it returns to the map.
+  if (toSaveLoad)
+    app.SetGameStage(app.popup.nextStage);
+  else
+    app.PopGameStage();
+}
+
+}  // namespace
+
+void CQuillon::RunPopupStage() {
+  switch (SubState(*this)) {
+    case kPopupEnter:
+      EnterPopup(*this);
+      return;
+    case kPopupSliding:
+      Slide(*this);
+      return;
+    case kPopupRunning:
+      RunMenu(*this);
+      return;
+    case kPopupTitleChosen:
+      AskTitle(*this);
+      return;
+    case kPopupTitleAsked:
+      SubState(*this) = GetQueryResult() == 0 ? kPopupRunning : kPopupToTitle;
+      return;
+    case kPopupToTitle:
+      ToTitle(*this);
+      return;
+    case kPopupBackFromConfig:
+      BackFromConfig(*this);
+      return;
+    case kPopupClosing:
+      ClosePopup(*this, false);
+      return;
+    case kPopupToSaveLoad:
+      ClosePopup(*this, true);
+      return;
+    default:
+      return;
+  }
+}
+
+void AttachPopup(CQuillon& app) {
+  app.services.stageHandlers[kStagePopup] = [&app] { app.RunPopupStage(); };
+}

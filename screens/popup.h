@@ -1,0 +1,42 @@
+// The system popup, game stage 9: save, load, configuration, title, quit and close sliding in
+// at the right edge over a frozen copy of the map.
+#pragma once
+
+#include <cstdint>
+
+#include "app/button_manager.h"
+
+class CQuillon;
+
+// Sub-states of stage 9.
+constexpr int32_t kPopupEnter = 0;
+constexpr int32_t kPopupSliding = 100;
+constexpr int32_t kPopupRunning = 200;
+constexpr int32_t kPopupTitleChosen = 800;
+constexpr int32_t kPopupTitleAsked = 810;
+constexpr int32_t kPopupToTitle = 820;
+constexpr int32_t kPopupBackFromConfig = 850;
+constexpr int32_t kPopupClosing = 900;
+constexpr int32_t kPopupToSaveLoad = 910;
+
+// The frozen frame's image slot; the buttons are cut from the message window's sheet.
+constexpr int32_t kPopupCaptureSlot = 18;
+constexpr int32_t kPopupChipSlot = 5;
+
+// Button ids of context "Popup".
+constexpr int32_t kPopupCloseButton = 1;
+constexpr int32_t kPopupSaveButton = 2;
+constexpr int32_t kPopupLoadButton = 3;
+constexpr int32_t kPopupConfigButton = 4;
+constexpr int32_t kPopupTitleButton = 5;
+constexpr int32_t kPopupQuitButton = 6;
+
+// Frames the buttons take to slide in from the right edge.
+constexpr uint32_t kPopupSlideFrames = 6;
+// Where the buttons start their slide.
+constexpr int32_t kPopupSlideStartX = 1280;
+
+constexpr int kPopupButtonCount = 6;
+
+// Makes RunPopupStage the handler of stage 9.
+void AttachPopup(CQuillon& app);
