@@ -205,6 +205,8 @@ const Entry kMovieEntries[] = {
 };
 
 constexpr int kStatusPages = 11;
+// The tabs stand where their pages' titles do.
+constexpr int kStatusTabX[kStatusPages] = {301, 347, 395, 449, 496, 535, 575, 615, 655, 695, 742};
 
 const Entry kStoryEntries[] = {
     {2, kSecond}, {1, kBack},
@@ -467,13 +469,19 @@ void CQuillon::SetEndListButtons() {
 void CQuillon::SetStatusButtons(int32_t page) {
   if (uint32_t(page) >= uint32_t(kStatusPages)) return;
   buttons.Push("STATUS");
-  AddEntry(*this, Entry{1, {678, 546, 798, 600}}, kScreenChips, Looks::kHoverBelow);
+  ButtonDesc close = Describe(Entry{1, {678, 546, 798, 600}}, kScreenChips, Looks::kThreeLooks);
+  for (int i = 0; i < 3; ++i) close.source[i] = plat::Rect{638 + 119 * i, 0, 757 + 119 * i, 54};
+  AddButton(&close);
   for (int32_t id = 2; id < 2 + kStatusPages; ++id) {
     if (id == page + 2) continue;
-    // Found through the hit map only; the looks lie in a row at the top of the sheet.
+    // Found through the hit map only, so each is drawn at its page title's place; the looks
+    // lie in the tab's column at the top of the sheet, one row of 27 apart.
     ButtonDesc d = Describe(Entry{id, {}}, kScreenChips, Looks::kThreeLooks);
-    const int left = (id - 2) * 300;
-    for (int i = 0; i < 3; ++i) d.source[i] = plat::Rect{left + 100 * i, 0, left + 100 * i + 100, 40};
+    const int left = 58 * (id - 2);
+    for (int i = 0; i < 3; ++i) {
+      d.source[i] = plat::Rect{left, 27 * i, left + 58, 27 * i + 27};
+      d.destination[i] = plat::Rect{kStatusTabX[id - 2], 53, kStatusTabX[id - 2] + 58, 80};
+    }
     AddButton(&d);
   }
   buttons.Load("status.hmp");

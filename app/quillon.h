@@ -27,6 +27,7 @@
 #include "app/map_params.h"
 #include "app/map_screen_state.h"
 #include "app/message_screen_state.h"
+#include "app/music_mode_state.h"
 #include "app/particle_state.h"
 #include "app/query_state.h"
 #include "app/render_snapshot.h"
@@ -43,10 +44,12 @@
 #include "app/special_scene.h"
 #include "app/sprite.h"
 #include "app/startup_definition.h"
+#include "app/status_screen_state.h"
 #include "app/string_table.h"
 #include "app/system_data.h"
 #include "app/title_state.h"
 #include "app/viewport.h"
+#include "app/voice_message_state.h"
 #include "foundation/format.h"
 #include "foundation/km_app.h"
 #include "foundation/km_string.h"
@@ -864,6 +867,46 @@ class CQuillon : public CApp {
   void SetConfigSliderValue(int32_t slider, int32_t cursorX);
   ConfigScreenState configScreen;
   ConfigFontList configFonts;
+
+  // --- the music mode, stage 18 (screens/music_mode.cpp)
+  // One frame of the screen: the songs played once through the BGM channel with its transport,
+  // continuous play, the volume knob, the extra pictures and the tabs to the other extras.
+  void RunSongStage();
+  // The song buttons again, all but the selected song's, which is not clickable.
+  void MarkSelectedSong();
+  // The selected song's picture with its frame at its button's place.
+  void ShowSelectedSong();
+  // The title strip and credit labels of the song (-1 or any other value: the selected one).
+  void ShowSongInfo(int32_t song);
+  // 0 playing (play lit), 1 paused (pause lit), 2 stopped; a lit button is not clickable.
+  void ShowTransport(int32_t state);
+  void ShowContinuousButton();
+  void ShowTime(int64_t seconds);
+  void ShowVolumeKnob(bool held);
+  void ShowVolumeDigits();
+  MusicModeState musicMode;
+
+  // --- the character status screen, stage 30 (screens/character_status.cpp)
+  // One frame of the screen: the picture set, the page built from its flags, the tabs and the
+  // way back to the scene.
+  void RunStatusStage();
+  // The holder's sprite when it holds one in that layer; else the held one is freed and a new
+  // one allocated (first free from 0). -1 for a holder outside 0..37 or when none is free.
+  int32_t GetStatusSprite(int32_t holder, int32_t layer);
+  // Frees every held sprite (once no draw runs) and empties the holders.
+  void FreeStatusSprites();
+  StatusScreenState statusScreen;
+
+  // --- the voice messages, stage 7 (screens/voice_messages.cpp)
+  // One frame of the screen: the portrait follows the pointed character, a click plays the
+  // character's message.
+  void RunVoiceMessageStage();
+  // The shown character's portrait and label at rest (full opacity, their places).
+  void ShowVoiceMessageCharacter();
+  // The previous character's pictures slide left and fade out while the shown one's slide in
+  // from the right and fade in, over 30 frames from now, both from their resting places.
+  void SwitchVoiceMessageCharacter();
+  VoiceMessageState voiceMessages;
 
   // --- scenario engine: the player name (scenario/name_entry_dlg.cpp)
   // Asks for the name in the modal name dialog over the main window; the default name kept

@@ -6,13 +6,16 @@
 #include "scenario/end_cards.h"
 #include "scenario/interpreter.h"
 #include "scenario/scenario_services.h"
+#include "screens/character_status.h"
 #include "screens/config_screen.h"
 #include "screens/logo.h"
 #include "screens/map.h"
+#include "screens/music_mode.h"
 #include "screens/popup.h"
 #include "screens/query.h"
 #include "screens/save_load.h"
 #include "screens/title.h"
+#include "screens/voice_messages.h"
 
 void AttachGameParts(CQuillon& app) {
   AttachScenarioServices(app);
@@ -27,4 +30,7 @@ void AttachGameParts(CQuillon& app) {
   AttachMapScreen(app);
   AttachConfigScreen(app);
   AttachPopup(app);
+  AttachStatusScreen(app);
+  AttachVoiceMessageScreen(app);
+  AttachMusicMode(app);
 }

@@ -15,6 +15,7 @@
 #include "tools/demoart/cutin_art.h"
 #include "tools/demoart/art_files.h"
 #include "tools/demoart/effect_pictures.h"
+#include "tools/demoart/extras_art.h"
 #include "tools/demoart/logos.h"
 #include "tools/demoart/masks.h"
 #include "tools/demoart/particle_art.h"
@@ -46,7 +47,10 @@ constexpr const char* kUsage =
     "    9001.ogg 9022.ogg 9025.ogg                         the title's system voices\n"
     "    tone1.ogg tone2.ogg tone3.ogg                      sound-test tones\n"
     "    SLBase.png SLChip.png                              save and load screen sheets\n"
-    "    sys1.ogg .. sys4.ogg sys6.ogg                      system sounds\n";
+    "    sys1.ogg .. sys4.ogg sys6.ogg                      system sounds\n"
+    "    stchip*.png status*.bmp status.hmp                 character status screen\n"
+    "    VMChip*.png VMBase.bmp vm05_9100.ogg ..            voice messages\n"
+    "    song.png songchip*.png song01.ogg .. song25.ogg    music mode\n";
 
 struct Picture {
   int width, height;
@@ -465,5 +469,6 @@ int main(int argc, char** argv) {
   ok = SaveVoice(dir + "cv02_0001.ogg", 300, 2001) && ok;
   ok = SaveVoice(dir + "cv02_0100.ogg", 340, 2100) && ok;
   ok = demoart::SaveEffectPictures(dir) && ok;
+  ok = SaveExtrasArt(dir) && ok;
   return ok ? 0 : 1;
 }

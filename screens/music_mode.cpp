@@ -1,0 +1,579 @@
+// The music mode, stage 18, step by step: the songs' buttons and transport, playing songs once
+// through the BGM channel with a clock of its own (a song's end is seen by that clock), the
+// volume knob, the extra pictures, and the ways out that put the music and its volume back.
+#include "screens/music_mode.h"
+
+#include <algorithm>
+
+#include "app/quillon.h"
+#include "platform/time/time.h"
+
+namespace {
+
+constexpr int32_t kStageMusic = 18;
+constexpr int32_t kChipSlot = 8, kTitleSlot = 14, kExtraSlot = 15, kBackgroundSlot = 16;
+constexpr int32_t kClickSound = 0;
+constexpr int32_t kScreenVoice = 13;
+// The persistent flag that unlocks the two later extra pictures.
+constexpr int32_t kExtrasUnlockFlag = 15;
+
+constexpr uint32_t kInputMiddle = 0x4;
+constexpr uint32_t kInputMeshide = 0x100000;
+constexpr uint32_t kInputSkip = 0x2000000;
+constexpr uint32_t kInputAuto = 0x4000000;
+
+// A song that reports not playing this soon after its start is still starting.
+constexpr uint32_t kSongEndGraceMs = 1000;
+
+int32_t& SubState(CQuillon& app) {
+  return app.game.subState[kStageMusic];
+}
+
+struct Desc {
+  int32_t id;
+  plat::Rect hit, normal, hover;
+};
+constexpr Desc kButtons[] = {
+    {kSongClose, {1206, 656, 1253, 704}, {112, 841, 159, 889}, {112, 889, 159, 937}},
+    {kSongQuit, {1146, 656, 1193, 704}, {18, 841, 65, 889}, {18, 889, 65, 937}},
+    {kSongPrevious, {267, 559, 344, 607}, {439, 672, 516, 720}, {439, 720, 516, 768}},
+    {kSongPlay, {351, 559, 428, 607}, {516, 672, 593, 720}, {516, 720, 593, 768}},
+    {kSongPause, {435, 559, 512, 607}, {593, 672, 670, 720}, {593, 720, 670, 768}},
+    {kSongNext, {519, 559, 596, 607}, {670, 672, 747, 720}, {670, 720, 747, 768}},
+    {kSongStop, {603, 559, 680, 607}, {747, 672, 824, 720}, {747, 720, 824, 768}},
+    {kSongGalleryTab, {346, 17, 448, 65}, {133, 672, 235, 720}, {133, 720, 235, 768}},
+    {kSongReminiscenceTab, {482, 17, 584, 65}, {235, 672, 337, 720}, {235, 720, 337, 768}},
+    {kSongExtra3, {1151, 17, 1253, 65}, {337, 672, 439, 720}, {337, 720, 439, 768}},
+};
+constexpr Desc kExtraButtons[] = {
+    {kSongExtra5, {909, 16, 1022, 70}, {189, 876, 302, 930}, {189, 930, 302, 984}},
+    {kSongExtra4, {1030, 16, 1143, 70}, {302, 876, 415, 930}, {302, 930, 415, 984}},
+};
+constexpr Desc kContinuousOff = {kSongContinuous, {687, 559, 764, 607}, {824, 672, 901, 720},
+                                 {824, 720, 901, 768}};
+constexpr Desc kContinuousOn = {kSongContinuous, {687, 559, 764, 607}, {824, 768, 901, 816},
+                                {824, 720, 901, 768}};
+
+constexpr plat::Rect kSelectedFrameSource{0, 768, 133, 816};
+constexpr plat::Rect kLitPlaySource{516, 768, 593, 816};
+constexpr plat::Rect kLitPauseSource{593, 768, 670, 816};
+constexpr plat::Point kLitPlayPlace{351, 559}, kLitPausePlace{435, 559};
+constexpr plat::Rect kCreditSources[4] = {
+    {133, 768, 279, 789}, {133, 789, 279, 810}, {133, 810, 279, 831}, {279, 768, 425, 789}};
+constexpr plat::Point kCreditPlaces[3] = {{395, 683}, {595, 683}, {796, 683}};
+constexpr plat::Point kTitlePlace{395, 654};
+constexpr int32_t kTimeDigitX[4] = {882, 894, 914, 926}, kTimeDigitY = 657;
+constexpr int32_t kVolumeDigitX[3] = {978, 987, 996}, kVolumeDigitY = 556;
+constexpr int32_t kKnobY = 570;
+constexpr int32_t kSliderLeft = 823, kSliderRight = 974, kSliderTop = 570, kSliderBottom = 594;
+
+plat::Rect SongHit(int32_t s) {
+  const int32_t c = s % 8, r = s / 8;
+  const int32_t left = 31 + 155 * c, top = 105 + 62 * r;
+  return plat::Rect{left, top, left + 133, top + 48};
+}
+plat::Rect SongSource(int32_t s) {
+  const int32_t left = 133 * (s % 7), top = 96 * (s / 7);
+  return plat::Rect{left, top, left + 133, top + 48};
+}
+
+void AddDesc(CQuillon& app, const Desc& d) {
+  const ButtonDesc b = ChipButtonDesc(d.id, d.hit, kChipSlot, d.normal, d.hover);
+  app.AddButton(&b);
+}
+
+void AddSongButton(CQuillon& app, int32_t s) {
+  const plat::Rect normal = SongSource(s);
+  const plat::Rect hover{normal.left, normal.top + 48, normal.right, normal.bottom + 48};
+  const ButtonDesc b = ChipButtonDesc(kSongFirst + s, SongHit(s), kChipSlot, normal, hover);
+  app.AddButton(&b);
+}
+
+const Desc& FindDesc(int32_t id) {
+  for (const Desc& d : kButtons)
+    if (d.id == id) return d;
+  return kButtons[0];
+}
+
+// Adds the button unless the context has it already.
+void EnsureButton(CQuillon& app, int32_t id) {
+  if (app.buttons.Find(id)->id == -1) AddDesc(app, FindDesc(id));
+}
+
+// --- sprites of the holders
+
+int32_t HolderSprite(CQuillon& app, int holder, int32_t layer) {
+  MusicModeState& m = app.musicMode;
+  if (m.sprite[holder] != -1 && m.layer[holder] == layer) return m.sprite[holder];
+  if (m.sprite[holder] != -1) app.FreeSprite(m.sprite[holder], m.layer[holder]);
+  m.sprite[holder] = m.layer[holder] = -1;
+  const int32_t index = app.AllocSprite(layer, 0);
+  if (index == -1) return -1;
+  m.sprite[holder] = index;
+  m.layer[holder] = layer;
+  return index;
+}
+
+void ShowChip(CQuillon& app, int holder, int32_t x, int32_t y, const plat::Rect& source,
+              int32_t slot = kChipSlot, int32_t layer = 0) {
+  const int32_t index = HolderSprite(app, holder, layer);
+  if (index != -1) app.SetImageSprite(layer, index, slot, x, y, &source);
+}
+
+void FreeHolder(CQuillon& app, int holder) {
+  MusicModeState& m = app.musicMode;
+  if (m.sprite[holder] == -1) return;
+  app.WaitForDrawThread();
+  app.FreeSprite(m.sprite[holder], m.layer[holder]);
+  m.sprite[holder] = m.layer[holder] = -1;
+}
+
+void FreeHolders(CQuillon& app) {
+  for (int i = 0; i < MusicModeState::kHolders; ++i) FreeHolder(app, i);
+}
+
+// --- play control
+
+uint32_t Now() { return plat::tick_count_ms(); }
+
+CDSBObj* BgmObject(CQuillon& app) { return app.bgm.active; }
+
+void Rewind(CQuillon& app) {
+  if (CDSBObj* o = BgmObject(app)) o->Rewind(0);
+}
+
+// The seconds the time shows: frozen while paused, running while playing, 0 otherwise.
+int64_t PlayedSeconds(const MusicModeState& m) {
+  if (m.playing == -1) return 0;
+  if (m.paused) return m.playedTime / 1000;
+  return (int64_t(m.playedTime) + int64_t(Now() - m.startTime)) / 1000;
+}
+
+void Play(CQuillon& app) {
+  MusicModeState& m = app.musicMode;
+  if (app.system.bgmOff) return;
+  if (m.paused) {
+    if (CDSBObj* o = BgmObject(app)) o->Play();
+  } else {
+    app.PlayBGMOnce(SongTable(m.selected).bgmId);
+    m.playedTime = 0;
+  }
+  m.playing = m.selected;
+  m.paused = false;
+  m.startTime = Now();
+  app.ShowTransport(kTransportPlaying);
+}
+
+void Pause(CQuillon& app) {
+  MusicModeState& m = app.musicMode;
+  if (m.playing == -1 || m.paused) return;
+  app.StopBGM();
+  m.paused = true;
+  app.ShowTransport(kTransportPaused);
+  m.playedTime += Now() - m.startTime;
+}
+
+// Another song chosen: what played stops, and the choice waits for play.
+void Choose(CQuillon& app, int32_t song) {
+  MusicModeState& m = app.musicMode;
+  m.selected = song;
+  app.StopBGM();
+  Rewind(app);
+  m.paused = false;
+  m.playing = -1;
+  app.ShowTransport(kTransportStopped);
+  SubState(app) = kSongSelect;
+}
+
+void ShowExtraPicture(CQuillon& app, int32_t id) {
+  app.WaitForDrawThread();
+  const char* name = id == kSongExtra3 ? "songchip3.kg" : id == kSongExtra5 ? "songchip5.kg"
+                                                                            : "songchip4.kg";
+  app.LoadImageSlot(name, kExtraSlot, nullptr);
+  const int32_t index = HolderSprite(app, MusicModeState::kExtraPicture, 1);
+  if (index != -1) {
+    const plat::Rect screen{0, 0, 1280, 720};
+    app.SetImageSprite(1, index, kExtraSlot, 0, 0, id == kSongExtra3 ? &screen : nullptr);
+  }
+  app.buttons.SetTextOrder(1);
+  SubState(app) = kSongExtraPicture;
+}
+
+// The end of a song by the clock, and the knob taken: what a frame without an action does.
+void Idle(CQuillon& app) {
+  MusicModeState& m = app.musicMode;
+  CDSBObj* o = BgmObject(app);
+  if ((!o || !o->IsPlaying()) && m.playing != -1 && !m.paused &&
+      Now() - m.startTime > kSongEndGraceMs) {
+    if (!m.continuous) {
+      m.playing = -1;
+      m.paused = false;
+      app.ShowTransport(kTransportStopped);
+      SubState(app) = kSongStopped;
+    } else {
+      app.StopBGM();
+      Rewind(app);
+      m.paused = false;
+      SubState(app) = kSongContinue;
+    }
+    return;
+  }
+  if (app.IsInputHeld(kInputLeft | kInputTouch) && app.cursorX >= kSliderLeft &&
+      app.cursorX <= kSliderRight && app.cursorY >= kSliderTop && app.cursorY <= kSliderBottom) {
+    m.dragging = true;
+    app.ShowVolumeKnob(true);
+    SubState(app) = kSongDrag;
+  }
+}
+
+void MoveFocus(CQuillon& app) {
+  MusicModeState& m = app.musicMode;
+  bool moved = false;
+  if (app.IsInputPressed(kInputUpKey)) {
+    m.focus = m.focus - 1 < 0 ? kSongFocusCount - 1 : m.focus - 1;
+    moved = true;
+  }
+  if (app.IsInputPressed(kInputDownKey)) {
+    m.focus = m.focus + 1 >= kSongFocusCount ? 0 : m.focus + 1;
+    moved = true;
+  }
+  if (moved) app.WarpPointer(kSongFocusPoints[m.focus].x, kSongFocusPoints[m.focus].y);
+}
+
+void FollowPointer(CQuillon& app) {
+  const int32_t hover = app.buttons.GetHoverId();
+  if (hover >= kSongFirst && hover < kSongFirst + kSongCount) {
+    // A preview of the pointed song's title while nothing sounds.
+    CDSBObj* o = BgmObject(app);
+    if (!(o && o->IsPlaying()) && !app.musicMode.paused) app.ShowSongInfo(hover - kSongFirst);
+  } else {
+    app.ShowSongInfo(-1);
+  }
+}
+
+// --- sub-states
+
+void EnterMusic(CQuillon& app) {
+  MusicModeState& m = app.musicMode;
+  for (int i = 0; i < MusicModeState::kHolders; ++i) m.sprite[i] = m.layer[i] = -1;
+  m.selected = 0;
+  m.playing = -1;
+  m.paused = m.continuous = m.dragging = false;
+  m.startTime = m.playedTime = 0;
+  m.focus = -1;
+  m.leaveTarget = 0;
+  m.volume = m.volumeAtEntry = app.system.bgmVolume;
+  app.SetDrawPaused(true);
+  app.StopBGM();
+  app.UpdateThumbButtons();
+  app.buttons.Push("SONG");
+  for (const Desc& d : kButtons) AddDesc(app, d);
+  for (int32_t s = 0; s < kSongCount; ++s) AddSongButton(app, s);
+  app.MarkSelectedSong();
+  AddDesc(app, kContinuousOff);
+  if (app.persistent.globalFlags[kExtrasUnlockFlag] == 1)
+    for (const Desc& d : kExtraButtons) AddDesc(app, d);
+  app.buttons.SetEnabled(true);
+  app.LoadImageSlot("song.kg", kBackgroundSlot, nullptr);
+  app.LoadImageSlot("songchip.kg", kChipSlot, nullptr);
+  app.LoadImageSlot("songchip2.kg", kTitleSlot, nullptr);
+  app.PlaySystemVoice(kScreenVoice);
+  SubState(app) = kSongShow;
+}
+
+void ShowMusic(CQuillon& app) {
+  ShowChip(app, MusicModeState::kBackground, 0, 0, plat::Rect{0, 0, 1280, 720}, kBackgroundSlot);
+  app.ShowSelectedSong();
+  app.ShowSongInfo(-1);
+  app.ShowTransport(kTransportStopped);
+  app.ShowVolumeKnob(false);
+  app.ShowVolumeDigits();
+  app.SetDrawPaused(false);
+  SubState(app) = kSongRun;
+}
+
+void RunMusic(CQuillon& app) {
+  MusicModeState& m = app.musicMode;
+  int32_t id = app.UpdateButtons();
+  SongInput in;
+  in.pressed = app.inputBits & ~app.prevInputBits;
+  in.released = app.prevInputBits & ~app.inputBits;
+  const int32_t hover = app.buttons.GetHoverId();
+  in.overTransport = hover >= kSongPlay && hover <= kSongContinuous;
+  in.idle = m.paused || m.playing == -1;
+  id = OverrideSongInput(id, in);
+  MoveFocus(app);
+  switch (id) {
+    case kSongClose:
+      m.leaveTarget = 0;
+      SubState(app) = kSongLeave;
+      break;
+    case kSongQuit:
+      app.PlaySystemSE(kClickSound);
+      app.RequestQuit(false);
+      break;
+    case kSongPlay:
+      Play(app);
+      break;
+    case kSongPause:
+      Pause(app);
+      break;
+    case kSongStop:
+      app.StopBGM();
+      Rewind(app);
+      m.playing = -1;
+      m.paused = false;
+      m.playedTime = 0;
+      app.ShowTransport(kTransportStopped);
+      SubState(app) = kSongStopped;
+      break;
+    case kSongPrevious:
+      Choose(app, (m.selected + kSongCount - 1) % kSongCount);
+      break;
+    case kSongNext:
+      Choose(app, (m.selected + 1) % kSongCount);
+      break;
+    case kSongContinuous:
+      m.continuous = !m.continuous;
+      app.ShowContinuousButton();
+      break;
+    case kSongReminiscenceTab:
+      m.leaveTarget = 21;
+      SubState(app) = kSongLeave;
+      break;
+    case kSongGalleryTab:
+      m.leaveTarget = 20;
+      SubState(app) = kSongLeave;
+      break;
+    case kSongExtra3:
+    case kSongExtra5:
+    case kSongExtra4:
+      ShowExtraPicture(app, id);
+      break;
+    default:
+      if (id >= kSongFirst && id < kSongFirst + kSongCount) Choose(app, id - kSongFirst);
+      else Idle(app);
+      break;
+  }
+  FollowPointer(app);
+  app.ShowTime(PlayedSeconds(m));
+}
+
+void ShowChoice(CQuillon& app) {
+  app.ShowSelectedSong();
+  app.ShowSongInfo(-1);
+  app.MarkSelectedSong();
+}
+
+void ContinueWithNext(CQuillon& app) {
+  MusicModeState& m = app.musicMode;
+  m.selected = (m.selected + 1) % kSongCount;
+  app.PlayBGMOnce(SongTable(m.selected).bgmId);
+  m.playedTime = 0;
+  m.startTime = Now();
+  m.paused = false;
+  SubState(app) = kSongRun;
+  ShowChoice(app);
+}
+
+void Drag(CQuillon& app) {
+  MusicModeState& m = app.musicMode;
+  app.ShowTime(PlayedSeconds(m));
+  if (!app.IsInputHeld(kInputLeft | kInputTouch)) {
+    app.ShowVolumeKnob(false);
+    app.ShowVolumeDigits();
+    m.dragging = false;
+    SubState(app) = kSongRun;
+    return;
+  }
+  m.volume = SongVolumeAt(app.cursorX);
+  app.SetBGMVolume(uint32_t(m.volume));
+  app.system.bgmVolume = m.volume;
+  app.ShowVolumeKnob(true);
+  app.ShowVolumeDigits();
+}
+
+void WatchExtraPicture(CQuillon& app) {
+  app.ShowTime(PlayedSeconds(app.musicMode));
+  if (app.IsInputReleased(kInputLeft | kInputRight | kInputTouch) ||
+      app.IsInputPressed(kInputPageKey | kInputCancel)) {
+    FreeHolder(app, MusicModeState::kExtraPicture);
+    app.buttons.SetTextOrder(0);
+    SubState(app) = kSongRun;
+  }
+}
+
+void LeaveMusic(CQuillon& app) {
+  MusicModeState& m = app.musicMode;
+  app.WaitForDrawThread();
+  app.SetDrawPaused(true);
+  FreeHolders(app);
+  // The gallery's tabs may have left pictures in these slots.
+  for (int32_t slot : {22, 23, 24, 25}) app.images[slot].Release();
+  app.StopBGM();
+  app.SetBGMVolume(uint32_t(m.volumeAtEntry));
+  app.system.bgmVolume = m.volumeAtEntry;
+  for (int32_t slot : {8, 14, 15, 16, 13, 20}) app.images[slot].Release();
+  app.buttons.Pop();
+  SubState(app) = kSongEnter;
+  if (m.leaveTarget == 0) app.PopGameStage();
+  else app.SetGameStage(m.leaveTarget);
+}
+
+}  // namespace
+
+const plat::Point kSongFocusPoints[kSongFocusCount] = {
+    {396, 41},  {532, 41},  {1201, 41},
+    {98, 129},  {253, 129}, {408, 129}, {563, 129}, {718, 129}, {873, 129}, {1028, 129}, {1183, 129},
+    {98, 191},  {253, 191}, {408, 191}, {563, 191}, {718, 191}, {873, 191}, {1028, 191}, {1183, 191},
+    {98, 253},  {253, 253}, {408, 253}, {563, 253}, {718, 253}, {873, 253}, {1028, 253}, {1183, 253},
+    {98, 315},  {253, 315},
+    {326, 590}, {410, 590}, {494, 590}, {578, 590}, {662, 590}, {746, 590}, {1156, 680}, {1216, 680}};
+
+SongRow SongTable(int32_t song) {
+  SongRow row{song + 1, song, {0, 0, 0}};
+  if (song == 0 || song == 24) row.credit[0] = 1, row.credit[1] = 2, row.credit[2] = 3;
+  if (song == 25) row.credit[0] = 1, row.credit[1] = 1, row.credit[2] = 3;
+  return row;
+}
+
+std::array<int32_t, 4> SongTimeDigits(int64_t seconds) {
+  if (seconds < 0) seconds = 0;
+  const int64_t minutes = std::min<int64_t>(seconds / 60, 99);
+  const int64_t rest = seconds % 60;
+  return {minutes / 10 == 0 ? 10 : int32_t(minutes / 10), int32_t(minutes % 10),
+          int32_t(rest / 10), int32_t(rest % 10)};
+}
+
+std::array<int32_t, 3> SongVolumeDigits(int32_t volume) {
+  const int32_t v = std::clamp(volume, 0, 100);
+  const int32_t hundreds = v / 100, tens = v / 10 % 10;
+  return {hundreds == 0 ? 10 : hundreds, hundreds == 0 && tens == 0 ? 10 : tens, v % 10};
+}
+
+int32_t SongVolumeAt(int32_t pointerX) {
+  const int32_t v = std::clamp(pointerX - kSliderLeft, 0, kSliderRight + 1 - kSliderLeft);
+  return v * 100 / 152;
+}
+
+int32_t OverrideSongInput(int32_t id, const SongInput& in) {
+  const int32_t playOrPause = in.idle ? kSongPlay : kSongPause;
+  if ((in.released & kInputRight) || (in.pressed & kInputCancel)) id = kSongClose;
+  if (in.pressed & kInputMeshide) id = playOrPause;
+  if (in.pressed & (kInputLeftKey | kInputWheelUp)) id = kSongPrevious;
+  if (in.pressed & (kInputRightKey | kInputWheelDown)) id = kSongNext;
+  // Over the transport the page key is that button's own click.
+  if ((in.pressed & kInputPageKey) && !in.overTransport) id = kSongPlay;
+  if (in.pressed & kInputSkip) id = kSongStop;
+  if (in.pressed & kInputAuto) id = kSongContinuous;
+  if (in.released & kInputMiddle) id = playOrPause;
+  return id;
+}
+
+void CQuillon::MarkSelectedSong() {
+  for (int32_t s = 0; s < kSongCount; ++s) buttons.Remove(kSongFirst + s);
+  for (int32_t s = 0; s < kSongCount; ++s)
+    if (s != musicMode.selected) AddSongButton(*this, s);
+}
+
+void CQuillon::ShowSelectedSong() {
+  const int32_t s = musicMode.selected;
+  const plat::Rect hit = SongHit(s);
+  ShowChip(*this, MusicModeState::kSelectedPicture, hit.left, hit.top, SongSource(s));
+  ShowChip(*this, MusicModeState::kSelectedFrame, hit.left, hit.top, kSelectedFrameSource);
+}
+
+void CQuillon::ShowSongInfo(int32_t song) {
+  if (song < 0 || song >= kSongCount) song = musicMode.selected;
+  const SongRow row = SongTable(song);
+  const int32_t t = row.titleIndex;
+  ShowChip(*this, MusicModeState::kTitle, kTitlePlace.x, kTitlePlace.y,
+           plat::Rect{0, 23 * t, 323, 23 * t + 23}, kTitleSlot);
+  for (int i = 0; i < 3; ++i)
+    ShowChip(*this, MusicModeState::kFirstCredit + i, kCreditPlaces[i].x, kCreditPlaces[i].y,
+             kCreditSources[row.credit[i]]);
+}
+
+void CQuillon::ShowTransport(int32_t state) {
+  // A lit button is a picture in the button's place, and not clickable.
+  if (state == kTransportPlaying) {
+    buttons.Remove(kSongPlay);
+    EnsureButton(*this, kSongPause);
+    ShowChip(*this, MusicModeState::kLitPlay, kLitPlayPlace.x, kLitPlayPlace.y, kLitPlaySource);
+    FreeHolder(*this, MusicModeState::kLitPause);
+  } else if (state == kTransportPaused) {
+    buttons.Remove(kSongPause);
+    EnsureButton(*this, kSongPlay);
+    ShowChip(*this, MusicModeState::kLitPause, kLitPausePlace.x, kLitPausePlace.y,
+             kLitPauseSource);
+    FreeHolder(*this, MusicModeState::kLitPlay);
+  } else {
+    EnsureButton(*this, kSongPlay);
+    EnsureButton(*this, kSongPause);
+    FreeHolder(*this, MusicModeState::kLitPlay);
+    FreeHolder(*this, MusicModeState::kLitPause);
+  }
+}
+
+void CQuillon::ShowContinuousButton() {
+  buttons.Remove(kSongContinuous);
+  AddDesc(*this, musicMode.continuous ? kContinuousOn : kContinuousOff);
+}
+
+void CQuillon::ShowTime(int64_t seconds) {
+  const std::array<int32_t, 4> digits = SongTimeDigits(seconds);
+  for (int i = 0; i < 4; ++i)
+    ShowChip(*this, MusicModeState::kFirstTimeDigit + i, kTimeDigitX[i], kTimeDigitY,
+             plat::Rect{12 * digits[i], 816, 12 * digits[i] + 12, 833});
+}
+
+void CQuillon::ShowVolumeKnob(bool held) {
+  const plat::Rect source = held ? plat::Rect{0, 866, 18, 891} : plat::Rect{0, 841, 18, 866};
+  ShowChip(*this, MusicModeState::kKnob, SongKnobX(musicMode.volume), kKnobY, source);
+}
+
+void CQuillon::ShowVolumeDigits() {
+  const std::array<int32_t, 3> digits = SongVolumeDigits(musicMode.volume);
+  for (int i = 0; i < 3; ++i)
+    ShowChip(*this, MusicModeState::kFirstVolumeDigit + i, kVolumeDigitX[i], kVolumeDigitY,
+             plat::Rect{9 * digits[i], 833, 9 * digits[i] + 9, 841});
+}
+
+void CQuillon::RunSongStage() {
+  switch (SubState(*this)) {
+    case kSongEnter:
+      EnterMusic(*this);
+      break;
+    case kSongShow:
+      ShowMusic(*this);
+      break;
+    case kSongRun:
+      RunMusic(*this);
+      break;
+    case kSongSelect:
+      ShowChoice(*this);
+      SubState(*this) = kSongRun;
+      break;
+    case kSongContinue:
+      ContinueWithNext(*this);
+      break;
+    case kSongDrag:
+      Drag(*this);
+      break;
+    case kSongStopped:
+      SubState(*this) = kSongRun;
+      break;
+    case kSongExtraPicture:
+      WatchExtraPicture(*this);
+      break;
+    case kSongLeave:
+      LeaveMusic(*this);
+      break;
+    default:
+      break;
+  }
+}
+
+void AttachMusicMode(CQuillon& app) {
+  app.services.stageHandlers[kStageMusic] = [&app] { app.RunSongStage(); };
+}

@@ -1,0 +1,389 @@
+// The demo's extras media. Each page, character and song has colours of its own, so that a look
+// at the screen tells which is shown: the status pages' backgrounds keep a flat band at the top,
+// the profile lines are bars whose colour follows line and picture index, the portraits are
+// figures of one colour per page or character.
+#include "tools/demoart/extras_art.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "platform/audio/vorbis_decoder.h"
+#include "screens/character_status.h"
+#include "screens/music_mode.h"
+#include "screens/voice_messages.h"
+#include "tools/demoart/art_files.h"
+
+namespace {
+
+struct Sheet {
+  int width, height;
+  std::vector<uint32_t> pixels;  // 0xAARRGGBB
+  Sheet(int w, int h) : width(w), height(h), pixels(size_t(w) * size_t(h), 0) {}
+  void Fill(int l, int t, int r, int b, uint32_t colour) {
+    for (int y = std::max(t, 0); y < std::min(b, height); ++y)
+      for (int x = std::max(l, 0); x < std::min(r, width); ++x)
+        pixels[size_t(y) * size_t(width) + size_t(x)] = colour;
+  }
+  void Fill(const plat::Rect& r, uint32_t colour) { Fill(r.left, r.top, r.right, r.bottom, colour); }
+  void Frame(int l, int t, int r, int b, uint32_t colour) {
+    Fill(l, t, r, t + 2, colour);
+    Fill(l, b - 2, r, b, colour);
+    Fill(l, t, l + 2, b, colour);
+    Fill(r - 2, t, r, b, colour);
+  }
+  // Digit d (0..9) of a 3 x 5 block font in cells of scale pixels, its corner at (x, y).
+  void Digit(int d, int x, int y, int scale, uint32_t colour) {
+    static const char* const kRows[10][5] = {
+        {"###", "# #", "# #", "# #", "###"}, {" # ", "## ", " # ", " # ", "###"},
+        {"###", "  #", "###", "#  ", "###"}, {"###", "  #", "###", "  #", "###"},
+        {"# #", "# #", "###", "  #", "  #"}, {"###", "#  ", "###", "  #", "###"},
+        {"###", "#  ", "###", "# #", "###"}, {"###", "  #", "  #", "  #", "  #"},
+        {"###", "# #", "###", "# #", "###"}, {"###", "# #", "###", "  #", "###"}};
+    for (int row = 0; row < 5; ++row)
+      for (int col = 0; col < 3; ++col)
+        if (kRows[d][row][col] == '#')
+          Fill(x + col * scale, y + row * scale, x + (col + 1) * scale, y + (row + 1) * scale,
+               colour);
+  }
+  void Number(int n, int x, int y, int scale, uint32_t colour) {
+    if (n >= 10) {
+      Digit(n / 10 % 10, x, y, scale, colour);
+      x += 4 * scale;
+    }
+    Digit(n % 10, x, y, scale, colour);
+  }
+  // A standing figure filling the rectangle: a round head over a body widening downwards.
+  void Figure(const plat::Rect& r, uint32_t body, uint32_t head) {
+    const int w = r.width(), h = r.height();
+    const double cx = r.left + w / 2.0, headR = std::min(w, h) * 0.22;
+    const double headY = r.top + headR + 4;
+    for (int y = r.top; y < r.bottom && y < height; ++y)
+      for (int x = r.left; x < r.right && x < width; ++x) {
+        const double dx = x - cx, dy = y - headY;
+        uint32_t c = 0;
+        if (dx * dx + dy * dy <= headR * headR) {
+          c = head;
+        } else if (y > headY + headR) {
+          const double t = double(y - (headY + headR)) / std::max(1.0, r.bottom - headY - headR);
+          if (std::fabs(dx) <= w * (0.25 + 0.23 * t)) c = body;
+        }
+        if (c) pixels[size_t(y) * size_t(width) + size_t(x)] = c;
+      }
+  }
+  bool Save(const std::string& path) const { return SaveArtPng(path, pixels.data(), width, height); }
+  bool SaveBmp(const std::string& path) const {
+    return SaveArtBmp(path, pixels.data(), width, height);
+  }
+};
+
+constexpr uint32_t Argb(int a, int r, int g, int b) {
+  return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+}
+constexpr uint32_t Opaque(int r, int g, int b) { return Argb(255, r, g, b); }
+
+int Clamp(int v) { return std::clamp(v, 0, 255); }
+
+// A colour of its own for item i of n: hues around the circle at one lightness.
+uint32_t Hue(int i, int n, int light) {
+  const double a = 2 * M_PI * i / std::max(1, n);
+  return Opaque(Clamp(int(light + 90 * std::cos(a))), Clamp(int(light + 90 * std::cos(a - 2.094))),
+                Clamp(int(light + 90 * std::cos(a + 2.094))));
+}
+
+constexpr uint32_t kInk = Opaque(30, 26, 40);
+constexpr uint32_t kPaper = Opaque(240, 234, 220);
+
+// --- status screen ---------------------------------------------------------------------------
+
+// The set's sheet of buttons, titles, pips and profile lines. The second set is a darker copy.
+Sheet StatusChips(int set) {
+  Sheet s(1024, 1024);
+  const int dim = set == 0 ? 0 : 50;
+  for (int p = 0; p < kStatusPages; ++p) {
+    const int l = 58 * p;
+    for (int look = 0; look < 3; ++look) {
+      const int t = 27 * look;
+      s.Fill(l, t, l + 58, t + 27, Hue(p, kStatusPages, 110 + 40 * look - dim));
+      s.Frame(l, t, l + 58, t + 27, kInk);
+      s.Number(p, l + 22, t + 7, 3, kPaper);
+    }
+    // The title of the shown page: a bright plate with the page number.
+    s.Fill(StatusTitleSource(p), Hue(p, kStatusPages, 200 - dim));
+    s.Number(p, l + 22, 88, 3, kInk);
+  }
+  for (int look = 0; look < 3; ++look) {
+    const int l = 638 + 119 * look;
+    s.Fill(l, 0, l + 119, 54, Opaque(Clamp(90 + 50 * look - dim), 40, 50));
+    s.Frame(l, 0, l + 119, 54, kPaper);
+  }
+  for (int j = 0; j < kStatusPips; ++j) {
+    s.Fill(StatusPipSource(j, false), Opaque(70 - dim / 2, 70 - dim / 2, 80));
+    s.Fill(StatusPipSource(j, true), Opaque(250, 210 - dim, 40));
+  }
+  for (int k = 0; k < kStatusLines; ++k)
+    for (int i = 0; i < kStatusLineCells[k]; ++i) {
+      const plat::Rect r = StatusLineSource(k, i);
+      s.Fill(r, Hue(i, 16, 120 + 8 * k - dim));
+      s.Frame(r.left, r.top, r.right, r.bottom, kInk);
+      s.Number(k, r.left + 8, r.top + 4, 3, kPaper);
+      s.Number(i, r.left + 40, r.top + 4, 3, kPaper);
+    }
+  s.Figure(kStatusPortraitSource[8], Hue(8, kStatusPages, 150 - dim), Opaque(244, 214, 186));
+  return s;
+}
+
+Sheet StatusPortraits(int set) {
+  Sheet s(1024, 1024);
+  for (int p = 0; p < kStatusPages; ++p)
+    if (StatusPortraitSlot(p) == kStatusPortraitSlot)
+      s.Figure(kStatusPortraitSource[p], Hue(p, kStatusPages, set == 0 ? 150 : 100),
+               Opaque(244, 214, 186));
+  return s;
+}
+
+// The page's background: a flat band over a soft gradient, blue for the male pages, rose for
+// the female ones; the second set is greener.
+Sheet StatusBackground(bool female, int set) {
+  Sheet s(1280, 720);
+  const int r = female ? 200 : 60, g = set == 0 ? 70 : 150, b = female ? 120 : 190;
+  for (int y = 0; y < 720; ++y) {
+    const int shade = y < 40 ? 0 : y / 12;
+    s.Fill(0, y, 1280, y + 1, Opaque(Clamp(r - shade), Clamp(g - shade), Clamp(b - shade)));
+  }
+  s.Fill(480, 85, 1240, 540, Argb(255, 30, 30, 44));
+  return s;
+}
+
+// The tabs' hit map: each tab answers from its title's left edge to the next title's.
+bool SaveStatusHitMap(const std::string& path) {
+  constexpr uint32_t kW = 1280, kH = 720;
+  std::vector<uint8_t> bytes;
+  for (uint32_t v : {kW, kH})
+    for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
+  std::vector<uint8_t> ids(size_t(kW) * kH, 0xFF);
+  for (int p = 0; p < kStatusPages; ++p) {
+    const int left = kStatusTitleX[p];
+    const int right = p + 1 < kStatusPages ? kStatusTitleX[p + 1] : left + 58;
+    for (int y = kStatusTitleY; y < kStatusTitleY + 27; ++y)
+      for (int x = left; x < right; ++x) ids[size_t(y) * kW + size_t(x)] = uint8_t(p + 2);
+  }
+  bytes.insert(bytes.end(), ids.begin(), ids.end());
+  return WriteArtFile(path, bytes);
+}
+
+bool SaveStatusArt(const std::string& dir) {
+  bool ok = StatusChips(0).Save(dir + "stchip.png");
+  ok = StatusPortraits(0).Save(dir + "stchip2.png") && ok;
+  ok = StatusChips(1).Save(dir + "stchip3.png") && ok;
+  ok = StatusPortraits(1).Save(dir + "stchip4.png") && ok;
+  ok = StatusBackground(false, 0).SaveBmp(dir + "status_m.bmp") && ok;
+  ok = StatusBackground(true, 0).SaveBmp(dir + "status_f.bmp") && ok;
+  ok = StatusBackground(false, 1).SaveBmp(dir + "status2_m.bmp") && ok;
+  ok = StatusBackground(true, 1).SaveBmp(dir + "status2_f.bmp") && ok;
+  return SaveStatusHitMap(dir + "status.hmp") && ok;
+}
+
+// --- voice messages --------------------------------------------------------------------------
+
+Sheet VoiceMessageChips() {
+  Sheet s(1024, 1024);
+  for (int c = 0; c < kVoiceMessageCharacters; ++c) {
+    const int l = 191 * (c % 5), t = 112 * (c / 5);
+    for (int look = 0; look < 2; ++look) {
+      const int top = t + 56 * look;
+      s.Fill(l, top, l + 191, top + 56, Hue(c, kVoiceMessageCharacters, 90 + 70 * look));
+      s.Frame(l, top, l + 191, top + 56, kPaper);
+      s.Number(c, l + 80, top + 13, 6, kPaper);
+    }
+    const plat::Rect label = VoiceMessageLabelSource(c);
+    s.Fill(label, Hue(c, kVoiceMessageCharacters, 190));
+    s.Number(c, label.left + 90, label.top + 12, 6, kInk);
+  }
+  // Leave and quit, each with its hover look below it.
+  for (int look = 0; look < 2; ++look) {
+    s.Fill(447, 224 + 64 * look, 511, 288 + 64 * look, Opaque(60 + 80 * look, 60, 110));
+    s.Fill(405, 224 + 42 * look, 447, 266 + 42 * look, Opaque(120 + 80 * look, 40, 40));
+  }
+  s.Figure(kVoiceMessageTable[0].portrait, Hue(0, kVoiceMessageCharacters, 150),
+           Opaque(244, 214, 186));
+  return s;
+}
+
+Sheet VoiceMessagePortraits(int32_t slot) {
+  Sheet s(1024, 1024);
+  for (int c = 0; c < kVoiceMessageCharacters; ++c) {
+    const VoiceMessageCharacter& ch = kVoiceMessageTable[c];
+    if (ch.slot == slot && ch.portrait.width() > 0)
+      s.Figure(ch.portrait, Hue(c, kVoiceMessageCharacters, 150), Opaque(244, 214, 186));
+  }
+  return s;
+}
+
+Sheet VoiceMessageBase() {
+  Sheet s(1280, 720);
+  for (int y = 0; y < 720; ++y) s.Fill(0, y, 1280, y + 1, Opaque(40, 50 + y / 16, 70 + y / 10));
+  s.Fill(500, 640, 780, 720, Opaque(20, 20, 30));
+  return s;
+}
+
+// A spoken message: a tone of the speaker's own pitch that rises once, softly begun and ended.
+bool SaveMessageVoice(const std::string& path, double hz, uint32_t serial) {
+  constexpr int kRate = 22050;
+  constexpr size_t kFrames = kRate * 3 / 2;
+  std::vector<int16_t> pcm(kFrames);
+  double phase = 0;
+  for (size_t i = 0; i < kFrames; ++i) {
+    const double t = double(i) / kFrames;
+    phase += 2 * M_PI * hz * (1 + 0.25 * t) / kRate;
+    pcm[i] = int16_t(9000 * std::sin(M_PI * t) * std::sin(phase));
+  }
+  std::vector<uint8_t> ogg;
+  if (!plat::encode_vorbis(pcm.data(), kFrames, 1, kRate, 0.2f, serial, &ogg)) {
+    std::fprintf(stderr, "demoart: %s: the encoder refused the sound\n", path.c_str());
+    return false;
+  }
+  return WriteArtFile(path, ogg);
+}
+
+bool SaveVoiceMessageArt(const std::string& dir) {
+  bool ok = VoiceMessageChips().Save(dir + "VMChip.png");
+  ok = VoiceMessagePortraits(14).Save(dir + "VMChip2.png") && ok;
+  ok = VoiceMessagePortraits(15).Save(dir + "VMChip3.png") && ok;
+  ok = VoiceMessagePortraits(16).Save(dir + "VMChip4.png") && ok;
+  ok = VoiceMessageBase().SaveBmp(dir + "VMBase.bmp") && ok;
+  // Speakers 1..4 have archives with the logo voices, 9100 among them; the others get their own.
+  for (int speaker = 5; speaker <= kVoiceMessageCharacters; ++speaker) {
+    char name[32];
+    std::snprintf(name, sizeof name, "vm%02d_9100.ogg", speaker);
+    ok = SaveMessageVoice(dir + name, 200 + 40 * speaker, uint32_t(9100 + speaker)) && ok;
+  }
+  return ok;
+}
+
+
+// --- music mode ------------------------------------------------------------------------------
+
+// The sheet of the song buttons (seven to a row, each over its hover look), the transport and
+// the tabs with their hover looks, the selected frame, the lit buttons, the credit labels, the
+// digits, the knob and the function buttons.
+Sheet SongChips() {
+  Sheet s(1024, 1024);
+  for (int song = 0; song < kSongCount; ++song) {
+    const int l = 133 * (song % 7), t = 96 * (song / 7);
+    for (int look = 0; look < 2; ++look) {
+      const int top = t + 48 * look;
+      s.Fill(l, top, l + 133, top + 48, Hue(song, kSongCount, 80 + 60 * look));
+      s.Frame(l, top, l + 133, top + 48, kPaper);
+      s.Number(song, l + 54, top + 14, 4, kPaper);
+    }
+  }
+  // Eight buttons of 77 x 48 from x 439 (previous, play, pause, next, stop, continuous) and
+  // the tabs and first extra button of 102 x 48 from x 133, each over its hover look.
+  for (int i = 0; i < 6; ++i) {
+    const int l = 439 + 77 * i;
+    s.Fill(l, 672, l + 77, 720, Opaque(50, 60 + 20 * i, 90));
+    s.Fill(l, 720, l + 77, 768, Opaque(110, 120 + 20 * i, 160));
+    s.Frame(l, 672, l + 77, 720, kPaper);
+  }
+  for (int i = 0; i < 3; ++i) {
+    const int l = 133 + 102 * i;
+    s.Fill(l, 672, l + 102, 720, Opaque(70, 50, 90 + 30 * i));
+    s.Fill(l, 720, l + 102, 768, Opaque(140, 110, 160 + 30 * i));
+  }
+  s.Frame(0, 768, 133, 816, Opaque(255, 220, 90));
+  s.Frame(2, 770, 131, 814, Opaque(255, 220, 90));
+  s.Fill(516, 768, 593, 816, Opaque(250, 200, 60));  // play lit
+  s.Fill(593, 768, 670, 816, Opaque(250, 140, 60));  // pause lit
+  s.Fill(824, 768, 901, 816, Opaque(90, 200, 120));  // continuous play on
+  for (int i = 0; i < 4; ++i) {
+    const int l = i < 3 ? 133 : 279, t = i < 3 ? 768 + 21 * i : 768;
+    s.Fill(l, t, l + 146, t + 21, Hue(i, 4, 170));
+  }
+  // Time digits of 12 x 17 and volume digits of 9 x 8, then the blank (index 10) after them.
+  for (int d = 0; d < 10; ++d) {
+    s.Fill(12 * d, 816, 12 * d + 12, 833, Opaque(20, 20, 30));
+    s.Digit(d, 12 * d + 3, 817, 3, kPaper);
+    s.Fill(9 * d, 833, 9 * d + 9, 841, Opaque(20, 20, 30));
+    s.Digit(d, 9 * d + 3, 833, 1, kPaper);
+  }
+  s.Fill(0, 841, 18, 866, Opaque(220, 220, 230));  // knob
+  s.Fill(0, 866, 18, 891, Opaque(255, 200, 80));   // knob held
+  for (int look = 0; look < 2; ++look) {
+    s.Fill(18, 841 + 48 * look, 65, 889 + 48 * look, Opaque(130 + 60 * look, 40, 40));
+    s.Fill(112, 841 + 48 * look, 159, 889 + 48 * look, Opaque(40, 40, 130 + 60 * look));
+    s.Fill(189, 876 + 54 * look, 302, 930 + 54 * look, Opaque(60, 110 + 60 * look, 60));
+    s.Fill(302, 876 + 54 * look, 415, 930 + 54 * look, Opaque(60, 60 + 60 * look, 110));
+  }
+  return s;
+}
+
+// One title strip of 323 x 23 per song: a bar of the song's colour with its number.
+Sheet SongTitles() {
+  Sheet s(512, 608);
+  for (int song = 0; song < kSongCount; ++song) {
+    s.Fill(0, 23 * song, 323, 23 * song + 23, Hue(song, kSongCount, 170));
+    s.Number(song, 8, 23 * song + 4, 3, kInk);
+  }
+  return s;
+}
+
+Sheet SongBackground() {
+  Sheet s(1280, 720);
+  for (int y = 0; y < 720; ++y) s.Fill(0, y, 1280, y + 1, Opaque(20 + y / 24, 24, 50 + y / 12));
+  s.Fill(823, 578, 975, 586, Opaque(90, 90, 110));  // the slider's track
+  return s;
+}
+
+Sheet SongExtraPicture(int n) {
+  Sheet s(1280, 720);
+  s.Fill(0, 0, 1280, 720, Hue(n, 3, 120));
+  s.Figure(plat::Rect{440, 60, 840, 700}, Hue(n + 1, 3, 170), Opaque(244, 214, 186));
+  return s;
+}
+
+// A song of the music mode: one pure tone of the song's own pitch that rises evenly over the
+// song, so that a listener can tell the song and how far it has played.
+bool SaveSong(const std::string& path, int song) {
+  constexpr int kRate = 22050;
+  constexpr size_t kFrames = size_t(kRate * kDemoSongSeconds);
+  std::vector<int16_t> pcm(kFrames);
+  double phase = 0;
+  for (size_t i = 0; i < kFrames; ++i) {
+    const double t = double(i) / kRate;
+    phase += 2 * M_PI * DemoSongHz(song, t) / kRate;
+    const double edge = std::min({1.0, t / 0.05, (kDemoSongSeconds - t) / 0.05});
+    pcm[i] = int16_t(12000 * edge * std::sin(phase));
+  }
+  std::vector<uint8_t> ogg;
+  if (!plat::encode_vorbis(pcm.data(), kFrames, 1, kRate, 0.3f, uint32_t(5000 + song), &ogg)) {
+    std::fprintf(stderr, "demoart: %s: the encoder refused the sound\n", path.c_str());
+    return false;
+  }
+  return WriteArtFile(path, ogg);
+}
+
+bool SaveMusicArt(const std::string& dir) {
+  bool ok = SongChips().Save(dir + "songchip.png");
+  ok = SongTitles().Save(dir + "songchip2.png") && ok;
+  ok = SongBackground().Save(dir + "song.png") && ok;
+  ok = SongExtraPicture(0).Save(dir + "songchip3.png") && ok;
+  ok = SongExtraPicture(1).Save(dir + "songchip4.png") && ok;
+  ok = SongExtraPicture(2).Save(dir + "songchip5.png") && ok;
+  // Song 0 is the demo's street tune (BGM 1); the others are tones of their own.
+  for (int song = 1; song < kSongCount; ++song) {
+    char name[32];
+    std::snprintf(name, sizeof name, "song%02d.ogg", song);
+    ok = SaveSong(dir + name, song) && ok;
+  }
+  return ok;
+}
+}  // namespace
+
+bool SaveExtrasArt(const std::string& dir) {
+  bool ok = SaveStatusArt(dir);
+  ok = SaveMusicArt(dir) && ok;
+  return SaveVoiceMessageArt(dir) && ok;
+}

@@ -1,0 +1,28 @@
+// The demo's media of the extras: the character status screen, the voice messages and the music
+// mode.
+#pragma once
+
+#include <cmath>
+#include <string>
+
+// The music mode's songs 1..25 ("song01.ogg" .. "song25.ogg", BGM 2..26) are pure tones of
+// this many seconds whose pitch rises evenly by half over the song from the song's own start.
+constexpr double kDemoSongSeconds = 12;
+inline double DemoSongHz(int song, double seconds) {
+  return 220 * std::pow(2.0, song / 13.0) * (1 + 0.5 * seconds / kDemoSongSeconds);
+}
+
+// Writes into dir (ending in '/'):
+// - the status screen: "stchip.png" and "stchip3.png" (1024 x 1024: tabs, page titles, the close
+//   button, gauge pips, every profile line's pictures and page 8's portrait), "stchip2.png" and
+//   "stchip4.png" (1024 x 1024: the other portraits), the backgrounds "status_m.bmp",
+//   "status_f.bmp", "status2_m.bmp", "status2_f.bmp" (1280 x 720) and the tabs' hit map
+//   "status.hmp";
+// - the voice messages: "VMChip.png" (buttons, name labels, character 0's portrait),
+//   "VMChip2.png" .. "VMChip4.png" (portraits), "VMBase.bmp" and the messages of the speakers
+//   without a voice archive, "vm05_9100.ogg" .. "vm11_9100.ogg";
+// - the music mode: "song.png" (the background), "songchip.png" (1024 x 1024: buttons, labels,
+//   digits, knob), "songchip2.png" (the title strips), the extra pictures "songchip3.png",
+//   "songchip4.png", "songchip5.png" (1280 x 720) and the songs.
+// False when one cannot be written; the others are still tried.
+bool SaveExtrasArt(const std::string& dir);
