@@ -141,7 +141,7 @@ void Answer(CQuillon& app) {
   // A part that does not load has shown its own message; the scenario is entered anyway.
   if (app.services.loadScript) app.services.loadScript(p.Act(i), p.Scene(i), p.Part(i));
   app.AdvanceReturnPoint();
-  app.mapScreen.leaveFrame = app.tick + (app.system.skipEffects ? 0u : uint32_t(kLeaveFrames));
+  app.mapScreen.leaveFrame = app.tick + (app.system.screenEffects ? 0u : uint32_t(kLeaveFrames));
   SubState(app) = kMapLeaving;
 }
 

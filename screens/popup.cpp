@@ -117,7 +117,7 @@ void EnterPopup(CQuillon& app) {
   // Nothing can be clicked while the menu slides in.
   app.buttons.Push(nullptr);
   p.slideEnd = app.tick;
-  if (!app.system.skipEffects) {
+  if (!app.system.screenEffects) {
     p.slideEnd += kPopupSlideFrames;
     StartSlide(app);
   }

@@ -44,7 +44,7 @@ class MapTest : public ScreenTest {
       loads.push_back({act, scene, part});
       return loadResult;
     };
-    app->system.skipEffects = 1;
+    app->system.screenEffects = 1;
     app->autoSavePending = 0;
     app->buttons.Push("DUMMY");
   }
@@ -194,7 +194,9 @@ TEST_F(MapTest, EachMapTypeHasItsButtonsAndAnyOtherTypeShowsTypeZeros) {
 TEST_F(MapTest, TheScenarioGoesOnTwoFramesAfterTheAnswerOrOnceSixtyHavePassed) {
   for (const bool skip : {true, false}) {
     SCOPED_TRACE(skip);
-    app->system.skipEffects = skip ? 1 : 0;
+    app->system.screenEffects = skip ? 1 : 0;
+    // Skipping effects only while skipping text does not shorten the leave.
+    app->system.skipEffects = 1;
     Enter(0, {{0, 15}});
     ClickButton(5);
     for (int i = 0; i < 8 && Sub() != kMapLeaving; ++i) Step();
@@ -304,7 +306,7 @@ class MapAutoSaveTest : public MapTest {
     fs::create_directories(dir.path() / "save");
     app->env.saveFolder = plat::from_os_path((dir.path() / "save").string()).c_str();
     app->ResetSystemData();
-    app->system.skipEffects = 1;
+    app->system.screenEffects = 1;
     app->services.scriptPosition = [](ScriptPosition* p) {
       *p = ScriptPosition{};
       return true;

@@ -31,7 +31,7 @@ class PopupTest : public ScreenTest {
       app->query.result = answer;
       app->PopGameStage();
     };
-    app->system.skipEffects = 1;
+    app->system.screenEffects = 1;
     app->buttons.Push("DUMMY");
     // The map opened the popup: stage 6 below, its context already popped.
     app->game.stageStack = {1, kStageMap};
@@ -115,7 +115,8 @@ TEST_F(PopupTest, WithEffectsSkippedTheMenuIsUsableOnTheNextFrame) {
 }
 
 TEST_F(PopupTest, TheButtonsSlideInFromTheRightEdgeAndTakeNoClickMeanwhile) {
-  app->system.skipEffects = 0;
+  app->system.screenEffects = 0;
+  app->system.skipEffects = 1;  // only while skipping text: the slide stays
   // The pointer rests on the save button, pressed through the whole slide.
   pointerX = 1200;
   pointerY = 210;
@@ -155,7 +156,7 @@ TEST_F(PopupTest, TheButtonsSlideInFromTheRightEdgeAndTakeNoClickMeanwhile) {
 
 TEST_F(PopupTest, WithSavingOffTheMenuHasFourButtons) {
   app->noQuickSave = 1;
-  app->system.skipEffects = 0;
+  app->system.screenEffects = 0;
   Step();
   int slides = 0;
   for (int s : app->popup.slideSprites) slides += s >= 0;
