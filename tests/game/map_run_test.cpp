@@ -1,0 +1,240 @@
+// Whole-program runs of a map scene: a scenario of its own whose first part ends in a map of
+// type 1, its place buttons in their normal and hover looks, a destination asked for and
+// reached once the leave frames have passed, the automatic save with its thumbnail; and the
+// system popup over the map sliding in, saving through the save screen back to the map, and
+// leaving for the title.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/save_data.h"
+#include "platform/image/image.h"
+#include "tests/support/fixture_picture.h"
+#include "tests/support/game_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testenv::FixturePicture;
+using testenv::Frame;
+using testenv::GameRun;
+using testenv::GameScript;
+using testenv::Sandbox;
+
+constexpr int kNewGameX = 100, kCellY = 630;
+
+// A scene that sets out and ends in a map of type 1 with two destinations in scene 1: part 15
+// (the place of button 5) shows the hill, part 23 (button 6) the lantern shop.
+constexpr char kScenario[] =
+    "languages EN ja ja_alt\n"
+    "narrator 0\n"
+    "act A fallback\n"
+    "part 0 0 plain \"Setting out\" -> A 0 1\n"
+    "  ShowImage 1\n"
+    "part 0 1 map 1 \"At the crossroads\" -> A 1 [15 23]\n"
+    "  Nop\n"
+    "part 1 15 plain \"The hill\" -> end\n"
+    "  ShowImage 2\n"
+    "  ShowMessage \",Up the hill.\"\n"
+    "part 1 23 plain \"The shop\" -> end\n"
+    "  ShowImage 0\n"
+    "  ShowMessage \",Back at the shop.\"\n";
+
+// The map's own colours: the picture, and the cells of the sheets its type-1 buttons use.
+constexpr uint32_t kMapColour = 0xFF2E6B3Au;
+constexpr uint32_t kPlace0Normal = 0xFFC03020u, kPlace0Hover = 0xFFF08070u;
+constexpr uint32_t kPlace1Normal = 0xFF2040C0u, kPlace1Hover = 0xFF80A0F0u;
+constexpr uint32_t kMenuNormal = 0xFFD0D020u;
+// Type 1's buttons 5 and 6 and the menu: a point inside each hit rectangle.
+constexpr int kPlace0X = 544, kPlace0Y = 496;
+constexpr int kPlace1X = 203, kPlace1Y = 165;
+constexpr int kMenuX = 1229, kMenuY = 674;
+// Where the map shows only its picture: no button, and the place of unused destination 2.
+constexpr int kBareX = 20, kBareY = 700;
+constexpr int kPlace2X = 1118, kPlace2Y = 385;
+
+// The popup's cells of the window sheet, and a point on each button's column.
+constexpr uint32_t kSaveCell = 0xFFE07010u, kTitleCell = 0xFF10B0E0u;
+constexpr int kPopupX = 1200, kSaveY = 210, kTitleY = 364;
+
+// The top band of the shop's picture, and the title's sky.
+constexpr uint32_t kShopBand = 0xFF5A321Eu;
+constexpr uint32_t kSky = 0xFF924C79u;
+constexpr int kSkyX = 640, kSkyY = 560;
+
+// A point inside row 0 of the save screen.
+constexpr int kRowX = 1000, kRow0Y = 126;
+
+class MapRunTest : public ::testing::Test {
+ protected:
+  MapRunTest() : box(Sandbox::Install::demo) {
+    box.set_member("data.fpk", "logo.conf", "// no logos: straight to the title\n");
+    // Every question comes as its yes/no box, whatever pictures the demo has for the panel.
+    for (const char* name : {"querychip.kg", "querybase.kg"})
+      if (box.members("chip.fpk").count(name)) box.remove_member("chip.fpk", name);
+    InstallScenario();
+    InstallPictures();
+  }
+  // The tool's warnings (texts only in the first language) are left out of the log.
+  void InstallScenario() {
+    const fs::path source = box.root() / "map.scn";
+    const fs::path out = box.root() / "map_scenario";
+    testenv::write_file(source, kScenario);
+    ASSERT_EQ(testenv::run("'" + testenv::tool_path("scenario").string() + "' build -d '" +
+                           out.string() + "' '" + source.string() + "' 2>/dev/null"),
+              0);
+    for (const auto& e : fs::directory_iterator(out))
+      box.set_member("data.fpk", e.path().filename().string(), testenv::read_file(e.path()));
+  }
+  void InstallPictures() {
+    box.set_member("chip.fpk", "map.bmp", FixturePicture(1280, 720, kMapColour).png());
+    FixturePicture map(1024, 1024, 0x00000000u);
+    map.fill({0, 0, 64, 64}, kMenuNormal).fill({0, 64, 64, 64}, 0xFFFFFF80u);
+    box.set_member("chip.fpk", "map.kg", map.kg());
+    // Type 1: destination 0 at 281,0 (hover 281,305), destination 1 at 698,0 (hover 698,317).
+    FixturePicture map2(1024, 1024, 0x00000000u);
+    map2.fill({281, 0, 417, 305}, kPlace0Normal).fill({281, 305, 417, 305}, kPlace0Hover);
+    map2.fill({698, 0, 273, 317}, kPlace1Normal).fill({698, 317, 273, 317}, kPlace1Hover);
+    box.set_member("chip.fpk", "map2.kg", map2.kg());
+    box.set_member("chip.fpk", "map3.kg", FixturePicture(1024, 1024, 0x00000000u).kg());
+    // The popup's normal cells of save (71,276) and title (71,546) on the window sheet.
+    FixturePicture chips(1024, 1024, 0xFF404040u);
+    chips.fill({71, 276, 162, 45}, kSaveCell).fill({71, 546, 162, 45}, kTitleCell);
+    box.set_member("chip.fpk", "MesChip.kg", chips.kg());
+  }
+  bool Record(int slot, GameSaveRecord* r) {
+    const std::string bytes = testenv::read_file(box.save_folder() / "gamesave.sav");
+    SaveFileImage im;
+    if (im.Parse(std::vector<uint8_t>(bytes.begin(), bytes.end())) != SaveFileStatus::kOk) return false;
+    const int e = im.Find(slot);
+    uint8_t entry[kSaveEntrySize];
+    return e >= 0 && im.ReadEntry(uint32_t(e), entry) && OpenSaveEntry(entry, r);
+  }
+  // From a new game to the map, the pointer resting where no button is.
+  static GameScript ToMap() {
+    GameScript s;
+    s.wait(60).click(kNewGameX, kCellY).wait(120);
+    s.pointer(kBareX, kBareY).wait(40);
+    return s;
+  }
+  // A frame drawn a little before the script's cursor, so that the event at the cursor has
+  // not reached it.
+  static int Seen(const GameScript& s) { return s.frame() - 4; }
+  Sandbox box;
+};
+
+TEST_F(MapRunTest, ADestinationIsAskedForAndReachedOnceTheLeaveFramesHavePassed) {
+  GameScript s = ToMap();
+  const int shown = Seen(s);
+  s.pointer(kPlace1X, kPlace1Y).wait(40);
+  const int hovered = Seen(s);
+  // Answered on the click's release: the map stays for 60 frames more.
+  s.click(kPlace1X, kPlace1Y).wait(50);
+  const int leaving = s.frame();
+  s.wait(40);
+  const int arrived = s.frame();
+  s.close();
+  GameRun run(box);
+  run.script(s).answers({"ok", "ok"}).frames(std::to_string(shown) + "," +
+                                             std::to_string(hovered) + "," +
+                                             std::to_string(leaving) + "," +
+                                             std::to_string(arrived));
+  ASSERT_EQ(run.run(), 0) << run.report();
+
+  const Frame map = run.frame(shown);
+  EXPECT_TRUE(testenv::probe(map, kBareX, kBareY, kMapColour));
+  EXPECT_TRUE(testenv::probe(map, kPlace0X, kPlace0Y, kPlace0Normal));
+  EXPECT_TRUE(testenv::probe(map, kPlace1X, kPlace1Y, kPlace1Normal));
+  EXPECT_TRUE(testenv::probe(map, kMenuX, kMenuY, kMenuNormal));
+  EXPECT_TRUE(testenv::probe(map, kPlace2X, kPlace2Y, kMapColour));  // destination 2 is unused
+  const Frame hover = run.frame(hovered);
+  EXPECT_TRUE(testenv::probe(hover, kPlace1X, kPlace1Y, kPlace1Hover));
+  EXPECT_TRUE(testenv::probe(hover, kPlace0X, kPlace0Y, kPlace0Normal));
+  // Answered, the map stays for its leave frames; then part 23's picture.
+  EXPECT_TRUE(testenv::probe(run.frame(leaving), kBareX, kBareY, kMapColour));
+  EXPECT_TRUE(testenv::probe(run.frame(arrived), 640, 10, kShopBand, 1));
+
+  const std::vector<testenv::BoxEntry> boxes = run.boxes();
+  ASSERT_EQ(boxes.size(), 2u) << testenv::describe(boxes);  // the destination, then quitting
+  EXPECT_EQ(boxes[0].buttons(), "OK Cancel");
+
+  // The automatic save of the map: the ring's first slot, with the map as its thumbnail.
+  GameSaveRecord r;
+  ASSERT_TRUE(Record(136, &r));
+  const std::string thumb = testenv::read_file(box.save_folder() / "thumb136.thm");
+  Frame picture;
+  ASSERT_TRUE(plat::decode_image(thumb.data(), thumb.size(), &picture));
+  EXPECT_EQ(1280, picture.width);
+  EXPECT_EQ(720, picture.height);
+  EXPECT_TRUE(testenv::probe(picture, kBareX, kBareY, kMapColour, 8));
+}
+
+// The leftmost column of a row, right of x 1100, that shows the colour; 1280 when none does.
+int LeftEdge(const Frame& f, int y, uint32_t colour) {
+  for (int x = 1100; x < 1280; ++x)
+    if ((f.at(x, y) & 0xFFFFFFu) == (colour & 0xFFFFFFu)) return x;
+  return 1280;
+}
+
+TEST_F(MapRunTest, ThePopupSlidesInSavesThroughTheSaveScreenAndLeavesForTheTitle) {
+  GameScript s = ToMap();
+  const int beforePopup = Seen(s);
+  s.button(1, true).wait(3).button(1, false);
+  const int released = s.frame();
+  s.wait(12);
+  s.click(kPopupX, kSaveY).wait(40);
+  s.click(kRowX, kRow0Y).wait(40);
+  s.button(1, true).wait(3).button(1, false).wait(40);
+  const int backOnMap = s.frame();
+  s.button(1, true).wait(3).button(1, false).wait(20);
+  s.click(kPopupX, kTitleY).wait(90);
+  const int title = s.frame();
+  s.close();
+
+  // The slide's frames, up to the one before the pointer goes to the save button.
+  constexpr int kSlideFrames = 12;
+  std::string frames = std::to_string(beforePopup);
+  for (int f = released; f < released + kSlideFrames; ++f) frames += "," + std::to_string(f);
+  frames += "," + std::to_string(backOnMap) + "," + std::to_string(title);
+  GameRun run(box);
+  run.script(s).answers({"ok", "ok"}).frames(frames);
+  ASSERT_EQ(run.run(), 0) << run.report();
+
+  EXPECT_EQ(1280, LeftEdge(run.frame(beforePopup), kSaveY, kSaveCell));
+  // The save button's left edge frame by frame: in from the right edge, always moving left,
+  // passing through the way, at rest on x 1119.
+  std::vector<int> edges;
+  for (int f = released; f < released + kSlideFrames; ++f)
+    edges.push_back(LeftEdge(run.frame(f), kSaveY, kSaveCell));
+  EXPECT_EQ(1280, edges.front()) << testing::PrintToString(edges);
+  EXPECT_EQ(1119, edges.back()) << testing::PrintToString(edges);
+  int between = 0;
+  for (size_t k = 1; k < edges.size(); ++k) {
+    EXPECT_LE(edges[k], edges[k - 1]) << testing::PrintToString(edges);
+    between += edges[k] > 1119 && edges[k] < 1280 && edges[k] != edges[k - 1];
+  }
+  EXPECT_GE(between, 4) << testing::PrintToString(edges);
+  // The frozen map stays behind the menu.
+  EXPECT_TRUE(testenv::probe(run.frame(released + kSlideFrames - 1), kBareX, kBareY, kMapColour));
+
+  // Saved into row 0, the save screen closed: the map again, its buttons in place.
+  const Frame map = run.frame(backOnMap);
+  EXPECT_TRUE(testenv::probe(map, kBareX, kBareY, kMapColour));
+  EXPECT_TRUE(testenv::probe(map, kPlace0X, kPlace0Y, kPlace0Normal));
+  EXPECT_EQ(1280, LeftEdge(map, kSaveY, kSaveCell));
+  GameSaveRecord r;
+  EXPECT_TRUE(Record(0, &r));
+  EXPECT_TRUE(fs::exists(box.save_folder() / "thumb000.thm"));
+
+  EXPECT_TRUE(testenv::probe(run.frame(title), kSkyX, kSkyY, kSky, 1));
+  // An empty row is saved without a question; the first box is the title's question, then the
+  // title's own quitting.
+  const std::vector<testenv::BoxEntry> boxes = run.boxes();
+  ASSERT_GE(boxes.size(), 2u) << testenv::describe(boxes);
+  EXPECT_EQ(boxes[0].buttons(), "OK Cancel") << testenv::describe(boxes);
+}
+
+}  // namespace
