@@ -1,5 +1,5 @@
 // The screens' button tables and the layout operations that add them to a button context,
-// leaving out entries by the screen's state, and the configuration screen's option markers.
+// leaving out entries by the screen's state (the configuration screen's are config_layout.cpp).
 #include <cstring>
 #include <iterator>
 
@@ -105,76 +105,6 @@ const SheetEntry kStartMenuEntries[] = {{{1, TitleRect(864, 977)}, 0, 416},
 // Bottom-right function buttons shared by several screens.
 constexpr plat::Rect kBack{1206, 656, 1253, 704}, kSecond{1146, 656, 1193, 704},
     kThird{1086, 656, 1133, 704}, kTopTab1{210, 17, 312, 65}, kTopTab2{346, 17, 448, 65};
-
-const Entry kConfigEntries[] = {
-    {1, {684, 17, 786, 65}},  {2, {820, 17, 922, 65}}, {3, {956, 17, 1058, 65}},
-    {4, {1092, 17, 1194, 65}}, {5, {27, 656, 129, 704}}, {6, kTopTab1},
-    {7, kTopTab2},            {8, kBack},              {9, kSecond},
-    {10, kThird},
-};
-constexpr int kConfigPages = 4;
-
-// Where an option control of a configuration page sits: four columns of 120 x 40 controls.
-plat::Rect OptionRect(int32_t id) {
-  const int index = id - 11;
-  const int left = 120 + (index % 4) * 140, top = 110 + (index / 4) * 48;
-  return plat::Rect{left, top, left + 120, top + 40};
-}
-
-// A group of option controls of which the selected one shows as a marker, the others as
-// buttons; a pair is a group of two.
-struct OptionGroup {
-  int page;
-  int marker;  // which of the marker sprites it owns
-  int32_t ids[8];
-  int count;
-  // The control that shows the current value; -1 when no control shows it.
-  int32_t (*selected)(const SystemData& s);
-};
-
-template <int32_t WhenZero, int32_t WhenSet, typename T, T SystemData::*Field>
-int32_t PairControl(const SystemData& s) {
-  return s.*Field ? WhenSet : WhenZero;
-}
-
-int32_t RightButtonControl(const SystemData& s) {
-  const int32_t v = s.rightButtonAction;
-  if (v == 0) return 49;
-  return v >= 2 && v <= 7 ? 49 + v : -1;
-}
-
-int32_t SystemVoiceControl(const SystemData& s) {
-  return uint32_t(s.systemVoiceChara) <= 4 ? 25 + s.systemVoiceChara : -1;
-}
-
-const OptionGroup kOptionGroups[] = {
-    {0, 0, {11, 13}, 2, PairControl<11, 13, int32_t, &SystemData::displayMode>},
-    {0, 1, {16, 17}, 2, PairControl<16, 17, uint8_t, &SystemData::screenEffects>},
-    {0, 2, {18, 19}, 2, PairControl<18, 19, uint8_t, &SystemData::skipEffects>},
-    {0, 3, {20, 21}, 2, PairControl<21, 20, uint8_t, &SystemData::stopAutoAtChoice>},
-    {0, 4, {22, 23}, 2, PairControl<23, 22, uint8_t, &SystemData::stopSkipAtChoice>},
-    {0, 5, {24, 25}, 2, PairControl<25, 24, uint8_t, &SystemData::autoSaveAtChoice>},
-    {0, 6, {26, 27}, 2, PairControl<27, 26, uint8_t, &SystemData::autoCancel>},
-    {0, 7, {30, 31}, 2, PairControl<31, 30, uint8_t, &SystemData::showCount>},
-    {0, 8, {49, 51, 52, 53, 54, 55, 56}, 7, RightButtonControl},
-    {1, 0, {11, 12}, 2, PairControl<11, 12, uint8_t, &SystemData::skipOption>},
-    {1, 1, {13, 14}, 2, PairControl<14, 13, uint8_t, &SystemData::readTextColour>},
-    {1, 2, {15, 16}, 2, PairControl<16, 15, uint8_t, &SystemData::antialias>},
-    {1, 3, {17, 18}, 2, PairControl<17, 18, int32_t, &SystemData::textEdge>},
-    {1, 4, {19, 20}, 2, PairControl<20, 19, uint8_t, &SystemData::textShadow>},
-    {2, 0, {21, 22}, 2, PairControl<22, 21, uint8_t, &SystemData::voiceCutOnAdvance>},
-    {2, 1, {23, 24}, 2, PairControl<24, 23, uint8_t, &SystemData::voiceLoop>},
-    {2, 2, {25, 26, 27, 28, 29}, 5, SystemVoiceControl},
-};
-
-const OptionGroup* FindOptionGroup(uint32_t page, int32_t id) {
-  for (const OptionGroup& g : kOptionGroups) {
-    if (uint32_t(g.page) != page) continue;
-    for (int i = 0; i < g.count; ++i)
-      if (g.ids[i] == id) return &g;
-  }
-  return nullptr;
-}
 
 const Entry kSaveLoadFunctions[] = {
     {1, kBack}, {3, kSecond}, {2, kThird}, {4, kTopTab2},
@@ -288,83 +218,6 @@ void CQuillon::SetTitleButtons(int32_t mode) {
       break;
     default:
       break;
-  }
-}
-
-void CQuillon::SetConfigButtons(int32_t page) {
-  if (uint32_t(page) >= uint32_t(kConfigPages)) return;
-  ReleaseConfigMarks();
-  buttons.Push("SysCFG");
-  for (const Entry& e : kConfigEntries) {
-    if (e.id == page + 1) continue;
-    if ((e.id == 6 || e.id == 7) && noQuickSave) continue;
-    AddEntry(*this, e, kScreenChips, Looks::kHoverBelow);
-  }
-  // Switches with two looks, by the flag they show.
-  auto addSwitch = [this](int32_t id, bool on) {
-    AddEntry(*this, Entry{id, OptionRect(id)}, kScreenChips, Looks::kHoverBelow, on ? 1 : 0);
-  };
-  auto addPlain = [this](int32_t id) {
-    AddEntry(*this, Entry{id, OptionRect(id)}, kScreenChips, Looks::kHoverBelow);
-  };
-  for (const OptionGroup& g : kOptionGroups) {
-    if (g.page != page) continue;
-    const int32_t selected = g.selected(system);
-    if (selected >= 0) {
-      MarkConfigOption(page, selected);
-    } else {
-      for (int i = 0; i < g.count; ++i) addPlain(g.ids[i]);
-    }
-  }
-  switch (page) {
-    case 0:
-      for (int q = 1; q <= 13; ++q) addSwitch(34 + q, system.noQuery[q] != 0);
-      break;
-    case 1:
-      addPlain(21);
-      addPlain(22);
-      break;
-    case 2: {
-      for (int32_t id : {18, 19, 20, 43, 44, 45, 46, 47}) addPlain(id);
-      const uint8_t channelOff[] = {system.bgmOff,        system.seOff,   system.systemSeOff,
-                                    system.movieSoundOff, system.voiceOff, system.bgcvOff};
-      for (int c = 0; c < 6; ++c) addSwitch(11 + c, channelOff[c] != 0);
-      for (int k = 0; k < 5; ++k) addSwitch(31 + k, system.charaVoiceOff[k] != 0);
-      break;
-    }
-    default:
-      break;
-  }
-}
-
-void CQuillon::MarkConfigOption(int32_t page, int32_t id) {
-  const OptionGroup* g = FindOptionGroup(uint32_t(page), id);
-  if (!g) return;
-  int32_t& mark = configMarks[g->marker];
-  if (mark >= 0) FreeSprite(mark, 1);
-  mark = AllocSprite(1, 0);
-  if (Sprite* s = GetSprite(1, mark)) {
-    const plat::Rect place = OptionRect(id);
-    s->image = s->secondImage = kScreenChips;
-    s->x = s->targetX = place.left;
-    s->y = s->targetY = place.top;
-    s->width = s->targetWidth = place.width();
-    s->height = s->targetHeight = place.height();
-    s->alpha = s->targetAlpha = 255;
-    // The marked look lies two chip heights below the normal one.
-    s->source = s->targetSource = Shifted(place, 0, 2 * place.height());
-  }
-  for (int i = 0; i < g->count; ++i) {
-    buttons.Remove(g->ids[i]);
-    if (g->ids[i] != id)
-      AddEntry(*this, Entry{g->ids[i], OptionRect(g->ids[i])}, kScreenChips, Looks::kHoverBelow);
-  }
-}
-
-void CQuillon::ReleaseConfigMarks() {
-  for (int32_t& mark : configMarks) {
-    if (mark >= 0) FreeSprite(mark, 1);
-    mark = -1;
   }
 }
 

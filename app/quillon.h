@@ -265,8 +265,11 @@ class CQuillon : public CApp {
   void SetConfigButtons(int32_t page);
   // Shows control id of its option group on the page as the group's marker and the group's
   // other controls as buttons; an id of no group of the page does nothing.
+  // A switch id (a question switch, a channel or voice switch) gets the picture of its value.
   void MarkConfigOption(int32_t page, int32_t id);
   void ReleaseConfigMarks();
+  // The hit rectangle of control id on a configuration page, marked or not; false for none.
+  static bool ConfigControlRect(int32_t page, int32_t id, plat::Rect* out);
   void SetSelectButtons(bool withWindowButtons, bool restricted);
   void SetSaveLoadButtons(bool saveMode, int32_t tab);
   void ResetSaveRowButtons(int32_t row);

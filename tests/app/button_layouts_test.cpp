@@ -132,24 +132,30 @@ TEST_F(LayoutTest, TitleMenusTakeTheirLooksFromTheTitleSheet) {
 TEST_F(LayoutTest, ConfigurationPages) {
   struct Case {
     int32_t page;
-    bool noQuickSave;
+    bool noQuickSave, fromTitle;
     Ids functions;  // the tab and function buttons, in order
   } cases[] = {
-      {0, false, {2, 3, 4, 5, 6, 7, 8, 9, 10}},
-      {1, false, {1, 3, 4, 5, 6, 7, 8, 9, 10}},
-      {2, true, {1, 2, 4, 5, 8, 9, 10}},
-      {3, false, {1, 2, 3, 5, 6, 7, 8, 9, 10}},
+      {0, false, false, {2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      {1, false, false, {1, 3, 4, 5, 6, 7, 8, 9, 10}},
+      {2, true, false, {1, 2, 4, 5, 8, 9, 10}},
+      {3, false, false, {1, 2, 3, 5, 6, 7, 8, 9, 10}},
+      // From the title there is nothing to save, but a game to load.
+      {1, false, true, {1, 3, 4, 5, 7, 8, 9, 10}},
+      {0, true, true, {2, 3, 4, 5, 8, 9, 10}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.page);
+    SCOPED_TRACE(testing::Message() << c.page << " " << c.fromTitle);
     app = std::make_unique<CQuillon>();
     app->noQuickSave = c.noQuickSave;
+    SaveLoadScreen::fromTitle = c.fromTitle;
     app->SetConfigButtons(c.page);
+    SaveLoadScreen::fromTitle = 0;
     EXPECT_STREQ("SysCFG", app->buttons.GetTopContextName());
     Ids ids = TopIds();
     ids.resize(c.functions.size());
     EXPECT_EQ(c.functions, ids);
   }
+  app = std::make_unique<CQuillon>();
   app->SetConfigButtons(3);
   EXPECT_EQ(9u, TopIds().size());  // tabs only
   for (int32_t page : {4, -1}) {
@@ -210,6 +216,42 @@ TEST_F(LayoutTest, MarkConfigOptionEveryPairBothValues) {
       const Ids after = TopIds();
       EXPECT_EQ(0, std::count(after.begin(), after.end(), marked));
     }
+  }
+}
+
+// A switch is one button whose picture follows its value: marking it again after a flip cuts
+// the other look, at the same place.
+TEST_F(LayoutTest, ConfigurationSwitchesFollowTheirValue) {
+  struct Case {
+    int32_t page, id;
+    uint8_t* (*field)(SystemData& s);
+  } cases[] = {
+      {0, 35, [](SystemData& s) { return &s.noQuery[1]; }},
+      {0, 47, [](SystemData& s) { return &s.noQuery[13]; }},
+      {2, 11, [](SystemData& s) { return &s.bgmOff; }},
+      {2, 15, [](SystemData& s) { return &s.voiceOff; }},
+      {2, 16, [](SystemData& s) { return &s.bgcvOff; }},
+      {2, 35, [](SystemData& s) { return &s.charaVoiceOff[4]; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.page << " " << c.id);
+    app = std::make_unique<CQuillon>();
+    app->SetConfigButtons(c.page);
+    const ButtonRecord before = *app->buttons.Find(c.id);
+    ASSERT_EQ(c.id, before.id);
+    *c.field(app->system) = 1;
+    app->MarkConfigOption(c.page, c.id);
+    const ButtonRecord* after = app->buttons.Find(c.id);
+    ASSERT_EQ(c.id, after->id);
+    EXPECT_EQ(before.hit.left, after->hit.left);
+    EXPECT_EQ(before.hit.top, after->hit.top);
+    const int32_t afterTop = after->source[0].top;
+    EXPECT_NE(before.source[0].top, afterTop);
+    const Ids ids = TopIds();
+    EXPECT_EQ(1, std::count(ids.begin(), ids.end(), c.id));
+    // Built with the value set, the page shows the same look.
+    app->SetConfigButtons(c.page);
+    EXPECT_EQ(afterTop, app->buttons.Find(c.id)->source[0].top);
   }
 }
 

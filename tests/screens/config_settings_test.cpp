@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "app/quillon.h"
 
@@ -229,6 +230,52 @@ TEST(ConfigSettings, TableSelectionsComparedOnLeaving) {
     EXPECT_EQ(c.any, t.any) << c.offset;
     EXPECT_EQ(c.images, t.images) << c.offset;
     EXPECT_EQ(c.bgm, t.bgm) << c.offset;
+  }
+}
+
+// The control each focus point stands on, in focus order: Save, Load, the four tabs, the
+// page's controls, then Default, Quit, Title and Close.
+TEST(ConfigSettings, EveryFocusPointLiesInItsControl) {
+  const std::vector<int32_t> head = {6, 7, 1, 2, 3, 4}, tail = {5, 10, 9, 8};
+  const std::vector<int32_t> pages[4] = {
+      {11, 13, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 30, 31, 35, 36,
+       37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 49, 51, 52, 53, 54, 55, 56},
+      {11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22},
+      {21, 22, 23, 24, 11, 12, 13, 14, 15, 16, 18, 19, 20, 31,
+       32, 33, 34, 35, 43, 44, 45, 46, 47, 26, 27, 28, 29, 25},
+      {},
+  };
+  for (int32_t page = 0; page < 4; ++page) {
+    std::vector<int32_t> ids = head;
+    ids.insert(ids.end(), pages[page].begin(), pages[page].end());
+    ids.insert(ids.end(), tail.begin(), tail.end());
+    ASSERT_EQ(int32_t(ids.size()), ConfigFocusCount(page));
+    for (int32_t i = 0; i < ConfigFocusCount(page); ++i) {
+      plat::Rect r;
+      ASSERT_TRUE(CQuillon::ConfigControlRect(page, ids[size_t(i)], &r)) << ids[size_t(i)];
+      const plat::Point p = ConfigFocusPoint(page, i);
+      EXPECT_TRUE(p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom)
+          << "page " << page << " point " << i << " control " << ids[size_t(i)];
+    }
+  }
+}
+
+// The layout marks the control the tables name for every value of every option group, and
+// shows every other control of the group as a button.
+TEST(ConfigSettings, TheLayoutMarksTheControlTheTablesName) {
+  for (size_t i = 0; i < kConfigOptionCount; ++i) {
+    const ConfigOption& o = kConfigOptions[i];
+    SCOPED_TRACE(testing::Message() << "page " << o.page << " control " << o.id);
+    auto app = std::make_unique<CQuillon>();
+    WriteSetting(app->system, o.offset, o.width, o.value);
+    app->SetConfigButtons(o.page);
+    EXPECT_EQ(o.id, ConfigSelectedControl(app->system, o));
+    for (size_t j = 0; j < kConfigOptionCount; ++j) {
+      const ConfigOption& other = kConfigOptions[j];
+      if (other.page != o.page || other.offset != o.offset) continue;
+      const bool isButton = app->buttons.Find(other.id)->id == other.id;
+      EXPECT_EQ(other.id != o.id, isButton) << other.id;
+    }
   }
 }
 
