@@ -123,32 +123,78 @@ const Entry kGalleryEntries[] = {
 };
 constexpr int kGalleryFunctions = 6, kGalleryTabs = 10, kReplayTabs = 9;
 
-const Entry kEndingEntries[] = {
-    {7, {31, 184, 427, 466}},   {8, {442, 184, 838, 466}},  {9, {853, 184, 1249, 466}},
-    {10, {697, 556, 910, 599}}, {11, {994, 556, 1207, 599}}, {12, {402, 308, 612, 348}},
-    {13, {700, 308, 910, 348}},
+// The extras' lists cut every look from their own parts sheet: a normal and a hover chip, the
+// pressed look the normal one; an empty normal chip means the button shows only when hovered.
+struct ChipEntry {
+  int32_t id;
+  plat::Rect hit, normal, hover;
 };
-const Entry kMovieEntries[] = {
-    {22, {154, 114, 470, 338}}, {23, {483, 114, 799, 338}}, {24, {813, 114, 1129, 338}},
-    {25, {154, 370, 470, 594}}, {26, {483, 370, 799, 594}}, {27, {813, 370, 1129, 594}},
-    {28, {700, 264, 910, 304}}, {29, {95, 286, 305, 326}},
+
+const ChipEntry kEndingEntries[] = {
+    {7, {31, 184, 427, 466}, {}, {387, 0, 783, 282}},
+    {8, {442, 184, 838, 466}, {}, {387, 0, 783, 282}},
+    {9, {853, 184, 1249, 466}, {}, {387, 0, 783, 282}},
+    {10, {697, 556, 910, 599}, {639, 86, 852, 129}, {852, 86, 1065, 129}},
+    {11, {994, 556, 1207, 599}, {0, 172, 213, 215}, {213, 172, 426, 215}},
+    {12, {402, 308, 612, 348}, {504, 360, 714, 400}, {714, 360, 924, 400}},
+    {13, {700, 308, 910, 348}, {714, 360, 924, 400}, {924, 360, 1134, 400}},
+};
+const ChipEntry kMovieEntries[] = {
+    {22, {154, 114, 470, 338}, {}, {310, 0, 626, 224}},
+    {23, {483, 114, 799, 338}, {}, {310, 0, 626, 224}},
+    {24, {813, 114, 1129, 338}, {}, {310, 0, 626, 224}},
+    {25, {154, 370, 470, 594}, {}, {310, 0, 626, 224}},
+    {26, {483, 370, 799, 594}, {}, {310, 0, 626, 224}},
+    {27, {813, 370, 1129, 594}, {}, {310, 0, 626, 224}},
+    {28, {700, 264, 910, 304}, {}, {924, 240, 1134, 280}},
+    {29, {95, 286, 305, 326}, {}, {294, 0, 504, 40}},
+};
+const ChipEntry kEndListFunctions[] = {
+    {1, {1206, 656, 1253, 704}, {924, 0, 971, 48}, {924, 48, 971, 96}},
+    {3, {1146, 656, 1193, 704}, {971, 0, 1018, 48}, {971, 48, 1018, 96}},
 };
 
 constexpr int kStatusPages = 11;
 // The tabs stand where their pages' titles do.
 constexpr int kStatusTabX[kStatusPages] = {301, 347, 395, 449, 496, 535, 575, 615, 655, 695, 742};
 
-const Entry kStoryEntries[] = {
-    {2, kSecond}, {1, kBack},
-    {3, {440, 17, 542, 65}}, {4, {548, 17, 650, 65}}, {5, {656, 17, 758, 65}},
-    {6, {906, 14, 1020, 68}}, {7, {1020, 14, 1134, 68}}, {8, {1134, 14, 1248, 68}},
+// End the game, leave, then the six story tabs.
+const ChipEntry kStoryEntries[] = {
+    {2, {1146, 656, 1193, 704}, {204, 192, 251, 240}, {204, 240, 251, 288}},
+    {1, {1206, 656, 1253, 704}, {251, 192, 298, 240}, {251, 240, 298, 288}},
+    {3, {440, 17, 542, 65}, {0, 0, 102, 48}, {0, 48, 102, 96}},
+    {4, {548, 17, 650, 65}, {102, 0, 204, 48}, {102, 48, 204, 96}},
+    {5, {656, 17, 758, 65}, {204, 0, 306, 48}, {204, 48, 306, 96}},
+    {6, {906, 14, 1020, 68}, {342, 0, 456, 54}, {342, 54, 456, 108}},
+    {7, {1020, 14, 1134, 68}, {0, 162, 114, 216}, {0, 216, 114, 270}},
+    {8, {1134, 14, 1248, 68}, {114, 162, 228, 216}, {114, 216, 228, 270}},
 };
 constexpr int kStories = 6;
 
-const Entry kAppendEntries[] = {
-    {1, {675, 545, 789, 590}}, {3, {35, 60, 238, 600}},
-    {4, {299, 60, 502, 600}},  {5, {563, 60, 766, 600}},
+// Leave, then the three panels; panel 1's pressed look and all of panel 2 lie on the second
+// sheet.
+struct PanelEntry {
+  int32_t id;
+  plat::Rect hit;
+  int32_t slot[3];
+  plat::Rect source[3];
 };
+const PanelEntry kAppendEntries[] = {
+    {1, {675, 545, 789, 590}, {kScreenChips, kScreenChips, kScreenChips},
+     {{0, 540, 114, 585}, {0, 585, 114, 630}, {0, 630, 114, 675}}},
+    {3, {35, 60, 238, 600}, {kScreenChips, kScreenChips, kScreenChips},
+     {{0, 0, 203, 540}, {203, 0, 406, 540}, {406, 0, 609, 540}}},
+    {4, {299, 60, 502, 600}, {kScreenChips, kScreenChips, kExtraChips},
+     {{609, 0, 812, 540}, {812, 0, 1015, 540}, {0, 0, 203, 540}}},
+    {5, {563, 60, 766, 600}, {kExtraChips, kExtraChips, kExtraChips},
+     {{203, 0, 406, 540}, {406, 0, 609, 540}, {609, 0, 812, 540}}},
+};
+
+void AddChipEntry(CQuillon& app, const ChipEntry& e) {
+  ButtonDesc d = ChipButtonDesc(e.id, e.hit, kScreenChips, e.normal, e.hover);
+  if (e.normal.right == 0) d.imageSlot[0] = d.imageSlot[2] = -1;
+  app.AddButton(&d);
+}
 
 void AddEntry(CQuillon& app, const Entry& e, int32_t slot, Looks looks, int variant = 0) {
   const ButtonDesc d = Describe(e, slot, looks, variant);
@@ -294,24 +340,24 @@ void CQuillon::SetReminiscenceButtons(int32_t page) {
                     false);
 }
 
-bool CQuillon::SystemFlagSet(int64_t index) const {
+bool CQuillon::IsSystemFlagOn(int64_t index) const {
   return index >= 0 && index < int64_t(persistent.systemFlags.size()) &&
          persistent.systemFlags[size_t(index)] == 1;
 }
 
 void CQuillon::SetEndListButtons() {
   buttons.Push("ENDLIST");
-  AddEntry(*this, Entry{1, kBack}, kScreenChips, Looks::kHoverBelow);
-  AddEntry(*this, Entry{3, kSecond}, kScreenChips, Looks::kHoverBelow);
+  for (const ChipEntry& e : kEndListFunctions) AddChipEntry(*this, e);
   auto value = [this](const char* name) {
     return int64_t(specialScenes.GetValue(specialScenes.FindVariable(name)));
   };
-  auto addFlagged = [&](const Entry* table, int32_t size, const char* countName,
+  // A count beyond the table has no buttons past its rows.
+  auto addFlagged = [&](const ChipEntry* table, int32_t size, const char* countName,
                         const char* baseName, const char* stepName) {
     const int32_t count = Clamped(int32_t(value(countName)), size);
     const int64_t base = value(baseName), step = value(stepName);
     for (int i = 0; i < count; ++i)
-      if (SystemFlagSet(base + step * i)) AddEntry(*this, table[i], kScreenChips, Looks::kHoverOnly);
+      if (IsSystemFlagOn(base + step * i)) AddChipEntry(*this, table[i]);
   };
   addFlagged(kEndingEntries, int32_t(std::size(kEndingEntries)), "endingcount", "endingflagbase",
              "endingflagparitem");
@@ -343,27 +389,29 @@ void CQuillon::SetStatusButtons(int32_t page) {
 void CQuillon::SetStorySelectButtons(int32_t story) {
   if (uint32_t(story) >= uint32_t(kStories)) return;
   buttons.Push("STORYSELECT");
-  // The table: the two function buttons, the six story tabs, then the tabs' second looks.
-  constexpr int kTableSize = int(std::size(kStoryEntries)) + kStories;
-  const int32_t count =
-      Clamped(specialScenes.GetValue(specialScenes.FindVariable("sscount")) + 2, kTableSize);
-  for (int i = 0; i < count; ++i) {
-    const bool secondLook = i >= int(std::size(kStoryEntries));
-    const Entry& e = kStoryEntries[secondLook ? i - kStories : i];
-    if (e.id == story + 3) continue;
+  // Tabs past the six of the table have no button.
+  const int32_t tabs = Clamped(specialScenes.GetValue(specialScenes.FindVariable("sscount")), kStories);
+  for (const ChipEntry& e : kStoryEntries) {
     if (e.id >= 3) {
-      const int32_t flag = specialScenes.GetSSMask(e.id - 3);
-      if (flag != -1 && GetFlag(uint32_t(flag)) != 1) continue;
+      const int32_t tab = e.id - 3;
+      if (tab >= tabs || tab == story) continue;
+      const int32_t flag = specialScenes.GetSSMask(tab);
+      if (flag != -1 && GetFlag(flag) != 1) continue;
     }
-    AddEntry(*this, e, kScreenChips, Looks::kHoverBelow, secondLook ? 1 : 0);
+    AddChipEntry(*this, e);
   }
 }
 
 void CQuillon::SetAppendScenarioButtons() {
   buttons.Push("AppendScenario");
-  for (const Entry& e : kAppendEntries) {
-    ButtonDesc d = Describe(e, kScreenChips, Looks::kThreeLooks);
-    if (e.id == 4 || e.id == 5) d.imageSlot[1] = d.imageSlot[2] = kExtraChips;
+  for (const PanelEntry& e : kAppendEntries) {
+    ButtonDesc d{};
+    d.id = e.id;
+    d.hit = e.hit;
+    for (int i = 0; i < 3; ++i) {
+      d.imageSlot[i] = e.slot[i];
+      d.source[i] = e.source[i];
+    }
     AddButton(&d);
   }
   buttons.Load("as.hmp");

@@ -23,6 +23,7 @@
 #include "app/interpreter_state.h"
 #include "app/kg_drawing.h"
 #include "app/language.h"
+#include "app/list_screens_state.h"
 #include "app/main_wnd.h"
 #include "app/map_params.h"
 #include "app/map_screen_state.h"
@@ -168,6 +169,23 @@ class CQuillon : public CApp {
   // Frees every sprite the table lists in its layer and empties the table.
   void FreeTitleSprites();
   TitleState title;
+
+  // --- the extras' lists: the tutorial list, stage 22 (screens/tutorial_list.cpp), the ending
+  // list, stage 23 (screens/ending_list.cpp), the side-story select, stage 32
+  // (screens/story_select.cpp), and the append-scenario select, stage 31
+  // (screens/append_scenario.cpp)
+  void RunTutorialStage();
+  void RunEndListStage();
+  void RunStorySelectStage();
+  void RunAppendScenarioStage();
+  // Entry n of the system-wide flags (the extras' seen and unlock marks) is 1; an n outside
+  // the table is never on (button_layouts.cpp).
+  bool IsSystemFlagOn(int64_t n) const;
+  // Replaces the side-story caption by that of button id; -1 only removes it.
+  void ShowStoryCaption(int32_t id);
+  TutorialListState tutorialList;
+  EndListState endList;
+  StorySelectState storySelect;
 
   // --- start-up and shut-down (startup.cpp)
   bool InitInstance(void* instance, void* previous, char* commandLine, int show) override;
@@ -1023,7 +1041,6 @@ class CQuillon : public CApp {
   // Layout steps (button_layouts.cpp).
   void AddMessageWindowEntries(bool withoutQuickSave);
   void AddGalleryEntries(int32_t page, int32_t tabs, bool gallery);
-  bool SystemFlagSet(int64_t index) const;
   // The pointer from a position in the window's client area (input.cpp).
   void SetPointerFromWindow(const plat::Point& window);
   void DrawPictureInCell(CDD9Texture* picture, const plat::Rect& cell, int32_t alpha,

@@ -6,15 +6,19 @@
 #include "scenario/end_cards.h"
 #include "scenario/interpreter.h"
 #include "scenario/scenario_services.h"
+#include "screens/append_scenario.h"
 #include "screens/character_status.h"
 #include "screens/config_screen.h"
+#include "screens/ending_list.h"
 #include "screens/logo.h"
 #include "screens/map.h"
 #include "screens/music_mode.h"
 #include "screens/popup.h"
 #include "screens/query.h"
 #include "screens/save_load.h"
+#include "screens/story_select.h"
 #include "screens/title.h"
+#include "screens/tutorial_list.h"
 #include "screens/voice_messages.h"
 
 void AttachGameParts(CQuillon& app) {
@@ -33,4 +37,8 @@ void AttachGameParts(CQuillon& app) {
   AttachStatusScreen(app);
   AttachVoiceMessageScreen(app);
   AttachMusicMode(app);
+  AttachTutorialListScreen(app);
+  AttachEndListScreen(app);
+  AttachStorySelectScreen(app);
+  AttachAppendScenarioScreen(app);
 }

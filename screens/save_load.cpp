@@ -9,6 +9,7 @@
 
 #include "app/quillon.h"
 #include "platform/time/time.h"
+#include "screens/hint_lines.h"
 #include "screens/save_slots.h"
 
 namespace {
@@ -16,7 +17,6 @@ namespace {
 constexpr uint32_t kInputHideKey = 0x100000;
 constexpr int32_t kStageBoss = 19;
 constexpr int32_t kCloseSound = 1, kClickSound = 0;
-constexpr int32_t kTextFont = 1;
 
 // Button ids.
 constexpr int32_t kClose = 1, kQuit = 2, kToTitle = 3, kConfig = 4, kSwitchMode = 5,
@@ -62,15 +62,6 @@ int32_t AddChip(CQuillon& app, int32_t layer, int32_t slot, int32_t x, int32_t y
   return index;
 }
 
-void BlackText(CQuillon& app, int32_t layer, int32_t index, int32_t x, int32_t y,
-               const char* utf8) {
-  char16_t* wide = MultiByteToWide(utf8, kCodePageUtf8);
-  app.SetTextSprite(layer, index, kTextFont, x, y, wide ? wide : u"");
-  std::free(wide);
-  Sprite* s = app.GetSprite(layer, index);
-  s->red = s->green = s->blue = 0;
-}
-
 int32_t TableText(CQuillon& app, int32_t x, int32_t y, const char* utf8) {
   SaveLoadScreenState& sl = app.saveLoad;
   if (sl.spriteCount >= SaveLoadScreenState::kMaxSprites) return -1;
@@ -79,7 +70,7 @@ int32_t TableText(CQuillon& app, int32_t x, int32_t y, const char* utf8) {
   sl.sprite[sl.spriteCount] = index;
   sl.layer[sl.spriteCount] = 0;
   ++sl.spriteCount;
-  BlackText(app, 0, index, x, y, utf8);
+  SetBlackText(app, 0, index, x, y, utf8);
   return index;
 }
 
@@ -478,22 +469,12 @@ bool CQuillon::LoadSaveLoadHints() {
 
 void CQuillon::ShowSaveLoadHint(int32_t id) {
   SaveLoadScreenState& sl = saveLoad;
-  for (int32_t& h : sl.hintSprite) {
-    if (h != -1) FreeSprite(h, 1);
-    h = -1;
+  if (id == -1) {
+    ShowHintLines(*this, sl.hintSprite, nullptr);
+    return;
   }
-  if (id == -1) return;
   if (id < 0 || id > kLastHintId) id = 0;
-  const std::string text = sl.hints.Get(kHintKeys[id]);
-  const size_t cut = text.find('$');
-  const std::string lines[2] = {text.substr(0, cut),
-                                cut == std::string::npos ? std::string() : text.substr(cut + 1)};
-  for (int i = 0; i < 2; ++i) {
-    const int32_t index = AllocSprite(1, 0);
-    if (index == -1) continue;
-    sl.hintSprite[i] = index;
-    BlackText(*this, 1, index, 402, 663 + 20 * i, lines[i].c_str());
-  }
+  ShowHintLines(*this, sl.hintSprite, sl.hints.Get(kHintKeys[id]));
 }
 
 void CQuillon::RunSaveLoadStage() {

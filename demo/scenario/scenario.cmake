@@ -3,7 +3,7 @@
 # includes this file. A part or act added to the source adds its files here.
 set(DEMO_SCENARIO_DIR "${CMAKE_BINARY_DIR}/demo/scenario_files" CACHE INTERNAL "")
 set(names ACT_A.DAT)
-foreach(act A W)
+foreach(act A W L)
   foreach(lang EN ja ja_alt)
     list(APPEND names ACT_${act}_${lang}.DAT ACT_${act}_${lang}.TXD ACT_${act}_${lang}.PTR)
   endforeach()
@@ -12,6 +12,11 @@ list(APPEND names A0000_00.spt A0000_01.spt A0000_02.spt A0000_03.spt
   A0001_00.spt A0001_01.spt A0001_02.spt A0001_03.spt A0001_04.spt A0002_00.spt
   A0003_00.spt
   W0000_00.spt)
+# The extras lists' parts (lists.scn).
+foreach(part 0000_00 0000_10 0000_20 0010_00 0010_10 0020_00 0020_10 0020_20 0100_00 0100_10
+        0100_20 0110_00 0110_10 0500_00 0500_10 0500_20)
+  list(APPEND names L${part}.spt)
+endforeach()
 set(members)
 foreach(n ${names})
   list(APPEND members "${DEMO_SCENARIO_DIR}/${n}")
@@ -21,10 +26,10 @@ set(DEMO_SCENARIO_MEMBERS ${members} CACHE INTERNAL "")
 string(REPLACE ";" "\n" listed "${names}")
 file(WRITE "${CMAKE_BINARY_DIR}/demo/scenario_members.txt" "${listed}\n")
 
-set(source "${CMAKE_CURRENT_LIST_DIR}/demo.scn")
+set(source "${CMAKE_CURRENT_LIST_DIR}/demo.scn" "${CMAKE_CURRENT_LIST_DIR}/lists.scn")
 add_custom_command(OUTPUT ${DEMO_SCENARIO_MEMBERS}
   COMMAND ${CMAKE_COMMAND} -E rm -rf "${DEMO_SCENARIO_DIR}"
-  COMMAND scenario_tool build -d "${DEMO_SCENARIO_DIR}" "${source}"
-  DEPENDS scenario_tool "${source}"
+  COMMAND scenario_tool build -d "${DEMO_SCENARIO_DIR}" ${source}
+  DEPENDS scenario_tool ${source}
   COMMENT "demo: scenario files")
 add_custom_target(demo_scenario ALL DEPENDS ${DEMO_SCENARIO_MEMBERS})

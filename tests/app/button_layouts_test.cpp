@@ -483,8 +483,9 @@ TEST_F(LayoutTest, SideStories) {
       {"sscount=1,2,3\n", 1, {}, {2, 1, 3, 5}},
       {"sscount=1,2,3\nssflagmask=30,-1,31\n", 0, {31}, {2, 1, 4, 5}},
       {"sscount=1,2,3\nssflagmask=30,-1,31\n", 2, {}, {2, 1, 4}},
+      // Tabs past the sixth have no button of their own.
       {"sscount=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20\n", 5, {},
-       {2, 1, 3, 4, 5, 6, 7, 3, 4, 5, 6, 7}},
+       {2, 1, 3, 4, 5, 6, 7}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.sst << " " << c.story);
@@ -507,6 +508,9 @@ TEST_F(LayoutTest, AppendScenarios) {
   EXPECT_STREQ("AppendScenario", app->buttons.GetTopContextName());
   EXPECT_EQ((Ids{1, 3, 4, 5}), TopIds());
   EXPECT_EQ(14, app->buttons.Find(5)->imageSlot[1]);
+  // Panel 1 hovers from the first sheet and is pressed from the second.
+  EXPECT_EQ(8, app->buttons.Find(4)->imageSlot[1]);
+  EXPECT_EQ(14, app->buttons.Find(4)->imageSlot[2]);
   app->buttons.Update(0, 0, 0, false);
   EXPECT_EQ(4, app->buttons.GetHoverId());
 }

@@ -373,8 +373,9 @@ TEST_F(ScenarioTool, WarningsNameFileAndLineAndBuildGoesOn) {
 
 TEST_F(ScenarioTool, DemoBuildListsEveryFileOfTheDemoSource) {
   const fs::path out = tmp_ / "demo";
-  ASSERT_EQ(Run("build -d " + Quote(out.string()) + " " +
-                Quote((testenv::source_dir() / "demo" / "scenario" / "demo.scn").string())),
+  const fs::path sources = testenv::source_dir() / "demo" / "scenario";
+  ASSERT_EQ(Run("build -d " + Quote(out.string()) + " " + Quote((sources / "demo.scn").string()) +
+                " " + Quote((sources / "lists.scn").string())),
             0);
   EXPECT_EQ(err_, "");
   std::string written;

@@ -16,6 +16,7 @@
 #include "tools/demoart/art_files.h"
 #include "tools/demoart/effect_pictures.h"
 #include "tools/demoart/extras_art.h"
+#include "tools/demoart/list_art.h"
 #include "tools/demoart/logos.h"
 #include "tools/demoart/masks.h"
 #include "tools/demoart/particle_art.h"
@@ -50,7 +51,11 @@ constexpr const char* kUsage =
     "    sys1.ogg .. sys4.ogg sys6.ogg                      system sounds\n"
     "    stchip*.png status*.bmp status.hmp                 character status screen\n"
     "    VMChip*.png VMBase.bmp vm05_9100.ogg ..            voice messages\n"
-    "    song.png songchip*.png song01.ogg .. song25.ogg    music mode\n";
+    "    song.png songchip*.png song01.ogg .. song25.ogg    music mode\n"
+
+    "    TutBase.bmp TutChip.png EDBase.bmp EDChip.png      tutorial and ending lists\n"
+    "    SSBase.png SSChip.png SSChip01.png SSChip11.png    side-story select\n"
+    "    ASBase.bmp ASChip.png ASChip2.png as.hmp           append-scenario select\n";
 
 struct Picture {
   int width, height;
@@ -434,6 +439,7 @@ int main(int argc, char** argv) {
   ok = SaveCutInArt(dir) && ok;
   ok = SaveTitleArt(dir) && ok;
   ok = SaveSaveLoadArt(dir) && ok;
+  ok = SaveListArt(dir) && ok;
   ok = demoart::SaveLogoMedia(dir) && ok;
   const char* const cursors[] = {"normal.cur", "push.cur", "cross.cur"};
   for (int i = 0; i < 3; ++i) ok = SaveCursor(dir + cursors[i], Pointer(i)) && ok;

@@ -1,0 +1,229 @@
+// The side-story select, stage 32, step by step.
+#include "screens/story_select.h"
+
+#include <string>
+
+#include "app/quillon.h"
+#include "foundation/format.h"
+#include "foundation/km_string.h"
+#include "screens/hint_lines.h"
+#include "screens/list_parts.h"
+#include "screens/list_screens.h"
+
+namespace {
+
+constexpr int32_t kLeave = 1, kQuit = 2, kFirstTab = 3, kLastTab = 22;
+constexpr int32_t kStoryBgm = 1;
+constexpr int kBackgroundHolder = 0, kTabHolder = 1, kFirstLockHolder = 2;
+constexpr int32_t kStoriesPerColumn = 15;
+
+// The selected look of each tab, at the place of its button.
+struct TabLook {
+  int32_t x, y;
+  plat::Rect source;
+};
+constexpr TabLook kSelectedTab[kStoryTabs] = {
+    {440, 17, {0, 96, 102, 144}},    {548, 17, {102, 96, 204, 144}},
+    {656, 17, {204, 96, 306, 144}},  {906, 14, {342, 108, 456, 162}},
+    {1020, 14, {0, 270, 114, 324}},  {1134, 14, {114, 270, 228, 324}},
+};
+
+// The three first tabs, the 60 story places column by column, then leave and quit.
+constexpr int32_t kFocusCount = 65;
+struct FocusTable {
+  FocusPoint points[kFocusCount];
+  constexpr FocusTable() : points{} {
+    points[0] = {490, 41};
+    points[1] = {598, 41};
+    points[2] = {706, 41};
+    for (int32_t j = 0; j < kStoriesPerTab; ++j)
+      points[3 + j] = {140 + 315 * (j / kStoriesPerColumn), 104 + 36 * (j % kStoriesPerColumn)};
+    points[kFocusCount - 2] = {1177, 688};
+    points[kFocusCount - 1] = {1237, 688};
+  }
+};
+constexpr FocusTable kFocus;
+
+int32_t& SubState(CQuillon& app) {
+  return app.game.subState[kStageStorySelect];
+}
+
+void FreeSprites(CQuillon& app) {
+  StorySelectState& st = app.storySelect;
+  for (int i = 0; i < StorySelectState::kHolders; ++i) {
+    FreeHeldSprite(app, st.holder[i], st.holderLayer[i]);
+    st.holderLayer[i] = -1;
+  }
+  app.ShowStoryCaption(-1);
+}
+
+void HoldSprite(CQuillon& app, int holder, int32_t layer, int32_t slot, int32_t x, int32_t y,
+                const plat::Rect* source) {
+  StorySelectState& st = app.storySelect;
+  const int32_t index = app.AllocSprite(layer, 0);
+  if (index == -1) return;
+  app.SetImageSprite(layer, index, slot, x, y, source);
+  st.holder[holder] = index;
+  st.holderLayer[holder] = layer;
+}
+
+void Enter(CQuillon& app) {
+  StorySelectState& st = app.storySelect;
+  app.LoadImageSlot("SSBase.kg", kStoryBaseSlot, nullptr);
+  app.LoadImageSlot("SSChip.kg", kStoryChipSlot, nullptr);
+  for (int i = 0; i < StorySelectState::kHolders; ++i) st.holder[i] = st.holderLayer[i] = -1;
+  st.caption[0] = st.caption[1] = -1;
+  if (app.game.bgmId != kStoryBgm) app.PlayBGM(kStoryBgm);
+  app.SetDrawPaused(true);
+  // A missing file keeps what the table held.
+  CKMString text;
+  if (text.LoadFromArchive("hint.txt", "data.fpk"))
+    st.hints.Parse(text.GetString() ? text.GetString() : "");
+  st.tab = 0;
+  st.focus = -1;
+  SubState(app) = kStoryBuild;
+}
+
+void LoadLabelSheets(CQuillon& app, int32_t tab, int32_t stories) {
+  char name[32];
+  FormatString(name, sizeof name, "SSChip%d%d.kg", tab, 1);
+  app.LoadImageSlot(name, kStoryLabelSlot, nullptr);
+  if (stories <= kStoriesOnFirstSheet) return;
+  FormatString(name, sizeof name, "SSChip%d%d.kg", tab, 2);
+  app.LoadImageSlot(name, kStoryLabel2Slot, nullptr);
+}
+
+void Build(CQuillon& app) {
+  StorySelectState& st = app.storySelect;
+  const int32_t tab = st.tab;
+  const int32_t stories = StoryCount(app, tab);
+  FreeSprites(app);
+  LoadLabelSheets(app, tab, stories);
+  HoldSprite(app, kBackgroundHolder, 0, kStoryBaseSlot, 0, 0, nullptr);
+  const TabLook& look = kSelectedTab[tab];
+  HoldSprite(app, kTabHolder, 0, kStoryChipSlot, look.x, look.y, &look.source);
+  app.SetStorySelectButtons(tab);
+  for (int32_t j = 0; j < stories; ++j) {
+    const StoryPlace p = StoryPlaceOf(j);
+    if (app.IsSystemFlagOn(StoryPart(app, tab, j).flag)) {
+      const ButtonDesc d = ChipButtonDesc(kFirstStoryId + j, p.hit, p.slot, p.normal, p.hover);
+      app.AddButton(&d);
+    } else {
+      HoldSprite(app, kFirstLockHolder + j, 1, kStoryChipSlot, p.hit.left, p.hit.top,
+                 &kStoryLockedLook);
+    }
+  }
+  st.lastHover = -1;
+  app.SetDrawPaused(false);
+  SubState(app) = kStoryRunning;
+}
+
+void StartStory(CQuillon& app, int32_t story) {
+  if (!LoadListPart(app, StoryPart(app, app.storySelect.tab, story))) return;
+  // The story is a game of its own: its route's end starts the game over.
+  app.normalPlay = 1;
+  app.noQuickSave = 0;
+  FreeSprites(app);
+  app.WaitForDrawThread();
+  app.ResumeScene();
+  app.buttons.Push("DUMMY");
+  SubState(app) = kStoryEnter;
+}
+
+void RunScreen(CQuillon& app) {
+  StorySelectState& st = app.storySelect;
+  int32_t id = app.UpdateButtons();
+  const int32_t hover = app.buttons.GetHoverId();
+  if (hover != st.lastHover) {
+    st.lastHover = hover;
+    app.ShowStoryCaption(hover);
+  }
+  if (app.IsInputReleased(kInputRight) || app.IsInputHeld(kInputCancel)) id = kLeave;
+  StepFocus(app, st.focus, kFocus.points, kFocusCount);
+  if (id == kLeave) {
+    SubState(app) = kStoryLeave;
+  } else if (id == kQuit) {
+    app.RequestQuit(false);
+    SubState(app) = kStoryQuitAnswer;
+  } else if (id >= kFirstTab && id <= kLastTab) {
+    app.SetDrawPaused(true);
+    app.buttons.Pop();
+    st.tab = id - kFirstTab;
+    SubState(app) = kStoryBuild;
+  } else if (id >= kFirstStoryId && id < kFirstStoryId + kStoriesPerTab) {
+    StartStory(app, id - kFirstStoryId);
+  }
+}
+
+void QuitAnswered(CQuillon& app) {
+  if (app.GetQueryResult() != 1) {
+    SubState(app) = kStoryRunning;
+    return;
+  }
+  app.WaitForDrawThread();
+  app.images[kStoryChipSlot].Release();
+  app.images[kStoryBaseSlot].Release();
+  FreeSprites(app);
+  DestroyMainWindowOnce(app);
+  SubState(app) = kStoryClosed;
+}
+
+void Leave(CQuillon& app) {
+  app.WaitForDrawThread();
+  app.SetDrawPaused(true);
+  app.buttons.Pop();
+  for (int32_t slot : {kStoryChipSlot, kStoryLabelSlot, kStoryBaseSlot}) app.images[slot].Release();
+  FreeSprites(app);
+  SubState(app) = kStoryEnter;
+  app.PopGameStage();
+}
+
+}  // namespace
+
+StoryPlace StoryPlaceOf(int32_t story) {
+  const int32_t column = story / kStoriesPerColumn, row = story % kStoriesPerColumn;
+  const int32_t left = 315 * column, top = 91 + 36 * row;
+  StoryPlace p;
+  p.hit = plat::Rect{left, top, left + 312, top + 34};
+  const bool secondSheet = column >= 3;
+  p.slot = secondSheet ? kStoryLabel2Slot : kStoryLabelSlot;
+  const int32_t sourceLeft = secondSheet ? 0 : 312 * column;
+  p.normal = plat::Rect{sourceLeft, 68 * row, sourceLeft + 312, 68 * row + 34};
+  p.hover = plat::Rect{sourceLeft, 68 * row + 34, sourceLeft + 312, 68 * row + 68};
+  return p;
+}
+
+void CQuillon::ShowStoryCaption(int32_t id) {
+  StorySelectState& st = storySelect;
+  if (id == -1) {
+    ShowHintLines(*this, st.caption, nullptr);
+    return;
+  }
+  ShowHintLines(*this, st.caption, st.hints.Get(StoryCaptionKey(st.tab, id).c_str()));
+}
+
+void CQuillon::RunStorySelectStage() {
+  switch (SubState(*this)) {
+    case kStoryEnter:
+      Enter(*this);
+      break;
+    case kStoryBuild:
+      Build(*this);
+      break;
+    case kStoryRunning:
+      RunScreen(*this);
+      break;
+    case kStoryQuitAnswer:
+      QuitAnswered(*this);
+      break;
+    case kStoryLeave:
+      Leave(*this);
+      break;
+    default:
+      break;
+  }
+}
+
+void AttachStorySelectScreen(CQuillon& app) {
+  app.services.stageHandlers[kStageStorySelect] = [&app] { app.RunStorySelectStage(); };
+}

@@ -1,0 +1,40 @@
+// The side-story select, game stage 32: tabs of short stories, each selectable once its
+// system-wide flag is set and started as a new game whose route's end starts the game over; the
+// button under the pointer explains itself in a two-line caption.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/window/window.h"
+
+class CQuillon;
+
+constexpr int32_t kStageStorySelect = 32;
+
+// Sub-states of stage 32.
+constexpr int32_t kStoryEnter = 0;
+constexpr int32_t kStoryBuild = 50;
+constexpr int32_t kStoryRunning = 100;
+constexpr int32_t kStoryQuitAnswer = 400;
+constexpr int32_t kStoryLeave = 900;
+constexpr int32_t kStoryClosed = 999;
+
+// Image slots: the parts sheet, the background, the tab's first and second label sheets.
+constexpr int32_t kStoryChipSlot = 8;
+constexpr int32_t kStoryBaseSlot = 13;
+constexpr int32_t kStoryLabelSlot = 14;
+constexpr int32_t kStoryLabel2Slot = 15;
+// A tab with more stories than this has its fourth column on the second label sheet.
+constexpr int32_t kStoriesOnFirstSheet = 45;
+
+// Story j's place on the screen, its label sheet's slot and its normal and hover looks.
+struct StoryPlace {
+  plat::Rect hit;
+  int32_t slot;
+  plat::Rect normal, hover;
+};
+StoryPlace StoryPlaceOf(int32_t story);
+constexpr plat::Rect kStoryLockedLook{0, 384, 312, 418};
+
+// Makes RunStorySelectStage the handler of stage 32.
+void AttachStorySelectScreen(CQuillon& app);

@@ -1,0 +1,144 @@
+// The tutorial list, stage 22, step by step.
+#include "screens/tutorial_list.h"
+
+#include <iterator>
+
+#include "app/quillon.h"
+#include "screens/list_parts.h"
+#include "screens/list_screens.h"
+
+namespace {
+
+constexpr int32_t kBack = 1, kQuit = 2, kFirstTutorial = 12;
+
+// Quit, back, then the three tutorials; tutorial 0 has no normal look.
+constexpr ButtonDesc kButtons[] = {
+    {kQuit, {1146, 656, 1193, 704}, 0, {8, 8, 8},
+     {{722, 0, 769, 48}, {722, 48, 769, 96}, {722, 96, 769, 144}}, {}},
+    {kBack, {1206, 656, 1253, 704}, 0, {8, 8, 8},
+     {{769, 0, 816, 48}, {769, 48, 816, 96}, {769, 96, 816, 144}}, {}},
+    {12, {56, 175, 417, 313}, 0, {-1, 8, 8}, {{}, {0, 138, 361, 276}, {0, 276, 361, 414}}, {}},
+    {13, {460, 175, 821, 313}, 0, {8, 8, 8},
+     {{361, 0, 722, 138}, {361, 138, 722, 276}, {361, 276, 722, 414}}, {}},
+    {14, {864, 175, 1225, 313}, 0, {8, 8, 8},
+     {{0, 414, 361, 552}, {0, 552, 361, 690}, {0, 690, 361, 828}}, {}},
+};
+constexpr int kFunctionButtons = 2;
+
+constexpr FocusPoint kFocus[] = {{60, 180}, {464, 180}, {868, 180}, {1177, 688}, {1237, 688}};
+
+int32_t& SubState(CQuillon& app) {
+  return app.game.subState[kStageTutorialList];
+}
+
+void LoadPictures(CQuillon& app) {
+  app.LoadChipPicture("TutBase.bmp", nullptr);
+  app.LoadImageSlot("TutChip.kg", kTutorialChipSlot, nullptr);
+}
+
+void Enter(CQuillon& app) {
+  LoadPictures(app);
+  app.tutorialList.focus = -1;
+  app.SetDrawPaused(true);
+  SubState(app) = kTutorialBuild;
+}
+
+void Build(CQuillon& app) {
+  app.buttons.Push("TUTORIAL");
+  const int buttons = kFunctionButtons + TutorialCount(app);
+  for (int i = 0; i < buttons; ++i) app.AddButton(&kButtons[i]);
+  app.SetDrawPaused(false);
+  SubState(app) = kTutorialRunning;
+}
+
+void StartTutorial(CQuillon& app, int32_t k) {
+  if (!LoadListPart(app, TutorialPart(app, k))) return;
+  // No preset choices: the tutorial runs to the end of its route, which comes back here.
+  app.normalPlay = 0;
+  app.noQuickSave = 1;
+  app.WaitForDrawThread();
+  app.ResumeScene();
+  app.buttons.Push("DUMMY");
+  app.SetDrawPaused(true);
+  SubState(app) = kTutorialBack;
+}
+
+void RunScreen(CQuillon& app) {
+  int32_t id = app.UpdateButtons();
+  // Held, not only newly pressed: a "cancel" still held on entry leaves at once.
+  if (app.IsInputReleased(kInputRight) || app.IsInputHeld(kInputCancel)) id = kBack;
+  StepFocus(app, app.tutorialList.focus, kFocus, int32_t(std::size(kFocus)));
+  if (id == kBack) {
+    SubState(app) = kTutorialLeave;
+  } else if (id == kQuit) {
+    app.RequestQuit(false);
+    SubState(app) = kTutorialQuitAnswer;
+  } else if (id >= kFirstTutorial && id < kFirstTutorial + TutorialCount(app)) {
+    StartTutorial(app, id - kFirstTutorial);
+  }
+}
+
+void Back(CQuillon& app) {
+  app.SetDrawPaused(true);
+  app.noQuickSave = 0;
+  app.normalPlay = 1;
+  app.buttons.Pop();  // "DUMMY"
+  app.buttons.SetEnabled(true);
+  app.buttons.Pop();  // "TUTORIAL"
+  StopScenarioSounds(app);
+  HideScenarioLayers(app);
+  LoadPictures(app);
+  SubState(app) = kTutorialBuild;
+}
+
+void QuitAnswered(CQuillon& app) {
+  if (app.GetQueryResult() != 1) {
+    SubState(app) = kTutorialRunning;
+    return;
+  }
+  app.WaitForDrawThread();
+  app.images[kTutorialChipSlot].Release();
+  app.images[13].Release();
+  DestroyMainWindowOnce(app);
+  SubState(app) = kTutorialClosed;
+}
+
+void Leave(CQuillon& app) {
+  app.WaitForDrawThread();
+  app.SetDrawPaused(true);
+  app.buttons.Pop();
+  for (int32_t slot : {kTutorialChipSlot, 13, 14}) app.images[slot].Release();
+  SubState(app) = kTutorialEnter;
+  app.PopGameStage();
+}
+
+}  // namespace
+
+void CQuillon::RunTutorialStage() {
+  switch (SubState(*this)) {
+    case kTutorialEnter:
+      Enter(*this);
+      break;
+    case kTutorialBuild:
+      Build(*this);
+      break;
+    case kTutorialRunning:
+      RunScreen(*this);
+      break;
+    case kTutorialBack:
+      Back(*this);
+      break;
+    case kTutorialQuitAnswer:
+      QuitAnswered(*this);
+      break;
+    case kTutorialLeave:
+      Leave(*this);
+      break;
+    default:
+      break;
+  }
+}
+
+void AttachTutorialListScreen(CQuillon& app) {
+  app.services.stageHandlers[kStageTutorialList] = [&app] { app.RunTutorialStage(); };
+}

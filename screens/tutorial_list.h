@@ -1,0 +1,23 @@
+// The tutorial list, game stage 22: up to three tutorial parts, replayed as a new game that
+// comes back to the list at the end of its route; and the way to the quit question.
+#pragma once
+
+#include <cstdint>
+
+class CQuillon;
+
+constexpr int32_t kStageTutorialList = 22;
+
+// Sub-states of stage 22.
+constexpr int32_t kTutorialEnter = 0;
+constexpr int32_t kTutorialBuild = 50;
+constexpr int32_t kTutorialRunning = 100;
+constexpr int32_t kTutorialBack = 300;
+constexpr int32_t kTutorialQuitAnswer = 400;
+constexpr int32_t kTutorialLeave = 900;
+constexpr int32_t kTutorialClosed = 999;
+
+constexpr int32_t kTutorialChipSlot = 8;
+
+// Makes RunTutorialStage the handler of stage 22.
+void AttachTutorialListScreen(CQuillon& app);

@@ -1,0 +1,170 @@
+// The extras lists' sheets: each look is a plain cell in a colour of its own, so a frame shows
+// which look of which sheet a button or plate is drawn from.
+#include "tools/demoart/list_art.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "tools/demoart/art_files.h"
+#include "tools/demoart/art_sheet.h"
+
+namespace {
+
+constexpr uint32_t kInk = ArtArgb(255, 30, 26, 40);
+constexpr uint32_t kNormal = ArtArgb(255, 200, 196, 180);
+constexpr uint32_t kHover = ArtArgb(255, 250, 210, 110);
+constexpr uint32_t kPressed = ArtArgb(255, 150, 90, 40);
+
+struct Box {
+  int l, t, r, b;
+};
+
+void Looks(ArtSheet& s, const Box& normal, const Box& hover, const Box* pressed = nullptr) {
+  s.Cell(normal.l, normal.t, normal.r, normal.b, kNormal, kInk);
+  s.Cell(hover.l, hover.t, hover.r, hover.b, kHover, kInk);
+  if (pressed) s.Cell(pressed->l, pressed->t, pressed->r, pressed->b, kPressed, kInk);
+}
+
+ArtSheet Flat(uint32_t colour) {
+  ArtSheet s(1280, 720);
+  s.Fill(0, 0, 1280, 720, colour);
+  return s;
+}
+
+ArtSheet TutorialChips() {
+  ArtSheet s(816, 828);
+  for (int left : {722, 769}) {  // quit, back
+    const Box pressed{left, 96, left + 47, 144};
+    Looks(s, {left, 0, left + 47, 48}, {left, 48, left + 47, 96}, &pressed);
+  }
+  // Tutorial 0 has no normal look; 1 and 2 have all three.
+  s.Cell(0, 138, 361, 276, kHover, kInk);
+  s.Cell(0, 276, 361, 414, kPressed, kInk);
+  const Box second{361, 276, 722, 414}, third{0, 690, 361, 828};
+  Looks(s, {361, 0, 722, 138}, {361, 138, 722, 276}, &second);
+  Looks(s, {0, 414, 361, 552}, {0, 552, 361, 690}, &third);
+  return s;
+}
+
+// The ending list's colours, as the whole-program runs probe them.
+constexpr uint32_t kLockedPlate = ArtArgb(255, 90, 90, 100);
+constexpr uint32_t kTitlePlate[2] = {ArtArgb(255, 60, 150, 200), ArtArgb(255, 200, 80, 160)};
+constexpr uint32_t kMoviePicture[2] = {ArtArgb(255, 240, 120, 40), ArtArgb(255, 40, 200, 120)};
+constexpr uint32_t kEndingHover = ArtArgb(255, 255, 240, 160);
+constexpr uint32_t kMovieHover = ArtArgb(255, 160, 255, 200);
+
+ArtSheet EndingChips() {
+  ArtSheet s(1280, 720);
+  Looks(s, {924, 0, 971, 48}, {924, 48, 971, 96});   // back
+  Looks(s, {971, 0, 1018, 48}, {971, 48, 1018, 96});  // quit
+  s.Fill(0, 0, 309, 42, kLockedPlate);
+  // The demo has two movies: their title plates and pictures.
+  for (int k = 0; k < 2; ++k) {
+    s.Fill(0, 42 + 42 * k, 309, 84 + 42 * k, kTitlePlate[k]);
+    s.Fill(0, 295 + 175 * k, 310, 470 + 175 * k, kMoviePicture[k]);
+  }
+  // The movie frames' hover lies partly under the endings' hover, which is drawn whole.
+  s.Fill(310, 0, 626, 224, kMovieHover);
+  s.Fill(387, 0, 783, 282, kEndingHover);
+  s.Frame(387, 0, 783, 282, kInk);
+  return s;
+}
+
+ArtSheet StoryChips() {
+  ArtSheet s(456, 418);
+  Looks(s, {204, 192, 251, 240}, {204, 240, 251, 288});  // end the game
+  Looks(s, {251, 192, 298, 240}, {251, 240, 298, 288});  // leave
+  // Tabs 0..2 in a row of 102, 3 to the right, 4 and 5 below: normal, hover, selected.
+  struct Tab {
+    int l, t, w, h;
+  };
+  const Tab tabs[] = {{0, 0, 102, 48},   {102, 0, 102, 48}, {204, 0, 102, 48},
+                      {342, 0, 114, 54}, {0, 162, 114, 54}, {114, 162, 114, 54}};
+  for (const Tab& t : tabs) {
+    const Box selected{t.l, t.t + 2 * t.h, t.l + t.w, t.t + 3 * t.h};
+    Looks(s, {t.l, t.t, t.l + t.w, t.t + t.h}, {t.l, t.t + t.h, t.l + t.w, t.t + 2 * t.h},
+          &selected);
+  }
+  s.Cell(0, 384, 312, 418, ArtArgb(255, 70, 70, 80), kInk);  // a locked story
+  return s;
+}
+
+// A tab's labels: three columns of fifteen, each label's normal look over its hover look.
+ArtSheet StoryLabels(uint32_t tint) {
+  ArtSheet s(936, 1020);
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 15; ++r) {
+      s.Cell(312 * c, 68 * r, 312 * c + 312, 68 * r + 34, tint, kInk);
+      s.Cell(312 * c, 68 * r + 34, 312 * c + 312, 68 * r + 68, kHover, kInk);
+    }
+  return s;
+}
+
+// Panels 0 and 1 on the first sheet, panel 1's pressed look and panel 2 on the second.
+ArtSheet AppendChips() {
+  ArtSheet s(1015, 675);
+  const Box leavePressed{0, 630, 114, 675}, panel0Pressed{406, 0, 609, 540};
+  Looks(s, {0, 540, 114, 585}, {0, 585, 114, 630}, &leavePressed);
+  Looks(s, {0, 0, 203, 540}, {203, 0, 406, 540}, &panel0Pressed);
+  Looks(s, {609, 0, 812, 540}, {812, 0, 1015, 540});
+  return s;
+}
+
+constexpr uint32_t kSecondSheetPressed = ArtArgb(255, 90, 40, 150);
+
+ArtSheet AppendChips2() {
+  ArtSheet s(812, 540);
+  s.Cell(0, 0, 203, 540, kSecondSheetPressed, kInk);  // panel 1 pressed
+  const Box pressed{609, 0, 812, 540};
+  Looks(s, {203, 0, 406, 540}, {406, 0, 609, 540}, &pressed);
+  return s;
+}
+
+// The hit map: u32 width, u32 height, then one button id a pixel (0xFF none). The panels'
+// corners are cut off, which the rectangles would not do.
+std::vector<uint8_t> AppendHitMap() {
+  constexpr uint32_t kWidth = 1280, kHeight = 720;
+  std::vector<uint8_t> out;
+  for (uint32_t v : {kWidth, kHeight})
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+  std::vector<uint8_t> ids(size_t(kWidth) * kHeight, 0xFF);
+  auto fill = [&](uint8_t id, int l, int t, int r, int b, int corner) {
+    for (int y = t; y < b; ++y)
+      for (int x = l; x < r; ++x) {
+        const bool cut = (x - l < corner || r - 1 - x < corner) && (y - t < corner || b - 1 - y < corner);
+        if (!cut) ids[size_t(y) * kWidth + size_t(x)] = id;
+      }
+  };
+  fill(1, 675, 545, 789, 590, 0);
+  fill(3, 35, 60, 238, 600, 20);
+  fill(4, 299, 60, 502, 600, 20);
+  fill(5, 563, 60, 766, 600, 20);
+  out.insert(out.end(), ids.begin(), ids.end());
+  return out;
+}
+
+bool Png(const std::string& path, const ArtSheet& s) {
+  return SaveArtPng(path, s.pixels.data(), s.width, s.height);
+}
+
+bool Bmp(const std::string& path, const ArtSheet& s) {
+  return SaveArtBmp(path, s.pixels.data(), s.width, s.height);
+}
+
+}  // namespace
+
+bool SaveListArt(const std::string& dir) {
+  bool ok = Bmp(dir + "TutBase.bmp", Flat(ArtArgb(255, 28, 64, 44)));
+  ok = Png(dir + "TutChip.png", TutorialChips()) && ok;
+  ok = Bmp(dir + "EDBase.bmp", Flat(ArtArgb(255, 24, 28, 60))) && ok;
+  ok = Png(dir + "EDChip.png", EndingChips()) && ok;
+  ok = Png(dir + "SSBase.png", Flat(ArtArgb(255, 52, 36, 70))) && ok;
+  ok = Png(dir + "SSChip.png", StoryChips()) && ok;
+  ok = Png(dir + "SSChip01.png", StoryLabels(ArtArgb(255, 170, 200, 230))) && ok;
+  ok = Png(dir + "SSChip11.png", StoryLabels(ArtArgb(255, 200, 230, 170))) && ok;
+  ok = Bmp(dir + "ASBase.bmp", Flat(ArtArgb(255, 40, 40, 40))) && ok;
+  ok = Png(dir + "ASChip.png", AppendChips()) && ok;
+  ok = Png(dir + "ASChip2.png", AppendChips2()) && ok;
+  ok = WriteArtFile(dir + "as.hmp", AppendHitMap()) && ok;
+  return ok;
+}
