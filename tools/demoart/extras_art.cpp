@@ -157,7 +157,8 @@ Sheet StatusBackground(bool female, int set) {
   return s;
 }
 
-// The tabs' hit map: each tab answers from its title's left edge to the next title's.
+// The screen's hit map: each tab answers from its title's left edge to the next title's, the
+// close button over its own rectangle.
 bool SaveStatusHitMap(const std::string& path) {
   constexpr uint32_t kW = 1280, kH = 720;
   std::vector<uint8_t> bytes;
@@ -170,6 +171,9 @@ bool SaveStatusHitMap(const std::string& path) {
     for (int y = kStatusTitleY; y < kStatusTitleY + 27; ++y)
       for (int x = left; x < right; ++x) ids[size_t(y) * kW + size_t(x)] = uint8_t(p + 2);
   }
+  // With a map the context finds its buttons through it alone, the close button too.
+  for (int y = 546; y < 600; ++y)
+    for (int x = 678; x < 798; ++x) ids[size_t(y) * kW + size_t(x)] = 1;
   bytes.insert(bytes.end(), ids.begin(), ids.end());
   return WriteArtFile(path, bytes);
 }
@@ -372,6 +376,8 @@ bool SaveMusicArt(const std::string& dir) {
   ok = SongExtraPicture(0).Save(dir + "songchip3.png") && ok;
   ok = SongExtraPicture(1).Save(dir + "songchip4.png") && ok;
   ok = SongExtraPicture(2).Save(dir + "songchip5.png") && ok;
+  // Every system-voice speaker greets the music mode with the same voice number.
+  ok = SaveMessageVoice(dir + "9032.ogg", 420, 9032) && ok;
   // Song 0 is the demo's street tune (BGM 1); the others are tones of their own.
   for (int song = 1; song < kSongCount; ++song) {
     char name[32];
