@@ -98,6 +98,30 @@ TEST_F(MusicMode, TheLaterExtraPicturesNeedThePersistentFlag15) {
   }
 }
 
+TEST_F(MusicMode, AnExtraPictureCoversTheScreenUntilAClickAndTheButtonsWaitUnderIt) {
+  app->persistent.globalFlags[15] = 1;
+  ASSERT_TRUE(Open(18, kSongRun)) << game->dump();
+  struct Case {
+    int x, y;
+    int32_t width;  // 13 shows the screen's part of its picture, 14 and 15 the whole picture
+  } cases[] = {{1202, 41, 1280}, {965, 43, 1280}, {1086, 43, 1280}};
+  for (const Case& c : cases) {
+    Click(c.x, c.y);
+    ASSERT_EQ(kSongExtraPicture, game->sub_state(18)) << c.x;
+    EXPECT_EQ(1, app->buttons.GetTextOrder());
+    const std::vector<testenv::SpriteView> shown = SpritesOf(1, 15);
+    ASSERT_EQ(1u, shown.size()) << c.x;
+    EXPECT_EQ(c.width, shown[0].source.width());
+    EXPECT_EQ(0, shown[0].x);
+    // A click on the play button under the picture only takes the picture away.
+    Click(kPlayX, kTransportY);
+    EXPECT_EQ(kSongRun, game->sub_state(18));
+    EXPECT_EQ(0, app->buttons.GetTextOrder());
+    EXPECT_TRUE(SpritesOf(1, 15).empty());
+    EXPECT_EQ(-1, State().playing);
+  }
+}
+
 TEST_F(MusicMode, TheTabsMakeTheOtherExtrasCurrentOverTheSameStack) {
   struct Case {
     int x;
