@@ -889,6 +889,16 @@ class CQuillon : public CApp {
   ConfigScreenState configScreen;
   ConfigFontList configFonts;
 
+  // --- the configuration screen's Text page: font choice and text preview
+  // (screens/config_font.cpp)
+  // Rebuilds configFonts from the installed faces of the GB2312 character set, with the
+  // current face (ANSI code page) as current when listed, else the language's default face,
+  // else the first.
+  void BuildFontList(const char* currentFace);
+  // One step of the sample window: the sample's text revealed at its speed, held for its wait,
+  // then the other sample; the window, shadow and text sprites replaced.
+  void UpdateTextPreview();
+
   // --- the music mode, stage 18 (screens/music_mode.cpp)
   // One frame of the screen: the songs played once through the BGM channel with its transport,
   // continuous play, the volume knob, the extra pictures and the tabs to the other extras.

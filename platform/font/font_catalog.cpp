@@ -208,4 +208,9 @@ uint64_t font_catalog_files_read() {
   return g_files_read.load();
 }
 
+void forget_font_catalog_cache() {
+  std::lock_guard<std::mutex> lock(g_catalog_mu);
+  g_file_cache.clear();
+}
+
 }  // namespace plat

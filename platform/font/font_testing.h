@@ -31,5 +31,7 @@ std::vector<int> face_charsets(bool has_code_pages, uint32_t code_page_range1,
 
 // Font files opened by the catalog so far (a cached file is not opened again).
 uint64_t font_catalog_files_read();
+// Forgets what was read from the font files, so the next listing reads every file again.
+void forget_font_catalog_cache();
 
 }  // namespace plat
