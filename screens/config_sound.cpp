@@ -36,7 +36,7 @@ void ClickOption(CQuillon& app, const ConfigOption& o) {
     // Marked while the old speaker is still stored, then stored, then heard at once.
     app.MarkConfigOption(kSoundPage, o.id);
     WriteSetting(app.system, o.offset, o.width, o.value);
-    app.PlaySystemVoice(kSampleSystemVoice);
+    CallService(app.services.playSystemVoice, kSampleSystemVoice);
     return;
   }
   app.PlaySystemSE(kClickSound);

@@ -21,6 +21,7 @@
 #include "tools/demoart/masks.h"
 #include "tools/demoart/particle_art.h"
 #include "tools/demoart/save_load_art.h"
+#include "tools/demoart/sound_test_art.h"
 #include "tools/demoart/title_art.h"
 
 namespace {
@@ -55,7 +56,8 @@ constexpr const char* kUsage =
 
     "    TutBase.bmp TutChip.png EDBase.bmp EDChip.png      tutorial and ending lists\n"
     "    SSBase.png SSChip.png SSChip01.png SSChip11.png    side-story select\n"
-    "    ASBase.bmp ASChip.png ASChip2.png as.hmp           append-scenario select\n";
+    "    ASBase.bmp ASChip.png ASChip2.png as.hmp           append-scenario select\n"
+    "    cv01_9010.ogg .. cv05_9010.ogg bgcv1008.ogg        the configuration's test voices\n";
 
 struct Picture {
   int width, height;
@@ -441,6 +443,7 @@ int main(int argc, char** argv) {
   ok = SaveSaveLoadArt(dir) && ok;
   ok = SaveListArt(dir) && ok;
   ok = demoart::SaveLogoMedia(dir) && ok;
+  ok = demoart::SaveSoundTestMedia(dir) && ok;
   const char* const cursors[] = {"normal.cur", "push.cur", "cross.cur"};
   for (int i = 0; i < 3; ++i) ok = SaveCursor(dir + cursors[i], Pointer(i)) && ok;
   ok = SaveVoice(dir + "9026.ogg", 330, 9026) && ok;

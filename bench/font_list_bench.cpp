@@ -1,0 +1,74 @@
+// The font choice's list over this machine's installed fonts, built at every entry of the
+// configuration screen: the first build (every font file read) and later ones (file facts
+// cached), against the floor of fontconfig listing the families alone.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+#include "app/language.h"
+#include "app/quillon.h"
+#include "bench/ratio_reporter.h"
+#include "platform/font/font.h"
+#include "platform/font/font_testing.h"
+
+namespace {
+
+struct App {
+  App() {
+    language.fontface = "IPAGothic,WenQuanYi Micro Hei";
+    app.currentLanguage = &language;
+  }
+  ~App() { app.currentLanguage = nullptr; }
+  LanguageRecord language;
+  CQuillon app;
+};
+
+void BM_BuildFontListFirst(benchmark::State& state) {
+  App a;
+  for (auto _ : state) {
+    state.PauseTiming();
+    plat::forget_font_catalog_cache();
+    state.ResumeTiming();
+    a.app.BuildFontList("WenQuanYi Micro Hei");
+    benchmark::DoNotOptimize(a.app.configFonts.current);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BuildFontListFirst)->Unit(benchmark::kMillisecond);
+
+void BM_BuildFontListAgain(benchmark::State& state) {
+  App a;
+  a.app.BuildFontList("WenQuanYi Micro Hei");
+  for (auto _ : state) {
+    a.app.BuildFontList("WenQuanYi Micro Hei");
+    benchmark::DoNotOptimize(a.app.configFonts.current);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BuildFontListAgain)->Unit(benchmark::kMillisecond);
+
+// The floor: fontconfig's list of the installed families, nothing read from the files.
+void BM_ListFamiliesFloor(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(plat::list_font_families());
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ListFamiliesFloor)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  bench_support::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double first = reporter.item_rate["BM_BuildFontListFirst"],
+               again = reporter.item_rate["BM_BuildFontListAgain"],
+               floor = reporter.item_rate["BM_ListFamiliesFloor"];
+  if (first > 0 && again > 0 && floor > 0) {
+    std::printf(
+        "BuildFontList: first %.2f ms, later %.3f ms (target 5 ms), later %.1f x the floor of "
+        "listing the families\n",
+        1e3 / first, 1e3 / again, floor / again);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
