@@ -4,6 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
 
 #include "app/language.h"
 #include "app/quillon.h"
@@ -13,14 +17,28 @@
 
 namespace {
 
+// The application object in a folder of its own: it writes its "Quillon.ini" where it runs.
 struct App {
   App() {
+    char tmpl[] = "/tmp/font-list-bench-XXXXXX";
+    folder = mkdtemp(tmpl) ? tmpl : "";
+    old = std::filesystem::current_path();
+    if (!folder.empty()) std::filesystem::current_path(folder);
+    app = std::make_unique<CQuillon>();
     language.fontface = "IPAGothic,WenQuanYi Micro Hei";
-    app.currentLanguage = &language;
+    app->currentLanguage = &language;
   }
-  ~App() { app.currentLanguage = nullptr; }
+  ~App() {
+    app->currentLanguage = nullptr;
+    app.reset();
+    std::filesystem::current_path(old);
+    std::error_code ec;
+    if (!folder.empty()) std::filesystem::remove_all(folder, ec);
+  }
+  std::string folder;
+  std::filesystem::path old;
   LanguageRecord language;
-  CQuillon app;
+  std::unique_ptr<CQuillon> app;
 };
 
 void BM_BuildFontListFirst(benchmark::State& state) {
@@ -29,8 +47,8 @@ void BM_BuildFontListFirst(benchmark::State& state) {
     state.PauseTiming();
     plat::forget_font_catalog_cache();
     state.ResumeTiming();
-    a.app.BuildFontList("WenQuanYi Micro Hei");
-    benchmark::DoNotOptimize(a.app.configFonts.current);
+    a.app->BuildFontList("WenQuanYi Micro Hei");
+    benchmark::DoNotOptimize(a.app->configFonts.current);
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -38,10 +56,10 @@ BENCHMARK(BM_BuildFontListFirst)->Unit(benchmark::kMillisecond);
 
 void BM_BuildFontListAgain(benchmark::State& state) {
   App a;
-  a.app.BuildFontList("WenQuanYi Micro Hei");
+  a.app->BuildFontList("WenQuanYi Micro Hei");
   for (auto _ : state) {
-    a.app.BuildFontList("WenQuanYi Micro Hei");
-    benchmark::DoNotOptimize(a.app.configFonts.current);
+    a.app->BuildFontList("WenQuanYi Micro Hei");
+    benchmark::DoNotOptimize(a.app->configFonts.current);
   }
   state.SetItemsProcessed(state.iterations());
 }

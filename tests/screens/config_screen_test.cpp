@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/save_load_mode.h"
+#include "platform/font/font_testing.h"
 #include "platform/fs/fs.h"
 #include "platform/fs/fs_testing.h"
 #include "screens/config_settings.h"
@@ -237,6 +239,11 @@ TEST_F(ConfigTest, DefaultAsksUnlessSwitchedOffAndOnlyYesResets) {
     int answer;  // 1 yes, 0 no, -1 not asked
     bool reset;
   } cases[] = {{"yes", false, 1, true}, {"no", false, 0, false}, {"not asked", true, -1, true}};
+  // The stored face is an installed one, so the font list keeps it current.
+  plat::inject_font_catalog(std::vector<plat::ScannedFontFamily>{{"Chosen Face", true, false, {134}}});
+  struct Uninject {
+    ~Uninject() { plat::inject_font_catalog(std::nullopt); }
+  } uninject;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     app->buttons.PopAll();
