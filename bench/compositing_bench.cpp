@@ -535,8 +535,14 @@ void register_all(const std::vector<Row>& rs) {
           set_max_threads(d, t);
           set_split_always(d, row.split_always);
           W.dev.use(W.s720.rt);
+          // Recorded draws run at the frame's end: the row's time includes them.
           measure(
-              st, [&] { row.device(d); }, paced);
+              st,
+              [&] {
+                row.device(d);
+                flush_draws(d);
+              },
+              paced);
           set_split_always(d, false);
         });
       if (row.pixman)

@@ -40,6 +40,8 @@ struct DeviceState {
   bool split_always = false;
   std::unique_ptr<BandPool> pool;
   std::vector<RasterVertex> scratch;
+  Deferral deferral = Deferral::kAuto;
+  DrawList draws;
 };
 
 namespace {
@@ -69,6 +71,13 @@ RasterOptions raster_options(DeviceState& st) {
     opt.pool = st.pool.get();
   }
   return opt;
+}
+
+using Guard = std::lock_guard<std::mutex>;
+
+// Whether draws are recorded for a later run in bands rather than drawn at once.
+bool deferring(const DeviceState& st) {
+  return st.deferral == Deferral::kAlways || (st.deferral == Deferral::kAuto && st.max_threads > 1);
 }
 
 bool is_locked(Surface::Store& s) {
@@ -192,6 +201,10 @@ Result System::create_device(uint32_t adapter, DeviceType type, WindowHandle foc
 Device::~Device() {
   DeviceState* s = state_;
   if (!s) return;
+  {
+    Guard g(s->draws.mutex);
+    s->draws.flush();
+  }
   for (Texture*& t : s->textures)
     if (t) t->release();
   if (s->stream) s->stream->release();
@@ -210,16 +223,31 @@ void inject_state(Device* device, Result state) {
   device->state()->cooperative.store(state);
 }
 void set_fast_paths(Device* device, bool on) {
+  Guard g(device->state()->draws.mutex);
+  device->state()->draws.flush();
   device->state()->fast_paths = on;
 }
 void set_max_threads(Device* device, int n) {
   DeviceState& st = *device->state();
+  Guard g(st.draws.mutex);
+  st.draws.flush();
   st.max_threads = std::clamp(n, 1, 16);
   // Workers of another count would still wake (and spin) at each scene while no draw uses them.
   if (st.pool && st.pool->threads() != st.max_threads) st.pool.reset();
 }
 void set_split_always(Device* device, bool on) {
+  Guard g(device->state()->draws.mutex);
+  device->state()->draws.flush();
   device->state()->split_always = on;
+}
+void set_deferral(Device* device, Deferral mode) {
+  Guard g(device->state()->draws.mutex);
+  device->state()->draws.flush();
+  device->state()->deferral = mode;
+}
+void flush_draws(Device* device) {
+  Guard g(device->state()->draws.mutex);
+  device->state()->draws.flush();
 }
 
 Result Device::get_device_caps(Caps* out) const {
@@ -333,6 +361,8 @@ Result Device::set_render_target(uint32_t index, Surface* surface) {
   if (index != 0 || !surface) return kInvalidCall;
   Surface::Store& st = *surface->store();
   if (!st.render_target() || st.device_id != state_->id) return kInvalidCall;
+  Guard g(state_->draws.mutex);
+  state_->draws.flush();
   surface->add_ref();
   if (state_->render_target) state_->render_target->release();
   state_->render_target = surface;
@@ -364,6 +394,10 @@ Result Device::begin_scene() {
 
 Result Device::end_scene() {
   if (!state_->in_scene) return kInvalidCall;
+  {
+    Guard g(state_->draws.mutex);
+    state_->draws.flush();
+  }
   state_->in_scene = false;
   if (state_->pool) state_->pool->set_scene(false);
   return kOk;
@@ -373,6 +407,8 @@ Result Device::clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t
                      uint32_t) {
   // There is no depth or stencil buffer, so only the target can be cleared.
   if (flags != kClearTarget) return kInvalidCall;
+  Guard g(state_->draws.mutex);
+  state_->draws.flush();
   Surface::Store& st = *state_->render_target->store();
   const Viewport& vp = state_->viewport;
   const Rect view{int(vp.x), int(vp.y), int(vp.x + vp.width), int(vp.y + vp.height)};
@@ -416,6 +452,8 @@ Result Device::present(const Rect* src, const Rect* dst, WindowHandle override_w
   if (failed(injected)) return injected;
   WindowHandle w = override_window ? override_window : state_->creation.focus_window;
   if (!is_window(w)) return kInvalidCall;
+  Guard g(state_->draws.mutex);
+  state_->draws.flush();
   const Surface::Store& bb = *state_->back_buffer->store();
   Rect s = src ? *src : whole(bb);
   if (!inside(s, bb.width, bb.height)) return kInvalidCall;
@@ -448,6 +486,8 @@ Result Device::present(const Rect* src, const Rect* dst, WindowHandle override_w
 
 Result Device::color_fill(Surface* surface, const Rect* rect, uint32_t color) {
   if (!surface) return kInvalidCall;
+  Guard g(state_->draws.mutex);
+  state_->draws.flush();
   Surface::Store& st = *surface->store();
   if (st.pool != kPoolDefault || (st.texture_level && !st.render_target()) ||
       st.device_id != state_->id || is_locked(st))
@@ -467,6 +507,8 @@ Result Device::color_fill(Surface* surface, const Rect* rect, uint32_t color) {
 Result Device::stretch_rect(Surface* src, const Rect* src_rect, Surface* dst, const Rect* dst_rect,
                             TextureFilter filter) {
   if (!src || !dst || src == dst) return kInvalidCall;
+  Guard g(state_->draws.mutex);
+  state_->draws.flush();
   Surface::Store& s = *src->store();
   Surface::Store& d = *dst->store();
   if (s.pool != kPoolDefault || d.pool != kPoolDefault || s.device_id != state_->id ||
@@ -496,6 +538,8 @@ Result Device::stretch_rect(Surface* src, const Rect* src_rect, Surface* dst, co
 Result Device::update_surface(Surface* src, const Rect* src_rect, Surface* dst,
                               const Point* dst_point) {
   if (!src || !dst || src == dst) return kInvalidCall;
+  Guard g(state_->draws.mutex);
+  state_->draws.flush();
   Surface::Store& s = *src->store();
   Surface::Store& d = *dst->store();
   if (s.pool != kPoolSystemMem || d.pool != kPoolDefault || s.format != d.format ||
@@ -513,6 +557,8 @@ Result Device::update_surface(Surface* src, const Rect* src_rect, Surface* dst,
 
 Result Device::update_texture(Texture* src, Texture* dst) {
   if (!src || !dst || src == dst) return kInvalidCall;
+  Guard g(state_->draws.mutex);
+  state_->draws.flush();
   Surface::Store& s = *src->level0()->store();
   Surface::Store& d = *dst->level0()->store();
   if (s.pool != kPoolSystemMem || d.pool != kPoolDefault || s.format != d.format ||
@@ -525,6 +571,8 @@ Result Device::update_texture(Texture* src, Texture* dst) {
 
 Result Device::get_render_target_data(Surface* render_target, Surface* dst) {
   if (!render_target || !dst) return kInvalidCall;
+  Guard g(state_->draws.mutex);
+  state_->draws.flush();
   Surface::Store& s = *render_target->store();
   Surface::Store& d = *dst->store();
   if (!s.render_target() || d.pool != kPoolSystemMem || s.format != d.format ||
@@ -699,6 +747,31 @@ static Result draw_strip(DeviceState& st, const uint8_t* data, uint32_t stride, 
   rs.blend_op = r[kRsBlendOp];
   rs.cull = r[kRsCullMode];
 
+  if (deferring(st)) {
+    Object* textures[kMaxStages] = {};
+    Surface::Store* stores[kMaxStages] = {};
+    bool reads_target = false;
+    for (int i = 0; i < rs.stage_count; ++i) {
+      if (!st.textures[i]) continue;
+      textures[i] = st.textures[i];
+      stores[i] = st.textures[i]->level0()->store();
+      reads_target = reads_target || stores[i] == &target;
+    }
+    if (!st.draws.empty() && st.draws.target() != &target) st.draws.flush();
+    // A draw reading its own target must see every pixel drawn before it, in every band.
+    if (!reads_target) {
+      const RasterOptions o = raster_options(st);
+      const bool always = st.deferral == Deferral::kAlways;
+      if (st.draws.record(rs, st.scratch.data(), count, st.render_target, &target, textures,
+                          stores, o, always))
+        return kOk;
+      st.draws.flush();
+      if (st.draws.record(rs, st.scratch.data(), count, st.render_target, &target, textures,
+                          stores, o, always))
+        return kOk;
+    }
+    st.draws.flush();
+  }
   raster_strip(rs, st.scratch.data(), count, raster_options(st));
   return kOk;
 }
@@ -714,6 +787,7 @@ Result Device::draw_primitive(PrimitiveType type, uint32_t start_vertex, uint32_
   const uint64_t end = uint64_t(st.stream_offset) +
                        (uint64_t(start_vertex) + primitive_count + 2) * st.stream_stride;
   if (primitive_count > 65536 || end > st.stream->length()) return kInvalidCall;
+  Guard g(st.draws.mutex);
   return draw_strip(st,
                     st.stream->data() + st.stream_offset + size_t(start_vertex) * st.stream_stride,
                     st.stream_stride, st.fvf, primitive_count);
@@ -728,6 +802,7 @@ Result Device::draw_primitive_up(PrimitiveType type, uint32_t primitive_count, c
   // Drawing from user memory forgets the stream source.
   set_stream_source(0, nullptr, 0, 0);
   if (primitive_count == 0) return kOk;
+  Guard g(st.draws.mutex);
   return draw_strip(st, static_cast<const uint8_t*>(vertices), stride, st.fvf, primitive_count);
 }
 

@@ -54,6 +54,8 @@ Result Surface::lock_rect(LockedRect* out, const Rect* rect, uint32_t flags) {
       return kInvalidCall;
     r = *rect;
   }
+  // Draws recorded over these pixels, or reading them, run before the caller sees them.
+  if (DrawList* pending = s.pending.load(std::memory_order_acquire)) pending->flush_locked();
   std::lock_guard<std::mutex> g(s.lock_mutex);
   if (s.locked) return kInvalidCall;
   s.locked = true;

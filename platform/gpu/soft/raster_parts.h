@@ -129,6 +129,8 @@ constexpr int64_t kBandWork = 8192 * kCostBlend;
 
 template <class Rows>
 void run_bands(int row0, int row1, int64_t work, const RasterOptions& o, const Rows& rows) {
+  row0 = std::max(row0, o.band_top);
+  row1 = std::min(row1, o.band_bottom);
   const int n_rows = row1 - row0;
   if (n_rows <= 0) return;
   int bands = 1;

@@ -13,6 +13,8 @@
 
 namespace plat::gpu {
 
+class DrawList;
+
 struct Surface::Store {
   Format format = kFormatUnknown;
   uint32_t width = 0, height = 0;
@@ -29,6 +31,9 @@ struct Surface::Store {
   // Every pixel has its unused bits set (formats without alpha): writers that encode pixels keep
   // it, raw writes through a lock or a copy from an unknown surface clear it.
   std::atomic<bool> unused_bits_set{false};
+  // The device's list of recorded draws while one of them reads or writes these pixels: a lock
+  // runs the list first, so that the caller sees (and changes) the pixels after those draws.
+  std::atomic<DrawList*> pending{nullptr};
 
   uint8_t* row(uint32_t y) { return bytes.data() + size_t(y) * size_t(pitch); }
   const uint8_t* row(uint32_t y) const { return bytes.data() + size_t(y) * size_t(pitch); }
@@ -102,6 +107,9 @@ struct RasterOptions {
   int max_threads = 1;
   bool split_always = false;  // bands for every draw of two rows or more
   BandPool* pool = nullptr;
+  // Rows of the target this run may write, [band_top, band_bottom): one worker's band while a
+  // list of recorded draws is run.
+  int band_top = 0, band_bottom = 1 << 30;
 };
 
 // Draws a triangle strip of `count` vertices (count - 2 triangles).
@@ -113,6 +121,57 @@ void raster_strip(const RasterState& state, const RasterVertex* v, int count,
 // surfaces.
 void resample_rect(const Surface::Store& src, const Rect& src_rect, Surface::Store& dst,
                    const Rect& dst_rect, TextureFilter filter, const RasterOptions& options);
+
+// Draws recorded instead of drawn, to be run later all at once: each worker takes one band of
+// the target's rows and runs every draw in order within it, so that each pixel sees its draws
+// in the same order as when drawn one by one, and many small draws share the threads. The
+// device holds `mutex` around everything that touches pixels; a lock of a surface in the list
+// takes it to run the list first.
+class DrawList {
+ public:
+  DrawList() = default;
+  DrawList(const DrawList&) = delete;
+  DrawList& operator=(const DrawList&) = delete;
+  ~DrawList() = default;  // the device runs the list before it goes
+
+  std::mutex mutex;
+
+  bool empty() const { return draws_.empty(); }
+  const Surface::Store* target() const { return target_; }
+  // Records a draw onto `target` (a surface of `target_object`) reading the stages' textures
+  // (of `textures`, which the list keeps alive until it has run). False, recording nothing,
+  // when the list is full.
+  bool record(const RasterState& s, const RasterVertex* v, int count, Object* target_object,
+              Surface::Store* target, Object* const* textures, Surface::Store* const* stores,
+              const RasterOptions& options, bool always_split);
+  // Runs the recorded draws and empties the list. The caller holds `mutex`.
+  void flush();
+  // The same from a lock of a surface: takes `mutex` itself.
+  void flush_locked() {
+    std::lock_guard<std::mutex> g(mutex);
+    flush();
+  }
+
+ private:
+  struct Draw {
+    RasterState state;
+    size_t first = 0;
+    int count = 0;
+    int row0 = 0, row1 = 0;  // rows it may write
+    int64_t row_work = 0;    // estimated work of each of those rows
+  };
+  void keep(Object* object, Surface::Store* store);
+
+  std::vector<Draw> draws_;
+  std::vector<RasterVertex> vertices_;
+  std::vector<Object*> refs_;
+  std::vector<Surface::Store*> stores_;
+  std::vector<int64_t> row_work_;
+  Surface::Store* target_ = nullptr;
+  RasterOptions options_;
+  bool always_split_ = false;
+  int64_t work_ = 0;
+};
 
 // Adapters as the device sees them (profiles or the window layer's displays).
 std::vector<AdapterProfile> current_adapters();

@@ -279,14 +279,17 @@ TEST(Raster, TargetsWithoutAlphaSetTheUnusedByteWhereDrawn) {
        kBlendInvSrcAlpha},
   };
   enum Start { kFresh, kCleared, kOverwritten, kCornerDrawn, kAllDrawn, kCornerCleared };
+  // Per start: fast or general, each at once on 1 thread, at once in bands, and recorded and
+  // run in bands.
   for (const Case& c : cases)
-    for (int run = 0; run < 24; ++run) {
-      const Start start = Start(run / 4);
+    for (int run = 0; run < 36; ++run) {
+      const Start start = Start(run / 6);
       DeviceFixture f(64, 48);
       Device* d = f.device;
       set_fast_paths(d, run % 2 == 0);
-      set_max_threads(d, run % 4 < 2 ? 1 : 8);
-      set_split_always(d, run % 4 >= 2);
+      set_max_threads(d, run % 6 < 2 ? 1 : 8);
+      set_split_always(d, run % 6 >= 2);
+      set_deferral(d, run % 6 >= 4 ? Deferral::kAlways : Deferral::kNever);
       Ref<Texture> rt(make_texture(d, 64, 48, {}, kFormatX8R8G8B8, kUsageRenderTarget));
       Ref<Surface> level;
       rt->get_surface_level(0, level.out());
@@ -972,16 +975,18 @@ TEST_P(DrawTable, DeviceMatchesReferenceWithAndWithoutShortcutsAndBands) {
       v.x = (v.x + 0.5f) * k - 0.5f;
       v.y = (v.y + 0.5f) * k - 0.5f;
     }
-    std::vector<uint32_t> results[4];
+    std::vector<uint32_t> results[6];
     RefState ref;
-    for (int run = 0; run < 4; ++run) {
+    for (int run = 0; run < 6; ++run) {
       DeviceFixture f(ts.w, ts.h);
       Device* d = f.device;
       ASSERT_TRUE(d);
       set_fast_paths(d, run % 2 == 0);
-      // Bands for every draw, so that small draws and cheap paths run banded as well.
+      // Bands for every draw, so that small draws and cheap paths run banded as well; the last
+      // two runs record the draw and run it in the bands of a list.
       set_max_threads(d, run < 2 ? 1 : 8);
       set_split_always(d, run >= 2);
+      set_deferral(d, run >= 4 ? Deferral::kAlways : Deferral::kNever);
       Ref<Texture> rt(make_texture(d, ts.w, ts.h, {}, ts.format, kUsageRenderTarget));
       ASSERT_TRUE(rt) << ts.format;
       Ref<Surface> level;
@@ -1106,8 +1111,8 @@ TEST_P(DrawTable, DeviceMatchesReferenceWithAndWithoutShortcutsAndBands) {
       results[run] = read_back(d, level.get());
     }
     static const char* kRun[] = {"fast, 1 thread", "general, 1 thread", "fast, bands",
-                                 "general, bands"};
-    for (int run = 0; run < 4; ++run) {
+                                 "general, bands", "fast, recorded", "general, recorded"};
+    for (int run = 0; run < 6; ++run) {
       int bad = 0;
       for (size_t i = 0; i < ref.target.size() && bad < 3; ++i)
         if (results[run][i] != ref.target[i]) {

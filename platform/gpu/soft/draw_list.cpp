@@ -1,0 +1,141 @@
+// The list of recorded draws: what each draw needs kept until it runs, and the run of all of
+// them in bands of the target's rows, cut where the work of the draws above is evenly shared.
+#include <algorithm>
+
+#include "platform/gpu/soft/raster_parts.h"
+
+namespace plat::gpu {
+
+namespace {
+
+// Bounds that keep a list from holding more than a few frames' worth of draws.
+constexpr size_t kMaxDraws = 4096;
+constexpr size_t kMaxVertices = size_t(1) << 16;
+
+}  // namespace
+
+void DrawList::keep(Object* object, Surface::Store* store) {
+  // A store already marked is held through the object that holds it.
+  if (store->pending.load(std::memory_order_relaxed) == this) return;
+  object->add_ref();
+  refs_.push_back(object);
+  stores_.push_back(store);
+  store->pending.store(this, std::memory_order_release);
+}
+
+bool DrawList::record(const RasterState& s, const RasterVertex* v, int count,
+                      Object* target_object, Surface::Store* target, Object* const* textures,
+                      Surface::Store* const* stores, const RasterOptions& options,
+                      bool always_split) {
+  if (draws_.size() >= kMaxDraws || vertices_.size() + size_t(count) > kMaxVertices) return false;
+  // The rasteriser draws nothing of a strip with a vertex out of its range (or not a number).
+  constexpr float kMaxCoord = 1048576.0f;
+  if (count < 3) return true;
+  for (int i = 0; i < count; ++i)
+    if (!(std::fabs(v[i].x) <= kMaxCoord && std::fabs(v[i].y) <= kMaxCoord)) return true;
+  // Rows and columns the draw may write: its vertices' bounds within the clip.
+  float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
+  for (int i = 1; i < count; ++i) {
+    x0 = std::min(x0, v[i].x);
+    x1 = std::max(x1, v[i].x);
+    y0 = std::min(y0, v[i].y);
+    y1 = std::max(y1, v[i].y);
+  }
+  Draw d;
+  d.state = s;
+  d.first = vertices_.size();
+  d.count = count;
+  // One row of slack each way: pixel centres sit on whole numbers, so a draw reaches no row
+  // outside [floor(y0), ceil(y1)].
+  d.row0 = int(std::clamp<double>(std::floor(double(y0)) - 1, s.clip.top, s.clip.bottom));
+  d.row1 = int(std::clamp<double>(std::ceil(double(y1)) + 2, s.clip.top, s.clip.bottom));
+  const int c0 = int(std::clamp<double>(std::floor(double(x0)) - 1, s.clip.left, s.clip.right));
+  const int c1 = int(std::clamp<double>(std::ceil(double(x1)) + 2, s.clip.left, s.clip.right));
+  if (d.row0 >= d.row1 || c0 >= c1) return true;  // nothing to draw
+  d.row_work = int64_t(c1 - c0) * raster::kCostBlend;
+  if (draws_.empty()) {
+    target_ = target;
+    options_ = options;
+    always_split_ = always_split;
+    work_ = 0;
+  }
+  keep(target_object, target);
+  for (int i = 0; i < s.stage_count; ++i)
+    if (textures[i]) keep(textures[i], stores[i]);
+  vertices_.insert(vertices_.end(), v, v + count);
+  work_ += d.row_work * (d.row1 - d.row0);
+  draws_.push_back(d);
+  return true;
+}
+
+void DrawList::flush() {
+  if (draws_.empty()) {
+    for (Object* o : refs_) o->release();
+    refs_.clear();
+    stores_.clear();
+    return;
+  }
+  Surface::Store& target = *target_;
+  RasterOptions serial = options_;
+  serial.pool = nullptr;
+  serial.max_threads = 1;
+  serial.split_always = false;
+  int bands = 1;
+  const int threads = options_.pool ? options_.max_threads : 1;
+  if (threads > 1)
+    bands = always_split_ ? threads * 4
+                          : int(std::clamp<int64_t>(work_ / raster::kBandWork, 1, threads * 2));
+  if (bands == 1) {
+    for (const Draw& d : draws_) raster_strip(d.state, &vertices_[d.first], d.count, serial);
+  } else {
+    // Bands cut where the summed row work of the draws reaches each share.
+    const int h = int(target.height);
+    row_work_.assign(size_t(h) + 1, 0);
+    for (const Draw& d : draws_) {
+      row_work_[size_t(d.row0)] += d.row_work;
+      row_work_[size_t(d.row1)] -= d.row_work;
+    }
+    std::vector<int> cuts(size_t(bands) + 1, h);
+    cuts[0] = 0;
+    int64_t run = 0, sum = 0;
+    int b = 1;
+    for (int y = 0; y < h && b < bands; ++y) {
+      run += row_work_[size_t(y)];
+      sum += run;
+      while (b < bands && sum * bands >= work_ * b) cuts[size_t(b++)] = y + 1;
+    }
+    // Each band keeps its own record of whether every pixel has its unused bits set: a draw
+    // over the whole target sets it for the band's rows before the other bands reach it.
+    const bool bits_set = target.unused_bits_set.load(std::memory_order_relaxed);
+    std::vector<std::atomic<bool>> band_bits(static_cast<size_t>(bands));
+    for (auto& f : band_bits) f.store(bits_set, std::memory_order_relaxed);
+    options_.pool->run(bands, [&](int band) {
+      RasterOptions o = serial;
+      o.band_top = cuts[size_t(band)];
+      o.band_bottom = cuts[size_t(band) + 1];
+      if (o.band_top >= o.band_bottom) return;
+      for (const Draw& d : draws_) {
+        if (d.row1 <= o.band_top || d.row0 >= o.band_bottom) continue;
+        RasterState s = d.state;
+        s.target.unused_bits_set = &band_bits[size_t(band)];
+        raster_strip(s, &vertices_[d.first], d.count, o);
+      }
+    });
+    bool all = true;
+    for (int i = 0; i < bands; ++i)
+      if (cuts[size_t(i)] < cuts[size_t(i) + 1])
+        all = all && band_bits[size_t(i)].load(std::memory_order_relaxed);
+    target.unused_bits_set.store(all, std::memory_order_relaxed);
+  }
+  draws_.clear();
+  vertices_.clear();
+  for (Surface::Store* s : stores_) s->pending.store(nullptr, std::memory_order_release);
+  stores_.clear();
+  target_ = nullptr;
+  // Last: a release may delete a texture and its store.
+  std::vector<Object*> refs;
+  refs.swap(refs_);
+  for (Object* o : refs) o->release();
+}
+
+}  // namespace plat::gpu
