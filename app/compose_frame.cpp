@@ -408,7 +408,7 @@ void CQuillon::DrawWindowFrame() {
 
 // --- screen capture -----------------------------------------------------------------------------
 
-void CQuillon::SnapshotScreen() {
+bool CQuillon::SnapshotScreen() {
   CDD9Texture& slot = images[kSlotCapture];
   if (slot.GetDisplayWidth() != env.screenWidth && slot.GetDisplayHeight() != env.screenHeight) {
     WaitForDrawThread();
@@ -417,5 +417,5 @@ void CQuillon::SnapshotScreen() {
     slot.CreateClamped(&d3d, env.screenWidth, env.screenHeight, false, true,
                        plat::gpu::kFormatX8R8G8B8);
   }
-  CaptureScreen(kSlotCapture);
+  return CaptureScreen(kSlotCapture);
 }

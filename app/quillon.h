@@ -21,6 +21,7 @@
 #include "app/game_state.h"
 #include "app/image_cache.h"
 #include "app/interpreter_state.h"
+#include "app/kgview_state.h"
 #include "app/kg_drawing.h"
 #include "app/language.h"
 #include "app/list_screens_state.h"
@@ -346,8 +347,9 @@ class CQuillon : public CApp {
   // Always switches the background on.
   void ShowBackgroundLayer(bool ignored);
   void SetDrawPaused(bool paused);
-  // Image slot 57 as a screen-size picture of the current frame.
-  void SnapshotScreen();
+  // Image slot 57 as a screen-size picture of the current frame; false when it could not be
+  // taken.
+  bool SnapshotScreen();
 
   // --- graphics start-up and screen-mode change (graphics_startup.cpp)
   // The display scans, the mode to start in (asking when the wanted one is missing), the
@@ -943,6 +945,13 @@ class CQuillon : public CApp {
   // Asks for the name in the modal name dialog over the main window; the default name kept
   // selects the language "ja", any other name "ja_alt" and becomes the player name.
   void EnterPlayerName();
+
+  // --- the character viewer, stage 25 (screens/kgview.cpp, kgview_panel.cpp, kgview_window.cpp,
+  // kgview_photo.cpp)
+  // One frame of the viewer: its set-up, the running panel, the drag, the photo, the question
+  // and the ways out.
+  void RunKGViewStage();
+  KGViewState kgView;
 
   // --- scenario engine: the choice screen, stage 5 (scenario/choice_screen.cpp), and the end
   // cards, stage 11 (scenario/end_cards.cpp)

@@ -10,6 +10,7 @@
 #include "screens/character_status.h"
 #include "screens/config_screen.h"
 #include "screens/ending_list.h"
+#include "screens/kgview.h"
 #include "screens/logo.h"
 #include "screens/map.h"
 #include "screens/music_mode.h"
@@ -41,4 +42,5 @@ void AttachGameParts(CQuillon& app) {
   AttachEndListScreen(app);
   AttachStorySelectScreen(app);
   AttachAppendScenarioScreen(app);
+  AttachKGViewScreen(app);
 }

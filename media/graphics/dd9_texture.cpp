@@ -437,6 +437,31 @@ void CDD9Texture::SetClipRect(const plat::Rect* rect) {
   clipEnabled = 1;
 }
 
+bool CDD9Texture::ReadPixels(std::vector<uint32_t>* pixels, int32_t* width, int32_t* height) {
+  if (!pixels || !width || !height) return false;
+  CDD9Surface level;
+  if (!GetSurface(&level)) return false;
+  const int32_t w = int32_t(level.GetWidth()), h = int32_t(level.GetHeight());
+  if (w < 1 || h < 1) return false;
+  CDD9Surface copy;
+  if (!copy.CreateOffscreen(device, w, h, kFormatX8R8G8B8, true)) return false;
+  const HRESULT hr =
+      device->GetDevice()->get_render_target_data(level.GetSurface(), copy.GetSurface());
+  if (failed(hr)) {
+    device->m_lastResult = hr;
+    return false;
+  }
+  if (!copy.Lock(nullptr, kLockReadOnly)) return false;
+  pixels->resize(size_t(w) * size_t(h));
+  for (int32_t y = 0; y < h; ++y)
+    std::memcpy(pixels->data() + size_t(y) * size_t(w),
+                copy.GetBits() + size_t(y) * size_t(copy.GetPitch()), size_t(w) * 4);
+  copy.Unlock();
+  *width = w;
+  *height = h;
+  return true;
+}
+
 bool CDD9Texture::SaveAsJpeg(const char* path) {
   if (!path) return false;
   CDD9Surface level;

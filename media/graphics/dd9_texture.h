@@ -49,6 +49,9 @@ class CDD9Texture {
   void SetTintColor(int32_t red, int32_t green, int32_t blue);
   void SetClipRect(const plat::Rect* rect);
   bool SaveAsJpeg(const char* path);
+  // The picture's pixels (0xXXRRGGBB, rows top to bottom, no padding) read back from the device;
+  // false when there is no picture or the device cannot read it.
+  bool ReadPixels(std::vector<uint32_t>* pixels, int32_t* width, int32_t* height);
   // The picture's size as drawn: the logical size of a clamped texture, else its own.
   int32_t GetDisplayWidth() const { return clamped ? logicalWidth : width; }
   int32_t GetDisplayHeight() const { return clamped ? logicalHeight : height; }

@@ -74,19 +74,20 @@ std::string existing_user_dir(const char* name, const char* fallback) {
 
 }  // namespace
 
-std::string known_folder(KnownFolder folder) {
-  std::string os;
+std::string known_folder_os_path(KnownFolder folder) {
   switch (folder) {
     case KnownFolder::app_data:
-      os = base_folder("XDG_DATA_HOME", ".local/share");
-      break;
+      return base_folder("XDG_DATA_HOME", ".local/share");
     case KnownFolder::documents:
-      os = existing_user_dir("XDG_DOCUMENTS_DIR", "Documents");
-      break;
+      return existing_user_dir("XDG_DOCUMENTS_DIR", "Documents");
     case KnownFolder::desktop:
-      os = existing_user_dir("XDG_DESKTOP_DIR", "Desktop");
-      break;
+      return existing_user_dir("XDG_DESKTOP_DIR", "Desktop");
   }
+  return std::string();
+}
+
+std::string known_folder(KnownFolder folder) {
+  const std::string os = known_folder_os_path(folder);
   return os.empty() ? std::string() : from_os_path(os);
 }
 

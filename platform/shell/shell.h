@@ -14,6 +14,9 @@ enum class KnownFolder {
 
 // The folder as a program path (CP932, '\'), or empty when the system has none.
 std::string known_folder(KnownFolder folder);
+// The same folder as the OS path (UTF-8, '/'), whole: names the program's code page cannot
+// spell stay as they are.
+std::string known_folder_os_path(KnownFolder folder);
 
 // The login name of the user running the program and the machine's host name, in the program's
 // code page (CP932); empty when the system cannot tell.

@@ -16,6 +16,7 @@
 #include "tools/demoart/art_files.h"
 #include "tools/demoart/effect_pictures.h"
 #include "tools/demoart/extras_art.h"
+#include "tools/demoart/kgview_art.h"
 #include "tools/demoart/list_art.h"
 #include "tools/demoart/logos.h"
 #include "tools/demoart/masks.h"
@@ -49,6 +50,7 @@ constexpr const char* kUsage =
     "    9001.ogg 9022.ogg 9025.ogg                         the title's system voices\n"
     "    tone1.ogg tone2.ogg tone3.ogg                      sound-test tones\n"
     "    SLBase.png SLChip.png                              save and load screen sheets\n"
+    "    kgchip.png kgbase.png kgwatermark.png kgv*.png     character viewer pictures\n"
     "    sys1.ogg .. sys4.ogg sys6.ogg                      system sounds\n"
     "    stchip*.png status*.bmp status.hmp                 character status screen\n"
     "    VMChip*.png VMBase.bmp vm05_9100.ogg ..            voice messages\n"
@@ -442,6 +444,7 @@ int main(int argc, char** argv) {
   ok = SaveTitleArt(dir) && ok;
   ok = SaveSaveLoadArt(dir) && ok;
   ok = SaveListArt(dir) && ok;
+  ok = SaveKGViewArt(dir) && ok;
   ok = demoart::SaveLogoMedia(dir) && ok;
   ok = demoart::SaveSoundTestMedia(dir) && ok;
   const char* const cursors[] = {"normal.cur", "push.cur", "cross.cur"};

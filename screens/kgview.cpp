@@ -1,0 +1,463 @@
+// The character viewer's stage: set-up, the panel's buttons, the selection rules, the drag, the
+// way back to the title through the question, and leaving.
+#include "screens/kgview.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "app/quillon.h"
+#include "platform/input/input.h"
+#include "screens/kgview_conf.h"
+
+const char kKGViewDefinitionFailure[] = "定義ファイルの読み込みが失敗しました";
+const char kKGViewNoDocumentsFolder[] = "ドキュメントフォルダを取得できませんでした";
+
+namespace {
+
+constexpr char kContext[] = "KGView";
+constexpr char kDataArchive[] = "data.fpk";
+constexpr char kCharacterArchive[] = "kg.fpk";
+constexpr char kBackgroundArchive[] = "cg.fpk";
+constexpr char kFaceArchive[] = "fcg.fpk";
+constexpr int32_t kViewerBgm = 1;
+constexpr int32_t kEnterVoice = 31;
+constexpr int32_t kClickSound = 0;
+constexpr int32_t kQueryBackToTitle = 0;
+constexpr int32_t kQuestionBackToTitle = 6;
+constexpr int32_t kUpperItemLayer = 1;
+
+struct PlainButton {
+  int32_t id;
+  plat::Rect hit, normal, hover;
+  const char* hint;
+};
+constexpr PlainButton kPlainButtons[] = {
+    {kKGViewExit, {596, 15, 643, 63}, {99, 306, 146, 354}, {99, 354, 146, 402}, "kgvExit"},
+    {kKGViewTitle, {656, 15, 703, 63}, {146, 306, 193, 354}, {146, 354, 193, 402}, "kgvTitle"},
+    {kKGViewReturn, {716, 15, 763, 63}, {193, 306, 240, 354}, {193, 354, 240, 402}, "kgvBack"},
+    {kKGViewHide, {9, 352, 166, 385}, {0, 240, 157, 273}, {0, 273, 157, 306}, "kgvHide"},
+    {kKGViewPhotoButton, {9, 394, 166, 427}, {157, 240, 314, 273}, {157, 273, 314, 306},
+     "kgvPhoto"},
+    {kKGViewReset, {9, 436, 166, 469}, {314, 240, 471, 273}, {314, 273, 471, 306}, "kgvDefault"},
+    {kKGViewText, {1112, 672, 1211, 707}, {0, 306, 99, 341}, {0, 341, 99, 376}, "kgvText"},
+};
+constexpr int32_t kCharButtonY[5] = {131, 212, 291, 371, 453};
+
+// The choice grid: columns step by -10, -1, +1, +10; rows change size, clothes, emotion,
+// background and face.
+constexpr int32_t kGridX[4] = {113, 145, 232, 265};
+constexpr int32_t kGridSourceX[4] = {261, 287, 313, 339};
+constexpr int32_t kGridStep[4] = {-10, -1, 1, 10};
+constexpr int32_t kGridY[5] = {97, 139, 181, 223, 265};
+constexpr int32_t kGridIds[5][4] = {
+    {19, 7, 13, 25}, {21, 9, 15, 27}, {22, 10, 16, 28}, {23, 11, 17, 29}, {24, 12, 18, 30}};
+constexpr const char* kGridHints[5] = {"kgvSize", "kgvClothes", "kgvEmotion", "kgvBackground",
+                                       "kgvFace"};
+
+int32_t& SubState(CQuillon& app) { return app.game.subState[kStageKGView]; }
+
+KGViewDefinition& Def() { return KGViewDefinitionData(); }
+
+// A grid button's row and column; false for any other id.
+bool GridCell(int32_t id, int* row, int* column) {
+  for (int r = 0; r < 5; ++r)
+    for (int c = 0; c < 4; ++c)
+      if (kGridIds[r][c] == id) {
+        *row = r;
+        *column = c;
+        return true;
+      }
+  return false;
+}
+
+template <typename List>
+const typename List::value_type* At(const List& list, int32_t i) {
+  return i >= 0 && size_t(i) < list.size() ? &list[size_t(i)] : nullptr;
+}
+
+void AddButtons(CQuillon& app) {
+  KGViewState& v = app.kgView;
+  for (const PlainButton& b : kPlainButtons) {
+    const ButtonDesc d = ChipButtonDesc(b.id, b.hit, kKGViewChipSlot, b.normal, b.hover);
+    app.AddButton(&d);
+  }
+  for (int n = 0; n < 5; ++n) {
+    const int32_t y = kCharButtonY[n];
+    const bool shown = n < KGViewState::kCharacters && v.shown[n];
+    const int32_t top = shown ? 472 : 624;
+    const ButtonDesc d =
+        ChipButtonDesc(kKGViewFirstCharButton + n, {1168, y, 1276, y + 76}, kKGViewChipSlot,
+                       {108 * n, top, 108 * n + 108, top + 76},
+                       {108 * n, top + 76, 108 * n + 108, top + 152});
+    app.AddButton(&d);
+  }
+  for (int r = 0; r < 5; ++r)
+    for (int c = 0; c < 4; ++c) {
+      const int32_t x = kGridX[c], y = kGridY[r], sx = kGridSourceX[c];
+      const ButtonDesc d = ChipButtonDesc(kGridIds[r][c], {x, y, x + 26, y + 25}, kKGViewChipSlot,
+                                          {sx, 170, sx + 26, 195}, {sx, 195, sx + 26, 220});
+      app.AddButton(&d);
+    }
+  const int32_t top = v.messageWindowShown ? 376 : 424;
+  const ButtonDesc d = ChipButtonDesc(kKGViewWindowSwitch, {1229, 679, 1253, 703},
+                                      kKGViewChipSlot, {0, top, 24, top + 24},
+                                      {0, top + 24, 24, top + 48});
+  app.AddButton(&d);
+}
+
+void SetUp(CQuillon& app) {
+  KGViewState& v = app.kgView;
+  app.WaitForDrawThread();
+  for (KGViewState::Handle& h : v.sprites) h = KGViewState::Handle{};
+  if (!LoadKGViewDefinition(app)) {
+    app.ShowSystemError(kKGViewDefinitionFailure);
+    SubState(app) = kKGViewToTitle;
+    return;
+  }
+  CKMString hintText;
+  if (hintText.LoadFromArchive("hint.txt", kDataArchive))
+    v.hints.Parse(hintText.GetString() ? hintText.GetString() : "");
+  app.LoadImageSlot("kgbase.kg", kKGViewBaseSlot, nullptr);
+  app.LoadImageSlot("kgchip.kg", kKGViewChipSlot, nullptr);
+  app.LoadImageSlot("kgwatermark.kg", kKGViewWatermarkSlot, nullptr);
+  app.images[kKGViewFaceSlot].Release();
+  app.LoadImageSlot(Def().faces[0][0].c_str(), kKGViewFaceSlot, kFaceArchive);
+  v.lastHover = -1;
+  v.uiShown = 1;
+  v.messageWindowShown = 0;
+  ResetKGView(app);
+  for (int c = 0; c < KGViewState::kCharacters; ++c) {
+    LoadKGViewCharacter(app, c);
+    KGViewState::Handle& h = v.sprites[KGViewState::kCharacterSprite + c];
+    h.index = app.AllocSprite(0, 0);
+    h.layer = 0;
+    if (h.index != -1) {
+      app.SetImageSprite(0, h.index, kKGViewCharacterSlot + c, 0, 0, nullptr);
+      app.GetSprite(0, h.index)->alpha = 0;
+    }
+  }
+  LoadKGViewBackground(app);
+  PlaceKGViewCharacters(app);
+  RefreshKGViewPanel(app);
+  for (int k = 0; k < 5; ++k) ShowKGViewCounter(app, k);
+  app.SetUpperItemLayerVisible(v.uiShown != 0);
+  if (std::strcmp(app.buttons.GetTopContextName(), kContext) != 0) app.buttons.Push(kContext);
+  app.buttons.SetEnabled(true);
+  AddButtons(app);
+  if (app.game.bgmId != kViewerBgm) app.PlayBGM(kViewerBgm);
+  app.PlaySystemVoice(kEnterVoice);
+  app.SetDrawPaused(false);
+  SubState(app) = kKGViewRunning;
+}
+
+void ResetCurrentCharacter(CQuillon& app) {
+  KGViewState& v = app.kgView;
+  const int32_t c = v.current;
+  v.shown[c] = 0;
+  v.position[c] = {app.env.screenWidth / 2, app.env.screenHeight};
+  for (int32_t& r : v.record[c]) r = 0;
+  for (int k = 0; k < 3; ++k) v.selection[k] = 0;
+}
+
+void Reset(CQuillon& app) {
+  app.WaitForDrawThread();
+  const bool shift = app.keyboard.IsKeyDown(plat::scan::left_shift) ||
+                     app.keyboard.IsKeyDown(plat::scan::right_shift);
+  if (shift) ResetKGView(app);
+  else ResetCurrentCharacter(app);
+  for (int c = 0; c < KGViewState::kCharacters; ++c) {
+    LoadKGViewCharacter(app, c);
+    UpdateKGViewCharButton(app, c);
+  }
+  LoadKGViewBackground(app);
+  PlaceKGViewCharacters(app);
+  LoadKGViewFace(app);
+  RefreshKGViewPanel(app);
+}
+
+void ClickCharacter(CQuillon& app, int32_t n) {
+  KGViewState& v = app.kgView;
+  if (n == v.current) {
+    v.shown[n] = v.shown[n] ? 0 : 1;
+    UpdateKGViewCharButton(app, n);
+    PlaceKGViewCharacters(app);
+    return;
+  }
+  for (int k = 0; k < 3; ++k) v.record[v.current][k] = v.selection[k];
+  v.current = n;
+  if (!v.shown[n]) {
+    v.shown[n] = 1;
+    UpdateKGViewCharButton(app, n);
+  }
+  int32_t* at = std::find(std::begin(v.order), std::end(v.order), n);
+  std::rotate(std::begin(v.order), at, at + 1);
+  for (int k = 0; k < 3; ++k) v.selection[k] = v.record[n][k];
+  RefreshKGViewPanel(app);
+  PlaceKGViewCharacters(app);
+}
+
+// One step of level k by delta (-10, -1, +1, +10) within 0 .. count - 1.
+void StepChoice(CQuillon& app, int32_t k, int32_t delta) {
+  KGViewState& v = app.kgView;
+  const KGViewDefinition& def = Def();
+  if (k < 0 || k > 4) return;
+  if (k <= KGViewState::kEmotion && !v.shown[v.current]) return;
+  int32_t count = 0;
+  if (k <= KGViewState::kEmotion) count = GetKGViewChoiceCount(app, k);
+  else if (k == KGViewState::kBackground) count = int32_t(def.backgrounds.size());
+  else if (const auto* faces = At(def.faces, v.speaker)) count = int32_t(faces->size());
+  int32_t& value = v.selection[k];
+  const int32_t last = std::max(count - 1, 0);
+  if (delta < 0) value = std::max(value + delta, 0);
+  else if (value < last) value = std::min(value + delta, last);
+  if (k <= KGViewState::kEmotion) {
+    ShowKGViewCounter(app, k);
+    ClampKGViewChoices(app, k);
+    for (int j = 0; j < 3; ++j) v.record[v.current][j] = v.selection[j];
+    LoadKGViewCharacter(app, v.current);
+    PlaceKGViewCharacters(app);
+  } else if (k == KGViewState::kBackground) {
+    ShowKGViewCounter(app, k);
+    LoadKGViewBackground(app);
+  } else {
+    LoadKGViewFace(app);
+    ShowKGViewCounter(app, k);
+  }
+}
+
+void Act(CQuillon& app, int32_t clicked) {
+  KGViewState& v = app.kgView;
+  int row = 0, column = 0;
+  switch (clicked) {
+    case kKGViewExit:
+      app.PlaySystemSE(kClickSound);
+      app.RequestQuit(false);
+      return;
+    case kKGViewTitle:
+      app.PlaySystemSE(kClickSound);
+      if (app.system.noQuery[kQuestionBackToTitle] == 0) {
+        app.OpenQuery(kQueryBackToTitle, kQuestionBackToTitle);
+        SubState(app) = kKGViewTitleAnswer;
+      } else {
+        SubState(app) = kKGViewToTitle;
+      }
+      return;
+    case kKGViewReturn:
+      app.PlaySystemSE(kClickSound);
+      SubState(app) = kKGViewBack;
+      return;
+    case kKGViewHide:
+      v.uiShown = v.uiShown ? 0 : 1;
+      RefreshKGViewPanel(app);
+      app.buttons.SetEnabled(v.uiShown != 0);
+      return;
+    case kKGViewPhotoButton:
+      StartKGViewPhoto(app);
+      return;
+    case kKGViewReset:
+      Reset(app);
+      return;
+    case kKGViewText:
+      EditKGViewText(app);
+      return;
+    case kKGViewWindowSwitch:
+      SwitchKGViewMessageWindow(app);
+      return;
+    default:
+      break;
+  }
+  // The fifth character button has no character behind it.
+  if (clicked >= kKGViewFirstCharButton && clicked < kKGViewLastCharButton) {
+    ClickCharacter(app, clicked - kKGViewFirstCharButton);
+    return;
+  }
+  if (GridCell(clicked, &row, &column)) {
+    StepChoice(app, row, kGridStep[column]);
+    return;
+  }
+  // No action: a new left press on empty space picks up the current character.
+  const int32_t hover = app.buttons.GetHoverId();
+  if (hover == -1 && v.uiShown && v.shown[v.current] && app.IsInputPressed(kInputLeft)) {
+    v.pressX = app.cursorX;
+    v.pressY = app.cursorY;
+    v.startX = v.position[v.current].x;
+    v.startY = v.position[v.current].y;
+    SubState(app) = kKGViewDragging;
+  }
+}
+
+void RunPanel(CQuillon& app) {
+  KGViewState& v = app.kgView;
+  int32_t clicked = app.UpdateButtons();
+  const int32_t hover = app.buttons.GetHoverId();
+  if (hover != v.lastHover) {
+    ShowKGViewHint(app, hover);
+    v.lastHover = hover;
+  }
+  // The right button brings the panel back even while its buttons are disabled.
+  if (app.IsInputReleased(kInputRight)) clicked = kKGViewHide;
+  Act(app, clicked);
+}
+
+void Drag(CQuillon& app) {
+  KGViewState& v = app.kgView;
+  if (!app.IsInputHeld(kInputLeft)) {
+    SubState(app) = kKGViewRunning;
+    return;
+  }
+  const int32_t w = app.env.screenWidth, h = app.env.screenHeight;
+  const int32_t x = std::clamp(v.startX + app.cursorX - v.pressX, -v.placedWidth / 2,
+                               w + v.placedWidth / 2);
+  const int32_t y = std::clamp(v.startY + app.cursorY - v.pressY, h, h + v.placedHeight);
+  v.position[v.current] = {x, y};
+  PlaceKGViewCharacters(app);
+}
+
+void LeaveToTitle(CQuillon& app) {
+  LeaveKGView(app);
+  app.PopGameStage();
+  SubState(app) = kKGViewSetUp;
+  app.game.subState[kStageTitle] = 0;
+  app.SetGameStage(kStageTitle);
+  app.StopBGM();
+  app.game.bgmId = -1;
+}
+
+void LeaveBack(CQuillon& app) {
+  LeaveKGView(app);
+  app.SetDrawPaused(true);
+  app.PopGameStage();
+  SubState(app) = kKGViewSetUp;
+}
+
+}  // namespace
+
+void ResetKGView(CQuillon& app) {
+  KGViewState& v = app.kgView;
+  for (int c = 0; c < KGViewState::kCharacters; ++c) {
+    v.shown[c] = 0;
+    v.order[c] = c;
+    v.position[c] = {app.env.screenWidth / 2, app.env.screenHeight};
+    for (int32_t& r : v.record[c]) r = 0;
+  }
+  v.current = 0;
+  for (int32_t& s : v.selection) s = 0;
+  v.speaker = 0;
+  v.name = Def().names.empty() ? std::string() : Def().names[0];
+  v.text.clear();
+  SplitKGViewText(v.text, v.lines);
+}
+
+void LoadKGViewCharacter(CQuillon& app, int32_t c) {
+  KGViewState& v = app.kgView;
+  app.WaitForDrawThread();
+  if (c < 0 || c >= KGViewState::kCharacters) return;
+  CDD9Texture& slot = app.images[kKGViewCharacterSlot + c];
+  slot.Release();
+  const auto* character = At(Def().characters, c);
+  const auto* size = character ? At(*character, v.record[c][0]) : nullptr;
+  const auto* clothes = size ? At(*size, v.record[c][1]) : nullptr;
+  const std::string* picture = clothes ? At(*clothes, v.record[c][2]) : nullptr;
+  if (picture) app.LoadImageSlot(picture->c_str(), kKGViewCharacterSlot + c, kCharacterArchive);
+}
+
+void LoadKGViewBackground(CQuillon& app) {
+  app.WaitForDrawThread();
+  const std::string* name = At(Def().backgrounds, app.kgView.selection[KGViewState::kBackground]);
+  app.LoadChipPicture(name ? name->c_str() : nullptr, kBackgroundArchive);
+}
+
+void LoadKGViewFace(CQuillon& app) {
+  KGViewState& v = app.kgView;
+  app.WaitForDrawThread();
+  app.images[kKGViewFaceSlot].Release();
+  const auto* faces = At(Def().faces, v.speaker);
+  const std::string* face = faces ? At(*faces, v.selection[KGViewState::kFace]) : nullptr;
+  if (face) app.LoadImageSlot(face->c_str(), kKGViewFaceSlot, kFaceArchive);
+}
+
+int32_t GetKGViewChoiceCount(CQuillon& app, int32_t k) {
+  const KGViewState& v = app.kgView;
+  const auto* character = At(Def().characters, v.current);
+  if (!character) return 0;
+  if (k == 0) return int32_t(character->size());
+  const auto* size = At(*character, v.selection[0]);
+  if (!size) return 0;
+  if (k == 1) return int32_t(size->size());
+  const auto* clothes = At(*size, v.selection[1]);
+  if (!clothes) return 0;
+  return k == 2 ? int32_t(clothes->size()) : 0;
+}
+
+void ClampKGViewChoices(CQuillon& app, int32_t k) {
+  KGViewState& v = app.kgView;
+  for (int32_t j = k + 1; j <= KGViewState::kEmotion; ++j) {
+    const int32_t last = std::max(GetKGViewChoiceCount(app, j) - 1, 0);
+    if (v.selection[j] > last) {
+      v.selection[j] = last;
+      ShowKGViewCounter(app, j);
+    }
+  }
+}
+
+void KGViewChoiceDown(CQuillon& app, int32_t k) { StepChoice(app, k, -1); }
+void KGViewChoiceUp(CQuillon& app, int32_t k) { StepChoice(app, k, 1); }
+void KGViewChoiceDown10(CQuillon& app, int32_t k) { StepChoice(app, k, -10); }
+void KGViewChoiceUp10(CQuillon& app, int32_t k) { StepChoice(app, k, 10); }
+
+void LeaveKGView(CQuillon& app) {
+  KGViewState& v = app.kgView;
+  app.WaitForDrawThread();
+  if (std::strcmp(app.buttons.GetTopContextName(), kContext) == 0) app.buttons.Pop();
+  for (int e = 0; e < KGViewState::kSpriteHandles; ++e) FreeKGViewSprite(app, e);
+  for (int32_t slot : {kKGViewChipSlot, kKGViewBaseSlot, 22, 23, 24, 25, kKGViewFaceSlot,
+                       kKGViewWatermarkSlot})
+    app.images[slot].Release();
+  Def().backgrounds.clear();
+  Def().faces.clear();
+  v.hints.Clear();
+}
+
+const char* KGViewHintKey(int32_t id) {
+  for (const PlainButton& b : kPlainButtons)
+    if (b.id == id) return b.hint;
+  if (id == kKGViewWindowSwitch) return "kgvMesWindow";
+  if (id >= kKGViewFirstCharButton && id <= kKGViewLastCharButton) return "kgvChar";
+  int row = 0, column = 0;
+  if (GridCell(id, &row, &column)) return kGridHints[row];
+  return "";
+}
+
+void CQuillon::RunKGViewStage() {
+  switch (SubState(*this)) {
+    case kKGViewSetUp:
+      SetUp(*this);
+      break;
+    case kKGViewRunning:
+      RunPanel(*this);
+      break;
+    case kKGViewDragging:
+      Drag(*this);
+      break;
+    case kKGViewPhoto:
+      TakeKGViewPhoto(*this);
+      break;
+    case kKGViewTitleAnswer:
+      if (GetQueryResult() == 0) SubState(*this) = kKGViewRunning;
+      else LeaveToTitle(*this);
+      break;
+    case kKGViewToTitle:
+      LeaveToTitle(*this);
+      break;
+    case kKGViewBack:
+      LeaveBack(*this);
+      break;
+    default:
+      break;
+  }
+}
+
+void AttachKGViewScreen(CQuillon& app) {
+  app.services.stageHandlers[kStageKGView] = [&app] { app.RunKGViewStage(); };
+}

@@ -1,0 +1,39 @@
+// The character viewer in-process: its set-up, the choices and their limits, the characters'
+// records and order, the drag and its limits, the panel switch, reset, the question and a
+// definition that cannot be read.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/screens/kgview/kgview_fixture.h"
+
+namespace kgviewtest {
+namespace {
+
+TEST_F(KGViewTest, SetUpShowsThePanelCountersAndMarkerAndAddsTheButtonsInOrder) {
+  Enter();
+  EXPECT_EQ(game->top_context(), "KGView");
+  std::vector<int32_t> ids;
+  for (const ButtonRecord& b : game->top_buttons()) ids.push_back(b.id);
+  const std::vector<int32_t> expected = {1,  2,  3,  4,  5,  6,  31, 33, 34, 35, 36, 37, 19, 7,
+                                         13, 25, 21, 9,  15, 27, 22, 10, 16, 28, 23, 11, 17, 29,
+                                         24, 12, 18, 30, 32};
+  EXPECT_EQ(ids, expected);
+  EXPECT_EQ(Chips(kKGViewBaseSlot, 0, 0).size(), 1u) << "the panel";
+  const auto marker = Chips(kKGViewChipSlot, 0, 776);
+  ASSERT_EQ(marker.size(), 1u);
+  EXPECT_EQ(marker[0].x, 1168);
+  EXPECT_EQ(marker[0].y, 131);
+  // Five counters showing "1" at x 210.
+  const auto ones = Chips(kKGViewChipSlot, 365 + 18, 170);
+  ASSERT_EQ(ones.size(), 5u);
+  for (const auto& s : ones) EXPECT_EQ(s.x, 210);
+  EXPECT_EQ(app->game.bgmId, 1);
+  EXPECT_FALSE(app->drawPaused);
+  EXPECT_EQ(V().name, "ユキ");
+}
+
+}  // namespace
+}  // namespace kgviewtest

@@ -1,0 +1,43 @@
+// The demo's character viewer pictures: the button sheet, the panel, the watermark, flat-coloured
+// standing pictures by character, size, clothes and emotion, faces and backgrounds. Every
+// picture is one flat colour (or a few), so a probe of the screen tells which one is shown.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Colours (0xAARRGGBB) the pictures are drawn in.
+namespace kgview_art {
+
+constexpr uint32_t kPanel = 0xFF203048u;          // kgbase: the panel at the left
+constexpr uint32_t kWatermark = 0xFFE040C0u;      // kgwatermark: the band at the top centre
+constexpr uint32_t kMarker = 0xFFFFD020u;         // the current character's marker
+constexpr uint32_t kWindowFrame = 0xFF304060u;    // both halves of the message window's frame
+constexpr uint32_t kNamePlate = 0xFF603040u;
+// Digit n of the counters.
+constexpr uint32_t Digit(int n) { return 0xFFF0F000u | uint32_t(20 * n); }
+
+// The standing picture of character c, size s, clothes k, emotion e: its size by the size, its
+// colour by all four.
+constexpr int Width(int s) { return s == 0 ? 240 : 320; }
+constexpr int Height(int s) { return s == 0 ? 420 : 560; }
+constexpr uint32_t Character(int c, int s, int k, int e) {
+  return 0xFF000000u | uint32_t(60 + 100 * c) << 16 | uint32_t(40 + 60 * s + 20 * k) << 8 |
+         uint32_t(40 + 50 * e);
+}
+// Face k of character c (a 180 x 230 picture).
+constexpr uint32_t Face(int c, int k) {
+  return 0xFF000000u | uint32_t(200 - 80 * c) << 16 | uint32_t(120 + 60 * k) << 8 | 200u;
+}
+// Background b (1280 x 720).
+constexpr uint32_t Background(int b) {
+  return 0xFF000000u | uint32_t(30 + 30 * b) << 16 | uint32_t(90) << 8 | uint32_t(60 + 40 * b);
+}
+
+}  // namespace kgview_art
+
+// Writes into dir (ending in '/'): "kgchip.png", "kgbase.png", "kgwatermark.png", the standing
+// pictures "kgvc<c>s<s>k<k>e<e>.png" of demo/data/kgv.conf, "kgvface<c><k>.png" and the
+// backgrounds "kgvbg1.png" .. "kgvbg3.png". False when one cannot be written; the rest are still
+// tried.
+bool SaveKGViewArt(const std::string& dir);
