@@ -2,9 +2,11 @@
 #include "tools/demoart/kgview_art.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
+#include "platform/audio/vorbis_decoder.h"
 #include "tools/demoart/art_files.h"
 
 namespace {
@@ -62,12 +64,15 @@ Sheet Chips() {
   p.Cell(0, 424, 24, 448, kNormal);
   p.Cell(0, 448, 24, 472, kHover);
   // Character buttons: shown (normal, hover), then not shown (normal, hover).
+  // Their edges stay clear: the current character's marker, drawn below the buttons, shows
+  // there.
   for (int n = 0; n < 5; ++n) {
     const int x = 108 * n;
-    p.Cell(x, 472, x + 108, 548, 0xFF30A060u);
-    p.Cell(x, 548, x + 108, 624, 0xFF50D090u);
-    p.Cell(x, 624, x + 108, 700, 0xFF504050u);
-    p.Cell(x, 700, x + 108, 776, 0xFF806080u);
+    const uint32_t looks[4] = {0xFF30A060u, 0xFF50D090u, 0xFF504050u, 0xFF806080u};
+    for (int k = 0; k < 4; ++k) {
+      const int top = 472 + 76 * k;
+      p.Cell(x + 8, top + 8, x + 100, top + 68, looks[k]);
+    }
   }
   p.Fill(0, 776, 108, 852, kMarker);
   p.Fill(8, 784, 100, 844, 0);  // a ring: the button shows through
@@ -93,6 +98,25 @@ Sheet Flat(int w, int h, uint32_t colour) {
   Sheet p(w, h);
   p.Fill(0, 0, w, h, colour);
   return p;
+}
+
+// The viewer's greeting, a system voice: two short rising notes.
+bool SaveGreeting(const std::string& path) {
+  constexpr int kRate = 22050;
+  const size_t frames = size_t(kRate * 0.4);
+  std::vector<int16_t> pcm(frames);
+  double phase = 0;
+  for (size_t i = 0; i < frames; ++i) {
+    const double t = double(i) / double(frames);
+    phase += 2 * M_PI * (t < 0.5 ? 523.0 : 659.0) / kRate;
+    pcm[i] = int16_t(7000 * std::sin(M_PI * std::fmod(2 * t, 1.0)) * std::sin(phase));
+  }
+  std::vector<uint8_t> ogg;
+  if (!plat::encode_vorbis(pcm.data(), frames, 1, kRate, 0.2f, 9033, &ogg)) {
+    std::fprintf(stderr, "demoart: %s: the encoder refused the sound\n", path.c_str());
+    return false;
+  }
+  return WriteArtFile(path, ogg);
 }
 
 }  // namespace
@@ -122,5 +146,6 @@ bool SaveKGViewArt(const std::string& dir) {
     std::snprintf(name, sizeof name, "kgvbg%d.png", b);
     ok = Flat(1280, 720, Background(b)).Save(dir + name) && ok;
   }
+  ok = SaveGreeting(dir + "9033.ogg") && ok;
   return ok;
 }

@@ -38,6 +38,7 @@ constexpr uint32_t Background(int b) {
 
 // Writes into dir (ending in '/'): "kgchip.png", "kgbase.png", "kgwatermark.png", the standing
 // pictures "kgvc<c>s<s>k<k>e<e>.png" of demo/data/kgv.conf, "kgvface<c><k>.png" and the
-// backgrounds "kgvbg1.png" .. "kgvbg3.png". False when one cannot be written; the rest are still
+// backgrounds "kgvbg1.png" .. "kgvbg3.png", and the viewer's greeting, system voice "9033.ogg".
+// False when one cannot be written; the rest are still
 // tried.
 bool SaveKGViewArt(const std::string& dir);
