@@ -54,9 +54,14 @@ intptr_t RecordingProc(plat::WindowHandle dlg, uint32_t message, plat::WParam wp
 class KGViewDialog : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Run alone, the process would otherwise show real boxes on a desktop that has one.
+    old_backend = plat::backend();
+    ASSERT_TRUE(plat::set_backend(plat::Backend::headless));
     plat::headless_clear_message_boxes();
     g_choose = -1;
   }
+  void TearDown() override { plat::set_backend(old_backend); }
+  plat::Backend old_backend = plat::Backend::headless;
   intptr_t Run(const std::vector<DialogAction>& actions) {
     plat::headless_queue_dialog_actions(actions);
     return plat::dialog_box(nullptr, FindDialogResource(kKGViewTextDialogId), nullptr,
