@@ -3,6 +3,8 @@
 // draws, and when pixels are looked at in the middle of it.
 #include <cstring>
 #include <functional>
+#include <future>
+#include <thread>
 
 #include "tests/platform/gpu/gpu_test_util.h"
 
@@ -262,6 +264,41 @@ TEST(DrawList, RecordedScenesMatchDrawingAtOnce) {
       }
     }
   }
+}
+
+// A texture rewritten by another thread once the drawing thread is done with it (as a loader
+// refills a glyph sheet): the other thread's lock runs the waiting draws first.
+TEST(DrawList, LockOnAnotherThreadRunsTheDrawsWaitingOnItsTexture) {
+  std::vector<uint32_t> results[2];
+  for (int run = 0; run < 2; ++run) {
+    DeviceFixture f(kW, kH);
+    Device* d = f.device;
+    ASSERT_TRUE(d);
+    set_max_threads(d, run == 0 ? 1 : 8);
+    set_deferral(d, run == 0 ? Deferral::kNever : Deferral::kAlways);
+    Ref<Texture> target = render_texture(d);
+    Ref<Surface> level = level_of(target.get());
+    ASSERT_EQ(kOk, d->set_render_target(0, level.get()));
+    ASSERT_EQ(kOk, d->clear(0, nullptr, kClearTarget, 0xFF000000, 0, 0));
+    Ref<Texture> t(noise_texture(d, 16, 16, 3));
+    blend_texture(d, t.get());
+    for (int frame = 0; frame < 4; ++frame) {
+      glyphs(d, 80, uint32_t(frame));
+      std::promise<void> refilled;
+      std::thread loader([&] {
+        LockedRect lr;
+        ASSERT_EQ(kOk, t->lock_rect(0, &lr, nullptr, 0));
+        for (int y = 0; y < 16; ++y)
+          std::memset(static_cast<uint8_t*>(lr.bits) + y * lr.pitch, 0x30 * frame + y, 64);
+        t->unlock_rect(0);
+        refilled.set_value();
+      });
+      refilled.get_future().wait();
+      loader.join();
+    }
+    results[run] = read_back(d, level.get());
+  }
+  EXPECT_EQ(results[0], results[1]);
 }
 
 }  // namespace
