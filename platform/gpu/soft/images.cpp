@@ -29,6 +29,8 @@ Result load_surface_from_memory(Surface* surface, const void* data, size_t size)
   if (!decode_image(data, size, &image) || image.width <= 0 || image.height <= 0)
     return kInvalidCall;
   Surface::Store& st = *surface->store();
+  // Draws recorded with this picture as their texture read it as it was.
+  if (DrawList* pending = st.pending.load(std::memory_order_acquire)) pending->flush_locked();
   {
     std::lock_guard<std::mutex> g(st.lock_mutex);
     if (st.locked) return kInvalidCall;

@@ -6,6 +6,7 @@
 #include <future>
 #include <thread>
 
+#include "platform/image/image.h"
 #include "tests/platform/gpu/gpu_test_util.h"
 
 namespace gputest {
@@ -103,6 +104,17 @@ std::vector<SceneCase> scenes() {
          blend_texture(s.d, video.get());
          glyphs(s.d, 60, 1);
          ASSERT_EQ(kOk, s.d->update_texture(sys2.get(), video.get()));
+         glyphs(s.d, 60, 2);
+       }},
+      {"texture loaded from a picture in memory between draws",
+       [](Scene& s) {
+         Ref<Texture> t(noise_texture(s.d, 16, 16, 3));
+         blend_texture(s.d, t.get());
+         glyphs(s.d, 60, 1);
+         const auto px = noise(16 * 16, 8);
+         std::vector<uint8_t> png;
+         ASSERT_TRUE(plat::encode_png(plat::PixelView{px.data(), 16, 16, 16}, true, &png));
+         ASSERT_EQ(kOk, load_surface_from_memory(level_of(t.get()).get(), png.data(), png.size()));
          glyphs(s.d, 60, 2);
        }},
       {"texture released while its draws wait",
