@@ -5,12 +5,12 @@
 // the return to the title.
 #include "screens/config_screen.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "app/quillon.h"
 #include "screens/config_pages.h"
 #include "screens/config_settings.h"
+#include "screens/hint_lines.h"
 #include "screens/save_slots.h"
 
 namespace {
@@ -440,18 +440,7 @@ void CQuillon::ClearConfigHint() {
 void CQuillon::ShowConfigHint(int32_t id) {
   ConfigScreenState& c = configScreen;
   ClearConfigHint();
-  const ConfigHintLines lines = SplitConfigHint(c.hints.Get(ConfigHintKey(c.page, id)));
-  const std::string* texts[2] = {&lines.first, &lines.second};
-  for (int i = 0; i < 2; ++i) {
-    const int32_t index = AllocSprite(kLayer, 0);
-    if (index == -1) continue;
-    c.hintSprites[i] = index;
-    char16_t* wide = MultiByteToWide(texts[i]->c_str(), kCodePageUtf8);
-    SetTextSprite(kLayer, index, kHintFont, 402, 663 + 20 * i, wide ? wide : u"");
-    std::free(wide);
-    Sprite* s = GetSprite(kLayer, index);
-    s->red = s->green = s->blue = 0;
-  }
+  ShowHintLines(*this, c.hintSprites, c.hints.Get(ConfigHintKey(c.page, id)));
 }
 
 bool CQuillon::BeginConfigSliderDrag(int32_t slider) {

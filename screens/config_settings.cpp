@@ -3,7 +3,10 @@
 
 #include <cstring>
 #include <iterator>
+#include <utility>
 #include <vector>
+
+#include "screens/hint_lines.h"
 
 namespace {
 
@@ -317,10 +320,8 @@ const char* ConfigHintKey(int32_t page, int32_t id) {
 }
 
 ConfigHintLines SplitConfigHint(const char* text) {
-  const std::string t = text ? text : "";
-  const size_t cut = t.find('$');
-  if (cut == std::string::npos) return {t, std::string()};
-  return {t.substr(0, cut), t.substr(cut + 1)};
+  HintLines lines = SplitHint(text ? text : "");
+  return {std::move(lines.first), std::move(lines.second)};
 }
 
 int32_t ConfigFocusCount(int32_t page) {

@@ -3,7 +3,6 @@
 // screen, the play time), and leaving for the stage below, the configuration or the title.
 #include "screens/save_load.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
