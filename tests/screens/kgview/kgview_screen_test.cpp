@@ -37,3 +37,32 @@ TEST_F(KGViewTest, SetUpShowsThePanelCountersAndMarkerAndAddsTheButtonsInOrder) 
 
 }  // namespace
 }  // namespace kgviewtest
+
+namespace kgviewtest {
+namespace {
+
+std::vector<std::string> HintLines(const testenv::InProcessGame& game) {
+  std::vector<std::pair<int, std::string>> lines;
+  for (const testenv::SpriteView& s : game.sprites())
+    if (s.layer == 1 && s.kind == kSpriteText && s.x == 835) lines.emplace_back(s.y, s.text);
+  std::sort(lines.begin(), lines.end());
+  std::vector<std::string> out;
+  for (const auto& l : lines) out.push_back(l.second);
+  return out;
+}
+
+TEST_F(KGViewTest, TheHoveredButtonsHintShowsInTwoLinesAndGoesWithThePointer) {
+  Enter();
+  game->pointer(80, 410);  // the photo button
+  game->step(3);
+  EXPECT_EQ(HintLines(*game), (std::vector<std::string>{"Photo", "Save the picture as a file"}));
+  game->pointer(126, 109);  // a size button: a hint without "$"
+  game->step(3);
+  EXPECT_EQ(HintLines(*game), (std::vector<std::string>{"Size", ""}));
+  game->pointer(kEmptyX, kEmptyY);
+  game->step(3);
+  EXPECT_TRUE(HintLines(*game).empty());
+}
+
+}  // namespace
+}  // namespace kgviewtest
