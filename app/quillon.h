@@ -18,6 +18,7 @@
 #include "app/draw_worker.h"
 #include "app/effect_state.h"
 #include "app/game_services.h"
+#include "app/gallery_state.h"
 #include "app/game_state.h"
 #include "app/image_cache.h"
 #include "app/interpreter_state.h"
@@ -187,6 +188,23 @@ class CQuillon : public CApp {
   TutorialListState tutorialList;
   EndListState endList;
   StorySelectState storySelect;
+
+  // --- the extras' CG gallery: its definition file (screens/gallery_definition.cpp), the
+  // gallery, stage 20 (screens/gallery.cpp), and the scene reminiscence, stage 21
+  // (screens/reminiscence.cpp); their shared steps are screens/extras_kit.*
+  // Start-up: "CG.DEF" or "CGR.DEF" of "data.fpk" (or the patch archive that replaces
+  // "CG.DEF") into cgDefinition; every fault is a box and the start-up goes on.
+  void LoadCGDefinition();
+  void RunCGModeStage();
+  // The previous or next page of the gallery, over its unlocked groups; sub-state 80 follows.
+  void PrevCGPage();
+  void NextCGPage();
+  void RunReminiscenceStage();
+  void PrevReminiscencePage();
+  void NextReminiscencePage();
+  CGDefinition cgDefinition;
+  CGModeState cgMode;
+  ReminiscenceState reminiscence;
 
   // --- start-up and shut-down (startup.cpp)
   bool InitInstance(void* instance, void* previous, char* commandLine, int show) override;

@@ -10,12 +10,15 @@
 #include "screens/character_status.h"
 #include "screens/config_screen.h"
 #include "screens/ending_list.h"
+#include "screens/gallery.h"
+#include "screens/gallery_definition.h"
 #include "screens/kgview.h"
 #include "screens/logo.h"
 #include "screens/map.h"
 #include "screens/music_mode.h"
 #include "screens/popup.h"
 #include "screens/query.h"
+#include "screens/reminiscence.h"
 #include "screens/save_load.h"
 #include "screens/story_select.h"
 #include "screens/title.h"
@@ -30,6 +33,9 @@ void AttachGameParts(CQuillon& app) {
   AttachBacklogScreen(app);
   AttachLogoScreen(app);
   AttachSaveLoadScreen(app);
+  AttachGalleryDefinition(app);
+  AttachGalleryScreen(app);
+  AttachReminiscenceScreen(app);
   AttachChoiceScreen(app);
   AttachPictureSequence(app);
   AttachMapScreen(app);

@@ -1,0 +1,393 @@
+// The extras screens' shared steps: sprites, digits, completion, the portrait animation, page
+// stepping, focus and the scene replay.
+#include "screens/extras_kit.h"
+
+#include "app/quillon.h"
+
+namespace {
+
+constexpr int32_t kPortraitX = 71, kPortraitY = 79;
+constexpr int32_t kShadowShift = 20;
+constexpr uint32_t kMotionFrames = 10;
+constexpr int32_t kShadowAlpha = 127;
+constexpr int32_t kShadowGrey = 108;
+
+constexpr int32_t kDigitX[3] = {1083, 1127, 1171};
+constexpr int32_t kDigitY = 20;
+
+constexpr uint32_t kUpKey = 0x10000, kDownKey = 0x20000;
+
+Sprite* SpriteOf(CQuillon& app, const ExtrasSprite& s) {
+  return s.index == -1 ? nullptr : app.GetSprite(s.layer, s.index);
+}
+
+void StartMotion(CQuillon& app, Sprite* s, uint32_t flags) {
+  s->motionFlags = flags;
+  s->startFrame = app.tick;
+  s->endFrame = app.tick + kMotionFrames;
+}
+
+bool MotionDone(CQuillon& app, const Sprite* s) {
+  return !s || s->motionFlags == 0 || app.tick >= s->endFrame;
+}
+
+// The moving values become the values at rest.
+void Settle(Sprite* s) {
+  if (!s) return;
+  s->x = s->targetX;
+  s->alpha = s->targetAlpha;
+  s->tintAmount = s->targetTintAmount;
+  s->red = s->targetRed;
+  s->green = s->targetGreen;
+  s->blue = s->targetBlue;
+  s->motionFlags = 0;
+}
+
+void SetTint(Sprite* s, int32_t amount, int32_t targetAmount, int32_t grey) {
+  s->tintAmount = amount;
+  s->targetTintAmount = targetAmount;
+  s->red = s->green = s->blue = grey;
+  s->targetRed = s->targetGreen = s->targetBlue = grey;
+}
+
+void SetAlpha(Sprite* s, int32_t alpha, int32_t target) {
+  s->alpha = alpha;
+  s->targetAlpha = target;
+}
+
+void SetX(Sprite* s, int32_t x, int32_t target) {
+  s->x = x;
+  s->targetX = target;
+}
+
+int32_t FindUnlocked(int32_t from, int32_t step, int32_t groupCount, const bool* unlocked) {
+  int32_t g = from;
+  for (int32_t i = 0; i < groupCount; ++i) {
+    g = ((g + step) % groupCount + groupCount) % groupCount;
+    if (unlocked[g]) return g;
+  }
+  return -1;
+}
+
+struct GroupLook {
+  PortraitLook portrait;
+  plat::Point tab;
+  plat::Rect tabSource;
+  plat::Rect namePlate;
+};
+
+const GroupLook kGroupLooks[9] = {
+    {{14, {0, 0, 512, 640}}, {28, 87}, {262, 96, 414, 144}, {0, 493, 253, 543}},
+    {{14, {512, 0, 1024, 640}}, {28, 187}, {414, 96, 566, 144}, {0, 543, 253, 593}},
+    {{16, {0, 0, 512, 640}}, {28, 287}, {566, 96, 718, 144}, {0, 593, 253, 643}},
+    {{16, {512, 0, 1024, 640}}, {28, 387}, {718, 96, 870, 144}, {0, 643, 253, 693}},
+    {{21, {0, 0, 512, 640}}, {28, 487}, {870, 96, 1022, 144}, {0, 693, 253, 743}},
+    {{21, {368, 0, 777, 644}}, {28, 587}, {262, 288, 414, 336}, {0, 743, 253, 793}},
+    {{16, {684, 484, 1024, 1024}}, {0, 0}, {414, 288, 566, 336}, {0, 793, 253, 843}},
+    {{16, {0, 545, 285, 845}}, {0, 0}, {566, 288, 718, 336}, {0, 843, 253, 893}},
+    {{16, {285, 546, 578, 964}}, {0, 0}, {0, 0, 0, 0}, {0, 893, 253, 943}},
+};
+
+const GroupLook& LookOf(int32_t group) {
+  return kGroupLooks[group < 0 ? 0 : group > 8 ? 8 : group];
+}
+
+constexpr plat::Rect kLabelSource{405, 624, 680, 688};
+constexpr plat::Rect kFrameSource{0, 0, 262, 159};
+constexpr plat::Rect kSlotHoverSource{0, 159, 262, 318};
+constexpr int32_t kCellWidth = 255, kCellHeight = 143;
+
+}  // namespace
+
+plat::Point ExtrasSlotPosition(int32_t s) {
+  return plat::Point{456 + 269 * (s % 3), 105 + 179 * (s / 3)};
+}
+
+PortraitLook GalleryPortrait(int32_t group) {
+  return LookOf(group).portrait;
+}
+
+void FreePageSprites(CQuillon& app, ExtrasPageSprites& s) {
+  FreeExtrasSprite(app, s.pageNumber);
+  FreeExtrasSprite(app, s.pageTotal);
+  FreeExtrasSprite(app, s.portrait.shadow);
+  FreeExtrasSprite(app, s.portrait.portrait);
+  FreeExtrasSprite(app, s.label);
+  FreeExtrasSprite(app, s.namePlate);
+  FreeExtrasSprite(app, s.tabHighlight);
+  for (int i = 0; i < ExtrasPageSprites::kSlots; ++i) {
+    FreeExtrasSprite(app, s.frame[i]);
+    FreeExtrasSprite(app, s.thumbnail[i]);
+    FreeExtrasSprite(app, s.bar[i]);
+  }
+}
+
+void FreeAllPageSprites(CQuillon& app, ExtrasPageSprites& s) {
+  FreePageSprites(app, s);
+  for (ExtrasSprite& d : s.digits) FreeExtrasSprite(app, d);
+}
+
+void MakePageSprites(CQuillon& app, ExtrasPageSprites& s, int32_t group, int32_t page,
+                     int32_t pages, const PortraitLook& portrait, bool arriving) {
+  const GroupLook& look = LookOf(group);
+  const plat::Rect number = PageGlyphRect(page + 1), total = PageGlyphRect(pages);
+  AddExtrasSprite(app, s.pageNumber, 1, kExtrasChipSlot, 789, 654, &number);
+  AddExtrasSprite(app, s.pageTotal, 1, kExtrasChipSlot, 875, 654, &total);
+  MakePortrait(app, s.portrait, portrait.slot, portrait.source, arriving);
+  AddExtrasSprite(app, s.label, 1, kExtrasChipSlot, 179, 648, &kLabelSource);
+  AddExtrasSprite(app, s.namePlate, 1, kExtrasChipSlot, 190, 654, &look.namePlate);
+  AddExtrasSprite(app, s.tabHighlight, 0, kExtrasChipSlot, look.tab.x, look.tab.y,
+                  &look.tabSource);
+}
+
+void MakeSlotSprites(CQuillon& app, ExtrasPageSprites& s, int32_t slot, int32_t thumbSlot,
+                     int32_t cell, int64_t seen, int64_t count) {
+  const plat::Point p = ExtrasSlotPosition(slot);
+  AddExtrasSprite(app, s.frame[slot], 0, kExtrasChipSlot, p.x, p.y, &kFrameSource);
+  if (thumbSlot == -1) return;
+  const plat::Rect c{kCellWidth * (cell % 3), kCellHeight * (cell / 3),
+                     kCellWidth * (cell % 3) + kCellWidth, kCellHeight * (cell / 3) + kCellHeight};
+  AddExtrasSprite(app, s.thumbnail[slot], 0, thumbSlot, p.x + 3, p.y + 3, &c);
+  const plat::Rect bar = seen >= count ? plat::Rect{0, 485, 255, 493}
+                                       : plat::Rect{0, 477, int32_t(255 * seen / count), 485};
+  AddExtrasSprite(app, s.bar[slot], 0, kExtrasChipSlot, p.x + 3, p.y + 148, &bar);
+}
+
+void AddSlotButton(CQuillon& app, int32_t id, int32_t slot) {
+  const plat::Point p = ExtrasSlotPosition(slot);
+  ButtonDesc d{};
+  d.id = id;
+  d.hit = plat::Rect{p.x - 3, p.y - 3, p.x + 259, p.y + 156};
+  d.imageSlot[0] = d.imageSlot[2] = -1;
+  d.imageSlot[1] = kExtrasChipSlot;
+  d.source[1] = kSlotHoverSource;
+  app.AddButton(&d);
+}
+
+int32_t AddExtrasSprite(CQuillon& app, ExtrasSprite& sprite, int32_t layer, int32_t slot,
+                        int32_t x, int32_t y, const plat::Rect* source) {
+  FreeExtrasSprite(app, sprite);
+  const int32_t index = app.AllocSprite(layer, 0);
+  if (index == -1) return -1;
+  app.SetImageSprite(layer, index, slot, x, y, source);
+  sprite.index = index;
+  sprite.layer = layer;
+  return index;
+}
+
+void FreeExtrasSprite(CQuillon& app, ExtrasSprite& sprite) {
+  if (sprite.index != -1) app.FreeSprite(sprite.index, sprite.layer);
+  sprite.index = sprite.layer = -1;
+}
+
+int32_t CompletionPercent(int64_t seen, int64_t total) {
+  if (total <= 0) return 0;
+  const int64_t p = seen * 100 / total;
+  return int32_t(p < 0 ? 0 : p > 100 ? 100 : p);
+}
+
+PercentDigits SplitPercent(int32_t percent) {
+  const int32_t p = percent < 0 ? 0 : percent > 100 ? 100 : percent;
+  PercentDigits d{{p / 100, p / 10 % 10, p % 10}};
+  if (d.digit[0] == 0) {
+    d.digit[0] = -1;
+    if (d.digit[1] == 0) d.digit[1] = -1;
+  }
+  return d;
+}
+
+plat::Rect PercentDigitRect(int32_t digit) {
+  if (digit < 0 || digit > 9) return plat::Rect{0, 0, 0, 0};
+  return plat::Rect{523 + 34 * digit, 389, 557 + 34 * digit, 432};
+}
+
+plat::Rect PageGlyphRect(int32_t n) {
+  if (n < 1 || n > 9) return plat::Rect{0, 0, 0, 0};
+  return plat::Rect{718 + 42 * (n - 1), 336, 760 + 42 * (n - 1), 389};
+}
+
+void MakePercentSprites(CQuillon& app, int32_t percent, ExtrasSprite digits[3]) {
+  const PercentDigits d = SplitPercent(percent);
+  for (int i = 0; i < 3; ++i) {
+    const plat::Rect r = PercentDigitRect(d.digit[i]);
+    AddExtrasSprite(app, digits[i], 0, kExtrasChipSlot, kDigitX[i], kDigitY, &r);
+  }
+}
+
+void MarkCompletion(CQuillon& app, int32_t bit) {
+  const int32_t v = app.GetFlag(17) | bit;
+  app.SetFlag(17, v);
+  if (v == 3) {
+    app.SetFlag(18, 1);
+    app.SetFlag(15, 1);
+  }
+}
+
+void MakePortrait(CQuillon& app, PortraitSprites& p, int32_t slot, const plat::Rect& source,
+                  bool arriving) {
+  AddExtrasSprite(app, p.shadow, 0, slot, kPortraitX, kPortraitY, &source);
+  AddExtrasSprite(app, p.portrait, 0, slot, kPortraitX, kPortraitY, &source);
+  Sprite* shadow = SpriteOf(app, p.shadow);
+  Sprite* portrait = SpriteOf(app, p.portrait);
+  if (shadow) {
+    SetTint(shadow, 255, 255, kShadowGrey);
+    if (arriving) {
+      SetX(shadow, kPortraitX, kPortraitX);
+      SetAlpha(shadow, 0, kShadowAlpha);
+      StartMotion(app, shadow, kMotionAlpha);
+    } else {
+      SetX(shadow, kPortraitX + kShadowShift, kPortraitX + kShadowShift);
+      SetAlpha(shadow, kShadowAlpha, kShadowAlpha);
+    }
+  }
+  if (portrait) {
+    SetX(portrait, kPortraitX, kPortraitX);
+    if (arriving) {
+      SetTint(portrait, 255, 0, 255);
+      SetAlpha(portrait, 0, 255);
+      StartMotion(app, portrait, kMotionAlpha | kMotionTint);
+    } else {
+      SetTint(portrait, 0, 0, 0);
+      SetAlpha(portrait, 255, 255);
+    }
+  }
+}
+
+int32_t StepPortraitArrival(CQuillon& app, PortraitSprites& p, int32_t subState) {
+  Sprite* shadow = SpriteOf(app, p.shadow);
+  if (!MotionDone(app, shadow)) return subState;
+  if (subState == kExtrasArrive) {
+    app.WaitForDrawThread();
+    Settle(shadow);
+    Settle(SpriteOf(app, p.portrait));
+    if (shadow) {
+      SetX(shadow, kPortraitX, kPortraitX + kShadowShift);
+      StartMotion(app, shadow, kMotionX);
+    }
+    return kExtrasArriveMove;
+  }
+  app.WaitForDrawThread();
+  Settle(shadow);
+  return kExtrasRunning;
+}
+
+int32_t StepPortraitDeparture(CQuillon& app, PortraitSprites& p, bool groupChanged,
+                              int32_t subState) {
+  if (!groupChanged) return kExtrasPageBuild;
+  Sprite* shadow = SpriteOf(app, p.shadow);
+  Sprite* portrait = SpriteOf(app, p.portrait);
+  switch (subState) {
+    case kExtrasDepart:
+      app.WaitForDrawThread();
+      if (shadow) {
+        SetX(shadow, shadow->x, shadow->x - kShadowShift);
+        StartMotion(app, shadow, kMotionX);
+      }
+      return kExtrasDepartMove;
+    case kExtrasDepartMove:
+      if (!MotionDone(app, shadow)) return subState;
+      app.WaitForDrawThread();
+      Settle(shadow);
+      if (shadow) {
+        SetAlpha(shadow, shadow->alpha, 0);
+        StartMotion(app, shadow, kMotionAlpha);
+      }
+      if (portrait) {
+        SetAlpha(portrait, portrait->alpha, 0);
+        portrait->tintAmount = 0;
+        portrait->targetTintAmount = 255;
+        portrait->red = portrait->green = portrait->blue = 255;
+        portrait->targetRed = portrait->targetGreen = portrait->targetBlue = 255;
+        StartMotion(app, portrait, kMotionAlpha | kMotionTint);
+      }
+      return kExtrasDepartFade;
+    default:
+      if (!MotionDone(app, shadow)) return subState;
+      app.WaitForDrawThread();
+      Settle(shadow);
+      Settle(portrait);
+      return kExtrasPageBuild;
+  }
+}
+
+void StepPageBack(PageCursor& c, int32_t groupCount, const bool* unlocked,
+                  const PagesOfGroup& pagesOf) {
+  if (c.page > 0) {
+    --c.page;
+    c.groupChanged = false;
+    return;
+  }
+  const int32_t g = FindUnlocked(c.group, -1, groupCount, unlocked);
+  if (g == -1) {
+    c.groupChanged = false;
+    return;
+  }
+  c.group = g;
+  const int32_t pages = pagesOf(g);
+  c.page = pages > 0 ? pages - 1 : 0;
+  c.groupChanged = true;
+}
+
+void StepPageForward(PageCursor& c, int32_t groupCount, const bool* unlocked,
+                     const PagesOfGroup& pagesOf) {
+  if (c.page < pagesOf(c.group) - 1) {
+    ++c.page;
+    c.groupChanged = false;
+    return;
+  }
+  const int32_t g = FindUnlocked(c.group, 1, groupCount, unlocked);
+  if (g == -1) {
+    c.groupChanged = false;
+    return;
+  }
+  c.group = g;
+  c.page = 0;
+  c.groupChanged = true;
+}
+
+bool MoveExtrasFocus(CQuillon& app, int32_t& focus, int32_t count, const plat::Point* points,
+                     int32_t pointCount) {
+  const int32_t reachable = pointCount < count ? pointCount : count;
+  if (reachable <= 0) return false;
+  int32_t step = 0;
+  if (app.IsInputPressed(kUpKey)) step = -1;
+  else if (app.IsInputPressed(kDownKey)) step = 1;
+  if (step == 0) return false;
+  int32_t f = focus;
+  for (int32_t i = 0; i < count; ++i) {
+    if (step < 0) f = f <= 0 ? count - 1 : f - 1;
+    else f = f >= count - 1 ? 0 : f + 1;
+    if (f < pointCount) break;
+  }
+  focus = f;
+  app.WarpPointer(points[f].x, points[f].y);
+  return true;
+}
+
+bool StartSceneReplay(CQuillon& app, int32_t act, int32_t scene, int32_t part, bool preset) {
+  app.StopBGM();
+  app.InitNewGame();
+  if (!app.services.loadScript || !app.services.loadScript(act, scene, part)) return false;
+  app.normalPlay = 0;
+  app.presetChoices = preset ? 1 : 0;
+  app.noQuickSave = preset ? 1 : 0;
+  app.WaitForDrawThread();
+  app.ResumeScene();
+  app.buttons.Push("DUMMY");
+  return true;
+}
+
+void FinishSceneReplay(CQuillon& app) {
+  app.presetChoices = 0;
+  app.noQuickSave = 0;
+  app.normalPlay = 1;
+  app.WaitForDrawThread();
+  app.buttons.Pop();  // "DUMMY": the route end or the end-of-replay command took the script's own
+  app.buttons.SetEnabled(true);
+  app.StopBGM();
+  app.StopCV();
+  app.StopSE();
+  app.ShowMessageWindow(false);
+  app.SetCharacterLayerVisible(false);
+  app.SetCutInLayerVisible(false);
+}

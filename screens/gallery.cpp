@@ -1,0 +1,366 @@
+// The CG gallery's stage, step by step: entry with the completion, the page build, the running
+// page with its buttons and keys, viewing a slot's seen pictures, and leaving.
+#include "screens/gallery.h"
+
+#include <iterator>
+
+#include "app/quillon.h"
+#include "screens/extras_kit.h"
+
+namespace {
+
+constexpr int32_t kStageMusic = 18;
+constexpr int32_t kStageCGGallery = 20;
+constexpr int32_t kStageReminiscence = 21;
+
+enum : int32_t {
+  kEnter = 0,
+  kShowPicture = 400,
+  kViewing = 450,
+  kEndViewing = 490,
+  kLeave = 900,
+};
+
+// Button ids.
+constexpr int32_t kToReminiscence = 21, kToMusic = 22, kBack = 24, kQuit = 26, kPrevPage = 27,
+                  kNextPage = 28, kFirstSlot = 31;
+
+constexpr int32_t kGalleryBgm = 1;
+constexpr int32_t kClickSound = 0;
+constexpr int32_t kGalleryVoice = 11;
+constexpr int32_t kNormalCursor = 0, kCrossCursor = 2;
+constexpr int32_t kScreenW = 1280, kScreenH = 720;
+constexpr uint32_t kMeshideKey = 0x100000;
+
+const plat::Point kFocusPoints[] = {
+    {690, 230},  {959, 230},  {1228, 230}, {690, 409},  {959, 409},  {1228, 409},
+    {690, 588},  {959, 588},  {1228, 588}, {740, 680},  {970, 680},  {1177, 688},
+    {1237, 688}, {426, 50},   {562, 50},   {104, 100},  {104, 200},  {104, 300},
+    {104, 400},  {104, 500},  {104, 600},  {1245, 194}, {1245, 242}, {1245, 290},
+};
+
+int32_t& SubState(CQuillon& app) {
+  return app.game.subState[kStageCGGallery];
+}
+
+bool Seen(const CQuillon& app, int64_t id) {
+  return id >= 0 && id < int64_t(kImageTableSize) && app.persistent.imageSeen[size_t(id)] == 1;
+}
+
+void LoadPictures(CQuillon& app) {
+  app.LoadChipPicture("cgbase.bmp", nullptr);
+  app.LoadImageSlot("cgchip.kg", kExtrasChipSlot, nullptr);
+  app.LoadImageSlot("cgchip2.kg", 14, nullptr);
+  app.LoadImageSlot("cgchip3.kg", 16, nullptr);
+  app.LoadImageSlot("cgchip4.kg", 21, nullptr);
+}
+
+void FreeViewSprites(CQuillon& app) {
+  FreeExtrasSprite(app, app.cgMode.view);
+  FreeExtrasSprite(app, app.cgMode.viewKG);
+}
+
+void Enter(CQuillon& app) {
+  CGModeState& m = app.cgMode;
+  const CGDefinition& def = app.cgDefinition;
+  LoadPictures(app);
+  app.UpdateThumbButtons();
+  app.PlayBGM(kGalleryBgm);
+  m.cursor = PageCursor{};
+  m.focus = 15;
+  m.focusCount = def.groupCount + 15;
+  // The sprite records are forgotten, not freed: whatever they named went with the last exit.
+  m.sprites = ExtrasPageSprites{};
+  m.view = m.viewKG = ExtrasSprite{};
+  m.percentage = GalleryPercentage(app, def);
+  if (m.percentage == 100) MarkCompletion(app, 1);
+  MakePercentSprites(app, m.percentage, m.sprites.digits);
+  for (int32_t g = 0; g < CGDefinition::kGroups; ++g) {
+    const int32_t mask = app.specialScenes.GetCGMask(g);
+    m.unlocked[g] = g < def.groupCount && (mask == -1 || app.GetFlag(mask) == 1);
+  }
+  app.buttons.Push("CGMode");
+  app.buttons.SetEnabled(true);
+  app.SetDrawPaused(true);
+  CallService(app.services.playSystemVoice, kGalleryVoice);
+  SubState(app) = kExtrasPageBuild;
+}
+
+void BuildPage(CQuillon& app) {
+  CGModeState& m = app.cgMode;
+  const CGDefinition& def = app.cgDefinition;
+  const int32_t group = m.cursor.group, page = m.cursor.page;
+  m.pages = def.pageCount[group];
+  app.WaitForDrawThread();
+  app.buttons.ClearButtons();
+  app.SetCGModeButtons(group);
+  for (int32_t g = 0; g < def.groupCount; ++g)
+    if (!m.unlocked[g]) app.buttons.Remove(g + 1);
+
+  char sheet[32];
+  FormatString(sheet, sizeof sheet, "CGTM%02d%02d.KG", group + 1, page);
+  app.LoadImageSlot(sheet, kGalleryThumbSlot, nullptr);
+
+  FreePageSprites(app, m.sprites);
+  MakePageSprites(app, m.sprites, group, page, m.pages, GalleryPortrait(group),
+                  m.cursor.groupChanged);
+  for (int32_t s = 0; s < CGDefinition::kSlots; ++s) {
+    m.selectable[s] = false;
+    if (page < 0 || page >= CGDefinition::kPages) continue;
+    const CGEntry& e = def.entries[group][page][s];
+    if (!e.Filled()) continue;
+    const SlotProgress p = CountSeen(app, e.imageId, e.variantCount);
+    if (p.seen < 1) {
+      MakeSlotSprites(app, m.sprites, s, -1, s, 0, p.count);
+      continue;
+    }
+    m.selectable[s] = true;
+    MakeSlotSprites(app, m.sprites, s, kGalleryThumbSlot, s, p.seen, p.count);
+    AddSlotButton(app, kFirstSlot + s, s);
+  }
+  app.SetDrawPaused(false);
+  app.gestures.Reset(-1);
+  SubState(app) = m.cursor.groupChanged ? kExtrasArrive : kExtrasRunning;
+}
+
+void Leave(CQuillon& app, int32_t target) {
+  app.cgMode.leaveTarget = target;
+  SubState(app) = kLeave;
+}
+
+void RunPage(CQuillon& app) {
+  CGModeState& m = app.cgMode;
+  int32_t id = app.UpdateButtons();
+  if (app.IsInputReleased(kInputRight) || app.IsInputPressed(kInputCancel)) id = kBack;
+  if (app.IsInputPressed(kMeshideKey)) id = kToReminiscence;
+  MoveExtrasFocus(app, m.focus, m.focusCount, kFocusPoints, int32_t(std::size(kFocusPoints)));
+  if (app.IsInputPressed(kInputLeftKey)) id = kPrevPage;
+  if (app.IsInputPressed(kInputRightKey)) id = kNextPage;
+
+  if (id >= 1 && id <= CGDefinition::kGroups) {
+    if (id - 1 != m.cursor.group) {
+      m.cursor.group = id - 1;
+      m.cursor.page = 0;
+      m.cursor.groupChanged = true;
+      SubState(app) = kExtrasDepart;
+    }
+    return;
+  }
+  switch (id) {
+    case kToReminiscence:
+      if (app.GetFlag(10) == 0) return;
+      app.PlaySystemSE(kClickSound);
+      Leave(app, kStageReminiscence);
+      return;
+    case kToMusic:
+      Leave(app, kStageMusic);
+      return;
+    case kBack:
+      Leave(app, 0);
+      return;
+    case kQuit:
+      app.PlaySystemSE(kClickSound);
+      app.RequestQuit(false);
+      return;
+    case kPrevPage:
+      app.PrevCGPage();
+      return;
+    case kNextPage:
+      app.NextCGPage();
+      return;
+    default:
+      break;
+  }
+  const int32_t s = id - kFirstSlot;
+  if (s < 0 || s >= CGDefinition::kSlots || !m.selectable[s]) return;
+  app.PlaySystemSE(kClickSound);
+  const CGEntry& e = app.cgDefinition.entries[m.cursor.group][m.cursor.page][s];
+  m.firstId = e.imageId;
+  m.variantCount = e.variantCount;
+  m.variantIndex = 0;
+  app.buttons.Push("DUMMY");
+  app.SetDrawPaused(true);
+  SubState(app) = kShowPicture;
+}
+
+void ShowPicture(CQuillon& app) {
+  CGModeState& m = app.cgMode;
+  app.replayMode = 1;
+  app.WaitForDrawThread();
+  FreeViewSprites(app);
+  while (m.variantIndex < m.variantCount && !Seen(app, int64_t(m.firstId) + m.variantIndex))
+    ++m.variantIndex;
+  if (m.variantIndex >= m.variantCount) {
+    SubState(app) = kEndViewing;
+    return;
+  }
+  const int32_t id = m.firstId + m.variantIndex;
+  const plat::Rect screen{0, 0, kScreenW, kScreenH};
+  auto surfaceSprite = [&] {
+    if (AddExtrasSprite(app, m.view, 1, kGalleryViewSurface, 0, 0, &screen) == -1) return;
+    Sprite* s = app.GetSprite(m.view.layer, m.view.index);
+    s->kind = kSpriteSurfaceCopy;
+  };
+  m.scrolling = false;
+  m.scrollX = m.scrollY = 0;
+  if (app.GetImageType(id) == kResourcePicture) {
+    app.LoadCG(id, kGalleryViewSurface);
+    surfaceSprite();
+    const CDD9Surface& surface = app.surfaces[kGalleryViewSurface];
+    m.pictureWidth = int32_t(surface.GetWidth());
+    m.pictureHeight = int32_t(surface.GetHeight());
+    m.scrolling = m.pictureWidth > kScreenW || m.pictureHeight > kScreenH;
+    app.cursorIndex = m.scrolling ? kCrossCursor : kNormalCursor;
+  } else {
+    app.LoadKG(id, kGalleryViewSlot);
+    app.LoadCG(kBlackImageId, kGalleryViewSurface);
+    surfaceSprite();
+    const CDD9Texture& picture = app.images[kGalleryViewSlot];
+    const int32_t w = picture.GetDisplayWidth(), h = picture.GetDisplayHeight();
+    const plat::Rect whole{0, 0, w, h};
+    AddExtrasSprite(app, m.viewKG, 1, kGalleryViewSlot, (kScreenW - w) / 2, (kScreenH - h) / 2,
+                    &whole);
+    m.pictureWidth = w;
+    m.pictureHeight = h;
+    app.cursorIndex = kNormalCursor;
+  }
+  app.SetDrawPaused(false);
+  SubState(app) = kViewing;
+}
+
+int32_t Scrolled(int32_t offset, int32_t step, int32_t limit) {
+  offset += step;
+  if (offset > limit) offset = limit;
+  return offset < 0 ? 0 : offset;
+}
+
+void View(CQuillon& app) {
+  CGModeState& m = app.cgMode;
+  if (app.IsInputReleased(kInputLeft | kInputPageKey | kInputTouch)) {
+    ++m.variantIndex;
+    app.SetDrawPaused(true);
+    SubState(app) = kShowPicture;
+    return;
+  }
+  if (app.IsInputReleased(kInputRight) || app.IsInputPressed(kInputCancel)) {
+    SubState(app) = kEndViewing;
+    return;
+  }
+  if (!m.scrolling) return;
+  app.cursorIndex = kCrossCursor;
+  m.scrollX = Scrolled(m.scrollX, EdgeScrollStep(app.cursorX, kScreenW), m.pictureWidth - kScreenW);
+  m.scrollY =
+      Scrolled(m.scrollY, EdgeScrollStep(app.cursorY, kScreenH), m.pictureHeight - kScreenH);
+  if (Sprite* s = m.view.index == -1 ? nullptr : app.GetSprite(m.view.layer, m.view.index))
+    s->source = plat::Rect{m.scrollX, m.scrollY, m.scrollX + kScreenW, m.scrollY + kScreenH};
+}
+
+void EndViewing(CQuillon& app) {
+  app.WaitForDrawThread();
+  app.cursorIndex = kNormalCursor;
+  app.SetDrawPaused(false);
+  FreeViewSprites(app);
+  app.images[kGalleryViewSlot].Release();
+  app.buttons.Pop();
+  app.replayMode = 0;
+  SubState(app) = kExtrasRunning;
+}
+
+void LeaveGallery(CQuillon& app) {
+  CGModeState& m = app.cgMode;
+  app.WaitForDrawThread();
+  app.SetDrawPaused(true);
+  app.buttons.Pop();
+  FreeAllPageSprites(app, m.sprites);
+  FreeViewSprites(app);
+  for (int32_t slot : {kExtrasChipSlot, kGalleryThumbSlot, 14, 16, 20, 21})
+    app.images[slot].Release();
+  app.surfaces[kGalleryViewSurface].Release();
+  SubState(app) = kEnter;
+  if (m.leaveTarget == 0) app.PopGameStage();
+  else app.SetGameStage(m.leaveTarget);
+}
+
+}  // namespace
+
+int32_t EdgeScrollStep(int32_t pointer, int32_t extent) {
+  if (pointer < 17) return -8;
+  if (pointer < 100) return -2;
+  if (pointer >= extent - 16) return 8;
+  if (pointer > extent - 100) return 2;
+  return 0;
+}
+
+SlotProgress CountSeen(const CQuillon& app, int32_t imageId, int32_t variantCount) {
+  if (imageId == -1 || variantCount < 1) return SlotProgress{0, 0};
+  SlotProgress p{0, variantCount};
+  for (int32_t k = 0; k < variantCount; ++k)
+    if (Seen(app, int64_t(imageId) + k)) ++p.seen;
+  return p;
+}
+
+int32_t GalleryPercentage(const CQuillon& app, const CGDefinition& def) {
+  int64_t seen = 0, total = 0;
+  for (int32_t g = 0; g < def.groupCount; ++g)
+    for (const auto& page : def.entries[g])
+      for (const CGEntry& e : page) {
+        const SlotProgress p = CountSeen(app, e.imageId, e.variantCount);
+        seen += p.seen;
+        total += p.count;
+      }
+  return CompletionPercent(seen, total);
+}
+
+void CQuillon::PrevCGPage() {
+  StepPageBack(cgMode.cursor, cgDefinition.groupCount, cgMode.unlocked,
+               [this](int32_t g) { return cgDefinition.pageCount[g]; });
+  game.subState[kStageCGGallery] = kExtrasDepart;
+}
+
+void CQuillon::NextCGPage() {
+  StepPageForward(cgMode.cursor, cgDefinition.groupCount, cgMode.unlocked,
+                  [this](int32_t g) { return cgDefinition.pageCount[g]; });
+  game.subState[kStageCGGallery] = kExtrasDepart;
+}
+
+void CQuillon::RunCGModeStage() {
+  int32_t& sub = SubState(*this);
+  switch (sub) {
+    case kEnter:
+      Enter(*this);
+      return;
+    case kExtrasPageBuild:
+      BuildPage(*this);
+      return;
+    case kExtrasArrive:
+    case kExtrasArriveMove:
+      sub = StepPortraitArrival(*this, cgMode.sprites.portrait, sub);
+      return;
+    case kExtrasDepart:
+    case kExtrasDepartMove:
+    case kExtrasDepartFade:
+      sub = StepPortraitDeparture(*this, cgMode.sprites.portrait, cgMode.cursor.groupChanged, sub);
+      return;
+    case kExtrasRunning:
+      RunPage(*this);
+      return;
+    case kShowPicture:
+      ShowPicture(*this);
+      return;
+    case kViewing:
+      View(*this);
+      return;
+    case kEndViewing:
+      EndViewing(*this);
+      return;
+    case kLeave:
+      LeaveGallery(*this);
+      return;
+    default:
+      return;
+  }
+}
+
+void AttachGalleryScreen(CQuillon& app) {
+  app.services.stageHandlers[kStageCGGallery] = [&app] { app.RunCGModeStage(); };
+}

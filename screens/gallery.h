@@ -1,0 +1,33 @@
+// The CG gallery, game stage 20: per character group, pages of nine slots with the thumbnails
+// and bars of the pictures the player has seen, the completion percentage, full-size viewing
+// of a slot's seen pictures with edge scrolling, and the ways to the reminiscence, the music
+// mode and back.
+#pragma once
+
+#include <cstdint>
+
+class CQuillon;
+struct CGDefinition;
+
+// The gallery's image slots: thumbnails of the page, the viewed KG picture, the portraits.
+constexpr int32_t kGalleryThumbSlot = 13;
+constexpr int32_t kGalleryViewSlot = 15;
+constexpr int32_t kGalleryViewSurface = 3;
+
+// How far the viewed picture scrolls this frame along one axis for a pointer coordinate on a
+// screen side of extent pixels: 2 within 100 pixels of an edge, 8 within 16; negative towards
+// the start.
+int32_t EdgeScrollStep(int32_t pointer, int32_t extent);
+
+// The seen variants of a slot and how many it has, 0 each for an empty slot; ids outside the
+// table count as unseen.
+struct SlotProgress {
+  int64_t seen, count;
+};
+SlotProgress CountSeen(const CQuillon& app, int32_t imageId, int32_t variantCount);
+
+// Over every filled slot of the shown groups.
+int32_t GalleryPercentage(const CQuillon& app, const CGDefinition& def);
+
+// Makes RunCGModeStage the handler of stage 20.
+void AttachGalleryScreen(CQuillon& app);

@@ -1,0 +1,312 @@
+// The reminiscence's stage, step by step: entry with the counts and completion, the page build
+// of regular and appended pages, the running page, a replay and the return from it, leaving.
+#include "screens/reminiscence.h"
+
+#include <iterator>
+
+#include "app/quillon.h"
+#include "screens/extras_kit.h"
+
+namespace {
+
+constexpr int32_t kStageMusic = 18;
+constexpr int32_t kStageCGGallery = 20;
+constexpr int32_t kStageReminiscence = 21;
+
+enum : int32_t {
+  kEnter = 0,
+  kBackFromReplay = 300,
+  kLeave = 900,
+};
+
+constexpr int32_t kToGallery = 21, kToMusic = 22, kBack = 24, kQuit = 26, kPrevPage = 27,
+                  kNextPage = 28, kFirstSlot = 29;
+
+constexpr int32_t kReminiscenceBgm = 1;
+constexpr int32_t kClickSound = 0;
+constexpr int32_t kReminiscenceVoice = 12;
+constexpr uint32_t kMeshideKey = 0x100000;
+
+const plat::Point kFocusPoints[] = {
+    {690, 230},  {959, 230},  {1228, 230}, {690, 409},  {959, 409},  {1228, 409},  {690, 588},
+    {959, 588},  {1228, 588}, {426, 50},   {562, 50},   {740, 680},  {970, 680},   {1177, 688},
+    {1237, 688}, {104, 90},   {104, 190},  {104, 290},  {104, 390},  {104, 490},   {104, 590},
+};
+
+// Groups 7 and 8 name slots 22 and 23, which this screen never loads: they show nothing.
+const PortraitLook kPortraits[ReminiscenceState::kGroups] = {
+    {14, {0, 0, 512, 640}},   {14, {512, 0, 1024, 640}}, {16, {0, 0, 512, 640}},
+    {16, {512, 0, 1024, 640}}, {21, {0, 0, 512, 640}},  {21, {340, 0, 746, 644}},
+    {21, {357, 0, 697, 540}}, {22, {0, 0, 475, 523}},   {23, {475, 0, 918, 547}},
+};
+
+int32_t& SubState(CQuillon& app) {
+  return app.game.subState[kStageReminiscence];
+}
+
+int32_t Value(CQuillon& app, const char* name) {
+  return app.specialScenes.GetValue(app.specialScenes.FindVariable(name));
+}
+
+void LoadPictures(CQuillon& app) {
+  app.LoadChipPicture("remibase.bmp", nullptr);
+  app.LoadImageSlot("cgchip.kg", kExtrasChipSlot, nullptr);
+  app.LoadImageSlot("remichip2.kg", 14, nullptr);
+  app.LoadImageSlot("remichip3.kg", 16, nullptr);
+  app.LoadImageSlot("remichip4.kg", 21, nullptr);
+}
+
+void Enter(CQuillon& app) {
+  ReminiscenceState& r = app.reminiscence;
+  LoadPictures(app);
+  r.cursor = PageCursor{};
+  r.sprites = ExtrasPageSprites{};
+  for (bool& s : r.selectable) s = false;
+  CountReminiscence(app);
+  r.focus = 15;
+  r.focusCount = r.groupCount + 15;
+  if (r.percentage == 100) MarkCompletion(app, 2);
+  MakePercentSprites(app, r.percentage, r.sprites.digits);
+  app.ShowMessageWindow(false);
+  app.SetDrawPaused(true);
+  CallService(app.services.playSystemVoice, kReminiscenceVoice);
+  app.buttons.Push("ReminiscenceMode");
+  app.buttons.SetEnabled(true);
+  app.UpdateThumbButtons();
+  app.PlayBGM(kReminiscenceBgm);
+  SubState(app) = kExtrasPageBuild;
+}
+
+void BuildPage(CQuillon& app) {
+  ReminiscenceState& r = app.reminiscence;
+  const int32_t g = r.cursor.group, page = r.cursor.page;
+  const int32_t regular = r.regularPages[g];
+  r.pages = regular + r.appendedPages[g];
+  app.WaitForDrawThread();
+  app.buttons.ClearButtons();
+  app.SetReminiscenceButtons(g);
+  for (int32_t k = 0; k < r.groupCount; ++k)
+    if (!r.unlocked[k]) app.buttons.Remove(k + 1);
+
+  r.appendedPage = page >= regular;
+  char sheet[32];
+  if (r.appendedPage) {
+    r.items.clear();
+    app.specialScenes.GetAppendItems(g, r.items);
+    FormatString(sheet, sizeof sheet, "RMTM%02d%02d.KG", g + 1,
+                 r.items.empty() ? 0 : r.items.front().picture);
+  } else {
+    FormatString(sheet, sizeof sheet, "RMTM%02d%02d.KG", g + 1, page);
+  }
+  app.LoadImageSlot(sheet, kReminiscenceThumbSlot, nullptr);
+
+  FreePageSprites(app, r.sprites);
+  MakePageSprites(app, r.sprites, g, page, r.pages, kPortraits[g], r.cursor.groupChanged);
+  for (bool& s : r.selectable) s = false;
+  for (int32_t s = 0; s < 9; ++s) {
+    if (!r.appendedPage) {
+      const int32_t i = 9 * page + s;
+      if (i >= r.sceneCount[g]) break;
+      if (!ReminiscenceSeen(app, RegularScene(app, g, i).seenFlag)) {
+        MakeSlotSprites(app, r.sprites, s, -1, s, 0, 1);
+        continue;
+      }
+      r.selectable[s] = true;
+      MakeSlotSprites(app, r.sprites, s, kReminiscenceThumbSlot, s, 1, 1);
+    } else {
+      const int64_t k = 9 * int64_t(page - regular) + s;
+      if (k >= int64_t(r.items.size())) break;
+      r.selectable[s] = true;
+      MakeSlotSprites(app, r.sprites, s, kReminiscenceThumbSlot, r.items[size_t(k)].cell, 1, 1);
+    }
+    AddSlotButton(app, kFirstSlot + s, s);
+  }
+  app.SetDrawPaused(false);
+  SubState(app) = r.cursor.groupChanged ? kExtrasArrive : kExtrasRunning;
+}
+
+void Leave(CQuillon& app, int32_t target) {
+  app.reminiscence.leaveTarget = target;
+  SubState(app) = kLeave;
+}
+
+void Replay(CQuillon& app, int32_t s) {
+  ReminiscenceState& r = app.reminiscence;
+  const int32_t g = r.cursor.group;
+  ReminiscenceScene where{};
+  const bool regular = !r.appendedPage;
+  if (regular) {
+    where = RegularScene(app, g, 9 * r.cursor.page + s);
+    if (!ReminiscenceSeen(app, where.seenFlag) || !r.selectable[s]) return;
+  } else {
+    const int64_t k = 9 * int64_t(r.cursor.page - r.regularPages[g]) + s;
+    if (k < 0 || k >= int64_t(r.items.size())) return;
+    const AppendItem& item = r.items[size_t(k)];
+    where = ReminiscenceScene{item.act, item.scene, item.part, -1};
+  }
+  if (!StartSceneReplay(app, where.act, where.scene, where.part, regular)) return;
+  FreeAllPageSprites(app, r.sprites);
+  SubState(app) = kBackFromReplay;
+}
+
+void RunPage(CQuillon& app) {
+  ReminiscenceState& r = app.reminiscence;
+  int32_t id = app.UpdateButtons();
+  if (app.IsInputReleased(kInputRight) || app.IsInputPressed(kInputCancel)) id = kBack;
+  if (app.IsInputPressed(kMeshideKey)) id = kToGallery;
+  MoveExtrasFocus(app, r.focus, r.focusCount, kFocusPoints, int32_t(std::size(kFocusPoints)));
+  if (app.IsInputPressed(kInputLeftKey)) id = kPrevPage;
+  if (app.IsInputPressed(kInputRightKey)) id = kNextPage;
+
+  if (id >= 1 && id <= ReminiscenceState::kGroups) {
+    if (id - 1 != r.cursor.group && id - 1 < r.groupCount) {
+      r.cursor.group = id - 1;
+      r.cursor.page = 0;
+      r.cursor.groupChanged = true;
+      SubState(app) = kExtrasDepart;
+    }
+    return;
+  }
+  switch (id) {
+    case kToGallery:
+      Leave(app, kStageCGGallery);
+      return;
+    case kToMusic:
+      Leave(app, kStageMusic);
+      return;
+    case kBack:
+      Leave(app, 0);
+      return;
+    case kQuit:
+      app.PlaySystemSE(kClickSound);
+      app.RequestQuit(false);
+      return;
+    case kPrevPage:
+      app.PrevReminiscencePage();
+      return;
+    case kNextPage:
+      app.NextReminiscencePage();
+      return;
+    default:
+      break;
+  }
+  if (id >= kFirstSlot && id < kFirstSlot + 9) Replay(app, id - kFirstSlot);
+}
+
+void BackFromReplay(CQuillon& app) {
+  FinishSceneReplay(app);
+  LoadPictures(app);
+  app.SetDrawPaused(false);
+  MakePercentSprites(app, app.reminiscence.percentage, app.reminiscence.sprites.digits);
+  app.UpdateThumbButtons();
+  app.PlayBGM(kReminiscenceBgm);
+  SubState(app) = kExtrasPageBuild;
+}
+
+void LeaveReminiscence(CQuillon& app) {
+  ReminiscenceState& r = app.reminiscence;
+  app.WaitForDrawThread();
+  app.SetDrawPaused(true);
+  FreeAllPageSprites(app, r.sprites);
+  app.buttons.Pop();
+  for (int32_t slot : {kExtrasChipSlot, kReminiscenceThumbSlot, 14, 16, 20, 21, 22, 23})
+    app.images[slot].Release();
+  SubState(app) = kEnter;
+  if (r.leaveTarget == 0) app.PopGameStage();
+  else app.SetGameStage(r.leaveTarget);
+}
+
+}  // namespace
+
+ReminiscenceScene RegularScene(CQuillon& app, int32_t group, int32_t index) {
+  ReminiscenceScene s;
+  s.act = Value(app, "remiact") - 'A';
+  s.scene = Value(app, "remiscenebase") + Value(app, "remisceneparchar") * group;
+  s.part = Value(app, "remichapterbase") + Value(app, "remichapterparitem") * index;
+  s.seenFlag = int64_t(Value(app, "remiflagbase")) +
+               int64_t(Value(app, "remiflagparchar")) * group +
+               int64_t(Value(app, "remiflagparitem")) * index;
+  return s;
+}
+
+bool ReminiscenceSeen(const CQuillon& app, int64_t flag) {
+  return flag >= 0 && flag < 1000 && flag < int64_t(app.persistent.systemFlags.size()) &&
+         app.persistent.systemFlags[size_t(flag)] == 1;
+}
+
+void CountReminiscence(CQuillon& app) {
+  ReminiscenceState& r = app.reminiscence;
+  const std::vector<int32_t>& list = app.specialScenes.remiCharacters;
+  const int32_t groups = Value(app, "remicharcount");
+  // The portrait and button tables have room for nine groups: the rest are not shown.
+  r.groupCount = groups < 0 ? 0 : groups > ReminiscenceState::kGroups ? ReminiscenceState::kGroups
+                                                                       : groups;
+  r.seen = 0;
+  r.total = 0;
+  std::vector<AppendItem> items;
+  for (int32_t g = 0; g < ReminiscenceState::kGroups; ++g) {
+    r.sceneCount[g] = g < int32_t(list.size()) ? list[size_t(g)] : -1;
+    items.clear();
+    const int32_t appended = g < r.groupCount ? app.specialScenes.GetAppendItems(g, items) : 0;
+    r.regularPages[g] = (r.sceneCount[g] + 8) / 9;
+    r.appendedPages[g] = (appended + 8) / 9;
+    const int32_t mask = app.specialScenes.GetRemiMask(g);
+    r.unlocked[g] = g < r.groupCount && (mask == -1 || app.GetFlag(mask) == 1);
+    if (g >= r.groupCount) continue;
+    r.total += r.sceneCount[g];
+    for (int32_t i = 0; i < r.sceneCount[g]; ++i)
+      if (ReminiscenceSeen(app, RegularScene(app, g, i).seenFlag)) ++r.seen;
+  }
+  r.percentage = r.total > 0 ? CompletionPercent(r.seen, r.total) : 0;
+}
+
+void CQuillon::PrevReminiscencePage() {
+  ReminiscenceState& r = reminiscence;
+  StepPageBack(r.cursor, r.groupCount, r.unlocked,
+               [&r](int32_t g) { return r.regularPages[g] + r.appendedPages[g]; });
+  game.subState[kStageReminiscence] = kExtrasDepart;
+}
+
+void CQuillon::NextReminiscencePage() {
+  ReminiscenceState& r = reminiscence;
+  StepPageForward(r.cursor, r.groupCount, r.unlocked,
+                  [&r](int32_t g) { return r.regularPages[g] + r.appendedPages[g]; });
+  game.subState[kStageReminiscence] = kExtrasDepart;
+}
+
+void CQuillon::RunReminiscenceStage() {
+  int32_t& sub = SubState(*this);
+  switch (sub) {
+    case kEnter:
+      Enter(*this);
+      return;
+    case kExtrasPageBuild:
+      BuildPage(*this);
+      return;
+    case kExtrasArrive:
+    case kExtrasArriveMove:
+      sub = StepPortraitArrival(*this, reminiscence.sprites.portrait, sub);
+      return;
+    case kExtrasDepart:
+    case kExtrasDepartMove:
+    case kExtrasDepartFade:
+      sub = StepPortraitDeparture(*this, reminiscence.sprites.portrait,
+                                  reminiscence.cursor.groupChanged, sub);
+      return;
+    case kExtrasRunning:
+      RunPage(*this);
+      return;
+    case kBackFromReplay:
+      BackFromReplay(*this);
+      return;
+    case kLeave:
+      LeaveReminiscence(*this);
+      return;
+    default:
+      return;
+  }
+}
+
+void AttachReminiscenceScreen(CQuillon& app) {
+  app.services.stageHandlers[kStageReminiscence] = [&app] { app.RunReminiscenceStage(); };
+}
