@@ -113,15 +113,32 @@ const Entry kSaveLoadFunctions[] = {
 constexpr int kSaveTabs = 20, kSaveRows = 8;
 constexpr int32_t kFirstSaveTab = 13, kFirstRow = 33, kFirstRowSub = 45;
 
-const Entry kGalleryEntries[] = {
-    {24, kBack}, {26, kSecond}, {21, kTopTab2}, {22, {482, 17, 584, 65}},
-    {27, {702, 644, 762, 717}}, {28, {944, 644, 1004, 717}},
-    {1, {28, 87, 180, 135}}, {2, {28, 187, 180, 235}}, {3, {28, 287, 180, 335}},
-    {4, {28, 387, 180, 435}}, {5, {28, 487, 180, 535}}, {6, {28, 587, 180, 635}},
-    {7, {28, 465, 181, 508}}, {8, {28, 528, 181, 571}}, {9, {28, 590, 181, 633}},
-    {10, {28, 575, 180, 623}},
+// The CG gallery's and the reminiscence's buttons: the parts sheet keeps every look apart from
+// the button's screen place. Nine group tabs, one per group the gallery's tables hold.
+struct GalleryEntry {
+  int32_t id;
+  plat::Rect hit, normal, hover;
 };
-constexpr int kGalleryFunctions = 6, kGalleryTabs = 10, kReplayTabs = 9;
+const GalleryEntry kGalleryEntries[] = {
+    {24, kBack, {356, 384, 403, 432}, {356, 432, 403, 480}},
+    {26, kSecond, {262, 384, 309, 432}, {262, 432, 309, 480}},
+    {21, kTopTab2, {820, 192, 922, 240}, {820, 240, 922, 288}},
+    {22, {482, 17, 584, 65}, {922, 192, 1024, 240}, {922, 240, 1024, 288}},
+    {27, {702, 644, 762, 717}, {403, 384, 463, 457}, {403, 457, 463, 530}},
+    {28, {944, 644, 1004, 717}, {463, 384, 523, 457}, {463, 457, 523, 530}},
+    {1, {28, 87, 180, 135}, {262, 0, 414, 48}, {262, 48, 414, 96}},
+    {2, {28, 187, 180, 235}, {414, 0, 566, 48}, {414, 48, 566, 96}},
+    {3, {28, 287, 180, 335}, {566, 0, 718, 48}, {566, 48, 718, 96}},
+    {4, {28, 387, 180, 435}, {718, 0, 870, 48}, {718, 48, 870, 96}},
+    {5, {28, 487, 180, 535}, {870, 0, 1022, 48}, {870, 48, 1022, 96}},
+    {6, {28, 587, 180, 635}, {262, 192, 414, 240}, {262, 240, 414, 288}},
+    {7, {28, 465, 181, 508}, {0, 86, 153, 129}, {0, 129, 153, 172}},
+    {8, {28, 528, 181, 571}, {153, 86, 306, 129}, {153, 129, 306, 172}},
+    {9, {28, 590, 181, 633}, {306, 86, 459, 129}, {306, 129, 459, 172}},
+};
+// The reminiscence's switch to the gallery has a look of its own.
+constexpr plat::Rect kReplaySwitchNormal{718, 192, 820, 240}, kReplaySwitchHover{718, 240, 820, 288};
+constexpr int kGalleryFunctions = 6, kGalleryTabs = 9;
 
 // The extras' lists cut every look from their own parts sheet: a normal and a hover chip, the
 // pressed look the normal one; an empty normal chip means the button shows only when hovered.
@@ -321,13 +338,17 @@ void CQuillon::AddSaveRowButton(int32_t row, int32_t templ) {
 }
 
 void CQuillon::AddGalleryEntries(int32_t page, int32_t tabs, bool gallery) {
-  const int32_t count = kGalleryFunctions + Clamped(tabs, gallery ? kGalleryTabs : kReplayTabs);
+  const int32_t count = kGalleryFunctions + Clamped(tabs, kGalleryTabs);
   for (int i = 0; i < count; ++i) {
-    const Entry& e = kGalleryEntries[i];
+    const GalleryEntry& e = kGalleryEntries[i];
     if (e.id == page + 1 && i >= kGalleryFunctions) continue;
     if (gallery && e.id == 21 && persistent.globalFlags[10] == 0) continue;
     if (e.id == 22 && persistent.globalFlags[5] != 1) continue;
-    AddEntry(*this, e, kScreenChips, Looks::kHoverBelow);
+    const bool replaySwitch = !gallery && e.id == 21;
+    const ButtonDesc d =
+        ChipButtonDesc(e.id, e.hit, kScreenChips, replaySwitch ? kReplaySwitchNormal : e.normal,
+                       replaySwitch ? kReplaySwitchHover : e.hover);
+    AddButton(&d);
   }
 }
 

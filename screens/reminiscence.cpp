@@ -93,12 +93,15 @@ void BuildPage(CQuillon& app) {
   if (r.appendedPage) {
     r.items.clear();
     app.specialScenes.GetAppendItems(g, r.items);
-    FormatString(sheet, sizeof sheet, "RMTM%02d%02d.KG", g + 1,
-                 r.items.empty() ? 0 : r.items.front().picture);
+    // A group without scenes or items has one empty page and no sheet to name.
+    if (!r.items.empty()) {
+      FormatString(sheet, sizeof sheet, "RMTM%02d%02d.KG", g + 1, r.items.front().picture);
+      app.LoadImageSlot(sheet, kReminiscenceThumbSlot, nullptr);
+    }
   } else {
     FormatString(sheet, sizeof sheet, "RMTM%02d%02d.KG", g + 1, page);
+    app.LoadImageSlot(sheet, kReminiscenceThumbSlot, nullptr);
   }
-  app.LoadImageSlot(sheet, kReminiscenceThumbSlot, nullptr);
 
   FreePageSprites(app, r.sprites);
   MakePageSprites(app, r.sprites, g, page, r.pages, kPortraits[g], r.cursor.groupChanged);

@@ -11,7 +11,7 @@ endforeach()
 list(APPEND names A0000_00.spt A0000_01.spt A0000_02.spt A0000_03.spt
   A0001_00.spt A0001_01.spt A0001_02.spt A0001_03.spt A0001_04.spt A0002_00.spt
   A0003_00.spt
-  W0000_00.spt)
+  W0000_00.spt W1000_00.spt W1000_10.spt W1100_00.spt W2000_00.spt)
 # The extras lists' parts (lists.scn).
 foreach(part 0000_00 0000_10 0000_20 0010_00 0010_10 0020_00 0020_10 0020_20 0100_00 0100_10
         0100_20 0110_00 0110_10 0500_00 0500_10 0500_20)

@@ -388,7 +388,8 @@ TEST_F(LayoutTest, GalleriesClampTheTabCount) {
     int32_t global5, global10;
     Ids ids;
   } cases[] = {
-      {true, 12, 0, 1, 1, {24, 26, 21, 22, 27, 28, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      // Nine tabs at most: the gallery's tables hold nine groups.
+      {true, 12, 0, 1, 1, {24, 26, 21, 22, 27, 28, 2, 3, 4, 5, 6, 7, 8, 9}},
       {true, 3, 1, 0, 1, {24, 26, 21, 27, 28, 1, 3}},
       {true, 2, 0, 1, 0, {24, 26, 22, 27, 28, 2}},
       {false, 12, 8, 1, 0, {24, 26, 21, 22, 27, 28, 1, 2, 3, 4, 5, 6, 7, 8}},
@@ -413,6 +414,40 @@ TEST_F(LayoutTest, GalleriesClampTheTabCount) {
     }
     EXPECT_STREQ("Gallery", app->buttons.GetTopContextName());
     EXPECT_EQ(c.ids, TopIds());
+  }
+}
+
+TEST_F(LayoutTest, GalleryLooksComeFromThePartsSheet) {
+  struct Case {
+    bool gallery;
+    int32_t id;
+    plat::Rect hit, normal, hover;
+  } cases[] = {
+      {true, 24, {1206, 656, 1253, 704}, {356, 384, 403, 432}, {356, 432, 403, 480}},
+      {true, 21, {346, 17, 448, 65}, {820, 192, 922, 240}, {820, 240, 922, 288}},
+      {false, 21, {346, 17, 448, 65}, {718, 192, 820, 240}, {718, 240, 820, 288}},
+      {false, 28, {944, 644, 1004, 717}, {463, 384, 523, 457}, {463, 457, 523, 530}},
+      {true, 9, {28, 590, 181, 633}, {306, 86, 459, 129}, {306, 129, 459, 172}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.gallery << " " << c.id);
+    app = std::make_unique<CQuillon>();
+    SetSST(c.gallery ? "cgcharcount=9\n" : "remicharcount=1,1,1,1,1,1,1,1,1\n");
+    app->persistent.globalFlags[10] = 1;
+    app->buttons.Push("Gallery");
+    if (c.gallery) app->SetCGModeButtons(0);
+    else app->SetReminiscenceButtons(0);
+    const ButtonRecord* found = app->buttons.Find(c.id);
+    ASSERT_NE(nullptr, found);
+    const ButtonRecord& b = *found;
+    auto same = [](const plat::Rect& a, const plat::Rect& e) {
+      return a.left == e.left && a.top == e.top && a.right == e.right && a.bottom == e.bottom;
+    };
+    EXPECT_TRUE(same(b.hit, c.hit));
+    EXPECT_TRUE(same(b.source[0], c.normal));
+    EXPECT_TRUE(same(b.source[1], c.hover));
+    EXPECT_TRUE(same(b.source[2], c.normal));
+    EXPECT_EQ(8, b.imageSlot[0]);
   }
 }
 

@@ -1,14 +1,20 @@
 // The CG gallery definition reader over texts with a recording message sink: where lines land,
-// what stops reading, which faults give which message (as UTF-8), and the name map.
+// what stops reading, which faults give which message (as UTF-8), and the name map; then the
+// start-up read over an install folder.
 #include "screens/gallery_definition.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/quillon.h"
 #include "app/resource_table.h"
+#include "tests/app/app_fixture.h"
 
 namespace {
 
@@ -140,6 +146,98 @@ TEST(CGDefinitionReader, NameMapTakesPicturesAndTheLastId) {
   set(5, "M.EMT", kResourceMovieBackground);
   const CGNameMap map = BuildCGNameMap(table.data(), table.size());
   EXPECT_EQ((CGNameMap{{"A.BMP", 4}, {"K.KG", 2}}), map);
+}
+
+}  // namespace
+
+namespace {
+
+using apptest::AppTest;
+using apptest::Quote;
+
+// LoadCGDefinition over an install folder: which file of which archive, and the base table set.
+class CGDefinitionLoad : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    app = std::make_unique<CQuillon>();
+    app->specialScenes.Init();
+    app->specialScenes.Parse("cgcharcount=2\n");
+  }
+  std::string Table(const char* kind, const std::string& lines) {
+    const std::filesystem::path in = tmp_ / "in.txt", out = tmp_ / "out.txt";
+    testenv::write_file(in, lines);
+    const std::string cmd = Quote(testenv::tool_path("tables").string()) + " " + kind + " " +
+                            Quote(out.string()) + " " + Quote(in.string());
+    EXPECT_EQ(0, testenv::run(cmd)) << cmd;
+    return testenv::read_file(out);
+  }
+  void PackData(std::map<std::string, std::string> files) {
+    const std::map<std::string, std::string> defaults = {
+        {"charaid.tbl", Table("chara", "hero\n")},
+        // The base set names its pictures BASE*, the second set SECOND*.
+        {"bmp.tbl", Table("image", "base0.bmp\nbase1.bmp\nbase2.kg\n")},
+        {"bmp2.tbl", Table("image", "second0.bmp\nsecond1.bmp\n")},
+        {"se.tbl", Table("se", "click.ogg\n")},
+        {"bgm.tbl", Table("bgm", "theme.ogg\n")},
+        {"movie.tbl", Table("movie", "op.mpg\n")}};
+    for (const auto& [name, bytes] : defaults) files.emplace(name, bytes);
+    Pack("data.fpk", files);
+  }
+  std::unique_ptr<CQuillon> app;
+};
+
+TEST_F(CGDefinitionLoad, NamesComeFromTheBaseSetWhicheverSetIsChosen) {
+  PackData({{"CG.DEF", "base1.bmp,1\nsecond0.bmp,1\nbase2.kg,2\n*\n"}});
+  app->persistent.globalFlags[10] = 1;
+  app->system.imageTableVariant = 1;
+  ASSERT_TRUE(app->LoadTables());
+  app->LoadCGDefinition();
+  const CGDefinition& d = app->cgDefinition;
+  EXPECT_EQ(1, d.entries[0][0][0].imageId);
+  EXPECT_EQ(-1, d.entries[0][0][1].imageId);
+  EXPECT_EQ(2, d.entries[0][0][2].imageId);
+  EXPECT_EQ(2, d.entries[0][0][2].variantCount);
+  // The chosen set is back, read again.
+  EXPECT_EQ(1, app->system.imageTableVariant);
+  EXPECT_STREQ("SECOND0.BMP", app->imageTable[0].name.GetString());
+  const std::vector<plat::MessageBoxRecord> boxes = Boxes();
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ("cgmUnknownCGFile", Utf8(boxes[0].text));  // no message table: the key
+}
+
+TEST_F(CGDefinitionLoad, FlagTenChoosesTheFileAndAPatchReplacesBoth) {
+  PackData({{"CG.DEF", "base0.bmp,1\n"}, {"CGR.DEF", "base1.bmp,1\n"}});
+  ASSERT_TRUE(app->LoadTables());
+  app->LoadCGDefinition();
+  EXPECT_EQ(1, app->cgDefinition.entries[0][0][0].imageId);  // flag 10 at 0: "CGR.DEF"
+  app->persistent.globalFlags[10] = 1;
+  app->LoadCGDefinition();
+  EXPECT_EQ(0, app->cgDefinition.entries[0][0][0].imageId);
+
+  // A patch that replaces "CG.DEF" supplies "CGR.DEF" as well.
+  Pack("patch99.fpk", {{"replace.txt", Table("replace", "!DATA\nCG.DEF\n")},
+                       {"CG.DEF", "base2.kg,1\n"}, {"CGR.DEF", "base1.bmp,3\n"}});
+  app->content.patchArchive = "patch99.fpk";
+  ASSERT_TRUE(app->ApplyPatchReplaceLists());
+  app->LoadCGDefinition();
+  EXPECT_EQ(2, app->cgDefinition.entries[0][0][0].imageId);
+  app->persistent.globalFlags[10] = 0;
+  app->LoadCGDefinition();
+  EXPECT_EQ(1, app->cgDefinition.entries[0][0][0].imageId);
+  EXPECT_EQ(3, app->cgDefinition.entries[0][0][0].variantCount);
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(CGDefinitionLoad, MissingFileLeavesOneEmptyPagePerGroup) {
+  PackData({});
+  ASSERT_TRUE(app->LoadTables());
+  app->LoadCGDefinition();
+  EXPECT_EQ(2, app->cgDefinition.groupCount);
+  EXPECT_EQ(1, app->cgDefinition.pageCount[0]);
+  EXPECT_EQ(1, app->cgDefinition.pageCount[1]);
+  EXPECT_FALSE(app->cgDefinition.entries[0][0][0].Filled());
+  EXPECT_TRUE(Boxes().empty());
 }
 
 }  // namespace

@@ -267,6 +267,10 @@ TEST_F(GalleryScreenTest, ViewingSkipsUnseenVariantsAndMarksNothing) {
   EXPECT_EQ(layer1, UsedSprites(1));
   EXPECT_EQ(depth, app->game.stageStack.size());
   EXPECT_EQ(0, app->cursorIndex);
+  // The page takes clicks again.
+  ClickSlot(1);
+  Step(2);
+  EXPECT_EQ(450, Sub(kGallery));
 }
 
 TEST_F(GalleryScreenTest, KGEntryIsCentredOnBlack) {

@@ -15,6 +15,7 @@
 #include "tools/demoart/cutin_art.h"
 #include "tools/demoart/art_files.h"
 #include "tools/demoart/effect_pictures.h"
+#include "tools/demoart/gallery_art.h"
 #include "tools/demoart/extras_art.h"
 #include "tools/demoart/kgview_art.h"
 #include "tools/demoart/list_art.h"
@@ -38,7 +39,7 @@ constexpr const char* kUsage =
     "    yuki_a.png yuki_b.png sora_a.png sora_b.png        standing characters\n"
     "    klantern.png fyuki.png fsora.png                   special picture, faces\n"
     "    normal.cur push.cur cross.cur                      pointer shapes\n"
-    "    9026.ogg 9027.ogg                                  system voices\n"
+    "    9026.ogg 9027.ogg 9030.ogg 9031.ogg                system voices\n"
     "    logo_a.bmp logo_b1.bmp logo_b2.bmp 9100..9103.ogg  the opening logos\n"
     "    Mask00.png .. Mask09.png                           dissolve masks\n"
     "    bgm01.ogg bgm02.ogg bell.ogg rain.ogg              music, sound effects\n"
@@ -59,7 +60,10 @@ constexpr const char* kUsage =
     "    TutBase.bmp TutChip.png EDBase.bmp EDChip.png      tutorial and ending lists\n"
     "    SSBase.png SSChip.png SSChip01.png SSChip11.png    side-story select\n"
     "    ASBase.bmp ASChip.png ASChip2.png as.hmp           append-scenario select\n"
-    "    cv01_9010.ogg .. cv05_9010.ogg bgcv1008.ogg        the configuration's test voices\n";
+    "    cv01_9010.ogg .. cv05_9010.ogg bgcv1008.ogg        the configuration's test voices\n"
+
+    "    cgbase.bmp remibase.bmp cgchip*.png remichip*.png  CG gallery and reminiscence sheets\n"
+    "    CGTM*.png RMTM*.png GAL*.png                       thumbnails, the gallery's pictures\n";
 
 struct Picture {
   int width, height;
@@ -445,12 +449,15 @@ int main(int argc, char** argv) {
   ok = SaveSaveLoadArt(dir) && ok;
   ok = SaveListArt(dir) && ok;
   ok = SaveKGViewArt(dir) && ok;
+  ok = demoart::SaveGalleryArt(dir) && ok;
   ok = demoart::SaveLogoMedia(dir) && ok;
   ok = demoart::SaveSoundTestMedia(dir) && ok;
   const char* const cursors[] = {"normal.cur", "push.cur", "cross.cur"};
   for (int i = 0; i < 3; ++i) ok = SaveCursor(dir + cursors[i], Pointer(i)) && ok;
   ok = SaveVoice(dir + "9026.ogg", 330, 9026) && ok;
   ok = SaveVoice(dir + "9027.ogg", 392, 9027) && ok;
+  ok = SaveVoice(dir + "9030.ogg", 349, 9030) && ok;  // the reminiscence
+  ok = SaveVoice(dir + "9031.ogg", 294, 9031) && ok;  // the CG gallery
   ok = demoart::SaveMaskPictures(dir) && ok;
 
   ok = SavePicture(dir + "bg01.png", ShopBackground()) && ok;
