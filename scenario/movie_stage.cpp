@@ -121,4 +121,7 @@ CommandFlow PlayBridgeMovieCommand(CQuillon& app, CScript&, const ScriptCommand&
 void AttachMovieStage(CQuillon& app) {
   app.services.stageHandlers[kStageMovie] = [&app] { app.RunMovieStage(); };
   app.services.readerPlaying = [&app] { return app.wmReader.IsRunning(); };
+  // The quit question holds a playing movie where it is, and "No" lets it play on from there.
+  app.services.pauseMovie = [&app] { app.video.Pause(); };
+  app.services.playMovie = [&app] { app.video.Play(); };
 }

@@ -204,6 +204,40 @@ TEST_F(MovieStageTest, MovieSoundOffPlaysSilent) {
   }
 }
 
+TEST_F(MovieStageTest, TheQuitQuestionHoldsTheMovieAndNoLetsItPlayOn) {
+  // A question that stays up for a second (longer than the whole movie) and is answered "No".
+  int questionFrames = 0;
+  app->services.openQuery = [this](int, int) { app->PushGameStage(kStageQuery); };
+  app->services.stageHandlers[kStageQuery] = [&] {
+    if (++questionFrames == 60) app->PopGameStage();
+  };
+  app->services.queryResult = [] { return 0; };
+  StartMovie(kWhole, false);
+  Frame(3);
+  ASSERT_EQ(MovieSub(), 100);
+  app->RequestQuit(false);
+  Frame();
+  EXPECT_EQ(app->game.stage, kStageQuery);
+  EXPECT_TRUE(app->video.m_paused);
+  EXPECT_FALSE(app->video.m_playing);
+  EXPECT_FALSE(app->moviePlaying);
+  Frame(60);
+  ASSERT_EQ(app->game.stage, kStageQuit);
+  Frame();
+  ASSERT_EQ(app->game.stage, kStageMovie);
+  EXPECT_TRUE(app->video.m_playing);
+  EXPECT_TRUE(app->moviePlaying);
+  // Held, the movie still has nearly all of its half second to play.
+  int frames = 0;
+  while (app->game.stage == kStageMovie && frames < 600) {
+    Frame();
+    ++frames;
+  }
+  EXPECT_EQ(app->game.stage, kStageScript);
+  EXPECT_GE(frames, 20);
+  EXPECT_TRUE(BoxTexts().empty());
+}
+
 TEST(MovieRenderMode, FollowsTheWindowAndTheOption) {
   struct Case {
     bool windowed, vmr9, fullscreenWindow;
