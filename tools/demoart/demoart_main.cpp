@@ -14,6 +14,7 @@
 #include "tools/common/tool_io.h"
 #include "tools/demoart/cutin_art.h"
 #include "tools/demoart/art_files.h"
+#include "tools/demoart/config_art.h"
 #include "tools/demoart/effect_pictures.h"
 #include "tools/demoart/gallery_art.h"
 #include "tools/demoart/extras_art.h"
@@ -52,6 +53,7 @@ constexpr const char* kUsage =
     "    tone1.ogg tone2.ogg tone3.ogg                      sound-test tones\n"
     "    SLBase.png SLChip.png                              save and load screen sheets\n"
     "    kgchip.png kgbase.png kgwatermark.png kgv*.png     character viewer pictures\n"
+    "    CfgChip.png CFGGen.png CFGTxt.png CFGSnd.png CFGSht.png   configuration sheets\n"
     "    sys1.ogg .. sys4.ogg sys6.ogg                      system sounds\n"
     "    stchip*.png status*.bmp status.hmp                 character status screen\n"
     "    VMChip*.png VMBase.bmp vm05_9100.ogg ..            voice messages\n"
@@ -450,6 +452,7 @@ int main(int argc, char** argv) {
   ok = SaveListArt(dir) && ok;
   ok = SaveKGViewArt(dir) && ok;
   ok = demoart::SaveGalleryArt(dir) && ok;
+  ok = SaveConfigArt(dir) && ok;
   ok = demoart::SaveLogoMedia(dir) && ok;
   ok = demoart::SaveSoundTestMedia(dir) && ok;
   const char* const cursors[] = {"normal.cur", "push.cur", "cross.cur"};
