@@ -1,7 +1,8 @@
 // Whole-program runs of the demo's configuration screen: settings changed from the title (text
 // options, a General option, a question switch, the text-speed slider dragged to its end) kept
 // in "system.dat" with the previous file in its backup and shown again by a second run, and
-// Default answered Yes putting the defaults back with the player's name reset.
+// Default answered Yes putting the defaults back with the player's name reset, and the screen
+// closing at once over a message page when no face of its character set is installed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -34,6 +35,7 @@ constexpr Point kEffectsShown{450, 183}, kEffectsSkipped{568, 183};
 constexpr Point kGeneralTab{735, 41}, kTextTab{871, 41}, kClose{1229, 680}, kDefault{78, 680};
 constexpr Point kAskLoad{747, 179};  // the question switch of loading
 constexpr Point kYes{555, 294};
+constexpr Point kWindowConfig{831, 706};  // the message window's configuration button
 // The text-speed track's row, the knob at the track's right end and the units digit's ink.
 constexpr int kSpeedY = 122, kKnobAtRightX = 1211;
 constexpr Point kUnitsZeroInk{1223, 99};
@@ -164,6 +166,31 @@ TEST_F(ConfigRunTest, DefaultAnsweredYesPutsTheDefaultsBack) {
   EXPECT_EQ(face, std::string(after.messageFontFace));
   EXPECT_STRNE("Someone", after.playerName);
   EXPECT_STREQ("\xE3\x83\xA6\xE3\x82\xA6", after.playerName);  // the language's DEFAULTNAME
+}
+
+// Without a face of the character set the screen closes before it shows a page; the message
+// window below keeps its buttons, so its configuration button answers again.
+TEST_F(ConfigRunTest, WithoutAFaceTheMessageWindowKeepsItsButtons) {
+  // The game's own faces, none of which has the GB2312 character set.
+  const fs::path conf = box.root() / "no-gb2312.conf";
+  testenv::write_file(conf,
+                      "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                      "<fontconfig>\n"
+                      "  <dir>/usr/share/fonts/truetype/dejavu</dir>\n"
+                      "  <dir>/usr/share/fonts/opentype/ipafont-gothic</dir>\n"
+                      "  <cachedir>" + (box.root() / "fc-cache").string() +
+                          "</cachedir>\n</fontconfig>\n");
+  GameScript s = GameScript().wait(60);
+  s.click(100, kCellY).wait(240);  // a new game up to its first page
+  s.key("config").wait(40);
+  s.click(kWindowConfig.x, kWindowConfig.y).wait(40);
+  s.close();
+  GameRun run(box);
+  run.script(s).answers({"ok", "ok", "ok"}).env("FONTCONFIG_FILE", conf.string());
+  ASSERT_EQ(run.run(), 0) << run.report();
+  int noFont = 0;
+  for (const testenv::BoxEntry& b : run.boxes()) noFont += b.text == "cfgNoFontAvailable";
+  EXPECT_EQ(2, noFont) << testenv::describe(run.boxes());
 }
 
 }  // namespace

@@ -237,4 +237,32 @@ TEST_F(MapRunTest, ThePopupSlidesInSavesThroughTheSaveScreenAndLeavesForTheTitle
   EXPECT_EQ(boxes[0].buttons(), "OK Cancel") << testenv::describe(boxes);
 }
 
+// The configuration opened from the popup over the map and closed again: the map runs on
+// without the popup, its place buttons answering the pointer.
+TEST_F(MapRunTest, TheConfigurationFromThePopupClosesBackToTheMap) {
+  constexpr int kConfigY = 313;  // the popup's configuration button
+  constexpr int kCloseX = 1229, kCloseY = 680;  // the configuration's Close
+  constexpr uint32_t kTextPage = 0xFF322850u;   // the demo's Text page ground
+  GameScript s = ToMap();
+  s.button(1, true).wait(3).button(1, false).wait(20);
+  s.click(kPopupX, kConfigY).wait(40);
+  const int config = Seen(s);
+  s.click(kCloseX, kCloseY).wait(40);
+  s.pointer(kBareX, kBareY).wait(40);
+  const int map = Seen(s);
+  s.pointer(kPlace0X, kPlace0Y).wait(40);
+  const int hovered = Seen(s);
+  s.close();
+  GameRun run(box);
+  run.script(s).answers({"ok", "ok"}).frames(std::to_string(config) + "," + std::to_string(map) +
+                                              "," + std::to_string(hovered));
+  ASSERT_EQ(run.run(), 0) << run.report();
+  EXPECT_TRUE(testenv::probe(run.frame(config), 20, 600, kTextPage, 2));
+  const Frame back = run.frame(map);
+  EXPECT_TRUE(testenv::probe(back, kBareX, kBareY, kMapColour));
+  EXPECT_TRUE(testenv::probe(back, kPlace0X, kPlace0Y, kPlace0Normal));
+  EXPECT_EQ(1280, LeftEdge(back, kSaveY, kSaveCell));  // no popup
+  EXPECT_TRUE(testenv::probe(run.frame(hovered), kPlace0X, kPlace0Y, kPlace0Hover));
+}
+
 }  // namespace

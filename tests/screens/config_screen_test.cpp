@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/font/font_testing.h"
 #include "platform/fs/fs.h"
 #include "platform/fs/fs_testing.h"
+#include "platform/font/font_testing.h"
 #include "screens/config_settings.h"
 #include "screens/query.h"
 #include "tests/screens/screen_fixture.h"
@@ -469,6 +471,26 @@ TEST_F(ConfigTest, HintsOfTheHoveredButtonSplitAtTheFirstDollar) {
   pointerY = 300;
   Step(2);
   EXPECT_EQ(-1, app->configScreen.hintSprites[0]);
+}
+
+// With no face of the character set the screen reports it and closes at once; having pushed no
+// context, it pops none, so the opener's stays on top with its buttons.
+TEST_F(ConfigTest, WithoutAFaceTheScreenClosesAndTheOpenersContextStays) {
+  plat::inject_font_catalog(std::vector<plat::ScannedFontFamily>{});
+  app->buttons.Push("Message");
+  const size_t depth = app->buttons.GetDepth();
+  app->PushGameStage(kStageConfig);
+  Step(3);
+  plat::inject_font_catalog(std::nullopt);
+  EXPECT_EQ(kBelow, app->game.stage);
+  EXPECT_EQ(0, Sub());
+  EXPECT_EQ(depth, app->buttons.GetDepth());
+  EXPECT_STREQ("Message", app->buttons.GetTopContextName());
+  const std::vector<std::string> boxes = BoxTexts();
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ("cfgNoFontAvailable", boxes[0]);
+  EXPECT_TRUE(fs::exists(saveDir() / "system.dat"));
+  EXPECT_TRUE(UsedSprites(1).empty());
 }
 
 }  // namespace
