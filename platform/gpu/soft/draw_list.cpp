@@ -11,6 +11,9 @@ namespace {
 // Bounds that keep a list from holding more than a few frames' worth of draws.
 constexpr size_t kMaxDraws = 4096;
 constexpr size_t kMaxVertices = size_t(1) << 16;
+// Least average height of a band: every draw crossing a cut has its set-up done in both bands,
+// so bands stay taller than a line of glyphs, most of which then fall within one band.
+constexpr int kMinBandRows = 32;
 
 }  // namespace
 
@@ -82,9 +85,18 @@ void DrawList::flush() {
   serial.split_always = false;
   int bands = 1;
   const int threads = options_.pool ? options_.max_threads : 1;
-  if (threads > 1)
+  if (threads > 1) {
+    int row0 = draws_[0].row0, row1 = draws_[0].row1;
+    for (const Draw& d : draws_) {
+      row0 = std::min(row0, d.row0);
+      row1 = std::max(row1, d.row1);
+    }
     bands = always_split_ ? threads * 4
-                          : int(std::clamp<int64_t>(work_ / raster::kBandWork, 1, threads * 2));
+                          : int(std::clamp<int64_t>(
+                                std::min<int64_t>(work_ / raster::kBandWork,
+                                                  (row1 - row0) / kMinBandRows),
+                                1, threads * 2));
+  }
   if (bands == 1) {
     for (const Draw& d : draws_) raster_strip(d.state, &vertices_[d.first], d.count, serial);
   } else {
