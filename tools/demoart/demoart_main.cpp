@@ -12,6 +12,7 @@
 #include "platform/audio/vorbis_decoder.h"
 #include "platform/image/image.h"
 #include "tools/common/tool_io.h"
+#include "tools/demoart/aura_deco_art.h"
 #include "tools/demoart/cutin_art.h"
 #include "tools/demoart/art_files.h"
 #include "tools/demoart/config_art.h"
@@ -35,6 +36,7 @@ constexpr const char* kUsage =
     "    MesChip.png NovelBack.png default.png star.png   pictures for `kg encode`\n"
     "    hanachip.png glint.png                             particle pictures\n"
     "    cutinbase.png CUTIN0000.png CUTIN0001.png          cut-in animation pictures\n"
+    "    kiaiyuge.png kiaiyuge_mask.png deco01.png          aura and decoration pictures\n"
     "    DCBase1.bmp .. DCBase12.bmp DCChip1..8.png         date-change pages\n"
     "    bg01.png .. bg05.png                               backgrounds (shown as PNG)\n"
     "    yuki_a.png yuki_b.png sora_a.png sora_b.png        standing characters\n"
@@ -447,6 +449,7 @@ int main(int argc, char** argv) {
   ok = SavePicture(dir + "star.png", Symbol(true)) && ok;
   ok = SaveParticleArt(dir) && ok;
   ok = SaveCutInArt(dir) && ok;
+  ok = SaveAuraDecorationArt(dir) && ok;
   ok = SaveTitleArt(dir) && ok;
   ok = SaveSaveLoadArt(dir) && ok;
   ok = SaveListArt(dir) && ok;

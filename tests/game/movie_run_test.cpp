@@ -1,0 +1,110 @@
+// Whole-program runs of the demo's movies and standing-character extras, with a scenario of its
+// own over the demo install: a character with the aura and the ribbon decoration, the stage
+// movie that may not be skipped, and the bridge movie under the scene before the next picture.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/fixture_picture.h"
+#include "tests/support/game_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testenv::Frame;
+using testenv::GameRun;
+using testenv::GameScript;
+using testenv::Sandbox;
+
+constexpr int kNewGameX = 100, kCellY = 630;
+
+// Movie row 0 is the demo's stage movie; image row 40 its movie background.
+constexpr char kScenario[] =
+    "languages EN ja ja_alt\n"
+    "narrator 0\n"
+    "act A fallback\n"
+    "part 0 0 plain \"Movies\" -> end\n"
+    "  ShowImage 1\n"
+    "  ShowImage 10 pos 1\n"
+    "  Extended 46 1\n"
+    "  Extended 200 1 1\n"
+    "  ShowMessage \",A ribbon and an aura.\"\n"
+    "  PlayMovie 0 unskippable\n"
+    "  ShowMessage \",After the movie.\"\n"
+    "  PlayBridgeMovie 40 2\n"
+    "  ShowMessage \",Up the hill.\"\n";
+
+class MovieRunTest : public ::testing::Test {
+ protected:
+  MovieRunTest() : box(Sandbox::Install::demo) {
+    box.set_member("data.fpk", "logo.conf", "// no logos: straight to the title\n");
+    // Every question comes as its yes/no box, whatever pictures the demo has for the panel.
+    for (const char* name : {"querychip.kg", "querybase.kg"})
+      if (box.members("chip.fpk").count(name)) box.remove_member("chip.fpk", name);
+    const fs::path source = box.root() / "movies.scn";
+    const fs::path out = box.root() / "movies_scenario";
+    testenv::write_file(source, kScenario);
+    // The tool's warnings (texts only in the first language) are left out of the log.
+    EXPECT_EQ(testenv::run("'" + testenv::tool_path("scenario").string() + "' build -d '" +
+                           out.string() + "' '" + source.string() + "' 2>/dev/null"),
+              0);
+    for (const auto& e : fs::directory_iterator(out))
+      box.set_member("data.fpk", e.path().filename().string(), testenv::read_file(e.path()));
+  }
+  Sandbox box;
+};
+
+// Colours of the run's pictures: the ribbon's knot, the stage movie's bars (scaled to the
+// screen), the movie background's grey bar (at its own size under the scene), the hill's top.
+constexpr uint32_t kKnot = 0xFFAA1428u;
+constexpr uint32_t kMagenta = 0xFFFF00FFu, kBlue = 0xFF0000FFu;
+constexpr uint32_t kGreyBar = 0xFFC0C0C0u;
+constexpr uint32_t kHillTop = 0xFF285A32u;
+constexpr int kKnotX = 690, kKnotY = 160;
+
+TEST_F(MovieRunTest, TheDemosMoviesPlayInTheWholeProgram) {
+  GameScript s;
+  s.wait(60).click(kNewGameX, kCellY).wait(120);
+  const int dressed = s.frame() - 4;
+  s.click(640, 400).wait(60);
+  const int movie = s.frame();
+  s.click(640, 400).wait(60);  // a movie that may not be skipped plays on
+  const int held = s.frame();
+  s.wait(140);
+  const int after = s.frame();
+  s.click(640, 400).wait(30);
+  const int bridge = s.frame();
+  s.wait(150);
+  const int hill = s.frame();
+  s.close();
+  GameRun run(box);
+  run.script(s).answers({"ok"}).frames(std::to_string(dressed) + "," + std::to_string(movie) +
+                                       "," + std::to_string(held) + "," +
+                                       std::to_string(after) + "," + std::to_string(bridge) +
+                                       "," + std::to_string(hill));
+  ASSERT_EQ(run.run(), 0) << run.report();
+  // No box but the quit question: the movies opened.
+  EXPECT_EQ(run.boxes().size(), 1u) << testenv::describe(run.boxes());
+
+  // The decoration from "def.json" sits in the character's hair, over the aura.
+  EXPECT_TRUE(testenv::probe(run.frame(dressed), kKnotX, kKnotY, kKnot, 8));
+  for (int f : {movie, held}) {
+    SCOPED_TRACE(f);
+    const Frame frame = run.frame(f);
+    EXPECT_TRUE(testenv::probe(frame, 400, 100, kMagenta, 24));
+    EXPECT_TRUE(testenv::probe(frame, 560, 100, kBlue, 24));
+  }
+  // Three seconds on, the movie has ended and the scene is back.
+  const Frame back = run.frame(after);
+  EXPECT_TRUE(testenv::probe(back, kKnotX, kKnotY, kKnot, 8));
+  EXPECT_FALSE(testenv::probe(back, 400, 100, kMagenta, 24));
+  // The movie background plays under the scene, then the next picture takes its place.
+  EXPECT_TRUE(testenv::probe(run.frame(bridge), 40, 100, kGreyBar, 16));
+  const Frame next = run.frame(hill);
+  EXPECT_TRUE(testenv::probe(next, 40, 10, kHillTop, 8));
+  EXPECT_TRUE(testenv::probe(next, kKnotX, kKnotY, kKnot, 8));
+}
+
+}  // namespace
