@@ -7,6 +7,7 @@
 
 #include "app/quillon.h"
 #include "platform/time/time.h"
+#include "screens/extras_kit.h"
 
 namespace {
 
@@ -226,20 +227,6 @@ void Idle(CQuillon& app) {
   }
 }
 
-void MoveFocus(CQuillon& app) {
-  MusicModeState& m = app.musicMode;
-  bool moved = false;
-  if (app.IsInputPressed(kInputUpKey)) {
-    m.focus = m.focus - 1 < 0 ? kSongFocusCount - 1 : m.focus - 1;
-    moved = true;
-  }
-  if (app.IsInputPressed(kInputDownKey)) {
-    m.focus = m.focus + 1 >= kSongFocusCount ? 0 : m.focus + 1;
-    moved = true;
-  }
-  if (moved) app.WarpPointer(kSongFocusPoints[m.focus].x, kSongFocusPoints[m.focus].y);
-}
-
 void FollowPointer(CQuillon& app) {
   const int32_t hover = app.buttons.GetHoverId();
   if (hover >= kSongFirst && hover < kSongFirst + kSongCount) {
@@ -302,7 +289,7 @@ void RunMusic(CQuillon& app) {
   in.overTransport = hover >= kSongPlay && hover <= kSongContinuous;
   in.idle = m.paused || m.playing == -1;
   id = OverrideSongInput(id, in);
-  MoveFocus(app);
+  MoveExtrasFocus(app, m.focus, kSongFocusCount, kSongFocusPoints, kSongFocusCount);
   switch (id) {
     case kSongClose:
       m.leaveTarget = 0;
@@ -446,9 +433,11 @@ std::array<int32_t, 4> SongTimeDigits(int64_t seconds) {
 }
 
 std::array<int32_t, 3> SongVolumeDigits(int32_t volume) {
-  const int32_t v = std::clamp(volume, 0, 100);
-  const int32_t hundreds = v / 100, tens = v / 10 % 10;
-  return {hundreds == 0 ? 10 : hundreds, hundreds == 0 && tens == 0 ? 10 : tens, v % 10};
+  // The sheet's blank digit is the cell after the nine.
+  const PercentDigits d = SplitPercent(volume);
+  std::array<int32_t, 3> out{};
+  for (int i = 0; i < 3; ++i) out[size_t(i)] = d.digit[i] == -1 ? 10 : d.digit[i];
+  return out;
 }
 
 int32_t SongVolumeAt(int32_t pointerX) {
