@@ -358,6 +358,40 @@ TEST_F(GalleryScreenTest, FocusKeysWarpThePointer) {
   EXPECT_EQ(14, app->cgMode.focus);
 }
 
+TEST_F(GalleryScreenTest, SecondAppendedPageHoldsTheTenthItemOnly) {
+  // Group 1: nine scenes of its own, then ten appended items on sheet 7, cells 0..8 and 8 again.
+  std::string sst = "remicharcount=1,9\n";
+  for (int k = 0; k < 10; ++k) sst += "appenditem=2,7," + std::to_string(std::min(k, 8)) + ",B,5,6\n";
+  app->specialScenes.Parse(sst.c_str());
+  Picture("RMTM0207.KG", 765, 429, 0xFF3050A0u);
+  Open(kReminiscence);
+  Click(100, 211);  // group 1
+  for (int i = 0; i < 60 && (app->reminiscence.cursor.group != 1 || Sub(kReminiscence) != kExtrasRunning); ++i)
+    Step();
+  ASSERT_EQ(3, app->reminiscence.pages);
+  for (int page = 1; page <= 2; ++page) {
+    Click(974, 680);
+    for (int i = 0; i < 10 && Sub(kReminiscence) != kExtrasRunning; ++i) Step();
+    ASSERT_EQ(page, app->reminiscence.cursor.page);
+  }
+  const ReminiscenceState& r = app->reminiscence;
+  EXPECT_TRUE(r.appendedPage);
+  EXPECT_TRUE(r.selectable[0]);
+  for (int s = 1; s < 9; ++s) {
+    EXPECT_FALSE(r.selectable[s]) << s;
+    EXPECT_EQ(-1, r.sprites.frame[s].index) << s;
+  }
+  EXPECT_TRUE(HasButton(29));
+  EXPECT_FALSE(HasButton(30));
+  // Item 9's cell is 8 (the sheet's bottom right).
+  const Sprite* thumb = app->GetSprite(r.sprites.thumbnail[0].layer, r.sprites.thumbnail[0].index);
+  ASSERT_NE(nullptr, thumb);
+  EXPECT_EQ(R(plat::Rect{510, 286, 765, 429}), R(thumb->source));
+  EXPECT_EQ(kReminiscenceThumbSlot, thumb->image);
+  EXPECT_NE(galleryMedia->loads.end(),
+            std::find(galleryMedia->loads.begin(), galleryMedia->loads.end(), "RMTM0207.KG"));
+}
+
 TEST_F(GalleryScreenTest, ReplayThatDoesNotLoadKeepsTheScreenSilent) {
   app->specialScenes.Parse("remicharcount=4\n");
   app->persistent.systemFlags[101] = 1;  // scene 1 of group 0
