@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "app/quillon.h"
+#include "screens/extras_kit.h"
 #include "screens/list_parts.h"
 #include "screens/list_screens.h"
 
@@ -19,7 +20,7 @@ constexpr int32_t kSpriteLayer = 0;
 constexpr int32_t kReleasedSlots[] = {kEndListChipSlot, 14, 15, 16, 20};
 constexpr uint32_t kPressBits = kInputLeft | kInputTouch | kInputPageKey;
 
-constexpr FocusPoint kFocus[] = {{160, 120}, {490, 120}, {820, 120}, {160, 374},
+constexpr plat::Point kFocus[] = {{160, 120}, {490, 120}, {820, 120}, {160, 374},
                                  {490, 374}, {820, 374}, {1210, 670}, {1150, 670}};
 
 int32_t& SubState(CQuillon& app) {
@@ -29,8 +30,8 @@ int32_t& SubState(CQuillon& app) {
 void FreeSprites(CQuillon& app) {
   EndListState& e = app.endList;
   for (int k = 0; k < EndListState::kMovieRows; ++k) {
-    FreeHeldSprite(app, e.plate[k], kSpriteLayer);
-    FreeHeldSprite(app, e.picture[k], kSpriteLayer);
+    FreeExtrasSprite(app, e.plate[k]);
+    FreeExtrasSprite(app, e.picture[k]);
   }
 }
 
@@ -38,10 +39,9 @@ void ReleasePictures(CQuillon& app) {
   for (int32_t slot : kReleasedSlots) app.images[slot].Release();
 }
 
-int32_t PlaceSprite(CQuillon& app, int32_t x, int32_t y, const plat::Rect& source) {
-  const int32_t index = app.AllocSprite(kSpriteLayer, 0);
-  if (index != -1) app.SetImageSprite(kSpriteLayer, index, kEndListChipSlot, x, y, &source);
-  return index;
+void PlaceSprite(CQuillon& app, ExtrasSprite& sprite, int32_t x, int32_t y,
+                 const plat::Rect& source) {
+  AddExtrasSprite(app, sprite, kSpriteLayer, kEndListChipSlot, x, y, &source);
 }
 
 // Movies past the six places of the layout get no plate (their buttons are the layout's too).
@@ -51,10 +51,10 @@ void CreateMovieSprites(CQuillon& app) {
   for (int32_t k = 0; k < count; ++k) {
     const MoviePlate p = MoviePlateOf(k);
     if (app.IsSystemFlagOn(MoviePart(app, k).flag)) {
-      e.plate[k] = PlaceSprite(app, p.plateX, p.plateY, p.title);
-      e.picture[k] = PlaceSprite(app, p.pictureX, p.pictureY, p.picture);
+      PlaceSprite(app, e.plate[k], p.plateX, p.plateY, p.title);
+      PlaceSprite(app, e.picture[k], p.pictureX, p.pictureY, p.picture);
     } else {
-      e.plate[k] = PlaceSprite(app, p.plateX, p.plateY, kLockedPlate);
+      PlaceSprite(app, e.plate[k], p.plateX, p.plateY, kLockedPlate);
     }
   }
 }
@@ -77,26 +77,19 @@ void Build(CQuillon& app) {
 void Enter(CQuillon& app) {
   app.ShowMessageWindow(false);
   EndListState& e = app.endList;
-  std::fill(std::begin(e.plate), std::end(e.plate), -1);
-  std::fill(std::begin(e.picture), std::end(e.picture), -1);
+  std::fill(std::begin(e.plate), std::end(e.plate), ExtrasSprite{});
+  std::fill(std::begin(e.picture), std::end(e.picture), ExtrasSprite{});
   e.focus = -1;
   Build(app);
 }
 
 void StartReplay(CQuillon& app, const ListPart& part) {
   FreeSprites(app);
-  if (!LoadListPart(app, part)) {
+  app.endList.replaying = StartSceneReplay(app, part.act, part.scene, part.part, true);
+  if (!app.endList.replaying) {
     SubState(app) = kEndListBack;
     return;
   }
-  app.presetChoices = 1;
-  app.noQuickSave = 1;
-  app.normalPlay = 0;
-  app.StopBGM();
-  app.WaitForDrawThread();
-  app.ResumeScene();
-  app.buttons.Pop();  // "ENDLIST"
-  app.buttons.Push("DUMMY");
   ReleasePictures(app);
   app.SetDrawPaused(true);
   SubState(app) = kEndListBack;
@@ -106,7 +99,8 @@ void RunScreen(CQuillon& app) {
   app.buttons.Update(app.GetTick(), app.cursorX, app.cursorY, app.IsInputHeld(kPressBits));
   int32_t id = app.buttons.GetClickedId();
   if (app.IsInputReleased(kInputRight) || app.IsInputPressed(kInputCancel)) id = kBack;
-  StepFocus(app, app.endList.focus, kFocus, int32_t(std::size(kFocus)));
+  const int32_t points = int32_t(std::size(kFocus));
+  MoveExtrasFocus(app, app.endList.focus, points, kFocus, points);
   if (id == kBack) {
     app.endList.leaveTarget = 0;
     SubState(app) = kEndListLeave;
@@ -122,13 +116,16 @@ void RunScreen(CQuillon& app) {
   }
 }
 
+// "ENDLIST" waits under "DUMMY" while a replay runs; after a part that did not load it is on top.
 void Back(CQuillon& app) {
-  app.presetChoices = 0;
-  app.noQuickSave = 0;
-  app.normalPlay = 1;
-  HideScenarioLayers(app);
   app.SetDrawPaused(true);
-  app.buttons.Pop();  // "DUMMY", or "ENDLIST" after a failed load
+  if (app.endList.replaying) {
+    FinishSceneReplay(app);
+    app.endList.replaying = false;
+  } else {
+    HideScenarioLayers(app);
+  }
+  app.buttons.Pop();  // "ENDLIST"
   SubState(app) = kEndListBuild;
 }
 

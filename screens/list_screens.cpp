@@ -26,21 +26,3 @@ void DestroyMainWindowOnce(CQuillon& app) {
   if (!wnd || !plat::is_window(wnd)) return;
   if (app.services.destroyMainWindow) app.services.destroyMainWindow();
 }
-
-void FreeHeldSprite(CQuillon& app, int32_t& holder, int32_t layer) {
-  if (holder != -1) app.FreeSprite(holder, layer);
-  holder = -1;
-}
-
-void StepFocus(CQuillon& app, int32_t& focus, const FocusPoint* points, int32_t count) {
-  bool moved = false;
-  if (app.IsInputPressed(kInputUpKey)) {
-    focus = focus <= 0 ? count - 1 : focus - 1;
-    moved = true;
-  }
-  if (app.IsInputPressed(kInputDownKey)) {
-    focus = focus >= count - 1 ? 0 : focus + 1;
-    moved = true;
-  }
-  if (moved) app.WarpPointer(points[focus].x, points[focus].y);
-}

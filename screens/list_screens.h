@@ -17,12 +17,3 @@ void HideScenarioLayers(CQuillon& app);
 // Destroys the main window unless it is gone already: the quit sequence closes it on "yes", and
 // the clean-up is never run twice.
 void DestroyMainWindowOnce(CQuillon& app);
-// Frees a sprite holder of layer (nothing for -1) and sets it to -1.
-void FreeHeldSprite(CQuillon& app, int32_t& holder, int32_t layer);
-
-struct FocusPoint {
-  int32_t x, y;
-};
-// "up" and "down" newly pressed move focus through the count points (up from the first or from
-// none to the last, down from the last to the first) and put the pointer on the new point.
-void StepFocus(CQuillon& app, int32_t& focus, const FocusPoint* points, int32_t count);

@@ -6,6 +6,7 @@
 #include "app/quillon.h"
 #include "foundation/format.h"
 #include "foundation/km_string.h"
+#include "screens/extras_kit.h"
 #include "screens/hint_lines.h"
 #include "screens/list_parts.h"
 #include "screens/list_screens.h"
@@ -31,7 +32,7 @@ constexpr TabLook kSelectedTab[kStoryTabs] = {
 // The three first tabs, the 60 story places column by column, then leave and quit.
 constexpr int32_t kFocusCount = 65;
 struct FocusTable {
-  FocusPoint points[kFocusCount];
+  plat::Point points[kFocusCount];
   constexpr FocusTable() : points{} {
     points[0] = {490, 41};
     points[1] = {598, 41};
@@ -50,28 +51,20 @@ int32_t& SubState(CQuillon& app) {
 
 void FreeSprites(CQuillon& app) {
   StorySelectState& st = app.storySelect;
-  for (int i = 0; i < StorySelectState::kHolders; ++i) {
-    FreeHeldSprite(app, st.holder[i], st.holderLayer[i]);
-    st.holderLayer[i] = -1;
-  }
+  for (ExtrasSprite& s : st.holder) FreeExtrasSprite(app, s);
   app.ShowStoryCaption(-1);
 }
 
 void HoldSprite(CQuillon& app, int holder, int32_t layer, int32_t slot, int32_t x, int32_t y,
                 const plat::Rect* source) {
-  StorySelectState& st = app.storySelect;
-  const int32_t index = app.AllocSprite(layer, 0);
-  if (index == -1) return;
-  app.SetImageSprite(layer, index, slot, x, y, source);
-  st.holder[holder] = index;
-  st.holderLayer[holder] = layer;
+  AddExtrasSprite(app, app.storySelect.holder[holder], layer, slot, x, y, source);
 }
 
 void Enter(CQuillon& app) {
   StorySelectState& st = app.storySelect;
   app.LoadImageSlot("SSBase.kg", kStoryBaseSlot, nullptr);
   app.LoadImageSlot("SSChip.kg", kStoryChipSlot, nullptr);
-  for (int i = 0; i < StorySelectState::kHolders; ++i) st.holder[i] = st.holderLayer[i] = -1;
+  for (ExtrasSprite& s : st.holder) s = ExtrasSprite{};
   st.caption[0] = st.caption[1] = -1;
   if (app.game.bgmId != kStoryBgm) app.PlayBGM(kStoryBgm);
   app.SetDrawPaused(true);
@@ -139,7 +132,7 @@ void RunScreen(CQuillon& app) {
     app.ShowStoryCaption(hover);
   }
   if (app.IsInputReleased(kInputRight) || app.IsInputHeld(kInputCancel)) id = kLeave;
-  StepFocus(app, st.focus, kFocus.points, kFocusCount);
+  MoveExtrasFocus(app, st.focus, kFocusCount, kFocus.points, kFocusCount);
   if (id == kLeave) {
     SubState(app) = kStoryLeave;
   } else if (id == kQuit) {

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "app/quillon.h"
+#include "screens/extras_kit.h"
 #include "screens/list_parts.h"
 #include "screens/list_screens.h"
 
@@ -25,7 +26,7 @@ constexpr ButtonDesc kButtons[] = {
 };
 constexpr int kFunctionButtons = 2;
 
-constexpr FocusPoint kFocus[] = {{60, 180}, {464, 180}, {868, 180}, {1177, 688}, {1237, 688}};
+constexpr plat::Point kFocus[] = {{60, 180}, {464, 180}, {868, 180}, {1177, 688}, {1237, 688}};
 
 int32_t& SubState(CQuillon& app) {
   return app.game.subState[kStageTutorialList];
@@ -52,13 +53,10 @@ void Build(CQuillon& app) {
 }
 
 void StartTutorial(CQuillon& app, int32_t k) {
-  if (!LoadListPart(app, TutorialPart(app, k))) return;
+  const ListPart p = TutorialPart(app, k);
   // No preset choices: the tutorial runs to the end of its route, which comes back here.
-  app.normalPlay = 0;
+  if (!StartSceneReplay(app, p.act, p.scene, p.part, false)) return;
   app.noQuickSave = 1;
-  app.WaitForDrawThread();
-  app.ResumeScene();
-  app.buttons.Push("DUMMY");
   app.SetDrawPaused(true);
   SubState(app) = kTutorialBack;
 }
@@ -67,7 +65,8 @@ void RunScreen(CQuillon& app) {
   int32_t id = app.UpdateButtons();
   // Held, not only newly pressed: a "cancel" still held on entry leaves at once.
   if (app.IsInputReleased(kInputRight) || app.IsInputHeld(kInputCancel)) id = kBack;
-  StepFocus(app, app.tutorialList.focus, kFocus, int32_t(std::size(kFocus)));
+  const int32_t points = int32_t(std::size(kFocus));
+  MoveExtrasFocus(app, app.tutorialList.focus, points, kFocus, points);
   if (id == kBack) {
     SubState(app) = kTutorialLeave;
   } else if (id == kQuit) {
@@ -80,13 +79,8 @@ void RunScreen(CQuillon& app) {
 
 void Back(CQuillon& app) {
   app.SetDrawPaused(true);
-  app.noQuickSave = 0;
-  app.normalPlay = 1;
-  app.buttons.Pop();  // "DUMMY"
-  app.buttons.SetEnabled(true);
+  FinishSceneReplay(app);
   app.buttons.Pop();  // "TUTORIAL"
-  StopScenarioSounds(app);
-  HideScenarioLayers(app);
   LoadPictures(app);
   SubState(app) = kTutorialBuild;
 }

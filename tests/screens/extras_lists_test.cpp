@@ -170,7 +170,7 @@ TEST_F(ExtrasListsTest, MaskedTabHasNoButtonWhileAnotherTabIsCurrent) {
   ASSERT_EQ(app->game.subState[kStageStorySelect], kStoryRunning);
   EXPECT_EQ((Ids{2, 1, 4, 5}), TopIds());
   // Tab 0 is current and shows its selected look at its place.
-  const Sprite* selected = app->GetSprite(0, app->storySelect.holder[1]);
+  const Sprite* selected = app->GetSprite(0, app->storySelect.holder[1].index);
   EXPECT_EQ(440, selected->x);
   EXPECT_EQ(96, selected->source.top);
   // Three stories, none unlocked: three locked looks at their places.
