@@ -107,4 +107,24 @@ TEST_F(MovieRunTest, TheDemosMoviesPlayInTheWholeProgram) {
   EXPECT_TRUE(testenv::probe(next, kKnotX, kKnotY, kKnot, 8));
 }
 
+TEST_F(MovieRunTest, TheQuitQuestionHoldsTheMovieUntilItIsAnswered) {
+  GameScript s;
+  s.wait(60).click(kNewGameX, kCellY).wait(120);
+  s.click(640, 400).wait(60);
+  // Asked a second into the movie and answered "Cancel": the movie stage comes back and plays
+  // on to its end. (A headless box takes no time, so the hold itself is shown in-process.)
+  s.close().wait(60);
+  const int resumed = s.frame();
+  s.wait(200);
+  const int after = s.frame();
+  s.close();
+  GameRun run(box);
+  run.script(s).answers({"cancel", "ok"}).frames(std::to_string(resumed) + "," +
+                                                  std::to_string(after));
+  ASSERT_EQ(run.run(), 0) << run.report();
+  EXPECT_EQ(run.boxes().size(), 2u) << testenv::describe(run.boxes());
+  EXPECT_TRUE(testenv::probe(run.frame(resumed), 400, 100, kMagenta, 24));
+  EXPECT_TRUE(testenv::probe(run.frame(after), kKnotX, kKnotY, kKnot, 8));
+}
+
 }  // namespace
