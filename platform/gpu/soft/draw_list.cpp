@@ -95,9 +95,13 @@ void DrawList::flush() {
                           : int(std::clamp<int64_t>(
                                 std::min<int64_t>(work_ / raster::kBandWork,
                                                   (row1 - row0) / kMinBandRows),
-                                1, threads * 2));
+                                1, threads * 4));
   }
-  if (bands == 1) {
+  if (draws_.size() == 1 && !always_split_) {
+    // One draw splits as when drawn at once, into as many bands as its own work pays for.
+    const Draw& d = draws_[0];
+    raster_strip(d.state, &vertices_[d.first], d.count, options_);
+  } else if (bands == 1) {
     for (const Draw& d : draws_) raster_strip(d.state, &vertices_[d.first], d.count, serial);
   } else {
     // Bands cut where the summed row work of the draws reaches each share.
