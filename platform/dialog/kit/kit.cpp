@@ -484,17 +484,28 @@ void DialogKit::click(int x, int y, bool down) {
     pressed_ = int(it - items_.data());
   } else if (s && s->kind == ControlKind::combo) {
     s->dropped = true;
-  } else if (s && s->kind == ControlKind::edit && !(s->style & ES_MULTILINE)) {
-    // The caret goes to the character boundary nearest the click.
+  } else if (s && s->kind == ControlKind::edit) {
+    // The caret goes to the character boundary nearest the click: in a multi-line edit on the
+    // row clicked (below the last row, the last line), never inside a CR LF.
     std::u16string t = get_window_text(it->h);
+    std::u16string line = t;
+    size_t line_start = 0;
     int want = x - (it->r.left + 3) + s->scroll_x;
-    size_t best = 0;
-    for (size_t i = 0; i <= t.size(); i = step_forward(t, i)) {
-      best = i;
-      if (text_width(font_.get(), std::u16string_view(t).substr(0, i)) >= want) break;
-      if (i == t.size()) break;
+    if (s->style & ES_MULTILINE) {
+      want = x - (it->r.left + 3);
+      const int row = std::max(0, (y - (it->r.top + 2)) / std::max(base_y_, 1));
+      const std::vector<std::u16string> lines = split_lines(t);
+      const int k = std::min(s->first_line + row, int(lines.size()) - 1);
+      for (int i = 0; i < k; ++i) line_start += lines[size_t(i)].size() + 2;
+      line = lines[size_t(k)];
     }
-    s->caret = best;
+    size_t best = 0;
+    for (size_t i = 0; i <= line.size(); i = step_forward(line, i)) {
+      best = i;
+      if (text_width(font_.get(), std::u16string_view(line).substr(0, i)) >= want) break;
+      if (i == line.size()) break;
+    }
+    s->caret = line_start + best;
     s->seen_text = t;
     s->all_selected = false;
   }

@@ -236,6 +236,53 @@ TEST_F(DialogKit, ReturnInAMultiLineEditStartsALineWithCrLf) {
   EXPECT_EQ(seen.texts[10], u"a\r\nb\r\nc");
 }
 
+TEST_F(DialogKit, AClickInAMultiLineEditPutsTheCaretOnTheRowAndColumnClicked) {
+  plat::DialogTemplate t;
+  t.title = u"Memo";
+  t.width = 160;
+  t.height = 90;
+  t.controls = {
+      {plat::ControlKind::edit, 10, u"ab\r\ncd\r\nef", 5, 5, 150, 48, 0, plat::ES_MULTILINE},
+      {plat::ControlKind::button, plat::IDOK, u"OK", 55, 65, 50, 14},
+  };
+  // Rows are one dialog-font line (8 vertical dialog units) apart from the field's top.
+  struct Case {
+    const char* name;
+    int row;     // -1: the field's bottom, below the last line
+    bool right;  // at the field's right end, else before the first character
+    std::u16string text;
+  } cases[] = {
+      {"second row, start", 1, false, u"ab\r\nXcd\r\nef"},
+      {"first row, past the end", 0, true, u"abX\r\ncd\r\nef"},
+      {"below the last row", -1, false, u"ab\r\ncd\r\nXef"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    seen = {};
+    g_tmpl = &t;
+    bool laid = false;
+    plat::set_dialog_present_observer([&](plat::WindowHandle) {
+      if (laid) return;
+      laid = true;
+      plat::WindowHandle edit = plat::get_dlg_item(plat::get_active_window(), 10);
+      plat::Rect r;
+      ASSERT_TRUE(plat::dialog_control_rect(edit, &r));
+      const int line = r.height() * 8 / 48;
+      const int x = c.right ? r.right - 4 : r.left + 2;
+      const int y = c.row < 0 ? r.bottom - 2 : r.top + 2 + line * c.row + line / 2;
+      std::string s = "at 10 pointer " + std::to_string(x) + " " + std::to_string(y) +
+                      "\nat 20 button down 0\nat 25 button up 0\nat 40 text X\n" +
+                      key(60, 0x0F) + key(80, 0x1C);
+      std::string error;
+      ASSERT_TRUE(plat::parse_input_script(shifted(s), &error)) << error;
+    });
+    plat::parse_input_script("at 999999 key up 0x1C\n", nullptr);  // keeps the dialog waiting
+    ASSERT_EQ(plat::dialog_box(nullptr, &t, window, kit_proc, 0), plat::IDOK);
+    plat::set_dialog_present_observer(nullptr);
+    EXPECT_EQ(seen.texts[10], c.text);
+  }
+}
+
 TEST_F(DialogKit, AComboListIsChosenByKeysAndByClicks) {
   plat::DialogTemplate t;
   t.title = u"Size";
