@@ -17,12 +17,11 @@ namespace {
 
 constexpr int32_t kGeneral = 0, kText = 1, kSound = 2, kShortcut = 3;
 constexpr int32_t kClickSound = 0;
-constexpr int32_t kHintFont = 1;
 constexpr int32_t kLayer = 1;
 constexpr int32_t kStageBoss = 19;
 
-// Common button ids.
-constexpr int32_t kFirstTab = 1, kLastTab = 4, kDefault = 5, kSave = 6, kLoad = 7, kClose = 8,
+// Common button ids (the tabs are 1..4).
+constexpr int32_t kDefault = 5, kSave = 6, kLoad = 7, kClose = 8,
                   kTitle = 9, kQuit = 10;
 constexpr int32_t kFontPrevious = 21, kFontNext = 22;
 

@@ -25,7 +25,6 @@ constexpr int32_t kEnterVoice = 31;
 constexpr int32_t kClickSound = 0;
 constexpr int32_t kQueryBackToTitle = 0;
 constexpr int32_t kQuestionBackToTitle = 6;
-constexpr int32_t kUpperItemLayer = 1;
 
 struct PlainButton {
   int32_t id;
