@@ -99,8 +99,7 @@ TEST(LogoRunTest, EachLogoRunsFromItsFadeToItsTimeVoiceOrPressThenTheTitleAndTwo
     ThreeLogos(box);
     GameRun run(box);
     // The press is the script's frame 400, which the game polls in its frame 399.
-    run.script(GameScript().at_frame(400).button(0, true).wait(2).button(0, false).wait(60).close())
-        .answers({"ok"})
+    run.script(GameScript().at_frame(400).button(0, true).wait(2).button(0, false).wait(60).close().answer_query(true))
         .frames(kLogoFrames)
         .start_time("2026-05-01 12:00:00");
     ASSERT_EQ(run.run(), 0) << run.report();
@@ -132,9 +131,8 @@ TEST(LogoRunTest, EachLogoRunsFromItsFadeToItsTimeVoiceOrPressThenTheTitleAndTwo
     EXPECT_FALSE(Shown(shown, 402));
     EXPECT_FALSE(Shown(shown, 403));
     EXPECT_TRUE(Shown(shown, 404));
-    const std::vector<testenv::BoxEntry> boxes = run.boxes();
-    ASSERT_EQ(boxes.size(), 1u) << run.report();
-    EXPECT_EQ(boxes[0].text, DemoMessage(box, "qryYesNo")) << "only the quit question";
+    // The quit question is asked on its panel, answered by the script's click.
+    EXPECT_TRUE(run.boxes().empty()) << run.report();
     out = FrameFiles(run);
   }
   ASSERT_EQ(files[0].size(), files[1].size());
@@ -156,8 +154,7 @@ TEST(LogoRunTest, TheDemoLogoSpeaksItsNewYearLineOnlyOnTheFirstOfJanuary) {
     Sandbox box(Sandbox::Install::demo);
     GameRun run(box);
     const int last = c.lastFrame;
-    run.script(GameScript().wait(300).close())
-        .answers({"ok"})
+    run.script(GameScript().wait(300).close().answer_query(true))
         .frames(std::to_string(last - 1) + "," + std::to_string(last) + "," +
                 std::to_string(last + 2))
         .start_time(c.day);
@@ -228,8 +225,7 @@ TEST(LogoRunTest, TheSpeakerSettingChoosesTheDemoLogosVoicesAndPairs) {
     const int first = c.firstLast, last = c.lastFrame;
     std::string frames = std::to_string(first) + "," + std::to_string(first + 2);
     for (int f = last - 1; f <= last + 3; ++f) frames += "," + std::to_string(f);
-    run.script(GameScript().wait(450).close())
-        .answers({"ok"})
+    run.script(GameScript().wait(450).close().answer_query(true))
         .frames(frames)
         .start_time("2027-01-01 12:00:00");
     ASSERT_EQ(run.run(), 0) << run.report();

@@ -95,7 +95,7 @@ class NameEntryRunTest : public ::testing::Test {
 
   struct Result {
     std::vector<Frame> dialog;
-    Frame last;  // the last frame drawn before the quit
+    Frame last;  // the last frame drawn before the quit question
     std::vector<Frame> frames;
     std::string name;
     std::string output;
@@ -103,13 +103,17 @@ class NameEntryRunTest : public ::testing::Test {
 
   // Reads the page after the dialog for `kPageFrames`, clicks when asked, then quits.
   Result Run(GameScript& s) {
-    s.close();
+    s.close().answer_query(true);
     GameRun run(box);
-    run.script(s).answers({"ok"}).frames("every 5");
+    run.script(s).frames("every 5");
     EXPECT_EQ(run.run(), 0) << run.report();
     Result r;
     r.dialog = run.dialog_frames();
-    for (int n : run.frame_numbers()) r.frames.push_back(run.frame(n));
+    for (int n : run.frame_numbers()) {
+      Frame f = run.frame(n);
+      if (testenv::demo_query_shown(f)) break;
+      r.frames.push_back(std::move(f));
+    }
     if (!r.frames.empty()) r.last = r.frames.back();
     r.name = ReadName();
     r.output = run.report();

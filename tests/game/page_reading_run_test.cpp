@@ -14,7 +14,6 @@
 
 #include "app/save_data.h"
 #include "app/system_data.h"
-#include "tests/support/fixture_picture.h"
 #include "tests/support/game_run.h"
 
 namespace {
@@ -24,9 +23,8 @@ using testenv::GameRun;
 using testenv::GameScript;
 using testenv::Sandbox;
 
-// The demo's title menu and the query's Yes button.
+// The demo's title menu.
 constexpr int kNewGameX = 100, kNewGameY = 630;
-constexpr int kYesX = 555, kYesY = 294;
 // The backlog's jump button of its second row (the page before the newest).
 constexpr int kJumpX = 526, kJumpY = 398;
 // A point above the window: clicks there turn pages, as no window button lies under them.
@@ -36,7 +34,7 @@ constexpr int kTextLeft = 240, kTextTop = 565, kTextRight = 1040, kTextBottom = 
 constexpr int kWindowX = 640, kWindowY = 705;
 // Frames a page needs to be laid out and revealed whole at the default text speed.
 constexpr int kPageFrames = 200;
-constexpr int kQueryFrames = 60;
+constexpr int kQueryFrames = GameScript::kQueryFrames;
 
 // Where the text of the window lies: the box around the bright pixels of its lines, whatever
 // their colour (a page read before is drawn in another light colour than a new one).
@@ -111,27 +109,14 @@ bool SaveHasSlot(const Sandbox& box, int slot) {
   return image.Find(slot) >= 0;
 }
 
-// The query's pictures, for a demo install that has none yet: without them the query asks in a
-// message box instead of its own screen.
-void GiveQueryPictures(Sandbox& box) {
-  const testenv::Members& chips = box.members("chip.fpk");
-  if (!chips.count("querychip.kg"))
-    box.set_member("chip.fpk", "querychip.kg", testenv::FixturePicture(438, 410, 0xFF8080C0).kg());
-  if (!chips.count("querybase.kg"))
-    box.set_member("chip.fpk", "querybase.kg", testenv::FixturePicture(1280, 720, 0x40000000).kg());
-}
-
-// The query answered Yes on its own screen.
-GameScript& Yes(GameScript& s) {
-  return s.wait(kQueryFrames).click(kYesX, kYesY).wait(kQueryFrames);
-}
+// The query answered Yes on its own panel.
+GameScript& Yes(GameScript& s) { return s.answer_query(true); }
 
 // The frame to look at after a wait: a few frames before the next event.
 int Seen(const GameScript& s) { return s.frame() - 4; }
 
 TEST(PageReadingRun, PagesTheWindowTheQuickSlotsTheBacklogAndThenSkipAndAutoOnASecondRun) {
   Sandbox box{Sandbox::Install::demo};
-  GiveQueryPictures(box);
 
   // --- the first run reads two pages.
   GameScript s;

@@ -2,7 +2,8 @@
 // empty row, a load from the title that resumes the saved scene, the right button's release
 // taking the load screen back to the title, declined copy, move and delete leaving every file as
 // it was, copy, move, delete and protect carried out with their marks and thumbnails, and a
-// saved record whose scene cannot be read sending the game back to the title.
+// saved record whose scene cannot be read sending the game back to the title. Every question is
+// asked on the demo's question panel and answered by a click or the keys.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,6 +28,9 @@ constexpr int kNewGameX = 100, kLoadX = 300;
 constexpr int kSaveButtonX = 729, kSaveButtonY = 706;
 constexpr int kRowX = 1000, kRow0Y = 126;
 constexpr int kYesX = 555, kYesY = 294;
+// The demo question sheet's colours: question picture 0, a button's normal and hover looks.
+constexpr uint32_t kQuestionZero = 0xFF465AC8u, kButtonNormal = 0xFFECE6D6u,
+                   kButtonHover = 0xFFFFD678u;
 // The top band of the demo's first background, and the title's sky.
 constexpr uint32_t kShopBand = 0xFF5A321Eu;
 constexpr uint32_t kSky = 0xFF924C79u;
@@ -37,18 +41,23 @@ class SaveLoadRunTest : public ::testing::Test {
   SaveLoadRunTest() : box(Sandbox::Install::demo) {
     box.set_member("data.fpk", "logo.conf", "// no logos: straight to the title\n");
   }
-  // A new game up to its first page, then the save screen, row 0 and Yes.
-  void SaveIntoRow0() {
+  // A new game up to its first page, then the save screen, row 0 and Yes on the question's
+  // panel; `panel`, when given, gets the frame of the panel with the pointer over Yes.
+  void SaveIntoRow0(testenv::Frame* panel = nullptr) {
     GameScript s = GameScript().wait(60);
     s.click(kNewGameX, kCellY).wait(240);
     s.pointer(kSaveButtonX, kSaveButtonY).wait(20);
     s.click(kSaveButtonX, kSaveButtonY).wait(40);
-    s.click(kRowX, kRow0Y).wait(40);
-    s.click(kYesX, kYesY).wait(40);
-    s.close();
+    s.click(kRowX, kRow0Y).wait(GameScript::kQueryFrames).pointer(kYesX, kYesY).wait(10);
+    const int shown = s.frame() - 2;
+    s.click(kYesX, kYesY).wait(GameScript::kQueryFrames);
+    s.close().answer_query(true);
     GameRun run(box);
-    run.script(s).answers({"ok"}).start_time("2024-05-01 09:30:00");
+    run.script(s).start_time("2024-05-01 09:30:00");
+    if (panel) run.frames(std::to_string(shown));
     ASSERT_EQ(run.run(), 0) << run.report();
+    EXPECT_TRUE(run.boxes().empty()) << run.report();
+    if (panel) *panel = run.frame(shown);
   }
   bool Record(int slot, GameSaveRecord* r, SaveFileImage* image = nullptr, uint8_t* entry = nullptr) {
     const std::string bytes = testenv::read_file(box.save_folder() / "gamesave.sav");
@@ -72,7 +81,14 @@ class SaveLoadRunTest : public ::testing::Test {
 };
 
 TEST_F(SaveLoadRunTest, ASaveFromTheMessagePageWritesTheSlotItsThumbnailAndTheLatestMark) {
-  SaveIntoRow0();
+  testenv::Frame panel;
+  SaveIntoRow0(&panel);
+  // The question on its panel: the demo's question picture 0 at (507, 234), Yes in its hover
+  // look under the pointer, No in its normal look.
+  EXPECT_TRUE(testenv::demo_query_shown(panel));
+  EXPECT_TRUE(testenv::probe(panel, 507 + 200, 234 + 5, kQuestionZero, 0));
+  EXPECT_TRUE(testenv::probe(panel, 520, 283, kButtonHover, 0));
+  EXPECT_TRUE(testenv::probe(panel, 680, 283, kButtonNormal, 0));
   GameSaveRecord r;
   ASSERT_TRUE(Record(0, &r));
   EXPECT_EQ(2024, r.saveTime.year);
@@ -99,12 +115,11 @@ TEST_F(SaveLoadRunTest, ALoadFromTheTitleResumesTheSavedScene) {
   GameScript s = GameScript().wait(60);
   s.click(kLoadX, kCellY).wait(40);
   s.pointer(kRowX, kRow0Y).wait(20);
-  s.click(kRowX, kRow0Y).wait(40);
-  s.click(kYesX, kYesY).wait(90);
+  s.click(kRowX, kRow0Y).answer_query(true).wait(30);
   const int resumed = s.frame();
-  s.close();
+  s.close().answer_query(true);
   GameRun run(box);
-  run.script(s).answers({"ok"}).frames(std::to_string(resumed));
+  run.script(s).frames(std::to_string(resumed));
   ASSERT_EQ(run.run(), 0) << run.report();
   EXPECT_TRUE(testenv::probe(run.frame(resumed), 640, 10, kShopBand, 1));
 }
@@ -114,9 +129,9 @@ TEST_F(SaveLoadRunTest, TheRightButtonLeavesTheLoadScreenForTheTitle) {
   s.click(kLoadX, kCellY).wait(40);
   s.button(1, true).wait(3).button(1, false).wait(60);
   const int back = s.frame();
-  s.close();
+  s.close().answer_query(true);
   GameRun run(box);
-  run.script(s).answers({"ok"}).frames(std::to_string(back));
+  run.script(s).frames(std::to_string(back));
   ASSERT_EQ(run.run(), 0) << run.report();
   EXPECT_TRUE(testenv::probe(run.frame(back), kSkyX, kSkyY, kSky, 1));
 }
@@ -137,18 +152,17 @@ TEST_F(SaveLoadRunTest, ARecordWhoseSceneCannotBeReadSendsTheGameBackToTheTitle)
 
   GameScript s = GameScript().wait(60);
   s.click(kLoadX, kCellY).wait(40);
-  s.click(kRowX, kRow0Y).wait(40);
-  s.click(kYesX, kYesY).wait(90);
+  s.click(kRowX, kRow0Y).answer_query(true).wait(30);
   const int title = s.frame();
   s.click(kNewGameX, kCellY).wait(120);  // the title still answers
   const int newGame = s.frame();
-  s.close();
+  s.close().answer_query(true);
   GameRun run(box);
-  run.script(s).answers({"ok", "ok", "ok", "ok"}).frames(std::to_string(title) + "," +
-                                                         std::to_string(newGame));
+  run.script(s).answers({"ok", "ok", "ok"}).frames(std::to_string(title) + "," +
+                                                   std::to_string(newGame));
   ASSERT_EQ(run.run(), 0) << run.report();
   const std::vector<testenv::BoxEntry> boxes = run.boxes();
-  ASSERT_GE(boxes.size(), 3u) << run.report();  // the load's own, the screen's, the quit question
+  ASSERT_GE(boxes.size(), 2u) << run.report();  // the load's own and the screen's
   bool told = false;
   for (const testenv::BoxEntry& b : boxes) told = told || b.text == "slLoadSaveDataFailure";
   EXPECT_TRUE(told) << run.report();
@@ -157,7 +171,6 @@ TEST_F(SaveLoadRunTest, ARecordWhoseSceneCannotBeReadSendsTheGameBackToTheTitle)
   EXPECT_EQ(before, SaveFiles());
 }
 
-// The demo has no question pictures, so each question comes as its yes/no box.
 TEST_F(SaveLoadRunTest, DeclinedCopyMoveAndDeleteLeaveEverySaveFileAsItWas) {
   SaveIntoRow0();
   const auto before = SaveFiles();
@@ -169,21 +182,19 @@ TEST_F(SaveLoadRunTest, DeclinedCopyMoveAndDeleteLeaveEverySaveFileAsItWas) {
   s.click(kLoadX, kCellY).wait(40);
   s.click(kCopyX, kOperationY).wait(20);
   s.click(kRowX, kRow0Y).wait(20);
-  s.click(kRowX, kRow1Y).wait(40);
+  s.click(kRowX, kRow1Y).answer_query(false);
   s.button(1, true).wait(3).button(1, false).wait(20);  // ends the copy, still on the screen
   s.click(kMoveX, kOperationY).wait(20);
   s.click(kRowX, kRow0Y).wait(20);
-  s.click(kRowX, kRow2Y).wait(40);
+  s.click(kRowX, kRow2Y).answer_query(false);
   s.button(1, true).wait(3).button(1, false).wait(20);
   s.click(kDeleteX, kOperationY).wait(20);
-  s.click(kRowX, kRow0Y).wait(40);
-  s.close();
+  s.click(kRowX, kRow0Y).answer_query_by_key(false);
+  s.close().answer_query(true);
   GameRun run(box);
-  run.script(s).answers({"cancel", "cancel", "cancel", "ok"});
+  run.script(s);
   ASSERT_EQ(run.run(), 0) << run.report();
-  const std::vector<testenv::BoxEntry> boxes = run.boxes();
-  ASSERT_EQ(boxes.size(), 4u) << run.report();  // three questions declined, then quitting
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(boxes[i].buttons(), "OK Cancel") << i;
+  EXPECT_TRUE(run.boxes().empty()) << run.report();  // every question asked on its panel
   EXPECT_EQ(before, SaveFiles());
 }
 
@@ -192,12 +203,12 @@ TEST_F(SaveLoadRunTest, CopyMoveDeleteAndProtectCarryTheirMarksAndFiles) {
   constexpr int kCopyX = 927, kMoveX = 987, kDeleteX = 1047, kOperationY = 680;
   constexpr int kProtectX = 910, kProtect0Y = 114, kProtect1Y = 114 + 67;
   constexpr int kRow1Y = kRow0Y + 67, kRow2Y = kRow0Y + 134;
-  auto play = [&](GameScript s, int boxes) {
-    s.close();
+  auto play = [&](GameScript s) {
+    s.close().answer_query(true);
     GameRun run(box);
-    run.script(s).answers({"ok", "ok", "ok", "ok"});
+    run.script(s);
     ASSERT_EQ(run.run(), 0) << run.report();
-    ASSERT_EQ(run.boxes().size(), size_t(boxes)) << run.report();
+    ASSERT_TRUE(run.boxes().empty()) << run.report();
   };
   auto latest = [&] {
     const std::string sys = testenv::read_file(box.save_folder() / "system.dat");
@@ -216,8 +227,8 @@ TEST_F(SaveLoadRunTest, CopyMoveDeleteAndProtectCarryTheirMarksAndFiles) {
   a.click(kProtectX, kProtect0Y).wait(20);
   a.click(kCopyX, kOperationY).wait(20);
   a.click(kRowX, kRow0Y).wait(20);
-  a.click(kRowX, kRow1Y).wait(40);
-  play(a, 2);
+  a.click(kRowX, kRow1Y).answer_query(true);
+  play(a);
   ASSERT_TRUE(Record(1, &r));
   EXPECT_EQ(1, r.protect);
   ASSERT_TRUE(Record(0, &r));
@@ -231,8 +242,8 @@ TEST_F(SaveLoadRunTest, CopyMoveDeleteAndProtectCarryTheirMarksAndFiles) {
   b.click(kProtectX, kProtect1Y).wait(20);  // unprotected first: only then can it move
   b.click(kMoveX, kOperationY).wait(20);
   b.click(kRowX, kRow1Y).wait(20);
-  b.click(kRowX, kRow2Y).wait(40);
-  play(b, 2);
+  b.click(kRowX, kRow2Y).answer_query_by_key(true);
+  play(b);
   EXPECT_FALSE(Record(1, &r));
   ASSERT_TRUE(Record(2, &r));
   EXPECT_EQ(2, latest());
@@ -244,8 +255,8 @@ TEST_F(SaveLoadRunTest, CopyMoveDeleteAndProtectCarryTheirMarksAndFiles) {
   c.click(kLoadX, kCellY).wait(40);
   c.click(kDeleteX, kOperationY).wait(20);
   c.click(kRowX, kRow0Y).wait(20);  // protected: no question
-  c.click(kRowX, kRow2Y).wait(40);
-  play(c, 2);
+  c.click(kRowX, kRow2Y).answer_query(true);
+  play(c);
   EXPECT_FALSE(Record(2, &r));
   EXPECT_TRUE(Record(0, &r));
   EXPECT_EQ(-1, latest());
@@ -262,12 +273,12 @@ TEST_F(SaveLoadRunTest, ADeclinedOverwriteAndAClickOnAProtectedRowChangeNoFile) 
   a.click(kLoadX, kCellY).wait(40);
   a.click(kCopyX, kOperationY).wait(20);
   a.click(kRowX, kRow0Y).wait(20);
-  a.click(kRowX, kRow1Y).wait(40);
+  a.click(kRowX, kRow1Y).answer_query(true);
   a.click(kProtectX, kProtect1Y).wait(20);
-  a.close();
+  a.close().answer_query(true);
   {
     GameRun run(box);
-    run.script(a).answers({"ok", "ok"});
+    run.script(a);
     ASSERT_EQ(run.run(), 0) << run.report();
   }
   const auto before = SaveFiles();
@@ -275,13 +286,13 @@ TEST_F(SaveLoadRunTest, ADeclinedOverwriteAndAClickOnAProtectedRowChangeNoFile) 
   s.click(kNewGameX, kCellY).wait(240);
   s.pointer(kSaveButtonX, kSaveButtonY).wait(20);
   s.click(kSaveButtonX, kSaveButtonY).wait(40);
-  s.click(kRowX, kRow0Y).wait(40);  // the overwrite question, declined
-  s.click(kRowX, kRow1Y).wait(40);  // protected: nothing
-  s.close();
+  s.click(kRowX, kRow0Y).answer_query(false);  // the overwrite question, declined
+  s.click(kRowX, kRow1Y).wait(40);                // protected: nothing
+  s.close().answer_query(true);
   GameRun run(box);
-  run.script(s).answers({"cancel", "ok"});
+  run.script(s);
   ASSERT_EQ(run.run(), 0) << run.report();
-  ASSERT_EQ(run.boxes().size(), 2u) << run.report();
+  ASSERT_TRUE(run.boxes().empty()) << run.report();
   EXPECT_EQ(before, SaveFiles());
 }
 

@@ -63,7 +63,7 @@ class TitleRunTest : public ::testing::Test {
   // A first run that starts and quits, leaving "system.dat" and its backup.
   void FirstRun() {
     GameRun run(box);
-    run.script(AtTitle().close()).answers({"ok"});
+    run.script(AtTitle().close().answer_query(true));
     ASSERT_EQ(run.run(), 0) << run.report();
   }
 
@@ -84,14 +84,14 @@ TEST_F(TitleRunTest, MenuCellsLightUnderThePointerAndTheFocusKeys) {
   const int second = s.frame() - 1;
   s.click(760, 630).wait(40);  // the extras, nothing unlocked
   const int extras = s.frame() - 1;
-  s.close();
+  s.close().answer_query(true);
   GameRun run(box);
-  run.script(s).answers({"ok"}).frames(std::to_string(still) + "," + std::to_string(pointed) +
+  run.script(s).frames(std::to_string(still) + "," + std::to_string(pointed) +
                                        "," + std::to_string(left) + "," + std::to_string(first) +
                                        "," + std::to_string(second) + "," +
                                        std::to_string(extras));
   ASSERT_EQ(run.run(), 0) << run.report();
-  ASSERT_EQ(run.boxes().size(), 1u) << run.report();  // the quit question only
+  ASSERT_TRUE(run.boxes().empty()) << run.report();  // the quit question is on its panel
 
   const testenv::Frame title = run.frame(still);
   EXPECT_TRUE(testenv::probe(title, kSkyX, kSkyY, kSky, 1));
@@ -127,9 +127,9 @@ TEST_F(TitleRunTest, TheNoticeShowsUnderItsVeilOnceAndItsReleaseLiftsTheVeil) {
   const int shown = script.frame();
   script.click(640, 400).wait(20);
   const int lifted = script.frame();
-  script.close();
+  script.close().answer_query(true);
   GameRun run(box);
-  run.script(script).answers({"ok"}).frames(std::to_string(shown) + "," + std::to_string(lifted));
+  run.script(script).frames(std::to_string(shown) + "," + std::to_string(lifted));
   ASSERT_EQ(run.run(), 0) << run.report();
 
   // The veil halves the picture; the notice lies at the top right over it.
@@ -142,7 +142,7 @@ TEST_F(TitleRunTest, TheNoticeShowsUnderItsVeilOnceAndItsReleaseLiftsTheVeil) {
 
   // Used up: the next run shows no veil.
   GameRun again(box);
-  again.script(AtTitle().close()).answers({"ok"}).frames(std::to_string(shown));
+  again.script(AtTitle().close().answer_query(true)).frames(std::to_string(shown));
   ASSERT_EQ(again.run(), 0) << again.report();
   EXPECT_TRUE(testenv::probe(again.frame(shown), kSkyX, kSkyY, kSky, 1));
 }
@@ -151,13 +151,12 @@ TEST_F(TitleRunTest, NewGameShowsTheFirstScene) {
   GameScript s = AtTitle();
   s.click(100, 630).wait(60);
   const int scene = s.frame();
-  s.close();
+  s.close().answer_query(true);
   GameRun run(box);
-  run.script(s).answers({"ok"}).frames(std::to_string(scene));
+  run.script(s).frames(std::to_string(scene));
   ASSERT_EQ(run.run(), 0) << run.report();
   EXPECT_TRUE(testenv::probe(run.frame(scene), 640, 10, kShopBand, 1));
-  ASSERT_EQ(run.boxes().size(), 1u) << run.report();  // the quit question only
-  EXPECT_EQ(run.boxes()[0].buttons(), "OK Cancel");
+  ASSERT_TRUE(run.boxes().empty()) << run.report();
 }
 
 TEST_F(TitleRunTest, AMissingSceneTableIsReportedAndTheTitleStays) {
@@ -166,15 +165,14 @@ TEST_F(TitleRunTest, AMissingSceneTableIsReportedAndTheTitleStays) {
   GameScript s = AtTitle();
   s.click(100, 630).wait(40);
   const int after = s.frame();
-  s.close();
+  s.close().answer_query(true);
   GameRun run(box);
-  run.script(s).answers({"ok", "ok"}).frames(std::to_string(after));
+  run.script(s).answers({"ok"}).frames(std::to_string(after));
   ASSERT_EQ(run.run(), 0) << run.report();
   const std::vector<testenv::BoxEntry> boxes = run.boxes();
-  ASSERT_EQ(boxes.size(), 2u) << run.report();
+  ASSERT_EQ(boxes.size(), 1u) << run.report();  // the quit question is on its panel
   EXPECT_NE(boxes[0].text.find("ACT_A.DAT"), std::string::npos) << boxes[0].text;
   EXPECT_EQ(boxes[0].buttons(), "OK");
-  EXPECT_EQ(boxes[1].buttons(), "OK Cancel");  // the quit question
   EXPECT_TRUE(testenv::probe(run.frame(after), kSkyX, kSkyY, kSky, 1));
   EXPECT_TRUE(testenv::probe(run.frame(after), kNewGameX, kCellY, kCellHover, kTolerance));
 }
@@ -198,14 +196,14 @@ TEST_F(TitleRunTest, TheRoutesEndComesBackThroughTheLogosToTheTitle) {
   const int scene = s.frame();
   s.wait(120);
   const int back = s.frame();
-  s.close();
+  s.close().answer_query(true);
   GameRun run(box);
-  run.script(s).answers({"ok"}).frames(std::to_string(scene) + "," + std::to_string(back));
+  run.script(s).frames(std::to_string(scene) + "," + std::to_string(back));
   ASSERT_EQ(run.run(), 0) << run.report();
   EXPECT_TRUE(testenv::probe(run.frame(scene), 640, 10, kShopBand, 1));
   EXPECT_TRUE(testenv::probe(run.frame(back), kSkyX, kSkyY, kSky, 1));
   EXPECT_TRUE(testenv::probe(run.frame(back), kLoadX, kCellY, kCellNormal, kTolerance));
-  ASSERT_EQ(run.boxes().size(), 1u) << run.report();
+  ASSERT_TRUE(run.boxes().empty()) << run.report();
 }
 
 // A save folder with the game's files, other files beside them, a folder and a link under a
@@ -235,21 +233,23 @@ class InitialiseRunTest : public TitleRunTest {
       it = it->first.rfind("system.da", 0) == 0 ? files.erase(it) : std::next(it);
     return files;
   }
-  // Opens the data menu, asks to initialise and takes the answer, then quits.
-  int Run(const std::string& answer) {
+  // Opens the data menu, asks to initialise and gives the answer on the question's panel,
+  // then quits.
+  int Run(bool yes) {
     GameScript s = AtTitle();
-    s.click(930, 630).wait(10).click(920, 630).wait(20).close();
+    s.click(930, 630).wait(10).click(920, 630).answer_query(yes);
+    s.close().answer_query(true);
     GameRun run(box);
-    run.script(s).answers({answer, "ok"});
+    run.script(s);
     const int status = run.run();
-    EXPECT_EQ(run.boxes().size(), 2u) << run.report();
+    EXPECT_TRUE(run.boxes().empty()) << run.report();
     return status;
   }
 };
 
 TEST_F(InitialiseRunTest, NoKeepsEveryByte) {
   const std::map<std::string, std::string> before = OtherFiles();
-  ASSERT_EQ(Run("cancel"), 0);
+  ASSERT_EQ(Run(false), 0);
   EXPECT_EQ(OtherFiles(), before);
   const SystemData s = ReadSystem();
   EXPECT_EQ(s.lastSavedSlot, 1);
@@ -261,7 +261,7 @@ TEST_F(InitialiseRunTest, YesRemovesOnlyTheGamesOwnFiles) {
   std::map<std::string, std::string> expected = OtherFiles();
   for (const char* gone : {"gamesave.sav", "thumb001.thm", "thumb_old.thm", "ex005.exd"})
     ASSERT_EQ(expected.erase(gone), 1u) << gone;
-  ASSERT_EQ(Run("ok"), 0);
+  ASSERT_EQ(Run(true), 0);
   EXPECT_EQ(OtherFiles(), expected);
   EXPECT_TRUE(fs::is_symlink(box.save_folder() / "thumb003.thm"));
   EXPECT_TRUE(fs::is_directory(box.save_folder() / "thumb002.thm"));
@@ -277,24 +277,25 @@ TEST_F(TitleRunTest, QuitAsksAndNoKeepsTheFocusWhileYesEndsTheGame) {
   for (int i = 0; i < 6; ++i) s.key("down").wait(2);  // the focus on quit
   s.wait(40);
   const int onQuit = s.frame() - 3;  // before the page key's press shows the pressed look
-  s.key("mespg").wait(40);  // chosen with the page key: asked, and declined
+  // Chosen with the page key: asked on the panel and declined by the keys.
+  s.key("mespg").wait(GameScript::kQueryFrames);
+  const int asked = s.frame() - 1;
+  s.key("right").wait(2).key("ok").wait(40);
   const int declined = s.frame() - 1;
   s.key("up").wait(40);  // from quit to the data menu: the focus stayed
   const int moved = s.frame() - 1;
-  s.key("down").wait(2).key("mespg").wait(20);  // quit again, and yes
+  s.key("down").wait(2).key("mespg").answer_query_by_key(true);  // quit again, and yes
   GameRun run(box);
-  run.script(s).answers({"cancel", "ok"}).frames(std::to_string(onQuit) + "," +
-                                                 std::to_string(declined) + "," +
-                                                 std::to_string(moved));
+  run.script(s).frames(std::to_string(onQuit) + "," + std::to_string(asked) + "," +
+                       std::to_string(declined) + "," + std::to_string(moved));
   ASSERT_EQ(run.run(), 0) << run.report();
-  const std::vector<testenv::BoxEntry> boxes = run.boxes();
-  ASSERT_EQ(boxes.size(), 2u) << run.report();
-  EXPECT_EQ(boxes[0].text, boxes[1].text);
-  for (const testenv::BoxEntry& b : boxes) EXPECT_EQ(b.buttons(), "OK Cancel");
-  EXPECT_EQ(boxes[0].answer, plat::IDCANCEL);
-  EXPECT_EQ(boxes[1].answer, plat::IDOK);
+  EXPECT_TRUE(run.boxes().empty()) << run.report();
+  EXPECT_TRUE(testenv::demo_query_shown(run.frame(asked)));
+  EXPECT_FALSE(testenv::demo_query_shown(run.frame(declined)));
   EXPECT_TRUE(testenv::probe(run.frame(onQuit), kQuitX, kCellY, kCellHover, kTolerance));
-  EXPECT_TRUE(testenv::probe(run.frame(declined), kQuitX, kCellY, kCellHover, kTolerance));
+  // The Right key put the pointer on the panel's No, away from the menu, so no cell is lit; the
+  // Up key then moves on from quit, where the focus stayed.
+  EXPECT_TRUE(testenv::probe(run.frame(declined), kQuitX, kCellY, kCellNormal, kTolerance));
   EXPECT_TRUE(testenv::probe(run.frame(moved), kDataX, kCellY, kCellHover, kTolerance));
   EXPECT_TRUE(testenv::probe(run.frame(moved), kQuitX, kCellY, kCellNormal, kTolerance));
   EXPECT_TRUE(fs::exists(box.save_folder() / "system.dat"));

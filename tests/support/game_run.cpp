@@ -84,6 +84,12 @@ std::vector<BoxEntry> read_box_log(const fs::path& file) {
   return out;
 }
 
+bool demo_query_shown(const Frame& frame) {
+  constexpr int kEdgeX = 488, kEdgeY = 300;
+  constexpr uint32_t kEdge = 0xFFC8BE96u;
+  return frame.width > kEdgeX && frame.height > kEdgeY && frame.at(kEdgeX, kEdgeY) == kEdge;
+}
+
 std::string describe(const std::vector<BoxEntry>& boxes) {
   if (boxes.empty()) return "  (no boxes)\n";
   std::string out;

@@ -48,6 +48,9 @@ std::vector<BoxEntry> read_box_log(const std::filesystem::path& file);
 // One line a box: caption | text | buttons -> answer (thread).
 std::string describe(const std::vector<BoxEntry>& boxes);
 
+// Whether a frame shows the demo's yes/no question on its panel (the panel's opaque left edge).
+bool demo_query_shown(const Frame& frame);
+
 // The built game executable.
 std::filesystem::path game_path();
 

@@ -72,6 +72,16 @@ GameScript& GameScript::scan_key(int code) {
   return add("key up " + std::to_string(code));
 }
 
+GameScript& GameScript::answer_query(bool yes) {
+  wait(kQueryFrames).click(yes ? kQueryYesX : kQueryNoX, kQueryButtonY);
+  return wait(kQueryFrames);
+}
+
+GameScript& GameScript::answer_query_by_key(bool yes) {
+  wait(kQueryFrames).key(yes ? "left" : "right").wait(kHoldFrames).key("ok");
+  return wait(kQueryFrames);
+}
+
 GameScript& GameScript::text(const std::string& utf8) { return add("text " + utf8); }
 
 GameScript& GameScript::wheel(int delta) { return add("wheel " + std::to_string(delta)); }

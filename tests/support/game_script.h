@@ -43,6 +43,16 @@ class GameScript {
   // A close request, as from the window's close button, which asks the quit question.
   GameScript& close();
 
+  // The yes/no question on its own panel (an install with the question's pictures, as the
+  // demo's): after kQueryFrames the panel is up, Yes or No is clicked, and the game gets
+  // kQueryFrames more to close it and go on. Without the pictures the question comes as a
+  // message box instead, which the run's answers() decide.
+  static constexpr int kQueryFrames = 60;
+  static constexpr int kQueryYesX = 555, kQueryNoX = 720, kQueryButtonY = 294;
+  GameScript& answer_query(bool yes);
+  // The same by keys: Left (Yes) or Right (No) puts the pointer on the button, Enter presses it.
+  GameScript& answer_query_by_key(bool yes);
+
   // The script file's text, one "at <ms> ..." line an event in the order they were added.
   std::string text() const;
 

@@ -24,6 +24,7 @@
 #include "tools/demoart/logos.h"
 #include "tools/demoart/masks.h"
 #include "tools/demoart/particle_art.h"
+#include "tools/demoart/query_art.h"
 #include "tools/demoart/save_load_art.h"
 #include "tools/demoart/sound_test_art.h"
 #include "tools/demoart/title_art.h"
@@ -43,6 +44,7 @@ constexpr const char* kUsage =
     "    klantern.png fyuki.png fsora.png                   special picture, faces\n"
     "    normal.cur push.cur cross.cur                      pointer shapes\n"
     "    9026.ogg 9027.ogg 9030.ogg 9031.ogg                system voices\n"
+    "    9050.ogg 9051.ogg 9052.ogg                         save screen voices\n"
     "    logo_a.bmp logo_b1.bmp logo_b2.bmp 9100..9103.ogg  the opening logos\n"
     "    Mask00.png .. Mask09.png                           dissolve masks\n"
     "    bgm01.ogg bgm02.ogg bell.ogg rain.ogg              music, sound effects\n"
@@ -56,6 +58,7 @@ constexpr const char* kUsage =
     "    SLBase.png SLChip.png                              save and load screen sheets\n"
     "    kgchip.png kgbase.png kgwatermark.png kgv*.png     character viewer pictures\n"
     "    CfgChip.png CFGGen.png CFGTxt.png CFGSnd.png CFGSht.png   configuration sheets\n"
+    "    querychip.png querybase.png histback.png           question and backlog sheets\n"
     "    sys1.ogg .. sys4.ogg sys6.ogg                      system sounds\n"
     "    stchip*.png status*.bmp status.hmp                 character status screen\n"
     "    VMChip*.png VMBase.bmp vm05_9100.ogg ..            voice messages\n"
@@ -456,6 +459,7 @@ int main(int argc, char** argv) {
   ok = SaveKGViewArt(dir) && ok;
   ok = demoart::SaveGalleryArt(dir) && ok;
   ok = SaveConfigArt(dir) && ok;
+  ok = SaveQueryArt(dir) && ok;
   ok = demoart::SaveLogoMedia(dir) && ok;
   ok = demoart::SaveSoundTestMedia(dir) && ok;
   const char* const cursors[] = {"normal.cur", "push.cur", "cross.cur"};
@@ -464,6 +468,10 @@ int main(int argc, char** argv) {
   ok = SaveVoice(dir + "9027.ogg", 392, 9027) && ok;
   ok = SaveVoice(dir + "9030.ogg", 349, 9030) && ok;  // the reminiscence
   ok = SaveVoice(dir + "9031.ogg", 294, 9031) && ok;  // the CG gallery
+  // The save screen's voices after a save and a load, and the overwrite question's.
+  ok = SaveVoice(dir + "9050.ogg", 440, 9050) && ok;
+  ok = SaveVoice(dir + "9051.ogg", 494, 9051) && ok;
+  ok = SaveVoice(dir + "9052.ogg", 370, 9052) && ok;
   ok = demoart::SaveMaskPictures(dir) && ok;
 
   ok = SavePicture(dir + "bg01.png", ShopBackground()) && ok;
