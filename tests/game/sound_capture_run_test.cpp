@@ -23,8 +23,8 @@ TEST(SoundCaptureRun, TheClickIsHeardFromTheFrameThatHandlesIt) {
   GameScript s = GameScript().wait(60).pointer(kLoadX, kCellY).wait(20);
   s.button(0, true).wait(2).button(0, false);
   const int clicked = s.frame();  // the frame that reads the release
-  s.wait(30).close();
-  run.script(s).answers({"ok"}).capture_sound();
+  s.wait(30).close().answer_query(true);
+  run.script(s).capture_sound();
   ASSERT_EQ(run.run(), 0) << run.report();
   const testenv::CapturedSound sound = run.sound();
   ASSERT_GE(sound.length_ms(), frame_ms(clicked + 30));
