@@ -60,7 +60,7 @@ class ExtrasRun : public ::testing::Test {
   // music mode among the extras.
   void CompleteTheRoute() {
     GameRun run(box);
-    run.script(GameScript().wait(60).close()).answers({"ok"});
+    run.script(GameScript().wait(60).close().answer_query(true));
     ASSERT_EQ(run.run(), 0) << run.report();
     PersistentValues v;
     SystemData s = ReadSystem(&v);
@@ -96,13 +96,13 @@ TEST_F(ExtrasRun, MusicPausesResumesWhereItStoppedAndStopRewinds) {
   const int stopped = s.frame();
   s.wait(30).click(kPlayX, kTransportY);
   const int again = s.frame();
-  s.wait(60).close();
+  s.wait(60).close().answer_query(true);
   GameRun run(box);
-  run.script(s).answers({"ok"}).capture_sound().frames(
+  run.script(s).capture_sound().frames(
       std::to_string(paused + 10) + "," + std::to_string(resumed - 1) + "," +
       std::to_string(stopped - 5) + "," + std::to_string(again + 30));
   ASSERT_EQ(run.run(), 0) << run.report();
-  ASSERT_EQ(run.boxes().size(), 1u) << run.report();  // the quit question only
+  ASSERT_TRUE(run.boxes().empty()) << run.report();  // the quit question is on its panel
 
   // The time digits: minutes tens blank, then minutes, seconds tens and seconds ones.
   const testenv::Frame sheet = WorkPicture("songchip.png");
@@ -147,9 +147,9 @@ TEST_F(ExtrasRun, TheKnobDraggedToTheLeftSilencesTheSongAndLeavingPutsTheVolumeB
   s.pointer(900, 582).wait(2).button(0, true).wait(3).pointer(700, 582).wait(5);
   s.button(0, false);
   const int dropped = s.frame();
-  s.wait(60).click(1229, 680).wait(60).close();
+  s.wait(60).click(1229, 680).wait(60).close().answer_query(true);
   GameRun run(box);
-  run.script(s).answers({"ok"}).capture_sound().frames(std::to_string(dropped + 30));
+  run.script(s).capture_sound().frames(std::to_string(dropped + 30));
   ASSERT_EQ(run.run(), 0) << run.report();
 
   const testenv::CapturedSound sound = run.sound();
@@ -196,12 +196,12 @@ TEST_F(ExtrasRun, TheStatusScreenOpensFromTheMessageWindowAndGoesBackToTheScene)
   const int tabbed = s.frame();
   s.click(738, 573).wait(60);
   const int back = s.frame();
-  s.close();
+  s.close().answer_query(true);
   std::string frames;
   for (int f = opened; f <= opened + 45; ++f) frames += std::to_string(f) + ",";
   frames += std::to_string(tabbed) + "," + std::to_string(back);
   GameRun run(box);
-  run.script(s).answers({"ok"}).frames(frames);
+  run.script(s).frames(frames);
   ASSERT_EQ(run.run(), 0) << run.report();
 
   const testenv::Frame maleBackground = WorkPicture("status_m.bmp");
