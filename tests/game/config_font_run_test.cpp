@@ -44,14 +44,13 @@ TEST(ConfigFontRun, AnArrowChangesTheFaceNameAndTheSampleAndCloseStoresTheFace) 
   GameScript s = GameScript().wait(60).click(kConfigItemX, kConfigItemY).wait(70);
   s.click(kNextFaceX, kNextFaceY);
   const int clicked = s.frame();  // the frame that reads the release
-  s.wait(10).click(kCloseX, kCloseY).wait(30).close();
+  s.wait(10).click(kCloseX, kCloseY).wait(30).close().answer_query(true);
   GameRun run(box);
   run.env("FONTCONFIG_FILE", (box.root() / "fonts.conf").string());
   // A frame is numbered by the frame counter when it is drawn; the one after the click's frame
   // shows the new face.
-  run.script(s).answers({"ok"}).frames(std::to_string(clicked - 6) + "," +
-                                       std::to_string(clicked - 4) + "," +
-                                       std::to_string(clicked + 1));
+  run.script(s).frames(std::to_string(clicked - 6) + "," + std::to_string(clicked - 4) + "," +
+                       std::to_string(clicked + 1));
   ASSERT_EQ(run.run(), 0) << run.report();
   const Frame still = run.frame(clicked - 6), before = run.frame(clicked - 4),
               after = run.frame(clicked + 1);

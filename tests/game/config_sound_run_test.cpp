@@ -61,9 +61,9 @@ TEST(ConfigSoundRun, MusicSwitchVolumeSliderAndTestEffectAreHeard) {
   const int dragged = s.frame();
   s.wait(40).click(kTestEffectX, kTestEffectY);
   const int tested = s.frame();
-  s.wait(40).close();
+  s.wait(40).close().answer_query(true);
   GameRun run(box);
-  run.script(s).answers({"ok"}).capture_sound();
+  run.script(s).capture_sound();
   ASSERT_EQ(run.run(), 0) << run.report();
   const testenv::CapturedSound sound = run.sound();
   ASSERT_GE(sound.length_ms(), frame_ms(tested + 40));

@@ -72,9 +72,9 @@ TEST_F(ExtrasListsRunTest, TheEndingListReplaysAReachedEndingAndComesBackRebuilt
   const int replay = s.frame() - 1;
   s.wait(160);  // the part's 1.5 s, then the end-of-replay command
   const int back = s.frame() - 1;
-  s.close();
+  s.close().answer_query(true);
   GameRun run(box);
-  run.script(s).answers({"ok"}).frames(Frames({list, replay, back}));
+  run.script(s).frames(Frames({list, replay, back}));
   ASSERT_EQ(run.run(), 0) << run.report();
 
   for (int f : {list, back}) {
@@ -104,9 +104,9 @@ TEST_F(ExtrasListsRunTest, ASideStoryRouteEndStartsTheGameOverWithTheLogos) {
   // The story's 1.5 s and its route's end; the logos begin again on white.
   for (int f = story + 40; f < story + 140; ++f) frames.push_back(f);
   s.wait(160);
-  s.close();
+  s.close().answer_query(true);
   GameRun run(box);
-  run.script(s).answers({"ok"}).frames(Frames(frames));
+  run.script(s).frames(Frames(frames));
   ASSERT_EQ(run.run(), 0) << run.report();
 
   const testenv::Frame l = run.frame(list);
@@ -139,11 +139,11 @@ TEST_F(ExtrasListsRunTest, QuittingFromTheSideStoryListExitsAndWritesTheSystemDa
   GameScript s = GameScript().wait(60);
   s.click(kExtrasX, kMenuY).wait(40);
   s.click(kSideStoriesX, kMenuY).wait(60);
-  s.click(kGameEndX, kGameEndY).wait(120);
+  s.click(kGameEndX, kGameEndY).answer_query(true).wait(60);
   GameRun run(box);
-  run.script(s).answers({"ok"});
+  run.script(s);
   ASSERT_EQ(run.run(), 0) << run.report();
-  ASSERT_EQ(run.boxes().size(), 1u) << run.report();  // the quit question only
+  ASSERT_TRUE(run.boxes().empty()) << run.report();  // the quit question is on its panel
   // Start-up writes the block with no play time; the end of the program writes the seconds
   // played.
   const std::string bytes = testenv::read_file(box.save_folder() / "system.dat");
