@@ -42,7 +42,7 @@ class KGViewRunTest : public ::testing::Test {
   void SetUp() override {
     // A first run leaves the system data, which then marks a route as seen.
     GameRun first(box);
-    first.script(GameScript().wait(60).close()).answers({"ok"});
+    first.script(GameScript().wait(60).close().answer_query(true));
     ASSERT_EQ(first.run(), 0) << first.report();
     const std::string bytes = testenv::read_file(box.save_folder() / "system.dat");
     SystemData s;
@@ -99,9 +99,9 @@ TEST_F(KGViewRunTest, ThePanelPosesDressesAndDragsACharacter) {
   const int clamped = s.frame() - 1;
   s.button(1, true).wait(2).button(1, false).wait(6);
   const int hidden = s.frame() - 1;
-  s.close();
+  s.close().answer_query(true);
   GameRun run(box);
-  run.script(s).answers({"ok"}).frames(frames({entered, shown, larger, dragged, clamped, hidden}));
+  run.script(s).frames(frames({entered, shown, larger, dragged, clamped, hidden}));
   ASSERT_EQ(run.run(), 0) << run.report();
 
   const Frame e = run.frame(entered);
@@ -137,7 +137,7 @@ TEST_F(KGViewRunTest, TheTextDialogSetsTheSpeakerAndTheLinesOfTheWindow) {
   s.click(kTextX, kTextY).wait(4);
   s.scan_key(kTab).wait(2).scan_key(kTab).wait(2).scan_key(kTab).wait(2).text("a&b").wait(2);
   s.scan_key(kTab).wait(2).scan_key(kEnter).wait(6).scan_key(kEscape).wait(10);
-  s.close();
+  s.close().answer_query(true);
   GameRun run(box);
   // No game frame runs while a dialog is open: the last frame shows what both dialogs left.
   run.script(s).answers({"ok"}).frames("every 5");
@@ -152,9 +152,12 @@ TEST_F(KGViewRunTest, TheTextDialogSetsTheSpeakerAndTheLinesOfTheWindow) {
   EXPECT_EQ(boxes[0].caption, "入力エラー");
   EXPECT_EQ(boxes[0].text, "不正な文字が使用されました");
 
-  ASSERT_FALSE(run.frame_numbers().empty());
+  // The last frame before the quit question's panel.
+  std::vector<int> numbers = run.frame_numbers();
+  while (!numbers.empty() && testenv::demo_query_shown(run.frame(numbers.back()))) numbers.pop_back();
+  ASSERT_FALSE(numbers.empty());
   {
-    const Frame f = run.frame(run.frame_numbers().back());
+    const Frame f = run.frame(numbers.back());
     EXPECT_TRUE(testenv::probe(f, 90, 500, art::Face(1, 0))) << "the second speaker's face";
     auto lit = [&](int top) {
       int count = 0;
@@ -190,7 +193,7 @@ TEST_F(KGViewRunTest, PhotosAreSavedAsTheirNamesSayOnlyWhenAndWhereThePlayerChoo
   // 5: a folder that cannot be written.
   s.click(kPhotoX, kPhotoY).wait(6).text(folder + "/blocker/c.png").wait(2).scan_key(kEnter)
       .wait(10);
-  s.close();
+  s.close().answer_query(true);
   testenv::write_file(documents() / "blocker", "x");
   testenv::write_file(documents() / "old.png", "keep me");
   GameRun run(box);
