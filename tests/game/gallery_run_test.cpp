@@ -50,7 +50,7 @@ class GalleryRunTest : public ::testing::Test {
   // A first run that starts and quits, leaving "system.dat"; then the flags and marks given.
   void Prepare(const std::vector<int>& seenPictures, const std::vector<int>& seenScenes) {
     GameRun run(box);
-    run.script(GameScript().wait(60).close()).answers({"ok"});
+    run.script(GameScript().wait(60).close().answer_query(true));
     ASSERT_EQ(run.run(), 0) << run.report();
     PersistentValues v;
     SystemData s = ReadSystem(&v);
@@ -111,11 +111,11 @@ TEST_F(GalleryRunTest, PageShowsSeenSlotsAndViewsTheirSeenVariants) {
   const int scrolling = s.frame() - 1;
   s.wait(10);
   const int later = s.frame() - 1;
-  s.key("cancel").wait(10).close();
+  s.key("cancel").wait(10).close().answer_query(true);
   GameRun run(box);
-  run.script(s).answers({"ok"}).frames(List({page, second, back, kg, scrolling, later}));
+  run.script(s).frames(List({page, second, back, kg, scrolling, later}));
   ASSERT_EQ(run.run(), 0) << run.report();
-  ASSERT_EQ(run.boxes().size(), 1u) << run.report();  // the quit question only
+  ASSERT_TRUE(run.boxes().empty()) << run.report();  // the quit question is on its panel
 
   const testenv::Frame p = run.frame(page);
   for (int slot : {0, 1, 2}) {
@@ -148,9 +148,10 @@ TEST_F(GalleryRunTest, PageShowsSeenSlotsAndViewsTheirSeenVariants) {
 TEST_F(GalleryRunTest, BothScreensCompleteSetTheCompletionFlags) {
   Prepare({kGala1, kGala2, kGala3, kWide, kKG, kGalc, kGalb}, {kScene00, kScene01, kScene10});
   GameScript s = Into(kGalleryX);
-  s.key("cancel").wait(40).click(kReminiscenceX, kMenuY).wait(60).key("cancel").wait(40).close();
+  s.key("cancel").wait(40).click(kReminiscenceX, kMenuY).wait(60).key("cancel").wait(40);
+  s.close().answer_query(true);
   GameRun run(box);
-  run.script(s).answers({"ok"});
+  run.script(s);
   ASSERT_EQ(run.run(), 0) << run.report();
   PersistentValues v;
   ReadSystem(&v);
@@ -177,11 +178,11 @@ TEST_F(GalleryRunTest, ReplaysComeBackToThePage) {
   ReadPage(s);
   s.wait(30);
   const int returned = s.frame() - 1;
-  s.close();
+  s.close().answer_query(true);
   GameRun run(box);
-  run.script(s).answers({"ok"}).frames(List({page, replay, again, appended, story, returned}));
+  run.script(s).frames(List({page, replay, again, appended, story, returned}));
   ASSERT_EQ(run.run(), 0) << run.report();
-  ASSERT_EQ(run.boxes().size(), 1u) << run.report();
+  ASSERT_TRUE(run.boxes().empty()) << run.report();
 
   EXPECT_TRUE(testenv::probe(run.frame(page), ThumbX(0), ThumbY(0), demoart::GalleryThumbColour(2, 0)));
   EXPECT_TRUE(testenv::probe(run.frame(page), ThumbX(1), ThumbY(1), demoart::kGalleryFrameColour));
@@ -201,9 +202,9 @@ TEST_F(GalleryRunTest, TabsSwitchScreensAndBackLeadsToTheExtrasMenu) {
   const int gallery = s.frame() - 1;
   s.click(1229, 680).wait(40);
   const int extras = s.frame() - 1;
-  s.close();
+  s.close().answer_query(true);
   GameRun run(box);
-  run.script(s).answers({"ok"}).frames(List({reminiscence, gallery, extras}));
+  run.script(s).frames(List({reminiscence, gallery, extras}));
   ASSERT_EQ(run.run(), 0) << run.report();
   EXPECT_TRUE(testenv::probe(run.frame(reminiscence), 640, 20, demoart::kReminiscenceBaseColour));
   EXPECT_TRUE(testenv::probe(run.frame(gallery), 640, 20, demoart::kGalleryBaseColour));
@@ -219,9 +220,9 @@ TEST_F(GalleryRunTest, LookingMarksNothingAndAReplayClearsNoSeenFlag) {
   ClickSlot(s, 0);
   s.pointer(1000, 40).wait(60);
   ReadPage(s);
-  s.close();
+  s.close().answer_query(true);
   GameRun run(box);
-  run.script(s).answers({"ok"});
+  run.script(s);
   ASSERT_EQ(run.run(), 0) << run.report();
   PersistentValues v;
   ReadSystem(&v);
