@@ -79,9 +79,9 @@ TEST_F(ConfigRunTest, ChangedSettingsPersistAndShowInTheNextRun) {
   s.wait(4).button(0, false).wait(6);
   const int released = s.frame() - 1;
   Click(s, kClose, 30);
-  s.close();
+  s.close().answer_query(true);
   GameRun run(box);
-  run.script(s).answers({"ok"}).frames(std::to_string(opened) + "," + std::to_string(beforeDrag) +
+  run.script(s).frames(std::to_string(opened) + "," + std::to_string(beforeDrag) +
                                         "," + std::to_string(dragged) + "," +
                                         std::to_string(released));
   ASSERT_EQ(run.run(), 0) << run.report();
@@ -116,9 +116,9 @@ TEST_F(ConfigRunTest, ChangedSettingsPersistAndShowInTheNextRun) {
   const int text = again.frame() - 1;
   Click(again, kGeneralTab, 20);
   const int general = again.frame() - 1;
-  again.close();
+  again.close().answer_query(true);
   GameRun second(box);
-  second.script(again).answers({"ok"}).frames(std::to_string(text) + "," + std::to_string(general));
+  second.script(again).frames(std::to_string(text) + "," + std::to_string(general));
   ASSERT_EQ(second.run(), 0) << second.report();
   EXPECT_TRUE(testenv::probe(second.frame(text), kTextRight[0].x, kTextRight[0].y, kMarker, 2));
   EXPECT_FALSE(testenv::probe(second.frame(text), kTextLeft[0].x, kTextLeft[0].y, kMarker, 2));
@@ -132,9 +132,9 @@ TEST_F(ConfigRunTest, DefaultAnsweredYesPutsTheDefaultsBack) {
   {
     GameScript s = ToConfiguration();
     Click(s, kClose, 30);
-    s.close();
+    s.close().answer_query(true);
     GameRun first(box);
-    first.script(s).answers({"ok"});
+    first.script(s);
     ASSERT_EQ(first.run(), 0) << first.report();
   }
   SystemData changed = ReadSystem();
@@ -152,9 +152,9 @@ TEST_F(ConfigRunTest, DefaultAnsweredYesPutsTheDefaultsBack) {
   Click(s, kYes, 40);
   const int reset = s.frame() - 1;
   Click(s, kClose, 30);
-  s.close();
+  s.close().answer_query(true);
   GameRun run(box);
-  run.script(s).answers({"ok"}).frames(std::to_string(reset));
+  run.script(s).frames(std::to_string(reset));
   ASSERT_EQ(run.run(), 0) << run.report();
   EXPECT_TRUE(testenv::probe(run.frame(reset), kTextLeft[0].x, kTextLeft[0].y, kMarker, 2));
 
@@ -184,7 +184,7 @@ TEST_F(ConfigRunTest, WithoutAFaceTheMessageWindowKeepsItsButtons) {
   s.click(100, kCellY).wait(240);  // a new game up to its first page
   s.key("config").wait(40);
   s.click(kWindowConfig.x, kWindowConfig.y).wait(40);
-  s.close();
+  s.close().answer_query(true);
   GameRun run(box);
   run.script(s).answers({"ok", "ok", "ok"}).env("FONTCONFIG_FILE", conf.string());
   ASSERT_EQ(run.run(), 0) << run.report();
