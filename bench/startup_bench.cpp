@@ -83,9 +83,15 @@ struct Sandbox {
     std::error_code ec;
     fs::remove_all(root, ec);
   }
-  // A run whose script closes the window at that frame.
+  // A run whose script closes the window at that frame and answers Yes on the quit question's
+  // panel once it is up (60 frames later; pointer, then the left button held two frames).
   pid_t Start(int closeFrame, const std::string& frames) {
-    std::ofstream(root / "script.txt") << "at " << closeFrame * kFrameMs << " close\n";
+    const int asked = closeFrame + 60;
+    std::ofstream(root / "script.txt")
+        << "at " << closeFrame * kFrameMs << " close\n"
+        << "at " << asked * kFrameMs << " pointer 555 294\n"
+        << "at " << (asked + 2) * kFrameMs << " button down 0\n"
+        << "at " << (asked + 4) * kFrameMs << " button up 0\n";
     std::vector<std::string> e = env;
     e.push_back("QUILLON_INPUT_SCRIPT=" + (root / "script.txt").string());
     if (!frames.empty()) {
