@@ -66,7 +66,8 @@ TextIndexRecord DecodeTextIndexRecord(const uint8_t* p) {
 }
 
 char ActLetter(int32_t act) {
-  return static_cast<char>(static_cast<uint8_t>('A' + act));
+  // Unsigned arithmetic: a damaged act number must not overflow on its way to a letter.
+  return static_cast<char>(static_cast<uint8_t>(uint32_t('A') + static_cast<uint32_t>(act)));
 }
 
 int32_t ActBase(int32_t act) {

@@ -221,10 +221,11 @@ TEST_F(ExtrasListsGame, AScenarioComingBackToTheAppendPanelsLeavesNothingPlaying
 TEST(ExtrasListsQuit, YesEndsTheProgramOnceAndNoReturnsToTheTutorialList) {
   for (const bool yes : {false, true}) {
     SCOPED_TRACE(yes ? "yes" : "no");
+    // Declared before the game: its services count into them until the game is gone.
+    int cleanups = 0, destroys = 0;
     Sandbox box;
     InProcessGame game(box);
     ASSERT_TRUE(game.start()) << game.dump();
-    int cleanups = 0, destroys = 0;
     GameServices& s = game.app().services;
     s.cleanup = [&, cleanup = s.cleanup] { ++cleanups; cleanup(); };
     s.destroyMainWindow = [&, destroy = s.destroyMainWindow] { ++destroys; destroy(); };
