@@ -1,9 +1,13 @@
-// A picture being drawn by a demo generator: 0xAARRGGBB pixels, filled and framed rectangles.
+// A picture being drawn by a demo generator: 0xAARRGGBB pixels, filled and framed rectangles and
+// block-font digits (the tool has no font), saved the way every generator saves its pictures.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "tools/demoart/art_files.h"
 
 constexpr uint32_t ArtArgb(int a, int r, int g, int b) {
   return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
@@ -18,15 +22,50 @@ struct ArtSheet {
       for (int x = std::max(l, 0); x < std::min(r, width); ++x)
         pixels[size_t(y) * size_t(width) + size_t(x)] = colour;
   }
-  void Frame(int l, int t, int r, int b, uint32_t colour) {
-    Fill(l, t, r, t + 2, colour);
-    Fill(l, b - 2, r, b, colour);
-    Fill(l, t, l + 2, b, colour);
-    Fill(r - 2, t, r, b, colour);
+  // The frame lies inside the rectangle, `thickness` pixels wide.
+  void Frame(int l, int t, int r, int b, uint32_t colour, int thickness = 2) {
+    Fill(l, t, r, t + thickness, colour);
+    Fill(l, b - thickness, r, b, colour);
+    Fill(l, t, l + thickness, b, colour);
+    Fill(r - thickness, t, r, b, colour);
   }
   // Filled, then framed.
   void Cell(int l, int t, int r, int b, uint32_t fill, uint32_t frame) {
     Fill(l, t, r, b, fill);
     Frame(l, t, r, b, frame);
   }
+  // Digit d (0..9) of a 3 x 5 block font whose dots are dotWidth x dotHeight pixels, its corner
+  // at (x, y).
+  void Digit(int d, int x, int y, int dotWidth, int dotHeight, uint32_t colour) {
+    static const char* const kRows[10][5] = {
+        {"###", "# #", "# #", "# #", "###"}, {" # ", "## ", " # ", " # ", "###"},
+        {"###", "  #", "###", "#  ", "###"}, {"###", "  #", "###", "  #", "###"},
+        {"# #", "# #", "###", "  #", "  #"}, {"###", "#  ", "###", "  #", "###"},
+        {"###", "#  ", "###", "# #", "###"}, {"###", "  #", "  #", "  #", "  #"},
+        {"###", "# #", "###", "# #", "###"}, {"###", "# #", "###", "  #", "###"}};
+    for (int row = 0; row < 5; ++row)
+      for (int col = 0; col < 3; ++col)
+        if (kRows[d][row][col] == '#')
+          Fill(x + col * dotWidth, y + row * dotHeight, x + (col + 1) * dotWidth,
+               y + (row + 1) * dotHeight, colour);
+  }
+  // The same with square dots of scale pixels.
+  void Digit(int d, int x, int y, int scale, uint32_t colour) {
+    Digit(d, x, y, scale, scale, colour);
+  }
 };
+
+// A sheet of one colour.
+inline ArtSheet FlatArtSheet(int w, int h, uint32_t colour) {
+  ArtSheet s(w, h);
+  s.Fill(0, 0, w, h, colour);
+  return s;
+}
+
+inline bool SaveArtPng(const std::string& path, const ArtSheet& s) {
+  return SaveArtPng(path, s.pixels.data(), s.width, s.height);
+}
+
+inline bool SaveArtBmp(const std::string& path, const ArtSheet& s) {
+  return SaveArtBmp(path, s.pixels.data(), s.width, s.height);
+}

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/demoart/art_files.h"
 #include "tools/demoart/art_sheet.h"
 
 namespace {
@@ -25,11 +24,7 @@ void Looks(ArtSheet& s, const Box& normal, const Box& hover, const Box* pressed 
   if (pressed) s.Cell(pressed->l, pressed->t, pressed->r, pressed->b, kPressed, kInk);
 }
 
-ArtSheet Flat(uint32_t colour) {
-  ArtSheet s(1280, 720);
-  s.Fill(0, 0, 1280, 720, colour);
-  return s;
-}
+ArtSheet Flat(uint32_t colour) { return FlatArtSheet(1280, 720, colour); }
 
 ArtSheet TutorialChips() {
   ArtSheet s(816, 828);
@@ -143,28 +138,20 @@ std::vector<uint8_t> AppendHitMap() {
   return out;
 }
 
-bool Png(const std::string& path, const ArtSheet& s) {
-  return SaveArtPng(path, s.pixels.data(), s.width, s.height);
-}
-
-bool Bmp(const std::string& path, const ArtSheet& s) {
-  return SaveArtBmp(path, s.pixels.data(), s.width, s.height);
-}
-
 }  // namespace
 
 bool SaveListArt(const std::string& dir) {
-  bool ok = Bmp(dir + "TutBase.bmp", Flat(ArtArgb(255, 28, 64, 44)));
-  ok = Png(dir + "TutChip.png", TutorialChips()) && ok;
-  ok = Bmp(dir + "EDBase.bmp", Flat(ArtArgb(255, 24, 28, 60))) && ok;
-  ok = Png(dir + "EDChip.png", EndingChips()) && ok;
-  ok = Png(dir + "SSBase.png", Flat(ArtArgb(255, 52, 36, 70))) && ok;
-  ok = Png(dir + "SSChip.png", StoryChips()) && ok;
-  ok = Png(dir + "SSChip01.png", StoryLabels(ArtArgb(255, 170, 200, 230))) && ok;
-  ok = Png(dir + "SSChip11.png", StoryLabels(ArtArgb(255, 200, 230, 170))) && ok;
-  ok = Bmp(dir + "ASBase.bmp", Flat(ArtArgb(255, 40, 40, 40))) && ok;
-  ok = Png(dir + "ASChip.png", AppendChips()) && ok;
-  ok = Png(dir + "ASChip2.png", AppendChips2()) && ok;
+  bool ok = SaveArtBmp(dir + "TutBase.bmp", Flat(ArtArgb(255, 28, 64, 44)));
+  ok = SaveArtPng(dir + "TutChip.png", TutorialChips()) && ok;
+  ok = SaveArtBmp(dir + "EDBase.bmp", Flat(ArtArgb(255, 24, 28, 60))) && ok;
+  ok = SaveArtPng(dir + "EDChip.png", EndingChips()) && ok;
+  ok = SaveArtPng(dir + "SSBase.png", Flat(ArtArgb(255, 52, 36, 70))) && ok;
+  ok = SaveArtPng(dir + "SSChip.png", StoryChips()) && ok;
+  ok = SaveArtPng(dir + "SSChip01.png", StoryLabels(ArtArgb(255, 170, 200, 230))) && ok;
+  ok = SaveArtPng(dir + "SSChip11.png", StoryLabels(ArtArgb(255, 200, 230, 170))) && ok;
+  ok = SaveArtBmp(dir + "ASBase.bmp", Flat(ArtArgb(255, 40, 40, 40))) && ok;
+  ok = SaveArtPng(dir + "ASChip.png", AppendChips()) && ok;
+  ok = SaveArtPng(dir + "ASChip2.png", AppendChips2()) && ok;
   ok = WriteArtFile(dir + "as.hmp", AppendHitMap()) && ok;
   return ok;
 }
