@@ -3,75 +3,31 @@
 // and play-time digits in a block font (the tool has no font), route marks, the latest-save mark
 // and the operation buttons and labels.
 #include "tools/demoart/save_load_art.h"
-#include "tools/demoart/art_files.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <vector>
 
-#include "platform/image/image.h"
+#include "tools/demoart/art_sheet.h"
 
 namespace {
 
-struct Sheet {
-  int width, height;
-  std::vector<uint32_t> pixels;  // 0xAARRGGBB
-  Sheet(int w, int h) : width(w), height(h), pixels(size_t(w) * size_t(h), 0) {}
-  void Fill(int l, int t, int r, int b, uint32_t colour) {
-    for (int y = std::max(t, 0); y < std::min(b, height); ++y)
-      for (int x = std::max(l, 0); x < std::min(r, width); ++x)
-        pixels[size_t(y) * size_t(width) + size_t(x)] = colour;
-  }
-  void Frame(int l, int t, int r, int b, uint32_t colour) {
-    Fill(l, t, r, t + 2, colour);
-    Fill(l, b - 2, r, b, colour);
-    Fill(l, t, l + 2, b, colour);
-    Fill(r - 2, t, r, b, colour);
-  }
-  // A cell: filled, framed.
-  void Cell(int l, int t, int r, int b, uint32_t fill, uint32_t frame) {
-    Fill(l, t, r, b, fill);
-    Frame(l, t, r, b, frame);
-  }
-  // Digit d of a 3 x 5 block font scaled by `scale`, its corner at (x, y).
-  void Digit(int d, int x, int y, int scale, uint32_t colour) {
-    static const char* const kRows[10][5] = {
-        {"###", "# #", "# #", "# #", "###"}, {" # ", "## ", " # ", " # ", "###"},
-        {"###", "  #", "###", "#  ", "###"}, {"###", "  #", "###", "  #", "###"},
-        {"# #", "# #", "###", "  #", "  #"}, {"###", "#  ", "###", "  #", "###"},
-        {"###", "#  ", "###", "# #", "###"}, {"###", "  #", "  #", "  #", "  #"},
-        {"###", "# #", "###", "# #", "###"}, {"###", "# #", "###", "  #", "###"}};
-    for (int row = 0; row < 5; ++row)
-      for (int col = 0; col < 3; ++col)
-        if (kRows[d][row][col] == '#')
-          Fill(x + col * scale, y + row * scale, x + (col + 1) * scale, y + (row + 1) * scale,
-               colour);
-  }
-};
+constexpr uint32_t kInk = ArtArgb(255, 40, 36, 60);
+constexpr uint32_t kPaper = ArtArgb(255, 236, 230, 214);
+constexpr uint32_t kLit = ArtArgb(255, 255, 214, 120);
 
-constexpr uint32_t Argb(int a, int r, int g, int b) {
-  return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
-}
-
-constexpr uint32_t kInk = Argb(255, 40, 36, 60);
-constexpr uint32_t kPaper = Argb(255, 236, 230, 214);
-constexpr uint32_t kLit = Argb(255, 255, 214, 120);
-
-Sheet Base() {
-  Sheet s(1280, 720);
+ArtSheet Base() {
+  ArtSheet s(1280, 720);
   // The left half lets the saved screen behind the page show through a light veil.
-  s.Fill(0, 0, 1280, 720, Argb(96, 20, 24, 48));
-  s.Fill(790, 0, 1280, 720, Argb(235, 44, 52, 92));
-  s.Fill(0, 0, 1280, 80, Argb(235, 44, 52, 92));
-  s.Fill(0, 640, 1280, 720, Argb(235, 44, 52, 92));
-  s.Frame(0, 0, 1280, 720, Argb(255, 200, 190, 150));
-  s.Frame(196, 650, 360, 704, Argb(255, 200, 190, 150));  // the play time's box
+  s.Fill(0, 0, 1280, 720, ArtArgb(96, 20, 24, 48));
+  s.Fill(790, 0, 1280, 720, ArtArgb(235, 44, 52, 92));
+  s.Fill(0, 0, 1280, 80, ArtArgb(235, 44, 52, 92));
+  s.Fill(0, 640, 1280, 720, ArtArgb(235, 44, 52, 92));
+  s.Frame(0, 0, 1280, 720, ArtArgb(255, 200, 190, 150));
+  s.Frame(196, 650, 360, 704, ArtArgb(255, 200, 190, 150));  // the play time's box
   return s;
 }
 
-Sheet Chips() {
-  Sheet s(1280, 720);
+ArtSheet Chips() {
+  ArtSheet s(1280, 720);
   // Buttons whose looks are cut at their own screen places, hover one height below (or above
   // for the tabs): close, title, quit, configuration, mode switch, copy, move, delete.
   const int bottom[][2] = {{1206, 1253}, {1146, 1193}, {1086, 1133}, {904, 951}, {964, 1011},
@@ -88,7 +44,7 @@ Sheet Chips() {
     s.Digit(p % 10, left + 12, 35, 4, kInk);
   }
   s.Cell(210, 17, 312, 65, kPaper, kInk);  // switch: save look, then load look beside it
-  s.Cell(312, 17, 414, 65, Argb(255, 200, 220, 236), kInk);
+  s.Cell(312, 17, 414, 65, ArtArgb(255, 200, 220, 236), kInk);
   s.Cell(346, 17, 448, 65, kPaper, kInk);  // configuration
   s.Cell(210, 65, 448, 113, kLit, kInk);
   for (int r = 0; r < 8; ++r) {
@@ -96,15 +52,15 @@ Sheet Chips() {
     s.Frame(809, top, 1254, top + 56, kLit);  // a row's hover look
     s.Cell(883, top + 9, 938, top + 24, kPaper, kInk);                  // unprotected
     s.Cell(883, top + 24, 938, top + 39, kLit, kInk);                   // its hover
-    s.Cell(938, top + 9, 993, top + 24, Argb(255, 220, 90, 90), kInk);  // protected
+    s.Cell(938, top + 9, 993, top + 24, ArtArgb(255, 220, 90, 90), kInk);  // protected
     s.Cell(938, top + 24, 993, top + 39, kLit, kInk);
   }
   // The page's own chips.
-  s.Cell(0, 0, 445, 56, Argb(230, 236, 230, 214), kInk);  // slot plate
-  s.Cell(0, 166, 445, 222, Argb(150, 120, 200, 120), Argb(255, 40, 140, 40));  // move source
-  s.Cell(0, 224, 445, 280, Argb(150, 120, 160, 220), Argb(255, 40, 80, 180));  // copy source
-  s.Cell(445, 0, 578, 40, Argb(255, 70, 120, 200), kPaper);   // "save" label
-  s.Cell(445, 40, 578, 80, Argb(255, 200, 120, 70), kPaper);  // "load" label
+  s.Cell(0, 0, 445, 56, ArtArgb(230, 236, 230, 214), kInk);  // slot plate
+  s.Cell(0, 166, 445, 222, ArtArgb(150, 120, 200, 120), ArtArgb(255, 40, 140, 40));  // move source
+  s.Cell(0, 224, 445, 280, ArtArgb(150, 120, 160, 220), ArtArgb(255, 40, 80, 180));  // copy source
+  s.Cell(445, 0, 578, 40, ArtArgb(255, 70, 120, 200), kPaper);   // "save" label
+  s.Cell(445, 40, 578, 80, ArtArgb(255, 200, 120, 70), kPaper);  // "load" label
   for (int p = 0; p < 20; ++p) {
     s.Cell(36 * p, 288, 36 * p + 36, 325, kLit, kInk);  // the current page's tab
     s.Digit(p % 10, 36 * p + 12, 297, 4, kInk);
@@ -113,9 +69,9 @@ Sheet Chips() {
     s.Digit(d, 445 + 13 * d + 2, 110, 3, kInk);           // date digits, 13 x 18
     s.Digit(d, 445 + 15 * d + 2, 82, 4, kPaper);          // play-time digits, 15 x 29
   }
-  s.Cell(445, 127, 487, 143, Argb(255, 230, 60, 60), kPaper);  // latest-save mark
+  s.Cell(445, 127, 487, 143, ArtArgb(255, 230, 60, 60), kPaper);  // latest-save mark
   for (int k = 0; k < 8; ++k) {
-    const uint32_t hue = Argb(255, 60 + 24 * k, 200 - 18 * k, 90 + 20 * k);
+    const uint32_t hue = ArtArgb(255, 60 + 24 * k, 200 - 18 * k, 90 + 20 * k);
     s.Cell(53 + 61 * k, 489, 114 + 61 * k, 528, hue, kInk);  // route marks 1..8
     s.Digit(k + 1, 53 + 61 * k + 24, 496, 4, kInk);
   }
@@ -123,14 +79,10 @@ Sheet Chips() {
   return s;
 }
 
-bool SavePng(const std::string& path, const Sheet& s) {
-  return SaveArtPng(path, s.pixels.data(), s.width, s.height);
-}
-
 }  // namespace
 
 bool SaveSaveLoadArt(const std::string& dir) {
-  bool ok = SavePng(dir + "SLBase.png", Base());
-  ok = SavePng(dir + "SLChip.png", Chips()) && ok;
+  bool ok = SaveArtPng(dir + "SLBase.png", Base());
+  ok = SaveArtPng(dir + "SLChip.png", Chips()) && ok;
   return ok;
 }
