@@ -2,8 +2,10 @@
 // empty row, a load from the title that resumes the saved scene, the right button's release
 // taking the load screen back to the title, declined copy, move and delete leaving every file as
 // it was, copy, move, delete and protect carried out with their marks and thumbnails, and a
-// saved record whose scene cannot be read sending the game back to the title. Every question is
-// asked on the demo's question panel and answered by a click or the keys.
+// saved record whose scene cannot be read sending the game back to the title, and the question's
+// do-not-ask box ticked before Yes letting later saves go without a question, in that run and
+// the next. Every question is asked on the demo's question panel and answered by a click or the
+// keys.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/query_state.h"
 #include "app/save_data.h"
 #include "platform/image/image.h"
 #include "tests/support/game_run.h"
@@ -294,6 +297,71 @@ TEST_F(SaveLoadRunTest, ADeclinedOverwriteAndAClickOnAProtectedRowChangeNoFile) 
   ASSERT_EQ(run.run(), 0) << run.report();
   ASSERT_TRUE(run.boxes().empty()) << run.report();
   EXPECT_EQ(before, SaveFiles());
+}
+
+TEST_F(SaveLoadRunTest, TheDoNotAskBoxTickedBeforeYesLetsLaterSavesGoWithoutTheQuestion) {
+  // The question's do-not-ask box and its tick, green in the ticked looks only.
+  constexpr int kNoAskX = 640, kNoAskY = 333, kTickX = 570, kTickY = 333;
+  constexpr uint32_t kTick = 0xFF288C3Cu;
+  constexpr int kRow1Y = kRow0Y + 67, kRow2Y = kRow0Y + 134;
+  auto toSaveScreen = [](GameScript& s) {
+    s.click(kNewGameX, kCellY).wait(240);
+    s.pointer(kSaveButtonX, kSaveButtonY).wait(20);
+    s.click(kSaveButtonX, kSaveButtonY).wait(40);
+  };
+  auto readSystem = [&] {
+    const std::string sys = testenv::read_file(box.save_folder() / "system.dat");
+    SystemData sd;
+    PersistentValues v;
+    EXPECT_EQ(DecodeSystemData(reinterpret_cast<const uint8_t*>(sys.data()), sys.size(),
+                               box.identity().title.c_str(), box.identity().mode.c_str(), &sd, &v),
+              SystemDataStatus::kLoaded);
+    return sd;
+  };
+
+  GameScript s = GameScript().wait(60);
+  toSaveScreen(s);
+  s.click(kRowX, kRow0Y).wait(GameScript::kQueryFrames);
+  const int clear = s.frame();
+  s.click(kNoAskX, kNoAskY).wait(10);
+  const int ticked = s.frame();
+  s.click(kYesX, kYesY).wait(GameScript::kQueryFrames);
+  s.click(kRowX, kRow1Y).wait(GameScript::kQueryFrames);
+  const int unasked = s.frame();
+  s.close().answer_query(true);
+  GameRun run(box);
+  run.script(s).frames(std::to_string(clear) + "," + std::to_string(ticked) + "," +
+                       std::to_string(unasked));
+  ASSERT_EQ(run.run(), 0) << run.report();
+  ASSERT_TRUE(run.boxes().empty()) << run.report();
+  EXPECT_TRUE(testenv::demo_query_shown(run.frame(clear)));
+  EXPECT_FALSE(testenv::probe(run.frame(clear), kTickX, kTickY, kTick, 0));
+  EXPECT_TRUE(testenv::demo_query_shown(run.frame(ticked)));
+  EXPECT_TRUE(testenv::probe(run.frame(ticked), kTickX, kTickY, kTick, 0));
+  EXPECT_FALSE(testenv::demo_query_shown(run.frame(unasked)));
+  GameSaveRecord r;
+  EXPECT_TRUE(Record(0, &r));
+  EXPECT_TRUE(Record(1, &r));
+  SystemData sd = readSystem();
+  EXPECT_EQ(1, sd.noQuery[kQuestionSaveEmpty]);
+  for (int q = 0; q < 16; ++q) {
+    if (q == kQuestionSaveEmpty) continue;
+    EXPECT_EQ(0, sd.noQuery[q]) << "question " << q;
+  }
+
+  // The switch came back with system.dat: the next run's save asks nothing either.
+  GameScript t = GameScript().wait(60);
+  toSaveScreen(t);
+  t.click(kRowX, kRow2Y).wait(GameScript::kQueryFrames);
+  const int next = t.frame();
+  t.close().answer_query(true);
+  GameRun second(box);
+  second.script(t).frames(std::to_string(next));
+  ASSERT_EQ(second.run(), 0) << second.report();
+  ASSERT_TRUE(second.boxes().empty()) << second.report();
+  EXPECT_FALSE(testenv::demo_query_shown(second.frame(next)));
+  EXPECT_TRUE(Record(2, &r));
+  EXPECT_EQ(1, readSystem().noQuery[kQuestionSaveEmpty]);
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ constexpr const char* kUsage =
     "    normal.cur push.cur cross.cur                      pointer shapes\n"
     "    9026.ogg 9027.ogg 9030.ogg 9031.ogg                system voices\n"
     "    9050.ogg 9051.ogg 9052.ogg                         save screen voices\n"
+    "    9021.ogg 9023.ogg 9024.ogg 9053.ogg                more system voices\n"
     "    logo_a.bmp logo_b1.bmp logo_b2.bmp 9100..9103.ogg  the opening logos\n"
     "    Mask00.png .. Mask09.png                           dissolve masks\n"
     "    bgm01.ogg bgm02.ogg bell.ogg rain.ogg              music, sound effects\n"
@@ -472,6 +473,11 @@ int main(int argc, char** argv) {
   ok = SaveVoice(dir + "9050.ogg", 440, 9050) && ok;
   ok = SaveVoice(dir + "9051.ogg", 494, 9051) && ok;
   ok = SaveVoice(dir + "9052.ogg", 370, 9052) && ok;
+  // The rest of the system-voice table's voices.
+  ok = SaveVoice(dir + "9021.ogg", 262, 9021) && ok;
+  ok = SaveVoice(dir + "9023.ogg", 311, 9023) && ok;
+  ok = SaveVoice(dir + "9024.ogg", 415, 9024) && ok;
+  ok = SaveVoice(dir + "9053.ogg", 523, 9053) && ok;
   ok = demoart::SaveMaskPictures(dir) && ok;
 
   ok = SavePicture(dir + "bg01.png", ShopBackground()) && ok;
