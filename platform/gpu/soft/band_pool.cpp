@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/gpu/soft/soft.h"
+#include "platform/gpu/soft/raster_parts.h"
 
 namespace plat::gpu {
 
@@ -48,6 +48,7 @@ struct BandPool::Impl {
   std::mutex m;
   std::condition_variable wake;
   std::vector<std::thread> workers;
+  std::vector<std::unique_ptr<raster::Scratch>> scratch;  // one per worker
 
   // Runs bands of generation g until none is left.
   void take_bands(uint64_t g) {
@@ -61,7 +62,8 @@ struct BandPool::Impl {
     }
   }
 
-  void work_loop() {
+  void work_loop(raster::Scratch* own) {
+    const ScratchScope scope(own);
     uint64_t seen = 0;
     uint32_t seen_scenes = scenes.load();
     auto idle_since = Clock::now();
@@ -108,7 +110,11 @@ struct BandPool::Impl {
 };
 
 BandPool::BandPool(int threads) : impl_(std::make_unique<Impl>()), threads_(threads) {
-  for (int i = 1; i < threads; ++i) impl_->workers.emplace_back([this] { impl_->work_loop(); });
+  for (int i = 1; i < threads; ++i) {
+    impl_->scratch.push_back(std::make_unique<raster::Scratch>());
+    raster::Scratch* own = impl_->scratch.back().get();
+    impl_->workers.emplace_back([this, own] { impl_->work_loop(own); });
+  }
 }
 
 BandPool::~BandPool() {

@@ -73,8 +73,6 @@ RasterOptions raster_options(DeviceState& st) {
   return opt;
 }
 
-using Guard = std::lock_guard<std::mutex>;
-
 // Whether draws are recorded for a later run in bands rather than drawn at once.
 bool deferring(const DeviceState& st) {
   return st.deferral == Deferral::kAlways || (st.deferral == Deferral::kAuto && st.max_threads > 1);
@@ -202,7 +200,7 @@ Device::~Device() {
   DeviceState* s = state_;
   if (!s) return;
   {
-    Guard g(s->draws.mutex);
+    DrawingLock g(s->draws);
     s->draws.flush();
   }
   for (Texture*& t : s->textures)
@@ -223,30 +221,30 @@ void inject_state(Device* device, Result state) {
   device->state()->cooperative.store(state);
 }
 void set_fast_paths(Device* device, bool on) {
-  Guard g(device->state()->draws.mutex);
+  DrawingLock g(device->state()->draws);
   device->state()->draws.flush();
   device->state()->fast_paths = on;
 }
 void set_max_threads(Device* device, int n) {
   DeviceState& st = *device->state();
-  Guard g(st.draws.mutex);
+  DrawingLock g(st.draws);
   st.draws.flush();
   st.max_threads = std::clamp(n, 1, 16);
   // Workers of another count would still wake (and spin) at each scene while no draw uses them.
   if (st.pool && st.pool->threads() != st.max_threads) st.pool.reset();
 }
 void set_split_always(Device* device, bool on) {
-  Guard g(device->state()->draws.mutex);
+  DrawingLock g(device->state()->draws);
   device->state()->draws.flush();
   device->state()->split_always = on;
 }
 void set_deferral(Device* device, Deferral mode) {
-  Guard g(device->state()->draws.mutex);
+  DrawingLock g(device->state()->draws);
   device->state()->draws.flush();
   device->state()->deferral = mode;
 }
 void flush_draws(Device* device) {
-  Guard g(device->state()->draws.mutex);
+  DrawingLock g(device->state()->draws);
   device->state()->draws.flush();
 }
 
@@ -361,7 +359,7 @@ Result Device::set_render_target(uint32_t index, Surface* surface) {
   if (index != 0 || !surface) return kInvalidCall;
   Surface::Store& st = *surface->store();
   if (!st.render_target() || st.device_id != state_->id) return kInvalidCall;
-  Guard g(state_->draws.mutex);
+  DrawingLock g(state_->draws);
   state_->draws.flush();
   surface->add_ref();
   if (state_->render_target) state_->render_target->release();
@@ -395,7 +393,7 @@ Result Device::begin_scene() {
 Result Device::end_scene() {
   if (!state_->in_scene) return kInvalidCall;
   {
-    Guard g(state_->draws.mutex);
+    DrawingLock g(state_->draws);
     state_->draws.flush();
   }
   state_->in_scene = false;
@@ -407,7 +405,7 @@ Result Device::clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t
                      uint32_t) {
   // There is no depth or stencil buffer, so only the target can be cleared.
   if (flags != kClearTarget) return kInvalidCall;
-  Guard g(state_->draws.mutex);
+  DrawingLock g(state_->draws);
   state_->draws.flush();
   Surface::Store& st = *state_->render_target->store();
   const Viewport& vp = state_->viewport;
@@ -452,7 +450,7 @@ Result Device::present(const Rect* src, const Rect* dst, WindowHandle override_w
   if (failed(injected)) return injected;
   WindowHandle w = override_window ? override_window : state_->creation.focus_window;
   if (!is_window(w)) return kInvalidCall;
-  Guard g(state_->draws.mutex);
+  DrawingLock g(state_->draws);
   state_->draws.flush();
   const Surface::Store& bb = *state_->back_buffer->store();
   Rect s = src ? *src : whole(bb);
@@ -486,7 +484,7 @@ Result Device::present(const Rect* src, const Rect* dst, WindowHandle override_w
 
 Result Device::color_fill(Surface* surface, const Rect* rect, uint32_t color) {
   if (!surface) return kInvalidCall;
-  Guard g(state_->draws.mutex);
+  DrawingLock g(state_->draws);
   state_->draws.flush();
   Surface::Store& st = *surface->store();
   if (st.pool != kPoolDefault || (st.texture_level && !st.render_target()) ||
@@ -507,7 +505,7 @@ Result Device::color_fill(Surface* surface, const Rect* rect, uint32_t color) {
 Result Device::stretch_rect(Surface* src, const Rect* src_rect, Surface* dst, const Rect* dst_rect,
                             TextureFilter filter) {
   if (!src || !dst || src == dst) return kInvalidCall;
-  Guard g(state_->draws.mutex);
+  DrawingLock g(state_->draws);
   state_->draws.flush();
   Surface::Store& s = *src->store();
   Surface::Store& d = *dst->store();
@@ -538,7 +536,7 @@ Result Device::stretch_rect(Surface* src, const Rect* src_rect, Surface* dst, co
 Result Device::update_surface(Surface* src, const Rect* src_rect, Surface* dst,
                               const Point* dst_point) {
   if (!src || !dst || src == dst) return kInvalidCall;
-  Guard g(state_->draws.mutex);
+  DrawingLock g(state_->draws);
   state_->draws.flush();
   Surface::Store& s = *src->store();
   Surface::Store& d = *dst->store();
@@ -557,7 +555,7 @@ Result Device::update_surface(Surface* src, const Rect* src_rect, Surface* dst,
 
 Result Device::update_texture(Texture* src, Texture* dst) {
   if (!src || !dst || src == dst) return kInvalidCall;
-  Guard g(state_->draws.mutex);
+  DrawingLock g(state_->draws);
   state_->draws.flush();
   Surface::Store& s = *src->level0()->store();
   Surface::Store& d = *dst->level0()->store();
@@ -571,7 +569,7 @@ Result Device::update_texture(Texture* src, Texture* dst) {
 
 Result Device::get_render_target_data(Surface* render_target, Surface* dst) {
   if (!render_target || !dst) return kInvalidCall;
-  Guard g(state_->draws.mutex);
+  DrawingLock g(state_->draws);
   state_->draws.flush();
   Surface::Store& s = *render_target->store();
   Surface::Store& d = *dst->store();
@@ -787,7 +785,7 @@ Result Device::draw_primitive(PrimitiveType type, uint32_t start_vertex, uint32_
   const uint64_t end = uint64_t(st.stream_offset) +
                        (uint64_t(start_vertex) + primitive_count + 2) * st.stream_stride;
   if (primitive_count > 65536 || end > st.stream->length()) return kInvalidCall;
-  Guard g(st.draws.mutex);
+  DrawingLock g(st.draws);
   return draw_strip(st,
                     st.stream->data() + st.stream_offset + size_t(start_vertex) * st.stream_stride,
                     st.stream_stride, st.fvf, primitive_count);
@@ -802,7 +800,7 @@ Result Device::draw_primitive_up(PrimitiveType type, uint32_t primitive_count, c
   // Drawing from user memory forgets the stream source.
   set_stream_source(0, nullptr, 0, 0);
   if (primitive_count == 0) return kOk;
-  Guard g(st.draws.mutex);
+  DrawingLock g(st.draws);
   return draw_strip(st, static_cast<const uint8_t*>(vertices), stride, st.fvf, primitive_count);
 }
 

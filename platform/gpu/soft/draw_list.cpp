@@ -17,6 +17,15 @@ constexpr int kMinBandRows = 32;
 
 }  // namespace
 
+DrawList::DrawList() : scratch_(std::make_unique<raster::Scratch>()) {}
+
+DrawList::~DrawList() = default;
+
+void DrawList::flush_locked() {
+  DrawingLock lock(*this);
+  flush();
+}
+
 void DrawList::keep(Object* object, Surface::Store* store) {
   // A store already marked is held through the object that holds it.
   if (store->pending.load(std::memory_order_relaxed) == this) return;

@@ -22,6 +22,7 @@
 // sampling loops (sampling.cpp), the rectangle fast path (rect_paths.cpp) with its fused loops
 // (fused_spans.cpp), the band pool (band_pool.cpp) and copies between surfaces (resample.cpp).
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <vector>
 
@@ -141,7 +142,8 @@ bool parallelogram(const RasterVertex* v) {
   return true;
 }
 
-thread_local DrawScratch t_scratch;
+// A plain pointer: it is still there while the thread's objects are destroyed at exit.
+thread_local Scratch* t_scratch = nullptr;
 
 }  // namespace
 
@@ -179,9 +181,26 @@ void add_tri(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c
   out.push_back(t);
 }
 
-DrawScratch& draw_scratch() {
-  return t_scratch;
+Scratch& scratch() {
+  assert(t_scratch && "drawing outside a ScratchScope");
+  return *t_scratch;
 }
+
+DrawScratch& draw_scratch() {
+  return scratch().draw;
+}
+
+}  // namespace raster
+
+ScratchScope::ScratchScope(raster::Scratch* s) : previous_(raster::t_scratch) {
+  raster::t_scratch = s;
+}
+
+ScratchScope::~ScratchScope() {
+  raster::t_scratch = previous_;
+}
+
+namespace raster {
 
 }  // namespace raster
 

@@ -53,14 +53,14 @@ inline bool culled(int64_t area, bool odd, uint32_t cull) {
 void add_tri(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, bool odd,
              const RasterState& s, int map, uint32_t diffuse, std::vector<Tri>& out);
 
-// Per-draw lists kept by each drawing thread so that draws do not allocate.
+// Per-draw lists, part of the drawing thread's scratch.
 struct DrawScratch {
   std::vector<Tri> tris;
   std::vector<Map> maps;
   std::vector<AxisSample> cols[kMaxStages], rows[kMaxStages];
 };
 // The calling thread's lists.
-DrawScratch& draw_scratch();
+DrawScratch& draw_scratch();  // = scratch().draw
 
 // --- the span pipeline (span_pipeline.cpp) -------------------------------------------------------
 
@@ -109,7 +109,7 @@ struct Buffers {
 };
 
 // The calling thread's chunk buffers.
-Buffers& buffers();
+Buffers& buffers();  // = scratch().buffers
 
 // Runs the stages and the blend over the covered columns [x0, x1) of one row.
 void shade_span(const Plan& p, const Fetch& fetch, int row, int x0, int x1, uint32_t diffuse,
@@ -220,5 +220,21 @@ void masked_sources_in_place(const uint8_t* mask, const uint8_t* picture, bool x
 // false when the quad is not one.
 bool try_rect(const RasterState& s, const RasterVertex* v, const Map& map, const Plan& plan,
               const RasterOptions& o);
+
+// --- scratch (raster.cpp) -----------------------------------------------------------------------
+
+// What a drawing thread keeps from one draw to the next so that draws do not allocate. It belongs
+// to the device (for the thread drawing through it) and to the band pool (one per worker), not to
+// the threads: a device destroyed at exit, after the exiting thread's own objects are gone, still
+// runs the draws it has recorded.
+struct Scratch {
+  DrawScratch draw;
+  Buffers buffers;
+  std::vector<uint16_t> filtered;  // horizontal halves of filtered texture rows
+  ColumnLanes lanes;               // the columns of the quad being drawn (its bands read them)
+  std::vector<uint8_t> gathered;   // texture rows gathered into consecutive texels
+};
+// The scratch made the calling thread's by the innermost ScratchScope.
+Scratch& scratch();
 
 }  // namespace plat::gpu::raster

@@ -62,11 +62,6 @@ struct RectFetch : Fetch {
   }
 };
 
-// The horizontal halves of filtered texture rows, per drawing thread.
-thread_local std::vector<uint16_t> t_filtered;
-// The columns' lanes of the draw being drawn, per drawing thread (its bands read them).
-thread_local ColumnLanes t_lanes;
-
 // One quad being drawn: the pixels [c0, c1) x [r0, r1) it covers and where its texels come from.
 struct RectDraw {
   const RasterState* s = nullptr;
@@ -188,8 +183,6 @@ RectStrategy pick_strategy(const RectDraw& d, FusedFn fused, FusedFn masked) {
   return RectStrategy::kStaged;
 }
 
-// Texture rows gathered into consecutive texels, per drawing thread.
-thread_local std::vector<uint8_t> t_gathered;
 // Gathers of texture spans up to this many bytes ask for the row this many rows ahead early.
 constexpr size_t kPrefetchSpan = 1024;
 constexpr int kPrefetchRows = 8;
@@ -232,7 +225,8 @@ void draw_fused_point(const RectDraw& d, FusedFn fused) {
   const bool prefetch = gather && spanHi - spanLo <= kPrefetchSpan;
   run_bands(r0, d.r1, d.pixels() * (copy ? kCostCopy : kCostBlend), *d.o, [&](int a, int z) {
     const uint8_t* src[64];
-    if (gather) t_gathered.resize(rowBytes * 64);
+    std::vector<uint8_t>& gathered = scratch().gathered;
+    if (gather) gathered.resize(rowBytes * 64);
     for (int y = a; y < z; y += 64) {
       const int rows = std::min(64, z - y);
       int lastRow = -1;
@@ -250,7 +244,7 @@ void draw_fused_point(const RectDraw& d, FusedFn fused) {
         } else if (ty == lastRow) {
           src[k] = src[k - 1];
         } else {
-          uint8_t* out = t_gathered.data() + rowBytes * size_t(k);
+          uint8_t* out = gathered.data() + rowBytes * size_t(k);
           gather_row(line, f.cols[0].data(), c1 - c0, bpp, out);
           src[k] = out;
           lastRow = ty;
@@ -276,13 +270,13 @@ void draw_fused_filtered(const RectDraw& d, FusedFn fused) {
   // fused copy would write when the texture has no alpha (its filtered alpha is 255 already) or
   // the target keeps the alpha.
   const bool straight = fused == plain_copy_for(t.format) && (x8 || d.plan->or_mask == 0);
-  ColumnLanes& lanes = t_lanes;
+  ColumnLanes& lanes = scratch().lanes;
   column_lanes(f.cols[0].data(), w, &lanes);
   run_bands(r0, d.r1, d.pixels() * kCostFiltered, *d.o, [&](int a, int z) {
     Buffers& b = buffers();
     // The horizontal halves of the two texture rows last used: neighbouring output rows
     // mostly share them, and the vertical step works on the unrounded sums.
-    std::vector<uint16_t>& h = t_filtered;
+    std::vector<uint16_t>& h = scratch().filtered;
     h.resize(size_t(w) * 8);
     uint16_t* slot[2] = {h.data(), h.data() + size_t(w) * 4};
     int held[2] = {-1, -1};

@@ -14,6 +14,21 @@
 namespace plat::gpu {
 
 class DrawList;
+namespace raster {
+struct Scratch;
+}
+
+// Makes `s` the calling thread's drawing scratch until the end of the scope.
+class ScratchScope {
+ public:
+  explicit ScratchScope(raster::Scratch* s);
+  ~ScratchScope();
+  ScratchScope(const ScratchScope&) = delete;
+  ScratchScope& operator=(const ScratchScope&) = delete;
+
+ private:
+  raster::Scratch* previous_;
+};
 
 struct Surface::Store {
   Format format = kFormatUnknown;
@@ -129,12 +144,14 @@ void resample_rect(const Surface::Store& src, const Rect& src_rect, Surface::Sto
 // takes it to run the list first.
 class DrawList {
  public:
-  DrawList() = default;
+  DrawList();
   DrawList(const DrawList&) = delete;
   DrawList& operator=(const DrawList&) = delete;
-  ~DrawList() = default;  // the device runs the list before it goes
+  ~DrawList();  // the device runs the list before it goes
 
   std::mutex mutex;
+  // The scratch of whichever thread draws through the device (under `mutex`).
+  raster::Scratch* scratch() { return scratch_.get(); }
 
   bool empty() const { return draws_.empty(); }
   const Surface::Store* target() const { return target_; }
@@ -147,10 +164,7 @@ class DrawList {
   // Runs the recorded draws and empties the list. The caller holds `mutex`.
   void flush();
   // The same from a lock of a surface: takes `mutex` itself.
-  void flush_locked() {
-    std::lock_guard<std::mutex> g(mutex);
-    flush();
-  }
+  void flush_locked();
 
  private:
   struct Draw {
@@ -167,10 +181,21 @@ class DrawList {
   std::vector<Object*> refs_;
   std::vector<Surface::Store*> stores_;
   std::vector<int64_t> row_work_;
+  std::unique_ptr<raster::Scratch> scratch_;
   Surface::Store* target_ = nullptr;
   RasterOptions options_;
   bool always_split_ = false;
   int64_t work_ = 0;
+};
+
+// The device's drawing lock, its scratch the calling thread's while it is held.
+class DrawingLock {
+ public:
+  explicit DrawingLock(DrawList& list) : guard_(list.mutex), scope_(list.scratch()) {}
+
+ private:
+  std::lock_guard<std::mutex> guard_;
+  ScratchScope scope_;
 };
 
 // Adapters as the device sees them (profiles or the window layer's displays).

@@ -168,8 +168,6 @@ const uint32_t* arg_array(uint32_t arg, int stage, const uint32_t* current, Buff
   }
 }
 
-thread_local Buffers t_buffers;
-
 }  // namespace
 
 Plan make_plan(const RasterState& s) {
@@ -200,7 +198,7 @@ Plan make_plan(const RasterState& s) {
 }
 
 Buffers& buffers() {
-  return t_buffers;
+  return scratch().buffers;
 }
 
 void shade_span(const Plan& p, const Fetch& fetch, int row, int x0, int x1, uint32_t diffuse,

@@ -313,5 +313,26 @@ TEST(DrawList, LockOnAnotherThreadRunsTheDrawsWaitingOnItsTexture) {
   EXPECT_EQ(results[0], results[1]);
 }
 
+// A device kept in a static object and destroyed when the program ends, with draws still
+// recorded: its destructor runs them after the exiting thread's own objects are gone. Run under
+// AddressSanitizer, drawing on that thread's freed scratch ends the program with an error.
+TEST(DrawList, StaticDeviceRunsItsRecordedDrawsAtExit) {
+  struct Held {
+    DeviceFixture f{kW, kH};
+    Ref<Texture> picture;
+  };
+  static Held held;
+  Device* d = held.f.device;
+  ASSERT_TRUE(d);
+  set_max_threads(d, 8);
+  held.picture = Ref<Texture>(noise_texture(d, 16, 16, 3));
+  blend_texture(d, held.picture.get());
+  // Drawn at once first, so that this thread has drawn before the program ends.
+  set_deferral(d, Deferral::kNever);
+  glyphs(d, 20, 1);
+  set_deferral(d, Deferral::kAlways);
+  glyphs(d, 60, 2);
+}
+
 }  // namespace
 }  // namespace gputest
