@@ -120,7 +120,7 @@ bool COGG::Load(CDSObj* device, const char* member, const char* archive) {
     Close();
     return false;
   }
-  m_writePos = m_readPos = m_endMark = 0;
+  m_writePos = m_readPos = m_endMark = m_tailFrom = 0;
   DecodeAhead();
   FillHalf(0);
   return true;
@@ -147,21 +147,32 @@ void COGG::DecodeAhead() {
     const Part part = parts[p];
     uint32_t done = 0;
     bool ended = false;
+    bool restarted = false;  // looped back to the start and nothing decoded since
     while (done < part.size) {
       const int64_t got = m_decoder->read(m_ring.get() + part.from + done, part.size - done);
-      if (got <= 0) {  // the end, or an error, which counts as the end
-        std::memset(m_ring.get() + part.from + done, 0, part.size - done);
-        m_endMark = part.from + done;
-        ended = true;
-        break;
+      if (got > 0) {
+        done += uint32_t(got);
+        restarted = false;
+        continue;
       }
-      done += uint32_t(got);
+      // The end, or an error, which counts as the end. A looping sound goes on with its start
+      // right behind its last sample, so the loop point is not heard; only a stream that gives
+      // nothing even from its start leaves the rest of the part silent.
+      if (m_loop && !restarted && m_decoder->seek(0)) {
+        restarted = true;
+        continue;
+      }
+      std::memset(m_ring.get() + part.from + done, 0, part.size - done);
+      m_endMark = part.from + done;
+      m_tailFrom = m_endMark % R;
+      ended = true;
+      break;
     }
     m_writePos = part.from + part.size;
     if (m_writePos >= R) m_writePos = 0;
     if (!ended) continue;
     if (m_loop) {
-      // The rest of the part stays silent: a short pause at the loop point.
+      // Nothing came from the start either: the next part tries the start again.
       m_decoder->seek(0);
       m_endMark = 0;
       continue;
@@ -210,8 +221,12 @@ bool COGG::PlayLoop() {
       // the new pass quiet.
       Restart();
     } else if (m_endMark) {
+      // The end was decoded without the loop and its silence not yet heard: the start goes
+      // over that silence, right behind the last sample, before the thread copies any of it.
       m_decoder->seek(0);
       m_endMark = 0;
+      m_writePos = m_tailFrom;
+      DecodeAhead();
     }
     return true;
   });
@@ -226,7 +241,7 @@ void COGG::Restart() {
   m_buffer->set_position(0);
   m_endState = 0;
   m_decoder->seek(0, true);
-  m_writePos = m_readPos = m_endMark = 0;
+  m_writePos = m_readPos = m_endMark = m_tailFrom = 0;
   DecodeAhead();
   FillHalf(0);
 }
@@ -259,7 +274,7 @@ void COGG::Close() {
     m_reader.Close();
     m_reader.Delete();
   }
-  m_writePos = m_readPos = m_endMark = 0;
+  m_writePos = m_readPos = m_endMark = m_tailFrom = 0;
 }
 
 // --- COGGS -------------------------------------------------------------------------------------

@@ -41,6 +41,8 @@ class COGG : public CHalfStream {
   uint32_t m_writePos = 0;
   uint32_t m_readPos = 0;
   uint32_t m_endMark = 0;
+  // Ring offset of the silence behind the last decoded sample while the end mark is set.
+  uint32_t m_tailFrom = 0;
 
  protected:
   bool OnFreeHalf(uint32_t half) override;

@@ -121,28 +121,44 @@ TEST_F(Ogg, ShortStreamEndsAfterOneHalfOfSilence) {
   EXPECT_FALSE(o.m_buffer->playing());
 }
 
-TEST_F(Ogg, LoopRestartsAfterAShortPause) {
-  std::string f = make_ogg("loop", 1.3, 44100, 2, 9);
-  auto want = decode(f);
-  COGG o;
-  ASSERT_TRUE(o.Load(&ds, f.c_str(), ""));
-  ASSERT_TRUE(stream_play(o, true));
-  auto out = pump(44100 * 4);
-  EXPECT_TRUE(std::equal(want.begin(), want.end(), out.begin()));
-  // Load decoded five halves ahead; the rest of that part after the end stays silent, so the
-  // second pass starts at 2.5 s.
-  auto again = std::search(out.begin() + want.size(), out.end(), want.begin(), want.begin() + 2000);
-  ASSERT_NE(again, out.end());
-  EXPECT_EQ(size_t(again - out.begin()), 5u * 88200 / 2);
-  EXPECT_TRUE(std::all_of(out.begin() + want.size(), again, [](int16_t v) { return v == 0; }));
-  EXPECT_TRUE(o.m_running);
-  o.Stop();
-  EXPECT_EQ(o.m_running, 0);
+TEST_F(Ogg, ALoopedStreamRunsOnWithoutAPauseAtItsLoopPoint) {
+  // Each pass follows the last sample of the one before at once: shorter than one half, ending
+  // inside the five halves decoded at load, on a half boundary, and longer than the ring.
+  const struct {
+    const char* name;
+    double seconds;
+  } cases[] = {{"tiny", 0.2}, {"short", 1.3}, {"even", 2.0}, {"long", 3.2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string f = make_ogg(c.name, c.seconds, 44100, 2, 9);
+    auto want = decode(f);
+    ASSERT_FALSE(want.empty());
+    COGG o;
+    ASSERT_TRUE(o.Load(&ds, f.c_str(), ""));
+    ASSERT_TRUE(stream_play(o, true));
+    const size_t passes = size_t(7.0 / c.seconds) + 2;
+    auto out = pump(passes * want.size() / 2);
+    ASSERT_EQ(out.size(), passes * want.size());
+    for (size_t pass = 0; pass < passes; ++pass) {
+      auto at = out.begin() + ptrdiff_t(pass * want.size());
+      const size_t wrong = size_t(std::mismatch(want.begin(), want.end(), at).first - want.begin());
+      if (wrong == want.size()) continue;
+      const size_t silent = size_t(std::find_if(at + ptrdiff_t(wrong), out.end(),
+                                                [](int16_t v) { return v != 0; }) -
+                                   (at + ptrdiff_t(wrong)));
+      ADD_FAILURE() << "pass " << pass << " differs " << wrong << " samples in, followed by "
+                    << silent / 2 << " frames of silence";
+      break;
+    }
+    EXPECT_TRUE(o.m_running);
+    o.Stop();
+    EXPECT_EQ(o.m_running, 0);
+  }
 }
 
 TEST_F(Ogg, PlayLoopAfterTheEndWasDecodedGoesOnIntoTheStart) {
   // Stopped after the decoder met the end but before it was heard: the loop resumes where it
-  // stopped, plays to the end, and after the silence of that part starts the stream again.
+  // stopped, plays to the end, and the start follows the last sample at once.
   std::string f = make_ogg("mid", 3.2, 44100, 2, 21);
   auto want = decode(f);
   COGG o;
@@ -156,10 +172,9 @@ TEST_F(Ogg, PlayLoopAfterTheEndWasDecodedGoesOnIntoTheStart) {
   out.insert(out.end(), rest.begin(), rest.end());
   ASSERT_GE(out.size(), want.size());
   EXPECT_TRUE(std::equal(want.begin(), want.end(), out.begin()));
-  auto again = std::search(out.begin() + want.size(), out.end(), want.begin(), want.begin() + 2000);
-  ASSERT_NE(again, out.end());
-  EXPECT_TRUE(std::all_of(out.begin() + want.size(), again, [](int16_t v) { return v == 0; }));
-  EXPECT_LT(size_t(again - out.begin()) - want.size(), 88200u) << "less than one half of pause";
+  // A second of the second pass, right behind the first.
+  ASSERT_GE(out.size(), want.size() + 2 * 44100);
+  EXPECT_TRUE(std::equal(want.begin(), want.begin() + 2 * 44100, out.begin() + want.size()));
   o.Stop();
 }
 
