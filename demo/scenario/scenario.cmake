@@ -12,6 +12,14 @@ list(APPEND names A0000_00.spt A0000_01.spt A0000_02.spt A0000_03.spt
   A0001_00.spt A0001_01.spt A0001_02.spt A0001_03.spt A0001_04.spt A0002_00.spt
   A0003_00.spt
   W0000_00.spt W1000_00.spt W1000_10.spt W1100_00.spt W2000_00.spt)
+# The story after the festival (story.scn: scenes 4-8).
+list(APPEND names A0004_00.spt)
+# The end cards (endcards.scn: scene 9).
+list(APPEND names A0009_00.spt)
+# The town's evening (tour.scn: scenes 10-19).
+list(APPEND names A0010_00.spt)
+# The picture show (movies.scn: scenes 20-29).
+list(APPEND names A0020_00.spt)
 # The extras lists' parts (lists.scn).
 foreach(part 0000_00 0000_10 0000_20 0010_00 0010_10 0020_00 0020_10 0020_20 0100_00 0100_10
         0100_20 0110_00 0110_10 0500_00 0500_10 0500_20)
@@ -26,7 +34,12 @@ set(DEMO_SCENARIO_MEMBERS ${members} CACHE INTERNAL "")
 string(REPLACE ";" "\n" listed "${names}")
 file(WRITE "${CMAKE_BINARY_DIR}/demo/scenario_members.txt" "${listed}\n")
 
-set(source "${CMAKE_CURRENT_LIST_DIR}/demo.scn" "${CMAKE_CURRENT_LIST_DIR}/lists.scn")
+set(source "${CMAKE_CURRENT_LIST_DIR}/demo.scn" "${CMAKE_CURRENT_LIST_DIR}/lists.scn"
+  "${CMAKE_CURRENT_LIST_DIR}/story.scn" "${CMAKE_CURRENT_LIST_DIR}/tour.scn"
+  "${CMAKE_CURRENT_LIST_DIR}/movies.scn" "${CMAKE_CURRENT_LIST_DIR}/endcards.scn")
+# The sources in their order, for the tests that compile the demo's scenario themselves.
+string(REPLACE ";" "\n" listed_sources "${source}")
+file(WRITE "${CMAKE_BINARY_DIR}/demo/scenario_sources.txt" "${listed_sources}\n")
 add_custom_command(OUTPUT ${DEMO_SCENARIO_MEMBERS}
   COMMAND ${CMAKE_COMMAND} -E rm -rf "${DEMO_SCENARIO_DIR}"
   COMMAND scenario_tool build -d "${DEMO_SCENARIO_DIR}" ${source}

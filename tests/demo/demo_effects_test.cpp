@@ -21,6 +21,8 @@ constexpr uint32_t kWhite = 0xFFFFFFFF, kBlack = 0xFF000000;
 
 // The festival's flat skies (tools/demoart).
 constexpr uint32_t kNight = 0xFF182048, kFestival = 0xFFDC8C3C;
+// The festival's global scene number: its end hands over to the next part of the route.
+constexpr int kFestivalScene = 10;
 
 struct Played {
   int32_t type;
@@ -82,7 +84,7 @@ class DemoFestival : public DemoGame {
  protected:
   uint32_t Band() const { return game->last_frame().at(kBandX, kBandY) | 0xFF000000u; }
 
-  // Plays the festival from its start to the route's end, turning its pages, and records every
+  // Plays the festival from its start to its end, turning its pages, and records every
   // effect started: its type and length, the frames it was seen running, the band after it.
   // The frames of the first cross-fade and of the negative are kept.
   void Play() {
@@ -118,7 +120,7 @@ class DemoFestival : public DemoGame {
             ++pages;
             TurnPage();
           }
-          return app->game.stage == kStageStart;
+          return script->GetGlobalSceneNo() != kFestivalScene;
         },
         3000));
     EXPECT_TRUE(game->boxes().empty()) << game->dump();

@@ -1,6 +1,6 @@
 // The demo's route played as a new game on the whole application object over a copy of the built
 // install folder, frame by frame: the pictures, characters, sounds, flags, jumps, waits and the
-// name entry of every scene, through the scene table to the route end.
+// name entry of every scene, through the scene table to the festival's end.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,6 +20,8 @@ constexpr int32_t kLanternGlow = 20, kLantern = 21, kFaceYuki = 30;
 constexpr int32_t kShopTune = 0, kStreetTune = 1, kRain = 7, kMurmur = 1;
 constexpr int32_t kActW = 22;
 constexpr int32_t kFestivalCommands = 74;  // the commands of the festival's part
+// Global scene numbers of the festival's part and of the part the route takes after it.
+constexpr int kFestival = 10, kAfterFestival = 11;
 constexpr int kFaceSlot = 56;
 // The robes of the generated characters (tools/demoart), drawn opaque; a character's robe is
 // 130 rows below its top, which a character standing on the bottom edge has at row 120.
@@ -35,7 +37,7 @@ class DemoRoute : public DemoGame {
   }
 };
 
-TEST_F(DemoRoute, ANewGameRunsThroughTheSceneTableToTheRouteEnd) {
+TEST_F(DemoRoute, ANewGameRunsThroughTheSceneTableToTheFestivalsEnd) {
   ASSERT_NO_FATAL_FAILURE(StartNewGame());
   ASSERT_EQ(app->game.stage, kStageScript);
 
@@ -187,20 +189,23 @@ TEST_F(DemoRoute, ANewGameRunsThroughTheSceneTableToTheRouteEnd) {
   EXPECT_TRUE(app->bgm.IsPlaying());
 
   // --- the festival's transitions and effects (their own test looks at them closely), its
-  // three pages, and the route's end: the game starts over at stage 1.
+  // three pages, and its end: the story goes on with the next part.
   TurnPage();
   int festivalPages = 0;
+  bool inFestival = false;
   ASSERT_TRUE(game->run_until(
       [&] {
+        if (script->GetGlobalSceneNo() == kFestival) inFestival = true;
+        else if (inFestival) return true;
         if (At(kScriptPage)) {
           ++festivalPages;
           TurnPage();
         }
-        return app->game.stage == kStageStart;
+        return false;
       },
       3000));
   EXPECT_EQ(festivalPages, 3);
-  EXPECT_TRUE(app->game.stageStack.empty());
+  EXPECT_EQ(script->GetGlobalSceneNo(), kAfterFestival);
   EXPECT_EQ(app->game.bgmId, -1);
   EXPECT_TRUE(game->boxes().empty()) << game->dump();
 

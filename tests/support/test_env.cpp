@@ -18,6 +18,14 @@ std::filesystem::path tool_path(const std::string& name) {
   return binary_dir() / "tools" / name / name;
 }
 
+std::string demo_scenario_sources() {
+  const std::string listed = read_file(binary_dir() / "demo" / "scenario_sources.txt");
+  std::string quoted;
+  for (size_t at = 0, end; (end = listed.find('\n', at)) != std::string::npos; at = end + 1)
+    if (end > at) quoted += (quoted.empty() ? "'" : " '") + listed.substr(at, end - at) + "'";
+  return quoted;
+}
+
 TempDir::TempDir() {
   std::random_device rd;
   for (int i = 0; i < 100; ++i) {

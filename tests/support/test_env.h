@@ -11,6 +11,9 @@ std::filesystem::path source_dir();
 std::filesystem::path binary_dir();
 // The path of a tool built with the project (tools/<name>), e.g. tool_path("fpk").
 std::filesystem::path tool_path(const std::string& name);
+// The demo's scenario sources in the order the demo's build compiles them, each in single
+// quotes for a shell command line.
+std::string demo_scenario_sources();
 
 // A new, empty folder below the system temporary folder; deleted with the object.
 class TempDir {

@@ -210,15 +210,15 @@ TEST_F(ScenarioTool, BuildDisBuildGivesTheSameBytes) {
       "text 40 \"unused\"\n"
       "act B\npart 0 0 plain \"B\" -> end\n  ShowMessage \"x,y\"\n"
       "part 0 1 plain -> end\n";
-  const std::string demo = (testenv::source_dir() / "demo" / "scenario" / "demo.scn").string();
-  const std::vector<std::string> sources = {Source("every.scn", every).string(), demo};
+  // Each source list as a command line: the hand-written one, and the demo's own sources.
+  const std::vector<std::string> sources = {Quote(Source("every.scn", every).string()),
+                                            testenv::demo_scenario_sources()};
   for (const std::string& src : sources) {
     SCOPED_TRACE(src);
     for (const char* pack : {"stored", "zlc2"}) {
       const std::string a = (tmp_ / "a.fpk").string(), b = (tmp_ / "b.fpk").string();
       const std::string dis = (tmp_ / "dis.scn").string();
-      ASSERT_EQ(Run(std::string("build --pack ") + pack + " -o " + Quote(a) + " " + Quote(src)),
-                0)
+      ASSERT_EQ(Run(std::string("build --pack ") + pack + " -o " + Quote(a) + " " + src), 0)
           << err_;
       ASSERT_EQ(Run("dis " + Quote(a) + " >" + Quote(dis)), 0) << err_;
       EXPECT_EQ(err_, "");
@@ -373,10 +373,7 @@ TEST_F(ScenarioTool, WarningsNameFileAndLineAndBuildGoesOn) {
 
 TEST_F(ScenarioTool, DemoBuildListsEveryFileOfTheDemoSource) {
   const fs::path out = tmp_ / "demo";
-  const fs::path sources = testenv::source_dir() / "demo" / "scenario";
-  ASSERT_EQ(Run("build -d " + Quote(out.string()) + " " + Quote((sources / "demo.scn").string()) +
-                " " + Quote((sources / "lists.scn").string())),
-            0);
+  ASSERT_EQ(Run("build -d " + Quote(out.string()) + " " + testenv::demo_scenario_sources()), 0);
   EXPECT_EQ(err_, "");
   std::string written;
   for (const auto& [name, bytes] : Folder(out)) written += name + "\n";
