@@ -1,0 +1,75 @@
+// The demo's save and load screen in the whole application object: the button under the
+// pointer shows the two hint lines the demo's hint file gives its key.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/in_process_game.h"
+
+namespace {
+
+using testenv::InProcessGame;
+using testenv::Sandbox;
+
+constexpr int kCellY = 630, kLoadX = 300;
+constexpr int32_t kSaveLoadStage = 17;
+
+struct HintCase {
+  const char* button;
+  int x, y;
+  const char* first;
+  const char* second;
+};
+
+// The demo's texts of the screen's keys, split at their first dollar.
+const HintCase kHints[] = {
+    {"copy", 927, 680, "Copy", "Choose a slot, then the row its copy goes to"},
+    {"delete", 1047, 680, "Delete", "Choose the slot to delete"},
+    {"quit", 1109, 680, "Quit", "End the game"},
+    {"page tab 1", 570, 44, "Page", "Show the slots of this page"},
+    {"title", 1169, 680, "Title", "Back to the title screen"},
+    {"close", 1229, 680, "Close", "Back to where you came from"},
+    {"configuration", 397, 41, "Settings", "Open the configuration"},
+};
+
+class SaveLoadHints : public ::testing::Test {
+ protected:
+  SaveLoadHints() : box(Sandbox::Install::demo) {
+    box.set_member("data.fpk", "logo.conf", "// no logos\n");
+  }
+  void SetUp() override {
+    game = std::make_unique<InProcessGame>(box);
+    ASSERT_TRUE(game->start()) << game->dump();
+    ASSERT_TRUE(game->run_until([&] { return game->stage() == kStageTitle &&
+                                             game->sub_state(kStageTitle) == 110; }, 300));
+  }
+  void TearDown() override { game.reset(); }
+  // The texts of the hint lines shown: text sprites at the hint place, top line first.
+  std::vector<std::string> HintLines() const {
+    std::vector<std::string> lines;
+    for (const testenv::SpriteView& s : game->sprites())
+      if (s.kind == kSpriteText && s.x == 402 && (s.y == 663 || s.y == 683)) {
+        if (s.y == 663) lines.insert(lines.begin(), s.text);
+        else lines.push_back(s.text);
+      }
+    return lines;
+  }
+  Sandbox box;
+  std::unique_ptr<InProcessGame> game;
+};
+
+TEST_F(SaveLoadHints, TheHoveredButtonShowsItsTwoHintLines) {
+  game->click(kLoadX, kCellY);
+  ASSERT_TRUE(game->run_until([&] { return game->stage() == kSaveLoadStage &&
+                                           game->top_context() == "SAVELOAD"; }, 120));
+  game->step(20);
+  for (const HintCase& c : kHints) {
+    game->pointer(c.x, c.y);
+    game->step(4);
+    EXPECT_EQ((std::vector<std::string>{c.first, c.second}), HintLines()) << c.button;
+  }
+}
+
+}  // namespace
