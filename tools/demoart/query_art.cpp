@@ -4,77 +4,51 @@
 // background is a dark veil that keeps the scene faintly visible behind the lines.
 #include "tools/demoart/query_art.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <vector>
 
-#include "tools/demoart/art_files.h"
+#include "tools/demoart/art_sheet.h"
 
 namespace {
 
-struct Sheet {
-  int width, height;
-  std::vector<uint32_t> pixels;  // 0xAARRGGBB
-  Sheet(int w, int h) : width(w), height(h), pixels(size_t(w) * size_t(h), 0) {}
-  void Fill(int l, int t, int r, int b, uint32_t colour) {
-    for (int y = std::max(t, 0); y < std::min(b, height); ++y)
-      for (int x = std::max(l, 0); x < std::min(r, width); ++x)
-        pixels[size_t(y) * size_t(width) + size_t(x)] = colour;
-  }
-  void Frame(int l, int t, int r, int b, uint32_t colour) {
-    Fill(l, t, r, t + 2, colour);
-    Fill(l, b - 2, r, b, colour);
-    Fill(l, t, l + 2, b, colour);
-    Fill(r - 2, t, r, b, colour);
-  }
-  void Cell(int l, int t, int r, int b, uint32_t fill, uint32_t frame) {
-    Fill(l, t, r, b, fill);
-    Frame(l, t, r, b, frame);
-  }
-  // A ring of radius r around (cx, cy), 3 pixels thick.
-  void Ring(int cx, int cy, int r, uint32_t colour) {
-    for (int y = cy - r; y <= cy + r; ++y)
-      for (int x = cx - r; x <= cx + r; ++x) {
-        const int d = (x - cx) * (x - cx) + (y - cy) * (y - cy);
-        if (d <= r * r && d >= (r - 3) * (r - 3)) Fill(x, y, x + 1, y + 1, colour);
-      }
-  }
-  // A cross whose arms reach r from (cx, cy).
-  void Cross(int cx, int cy, int r, uint32_t colour) {
-    for (int i = -r; i <= r; ++i) {
-      Fill(cx + i - 1, cy + i - 1, cx + i + 2, cy + i + 2, colour);
-      Fill(cx + i - 1, cy - i - 1, cx + i + 2, cy - i + 2, colour);
-    }
-  }
-};
+constexpr uint32_t kInk = ArtArgb(255, 40, 36, 60);
+constexpr uint32_t kPaper = ArtArgb(255, 236, 230, 214);
+constexpr uint32_t kLit = ArtArgb(255, 255, 214, 120);
 
-constexpr uint32_t Argb(int a, int r, int g, int b) {
-  return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+// A ring of radius r around (cx, cy), 3 pixels thick.
+void Ring(ArtSheet& s, int cx, int cy, int r, uint32_t colour) {
+  for (int y = cy - r; y <= cy + r; ++y)
+    for (int x = cx - r; x <= cx + r; ++x) {
+      const int d = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+      if (d <= r * r && d >= (r - 3) * (r - 3)) s.Fill(x, y, x + 1, y + 1, colour);
+    }
 }
 
-constexpr uint32_t kInk = Argb(255, 40, 36, 60);
-constexpr uint32_t kPaper = Argb(255, 236, 230, 214);
-constexpr uint32_t kLit = Argb(255, 255, 214, 120);
+// A cross whose arms reach r from (cx, cy).
+void Cross(ArtSheet& s, int cx, int cy, int r, uint32_t colour) {
+  for (int i = -r; i <= r; ++i) {
+    s.Fill(cx + i - 1, cy + i - 1, cx + i + 2, cy + i + 2, colour);
+    s.Fill(cx + i - 1, cy - i - 1, cx + i + 2, cy - i + 2, colour);
+  }
+}
 
 // The panel's place on the screen: around the question picture at (507, 234) and the buttons
 // below it (Yes at x 515, No at x 675, the do-not-ask box down to y 348).
 constexpr int kPanelLeft = 487, kPanelTop = 214, kPanelRight = 793, kPanelBottom = 362;
 
-Sheet Base() {
-  Sheet s(1280, 720);
-  s.Fill(0, 0, 1280, 720, Argb(120, 0, 0, 16));
-  s.Fill(kPanelLeft, kPanelTop, kPanelRight, kPanelBottom, Argb(240, 44, 52, 92));
-  s.Frame(kPanelLeft, kPanelTop, kPanelRight, kPanelBottom, Argb(255, 200, 190, 150));
+ArtSheet Base() {
+  ArtSheet s(1280, 720);
+  s.Fill(0, 0, 1280, 720, ArtArgb(120, 0, 0, 16));
+  s.Fill(kPanelLeft, kPanelTop, kPanelRight, kPanelBottom, ArtArgb(240, 44, 52, 92));
+  s.Frame(kPanelLeft, kPanelTop, kPanelRight, kPanelBottom, ArtArgb(255, 200, 190, 150));
   return s;
 }
 
-Sheet Chips() {
-  Sheet s(438, 410);
+ArtSheet Chips() {
+  ArtSheet s(438, 410);
   // Question pictures 0..7, 267 x 26 from y 144: a bar of the question's colour with k + 1 dots.
   for (int k = 0; k < 8; ++k) {
     const int top = 144 + 26 * k;
-    s.Cell(0, top, 267, top + 26, Argb(255, 70 + 20 * k, 90, 200 - 15 * k), kPaper);
+    s.Cell(0, top, 267, top + 26, ArtArgb(255, 70 + 20 * k, 90, 200 - 15 * k), kPaper);
     for (int i = 0; i <= k; ++i) s.Fill(12 + 14 * i, top + 9, 20 + 14 * i, top + 17, kPaper);
   }
   // Yes (81 x 32) and No (90 x 32): normal above, hover below.
@@ -82,9 +56,9 @@ Sheet Chips() {
     const int top = 144 + 32 * hover;
     const uint32_t fill = hover ? kLit : kPaper;
     s.Cell(267, top, 348, top + 32, fill, kInk);
-    s.Ring(307, top + 16, 11, Argb(255, 40, 140, 60));
+    Ring(s, 307, top + 16, 11, ArtArgb(255, 40, 140, 60));
     s.Cell(348, top, 438, top + 32, fill, kInk);
-    s.Cross(393, top + 16, 9, Argb(255, 200, 50, 50));
+    Cross(s, 393, top + 16, 9, ArtArgb(255, 200, 50, 50));
   }
   // The do-not-ask box, 172 x 29: clear on the left, ticked on the right; hover below.
   for (int hover = 0; hover < 2; ++hover) {
@@ -93,29 +67,25 @@ Sheet Chips() {
       const int left = 172 * ticked;
       s.Cell(left, top, left + 172, top + 29, hover ? kLit : kPaper, kInk);
       s.Frame(left + 8, top + 6, left + 25, top + 23, kInk);
-      if (ticked) s.Fill(left + 12, top + 10, left + 21, top + 19, Argb(255, 40, 140, 60));
+      if (ticked) s.Fill(left + 12, top + 10, left + 21, top + 19, ArtArgb(255, 40, 140, 60));
       s.Fill(left + 34, top + 13, left + 160, top + 16, kInk);
     }
   }
   return s;
 }
 
-Sheet BacklogBack() {
-  Sheet s(1280, 720);
-  s.Fill(0, 0, 1280, 720, Argb(200, 8, 10, 24));
-  s.Frame(0, 0, 1280, 720, Argb(255, 120, 120, 150));
+ArtSheet BacklogBack() {
+  ArtSheet s(1280, 720);
+  s.Fill(0, 0, 1280, 720, ArtArgb(200, 8, 10, 24));
+  s.Frame(0, 0, 1280, 720, ArtArgb(255, 120, 120, 150));
   return s;
-}
-
-bool SavePng(const std::string& path, const Sheet& s) {
-  return SaveArtPng(path, s.pixels.data(), s.width, s.height);
 }
 
 }  // namespace
 
 bool SaveQueryArt(const std::string& dir) {
-  bool ok = SavePng(dir + "querychip.png", Chips());
-  ok = SavePng(dir + "querybase.png", Base()) && ok;
-  ok = SavePng(dir + "histback.png", BacklogBack()) && ok;
+  bool ok = SaveArtPng(dir + "querychip.png", Chips());
+  ok = SaveArtPng(dir + "querybase.png", Base()) && ok;
+  ok = SaveArtPng(dir + "histback.png", BacklogBack()) && ok;
   return ok;
 }
