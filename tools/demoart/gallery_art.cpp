@@ -2,52 +2,35 @@
 // of the screens by its colour, and button looks where the parts sheet keeps them.
 #include "tools/demoart/gallery_art.h"
 
-#include <algorithm>
-#include <vector>
-
-#include "tools/demoart/art_files.h"
+#include "tools/demoart/art_sheet.h"
 
 namespace demoart {
 namespace {
 
-struct Sheet {
-  int width, height;
-  std::vector<uint32_t> pixels;  // 0xAARRGGBB
-  Sheet(int w, int h) : width(w), height(h), pixels(size_t(w) * size_t(h), 0) {}
-  void Fill(int l, int t, int r, int b, uint32_t colour) {
-    for (int y = std::max(t, 0); y < std::min(b, height); ++y)
-      for (int x = std::max(l, 0); x < std::min(r, width); ++x)
-        pixels[size_t(y) * size_t(width) + size_t(x)] = colour;
-  }
-  void Frame(int l, int t, int r, int b, uint32_t colour) {
-    Fill(l, t, r, t + 3, colour);
-    Fill(l, b - 3, r, b, colour);
-    Fill(l, t, l + 3, b, colour);
-    Fill(r - 3, t, r, b, colour);
-  }
-};
-
 constexpr uint32_t kInk = GalleryArgb(255, 40, 36, 60);
 constexpr uint32_t kPaper = GalleryArgb(255, 236, 230, 214);
 constexpr uint32_t kLit = GalleryArgb(255, 255, 214, 120);
+
+// The gallery's frames are 3 pixels wide.
+constexpr int kFrameWidth = 3;
 
 struct Look {
   int l, t, r, b;
 };
 
 // A button's normal and hover looks.
-void Button(Sheet& s, Look normal, Look hover) {
+void Button(ArtSheet& s, Look normal, Look hover) {
   s.Fill(normal.l, normal.t, normal.r, normal.b, kPaper);
-  s.Frame(normal.l, normal.t, normal.r, normal.b, kInk);
+  s.Frame(normal.l, normal.t, normal.r, normal.b, kInk, kFrameWidth);
   s.Fill(hover.l, hover.t, hover.r, hover.b, kLit);
-  s.Frame(hover.l, hover.t, hover.r, hover.b, kInk);
+  s.Frame(hover.l, hover.t, hover.r, hover.b, kInk, kFrameWidth);
 }
 
-Sheet PartsSheet() {
-  Sheet s(1024, 1024);
+ArtSheet PartsSheet() {
+  ArtSheet s(1024, 1024);
   // Slot frame and the slot button's hover look: a lit outline only.
   s.Fill(0, 0, 262, 159, kGalleryFrameColour);
-  s.Frame(0, 159, 262, 318, kLit);
+  s.Frame(0, 159, 262, 318, kLit, kFrameWidth);
   // Progress bars: part seen, all seen.
   s.Fill(0, 477, 255, 485, GalleryArgb(255, 120, 170, 230));
   s.Fill(0, 485, 255, 493, GalleryArgb(255, 250, 200, 60));
@@ -55,7 +38,7 @@ Sheet PartsSheet() {
   for (int n = 1; n <= 9; ++n) {
     const int l = 718 + 42 * (n - 1);
     s.Fill(l, 336, l + 42, 389, GalleryArgb(255, 220, 220, 240 - 10 * n));
-    s.Frame(l, 336, l + 42, 389, kInk);
+    s.Frame(l, 336, l + 42, 389, kInk, kFrameWidth);
   }
   s.Fill(405, 624, 680, 688, GalleryArgb(255, 90, 70, 130));  // label
   for (int g = 0; g < 9; ++g)  // name plates
@@ -81,8 +64,8 @@ Sheet PartsSheet() {
 }
 
 // Two portraits side by side, each a figure on a see-through sheet.
-Sheet Portraits(uint32_t left, uint32_t right) {
-  Sheet s(1024, 1024);
+ArtSheet Portraits(uint32_t left, uint32_t right) {
+  ArtSheet s(1024, 1024);
   for (int half = 0; half < 2; ++half) {
     const int x0 = 512 * half;
     const uint32_t c = half ? right : left;
@@ -92,51 +75,37 @@ Sheet Portraits(uint32_t left, uint32_t right) {
   return s;
 }
 
-Sheet Thumbnails(int sheet) {
-  Sheet s(765, 429);
+ArtSheet Thumbnails(int sheet) {
+  ArtSheet s(765, 429);
   for (int c = 0; c < 9; ++c)
     s.Fill(255 * (c % 3), 143 * (c / 3), 255 * (c % 3) + 255, 143 * (c / 3) + 143,
            GalleryThumbColour(sheet, c));
   return s;
 }
 
-Sheet Flat(int w, int h, uint32_t colour) {
-  Sheet s(w, h);
-  s.Fill(0, 0, w, h, colour);
-  return s;
-}
-
-bool Png(const std::string& path, const Sheet& s) {
-  return SaveArtPng(path, s.pixels.data(), s.width, s.height);
-}
-
-bool Bmp(const std::string& path, const Sheet& s) {
-  return SaveArtBmp(path, s.pixels.data(), s.width, s.height);
-}
-
 }  // namespace
 
 bool SaveGalleryArt(const std::string& dir) {
-  bool ok = Bmp(dir + "cgbase.bmp", Flat(1280, 720, kGalleryBaseColour));
-  ok = Bmp(dir + "remibase.bmp", Flat(1280, 720, kReminiscenceBaseColour)) && ok;
-  ok = Png(dir + "cgchip.png", PartsSheet()) && ok;
+  bool ok = SaveArtBmp(dir + "cgbase.bmp", FlatArtSheet(1280, 720, kGalleryBaseColour));
+  ok = SaveArtBmp(dir + "remibase.bmp", FlatArtSheet(1280, 720, kReminiscenceBaseColour)) && ok;
+  ok = SaveArtPng(dir + "cgchip.png", PartsSheet()) && ok;
   const uint32_t yuki = GalleryArgb(255, 220, 90, 90), sora = GalleryArgb(255, 80, 110, 220);
-  ok = Png(dir + "cgchip2.png", Portraits(yuki, sora)) && ok;
-  ok = Png(dir + "cgchip3.png", Portraits(sora, yuki)) && ok;
-  ok = Png(dir + "cgchip4.png", Portraits(yuki, yuki)) && ok;
-  ok = Png(dir + "remichip2.png", Portraits(sora, yuki)) && ok;
-  ok = Png(dir + "remichip3.png", Portraits(yuki, sora)) && ok;
-  ok = Png(dir + "remichip4.png", Portraits(sora, sora)) && ok;
+  ok = SaveArtPng(dir + "cgchip2.png", Portraits(yuki, sora)) && ok;
+  ok = SaveArtPng(dir + "cgchip3.png", Portraits(sora, yuki)) && ok;
+  ok = SaveArtPng(dir + "cgchip4.png", Portraits(yuki, yuki)) && ok;
+  ok = SaveArtPng(dir + "remichip2.png", Portraits(sora, yuki)) && ok;
+  ok = SaveArtPng(dir + "remichip3.png", Portraits(yuki, sora)) && ok;
+  ok = SaveArtPng(dir + "remichip4.png", Portraits(sora, sora)) && ok;
   const char* const sheets[] = {"CGTM0100", "CGTM0200", "RMTM0100", "RMTM0200", "RMTM0205"};
-  for (int k = 0; k < 5; ++k) ok = Png(dir + sheets[k] + ".png", Thumbnails(k)) && ok;
+  for (int k = 0; k < 5; ++k) ok = SaveArtPng(dir + sheets[k] + ".png", Thumbnails(k)) && ok;
   const char* const pictures[] = {"GALA1", "GALA2", "GALA3", "GALWIDE", "GALKG", "GALC", "GALB"};
   for (int n = 0; n < 7; ++n) {
     const int w = n == 3 ? 1600 : n == 4 ? 400 : 1280;
     const int h = n == 3 ? 900 : n == 4 ? 300 : 720;
-    Sheet p = Flat(w, h, GalleryPictureColour(n));
+    ArtSheet p = FlatArtSheet(w, h, GalleryPictureColour(n));
     if (n == 3)
       for (int x = 0; x < w; ++x) p.Fill(x, 0, x + 1, h, GalleryWideColour(x));
-    ok = Png(dir + pictures[n] + ".png", p) && ok;
+    ok = SaveArtPng(dir + pictures[n] + ".png", p) && ok;
   }
   return ok;
 }
