@@ -15,74 +15,43 @@
 #include "screens/music_mode.h"
 #include "screens/voice_messages.h"
 #include "tools/demoart/art_files.h"
+#include "tools/demoart/art_sheet.h"
 
 namespace {
 
-struct Sheet {
-  int width, height;
-  std::vector<uint32_t> pixels;  // 0xAARRGGBB
-  Sheet(int w, int h) : width(w), height(h), pixels(size_t(w) * size_t(h), 0) {}
-  void Fill(int l, int t, int r, int b, uint32_t colour) {
-    for (int y = std::max(t, 0); y < std::min(b, height); ++y)
-      for (int x = std::max(l, 0); x < std::min(r, width); ++x)
-        pixels[size_t(y) * size_t(width) + size_t(x)] = colour;
-  }
-  void Fill(const plat::Rect& r, uint32_t colour) { Fill(r.left, r.top, r.right, r.bottom, colour); }
-  void Frame(int l, int t, int r, int b, uint32_t colour) {
-    Fill(l, t, r, t + 2, colour);
-    Fill(l, b - 2, r, b, colour);
-    Fill(l, t, l + 2, b, colour);
-    Fill(r - 2, t, r, b, colour);
-  }
-  // Digit d (0..9) of a 3 x 5 block font in cells of scale pixels, its corner at (x, y).
-  void Digit(int d, int x, int y, int scale, uint32_t colour) {
-    static const char* const kRows[10][5] = {
-        {"###", "# #", "# #", "# #", "###"}, {" # ", "## ", " # ", " # ", "###"},
-        {"###", "  #", "###", "#  ", "###"}, {"###", "  #", "###", "  #", "###"},
-        {"# #", "# #", "###", "  #", "  #"}, {"###", "#  ", "###", "  #", "###"},
-        {"###", "#  ", "###", "# #", "###"}, {"###", "  #", "  #", "  #", "  #"},
-        {"###", "# #", "###", "# #", "###"}, {"###", "# #", "###", "  #", "###"}};
-    for (int row = 0; row < 5; ++row)
-      for (int col = 0; col < 3; ++col)
-        if (kRows[d][row][col] == '#')
-          Fill(x + col * scale, y + row * scale, x + (col + 1) * scale, y + (row + 1) * scale,
-               colour);
-  }
-  void Number(int n, int x, int y, int scale, uint32_t colour) {
-    if (n >= 10) {
-      Digit(n / 10 % 10, x, y, scale, colour);
-      x += 4 * scale;
-    }
-    Digit(n % 10, x, y, scale, colour);
-  }
-  // A standing figure filling the rectangle: a round head over a body widening downwards.
-  void Figure(const plat::Rect& r, uint32_t body, uint32_t head) {
-    const int w = r.width(), h = r.height();
-    const double cx = r.left + w / 2.0, headR = std::min(w, h) * 0.22;
-    const double headY = r.top + headR + 4;
-    for (int y = r.top; y < r.bottom && y < height; ++y)
-      for (int x = r.left; x < r.right && x < width; ++x) {
-        const double dx = x - cx, dy = y - headY;
-        uint32_t c = 0;
-        if (dx * dx + dy * dy <= headR * headR) {
-          c = head;
-        } else if (y > headY + headR) {
-          const double t = double(y - (headY + headR)) / std::max(1.0, r.bottom - headY - headR);
-          if (std::fabs(dx) <= w * (0.25 + 0.23 * t)) c = body;
-        }
-        if (c) pixels[size_t(y) * size_t(width) + size_t(x)] = c;
-      }
-  }
-  bool Save(const std::string& path) const { return SaveArtPng(path, pixels.data(), width, height); }
-  bool SaveBmp(const std::string& path) const {
-    return SaveArtBmp(path, pixels.data(), width, height);
-  }
-};
+constexpr uint32_t Opaque(int r, int g, int b) { return ArtArgb(255, r, g, b); }
 
-constexpr uint32_t Argb(int a, int r, int g, int b) {
-  return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+void FillRect(ArtSheet& s, const plat::Rect& r, uint32_t colour) {
+  s.Fill(r.left, r.top, r.right, r.bottom, colour);
 }
-constexpr uint32_t Opaque(int r, int g, int b) { return Argb(255, r, g, b); }
+
+// A number of one or two digits of the block font in cells of scale pixels.
+void Number(ArtSheet& s, int n, int x, int y, int scale, uint32_t colour) {
+  if (n >= 10) {
+    s.Digit(n / 10 % 10, x, y, scale, colour);
+    x += 4 * scale;
+  }
+  s.Digit(n % 10, x, y, scale, colour);
+}
+
+// A standing figure filling the rectangle: a round head over a body widening downwards.
+void Figure(ArtSheet& s, const plat::Rect& r, uint32_t body, uint32_t head) {
+  const int w = r.width(), h = r.height();
+  const double cx = r.left + w / 2.0, headR = std::min(w, h) * 0.22;
+  const double headY = r.top + headR + 4;
+  for (int y = r.top; y < r.bottom && y < s.height; ++y)
+    for (int x = r.left; x < r.right && x < s.width; ++x) {
+      const double dx = x - cx, dy = y - headY;
+      uint32_t c = 0;
+      if (dx * dx + dy * dy <= headR * headR) {
+        c = head;
+      } else if (y > headY + headR) {
+        const double t = double(y - (headY + headR)) / std::max(1.0, r.bottom - headY - headR);
+        if (std::fabs(dx) <= w * (0.25 + 0.23 * t)) c = body;
+      }
+      if (c) s.pixels[size_t(y) * size_t(s.width) + size_t(x)] = c;
+    }
+}
 
 int Clamp(int v) { return std::clamp(v, 0, 255); }
 
@@ -99,8 +68,8 @@ constexpr uint32_t kPaper = Opaque(240, 234, 220);
 // --- status screen ---------------------------------------------------------------------------
 
 // The set's sheet of buttons, titles, pips and profile lines. The second set is a darker copy.
-Sheet StatusChips(int set) {
-  Sheet s(1024, 1024);
+ArtSheet StatusChips(int set) {
+  ArtSheet s(1024, 1024);
   const int dim = set == 0 ? 0 : 50;
   for (int p = 0; p < kStatusPages; ++p) {
     const int l = 58 * p;
@@ -108,11 +77,11 @@ Sheet StatusChips(int set) {
       const int t = 27 * look;
       s.Fill(l, t, l + 58, t + 27, Hue(p, kStatusPages, 110 + 40 * look - dim));
       s.Frame(l, t, l + 58, t + 27, kInk);
-      s.Number(p, l + 22, t + 7, 3, kPaper);
+      Number(s, p, l + 22, t + 7, 3, kPaper);
     }
     // The title of the shown page: a bright plate with the page number.
-    s.Fill(StatusTitleSource(p), Hue(p, kStatusPages, 200 - dim));
-    s.Number(p, l + 22, 88, 3, kInk);
+    FillRect(s, StatusTitleSource(p), Hue(p, kStatusPages, 200 - dim));
+    Number(s, p, l + 22, 88, 3, kInk);
   }
   for (int look = 0; look < 3; ++look) {
     const int l = 638 + 119 * look;
@@ -120,40 +89,40 @@ Sheet StatusChips(int set) {
     s.Frame(l, 0, l + 119, 54, kPaper);
   }
   for (int j = 0; j < kStatusPips; ++j) {
-    s.Fill(StatusPipSource(j, false), Opaque(70 - dim / 2, 70 - dim / 2, 80));
-    s.Fill(StatusPipSource(j, true), Opaque(250, 210 - dim, 40));
+    FillRect(s, StatusPipSource(j, false), Opaque(70 - dim / 2, 70 - dim / 2, 80));
+    FillRect(s, StatusPipSource(j, true), Opaque(250, 210 - dim, 40));
   }
   for (int k = 0; k < kStatusLines; ++k)
     for (int i = 0; i < kStatusLineCells[k]; ++i) {
       const plat::Rect r = StatusLineSource(k, i);
-      s.Fill(r, Hue(i, 16, 120 + 8 * k - dim));
+      FillRect(s, r, Hue(i, 16, 120 + 8 * k - dim));
       s.Frame(r.left, r.top, r.right, r.bottom, kInk);
-      s.Number(k, r.left + 8, r.top + 4, 3, kPaper);
-      s.Number(i, r.left + 40, r.top + 4, 3, kPaper);
+      Number(s, k, r.left + 8, r.top + 4, 3, kPaper);
+      Number(s, i, r.left + 40, r.top + 4, 3, kPaper);
     }
-  s.Figure(kStatusPortraitSource[8], Hue(8, kStatusPages, 150 - dim), Opaque(244, 214, 186));
+  Figure(s, kStatusPortraitSource[8], Hue(8, kStatusPages, 150 - dim), Opaque(244, 214, 186));
   return s;
 }
 
-Sheet StatusPortraits(int set) {
-  Sheet s(1024, 1024);
+ArtSheet StatusPortraits(int set) {
+  ArtSheet s(1024, 1024);
   for (int p = 0; p < kStatusPages; ++p)
     if (StatusPortraitSlot(p) == kStatusPortraitSlot)
-      s.Figure(kStatusPortraitSource[p], Hue(p, kStatusPages, set == 0 ? 150 : 100),
-               Opaque(244, 214, 186));
+      Figure(s, kStatusPortraitSource[p], Hue(p, kStatusPages, set == 0 ? 150 : 100),
+             Opaque(244, 214, 186));
   return s;
 }
 
 // The page's background: a flat band over a soft gradient, blue for the male pages, rose for
 // the female ones; the second set is greener.
-Sheet StatusBackground(bool female, int set) {
-  Sheet s(1280, 720);
+ArtSheet StatusBackground(bool female, int set) {
+  ArtSheet s(1280, 720);
   const int r = female ? 200 : 60, g = set == 0 ? 70 : 150, b = female ? 120 : 190;
   for (int y = 0; y < 720; ++y) {
     const int shade = y < 40 ? 0 : y / 12;
     s.Fill(0, y, 1280, y + 1, Opaque(Clamp(r - shade), Clamp(g - shade), Clamp(b - shade)));
   }
-  s.Fill(480, 85, 1240, 540, Argb(255, 30, 30, 44));
+  s.Fill(480, 85, 1240, 540, ArtArgb(255, 30, 30, 44));
   return s;
 }
 
@@ -179,55 +148,55 @@ bool SaveStatusHitMap(const std::string& path) {
 }
 
 bool SaveStatusArt(const std::string& dir) {
-  bool ok = StatusChips(0).Save(dir + "stchip.png");
-  ok = StatusPortraits(0).Save(dir + "stchip2.png") && ok;
-  ok = StatusChips(1).Save(dir + "stchip3.png") && ok;
-  ok = StatusPortraits(1).Save(dir + "stchip4.png") && ok;
-  ok = StatusBackground(false, 0).SaveBmp(dir + "status_m.bmp") && ok;
-  ok = StatusBackground(true, 0).SaveBmp(dir + "status_f.bmp") && ok;
-  ok = StatusBackground(false, 1).SaveBmp(dir + "status2_m.bmp") && ok;
-  ok = StatusBackground(true, 1).SaveBmp(dir + "status2_f.bmp") && ok;
+  bool ok = SaveArtPng(dir + "stchip.png", StatusChips(0));
+  ok = SaveArtPng(dir + "stchip2.png", StatusPortraits(0)) && ok;
+  ok = SaveArtPng(dir + "stchip3.png", StatusChips(1)) && ok;
+  ok = SaveArtPng(dir + "stchip4.png", StatusPortraits(1)) && ok;
+  ok = SaveArtBmp(dir + "status_m.bmp", StatusBackground(false, 0)) && ok;
+  ok = SaveArtBmp(dir + "status_f.bmp", StatusBackground(true, 0)) && ok;
+  ok = SaveArtBmp(dir + "status2_m.bmp", StatusBackground(false, 1)) && ok;
+  ok = SaveArtBmp(dir + "status2_f.bmp", StatusBackground(true, 1)) && ok;
   return SaveStatusHitMap(dir + "status.hmp") && ok;
 }
 
 // --- voice messages --------------------------------------------------------------------------
 
-Sheet VoiceMessageChips() {
-  Sheet s(1024, 1024);
+ArtSheet VoiceMessageChips() {
+  ArtSheet s(1024, 1024);
   for (int c = 0; c < kVoiceMessageCharacters; ++c) {
     const int l = 191 * (c % 5), t = 112 * (c / 5);
     for (int look = 0; look < 2; ++look) {
       const int top = t + 56 * look;
       s.Fill(l, top, l + 191, top + 56, Hue(c, kVoiceMessageCharacters, 90 + 70 * look));
       s.Frame(l, top, l + 191, top + 56, kPaper);
-      s.Number(c, l + 80, top + 13, 6, kPaper);
+      Number(s, c, l + 80, top + 13, 6, kPaper);
     }
     const plat::Rect label = VoiceMessageLabelSource(c);
-    s.Fill(label, Hue(c, kVoiceMessageCharacters, 190));
-    s.Number(c, label.left + 90, label.top + 12, 6, kInk);
+    FillRect(s, label, Hue(c, kVoiceMessageCharacters, 190));
+    Number(s, c, label.left + 90, label.top + 12, 6, kInk);
   }
   // Leave and quit, each with its hover look below it.
   for (int look = 0; look < 2; ++look) {
     s.Fill(447, 224 + 64 * look, 511, 288 + 64 * look, Opaque(60 + 80 * look, 60, 110));
     s.Fill(405, 224 + 42 * look, 447, 266 + 42 * look, Opaque(120 + 80 * look, 40, 40));
   }
-  s.Figure(kVoiceMessageTable[0].portrait, Hue(0, kVoiceMessageCharacters, 150),
-           Opaque(244, 214, 186));
+  Figure(s, kVoiceMessageTable[0].portrait, Hue(0, kVoiceMessageCharacters, 150),
+         Opaque(244, 214, 186));
   return s;
 }
 
-Sheet VoiceMessagePortraits(int32_t slot) {
-  Sheet s(1024, 1024);
+ArtSheet VoiceMessagePortraits(int32_t slot) {
+  ArtSheet s(1024, 1024);
   for (int c = 0; c < kVoiceMessageCharacters; ++c) {
     const VoiceMessageCharacter& ch = kVoiceMessageTable[c];
     if (ch.slot == slot && ch.portrait.width() > 0)
-      s.Figure(ch.portrait, Hue(c, kVoiceMessageCharacters, 150), Opaque(244, 214, 186));
+      Figure(s, ch.portrait, Hue(c, kVoiceMessageCharacters, 150), Opaque(244, 214, 186));
   }
   return s;
 }
 
-Sheet VoiceMessageBase() {
-  Sheet s(1280, 720);
+ArtSheet VoiceMessageBase() {
+  ArtSheet s(1280, 720);
   for (int y = 0; y < 720; ++y) s.Fill(0, y, 1280, y + 1, Opaque(40, 50 + y / 16, 70 + y / 10));
   s.Fill(500, 640, 780, 720, Opaque(20, 20, 30));
   return s;
@@ -253,11 +222,11 @@ bool SaveMessageVoice(const std::string& path, double hz, uint32_t serial) {
 }
 
 bool SaveVoiceMessageArt(const std::string& dir) {
-  bool ok = VoiceMessageChips().Save(dir + "VMChip.png");
-  ok = VoiceMessagePortraits(14).Save(dir + "VMChip2.png") && ok;
-  ok = VoiceMessagePortraits(15).Save(dir + "VMChip3.png") && ok;
-  ok = VoiceMessagePortraits(16).Save(dir + "VMChip4.png") && ok;
-  ok = VoiceMessageBase().SaveBmp(dir + "VMBase.bmp") && ok;
+  bool ok = SaveArtPng(dir + "VMChip.png", VoiceMessageChips());
+  ok = SaveArtPng(dir + "VMChip2.png", VoiceMessagePortraits(14)) && ok;
+  ok = SaveArtPng(dir + "VMChip3.png", VoiceMessagePortraits(15)) && ok;
+  ok = SaveArtPng(dir + "VMChip4.png", VoiceMessagePortraits(16)) && ok;
+  ok = SaveArtBmp(dir + "VMBase.bmp", VoiceMessageBase()) && ok;
   // Speakers 1..4 have archives with the logo voices, 9100 among them; the others get their own.
   for (int speaker = 5; speaker <= kVoiceMessageCharacters; ++speaker) {
     char name[32];
@@ -273,15 +242,15 @@ bool SaveVoiceMessageArt(const std::string& dir) {
 // The sheet of the song buttons (seven to a row, each over its hover look), the transport and
 // the tabs with their hover looks, the selected frame, the lit buttons, the credit labels, the
 // digits, the knob and the function buttons.
-Sheet SongChips() {
-  Sheet s(1024, 1024);
+ArtSheet SongChips() {
+  ArtSheet s(1024, 1024);
   for (int song = 0; song < kSongCount; ++song) {
     const int l = 133 * (song % 7), t = 96 * (song / 7);
     for (int look = 0; look < 2; ++look) {
       const int top = t + 48 * look;
       s.Fill(l, top, l + 133, top + 48, Hue(song, kSongCount, 80 + 60 * look));
       s.Frame(l, top, l + 133, top + 48, kPaper);
-      s.Number(song, l + 54, top + 14, 4, kPaper);
+      Number(s, song, l + 54, top + 14, 4, kPaper);
     }
   }
   // Eight buttons of 77 x 48 from x 439 (previous, play, pause, next, stop, continuous) and
@@ -325,26 +294,26 @@ Sheet SongChips() {
 }
 
 // One title strip of 323 x 23 per song: a bar of the song's colour with its number.
-Sheet SongTitles() {
-  Sheet s(512, 608);
+ArtSheet SongTitles() {
+  ArtSheet s(512, 608);
   for (int song = 0; song < kSongCount; ++song) {
     s.Fill(0, 23 * song, 323, 23 * song + 23, Hue(song, kSongCount, 170));
-    s.Number(song, 8, 23 * song + 4, 3, kInk);
+    Number(s, song, 8, 23 * song + 4, 3, kInk);
   }
   return s;
 }
 
-Sheet SongBackground() {
-  Sheet s(1280, 720);
+ArtSheet SongBackground() {
+  ArtSheet s(1280, 720);
   for (int y = 0; y < 720; ++y) s.Fill(0, y, 1280, y + 1, Opaque(20 + y / 24, 24, 50 + y / 12));
   s.Fill(823, 578, 975, 586, Opaque(90, 90, 110));  // the slider's track
   return s;
 }
 
-Sheet SongExtraPicture(int n) {
-  Sheet s(1280, 720);
+ArtSheet SongExtraPicture(int n) {
+  ArtSheet s(1280, 720);
   s.Fill(0, 0, 1280, 720, Hue(n, 3, 120));
-  s.Figure(plat::Rect{440, 60, 840, 700}, Hue(n + 1, 3, 170), Opaque(244, 214, 186));
+  Figure(s, plat::Rect{440, 60, 840, 700}, Hue(n + 1, 3, 170), Opaque(244, 214, 186));
   return s;
 }
 
@@ -370,12 +339,12 @@ bool SaveSong(const std::string& path, int song) {
 }
 
 bool SaveMusicArt(const std::string& dir) {
-  bool ok = SongChips().Save(dir + "songchip.png");
-  ok = SongTitles().Save(dir + "songchip2.png") && ok;
-  ok = SongBackground().Save(dir + "song.png") && ok;
-  ok = SongExtraPicture(0).Save(dir + "songchip3.png") && ok;
-  ok = SongExtraPicture(1).Save(dir + "songchip4.png") && ok;
-  ok = SongExtraPicture(2).Save(dir + "songchip5.png") && ok;
+  bool ok = SaveArtPng(dir + "songchip.png", SongChips());
+  ok = SaveArtPng(dir + "songchip2.png", SongTitles()) && ok;
+  ok = SaveArtPng(dir + "song.png", SongBackground()) && ok;
+  ok = SaveArtPng(dir + "songchip3.png", SongExtraPicture(0)) && ok;
+  ok = SaveArtPng(dir + "songchip4.png", SongExtraPicture(1)) && ok;
+  ok = SaveArtPng(dir + "songchip5.png", SongExtraPicture(2)) && ok;
   // Every system-voice speaker greets the music mode with the same voice number.
   ok = SaveMessageVoice(dir + "9032.ogg", 420, 9032) && ok;
   // Song 0 is the demo's street tune (BGM 1); the others are tones of their own.
