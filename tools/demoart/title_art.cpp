@@ -3,9 +3,7 @@
 // font), the notice with its text where no menu cell lies, the veil's plain sheet, and short
 // voice-like tones for the title's system voices and the sound test.
 #include "tools/demoart/title_art.h"
-#include "tools/demoart/art_files.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,31 +11,10 @@
 #include <vector>
 
 #include "platform/audio/vorbis_decoder.h"
-#include "platform/image/image.h"
-#include "tools/common/tool_io.h"
+#include "tools/demoart/art_files.h"
+#include "tools/demoart/art_sheet.h"
 
 namespace {
-
-struct Sheet {
-  int width, height;
-  std::vector<uint32_t> pixels;  // 0xAARRGGBB
-  Sheet(int w, int h) : width(w), height(h), pixels(size_t(w) * size_t(h), 0) {}
-  void Fill(int l, int t, int r, int b, uint32_t colour) {
-    for (int y = std::max(t, 0); y < std::min(b, height); ++y)
-      for (int x = std::max(l, 0); x < std::min(r, width); ++x)
-        pixels[size_t(y) * size_t(width) + size_t(x)] = colour;
-  }
-  void Frame(int l, int t, int r, int b, uint32_t colour) {
-    Fill(l, t, r, t + 2, colour);
-    Fill(l, b - 2, r, b, colour);
-    Fill(l, t, l + 2, b, colour);
-    Fill(r - 2, t, r, b, colour);
-  }
-};
-
-uint32_t Argb(int a, int r, int g, int b) {
-  return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
-}
 
 // A 5 x 7 block font of the letters the labels use.
 struct Glyph {
@@ -84,7 +61,7 @@ int TextWidth(const char* text, int scale) {
   return n == 0 ? 0 : (6 * n - 1) * scale;
 }
 
-void DrawText(Sheet& s, const char* text, int x, int y, int scale, uint32_t colour) {
+void DrawText(ArtSheet& s, const char* text, int x, int y, int scale, uint32_t colour) {
   for (const char* c = text; *c; ++c, x += 6 * scale) {
     const Glyph* g = FindGlyph(*c);
     if (!g) continue;
@@ -96,7 +73,7 @@ void DrawText(Sheet& s, const char* text, int x, int y, int scale, uint32_t colo
   }
 }
 
-void DrawCentred(Sheet& s, const char* text, int l, int t, int r, int b, int scale,
+void DrawCentred(ArtSheet& s, const char* text, int l, int t, int r, int b, int scale,
                  uint32_t colour) {
   DrawText(s, text, l + (r - l - TextWidth(text, scale)) / 2, t + (b - t - 7 * scale) / 2, scale,
            colour);
@@ -115,28 +92,28 @@ const Cell kCells[] = {
     {175, 624, 87, 52, "BACK"},   {349, 0, 156, 77, "BONUS"},
 };
 
-void DrawCell(Sheet& s, const Cell& c, bool hover) {
+void DrawCell(ArtSheet& s, const Cell& c, bool hover) {
   const int t = c.y + (hover ? c.height : 0), b = t + c.height, r = c.x + c.width;
-  s.Fill(c.x, t, r, b, hover ? Argb(235, 70, 60, 120) : Argb(200, 24, 26, 56));
-  s.Frame(c.x, t, r, b, hover ? Argb(255, 255, 230, 150) : Argb(255, 150, 150, 190));
+  s.Fill(c.x, t, r, b, hover ? ArtArgb(235, 70, 60, 120) : ArtArgb(200, 24, 26, 56));
+  s.Frame(c.x, t, r, b, hover ? ArtArgb(255, 255, 230, 150) : ArtArgb(255, 150, 150, 190));
   const int scale = c.width >= 100 ? 3 : 2;
   DrawCentred(s, c.label, c.x, t, r, b, scale,
-              hover ? Argb(255, 255, 240, 180) : Argb(255, 230, 230, 240));
+              hover ? ArtArgb(255, 255, 240, 180) : ArtArgb(255, 230, 230, 240));
 }
 
 // The notice's rectangle (0, 228, 512, 299) overlaps the configuration and music cells; its own
 // text lies in x 145..175 and 320..512, where no cell does.
-void DrawNotice(Sheet& s) {
-  s.Fill(320, 228, 512, 299, Argb(230, 30, 20, 50));
-  s.Frame(320, 228, 512, 299, Argb(255, 255, 220, 120));
-  DrawCentred(s, "THANKS", 320, 232, 512, 262, 3, Argb(255, 255, 235, 170));
-  DrawCentred(s, "FOR PLAYING", 320, 264, 512, 295, 2, Argb(255, 235, 235, 245));
-  s.Fill(145, 228, 175, 299, Argb(230, 30, 20, 50));
-  DrawCentred(s, "!", 145, 228, 175, 299, 4, Argb(255, 255, 220, 120));
+void DrawNotice(ArtSheet& s) {
+  s.Fill(320, 228, 512, 299, ArtArgb(230, 30, 20, 50));
+  s.Frame(320, 228, 512, 299, ArtArgb(255, 255, 220, 120));
+  DrawCentred(s, "THANKS", 320, 232, 512, 262, 3, ArtArgb(255, 255, 235, 170));
+  DrawCentred(s, "FOR PLAYING", 320, 264, 512, 295, 2, ArtArgb(255, 235, 235, 245));
+  s.Fill(145, 228, 175, 299, ArtArgb(230, 30, 20, 50));
+  DrawCentred(s, "!", 145, 228, 175, 299, 4, ArtArgb(255, 255, 220, 120));
 }
 
-Sheet TitleSheet() {
-  Sheet s(512, 728);
+ArtSheet TitleSheet() {
+  ArtSheet s(512, 728);
   for (const Cell& c : kCells) {
     DrawCell(s, c, false);
     DrawCell(s, c, true);
@@ -146,31 +123,22 @@ Sheet TitleSheet() {
 }
 
 // An evening sky over a dark band where the menu sits, with the game's name.
-Sheet TitlePicture() {
-  Sheet s(1280, 720);
+ArtSheet TitlePicture() {
+  ArtSheet s(1280, 720);
   for (int y = 0; y < 720; ++y) {
     const int r = 30 + 150 * y / 720, g = 30 + 60 * y / 720, b = 90 + 40 * y / 720;
-    s.Fill(0, y, 1280, y + 1, Argb(255, r, g, b));
+    s.Fill(0, y, 1280, y + 1, ArtArgb(255, r, g, b));
   }
   for (int i = 0; i < 60; ++i) {
     const int x = (i * 397) % 1280, y = (i * 131) % 380;
-    s.Fill(x, y, x + 2, y + 2, Argb(255, 250, 250, 220));
+    s.Fill(x, y, x + 2, y + 2, ArtArgb(255, 250, 250, 220));
   }
-  s.Fill(0, 590, 1280, 690, Argb(255, 16, 14, 36));
-  s.Fill(0, 590, 1280, 592, Argb(255, 200, 170, 110));
-  s.Fill(0, 688, 1280, 690, Argb(255, 200, 170, 110));
-  DrawCentred(s, "QUILLON", 0, 150, 1280, 290, 14, Argb(255, 255, 236, 190));
-  DrawCentred(s, "DEMO", 0, 310, 1280, 380, 6, Argb(255, 230, 220, 250));
+  s.Fill(0, 590, 1280, 690, ArtArgb(255, 16, 14, 36));
+  s.Fill(0, 590, 1280, 592, ArtArgb(255, 200, 170, 110));
+  s.Fill(0, 688, 1280, 690, ArtArgb(255, 200, 170, 110));
+  DrawCentred(s, "QUILLON", 0, 150, 1280, 290, 14, ArtArgb(255, 255, 236, 190));
+  DrawCentred(s, "DEMO", 0, 310, 1280, 380, 6, ArtArgb(255, 230, 220, 250));
   return s;
-}
-
-// A 24-bit bottom-up BMP, the form the title picture's name promises.
-bool SaveBmp(const std::string& path, const Sheet& s) {
-  return SaveArtBmp(path, s.pixels.data(), s.width, s.height);
-}
-
-bool SavePng(const std::string& path, const Sheet& s) {
-  return SaveArtPng(path, s.pixels.data(), s.width, s.height);
 }
 
 // A tone of two partials with a soft start and end, falling or rising by glide.
@@ -196,11 +164,9 @@ bool SaveTone(const std::string& path, double hz, double seconds, double glide, 
 }  // namespace
 
 bool SaveTitleArt(const std::string& dir) {
-  bool ok = SaveBmp(dir + "title.bmp", TitlePicture());
-  ok = SavePng(dir + "titlechip.png", TitleSheet()) && ok;
-  Sheet beta(16, 16);
-  beta.Fill(0, 0, 16, 16, Argb(255, 255, 255, 255));
-  ok = SavePng(dir + "beta.png", beta) && ok;
+  bool ok = SaveArtBmp(dir + "title.bmp", TitlePicture());
+  ok = SaveArtPng(dir + "titlechip.png", TitleSheet()) && ok;
+  ok = SaveArtPng(dir + "beta.png", FlatArtSheet(16, 16, ArtArgb(255, 255, 255, 255))) && ok;
   // The title's system voices: entering, a new game, the data menu.
   ok = SaveTone(dir + "9001.ogg", 294, 0.6, 0.4, 9001) && ok;
   ok = SaveTone(dir + "9022.ogg", 440, 0.5, 0.3, 9022) && ok;
