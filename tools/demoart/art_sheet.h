@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,10 +14,17 @@ constexpr uint32_t ArtArgb(int a, int r, int g, int b) {
   return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
 }
 
+// Channels worked out from shading: rounded, and held to 0..255.
+inline uint32_t ArtArgbClamped(double a, double r, double g, double b) {
+  auto c = [](double v) { return uint32_t(std::lround(std::clamp(v, 0.0, 255.0))); };
+  return c(a) << 24 | c(r) << 16 | c(g) << 8 | c(b);
+}
+
 struct ArtSheet {
   int width, height;
   std::vector<uint32_t> pixels;
   ArtSheet(int w, int h) : width(w), height(h), pixels(size_t(w) * size_t(h), 0) {}
+  uint32_t& At(int x, int y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
   void Fill(int l, int t, int r, int b, uint32_t colour) {
     for (int y = std::max(t, 0); y < std::min(b, height); ++y)
       for (int x = std::max(l, 0); x < std::min(r, width); ++x)

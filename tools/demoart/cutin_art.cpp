@@ -2,45 +2,31 @@
 // cut-in animation, and a calendar sheet with seven-segment digits, weekday marks and simple
 // illustrations for the date page, over a month-coloured page for each month.
 #include "tools/demoart/cutin_art.h"
-#include "tools/demoart/art_files.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <vector>
 
-#include "platform/image/image.h"
-#include "tools/common/tool_io.h"
+#include "tools/demoart/art_sheet.h"
 
 namespace {
 
-struct Sheet {
-  int width, height;
-  std::vector<uint32_t> pixels;  // 0xAARRGGBB
-  Sheet(int w, int h) : width(w), height(h), pixels(size_t(w) * size_t(h), 0) {}
-  void Put(int x, int y, uint32_t c) {
-    if (x >= 0 && y >= 0 && x < width && y < height) pixels[size_t(y) * size_t(width) + size_t(x)] = c;
-  }
-  void Fill(int l, int t, int r, int b, uint32_t c) {
-    for (int y = std::max(t, 0); y < std::min(b, height); ++y)
-      for (int x = std::max(l, 0); x < std::min(r, width); ++x)
-        pixels[size_t(y) * size_t(width) + size_t(x)] = c;
-  }
-  void Disc(double cx, double cy, double r, uint32_t c) {
-    for (int y = int(cy - r); y <= int(cy + r); ++y)
-      for (int x = int(cx - r); x <= int(cx + r); ++x)
-        if (std::hypot(x + 0.5 - cx, y + 0.5 - cy) < r) Put(x, y, c);
-  }
-};
-
-uint32_t Argb(int a, int r, int g, int b) {
-  auto c = [](int v) { return uint32_t(std::clamp(v, 0, 255)); };
-  return c(a) << 24 | c(r) << 16 | c(g) << 8 | c(b);
+// One pixel; nothing outside the sheet.
+void Put(ArtSheet& s, int x, int y, uint32_t c) {
+  if (x >= 0 && y >= 0 && x < s.width && y < s.height) s.At(x, y) = c;
 }
 
+void Disc(ArtSheet& s, double cx, double cy, double r, uint32_t c) {
+  for (int y = int(cy - r); y <= int(cy + r); ++y)
+    for (int x = int(cx - r); x <= int(cx + r); ++x)
+      if (std::hypot(x + 0.5 - cx, y + 0.5 - cy) < r) Put(s, x, y, c);
+}
+
+// The hues here are worked out and may run past a channel's range.
+uint32_t Argb(int a, int r, int g, int b) { return ArtArgbClamped(a, r, g, b); }
+
 // A band that fades out towards both ends, with slanted stripes of its colour.
-void Band(Sheet& s, int top, int bottom, int r, int g, int b) {
+void Band(ArtSheet& s, int top, int bottom, int r, int g, int b) {
   for (int y = top; y < bottom; ++y)
     for (int x = 0; x < s.width; ++x) {
       const double edge = std::min({x / 120.0, (s.width - 1 - x) / 120.0, 1.0});
@@ -48,20 +34,20 @@ void Band(Sheet& s, int top, int bottom, int r, int g, int b) {
       const bool stripe = ((x + (y - top)) / 24) % 2 == 0;
       const int a = int(235 * edge * std::min(1.0, across * 3.0));
       const int k = stripe ? 40 : 0;
-      s.Put(x, y, Argb(a, r + k, g + k, b + k));
+      Put(s, x, y, Argb(a, r + k, g + k, b + k));
     }
 }
 
-Sheet CutInBase() {
-  Sheet s(1018, 612);
+ArtSheet CutInBase() {
+  ArtSheet s(1018, 612);
   Band(s, 20, 286, 200, 60, 70);
   Band(s, 326, 592, 50, 90, 200);
   return s;
 }
 
 // A head and shoulders in the hair and clothes colours given.
-Sheet Bust(int hair, int cloth) {
-  Sheet s(360, 280);
+ArtSheet Bust(int hair, int cloth) {
+  ArtSheet s(360, 280);
   const uint32_t skin = Argb(255, 250, 220, 200);
   const uint32_t hairColour = Argb(255, hair >> 16 & 255, hair >> 8 & 255, hair & 255);
   const uint32_t clothColour = Argb(255, cloth >> 16 & 255, cloth >> 8 & 255, cloth & 255);
@@ -69,17 +55,17 @@ Sheet Bust(int hair, int cloth) {
     const int half = 60 + (y - 190) * 4 / 3;
     s.Fill(180 - half, y, 180 + half, y + 1, clothColour);
   }
-  s.Disc(180, 110, 86, hairColour);
-  s.Disc(180, 125, 68, skin);
+  Disc(s, 180, 110, 86, hairColour);
+  Disc(s, 180, 125, 68, skin);
   s.Fill(110, 40, 250, 85, hairColour);
-  s.Disc(155, 125, 8, Argb(255, 40, 40, 60));
-  s.Disc(205, 125, 8, Argb(255, 40, 40, 60));
+  Disc(s, 155, 125, 8, Argb(255, 40, 40, 60));
+  Disc(s, 205, 125, 8, Argb(255, 40, 40, 60));
   s.Fill(165, 165, 195, 170, Argb(255, 200, 90, 90));
   return s;
 }
 
 // Seven segments of a digit in the cell (l, t, w, h).
-void Digit(Sheet& s, int d, int l, int t, int w, int h, uint32_t c) {
+void Digit(ArtSheet& s, int d, int l, int t, int w, int h, uint32_t c) {
   static const uint8_t kSegments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
   const int k = std::max(2, w / 7), x0 = l + w / 6, x1 = l + w - w / 6, y0 = t + h / 10,
             y1 = t + h / 2, y2 = t + h - h / 10;
@@ -94,31 +80,31 @@ void Digit(Sheet& s, int d, int l, int t, int w, int h, uint32_t c) {
 }
 
 // Weekday w (0 Sunday) as w + 1 dots in a row inside the cell; Sundays and holidays in red.
-void WeekdayMark(Sheet& s, int w, int l, int t, int cw, int ch, bool red) {
+void WeekdayMark(ArtSheet& s, int w, int l, int t, int cw, int ch, bool red) {
   const uint32_t c = red ? Argb(255, 220, 40, 50) : Argb(255, 40, 50, 80);
   s.Fill(l + 4, t + 4, l + cw - 4, t + 8, c);
   const int n = w + 1;
   for (int i = 0; i < n; ++i)
-    s.Disc(l + (i + 1) * cw / double(n + 1), t + ch / 2.0, std::min(cw / (2.5 * (n + 1)), 9.0), c);
+    Disc(s, l + (i + 1) * cw / double(n + 1), t + ch / 2.0, std::min(cw / (2.5 * (n + 1)), 9.0), c);
 }
 
 // A simple scene: sky, a hill and a sun or moon, in the hue given.
-void Scene(Sheet& s, int l, int t, int r, int b, int hue) {
+void Scene(ArtSheet& s, int l, int t, int r, int b, int hue) {
   for (int y = t; y < b; ++y)
     for (int x = l; x < r; ++x) {
       const double v = double(y - t) / (b - t);
       const double hill = 0.7 + 0.08 * std::sin((x - l) * 0.012 + hue);
       if (v > hill)
-        s.Put(x, y, Argb(255, 60 + hue * 10, 140 - hue * 6, 70 + hue * 5));
+        Put(s, x, y, Argb(255, 60 + hue * 10, 140 - hue * 6, 70 + hue * 5));
       else
-        s.Put(x, y, Argb(255, 120 + hue * 12, 170 + hue * 4, 235 - hue * 8));
+        Put(s, x, y, Argb(255, 120 + hue * 12, 170 + hue * 4, 235 - hue * 8));
     }
-  s.Disc(l + (r - l) * (0.25 + 0.07 * hue), t + (b - t) * 0.25, (r - l) * 0.08,
-         Argb(255, 255, 235 - hue * 10, 150 + hue * 10));
+  Disc(s, l + (r - l) * (0.25 + 0.07 * hue), t + (b - t) * 0.25, (r - l) * 0.08,
+       Argb(255, 255, 235 - hue * 10, 150 + hue * 10));
 }
 
-Sheet DateChip() {
-  Sheet s(1010, 1010);
+ArtSheet DateChip() {
+  ArtSheet s(1010, 1010);
   const uint32_t ink = Argb(255, 30, 40, 70);
   Scene(s, 301, 392, 977, 1007, 0);  // the first illustration
   for (int d = 0; d <= 9; ++d) Digit(s, d, 73 * d, 0, 73, 87, ink);
@@ -147,47 +133,39 @@ Sheet DateChip() {
   return s;
 }
 
-Sheet Illustration(int w, int h, int hue) {
-  Sheet s(w, h);
+ArtSheet Illustration(int w, int h, int hue) {
+  ArtSheet s(w, h);
   Scene(s, 0, 0, w, h, hue);
   return s;
 }
 
 // The page of a month: a paper colour turning through the year, a darker header band.
-Sheet MonthPage(int month) {
-  Sheet s(1280, 720);
+ArtSheet MonthPage(int month) {
+  ArtSheet s(1280, 720);
   const double a = (month - 1) * 2.0 * M_PI / 12.0;
   const int r = 200 + int(40 * std::cos(a)), g = 200 + int(40 * std::cos(a - 2.1)),
             b = 200 + int(40 * std::cos(a + 2.1));
   s.Fill(0, 0, 1280, 720, Argb(255, r, g, b));
   s.Fill(0, 0, 1280, 60, Argb(255, r - 90, g - 90, b - 90));
-  for (int i = 0; i < month; ++i) s.Disc(1240 - 30 * i, 30, 10, Argb(255, 250, 250, 250));
+  for (int i = 0; i < month; ++i) Disc(s, 1240 - 30 * i, 30, 10, Argb(255, 250, 250, 250));
   return s;
-}
-
-bool SavePng(const std::string& path, const Sheet& s) {
-  return SaveArtPng(path, s.pixels.data(), s.width, s.height);
-}
-
-// A 24-bit bottom-up BMP.
-bool SaveBmp(const std::string& path, const Sheet& s) {
-  return SaveArtBmp(path, s.pixels.data(), s.width, s.height);
 }
 
 }  // namespace
 
 bool SaveCutInArt(const std::string& dir) {
-  bool ok = SavePng(dir + "cutinbase.png", CutInBase());
-  ok = SavePng(dir + "CUTIN0000.png", Bust(0x503020, 0x304080)) && ok;
-  ok = SavePng(dir + "CUTIN0001.png", Bust(0x202030, 0x903040)) && ok;
+  bool ok = SaveArtPng(dir + "cutinbase.png", CutInBase());
+  ok = SaveArtPng(dir + "CUTIN0000.png", Bust(0x503020, 0x304080)) && ok;
+  ok = SaveArtPng(dir + "CUTIN0001.png", Bust(0x202030, 0x903040)) && ok;
   for (int m = 1; m <= 12; ++m)
-    ok = SaveBmp(dir + "DCBase" + std::to_string(m) + ".bmp", MonthPage(m)) && ok;
-  ok = SavePng(dir + "DCChip1.png", DateChip()) && ok;
+    ok = SaveArtBmp(dir + "DCBase" + std::to_string(m) + ".bmp", MonthPage(m)) && ok;
+  ok = SaveArtPng(dir + "DCChip1.png", DateChip()) && ok;
   // Sizes that hold the rectangles the page cuts from each picture.
   const int sizes[7][2] = {{546, 640}, {677, 616}, {525, 620}, {569, 632},
                            {1010, 640}, {611, 555}, {648, 640}};
-  for (int i = 0; i < 7; ++i)
-    ok = SavePng(dir + "DCChip" + std::to_string(i + 2) + ".png",
-                 Illustration(sizes[i][0], sizes[i][1], i + 1)) && ok;
+  for (int i = 0; i < 7; ++i) {
+    const ArtSheet picture = Illustration(sizes[i][0], sizes[i][1], i + 1);
+    ok = SaveArtPng(dir + "DCChip" + std::to_string(i + 2) + ".png", picture) && ok;
+  }
   return ok;
 }
