@@ -5,18 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tools/demoart/art_files.h"
 #include "tools/demoart/art_sheet.h"
 
 namespace {
-
-uint32_t Channel(double v) {
-  return uint32_t(std::clamp(int(std::lround(v)), 0, 255));
-}
-
-uint32_t Argb(double a, double r, double g, double b) {
-  return Channel(a) << 24 | Channel(r) << 16 | Channel(g) << 8 | Channel(b);
-}
 
 // Tongues of flame: brightest at the feet, flickering in columns, fading towards the top.
 ArtSheet Aura() {
@@ -26,8 +17,7 @@ ArtSheet Aura() {
       const double up = 1.0 - double(y) / s.height;  // 0 at the feet, 1 at the top
       const double tongue = 0.5 + 0.5 * std::sin(x * 0.09 + up * 9.0);
       const double heat = std::clamp((1.0 - up) * 0.8 + tongue * 0.35, 0.0, 1.0);
-      s.pixels[size_t(y) * size_t(s.width) + size_t(x)] =
-          Argb(255 * heat, 255, 120 + 130 * heat, 40 + 60 * heat * heat);
+      s.At(x, y) = ArtArgbClamped(255 * heat, 255, 120 + 130 * heat, 40 + 60 * heat * heat);
     }
   return s;
 }
@@ -40,7 +30,7 @@ ArtSheet AuraMask() {
       const double side = std::fabs(x - 199.5) / 200.0;
       const double top = double(y) / s.height;
       const double v = 255 * std::clamp(1.0 - side * side * 1.6, 0.0, 1.0) * std::sqrt(top);
-      s.pixels[size_t(y) * size_t(s.width) + size_t(x)] = Argb(255, v, v, v);
+      s.At(x, y) = ArtArgbClamped(255, v, v, v);
     }
   return s;
 }
@@ -55,21 +45,17 @@ ArtSheet Ribbon() {
       const bool loop = dx < 46 && dy < 6 + dx * 0.55 && dx > 6;
       if (!knot && !loop) continue;
       const bool edge = !knot && (dy > 2 + dx * 0.55 || dx > 42);
-      s.pixels[size_t(y) * size_t(s.width) + size_t(x)] =
-          knot ? ArtArgb(255, 170, 20, 40) : edge ? ArtArgb(255, 250, 120, 140)
-                                                  : ArtArgb(255, 220, 40, 70);
+      s.At(x, y) = knot   ? ArtArgb(255, 170, 20, 40)
+                   : edge ? ArtArgb(255, 250, 120, 140)
+                          : ArtArgb(255, 220, 40, 70);
     }
   return s;
-}
-
-bool Save(const std::string& path, const ArtSheet& s) {
-  return SaveArtPng(path, s.pixels.data(), s.width, s.height);
 }
 
 }  // namespace
 
 bool SaveAuraDecorationArt(const std::string& dir) {
-  bool ok = Save(dir + "kiaiyuge.png", Aura());
-  ok = Save(dir + "kiaiyuge_mask.png", AuraMask()) && ok;
-  return Save(dir + "deco01.png", Ribbon()) && ok;
+  bool ok = SaveArtPng(dir + "kiaiyuge.png", Aura());
+  ok = SaveArtPng(dir + "kiaiyuge_mask.png", AuraMask()) && ok;
+  return SaveArtPng(dir + "deco01.png", Ribbon()) && ok;
 }
