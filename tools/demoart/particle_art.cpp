@@ -1,33 +1,18 @@
 // The particle pictures of the demo: petals of six groups in five swaying poses each, laid out
 // in the cells the petal table names, and a soft four-pointed glint for the additive stars.
 #include "tools/demoart/particle_art.h"
-#include "tools/demoart/art_files.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <vector>
 
-#include "platform/image/image.h"
+#include "tools/demoart/art_sheet.h"
 
 namespace {
 
-struct Sheet {
-  int width, height;
-  std::vector<uint32_t> pixels;  // 0xAARRGGBB
-  Sheet(int w, int h) : width(w), height(h), pixels(size_t(w) * size_t(h), 0) {}
-  uint32_t& at(int x, int y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
-};
-
-uint32_t Argb(double a, double r, double g, double b) {
-  auto c = [](double v) { return uint32_t(std::lround(std::clamp(v, 0.0, 255.0))); };
-  return c(a) << 24 | c(r) << 16 | c(g) << 8 | c(b);
-}
-
 // One petal filling the cell (l, t, w, h), a notched ellipse turned by angle, pink deepening
 // towards its base.
-void Petal(Sheet& s, int l, int t, int w, int h, double angle) {
+void Petal(ArtSheet& s, int l, int t, int w, int h, double angle) {
   const double cx = l + w / 2.0, cy = t + h / 2.0;
   // Small enough for every pose to stay inside its cell.
   const double rx = 0.45 * std::min(double(w), 1.6 * h), ry = 0.3 * std::min(double(h), 1.6 * w);
@@ -41,7 +26,7 @@ void Petal(Sheet& s, int l, int t, int w, int h, double angle) {
       if (d >= 1.0) continue;
       const double edge = std::min(1.0, (1.0 - d) * 4.0);
       const double depth = (u + 1.0) / 2.0;
-      s.at(x, y) = Argb(235 * edge, 250, 190 - 40 * depth, 205 - 25 * depth);
+      s.At(x, y) = ArtArgbClamped(235 * edge, 250, 190 - 40 * depth, 205 - 25 * depth);
     }
 }
 
@@ -52,8 +37,8 @@ struct Cells {
 constexpr Cells kGroupCells[6] = {{20, 56, 68}, {12, 68, 86}, {15, 124, 143},
                                   {40, 0, 21},  {27, 21, 56}, {30, 86, 124}};
 
-Sheet PetalSheet() {
-  Sheet s(200, 143);
+ArtSheet PetalSheet() {
+  ArtSheet s(200, 143);
   for (int g = 0; g < 6; ++g)
     for (int f = 0; f < 5; ++f) {
       const Cells& c = kGroupCells[g];
@@ -65,8 +50,8 @@ Sheet PetalSheet() {
 }
 
 // A bright centre with four thin rays, fading to nothing at the picture's edge.
-Sheet Glint() {
-  Sheet s(38, 38);
+ArtSheet Glint() {
+  ArtSheet s(38, 38);
   for (int y = 0; y < 38; ++y)
     for (int x = 0; x < 38; ++x) {
       const double dx = std::fabs(x + 0.5 - 19.0), dy = std::fabs(y + 0.5 - 19.0);
@@ -74,18 +59,14 @@ Sheet Glint() {
       const double core = std::exp(-r * r * 18.0);
       const double rays = std::exp(-std::min(dx, dy) * 0.9) * std::max(0.0, 1.0 - r);
       const double a = std::min(1.0, core + rays);
-      s.at(x, y) = Argb(255 * a, 255, 250, 215 + 40 * core);
+      s.At(x, y) = ArtArgbClamped(255 * a, 255, 250, 215 + 40 * core);
     }
   return s;
-}
-
-bool Save(const std::string& path, const Sheet& s) {
-  return SaveArtPng(path, s.pixels.data(), s.width, s.height);
 }
 
 }  // namespace
 
 bool SaveParticleArt(const std::string& dir) {
-  const bool petals = Save(dir + "hanachip.png", PetalSheet());
-  return Save(dir + "glint.png", Glint()) && petals;
+  const bool petals = SaveArtPng(dir + "hanachip.png", PetalSheet());
+  return SaveArtPng(dir + "glint.png", Glint()) && petals;
 }
