@@ -49,7 +49,7 @@ void Figure(ArtSheet& s, const plat::Rect& r, uint32_t body, uint32_t head) {
         const double t = double(y - (headY + headR)) / std::max(1.0, r.bottom - headY - headR);
         if (std::fabs(dx) <= w * (0.25 + 0.23 * t)) c = body;
       }
-      if (c) s.pixels[size_t(y) * size_t(s.width) + size_t(x)] = c;
+      if (c) s.At(x, y) = c;
     }
 }
 
