@@ -299,8 +299,5 @@ void CQuillon::MarkConfigOption(int32_t page, int32_t id) {
 }
 
 void CQuillon::ReleaseConfigMarks() {
-  for (int32_t& mark : configMarks) {
-    if (mark >= 0) FreeSprite(mark, 1);
-    mark = -1;
-  }
+  for (int32_t& mark : configMarks) ReleaseSprite(&mark, 1);
 }

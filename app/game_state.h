@@ -16,7 +16,10 @@ constexpr int32_t kStageConfig = 8;
 constexpr int32_t kStagePopup = 9;
 constexpr int32_t kStageQuery = 12;
 constexpr int32_t kStageQuit = 13;
+constexpr int32_t kStageMusic = 18;
 constexpr int32_t kStageBossKey = 19;
+constexpr int32_t kStageCGGallery = 20;
+constexpr int32_t kStageReminiscence = 21;
 constexpr int32_t kStageMovie = 24;
 constexpr int32_t kStageDeferredPicture = 29;
 

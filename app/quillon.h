@@ -275,6 +275,8 @@ class CQuillon : public CApp {
                       int32_t alpha, int32_t unused);
   // Frees *index (unless -1) and allocates anew in layer; *layerOut is set on success.
   int32_t ReallocateSprite(int32_t* index, int32_t* layerOut, int32_t layer);
+  // Frees *index (unless -1) and sets it to -1: a sprite record held by a screen let go.
+  void ReleaseSprite(int32_t* index, int32_t layer);
 
   // --- frame snapshot (snapshot.cpp) and button items (button_items.cpp)
   bool SnapshotFrame();

@@ -102,6 +102,11 @@ bool CQuillon::SetSpriteColor(int32_t layer, int32_t index, int32_t red, int32_t
   return true;
 }
 
+void CQuillon::ReleaseSprite(int32_t* index, int32_t layer) {
+  if (*index != -1) FreeSprite(*index, layer);
+  *index = -1;
+}
+
 int32_t CQuillon::ReallocateSprite(int32_t* index, int32_t* layerOut, int32_t layer) {
   if (*index != -1) FreeSprite(*index, layer);
   *index = AllocSprite(layer, 0);

@@ -23,11 +23,6 @@ uint8_t PitchAndFamily(const plat::FontFamily& f) {
   return bits;
 }
 
-void FreeLayer1(CQuillon& app, int32_t* index) {
-  if (*index != -1) app.FreeSprite(*index, 1);
-  *index = -1;
-}
-
 // Sets colour and alpha as both the current and the target values, so no motion changes them.
 void Colour(Sprite* s, int32_t red, int32_t green, int32_t blue, int32_t alpha) {
   if (!s) return;
@@ -150,7 +145,7 @@ void CQuillon::UpdateTextPreview() {
                       kCodePageUtf8),
            kShadowRed, kShadowGreen, kShadowBlue, 255);
   } else {
-    FreeLayer1(*this, &cs.previewShadowSprite);
+    ReleaseSprite(&cs.previewShadowSprite, 1);
   }
   if (Sprite* sp = TextSprite(*this, &cs.previewTextSprite, kPreviewFont, 200, 515, shownText,
                               kCodePageUtf8)) {
@@ -170,7 +165,7 @@ void ShowConfigFontName(CQuillon& app) {
   ConfigFontList& list = app.configFonts;
   ConfigScreenState& cs = app.configScreen;
   if (list.current < 0 || size_t(list.current) >= list.names.size()) {
-    FreeLayer1(app, &cs.fontNameSprite);
+    app.ReleaseSprite(&cs.fontNameSprite, 1);
     return;
   }
   const char* face = list.names[size_t(list.current)].GetString();
@@ -191,10 +186,10 @@ void StepTextPreview(CQuillon& app) {
 
 void FreeConfigTextPage(CQuillon& app) {
   ConfigScreenState& cs = app.configScreen;
-  FreeLayer1(app, &cs.fontNameSprite);
-  FreeLayer1(app, &cs.previewWindowSprite);
-  FreeLayer1(app, &cs.previewTextSprite);
-  FreeLayer1(app, &cs.previewShadowSprite);
+  app.ReleaseSprite(&cs.fontNameSprite, 1);
+  app.ReleaseSprite(&cs.previewWindowSprite, 1);
+  app.ReleaseSprite(&cs.previewTextSprite, 1);
+  app.ReleaseSprite(&cs.previewShadowSprite, 1);
 }
 
 void ClickConfigFontArrow(CQuillon& app, int32_t id) {

@@ -33,11 +33,6 @@ constexpr int32_t kSoundSliders[] = {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 
 int32_t& SubState(CQuillon& app) { return app.game.subState[kStageConfig]; }
 
-void FreeOwned(CQuillon& app, int32_t& index) {
-  if (index != -1) app.FreeSprite(index, kLayer);
-  index = -1;
-}
-
 void ForgetSprites(ConfigScreenState& c) {
   c.pageSprite = -1;
   c.hintSprites[0] = c.hintSprites[1] = -1;
@@ -50,8 +45,8 @@ void ForgetSprites(ConfigScreenState& c) {
 void FreeSliderSprites(CQuillon& app) {
   ConfigScreenState& c = app.configScreen;
   for (int s = 0; s < ConfigScreenState::kSliders; ++s) {
-    FreeOwned(app, c.sliderKnob[s]);
-    for (int32_t& d : c.sliderDigits[s]) FreeOwned(app, d);
+    app.ReleaseSprite(&c.sliderKnob[s], kLayer);
+    for (int32_t& d : c.sliderDigits[s]) app.ReleaseSprite(&d, kLayer);
   }
 }
 
@@ -362,11 +357,11 @@ void LetGo(CQuillon& app) {
   app.ReleaseConfigMarks();
   FreeSliderSprites(app);
   FreeConfigTextPage(app);
-  FreeOwned(app, c.pageSprite);
-  FreeOwned(app, c.fontNameSprite);
-  FreeOwned(app, c.previewWindowSprite);
-  FreeOwned(app, c.previewTextSprite);
-  FreeOwned(app, c.previewShadowSprite);
+  app.ReleaseSprite(&c.pageSprite, kLayer);
+  app.ReleaseSprite(&c.fontNameSprite, kLayer);
+  app.ReleaseSprite(&c.previewWindowSprite, kLayer);
+  app.ReleaseSprite(&c.previewTextSprite, kLayer);
+  app.ReleaseSprite(&c.previewShadowSprite, kLayer);
 }
 
 void RestoreMessageWindowSizes(CQuillon& app) {
@@ -433,7 +428,7 @@ bool CQuillon::LoadConfigHints() {
 }
 
 void CQuillon::ClearConfigHint() {
-  for (int32_t& h : configScreen.hintSprites) FreeOwned(*this, h);
+  for (int32_t& h : configScreen.hintSprites) ReleaseSprite(&h, kLayer);
 }
 
 void CQuillon::ShowConfigHint(int32_t id) {

@@ -176,8 +176,8 @@ int32_t AddExtrasSprite(CQuillon& app, ExtrasSprite& sprite, int32_t layer, int3
 }
 
 void FreeExtrasSprite(CQuillon& app, ExtrasSprite& sprite) {
-  if (sprite.index != -1) app.FreeSprite(sprite.index, sprite.layer);
-  sprite.index = sprite.layer = -1;
+  app.ReleaseSprite(&sprite.index, sprite.layer);
+  sprite.layer = -1;
 }
 
 int32_t CompletionPercent(int64_t seen, int64_t total) {

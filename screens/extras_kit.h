@@ -12,7 +12,8 @@
 
 class CQuillon;
 
-// Sub-states the portrait animation moves between.
+// Sub-states of the CG gallery and the reminiscence: entry, the portrait animation, leaving.
+constexpr int32_t kExtrasEnter = 0;
 constexpr int32_t kExtrasPageBuild = 50;
 constexpr int32_t kExtrasArrive = 60;      // the fade-in runs
 constexpr int32_t kExtrasArriveMove = 65;  // the shadow slides right
@@ -20,6 +21,17 @@ constexpr int32_t kExtrasDepart = 80;      // a page change was asked for
 constexpr int32_t kExtrasDepartMove = 85;  // the shadow slides back left
 constexpr int32_t kExtrasDepartFade = 87;  // shadow and portrait fade out
 constexpr int32_t kExtrasRunning = 100;
+constexpr int32_t kExtrasLeave = 900;
+
+// The function buttons of both pages: the other of the two screens, the music mode, back, quit
+// and the page steps; the slot buttons follow them.
+constexpr int32_t kExtrasToOther = 21, kExtrasToMusic = 22, kExtrasBack = 24, kExtrasQuit = 26,
+                  kExtrasPrevPage = 27, kExtrasNextPage = 28;
+// The key that switches between the two screens.
+constexpr uint32_t kExtrasSwitchKey = 0x100000;
+// Both screens' music and the click of their buttons.
+constexpr int32_t kExtrasBgm = 1;
+constexpr int32_t kExtrasClickSound = 0;
 
 // The parts sheet both screens load into this slot.
 constexpr int32_t kExtrasChipSlot = 8;

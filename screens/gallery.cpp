@@ -9,28 +9,18 @@
 
 namespace {
 
-constexpr int32_t kStageMusic = 18;
-constexpr int32_t kStageCGGallery = 20;
-constexpr int32_t kStageReminiscence = 21;
-
+// Sub-states of viewing a slot's pictures.
 enum : int32_t {
-  kEnter = 0,
   kShowPicture = 400,
   kViewing = 450,
   kEndViewing = 490,
-  kLeave = 900,
 };
 
-// Button ids.
-constexpr int32_t kToReminiscence = 21, kToMusic = 22, kBack = 24, kQuit = 26, kPrevPage = 27,
-                  kNextPage = 28, kFirstSlot = 31;
+constexpr int32_t kToReminiscence = kExtrasToOther, kFirstSlot = 31;
 
-constexpr int32_t kGalleryBgm = 1;
-constexpr int32_t kClickSound = 0;
 constexpr int32_t kGalleryVoice = 11;
 constexpr int32_t kNormalCursor = 0, kCrossCursor = 2;
 constexpr int32_t kScreenW = 1280, kScreenH = 720;
-constexpr uint32_t kMeshideKey = 0x100000;
 
 const plat::Point kFocusPoints[] = {
     {690, 230},  {959, 230},  {1228, 230}, {690, 409},  {959, 409},  {1228, 409},
@@ -65,7 +55,7 @@ void Enter(CQuillon& app) {
   const CGDefinition& def = app.cgDefinition;
   LoadPictures(app);
   app.UpdateThumbButtons();
-  app.PlayBGM(kGalleryBgm);
+  app.PlayBGM(kExtrasBgm);
   m.cursor = PageCursor{};
   m.focus = 15;
   m.focusCount = def.groupCount + 15;
@@ -125,17 +115,17 @@ void BuildPage(CQuillon& app) {
 
 void Leave(CQuillon& app, int32_t target) {
   app.cgMode.leaveTarget = target;
-  SubState(app) = kLeave;
+  SubState(app) = kExtrasLeave;
 }
 
 void RunPage(CQuillon& app) {
   CGModeState& m = app.cgMode;
   int32_t id = app.UpdateButtons();
-  if (app.IsInputReleased(kInputRight) || app.IsInputPressed(kInputCancel)) id = kBack;
-  if (app.IsInputPressed(kMeshideKey)) id = kToReminiscence;
+  if (app.IsInputReleased(kInputRight) || app.IsInputPressed(kInputCancel)) id = kExtrasBack;
+  if (app.IsInputPressed(kExtrasSwitchKey)) id = kToReminiscence;
   MoveExtrasFocus(app, m.focus, m.focusCount, kFocusPoints, int32_t(std::size(kFocusPoints)));
-  if (app.IsInputPressed(kInputLeftKey)) id = kPrevPage;
-  if (app.IsInputPressed(kInputRightKey)) id = kNextPage;
+  if (app.IsInputPressed(kInputLeftKey)) id = kExtrasPrevPage;
+  if (app.IsInputPressed(kInputRightKey)) id = kExtrasNextPage;
 
   if (id >= 1 && id <= CGDefinition::kGroups) {
     if (id - 1 != m.cursor.group) {
@@ -149,23 +139,23 @@ void RunPage(CQuillon& app) {
   switch (id) {
     case kToReminiscence:
       if (app.GetFlag(10) == 0) return;
-      app.PlaySystemSE(kClickSound);
+      app.PlaySystemSE(kExtrasClickSound);
       Leave(app, kStageReminiscence);
       return;
-    case kToMusic:
+    case kExtrasToMusic:
       Leave(app, kStageMusic);
       return;
-    case kBack:
+    case kExtrasBack:
       Leave(app, 0);
       return;
-    case kQuit:
-      app.PlaySystemSE(kClickSound);
+    case kExtrasQuit:
+      app.PlaySystemSE(kExtrasClickSound);
       app.RequestQuit(false);
       return;
-    case kPrevPage:
+    case kExtrasPrevPage:
       app.PrevCGPage();
       return;
-    case kNextPage:
+    case kExtrasNextPage:
       app.NextCGPage();
       return;
     default:
@@ -173,7 +163,7 @@ void RunPage(CQuillon& app) {
   }
   const int32_t s = id - kFirstSlot;
   if (s < 0 || s >= CGDefinition::kSlots || !m.selectable[s]) return;
-  app.PlaySystemSE(kClickSound);
+  app.PlaySystemSE(kExtrasClickSound);
   const CGEntry& e = app.cgDefinition.entries[m.cursor.group][m.cursor.page][s];
   m.firstId = e.imageId;
   m.variantCount = e.variantCount;
@@ -276,7 +266,7 @@ void LeaveGallery(CQuillon& app) {
   for (int32_t slot : {kExtrasChipSlot, kGalleryThumbSlot, 14, 16, 20, 21})
     app.images[slot].Release();
   app.surfaces[kGalleryViewSurface].Release();
-  SubState(app) = kEnter;
+  SubState(app) = kExtrasEnter;
   if (m.leaveTarget == 0) app.PopGameStage();
   else app.SetGameStage(m.leaveTarget);
 }
@@ -326,7 +316,7 @@ void CQuillon::NextCGPage() {
 void CQuillon::RunCGModeStage() {
   int32_t& sub = SubState(*this);
   switch (sub) {
-    case kEnter:
+    case kExtrasEnter:
       Enter(*this);
       return;
     case kExtrasPageBuild:
@@ -353,7 +343,7 @@ void CQuillon::RunCGModeStage() {
     case kEndViewing:
       EndViewing(*this);
       return;
-    case kLeave:
+    case kExtrasLeave:
       LeaveGallery(*this);
       return;
     default:

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/quillon.h"
+#include "screens/conf_text.h"
 
 const KGViewKeyword kKGViewKeywords[7] = {
     {1, "{"}, {2, "}"}, {3, "char"}, {4, "background"}, {5, "face"}, {6, "name"}, {0, ""},
@@ -24,26 +25,9 @@ enum Token : int32_t { kValue = 0, kOpen = 1, kClose = 2, kChar = 3, kBackground
                        kName = 6 };
 enum class Block { top, chars, background, face, name };
 
-// The file is UTF-8: only ASCII blanks are trimmed, byte by byte, so no byte of a multi-byte
-// name is ever taken for part of a blank.
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
 int32_t TokenOf(std::string_view line) {
-  for (const KGViewKeyword* k = kKGViewKeywords; k->token != 0; ++k) {
-    const std::string_view word = k->text;
-    if (word.size() != line.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < word.size() && same; ++i) same = AsciiLower(line[i]) == word[i];
-    if (same) return k->token;
-  }
+  for (const KGViewKeyword* k = kKGViewKeywords; k->token != 0; ++k)
+    if (IsConfKeyword(line, k->text)) return k->token;
   return kValue;
 }
 
@@ -163,7 +147,7 @@ bool ParseKGViewDefinition(std::string_view text, KGViewDefinition& def) {
     std::string_view line = text.substr(start, end - start);
     start = next;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    line = Trim(line);
+    line = TrimConfBlanks(line);
     if (line.empty() || line.substr(0, 2) == "//") continue;
     if (!reader.Line(line)) return false;
   }

@@ -76,15 +76,19 @@ bool StoryTabOffered(CQuillon& app, int32_t tab) {
   return flag == -1 || app.GetFlag(flag) == 1;
 }
 
-ListPart StoryPart(CQuillon& app, int32_t tab, int32_t story) {
+ListPart GroupedPart(CQuillon& app, const std::string& prefix, int32_t group, int32_t index) {
+  auto value = [&](const char* name) { return SpecialValue(app, (prefix + name).c_str()); };
   ListPart p;
-  p.act = ActOf(SpecialValue(app, "ssact"));
-  p.scene = SpecialValue(app, "ssscenebase") + SpecialValue(app, "sssceneparchar") * tab;
-  p.part = SpecialValue(app, "sschapterbase") + SpecialValue(app, "sschapterparitem") * story;
-  p.flag = int64_t(SpecialValue(app, "ssflagbase")) +
-           int64_t(SpecialValue(app, "ssflagparchar")) * tab +
-           int64_t(SpecialValue(app, "ssflagparitem")) * story;
+  p.act = ActOf(value("act"));
+  p.scene = value("scenebase") + value("sceneparchar") * group;
+  p.part = value("chapterbase") + value("chapterparitem") * index;
+  p.flag = int64_t(value("flagbase")) + int64_t(value("flagparchar")) * group +
+           int64_t(value("flagparitem")) * index;
   return p;
+}
+
+ListPart StoryPart(CQuillon& app, int32_t tab, int32_t story) {
+  return GroupedPart(app, "ss", tab, story);
 }
 
 std::string StoryCaptionKey(int32_t tab, int32_t id) {

@@ -18,6 +18,11 @@ struct ListPart {
 // A special-scene value by its name in "specialscene.txt" (its default when the file has none).
 int32_t SpecialValue(CQuillon& app, const char* name);
 
+// Entry index of group g of a list grouped by character, whose values are the prefix followed by
+// "act", "scenebase", "sceneparchar", "chapterbase", "chapterparitem", "flagbase",
+// "flagparchar" and "flagparitem": the side stories ("ss") and the reminiscence ("remi").
+ListPart GroupedPart(CQuillon& app, const std::string& prefix, int32_t group, int32_t index);
+
 // Tutorials offered: 1, 2 with the persistent copy of flag 2 at 1, 3 from 2 on.
 int32_t TutorialCount(const CQuillon& app);
 ListPart TutorialPart(CQuillon& app, int32_t k);

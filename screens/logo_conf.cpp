@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "app/quillon.h"
+#include "screens/conf_text.h"
 
 namespace {
 
@@ -28,24 +29,9 @@ enum Token : int {
 constexpr const char* kKeywords[] = {"{", "}", "logo", "image", "voice",
                                      "skippable", "syncvoice", "time"};
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
 int TokenOf(std::string_view line) {
-  for (int k = 0; k < int(std::size(kKeywords)); ++k) {
-    const std::string_view word = kKeywords[k];
-    if (word.size() != line.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < word.size() && same; ++i) same = AsciiLower(line[i]) == word[i];
-    if (same) return k + 1;
-  }
+  for (int k = 0; k < int(std::size(kKeywords)); ++k)
+    if (IsConfKeyword(line, kKeywords[k])) return k + 1;
   return kValue;
 }
 
@@ -85,7 +71,7 @@ LogoVoice ParseLogoVoiceLine(std::string_view line) {
     if (at >= line.size()) break;
     size_t end = line.find(',', at);
     if (end == std::string_view::npos) end = line.size();
-    *field = LogoNumber(Trim(line.substr(at, end - at)));
+    *field = LogoNumber(TrimConfBlanks(line.substr(at, end - at)));
     at = end;
   }
   return v;
@@ -104,7 +90,7 @@ bool ParseLogoConf(std::string_view text, std::vector<LogoEntry>& out) {
     std::string_view line = text.substr(at, end - at);
     if (end < text.size() && !line.empty() && line.back() == '\r') line.remove_suffix(1);
     at = next;
-    line = Trim(line);
+    line = TrimConfBlanks(line);
     if (line.empty() || line.substr(0, 2) == "//") continue;
     const int token = TokenOf(line);
     switch (state) {

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int32_t kStageMusic = 18;
 constexpr int32_t kChipSlot = 8, kTitleSlot = 14, kExtraSlot = 15, kBackgroundSlot = 16;
 constexpr int32_t kClickSound = 0;
 constexpr int32_t kScreenVoice = 13;

@@ -6,26 +6,16 @@
 
 #include "app/quillon.h"
 #include "screens/extras_kit.h"
+#include "screens/list_parts.h"
 
 namespace {
 
-constexpr int32_t kStageMusic = 18;
-constexpr int32_t kStageCGGallery = 20;
-constexpr int32_t kStageReminiscence = 21;
+// The sub-state of the return from a replay.
+constexpr int32_t kBackFromReplay = 300;
 
-enum : int32_t {
-  kEnter = 0,
-  kBackFromReplay = 300,
-  kLeave = 900,
-};
+constexpr int32_t kToGallery = kExtrasToOther, kFirstSlot = 29;
 
-constexpr int32_t kToGallery = 21, kToMusic = 22, kBack = 24, kQuit = 26, kPrevPage = 27,
-                  kNextPage = 28, kFirstSlot = 29;
-
-constexpr int32_t kReminiscenceBgm = 1;
-constexpr int32_t kClickSound = 0;
 constexpr int32_t kReminiscenceVoice = 12;
-constexpr uint32_t kMeshideKey = 0x100000;
 
 const plat::Point kFocusPoints[] = {
     {690, 230},  {959, 230},  {1228, 230}, {690, 409},  {959, 409},  {1228, 409},  {690, 588},
@@ -42,10 +32,6 @@ const PortraitLook kPortraits[ReminiscenceState::kGroups] = {
 
 int32_t& SubState(CQuillon& app) {
   return app.game.subState[kStageReminiscence];
-}
-
-int32_t Value(CQuillon& app, const char* name) {
-  return app.specialScenes.GetValue(app.specialScenes.FindVariable(name));
 }
 
 void LoadPictures(CQuillon& app) {
@@ -73,7 +59,7 @@ void Enter(CQuillon& app) {
   app.buttons.Push("ReminiscenceMode");
   app.buttons.SetEnabled(true);
   app.UpdateThumbButtons();
-  app.PlayBGM(kReminiscenceBgm);
+  app.PlayBGM(kExtrasBgm);
   SubState(app) = kExtrasPageBuild;
 }
 
@@ -110,7 +96,7 @@ void BuildPage(CQuillon& app) {
     if (!r.appendedPage) {
       const int32_t i = 9 * page + s;
       if (i >= r.sceneCount[g]) break;
-      if (!ReminiscenceSeen(app, RegularScene(app, g, i).seenFlag)) {
+      if (!app.IsSystemFlagOn(RegularScene(app, g, i).seenFlag)) {
         MakeSlotSprites(app, r.sprites, s, -1, s, 0, 1);
         continue;
       }
@@ -130,7 +116,7 @@ void BuildPage(CQuillon& app) {
 
 void Leave(CQuillon& app, int32_t target) {
   app.reminiscence.leaveTarget = target;
-  SubState(app) = kLeave;
+  SubState(app) = kExtrasLeave;
 }
 
 void Replay(CQuillon& app, int32_t s) {
@@ -140,7 +126,7 @@ void Replay(CQuillon& app, int32_t s) {
   const bool regular = !r.appendedPage;
   if (regular) {
     where = RegularScene(app, g, 9 * r.cursor.page + s);
-    if (!ReminiscenceSeen(app, where.seenFlag) || !r.selectable[s]) return;
+    if (!app.IsSystemFlagOn(where.seenFlag) || !r.selectable[s]) return;
   } else {
     const int64_t k = 9 * int64_t(r.cursor.page - r.regularPages[g]) + s;
     if (k < 0 || k >= int64_t(r.items.size())) return;
@@ -155,11 +141,11 @@ void Replay(CQuillon& app, int32_t s) {
 void RunPage(CQuillon& app) {
   ReminiscenceState& r = app.reminiscence;
   int32_t id = app.UpdateButtons();
-  if (app.IsInputReleased(kInputRight) || app.IsInputPressed(kInputCancel)) id = kBack;
-  if (app.IsInputPressed(kMeshideKey)) id = kToGallery;
+  if (app.IsInputReleased(kInputRight) || app.IsInputPressed(kInputCancel)) id = kExtrasBack;
+  if (app.IsInputPressed(kExtrasSwitchKey)) id = kToGallery;
   MoveExtrasFocus(app, r.focus, r.focusCount, kFocusPoints, int32_t(std::size(kFocusPoints)));
-  if (app.IsInputPressed(kInputLeftKey)) id = kPrevPage;
-  if (app.IsInputPressed(kInputRightKey)) id = kNextPage;
+  if (app.IsInputPressed(kInputLeftKey)) id = kExtrasPrevPage;
+  if (app.IsInputPressed(kInputRightKey)) id = kExtrasNextPage;
 
   if (id >= 1 && id <= ReminiscenceState::kGroups) {
     if (id - 1 != r.cursor.group && id - 1 < r.groupCount) {
@@ -174,20 +160,20 @@ void RunPage(CQuillon& app) {
     case kToGallery:
       Leave(app, kStageCGGallery);
       return;
-    case kToMusic:
+    case kExtrasToMusic:
       Leave(app, kStageMusic);
       return;
-    case kBack:
+    case kExtrasBack:
       Leave(app, 0);
       return;
-    case kQuit:
-      app.PlaySystemSE(kClickSound);
+    case kExtrasQuit:
+      app.PlaySystemSE(kExtrasClickSound);
       app.RequestQuit(false);
       return;
-    case kPrevPage:
+    case kExtrasPrevPage:
       app.PrevReminiscencePage();
       return;
-    case kNextPage:
+    case kExtrasNextPage:
       app.NextReminiscencePage();
       return;
     default:
@@ -202,7 +188,7 @@ void BackFromReplay(CQuillon& app) {
   app.SetDrawPaused(false);
   MakePercentSprites(app, app.reminiscence.percentage, app.reminiscence.sprites.digits);
   app.UpdateThumbButtons();
-  app.PlayBGM(kReminiscenceBgm);
+  app.PlayBGM(kExtrasBgm);
   SubState(app) = kExtrasPageBuild;
 }
 
@@ -214,7 +200,7 @@ void LeaveReminiscence(CQuillon& app) {
   app.buttons.Pop();
   for (int32_t slot : {kExtrasChipSlot, kReminiscenceThumbSlot, 14, 16, 20, 21, 22, 23})
     app.images[slot].Release();
-  SubState(app) = kEnter;
+  SubState(app) = kExtrasEnter;
   if (r.leaveTarget == 0) app.PopGameStage();
   else app.SetGameStage(r.leaveTarget);
 }
@@ -222,25 +208,14 @@ void LeaveReminiscence(CQuillon& app) {
 }  // namespace
 
 ReminiscenceScene RegularScene(CQuillon& app, int32_t group, int32_t index) {
-  ReminiscenceScene s;
-  s.act = Value(app, "remiact") - 'A';
-  s.scene = Value(app, "remiscenebase") + Value(app, "remisceneparchar") * group;
-  s.part = Value(app, "remichapterbase") + Value(app, "remichapterparitem") * index;
-  s.seenFlag = int64_t(Value(app, "remiflagbase")) +
-               int64_t(Value(app, "remiflagparchar")) * group +
-               int64_t(Value(app, "remiflagparitem")) * index;
-  return s;
-}
-
-bool ReminiscenceSeen(const CQuillon& app, int64_t flag) {
-  return flag >= 0 && flag < 1000 && flag < int64_t(app.persistent.systemFlags.size()) &&
-         app.persistent.systemFlags[size_t(flag)] == 1;
+  const ListPart p = GroupedPart(app, "remi", group, index);
+  return ReminiscenceScene{p.act, p.scene, p.part, p.flag};
 }
 
 void CountReminiscence(CQuillon& app) {
   ReminiscenceState& r = app.reminiscence;
   const std::vector<int32_t>& list = app.specialScenes.remiCharacters;
-  const int32_t groups = Value(app, "remicharcount");
+  const int32_t groups = SpecialValue(app, "remicharcount");
   // The portrait and button tables have room for nine groups: the rest are not shown.
   r.groupCount = groups < 0 ? 0 : groups > ReminiscenceState::kGroups ? ReminiscenceState::kGroups
                                                                        : groups;
@@ -258,7 +233,7 @@ void CountReminiscence(CQuillon& app) {
     if (g >= r.groupCount) continue;
     r.total += r.sceneCount[g];
     for (int32_t i = 0; i < r.sceneCount[g]; ++i)
-      if (ReminiscenceSeen(app, RegularScene(app, g, i).seenFlag)) ++r.seen;
+      if (app.IsSystemFlagOn(RegularScene(app, g, i).seenFlag)) ++r.seen;
   }
   r.percentage = r.total > 0 ? CompletionPercent(r.seen, r.total) : 0;
 }
@@ -280,7 +255,7 @@ void CQuillon::NextReminiscencePage() {
 void CQuillon::RunReminiscenceStage() {
   int32_t& sub = SubState(*this);
   switch (sub) {
-    case kEnter:
+    case kExtrasEnter:
       Enter(*this);
       return;
     case kExtrasPageBuild:
@@ -302,7 +277,7 @@ void CQuillon::RunReminiscenceStage() {
     case kBackFromReplay:
       BackFromReplay(*this);
       return;
-    case kLeave:
+    case kExtrasLeave:
       LeaveReminiscence(*this);
       return;
     default:

@@ -9,15 +9,13 @@ class CQuillon;
 
 constexpr int32_t kReminiscenceThumbSlot = 13;
 
-// Where scene i of group g lies and which system flag marks it seen, by the special-scene
-// values.
+// Where scene i of group g lies and which system flag marks it seen (CQuillon::IsSystemFlagOn),
+// by the special-scene values.
 struct ReminiscenceScene {
   int32_t act, scene, part;
   int64_t seenFlag;
 };
 ReminiscenceScene RegularScene(CQuillon& app, int32_t group, int32_t index);
-// The seen flag is 1; numbers outside 0..999 are never seen.
-bool ReminiscenceSeen(const CQuillon& app, int64_t flag);
 
 // The groups, scene counts, page counts and completion as entering the screen finds them.
 void CountReminiscence(CQuillon& app);

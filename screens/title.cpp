@@ -33,9 +33,6 @@ constexpr int32_t kDataInitialise = 1, kDataBack = 3;
 // Stages the extras open.
 constexpr int32_t kStageVoiceMessages = 7;
 constexpr int32_t kStageSaveLoad = 17;
-constexpr int32_t kStageMusic = 18;
-constexpr int32_t kStageCGGallery = 20;
-constexpr int32_t kStageReminiscence = 21;
 constexpr int32_t kStageTutorials = 22;
 constexpr int32_t kStageEndings = 23;
 constexpr int32_t kStageCharacterViewer = 25;

@@ -88,19 +88,9 @@ class ConfigTest : public ScreenTest {
     ASSERT_EQ(kStageConfig, app->game.stage);
     ASSERT_EQ(kTextRunning, Sub());
   }
-  Ids ButtonIds() {
-    Ids ids;
-    app->buttons.ForEachTopButton([&](const ButtonRecord& b) { ids.push_back(b.id); });
-    return ids;
-  }
   bool HasButton(int32_t id) {
     const Ids ids = ButtonIds();
     return std::count(ids.begin(), ids.end(), id) == 1;
-  }
-  void ClickButton(int32_t id) {
-    const ButtonRecord* b = app->buttons.Find(id);
-    ASSERT_EQ(id, b->id);
-    Click((b->hit.left + b->hit.right) / 2, (b->hit.top + b->hit.bottom) / 2);
   }
   void ShowPage(int32_t page) {
     if (app->configScreen.page == page) return;
@@ -108,11 +98,6 @@ class ConfigTest : public ScreenTest {
     Step(2);
     ASSERT_EQ(page, app->configScreen.page);
     ASSERT_EQ(ConfigPageRunning(page), Sub());
-  }
-  plat::Point Pointer() {
-    plat::Point p{-1, -1};
-    EXPECT_TRUE(plat::get_cursor_client_pos(window, &p));
-    return p;
   }
   // Answers the open question with Yes (1) or No (2), back on the screen.
   void Answer(bool yes) {

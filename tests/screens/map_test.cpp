@@ -14,7 +14,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using screentest::ScreenTest;
+using screentest::MenuScreenTest;
 using Ids = std::vector<int32_t>;
 
 constexpr int32_t kStageMap = 6;
@@ -25,32 +25,24 @@ struct Destination {
   int32_t index, part;
 };
 
-class MapTest : public ScreenTest {
+class MapTest : public MenuScreenTest {
  protected:
   void SetUp() override {
-    ScreenTest::SetUp();
+    MenuScreenTest::SetUp();
     plat::fs_testing::reset();
     AttachMapScreen(*app);
     Picture("map.kg", 1024, 1024, 0xFF203040u);
     Picture("map2.kg", 1024, 1024, 0xFF304050u);
     Picture("map3.kg", 1024, 1024, 0xFF405060u);
-    // The question answers at once with the answer the test chose.
-    app->services.stageHandlers[kStageQuery] = [this] {
-      asked.emplace_back(app->query.type, app->query.question);
-      app->query.result = answer;
-      app->PopGameStage();
-    };
     app->services.loadScript = [this](int32_t act, int32_t scene, int32_t part) {
       loads.push_back({act, scene, part});
       return loadResult;
     };
-    app->system.screenEffects = 1;
     app->autoSavePending = 0;
-    app->buttons.Push("DUMMY");
   }
   void TearDown() override {
     plat::fs_testing::reset();
-    ScreenTest::TearDown();
+    MenuScreenTest::TearDown();
   }
   // The map of a type with the destinations given (act 2, scene 7), entered as the interpreter
   // hands over to it, run up to its running state.
@@ -67,32 +59,8 @@ class MapTest : public ScreenTest {
     ASSERT_EQ(kMapRunning, Sub());
   }
   int32_t Sub() { return app->game.subState[kStageMap]; }
-  Ids ButtonIds() {
-    Ids ids;
-    app->buttons.ForEachTopButton([&](const ButtonRecord& b) { ids.push_back(b.id); });
-    return ids;
-  }
-  void ClickButton(int32_t id) {
-    const ButtonRecord* b = app->buttons.Find(id);
-    ASSERT_EQ(id, b->id);
-    Click((b->hit.left + b->hit.right) / 2, (b->hit.top + b->hit.bottom) / 2);
-  }
-  // One frame with the bits newly held, then one with them let go.
-  void Tap(uint32_t bits) {
-    input |= bits;
-    Step();
-    input &= ~bits;
-    Step();
-  }
-  plat::Point Pointer() {
-    plat::Point p{-1, -1};
-    EXPECT_TRUE(plat::get_cursor_client_pos(window, &p));
-    return p;
-  }
 
-  int32_t answer = 1;
   bool loadResult = true;
-  std::vector<std::tuple<int32_t, int32_t>> asked;
   std::vector<std::tuple<int32_t, int32_t, int32_t>> loads;
 };
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-using screentest::ScreenTest;
+using screentest::MenuScreenTest;
 using Ids = std::vector<int32_t>;
 
 constexpr int32_t kStageMap = 6;
@@ -21,18 +21,12 @@ constexpr uint32_t kConfigKey = 0x400000;
 constexpr int32_t kButtonLeft = 1119;
 constexpr int32_t kTops[] = {446, 187, 239, 291, 342, 394};
 
-class PopupTest : public ScreenTest {
+class PopupTest : public MenuScreenTest {
  protected:
   void SetUp() override {
-    ScreenTest::SetUp();
+    MenuScreenTest::SetUp();
     ChipSheet();
     AttachPopup(*app);
-    app->services.stageHandlers[kStageQuery] = [this] {
-      app->query.result = answer;
-      app->PopGameStage();
-    };
-    app->system.screenEffects = 1;
-    app->buttons.Push("DUMMY");
     // The map opened the popup: stage 6 below, its context already popped.
     app->game.stageStack = {1, kStageMap};
     app->game.stage = kStagePopup;
@@ -44,34 +38,13 @@ class PopupTest : public ScreenTest {
   void TearDown() override {
     SaveLoadScreen::fromTitle = 0;
     SaveLoadScreen::saveMode = 0;
-    ScreenTest::TearDown();
+    MenuScreenTest::TearDown();
   }
   int32_t Sub() { return app->game.subState[kStagePopup]; }
   // Up to the running menu.
   void Open() {
     for (int i = 0; i < 10 && Sub() != kPopupRunning; ++i) Step();
     ASSERT_EQ(kPopupRunning, Sub());
-  }
-  Ids ButtonIds() {
-    Ids ids;
-    app->buttons.ForEachTopButton([&](const ButtonRecord& b) { ids.push_back(b.id); });
-    return ids;
-  }
-  void ClickButton(int32_t id) {
-    const ButtonRecord* b = app->buttons.Find(id);
-    ASSERT_EQ(id, b->id);
-    Click((b->hit.left + b->hit.right) / 2, (b->hit.top + b->hit.bottom) / 2);
-  }
-  void Tap(uint32_t bits) {
-    input |= bits;
-    Step();
-    input &= ~bits;
-    Step();
-  }
-  plat::Point Pointer() {
-    plat::Point p{-1, -1};
-    EXPECT_TRUE(plat::get_cursor_client_pos(window, &p));
-    return p;
   }
   std::string Top() { return app->buttons.GetTopContextName(); }
   // What the popup left behind once it closed: no sprite, no frozen frame.
@@ -81,8 +54,6 @@ class PopupTest : public ScreenTest {
     EXPECT_TRUE(app->images[7].tiles.empty());
     EXPECT_EQ(kPopupEnter, Sub());
   }
-
-  int32_t answer = 1;
 };
 
 TEST_F(PopupTest, WithEffectsSkippedTheMenuIsUsableOnTheNextFrame) {

@@ -173,17 +173,7 @@ class SaveLoadTest : public ScreenTest {
     ASSERT_EQ(kSaveLoadRunning, Sub());
   }
   int32_t Sub() { return app->game.subState[kStageSaveLoad]; }
-  Ids ButtonIds() {
-    Ids ids;
-    app->buttons.ForEachTopButton([&](const ButtonRecord& b) { ids.push_back(b.id); });
-    return ids;
-  }
   bool Has(int32_t id) { return app->buttons.Find(id)->id == id; }
-  void ClickButton(int32_t id) {
-    const ButtonRecord* b = app->buttons.Find(id);
-    ASSERT_EQ(id, b->id);
-    Click((b->hit.left + b->hit.right) / 2, (b->hit.top + b->hit.bottom) / 2);
-  }
   void ClickRow(int32_t row) { ClickButton(kFirstRowButton + row); }
   // Answers the open question with Yes (1) or No (2), back on the screen.
   void Answer(bool yes) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/quillon.h"
@@ -112,12 +113,56 @@ class ScreenTest : public composetest::ComposeTest {
       out.push_back(plat::utf16_to_utf8(b.text));
     return out;
   }
+  // The ids of the top context's buttons in their order.
+  std::vector<int32_t> ButtonIds() {
+    std::vector<int32_t> ids;
+    app->buttons.ForEachTopButton([&](const ButtonRecord& b) { ids.push_back(b.id); });
+    return ids;
+  }
+  // A click in the middle of the button's hit area; the button must exist.
+  void ClickButton(int32_t id) {
+    const ButtonRecord* b = app->buttons.Find(id);
+    ASSERT_EQ(id, b->id);
+    Click((b->hit.left + b->hit.right) / 2, (b->hit.top + b->hit.bottom) / 2);
+  }
+  // One frame with the bits newly held, then one with them let go.
+  void Tap(uint32_t bits) {
+    input |= bits;
+    Step();
+    input &= ~bits;
+    Step();
+  }
+  // Where the pointer is in the window.
+  plat::Point Pointer() {
+    plat::Point p{-1, -1};
+    EXPECT_TRUE(plat::get_cursor_client_pos(window, &p));
+    return p;
+  }
 
   std::unique_ptr<FolderMedia> media;
   uint32_t input = 0;
   int32_t pointerX = 0, pointerY = 0;
   std::vector<int> voices;
   int effectStops = 0;
+};
+
+// A menu screen entered over the scenario with effects skipped and "DUMMY" holding the
+// scenario's buttons; its questions answer at once with answer, and what was asked is recorded.
+class MenuScreenTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    app->services.stageHandlers[kStageQuery] = [this] {
+      asked.emplace_back(app->query.type, app->query.question);
+      app->query.result = answer;
+      app->PopGameStage();
+    };
+    app->system.screenEffects = 1;
+    app->buttons.Push("DUMMY");
+  }
+
+  int32_t answer = 1;
+  std::vector<std::tuple<int32_t, int32_t>> asked;  // type and question of each query
 };
 
 }  // namespace screentest

@@ -114,11 +114,6 @@ class TitleTest : public ScreenTest {
       return n == "title.bmp";
     });
   }
-  plat::Point Pointer() {
-    plat::Point p{-1, -1};
-    EXPECT_TRUE(plat::get_cursor_client_pos(window, &p));
-    return p;
-  }
 
   struct Load {
     int32_t act, scene, part;
