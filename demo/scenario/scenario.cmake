@@ -17,7 +17,8 @@ list(APPEND names A0004_00.spt)
 # The end cards (endcards.scn: scene 9).
 list(APPEND names A0009_00.spt)
 # The town's evening (tour.scn: scenes 10-19).
-list(APPEND names A0010_00.spt)
+list(APPEND names A0010_00.spt A0010_01.spt A0011_00.spt A0012_00.spt A0013_00.spt A0013_01.spt
+  A0013_02.spt A0013_03.spt)
 # The picture show (movies.scn: scenes 20-29).
 list(APPEND names A0020_00.spt)
 # The extras lists' parts (lists.scn).

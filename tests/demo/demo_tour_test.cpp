@@ -1,0 +1,246 @@
+// The town's evening of the demo played in-process from its first part: the date bar, the
+// standing characters' motions, aura and decoration, every scene effect, the spotlights and the
+// viewport, both cut-ins, the date pages, the fortune's arithmetic and jump, the system flag and
+// the way on to the picture show.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/cutin_state.h"
+#include "app/decoration.h"
+#include "app/effect_state.h"
+#include "app/game_state.h"
+#include "app/script_flags.h"
+#include "scenario/cutins.h"
+#include "scenario/date_change.h"
+#include "tests/demo/demo_fixture.h"
+
+namespace {
+
+using namespace demotest;
+
+constexpr int32_t kLeft = 0, kRight = 2;
+constexpr int32_t kYukiSmile = 10, kSoraSmile = 12;
+constexpr int32_t kStreet = 1, kShop = 0;
+// The evening's first scene of act A, and where it hands over.
+constexpr int32_t kEvening = 10, kPictureShow = 20;
+// Flag 48's kinds of scene effect.
+constexpr int32_t kNoSceneEffect = 0, kWaveEffect = 2, kPictureEffect = 4;
+
+class DemoTour : public DemoGame {
+ protected:
+  // Reads on, turning pages and the date pages with the page key, until the page that begins
+  // with prefix is about to be laid out (the commands before it have run).
+  ::testing::AssertionResult ReadTo(const std::string& prefix, int max_frames = 4000) {
+    for (int n = 0; n < max_frames; ++n) {
+      if (At(kScriptPage) && Page().rfind(prefix, 0) == 0) return ::testing::AssertionSuccess();
+      const bool datePage = app->game.stage == kStageDateChange &&
+                            app->game.subState[kStageDateChange] == 100;
+      if (At(kScriptPageWait) || datePage) {
+        game->key_down("mespg");
+        game->step();
+        game->key_up("mespg");
+      }
+      game->step();
+      if (game->quitting()) break;
+    }
+    return ::testing::AssertionFailure()
+           << "no page \"" << prefix << "\"; last page \"" << Page() << "\"\n" << game->dump();
+  }
+  int Slot(int32_t place) const {
+    for (int i = 0; i < kKGSlotCount; ++i)
+      if (app->kgSlots[i].used && app->game.kgPosition[i] == place) return i;
+    return -1;
+  }
+  // The page shown is read to its end and turned.
+  void Turn() {
+    ASSERT_TRUE(game->run_until([&] { return At(kScriptPageWait); }, 600));
+    game->key_down("mespg");
+    game->step();
+    game->key_up("mespg");
+  }
+  bool Loaded(int32_t slot) const { return app->images[slot].GetDisplayWidth() > 0; }
+};
+
+TEST_F(DemoTour, TheEveningRunsEveryCommandGroupOnItsWayToThePictureShow) {
+  ASSERT_NO_FATAL_FAILURE(StartNewGame(0, kEvening, 0));
+
+  // --- the square: the date bar with its place and time, the street's music and the bell.
+  ASSERT_TRUE(ReadTo(",In the evening"));
+  EXPECT_EQ(app->game.flags[21], 10);
+  EXPECT_EQ(app->game.flags[22], 14);
+  EXPECT_EQ(app->game.flags[23], 1);
+  EXPECT_EQ(app->game.flags[24], 3);
+  EXPECT_EQ(app->game.flags[25], 2);
+  EXPECT_GE(app->statusBar.sprites[0], 0) << "the date bar's plate";
+  EXPECT_EQ(app->game.cgId, kStreet);
+  EXPECT_TRUE(app->bgm.IsPlaying());
+  EXPECT_TRUE(app->se.IsPlaying());
+
+  // Sora jumps on the right; Yuki shivers on the left until the next page.
+  ASSERT_TRUE(ReadTo("Sora,Yuki! Over here"));
+  const int yuki = Slot(kLeft), sora = Slot(kRight);
+  ASSERT_GE(yuki, 0) << game->dump();
+  ASSERT_GE(sora, 0) << game->dump();
+  EXPECT_EQ(app->game.kgImage[yuki], kYukiSmile);
+  EXPECT_EQ(app->game.kgImage[sora], kSoraSmile);
+  EXPECT_EQ(app->kgSlots[sora].transition, 1);
+  ASSERT_TRUE(ReadTo("Yuki,W-wait"));
+  EXPECT_EQ(app->kgSlots[yuki].shake, 1);
+  EXPECT_EQ(app->game.kgFlags[yuki], 1);
+
+  // The lantern flower: the first decoration of the definition file, then moved, grown and
+  // turned, and taken away again.
+  ASSERT_TRUE(ReadTo("Sora,Here, a lantern flower"));
+  EXPECT_EQ(app->kgSlots[yuki].shake, 0);
+  EXPECT_EQ(app->kgSlots[yuki].decoId, 1);
+  EXPECT_EQ(app->kgSlots[yuki].decoOffsetX, 50);
+  EXPECT_EQ(app->kgSlots[yuki].decoOffsetY, -260);
+  EXPECT_TRUE(Loaded(kDecorationImageSlot + yuki));
+  ASSERT_TRUE(ReadTo("Sora,A little bigger"));
+  EXPECT_EQ(app->kgSlots[yuki].decoOffsetX, 70);
+  EXPECT_EQ(app->kgSlots[yuki].decoOffsetY, -240);
+  EXPECT_FLOAT_EQ(app->kgSlots[yuki].decoScale, 1.5f);
+  EXPECT_EQ(app->kgSlots[yuki].decoAngle, 20);
+
+  // Sora's aura, with its picture and mask; then the long jolt and the fall.
+  ASSERT_TRUE(ReadTo("Sora,And I am ready"));
+  EXPECT_EQ(app->kgSlots[yuki].decoId, -1);
+  EXPECT_FALSE(Loaded(kDecorationImageSlot + yuki));
+  EXPECT_EQ(app->kgSlots[sora].glow, 1);
+  EXPECT_EQ(app->game.kgFlags[sora], 2);
+  EXPECT_TRUE(Loaded(kEffectPictureSlot));
+  ASSERT_TRUE(ReadTo(",Sora tripped"));
+  EXPECT_EQ(app->kgSlots[sora].glow, 0);
+  EXPECT_EQ(app->kgSlots[sora].transition, kTransitionFall);
+  ASSERT_TRUE(ReadTo(",Yuki ran off"));
+  EXPECT_EQ(app->kgSlots[yuki].transition, kTransitionFadeOut);
+
+  // --- the square's lights, one effect a page.
+  ASSERT_TRUE(ReadTo(",Paper petals"));
+  EXPECT_EQ(UsedSlots(), 0) << game->dump();
+  EXPECT_EQ(app->petalsActive, 1);
+  EXPECT_EQ(app->game.loopSeId, 7);
+  ASSERT_TRUE(ReadTo(",Above the square, the stars"));
+  EXPECT_EQ(app->petalsActive, 0);
+  EXPECT_EQ(app->starsActive, 1);
+  ASSERT_TRUE(ReadTo(",The lantern light rippled"));
+  EXPECT_EQ(app->starsActive, 0);
+  EXPECT_EQ(app->game.flags[kFlagSceneEffect], kWaveEffect);
+  EXPECT_EQ(app->game.flags[kFlagSceneEffectParam], 1);
+  EXPECT_EQ(app->effect.type, kEffectWave);
+  ASSERT_TRUE(ReadTo(",A veil of light"));
+  EXPECT_EQ(app->game.flags[kFlagSceneEffect], kPictureEffect);
+  EXPECT_EQ(app->game.flags[kFlagSceneEffectParam], 1 << 16);
+  EXPECT_EQ(app->effect.type, kEffectSpecialPicture);
+  ASSERT_TRUE(ReadTo(",Then it stood still"));
+  EXPECT_EQ(app->game.flags[kFlagSceneEffect], kPictureEffect);
+  EXPECT_EQ(app->game.flags[kFlagSceneEffectParam], 0);
+  ASSERT_TRUE(ReadTo(",Rockets shot"));
+  EXPECT_EQ(app->effect.type, kEffectBullet);
+  EXPECT_EQ(app->effect.params[0], 1240) << "the third bullet of the demo's table";
+  ASSERT_TRUE(ReadTo(",A spotlight found"));
+  EXPECT_EQ(app->effect.type, kEffectSpotlight);
+  ASSERT_TRUE(ReadTo(",The lights danced"));
+  EXPECT_EQ(app->effect.type, kEffectSpotlight);
+
+  // The view: drawn in at once, then moved over 800 ms, then opened to the whole square.
+  ASSERT_TRUE(ReadTo(",Everyone leaned in"));
+  EXPECT_EQ(app->customViewport, 1);
+  EXPECT_EQ(app->viewport.left, 320);
+  EXPECT_EQ(app->viewport.bottom, 540);
+  EXPECT_EQ(app->game.flags[kFlagViewport], 300);
+  ASSERT_TRUE(ReadTo(",By the fountain"));
+  EXPECT_EQ(app->viewport.left, 0);
+  EXPECT_EQ(app->viewport.top, 240);
+  EXPECT_EQ(app->viewport.right, 640);
+  EXPECT_EQ(app->game.flags[kFlagViewport], 304);
+
+  // --- the lantern-bearer: the character cut-ins, seen in the gallery's marks.
+  ASSERT_TRUE(ReadTo(",A drum sounded"));
+  EXPECT_EQ(app->customViewport, 0);
+  EXPECT_EQ(app->game.flags[kFlagViewport], 0);
+  EXPECT_EQ(app->game.flags[kFlagSceneEffect], kNoSceneEffect);
+  ASSERT_TRUE(ReadTo("Yuki,Me?"));
+  EXPECT_EQ(app->game.cutInKgId, kYukiSmile);
+  EXPECT_EQ(app->kgCutInActive, 1);
+  EXPECT_EQ(app->kgCutIn.mode, 1);
+  EXPECT_EQ(app->persistent.imageSeen[kYukiSmile], 1);
+  ASSERT_TRUE(ReadTo("Sora,Of course!"));
+  EXPECT_EQ(app->game.cutInKgId, kSoraSmile);
+  EXPECT_EQ(app->kgCutIn.mode, 3);
+  // The cut-in animation holds the script until its pictures have gone by.
+  ASSERT_NO_FATAL_FAILURE(Turn());
+  ASSERT_TRUE(game->run_until([&] { return At(kScriptCutInWait); }, 600));
+  EXPECT_EQ(app->game.cutInKgId, -1);
+  EXPECT_EQ(app->kgCutInActive, 0);
+  EXPECT_EQ(app->cutInAnimation.first, 0);
+  EXPECT_EQ(app->cutInAnimation.second, 1);
+  const int held = FramesIn(kScriptCutInWait, 400);
+  EXPECT_GE(held, 260);
+  EXPECT_LE(held, 275);
+  ASSERT_TRUE(ReadTo(",Yuki lifted"));
+  EXPECT_EQ(app->cutInAnimation.single, 1);
+
+  // --- the days after: the date page to October 15th, then a week on to the 22nd.
+  ASSERT_NO_FATAL_FAILURE(Turn());
+  ASSERT_TRUE(game->run_until([&] { return app->game.stage == kStageDateChange; }, 1200))
+      << "the date page";
+  EXPECT_EQ(app->dateChange.month, 10);
+  EXPECT_EQ(app->dateChange.day, 15);
+  ASSERT_TRUE(ReadTo(",The next morning"));
+  EXPECT_EQ(app->game.flags[21], 10);
+  EXPECT_EQ(app->game.flags[22], 15);
+  EXPECT_EQ(app->game.flags[23], 1) << "the date bar comes back after the page";
+  EXPECT_EQ(app->game.cgId, kShop);
+  EXPECT_EQ(app->game.flags[24], 1);
+  EXPECT_EQ(app->game.flags[25], 0);
+  ASSERT_TRUE(ReadTo(",The shop was quiet"));
+  EXPECT_EQ(app->game.flags[kFlagMessageStyle], 2);
+  EXPECT_EQ(app->highlight.on, 1);
+  ASSERT_TRUE(ReadTo(",A week later"));
+  EXPECT_EQ(app->game.flags[22], 22);
+  EXPECT_EQ(app->game.flags[kFlagMessageStyle], 0);
+  EXPECT_EQ(app->game.windowValue, 1);
+  EXPECT_EQ(app->game.flags[kFlagExtraButton], 1);
+
+  // --- the fortune: a card of three, worked out to page 1, 3 or 5, which decides the part.
+  ASSERT_TRUE(ReadTo("Yuki,There was a card"));
+  EXPECT_EQ(app->game.flags[kFlagExtraButton], 0);
+  ASSERT_NO_FATAL_FAILURE(Turn());
+  ASSERT_TRUE(game->run_until([&] { return At(kScriptPage); }, 60)) << game->dump();
+  const int32_t card = app->game.flags[211];
+  ASSERT_GE(card, 1);
+  ASSERT_LE(card, 3);
+  EXPECT_EQ(app->game.flags[210], card - 1);
+  EXPECT_EQ(app->game.flags[212], 2 * card - 1);
+  EXPECT_EQ(Page().rfind(card == 1 ? "Yuki,The first page" : "Yuki,A later page", 0), 0u)
+      << "card " << card << ": " << Page();
+
+  // --- good night: the system flag, the all-routes check, the bell nobody hurries past.
+  ASSERT_TRUE(ReadTo("Yuki,Good night"));
+  EXPECT_EQ(app->persistent.systemFlags[20], 1);
+  EXPECT_EQ(app->game.accumulator, 0) << "the five route flags are not all set";
+  EXPECT_EQ(app->game.flags[5], 0);
+  EXPECT_EQ(app->game.flags[14], 0);
+  EXPECT_EQ(app->game.flags[220], 0) << "neither auto nor skip mode was on";
+  EXPECT_TRUE(app->cv.IsPlaying());
+  EXPECT_EQ(app->game.bgcvId, 1);
+
+  // The evening hands over to the picture show.
+  ASSERT_NO_FATAL_FAILURE(Turn());
+  ASSERT_TRUE(game->run_until(
+      [&] {
+        const SceneRecord* r = script->GetCurrentScene();
+        return r && r->scene == kPictureShow;
+      },
+      300))
+      << game->dump();
+  EXPECT_EQ(app->game.flags[23], 0);
+  EXPECT_FALSE(app->cv.IsPlaying());
+  EXPECT_FALSE(app->bgcv.IsPlaying());
+  EXPECT_EQ(app->game.bgcvId, -1);
+  EXPECT_EQ(UsedSlots(), 0);
+}
+
+}  // namespace
