@@ -57,8 +57,8 @@ void set_max_threads(Device* device, int n);
 // paths are then taken by small draws too, and the benchmark can show where splitting pays.
 void set_split_always(Device* device, bool on);
 // Whether draws are recorded and run later, all at once, each worker running every draw within
-// its own band of the target's rows. kAuto: recorded on a device of more than one thread, the
-// list run in bands when its work pays for them; kAlways: recorded on any device and run in
+// its own band of the target's rows. kAuto: recorded on a device of more than one thread while a
+// scene is open, the list run in bands when its work pays for them; kAlways: recorded on any device and run in
 // bands however little it holds; kNever: drawn at once.
 enum class Deferral { kAuto, kNever, kAlways };
 void set_deferral(Device* device, Deferral mode);

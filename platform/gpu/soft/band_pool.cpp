@@ -20,6 +20,8 @@ using Clock = std::chrono::steady_clock;
 // microseconds. Waking a sleeping worker costs tens of microseconds; spinning costs a core.
 constexpr auto kSpinAfterDraw = std::chrono::microseconds(100);
 constexpr auto kSpinInScene = std::chrono::milliseconds(2);
+// How long the drawing thread waits for the workers' last bands without giving up its core.
+constexpr auto kHoldCore = std::chrono::microseconds(200);
 
 // The hand-off word: generation << 32 | bands << 16 | next band.
 constexpr uint64_t generation_of(uint64_t w) {
@@ -147,9 +149,13 @@ void BandPool::run(int bands, const std::function<void(int)>& job) {
   p.word.store(g << 32 | uint64_t(bands) << 16);
   p.wake_sleepers();
   p.take_bands(g);
-  // The last bands are running on the workers; they take microseconds.
+  // The last bands are running on the workers; they take microseconds. Yielding the core
+  // meanwhile gives it, on a busy machine, to another thread for the rest of its time slice: a
+  // list of glyphs whose last band ended after ~250 us was seen back after ~700 us on average.
+  // So the drawing thread keeps its core for a while, and yields only when a worker is held up.
+  const auto since = Clock::now();
   for (int spins = 0; p.finished.load(std::memory_order_acquire) != bands; ++spins) {
-    if (spins < 64)
+    if ((spins & 255) != 255 || Clock::now() - since < kHoldCore)
       _mm_pause();
     else
       std::this_thread::yield();

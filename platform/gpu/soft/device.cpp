@@ -73,9 +73,14 @@ RasterOptions raster_options(DeviceState& st) {
   return opt;
 }
 
-// Whether draws are recorded for a later run in bands rather than drawn at once.
+// Whether draws are recorded for a later run in bands rather than drawn at once. By default only
+// within a scene, while the workers stay awake: outside one they sleep, and waking them for a
+// list costs more than they save on the few draws made there (a page of glyphs drawn outside a
+// scene ran 1.5-3x slower on 8 threads than on one under load), while each large draw still
+// splits itself when drawn at once.
 bool deferring(const DeviceState& st) {
-  return st.deferral == Deferral::kAlways || (st.deferral == Deferral::kAuto && st.max_threads > 1);
+  return st.deferral == Deferral::kAlways ||
+         (st.deferral == Deferral::kAuto && st.max_threads > 1 && st.in_scene);
 }
 
 bool is_locked(Surface::Store& s) {
@@ -768,8 +773,9 @@ static Result draw_strip(DeviceState& st, const uint8_t* data, uint32_t stride, 
                           stores, o, always))
         return kOk;
     }
-    st.draws.flush();
   }
+  // Drawn at once after every draw recorded before it.
+  if (!st.draws.empty()) st.draws.flush();
   raster_strip(rs, st.scratch.data(), count, raster_options(st));
   return kOk;
 }
