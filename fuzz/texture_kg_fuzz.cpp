@@ -49,9 +49,7 @@ struct Devices {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // Never destroyed: at exit the drawing threads' scratch is gone before static objects, and a
-  // device's last pending draws would run on it.
-  static Devices& devices = *new Devices;
+  static Devices devices;
   static int fd = memfd_create("texture_kg_fuzz", 0);
   static std::string path = "/proc/self/fd/" + std::to_string(fd);
   if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != ssize_t(size)) std::abort();

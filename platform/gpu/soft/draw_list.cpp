@@ -64,7 +64,10 @@ bool DrawList::record(const RasterState& s, const RasterVertex* v, int count,
   const int c0 = int(std::clamp<double>(std::floor(double(x0)) - 1, s.clip.left, s.clip.right));
   const int c1 = int(std::clamp<double>(std::ceil(double(x1)) + 2, s.clip.left, s.clip.right));
   if (d.row0 >= d.row1 || c0 >= c1) return true;  // nothing to draw
-  d.row_work = int64_t(c1 - c0) * raster::kCostBlend;
+  // Each band the draw reaches repeats its set-up, which for a small quad costs more than its
+  // pixels: counted in, spread over its rows, so that bands among many small draws are not
+  // dearer than they look.
+  d.row_work = int64_t(c1 - c0) * raster::kCostBlend + raster::kCostDrawSetUp / (d.row1 - d.row0);
   if (draws_.empty()) {
     target_ = target;
     options_ = options;
@@ -121,20 +124,32 @@ void DrawList::flush() {
       row_work_[size_t(d.row1)] -= d.row_work;
     }
     std::vector<int> cuts(size_t(bands) + 1, h);
+    std::vector<int64_t> before(size_t(h) + 1, 0);  // work of the rows above each row
     cuts[0] = 0;
     int64_t run = 0, sum = 0;
     int b = 1;
-    for (int y = 0; y < h && b < bands; ++y) {
+    for (int y = 0; y < h; ++y) {
       run += row_work_[size_t(y)];
       sum += run;
+      before[size_t(y) + 1] = sum;
       while (b < bands && sum * bands >= work_ * b) cuts[size_t(b++)] = y + 1;
     }
+    // Bands are handed out largest first, so that the last ones taken, which the run waits for,
+    // are the short ones.
+    std::vector<int> order(static_cast<size_t>(bands));
+    for (int i = 0; i < bands; ++i) order[size_t(i)] = i;
+    auto band_work = [&](int i) {
+      return before[size_t(cuts[size_t(i) + 1])] - before[size_t(cuts[size_t(i)])];
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int x, int y) { return band_work(x) > band_work(y); });
     // Each band keeps its own record of whether every pixel has its unused bits set: a draw
     // over the whole target sets it for the band's rows before the other bands reach it.
     const bool bits_set = target.unused_bits_set.load(std::memory_order_relaxed);
     std::vector<std::atomic<bool>> band_bits(static_cast<size_t>(bands));
     for (auto& f : band_bits) f.store(bits_set, std::memory_order_relaxed);
-    options_.pool->run(bands, [&](int band) {
+    options_.pool->run(bands, [&](int taken) {
+      const int band = order[size_t(taken)];
       RasterOptions o = serial;
       o.band_top = cuts[size_t(band)];
       o.band_bottom = cuts[size_t(band) + 1];

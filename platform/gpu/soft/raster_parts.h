@@ -125,6 +125,9 @@ void shade_span(const Plan& p, const Fetch& fetch, int row, int x0, int x1, uint
 constexpr int64_t kCostCopy = 1, kCostBlend = 4, kCostMasked = 8, kCostFiltered = 12,
                   kCostStaged = 12, kCostGeneral = 48;
 constexpr int64_t kSplitWork = 49152 * kCostBlend;
+// The set-up of one quad (plan, map, sampled axes) in the same units: a 28x28 glyph quad blended
+// at one thread takes ~0.7 us (bench_compositing's glyph row), its 784 pixels ~0.3 us of it.
+constexpr int64_t kCostDrawSetUp = 4096;
 constexpr int64_t kBandWork = 8192 * kCostBlend;
 
 template <class Rows>

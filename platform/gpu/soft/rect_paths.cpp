@@ -383,6 +383,14 @@ bool try_rect(const RasterState& s, const RasterVertex* v, const Map& map, const
   d.o = &o;
   d.diffuse = v[0].diffuse;
   if (!covered_pixels(s, v, &d)) return true;
+  // Within one band of a list's run only the band's rows are sampled: the quad's other rows are
+  // drawn by the other bands, each sampling its own. Rows are sampled from the same map, so each
+  // row gets the texel it gets when the quad is drawn whole.
+  const bool whole_target =
+      d.c0 == 0 && d.r0 == 0 && d.c1 == s.target.width && d.r1 == s.target.height;
+  d.r0 = std::max(d.r0, o.band_top);
+  d.r1 = std::min(d.r1, o.band_bottom);
+  if (d.r0 >= d.r1) return true;
   sample_axes(map, &d);
   const FusedFn fused = fused_for(s, plan, d.diffuse);
   const FusedFn masked = masked_for(s, plan);
@@ -402,8 +410,7 @@ bool try_rect(const RasterState& s, const RasterVertex* v, const Map& map, const
   }
   // Every path sets the unused bits of each pixel it covers (or finds them set already).
   const RasterTarget& t = s.target;
-  if (plan.or_mask && t.unused_bits_set && d.c0 == 0 && d.r0 == 0 && d.c1 == t.width &&
-      d.r1 == t.height)
+  if (plan.or_mask && t.unused_bits_set && whole_target)
     t.unused_bits_set->store(true, std::memory_order_relaxed);
   return true;
 }
