@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/audio/vorbis_decoder.h"
 #include "platform/image/image.h"
 #include "tools/common/tool_io.h"
 
@@ -48,4 +49,14 @@ bool SaveArtBmp(const std::string& path, const uint32_t* pixels, int width, int 
     out.resize(start + rowBytes, 0);
   }
   return WriteArtFile(path, out);
+}
+
+bool SaveArtOgg(const std::string& path, const std::vector<int16_t>& pcm, int rate, float quality,
+                uint32_t serial) {
+  std::vector<uint8_t> ogg;
+  if (!plat::encode_vorbis(pcm.data(), pcm.size(), 1, rate, quality, serial, &ogg)) {
+    std::fprintf(stderr, "demoart: %s: the encoder refused the sound\n", path.c_str());
+    return false;
+  }
+  return WriteArtFile(path, ogg);
 }

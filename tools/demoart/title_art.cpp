@@ -6,11 +6,9 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "platform/audio/vorbis_decoder.h"
 #include "tools/demoart/art_files.h"
 #include "tools/demoart/art_sheet.h"
 
@@ -153,12 +151,7 @@ bool SaveTone(const std::string& path, double hz, double seconds, double glide, 
     const double envelope = std::sin(M_PI * t) * (1 - 0.5 * t);
     pcm[i] = int16_t(8000 * envelope * (std::sin(phase) + 0.3 * std::sin(2 * phase)));
   }
-  std::vector<uint8_t> ogg;
-  if (!plat::encode_vorbis(pcm.data(), frames, 1, kRate, 0.2f, serial, &ogg)) {
-    std::fprintf(stderr, "demoart: %s: the encoder refused the sound\n", path.c_str());
-    return false;
-  }
-  return WriteArtFile(path, ogg);
+  return SaveArtOgg(path, pcm, kRate, 0.2f, serial);
 }
 
 }  // namespace
