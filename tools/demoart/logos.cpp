@@ -5,10 +5,8 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
-#include "platform/audio/vorbis_decoder.h"
 #include "tools/common/tool_io.h"
 
 namespace demoart {
@@ -89,12 +87,7 @@ bool SaveTone(const std::string& path, double hz, int ms, uint32_t serial) {
     const double note = i < frames / 2 ? hz : hz * 1.5;
     pcm[i] = int16_t(8000 * shape * std::sin(2 * M_PI * note * t));
   }
-  std::vector<uint8_t> ogg;
-  if (!plat::encode_vorbis(pcm.data(), frames, 1, kRate, 0.2f, serial, &ogg)) {
-    std::fprintf(stderr, "demoart: %s: the encoder refused the sound\n", path.c_str());
-    return false;
-  }
-  return WriteArtFile(path, ogg);
+  return SaveArtOgg(path, pcm, kRate, 0.2f, serial);
 }
 
 }  // namespace
