@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/audio/vorbis_decoder.h"
 #include "tools/demoart/art_files.h"
 
 namespace demoart {
@@ -23,12 +22,7 @@ bool SaveSteadyTone(const std::string& path, double hz, double seconds, uint32_t
     const double edge = std::min({1.0, double(i) / fade, double(frames - 1 - i) / fade});
     pcm[i] = int16_t(12000 * edge * std::sin(2 * M_PI * hz * double(i) / kRate));
   }
-  std::vector<uint8_t> ogg;
-  if (!plat::encode_vorbis(pcm.data(), frames, 1, kRate, 0.3f, serial, &ogg)) {
-    std::fprintf(stderr, "demoart: %s: the encoder refused the sound\n", path.c_str());
-    return false;
-  }
-  return WriteArtFile(path, ogg);
+  return SaveArtOgg(path, pcm, kRate, 0.3f, serial);
 }
 
 }  // namespace
