@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/audio/vorbis_decoder.h"
 #include "tools/demoart/art_files.h"
 #include "tools/demoart/art_sheet.h"
 
@@ -88,12 +87,7 @@ bool SaveGreeting(const std::string& path) {
     phase += 2 * M_PI * (t < 0.5 ? 523.0 : 659.0) / kRate;
     pcm[i] = int16_t(7000 * std::sin(M_PI * std::fmod(2 * t, 1.0)) * std::sin(phase));
   }
-  std::vector<uint8_t> ogg;
-  if (!plat::encode_vorbis(pcm.data(), frames, 1, kRate, 0.2f, 9033, &ogg)) {
-    std::fprintf(stderr, "demoart: %s: the encoder refused the sound\n", path.c_str());
-    return false;
-  }
-  return WriteArtFile(path, ogg);
+  return SaveArtOgg(path, pcm, kRate, 0.2f, 9033);
 }
 
 }  // namespace
