@@ -213,12 +213,7 @@ bool SaveMessageVoice(const std::string& path, double hz, uint32_t serial) {
     phase += 2 * M_PI * hz * (1 + 0.25 * t) / kRate;
     pcm[i] = int16_t(9000 * std::sin(M_PI * t) * std::sin(phase));
   }
-  std::vector<uint8_t> ogg;
-  if (!plat::encode_vorbis(pcm.data(), kFrames, 1, kRate, 0.2f, serial, &ogg)) {
-    std::fprintf(stderr, "demoart: %s: the encoder refused the sound\n", path.c_str());
-    return false;
-  }
-  return WriteArtFile(path, ogg);
+  return SaveArtOgg(path, pcm, kRate, 0.2f, serial);
 }
 
 bool SaveVoiceMessageArt(const std::string& dir) {
@@ -330,12 +325,7 @@ bool SaveSong(const std::string& path, int song) {
     const double edge = std::min({1.0, t / 0.05, (kDemoSongSeconds - t) / 0.05});
     pcm[i] = int16_t(12000 * edge * std::sin(phase));
   }
-  std::vector<uint8_t> ogg;
-  if (!plat::encode_vorbis(pcm.data(), kFrames, 1, kRate, 0.3f, uint32_t(5000 + song), &ogg)) {
-    std::fprintf(stderr, "demoart: %s: the encoder refused the sound\n", path.c_str());
-    return false;
-  }
-  return WriteArtFile(path, ogg);
+  return SaveArtOgg(path, pcm, kRate, 0.3f, uint32_t(5000 + song));
 }
 
 bool SaveMusicArt(const std::string& dir) {
