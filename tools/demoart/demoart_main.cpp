@@ -219,12 +219,7 @@ bool SaveVoice(const std::string& path, double baseHz, uint32_t serial) {
     const double envelope = std::sin(M_PI * t);
     pcm[i] = int16_t(9000 * envelope * std::sin(phase));
   }
-  std::vector<uint8_t> ogg;
-  if (!plat::encode_vorbis(pcm.data(), kFrames, 1, kRate, 0.2f, serial, &ogg)) {
-    std::fprintf(stderr, "demoart: %s: the encoder refused the sound\n", path.c_str());
-    return false;
-  }
-  return WriteArtFile(path, ogg);
+  return SaveArtOgg(path, pcm, kRate, 0.2f, serial);
 }
 
 // --- backgrounds ------------------------------------------------------------------------------
@@ -376,12 +371,7 @@ bool SaveSound(const std::string& path, double seconds, uint32_t serial,
   std::vector<int16_t> pcm(frames);
   for (size_t i = 0; i < frames; ++i)
     pcm[i] = int16_t(std::clamp(sample(double(i) / kSoundRate, i), -1.0, 1.0) * 30000);
-  std::vector<uint8_t> ogg;
-  if (!plat::encode_vorbis(pcm.data(), frames, 1, kSoundRate, 0.2f, serial, &ogg)) {
-    std::fprintf(stderr, "demoart: %s: the encoder refused the sound\n", path.c_str());
-    return false;
-  }
-  return WriteArtFile(path, ogg);
+  return SaveArtOgg(path, pcm, kSoundRate, 0.2f, serial);
 }
 
 double Note(double semitonesFromA4) {
