@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio/vorbis_decoder.h"
 #include "platform/image/image.h"
 #include "tools/common/tool_io.h"
 #include "tools/demoart/aura_deco_art.h"

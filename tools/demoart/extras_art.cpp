@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/audio/vorbis_decoder.h"
 #include "screens/character_status.h"
 #include "screens/music_mode.h"
 #include "screens/voice_messages.h"
