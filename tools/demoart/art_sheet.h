@@ -25,6 +25,12 @@ struct ArtSheet {
   std::vector<uint32_t> pixels;
   ArtSheet(int w, int h) : width(w), height(h), pixels(size_t(w) * size_t(h), 0) {}
   uint32_t& At(int x, int y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+  // Every pixel from colour(x, y).
+  template <typename Colour>
+  void Each(const Colour& colour) {
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) At(x, y) = colour(x, y);
+  }
   void Fill(int l, int t, int r, int b, uint32_t colour) {
     for (int y = std::max(t, 0); y < std::min(b, height); ++y)
       for (int x = std::max(l, 0); x < std::min(r, width); ++x)

@@ -7,20 +7,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
-#include <vector>
 
-#include "platform/image/image.h"
+#include "tools/demoart/art_sheet.h"
 
 namespace demoart {
 namespace {
 
 uint32_t Argb(int a, int r, int g, int b) {
   // KG keeps no colour under a fully transparent pixel.
-  if (a <= 0) return 0;
-  return uint32_t(std::clamp(a, 0, 255)) << 24 | uint32_t(std::clamp(r, 0, 255)) << 16 |
-         uint32_t(std::clamp(g, 0, 255)) << 8 | uint32_t(std::clamp(b, 0, 255));
+  return a <= 0 ? 0u : ArtArgbClamped(a, r, g, b);
 }
 
 int Level(double v) { return int(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); }
@@ -32,13 +28,9 @@ double Ramp(double d, double r0, double r1) {
 }
 
 bool Save(const std::string& path, int w, int h, const std::function<uint32_t(int, int)>& pixel) {
-  std::vector<uint32_t> px(size_t(w) * size_t(h));
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) px[size_t(y) * size_t(w) + size_t(x)] = pixel(x, y);
-  std::string error;
-  if (plat::save_png(path, {px.data(), w, h, w}, true, &error)) return true;
-  std::fprintf(stderr, "demoart: %s: %s\n", path.c_str(), error.c_str());
-  return false;
+  ArtSheet s(w, h);
+  s.Each(pixel);
+  return SaveArtPng(path, s);
 }
 
 // Twelve soft rays from the centre, fading outwards.
