@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/image/image.h"
+#include "tools/demoart/art_files.h"
 
 namespace demoart {
 namespace {
@@ -83,11 +83,7 @@ bool SaveMaskPictures(const std::string& dir) {
     const std::vector<uint32_t> px = kFields[n] ? FromField(kFields[n]) : Grain();
     char name[16];
     std::snprintf(name, sizeof name, "Mask%02d.png", n);
-    std::string error;
-    if (!plat::save_png(dir + name, {px.data(), kWidth, kHeight, kWidth}, true, &error)) {
-      std::fprintf(stderr, "demoart: %s%s: %s\n", dir.c_str(), name, error.c_str());
-      ok = false;
-    }
+    ok = SaveArtPng(dir + name, px.data(), kWidth, kHeight) && ok;
   }
   return ok;
 }
