@@ -13,6 +13,25 @@ bool WriteArtFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   return false;
 }
 
+void PutArtU16(std::vector<uint8_t>& out, uint32_t v) {
+  out.push_back(uint8_t(v));
+  out.push_back(uint8_t(v >> 8));
+}
+
+void PutArtU32(std::vector<uint8_t>& out, uint32_t v) {
+  PutArtU16(out, v & 0xFFFF);
+  PutArtU16(out, v >> 16);
+}
+
+bool SaveArtHitMap(const std::string& path, uint32_t width, uint32_t height,
+                   const std::vector<uint8_t>& ids) {
+  std::vector<uint8_t> out;
+  PutArtU32(out, width);
+  PutArtU32(out, height);
+  out.insert(out.end(), ids.begin(), ids.end());
+  return WriteArtFile(path, out);
+}
+
 bool SaveArtPng(const std::string& path, const uint32_t* pixels, int width, int height) {
   std::string error;
   if (plat::save_png(path, {pixels, width, height, width}, true, &error)) return true;
@@ -24,20 +43,13 @@ bool SaveArtBmp(const std::string& path, const uint32_t* pixels, int width, int 
   const uint32_t rowBytes = (uint32_t(width) * 3 + 3) & ~3u;
   const uint32_t dataBytes = rowBytes * uint32_t(height);
   std::vector<uint8_t> out;
-  auto u16 = [&out](uint32_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-  };
-  auto u32 = [&](uint32_t v) {
-    u16(v & 0xFFFF);
-    u16(v >> 16);
-  };
   out.push_back('B');
   out.push_back('M');
-  for (uint32_t v : {54 + dataBytes, 0u, 54u, 40u, uint32_t(width), uint32_t(height)}) u32(v);
-  u16(1);
-  u16(24);
-  for (uint32_t v : {0u, dataBytes, 2835u, 2835u, 0u, 0u}) u32(v);
+  for (uint32_t v : {54 + dataBytes, 0u, 54u, 40u, uint32_t(width), uint32_t(height)})
+    PutArtU32(out, v);
+  PutArtU16(out, 1);
+  PutArtU16(out, 24);
+  for (uint32_t v : {0u, dataBytes, 2835u, 2835u, 0u, 0u}) PutArtU32(out, v);
   for (int y = height - 1; y >= 0; --y) {
     const size_t start = out.size();
     for (int x = 0; x < width; ++x) {

@@ -115,27 +115,23 @@ ArtSheet AppendChips2() {
   return s;
 }
 
-// The hit map: u32 width, u32 height, then one button id a pixel (0xFF none). The panels'
-// corners are cut off, which the rectangles would not do.
+// The hit map's button ids. The panels' corners are cut off, which the rectangles would not do.
+constexpr uint32_t kHitMapWidth = 1280, kHitMapHeight = 720;
+
 std::vector<uint8_t> AppendHitMap() {
-  constexpr uint32_t kWidth = 1280, kHeight = 720;
-  std::vector<uint8_t> out;
-  for (uint32_t v : {kWidth, kHeight})
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-  std::vector<uint8_t> ids(size_t(kWidth) * kHeight, 0xFF);
+  std::vector<uint8_t> ids(size_t(kHitMapWidth) * kHitMapHeight, 0xFF);
   auto fill = [&](uint8_t id, int l, int t, int r, int b, int corner) {
     for (int y = t; y < b; ++y)
       for (int x = l; x < r; ++x) {
         const bool cut = (x - l < corner || r - 1 - x < corner) && (y - t < corner || b - 1 - y < corner);
-        if (!cut) ids[size_t(y) * kWidth + size_t(x)] = id;
+        if (!cut) ids[size_t(y) * kHitMapWidth + size_t(x)] = id;
       }
   };
   fill(1, 675, 545, 789, 590, 0);
   fill(3, 35, 60, 238, 600, 20);
   fill(4, 299, 60, 502, 600, 20);
   fill(5, 563, 60, 766, 600, 20);
-  out.insert(out.end(), ids.begin(), ids.end());
-  return out;
+  return ids;
 }
 
 }  // namespace
@@ -152,6 +148,6 @@ bool SaveListArt(const std::string& dir) {
   ok = SaveArtBmp(dir + "ASBase.bmp", Flat(ArtArgb(255, 40, 40, 40))) && ok;
   ok = SaveArtPng(dir + "ASChip.png", AppendChips()) && ok;
   ok = SaveArtPng(dir + "ASChip2.png", AppendChips2()) && ok;
-  ok = WriteArtFile(dir + "as.hmp", AppendHitMap()) && ok;
+  ok = SaveArtHitMap(dir + "as.hmp", kHitMapWidth, kHitMapHeight, AppendHitMap()) && ok;
   return ok;
 }
