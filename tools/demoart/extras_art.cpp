@@ -129,9 +129,6 @@ ArtSheet StatusBackground(bool female, int set) {
 // close button over its own rectangle.
 bool SaveStatusHitMap(const std::string& path) {
   constexpr uint32_t kW = 1280, kH = 720;
-  std::vector<uint8_t> bytes;
-  for (uint32_t v : {kW, kH})
-    for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
   std::vector<uint8_t> ids(size_t(kW) * kH, 0xFF);
   for (int p = 0; p < kStatusPages; ++p) {
     const int left = kStatusTitleX[p];
@@ -142,8 +139,7 @@ bool SaveStatusHitMap(const std::string& path) {
   // With a map the context finds its buttons through it alone, the close button too.
   for (int y = 546; y < 600; ++y)
     for (int x = 678; x < 798; ++x) ids[size_t(y) * kW + size_t(x)] = 1;
-  bytes.insert(bytes.end(), ids.begin(), ids.end());
-  return WriteArtFile(path, bytes);
+  return SaveArtHitMap(path, kW, kH, ids);
 }
 
 bool SaveStatusArt(const std::string& dir) {
