@@ -277,6 +277,9 @@ class CQuillon : public CApp {
   int32_t ReallocateSprite(int32_t* index, int32_t* layerOut, int32_t layer);
   // Frees *index (unless -1) and sets it to -1: a sprite record held by a screen let go.
   void ReleaseSprite(int32_t* index, int32_t layer);
+  // The record's sprite in layer wanted: kept when it is in that layer already, else the one it
+  // holds freed and one allocated there. -1, with both fields -1, when the layer is full.
+  int32_t HoldSprite(int32_t* index, int32_t* layer, int32_t wanted);
 
   // --- frame snapshot (snapshot.cpp) and button items (button_items.cpp)
   bool SnapshotFrame();

@@ -107,6 +107,17 @@ void CQuillon::ReleaseSprite(int32_t* index, int32_t layer) {
   *index = -1;
 }
 
+int32_t CQuillon::HoldSprite(int32_t* index, int32_t* layer, int32_t wanted) {
+  if (*index != -1 && *layer == wanted) return *index;
+  ReleaseSprite(index, *layer);
+  *layer = -1;
+  const int32_t fresh = AllocSprite(wanted, 0);
+  if (fresh == -1) return -1;
+  *index = fresh;
+  *layer = wanted;
+  return fresh;
+}
+
 int32_t CQuillon::ReallocateSprite(int32_t* index, int32_t* layerOut, int32_t layer) {
   if (*index != -1) FreeSprite(*index, layer);
   *index = AllocSprite(layer, 0);

@@ -174,16 +174,7 @@ int32_t StatusGaugeCount(int32_t page) {
 
 int32_t CQuillon::GetStatusSprite(int32_t holder, int32_t layer) {
   if (holder < 0 || holder >= StatusScreenState::kHolders) return -1;
-  int32_t& index = statusScreen.sprite[holder];
-  int32_t& held = statusScreen.layer[holder];
-  if (index != -1 && held == layer) return index;
-  if (index != -1) FreeSprite(index, held);
-  index = held = -1;
-  const int32_t fresh = AllocSprite(layer, 0);
-  if (fresh == -1) return -1;
-  index = fresh;
-  held = layer;
-  return index;
+  return HoldSprite(&statusScreen.sprite[holder], &statusScreen.layer[holder], layer);
 }
 
 void CQuillon::FreeStatusSprites() {

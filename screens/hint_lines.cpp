@@ -29,10 +29,7 @@ void SetBlackText(CQuillon& app, int32_t layer, int32_t index, int32_t x, int32_
 }
 
 void ShowHintLines(CQuillon& app, int32_t sprites[2], const char* text) {
-  for (int i = 0; i < 2; ++i) {
-    if (sprites[i] != -1) app.FreeSprite(sprites[i], kHintLayer);
-    sprites[i] = -1;
-  }
+  for (int i = 0; i < 2; ++i) app.ReleaseSprite(&sprites[i], kHintLayer);
   if (!text) return;
   const HintLines lines = SplitHint(text);
   const std::string* parts[2] = {&lines.first, &lines.second};

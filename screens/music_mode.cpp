@@ -104,14 +104,7 @@ void EnsureButton(CQuillon& app, int32_t id) {
 
 int32_t HolderSprite(CQuillon& app, int holder, int32_t layer) {
   MusicModeState& m = app.musicMode;
-  if (m.sprite[holder] != -1 && m.layer[holder] == layer) return m.sprite[holder];
-  if (m.sprite[holder] != -1) app.FreeSprite(m.sprite[holder], m.layer[holder]);
-  m.sprite[holder] = m.layer[holder] = -1;
-  const int32_t index = app.AllocSprite(layer, 0);
-  if (index == -1) return -1;
-  m.sprite[holder] = index;
-  m.layer[holder] = layer;
-  return index;
+  return app.HoldSprite(&m.sprite[holder], &m.layer[holder], layer);
 }
 
 void ShowChip(CQuillon& app, int holder, int32_t x, int32_t y, const plat::Rect& source,

@@ -60,18 +60,14 @@ void SystemVoice(CQuillon& app, int32_t event) {
 }
 
 void FreeSlideSprites(CQuillon& app) {
-  for (int32_t& s : app.popup.slideSprites) {
-    if (s >= 0) app.FreeSprite(s, 1);
-    s = -1;
-  }
+  for (int32_t& s : app.popup.slideSprites) app.ReleaseSprite(&s, 1);
 }
 
 // The frozen frame goes with whatever the popup leaves behind.
 void ReleaseFrozenFrame(CQuillon& app) {
   app.images[kReleasedSlot].Release();
   app.images[kPopupCaptureSlot].Release();
-  if (app.popup.captureSprite >= 0) app.FreeSprite(app.popup.captureSprite, 1);
-  app.popup.captureSprite = -1;
+  app.ReleaseSprite(&app.popup.captureSprite, 1);
 }
 
 void FreezeFrame(CQuillon& app) {
