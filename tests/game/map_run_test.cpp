@@ -263,6 +263,11 @@ TEST_F(MapRunTest, TheConfigurationFromThePopupClosesBackToTheMap) {
   EXPECT_TRUE(testenv::probe(back, kPlace0X, kPlace0Y, kPlace0Normal));
   EXPECT_EQ(1280, LeftEdge(back, kSaveY, kSaveCell));  // no popup
   EXPECT_TRUE(testenv::probe(run.frame(hovered), kPlace0X, kPlace0Y, kPlace0Hover));
+  // The way into the configuration speaks its system voice, which every speaker of the demo
+  // has: the one box is the quit question.
+  const std::vector<testenv::BoxEntry> boxes = run.boxes();
+  ASSERT_EQ(boxes.size(), 1u) << testenv::describe(boxes);
+  EXPECT_EQ(boxes[0].buttons(), "OK Cancel") << testenv::describe(boxes);
 }
 
 }  // namespace

@@ -137,6 +137,7 @@ TEST_F(SaveLoadRunTest, TheRightButtonLeavesTheLoadScreenForTheTitle) {
   run.script(s).frames(std::to_string(back));
   ASSERT_EQ(run.run(), 0) << run.report();
   EXPECT_TRUE(testenv::probe(run.frame(back), kSkyX, kSkyY, kSky, 1));
+  EXPECT_TRUE(run.boxes().empty()) << run.report();  // the close sound is in the demo
 }
 
 TEST_F(SaveLoadRunTest, ARecordWhoseSceneCannotBeReadSendsTheGameBackToTheTitle) {
