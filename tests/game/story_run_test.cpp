@@ -1,0 +1,357 @@
+// Whole-program runs over the demo's story, the letter after the festival: from the title's new
+// game through the earlier parts, then the story's pages read with clicks (a narrated page, a
+// voiced one with readings over its words and the player's name, a hidden speaker with a
+// picture character, large and small characters, flag values), the window hidden and shown,
+// an untimed choice, auto mode up to a choice on a clock that is left to run out, a choice in
+// the three-row layout, a quick save, the backlog and a quick load, and on to the title again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/save_data.h"
+#include "app/system_data.h"
+#include "scenario/scenario_records.h"
+#include "tests/support/game_run.h"
+
+namespace {
+
+using testenv::Frame;
+using testenv::GameRun;
+using testenv::GameScript;
+using testenv::Sandbox;
+
+constexpr int kNewGameX = 100, kNewGameY = 630;
+// A point above the window and below the choices: clicks there turn pages.
+constexpr int kSceneX = 640, kSceneY = 300;
+// The window's lines, a point of the window below them and one of the speaker's name plate.
+constexpr int kTextLeft = 240, kTextTop = 565, kTextRight = 1040, kTextBottom = 700;
+constexpr int kWindowX = 640, kWindowY = 705;
+constexpr int kPlateX = 300, kPlateY = 535;
+// The centres of the choice buttons: five rows 64 apart, or three rows 65 apart.
+constexpr int ChoiceY(int k) { return 91 + 64 * k; }
+constexpr int ThreeRowChoiceY(int k) { return 93 + 65 * k; }
+// The backlog's jump button of its second row (the page before the newest).
+constexpr int kJumpX = 526, kJumpY = 398;
+constexpr int kPageFrames = 200;
+// Frames looked at before the next input: the game's frame numbers stay behind the input's
+// clock by the frames a dialog on the way was open (the name entry), never by this much.
+constexpr int kLookBack = 40;
+// The top band of the shop's background, where the story's morning begins.
+constexpr uint32_t kShopBand = 0xFF5A321Eu;
+// Two points of the title's sky.
+constexpr uint32_t kTitleTop = 0xFF201E5Au, kTitleMiddle = 0xFF693C6Eu;
+// The story opens with a pause of 3 s that no key cuts short: the blind reader may stop anywhere
+// in it and the first page still comes.
+constexpr int kReaderMargin = 60;
+constexpr int kReaderStep = 12;
+
+// The blind reader: every kReaderStep frames the down key (a choice screen's first choice
+// takes the focus) and the page key (turns a page, takes the focused choice, closes a dialog
+// with its default). It holds no skip key: skipping runs frames faster than the clock, and the
+// frames the run writes would no longer be those of the input's frames.
+GameScript& ReadOn(GameScript& s, int frames) {
+  const int end = s.frame() + frames;
+  while (s.frame() + kReaderStep <= end) s.wait(kReaderStep - 4).key("down").key("mespg");
+  return s.at_frame(end);
+}
+
+// Clicks every 30 frames where a first choice lies: they turn pages, take the first choice and
+// pass the end cards, and on the title they touch no button, so the run stays there.
+GameScript& ClickOn(GameScript& s, int frames) {
+  const int end = s.frame() + frames;
+  while (s.frame() + 30 <= end) s.wait(26).click(kSceneX, ChoiceY(0));
+  return s.at_frame(end);
+}
+
+// The first frame from `from` on, in steps of `step`, where `reached` holds, with the blind
+// reader running after `prefix`; -1 when none does.
+int FrameReached(Sandbox& box, const GameScript& prefix, int limit,
+                 const std::function<bool(const Frame&)>& reached, int step) {
+  GameScript s = prefix;
+  const int from = s.frame();
+  ReadOn(s, limit).close().answer_query(true);
+  GameRun run(box);
+  run.script(s).frames("every " + std::to_string(step)).watchdog(std::chrono::seconds(180));
+  if (run.run() != 0) {
+    ADD_FAILURE() << run.report();
+    return -1;
+  }
+  for (int f : run.frame_numbers())
+    if (f >= from && reached(run.frame(f))) return f;
+  ADD_FAILURE() << "not reached in " << limit << " frames\n" << run.report();
+  return -1;
+}
+
+struct TextBox {
+  int left = kTextRight, top = kTextBottom, right = kTextLeft, bottom = kTextTop;
+  bool empty() const { return right < left; }
+};
+
+int Luma(uint32_t p) {
+  return (int((p >> 16) & 0xFF) * 3 + int((p >> 8) & 0xFF) * 6 + int(p & 0xFF)) / 10;
+}
+
+TextBox BrightBox(const Frame& f, int left, int top, int right, int bottom) {
+  TextBox b{right, bottom, left, top};
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) {
+      if (Luma(f.at(x, y)) <= 140) continue;
+      b.left = std::min(b.left, x);
+      b.right = std::max(b.right, x);
+      b.top = std::min(b.top, y);
+      b.bottom = std::max(b.bottom, y);
+    }
+  return b;
+}
+
+TextBox TextOf(const Frame& f) { return BrightBox(f, kTextLeft, kTextTop, kTextRight, kTextBottom); }
+
+// The height of the first run of rows of the window that hold text: one line's characters.
+int FirstLineHeight(const Frame& f) {
+  int first = -1;
+  for (int y = kTextTop; y < kTextBottom; ++y) {
+    bool lit = false;
+    for (int x = kTextLeft; x < kTextRight && !lit; ++x) lit = Luma(f.at(x, y)) > 140;
+    if (lit && first < 0) first = y;
+    if (!lit && first >= 0) return y - first;
+  }
+  return first < 0 ? 0 : kTextBottom - first;
+}
+
+std::string Describe(const TextBox& b) {
+  return "(" + std::to_string(b.left) + ", " + std::to_string(b.top) + ")-(" +
+         std::to_string(b.right) + ", " + std::to_string(b.bottom) + ")";
+}
+
+int EdgeDistance(const TextBox& a, const TextBox& b) {
+  return std::max({std::abs(a.left - b.left), std::abs(a.top - b.top),
+                   std::abs(a.right - b.right), std::abs(a.bottom - b.bottom)});
+}
+
+::testing::AssertionResult SamePage(const Frame& a, const Frame& b) {
+  const TextBox ta = TextOf(a), tb = TextOf(b);
+  if (ta.empty()) return ::testing::AssertionFailure() << "no text in the window";
+  if (EdgeDistance(ta, tb) <= 2) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "text at " << Describe(ta) << " and " << Describe(tb);
+}
+
+::testing::AssertionResult OtherPage(const Frame& a, const Frame& b) {
+  const TextBox ta = TextOf(a), tb = TextOf(b);
+  if (ta.empty() || tb.empty()) return ::testing::AssertionFailure() << "a window without text";
+  if (EdgeDistance(ta, tb) > 20) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "text at " << Describe(ta) << " and " << Describe(tb);
+}
+
+// Whether a choice button is drawn in the row from `top` down: its caption's pixels against a
+// frame of the same scene without the choice (the standing characters stand right of them).
+bool ChoiceShown(const Frame& f, const Frame& without, int top) {
+  int changed = 0;
+  for (int y = top; y < top + 54; ++y)
+    for (int x = 242; x < 900; ++x) changed += f.at(x, y) != without.at(x, y);
+  return changed > 100;
+}
+
+bool IsShop(const Frame& f) { return f.at(640, 10) == kShopBand; }
+bool IsTitle(const Frame& f) { return f.at(640, 10) == kTitleTop && f.at(640, 360) == kTitleMiddle; }
+
+SystemData ReadSystem(const Sandbox& box, PersistentValues* values) {
+  SystemData system;
+  const auto files = box.save_files();
+  const std::string bytes = files.count("system.dat") ? files.at("system.dat") : std::string();
+  EXPECT_EQ(DecodeSystemData(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                             "DUVARURIDAZO", "RETAIN", &system, values),
+            SystemDataStatus::kLoaded);
+  return system;
+}
+
+// The record numbers of a save-format file of the save folder (the save file or a play's
+// return points); empty when there is none.
+std::vector<int> Slots(const std::string& bytes) {
+  SaveFileImage image;
+  std::vector<int> out;
+  if (image.Parse(std::vector<uint8_t>(bytes.begin(), bytes.end())) != SaveFileStatus::kOk)
+    return out;
+  for (int slot = 0; slot < 160; ++slot)
+    if (image.Find(slot) >= 0) out.push_back(slot);
+  return out;
+}
+
+// The global scene number of a part of act A, from the demo's scene table: the act's base plus
+// the record's place in the table.
+int GlobalScene(const Sandbox& box, int scene, int part) {
+  const std::string& table = box.members("data.fpk").at("ACT_A.DAT");
+  const auto* p = reinterpret_cast<const uint8_t*>(table.data());
+  const uint32_t count = LoadU32(p);
+  for (uint32_t i = 0; i < count; ++i) {
+    const SceneRecord r = DecodeSceneRecord(p + 4 + size_t(i) * kSceneRecordBytes);
+    if (r.act == 0 && r.scene == scene && r.part == part) return ActBase(0) + int(i);
+  }
+  ADD_FAILURE() << "no part A " << scene << " " << part;
+  return 0;
+}
+
+class StoryRun : public ::testing::Test {
+ protected:
+  StoryRun() : box(Sandbox::Install::demo) {}
+
+  static GameScript NewGame() {
+    GameScript s;
+    s.wait(600).click(kNewGameX, kNewGameY).wait(60);
+    return s;
+  }
+
+  // The frame at which the story's morning shows, read blindly from the title's new game: the
+  // shop again after the parts between. The reader's run has a sandbox of its own, so that the
+  // runs looked at start from a save folder it did not touch.
+  static int StoryStart(const GameScript& prefix) {
+    Sandbox scout{Sandbox::Install::demo};
+    bool seen = false, left = false;
+    return FrameReached(
+        scout, prefix, 5000,
+        [&](const Frame& f) {
+          const bool shop = IsShop(f);
+          if (shop && left) return true;
+          if (shop) seen = true;
+          if (!shop && seen) left = true;
+          return false;
+        },
+        25);
+  }
+
+  Sandbox box;
+};
+
+TEST_F(StoryRun, FromTheTitleThroughTheStoryAndOnToTheTitle) {
+  GameScript s = NewGame();
+  const int start = s.frame();
+  const int morning = StoryStart(s);
+  ASSERT_GE(morning, 0);
+  ReadOn(s, morning - start + kReaderMargin);
+
+  std::map<std::string, int> seen;
+  auto look = [&](const std::string& name) { seen[name] = s.frame() - kLookBack; };
+  auto next = [&](const std::string& name) {
+    s.click(kSceneX, kSceneY).wait(kPageFrames);
+    look(name);
+  };
+  s.wait(kPageFrames + 100);
+  look("narrated");
+  next("voiced");
+  next("hidden speaker");
+  next("sizes");
+  // The right button hides the window, the left brings it back.
+  s.button(1, true).wait(2).button(1, false).wait(60);
+  look("hidden");
+  s.click(kSceneX, kSceneY).wait(60);
+  look("shown again");
+  next("flag values");
+  next("untimed choice");
+  s.wait(300);
+  look("untimed choice later");
+  // The second choice: Sora comes and reads along.
+  s.click(kSceneX, ChoiceY(1)).wait(kPageFrames);
+  look("after the choice");
+  // Auto mode reads the letter up to the choice on the clock, which is left to run out.
+  s.key("auto").wait(3000);
+  look("timed out");
+  next("getting ready");
+  next("three-row choice");
+  s.click(kSceneX, ThreeRowChoiceY(2)).wait(kPageFrames);
+  look("after the three-row choice");
+  next("walk");
+  s.key("qsave").answer_query(true);
+  look("saved");
+  next("walk 2");
+  s.wheel(120).wait(GameScript::kQueryFrames);
+  look("backlog");
+  s.click(kJumpX, kJumpY).answer_query(true).wait(kPageFrames);
+  look("jumped back");
+  next("walk 2 again");
+  s.key("qload").answer_query(true).wait(kPageFrames);
+  look("loaded");
+  // On through the rest of the route to the end cards and the title.
+  const int rest = s.frame();
+  ClickOn(s, 3000);
+  const int restEnd = s.frame();
+  s.close().answer_query(true);
+
+  std::string frames;
+  for (const auto& [name, f] : seen) frames += std::to_string(f) + ",";
+  for (int f = rest; f < restEnd; f += 30) frames += std::to_string(f) + ",";
+  frames.pop_back();
+
+  GameRun run(box);
+  run.script(s).frames(frames).watchdog(std::chrono::seconds(240));
+  ASSERT_EQ(run.run(), 0) << run.report();
+  EXPECT_TRUE(run.boxes().empty()) << testenv::describe(run.boxes());
+  auto at = [&](const std::string& name) { return run.frame(seen.at(name)); };
+
+
+  // Pages one after another, each in the window.
+  const char* const kPages[] = {"narrated", "voiced", "hidden speaker", "sizes", "flag values"};
+  for (size_t i = 0; i + 1 < std::size(kPages); ++i)
+    EXPECT_TRUE(OtherPage(at(kPages[i]), at(kPages[i + 1]))) << kPages[i] << " / " << kPages[i + 1];
+  // A name plate for Yuki, none for the narration or the hidden speaker.
+  const uint32_t plate = at("voiced").at(kPlateX, kPlateY);
+  EXPECT_NE(at("narrated").at(kPlateX, kPlateY), plate);
+  EXPECT_NE(at("hidden speaker").at(kPlateX, kPlateY), plate);
+  // The large characters' line is taller than a line of the medium size.
+  EXPECT_GT(FirstLineHeight(at("sizes")), FirstLineHeight(at("narrated")) * 3 / 2);
+  EXPECT_NE(at("hidden").at(kWindowX, kWindowY), at("sizes").at(kWindowX, kWindowY));
+  EXPECT_TRUE(SamePage(at("sizes"), at("shown again")));
+  // Two choices without a clock stay until one is taken.
+  for (const char* name : {"untimed choice", "untimed choice later"}) {
+    EXPECT_TRUE(ChoiceShown(at(name), at("flag values"), 64)) << name;
+    EXPECT_TRUE(ChoiceShown(at(name), at("flag values"), 128)) << name;
+    EXPECT_FALSE(ChoiceShown(at(name), at("flag values"), 192)) << name;
+  }
+  EXPECT_FALSE(ChoiceShown(at("after the choice"), at("flag values"), 64));
+  EXPECT_TRUE(SamePage(at("walk"), at("saved")));
+  EXPECT_TRUE(SamePage(at("walk"), at("jumped back")));
+  EXPECT_TRUE(SamePage(at("walk"), at("loaded")));
+  EXPECT_TRUE(OtherPage(at("walk"), at("walk 2")));
+
+  // After the story the route comes back to the title.
+  bool title = false;
+  for (int f : run.frame_numbers()) title = title || (f >= rest && IsTitle(run.frame(f)));
+  EXPECT_TRUE(title);
+
+  // What the save folder holds: the quick slot, automatic slots at the choices, the return
+  // points of this play and the read marks of the parts taken and not taken.
+  const auto files = box.save_files();
+  ASSERT_TRUE(files.count("gamesave.sav"));
+  const std::vector<int> slots = Slots(files.at("gamesave.sav"));
+  EXPECT_TRUE(std::count(slots.begin(), slots.end(), 152)) << ::testing::PrintToString(slots);
+  // One automatic save at each choice of the play: the lantern's and the story's three.
+  for (int slot = 136; slot < 140; ++slot)
+    EXPECT_TRUE(std::count(slots.begin(), slots.end(), slot)) << ::testing::PrintToString(slots);
+  // The play's return points, one a choice; a play begun later from the title has a file of
+  // its own.
+  bool play = false;
+  for (const auto& [name, bytes] : files)
+    if (name.rfind("rs", 0) == 0) play = play || Slots(bytes) == std::vector<int>{0, 1, 2, 3};
+  EXPECT_TRUE(play);
+  PersistentValues values;
+  const SystemData system = ReadSystem(box, &values);
+  EXPECT_EQ(system.quickSaveIndex, 0);
+  struct Mark {
+    int scene, part;
+    bool read;
+  };
+  const Mark kMarks[] = {{4, 0, true},  {4, 1, true},  {4, 2, false}, {4, 3, true},
+                         {5, 0, true},  {5, 2, false}, {5, 4, true},  {6, 2, false},
+                         {6, 4, true},  {7, 0, true},  {8, 0, true}};
+  for (const Mark& m : kMarks)
+    EXPECT_EQ(values.readMarks[size_t(GlobalScene(box, m.scene, m.part))] > 0, m.read)
+        << "A " << m.scene << " " << m.part;
+}
+
+}  // namespace
