@@ -4,6 +4,8 @@
 // picture character, large and small characters, flag values), the window hidden and shown,
 // an untimed choice, auto mode up to a choice on a clock that is left to run out, a choice in
 // the three-row layout, a quick save, the backlog and a quick load, and on to the title again.
+// A second run over the same save folder skips the story's pages read before and stops at the
+// first page it did not read.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -152,6 +154,14 @@ int EdgeDistance(const TextBox& a, const TextBox& b) {
 
 // Whether a choice button is drawn in the row from `top` down: its caption's pixels against a
 // frame of the same scene without the choice (the standing characters stand right of them).
+// Pixels of a rectangle drawn in the colour of a text not read before.
+int UnreadPixels(const Frame& f, int left, int top, int right, int bottom) {
+  int n = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) n += f.at(x, y) == 0xFFFFFFFFu;
+  return n;
+}
+
 bool ChoiceShown(const Frame& f, const Frame& without, int top) {
   int changed = 0;
   for (int y = top; y < top + 54; ++y)
@@ -229,7 +239,7 @@ class StoryRun : public ::testing::Test {
   Sandbox box;
 };
 
-TEST_F(StoryRun, FromTheTitleThroughTheStoryAndOnToTheTitle) {
+TEST_F(StoryRun, FromTheTitleThroughTheStoryToTheTitleAndThenSkippingToTheFirstUnreadPage) {
   GameScript s = NewGame();
   const int start = s.frame();
   const int morning = StoryStart(s);
@@ -352,6 +362,53 @@ TEST_F(StoryRun, FromTheTitleThroughTheStoryAndOnToTheTitle) {
   for (const Mark& m : kMarks)
     EXPECT_EQ(values.readMarks[size_t(GlobalScene(box, m.scene, m.part))] > 0, m.read)
         << "A " << m.scene << " " << m.part;
+
+  // --- a second run over the same save folder: the same way to the story, then skip mode
+  // passes the pages read before and the choice shows which of its targets were read.
+  GameScript t = NewGame();
+  ReadOn(t, morning - start + kReaderMargin);
+  t.wait(kPageFrames + 100);
+  const int readAgain = t.frame() - kLookBack;
+  t.command(201).wait(300);
+  const int skipped = t.frame();
+  // The first choice, not taken before: its page is the first unread one, where skip stops.
+  t.click(kSceneX, ChoiceY(0)).wait(600);
+  const int stopped = t.frame();
+  t.close().answer_query(true);
+  std::string second = std::to_string(readAgain);
+  // Skipping runs frames ahead of the clock: frames are asked for well past the input's end
+  // and told apart by what they show.
+  for (int f = skipped - 200; f < stopped + 3000; f += 10) second += "," + std::to_string(f);
+  GameRun again(box);
+  again.script(t).frames(second).watchdog(std::chrono::seconds(240));
+  ASSERT_EQ(again.run(), 0) << again.report();
+  EXPECT_TRUE(again.boxes().empty()) << testenv::describe(again.boxes());
+
+  const Frame first = again.frame(readAgain);
+  EXPECT_TRUE(SamePage(at("narrated"), first));
+  EXPECT_EQ(UnreadPixels(first, kTextLeft, kTextTop, kTextRight, kTextBottom), 0);
+  std::vector<Frame> shown;
+  for (int f : again.frame_numbers()) {
+    if (f < skipped - 200) continue;
+    Frame frame = again.frame(f);
+    if (testenv::demo_query_shown(frame)) break;
+    shown.push_back(std::move(frame));
+  }
+  ASSERT_GE(shown.size(), 20u);
+  // The choice: the caption of the part read before in the read colour, the other not.
+  const Frame* choice = nullptr;
+  for (const Frame& f : shown)
+    if (!choice && ChoiceShown(f, first, 64) && ChoiceShown(f, first, 128)) choice = &f;
+  ASSERT_NE(choice, nullptr);
+  EXPECT_GT(UnreadPixels(*choice, 242, 64, 900, 118), 0);
+  EXPECT_EQ(UnreadPixels(*choice, 242, 128, 900, 182), 0);
+  // Skip stops at the page not read before and leaves it there.
+  const Frame& last = shown.back();
+  EXPECT_GT(UnreadPixels(last, kTextLeft, kTextTop, kTextRight, kTextBottom), 0);
+  EXPECT_TRUE(SamePage(shown[shown.size() - 20], last));
+  PersistentValues later;
+  ReadSystem(box, &later);
+  EXPECT_GT(later.readMarks[size_t(GlobalScene(box, 4, 2))], 0);
 }
 
 }  // namespace
