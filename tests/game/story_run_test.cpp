@@ -65,11 +65,11 @@ GameScript& ReadOn(GameScript& s, int frames) {
   return s.at_frame(end);
 }
 
-// Clicks every 30 frames where a first choice lies: they turn pages, take the first choice and
+// Clicks every 20 frames where a first choice lies: they turn pages, take the first choice and
 // pass the end cards, and on the title they touch no button, so the run stays there.
 GameScript& ClickOn(GameScript& s, int frames) {
   const int end = s.frame() + frames;
-  while (s.frame() + 30 <= end) s.wait(26).click(kSceneX, ChoiceY(0));
+  while (s.frame() + 20 <= end) s.wait(16).click(kSceneX, ChoiceY(0));
   return s.at_frame(end);
 }
 
@@ -289,13 +289,13 @@ TEST_F(StoryRun, FromTheTitleThroughTheStoryToTheTitleAndThenSkippingToTheFirstU
   look("loaded");
   // On through the rest of the route to the end cards and the title.
   const int rest = s.frame();
-  ClickOn(s, 3000);
+  ClickOn(s, 9000);
   const int restEnd = s.frame();
   s.close().answer_query(true);
 
   std::string frames;
   for (const auto& [name, f] : seen) frames += std::to_string(f) + ",";
-  for (int f = rest; f < restEnd; f += 30) frames += std::to_string(f) + ",";
+  for (int f = rest; f < restEnd; f += 60) frames += std::to_string(f) + ",";
   frames.pop_back();
 
   GameRun run(box);
