@@ -37,11 +37,19 @@ constexpr int kSceneX = 640, kSceneY = 300;
 constexpr int kTextLeft = 240, kTextTop = 565, kTextRight = 1040, kTextBottom = 700;
 constexpr int kWindowX = 640, kWindowY = 705;
 constexpr int kPlateX = 300, kPlateY = 535;
+// The rows between the window's first and second lines, where readings over the second lie.
+constexpr int kRubyTop = 597, kRubyBottom = 606;
 // The centres of the choice buttons: five rows 64 apart, or three rows 65 apart.
 constexpr int ChoiceY(int k) { return 91 + 64 * k; }
 constexpr int ThreeRowChoiceY(int k) { return 93 + 65 * k; }
 // The backlog's jump button of its second row (the page before the newest).
 constexpr int kJumpX = 526, kJumpY = 398;
+// The voice button of its newest row, at the bottom.
+constexpr int kVoiceX = 481, kNewestRowY = 569;
+// How loud a voice is at a pitch it passes, and the most the other sounds reach there.
+constexpr double kVoiceLevel = 0.02, kSilence = 0.01;
+// A pitch inside the rise of Yuki's first voice and one inside Sora's.
+constexpr double kYukiHz = 650, kSoraHz = 375;
 constexpr int kPageFrames = 200;
 // Frames looked at before the next input: the game's frame numbers stay behind the input's
 // clock by the frames a dialog on the way was open (the name entry), never by this much.
@@ -154,6 +162,14 @@ int EdgeDistance(const TextBox& a, const TextBox& b) {
 
 // Whether a choice button is drawn in the row from `top` down: its caption's pixels against a
 // frame of the same scene without the choice (the standing characters stand right of them).
+// Whether two frames agree over the backlog's rows of text.
+bool SameRows(const Frame& a, const Frame& b) {
+  for (int y = 40; y < 700; y += 2)
+    for (int x = 160; x < 1100; x += 2)
+      if (a.at(x, y) != b.at(x, y)) return false;
+  return true;
+}
+
 // Pixels of a rectangle drawn in the colour of a text not read before.
 int UnreadPixels(const Frame& f, int left, int top, int right, int bottom) {
   int n = 0;
@@ -248,8 +264,11 @@ TEST_F(StoryRun, FromTheTitleThroughTheStoryToTheTitleAndThenSkippingToTheFirstU
 
   std::map<std::string, int> seen;
   auto look = [&](const std::string& name) { seen[name] = s.frame() - kLookBack; };
+  std::map<std::string, int> began;  // the frame each page was asked for
   auto next = [&](const std::string& name) {
-    s.click(kSceneX, kSceneY).wait(kPageFrames);
+    s.click(kSceneX, kSceneY);
+    began[name] = s.frame();
+    s.wait(kPageFrames);
     look(name);
   };
   s.wait(kPageFrames + 100);
@@ -282,6 +301,15 @@ TEST_F(StoryRun, FromTheTitleThroughTheStoryToTheTitleAndThenSkippingToTheFirstU
   next("walk 2");
   s.wheel(120).wait(GameScript::kQueryFrames);
   look("backlog");
+  // One row older and back again, then the newest row's voice once more.
+  s.wheel(120).wait(30);
+  look("backlog scrolled");
+  s.wheel(-120).wait(30);
+  look("backlog scrolled back");
+  const int quiet = s.frame();
+  s.click(kVoiceX, kNewestRowY);
+  const int replayed = s.frame();
+  s.wait(GameScript::kQueryFrames);
   s.click(kJumpX, kJumpY).answer_query(true).wait(kPageFrames);
   look("jumped back");
   next("walk 2 again");
@@ -299,7 +327,7 @@ TEST_F(StoryRun, FromTheTitleThroughTheStoryToTheTitleAndThenSkippingToTheFirstU
   frames.pop_back();
 
   GameRun run(box);
-  run.script(s).frames(frames).watchdog(std::chrono::seconds(240));
+  run.script(s).frames(frames).capture_sound().watchdog(std::chrono::seconds(240));
   ASSERT_EQ(run.run(), 0) << run.report();
   EXPECT_TRUE(run.boxes().empty()) << testenv::describe(run.boxes());
   auto at = [&](const std::string& name) { return run.frame(seen.at(name)); };
@@ -324,6 +352,27 @@ TEST_F(StoryRun, FromTheTitleThroughTheStoryToTheTitleAndThenSkippingToTheFirstU
     EXPECT_FALSE(ChoiceShown(at(name), at("flag values"), 192)) << name;
   }
   EXPECT_FALSE(ChoiceShown(at("after the choice"), at("flag values"), 64));
+  // Readings over words lie between the lines of Yuki's page, nothing between those of a page
+  // without them.
+  EXPECT_FALSE(BrightBox(at("voiced"), kTextLeft, kRubyTop, kTextRight, kRubyBottom).empty());
+  EXPECT_TRUE(BrightBox(at("flag values"), kTextLeft, kRubyTop, kTextRight, kRubyBottom).empty());
+  // Voices: Yuki's and Sora's pages speak, the narration is silent, and the backlog's voice
+  // button speaks the newest row again.
+  const testenv::CapturedSound sound = run.sound();
+  // Each voice rises from its own pitch by half; the town's murmur stays below 270 Hz.
+  auto level = [&](double hz, int from) {
+    return sound.tone_level(hz, testenv::frame_ms(from), testenv::frame_ms(from + 40));
+  };
+  EXPECT_GT(level(kYukiHz, began.at("voiced")), kVoiceLevel);
+  EXPECT_GT(level(kSoraHz, began.at("walk 2")), kVoiceLevel);
+  for (double hz : {kYukiHz, kSoraHz}) {
+    EXPECT_LT(level(hz, began.at("walk")), kSilence) << hz;
+    EXPECT_LT(level(hz, quiet - 40), kSilence) << hz;
+  }
+  EXPECT_GT(level(kSoraHz, replayed), kVoiceLevel);
+  // The backlog moves one row older and back.
+  EXPECT_FALSE(SameRows(at("backlog"), at("backlog scrolled")));
+  EXPECT_TRUE(SameRows(at("backlog"), at("backlog scrolled back")));
   EXPECT_TRUE(SamePage(at("walk"), at("saved")));
   EXPECT_TRUE(SamePage(at("walk"), at("jumped back")));
   EXPECT_TRUE(SamePage(at("walk"), at("loaded")));
