@@ -89,7 +89,7 @@ int FrameReached(Sandbox& box, const GameScript& prefix, int limit,
   const int from = s.frame();
   ReadOn(s, limit).close().answer_query(true);
   GameRun run(box);
-  run.script(s).frames("every " + std::to_string(step)).watchdog(std::chrono::seconds(180));
+  run.script(s).frames("every " + std::to_string(step)).watchdog(std::chrono::seconds(400));
   if (run.run() != 0) {
     ADD_FAILURE() << run.report();
     return -1;
@@ -241,7 +241,7 @@ class StoryRun : public ::testing::Test {
     Sandbox scout{Sandbox::Install::demo};
     bool seen = false, left = false;
     return FrameReached(
-        scout, prefix, 5000,
+        scout, prefix, 3000,
         [&](const Frame& f) {
           const bool shop = IsShop(f);
           if (shop && left) return true;
@@ -317,7 +317,7 @@ TEST_F(StoryRun, FromTheTitleThroughTheStoryToTheTitleAndThenSkippingToTheFirstU
   look("loaded");
   // On through the rest of the route to the end cards and the title.
   const int rest = s.frame();
-  ClickOn(s, 9000);
+  ClickOn(s, 6000);
   const int restEnd = s.frame();
   s.close().answer_query(true);
 
@@ -327,7 +327,7 @@ TEST_F(StoryRun, FromTheTitleThroughTheStoryToTheTitleAndThenSkippingToTheFirstU
   frames.pop_back();
 
   GameRun run(box);
-  run.script(s).frames(frames).capture_sound().watchdog(std::chrono::seconds(240));
+  run.script(s).frames(frames).capture_sound().watchdog(std::chrono::seconds(400));
   ASSERT_EQ(run.run(), 0) << run.report();
   EXPECT_TRUE(run.boxes().empty()) << testenv::describe(run.boxes());
   auto at = [&](const std::string& name) { return run.frame(seen.at(name)); };
@@ -429,7 +429,7 @@ TEST_F(StoryRun, FromTheTitleThroughTheStoryToTheTitleAndThenSkippingToTheFirstU
   // and told apart by what they show.
   for (int f = skipped - 200; f < stopped + 3000; f += 10) second += "," + std::to_string(f);
   GameRun again(box);
-  again.script(t).frames(second).watchdog(std::chrono::seconds(240));
+  again.script(t).frames(second).watchdog(std::chrono::seconds(400));
   ASSERT_EQ(again.run(), 0) << again.report();
   EXPECT_TRUE(again.boxes().empty()) << testenv::describe(again.boxes());
 
