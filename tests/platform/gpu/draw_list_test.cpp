@@ -227,6 +227,17 @@ std::vector<SceneCase> scenes() {
          s.d->set_render_state(kRsTextureFactor, 0x80FF8040);
          glyphs(s.d, 40, 2);
        }},
+      {"scene ended and begun again between draws",
+       [](Scene& s) {
+         Ref<Texture> t(noise_texture(s.d, 16, 16, 3));
+         blend_texture(s.d, t.get());
+         glyphs(s.d, 60, 1);
+         ASSERT_EQ(kOk, s.d->end_scene());
+         glyphs(s.d, 60, 2);
+         ASSERT_EQ(kOk, draw(s.d, quad(0, 0, kW, kH, 0.1f, 0.1f, 0.9f, 0.9f)));
+         ASSERT_EQ(kOk, s.d->begin_scene());
+         glyphs(s.d, 60, 3);
+       }},
       {"more draws than one list holds",
        [](Scene& s) {
          Ref<Texture> t(noise_texture(s.d, 16, 16, 3));
