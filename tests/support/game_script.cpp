@@ -84,6 +84,17 @@ GameScript& GameScript::answer_query_by_key(bool yes) {
 
 GameScript& GameScript::text(const std::string& utf8) { return add("text " + utf8); }
 
+GameScript& GameScript::read_on(int cycles, int every, const std::string& name) {
+  constexpr int kEnter = 0x1C;
+  const int used = 3 * kHoldFrames;
+  for (int i = 0; i < cycles; ++i) {
+    click(kReadOnX, kReadOnY);
+    text(name).scan_key(kEnter);
+    wait(every > used ? every - used : 0);
+  }
+  return *this;
+}
+
 GameScript& GameScript::wheel(int delta) { return add("wheel " + std::to_string(delta)); }
 
 GameScript& GameScript::tap(int x, int y) {

@@ -53,6 +53,14 @@ class GameScript {
   // The same by keys: Left (Yes) or Right (No) puts the pointer on the button, Enter presses it.
   GameScript& answer_query_by_key(bool yes);
 
+  // Reads on through a scenario without looking, for `cycles` cycles of `every` frames (at
+  // least 8): a click on the choice screen's first answer, where no window button and no title
+  // button lies (on a page the click shows it whole or turns it; it ends a cut-in and a date
+  // page), then `name` as committed text and Enter, which confirm the name entry's dialog and
+  // outside it are the page key. Once the route has ended the title takes the cycles unmoved.
+  static constexpr int kReadOnX = 640, kReadOnY = 92;
+  GameScript& read_on(int cycles, int every, const std::string& name);
+
   // The script file's text, one "at <ms> ..." line an event in the order they were added.
   std::string text() const;
 
