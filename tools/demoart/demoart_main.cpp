@@ -14,6 +14,7 @@
 #include "tools/demoart/aura_deco_art.h"
 #include "tools/demoart/cutin_art.h"
 #include "tools/demoart/art_files.h"
+#include "tools/demoart/art_sheet.h"
 #include "tools/demoart/config_art.h"
 #include "tools/demoart/effect_pictures.h"
 #include "tools/demoart/gallery_art.h"
@@ -72,30 +73,10 @@ constexpr const char* kUsage =
     "    cgbase.bmp remibase.bmp cgchip*.png remichip*.png  CG gallery and reminiscence sheets\n"
     "    CGTM*.png RMTM*.png GAL*.png                       thumbnails, the gallery's pictures\n";
 
-struct Picture {
-  int width, height;
-  std::vector<uint32_t> pixels;  // 0xAARRGGBB
-  Picture(int w, int h) : width(w), height(h), pixels(size_t(w) * size_t(h), 0) {}
-  void Fill(int l, int t, int r, int b, uint32_t colour) {
-    for (int y = std::max(t, 0); y < std::min(b, height); ++y)
-      for (int x = std::max(l, 0); x < std::min(r, width); ++x)
-        pixels[size_t(y) * size_t(width) + size_t(x)] = colour;
-  }
-  void Frame(int l, int t, int r, int b, uint32_t colour) {
-    Fill(l, t, r, t + 2, colour);
-    Fill(l, b - 2, r, b, colour);
-    Fill(l, t, l + 2, b, colour);
-    Fill(r - 2, t, r, b, colour);
-  }
-  void Each(const std::function<uint32_t(int x, int y)>& colour) {
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) pixels[size_t(y) * size_t(width) + size_t(x)] = colour(x, y);
-  }
-};
+// The pictures drawn here are sheets like every generator's.
+using Picture = ArtSheet;
 
-uint32_t Argb(int a, int r, int g, int b) {
-  return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
-}
+constexpr uint32_t Argb(int a, int r, int g, int b) { return ArtArgb(a, r, g, b); }
 
 bool SavePicture(const std::string& path, const Picture& p) {
   return SaveArtPng(path, p.pixels.data(), p.width, p.height);
@@ -183,25 +164,17 @@ bool SaveCursor(const std::string& path, const Shape& s) {
     return false;
   }
   std::vector<uint8_t> out;
-  auto u16 = [&out](unsigned v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-  };
-  auto u32 = [&](uint32_t v) {
-    u16(v & 0xFFFF);
-    u16(v >> 16);
-  };
-  u16(0);
-  u16(2);  // cursor
-  u16(1);
+  PutArtU16(out, 0);
+  PutArtU16(out, 2);  // cursor
+  PutArtU16(out, 1);
   out.push_back(uint8_t(p.width));
   out.push_back(uint8_t(p.height));
   out.push_back(0);
   out.push_back(0);
-  u16(unsigned(s.hotX));
-  u16(unsigned(s.hotY));
-  u32(uint32_t(png.size()));
-  u32(6 + 16);
+  PutArtU16(out, uint32_t(s.hotX));
+  PutArtU16(out, uint32_t(s.hotY));
+  PutArtU32(out, uint32_t(png.size()));
+  PutArtU32(out, 6 + 16);
   out.insert(out.end(), png.begin(), png.end());
   return WriteArtFile(path, out);
 }
