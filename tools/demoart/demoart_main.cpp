@@ -78,10 +78,6 @@ using Picture = ArtSheet;
 
 constexpr uint32_t Argb(int a, int r, int g, int b) { return ArtArgb(a, r, g, b); }
 
-bool SavePicture(const std::string& path, const Picture& p) {
-  return SaveArtPng(path, p.pixels.data(), p.width, p.height);
-}
-
 // The message window's sheet: the window in two parts, the name plate, the status labels.
 Picture MessageChips() {
   Picture p(1024, 1024);
@@ -266,11 +262,7 @@ Picture HillBackground() {
 }
 
 // The festival scene's two flat skies, whose blends a look at the screen can tell apart.
-Picture FlatBackground(uint32_t colour) {
-  Picture p(1280, 720);
-  p.Fill(0, 0, 1280, 720, colour);
-  return p;
-}
+Picture FlatBackground(uint32_t colour) { return FlatArtSheet(1280, 720, colour); }
 
 // --- characters ---------------------------------------------------------------------------------
 
@@ -409,10 +401,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = std::string(argv[1]) + "/";
-  bool ok = SavePicture(dir + "MesChip.png", MessageChips());
-  ok = SavePicture(dir + "NovelBack.png", NovelBack()) && ok;
-  ok = SavePicture(dir + "default.png", Symbol(false)) && ok;
-  ok = SavePicture(dir + "star.png", Symbol(true)) && ok;
+  bool ok = SaveArtPng(dir + "MesChip.png", MessageChips());
+  ok = SaveArtPng(dir + "NovelBack.png", NovelBack()) && ok;
+  ok = SaveArtPng(dir + "default.png", Symbol(false)) && ok;
+  ok = SaveArtPng(dir + "star.png", Symbol(true)) && ok;
   ok = SaveParticleArt(dir) && ok;
   ok = SaveCutInArt(dir) && ok;
   ok = SaveAuraDecorationArt(dir) && ok;
@@ -442,22 +434,22 @@ int main(int argc, char** argv) {
   ok = SaveVoice(dir + "9053.ogg", 523, 9053) && ok;
   ok = demoart::SaveMaskPictures(dir) && ok;
 
-  ok = SavePicture(dir + "bg01.png", ShopBackground()) && ok;
-  ok = SavePicture(dir + "bg02.png", StreetBackground()) && ok;
-  ok = SavePicture(dir + "bg03.png", HillBackground()) && ok;
-  ok = SavePicture(dir + "bg04.png", FlatBackground(Argb(255, 24, 32, 72))) && ok;
-  ok = SavePicture(dir + "bg05.png", FlatBackground(Argb(255, 220, 140, 60))) && ok;
+  ok = SaveArtPng(dir + "bg01.png", ShopBackground()) && ok;
+  ok = SaveArtPng(dir + "bg02.png", StreetBackground()) && ok;
+  ok = SaveArtPng(dir + "bg03.png", HillBackground()) && ok;
+  ok = SaveArtPng(dir + "bg04.png", FlatBackground(Argb(255, 24, 32, 72))) && ok;
+  ok = SaveArtPng(dir + "bg05.png", FlatBackground(Argb(255, 220, 140, 60))) && ok;
   const Look yukiA{Argb(255, 60, 40, 30), Argb(255, 200, 60, 60), Argb(255, 250, 220, 120)};
   const Look yukiB{Argb(255, 60, 40, 30), Argb(255, 230, 140, 60), Argb(255, 120, 40, 40)};
   const Look soraA{Argb(255, 30, 40, 80), Argb(255, 60, 90, 200), Argb(255, 230, 230, 240)};
   const Look soraB{Argb(255, 30, 40, 80), Argb(255, 60, 170, 160), Argb(255, 40, 60, 120)};
-  ok = SavePicture(dir + "yuki_a.png", StandingCharacter(yukiA)) && ok;
-  ok = SavePicture(dir + "yuki_b.png", StandingCharacter(yukiB)) && ok;
-  ok = SavePicture(dir + "sora_a.png", StandingCharacter(soraA)) && ok;
-  ok = SavePicture(dir + "sora_b.png", StandingCharacter(soraB)) && ok;
-  ok = SavePicture(dir + "klantern.png", Lantern()) && ok;
-  ok = SavePicture(dir + "fyuki.png", Face(yukiA)) && ok;
-  ok = SavePicture(dir + "fsora.png", Face(soraA)) && ok;
+  ok = SaveArtPng(dir + "yuki_a.png", StandingCharacter(yukiA)) && ok;
+  ok = SaveArtPng(dir + "yuki_b.png", StandingCharacter(yukiB)) && ok;
+  ok = SaveArtPng(dir + "sora_a.png", StandingCharacter(soraA)) && ok;
+  ok = SaveArtPng(dir + "sora_b.png", StandingCharacter(soraB)) && ok;
+  ok = SaveArtPng(dir + "klantern.png", Lantern()) && ok;
+  ok = SaveArtPng(dir + "fyuki.png", Face(yukiA)) && ok;
+  ok = SaveArtPng(dir + "fsora.png", Face(soraA)) && ok;
 
   // The shop's tune in a major key, the street's lower and slower.
   ok = SaveTune(dir + "bgm01.ogg", 200, {3, 7, 10, 14, 10, 7, 5, 2}, -9, 0.3) && ok;
