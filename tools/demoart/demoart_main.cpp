@@ -86,10 +86,10 @@ Picture MessageChips() {
     return Argb(210, 16, 20 + shade / 2, 40 + shade + (x & 31) / 16);
   };
   for (int y = 0; y < 166; ++y)
-    for (int x = 0; x < 1024; ++x) p.pixels[size_t(y) * 1024 + size_t(x)] = band(x, y, 0, 166);
+    for (int x = 0; x < 1024; ++x) p.At(x, y) = band(x, y, 0, 166);
   p.Fill(0, 0, 1024, 3, Argb(255, 200, 190, 150));
   for (int y = 451; y < 617; ++y)
-    for (int x = 0; x < 256; ++x) p.pixels[size_t(y) * 1024 + size_t(x)] = band(x, y, 451, 617);
+    for (int x = 0; x < 256; ++x) p.At(x, y) = band(x, y, 451, 617);
   p.Fill(0, 451, 256, 454, Argb(255, 200, 190, 150));
   p.Fill(256, 451, 536, 487, Argb(230, 60, 40, 90));
   p.Frame(256, 451, 536, 487, Argb(255, 200, 190, 150));
