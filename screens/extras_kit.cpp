@@ -15,8 +15,6 @@ constexpr int32_t kShadowGrey = 108;
 constexpr int32_t kDigitX[3] = {1083, 1127, 1171};
 constexpr int32_t kDigitY = 20;
 
-constexpr uint32_t kUpKey = 0x10000, kDownKey = 0x20000;
-
 Sprite* SpriteOf(CQuillon& app, const ExtrasSprite& s) {
   return s.index == -1 ? nullptr : app.GetSprite(s.layer, s.index);
 }
@@ -345,13 +343,24 @@ void StepPageForward(PageCursor& c, int32_t groupCount, const bool* unlocked,
   c.groupChanged = true;
 }
 
+int32_t ExtrasPageInput(CQuillon& app, int32_t& focus, int32_t count, const plat::Point* points,
+                        int32_t pointCount) {
+  int32_t id = app.UpdateButtons();
+  if (app.IsInputReleased(kInputRight) || app.IsInputPressed(kInputCancel)) id = kExtrasBack;
+  if (app.IsInputPressed(kExtrasSwitchKey)) id = kExtrasToOther;
+  MoveExtrasFocus(app, focus, count, points, pointCount);
+  if (app.IsInputPressed(kInputLeftKey)) id = kExtrasPrevPage;
+  if (app.IsInputPressed(kInputRightKey)) id = kExtrasNextPage;
+  return id;
+}
+
 bool MoveExtrasFocus(CQuillon& app, int32_t& focus, int32_t count, const plat::Point* points,
                      int32_t pointCount) {
   const int32_t reachable = pointCount < count ? pointCount : count;
   if (reachable <= 0) return false;
   int32_t step = 0;
-  if (app.IsInputPressed(kUpKey)) step = -1;
-  else if (app.IsInputPressed(kDownKey)) step = 1;
+  if (app.IsInputPressed(kInputUpKey)) step = -1;
+  else if (app.IsInputPressed(kInputDownKey)) step = 1;
   if (step == 0) return false;
   int32_t f = focus;
   for (int32_t i = 0; i < count; ++i) {

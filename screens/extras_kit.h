@@ -117,6 +117,12 @@ void StepPageForward(PageCursor& c, int32_t groupCount, const bool* unlocked,
 // focus point. True when it moved.
 bool MoveExtrasFocus(CQuillon& app, int32_t& focus, int32_t count, const plat::Point* points,
                      int32_t pointCount);
+// A running page's frame of input: the buttons updated and the id they give, replaced (the later
+// one winning) by back for the right button released or "cancel" pressed, by the other screen
+// for the switch key, by the page steps for the "left" and "right" keys; the focus keys move the
+// focus as MoveExtrasFocus does.
+int32_t ExtrasPageInput(CQuillon& app, int32_t& focus, int32_t count, const plat::Point* points,
+                        int32_t pointCount);
 
 // --- replaying a scene over a screen
 // The music stopped, a new game, the scene part loaded. A part that does not load leaves the

@@ -120,12 +120,8 @@ void Leave(CQuillon& app, int32_t target) {
 
 void RunPage(CQuillon& app) {
   CGModeState& m = app.cgMode;
-  int32_t id = app.UpdateButtons();
-  if (app.IsInputReleased(kInputRight) || app.IsInputPressed(kInputCancel)) id = kExtrasBack;
-  if (app.IsInputPressed(kExtrasSwitchKey)) id = kToReminiscence;
-  MoveExtrasFocus(app, m.focus, m.focusCount, kFocusPoints, int32_t(std::size(kFocusPoints)));
-  if (app.IsInputPressed(kInputLeftKey)) id = kExtrasPrevPage;
-  if (app.IsInputPressed(kInputRightKey)) id = kExtrasNextPage;
+  const int32_t id =
+      ExtrasPageInput(app, m.focus, m.focusCount, kFocusPoints, int32_t(std::size(kFocusPoints)));
 
   if (id >= 1 && id <= CGDefinition::kGroups) {
     if (id - 1 != m.cursor.group) {

@@ -140,12 +140,8 @@ void Replay(CQuillon& app, int32_t s) {
 
 void RunPage(CQuillon& app) {
   ReminiscenceState& r = app.reminiscence;
-  int32_t id = app.UpdateButtons();
-  if (app.IsInputReleased(kInputRight) || app.IsInputPressed(kInputCancel)) id = kExtrasBack;
-  if (app.IsInputPressed(kExtrasSwitchKey)) id = kToGallery;
-  MoveExtrasFocus(app, r.focus, r.focusCount, kFocusPoints, int32_t(std::size(kFocusPoints)));
-  if (app.IsInputPressed(kInputLeftKey)) id = kExtrasPrevPage;
-  if (app.IsInputPressed(kInputRightKey)) id = kExtrasNextPage;
+  const int32_t id =
+      ExtrasPageInput(app, r.focus, r.focusCount, kFocusPoints, int32_t(std::size(kFocusPoints)));
 
   if (id >= 1 && id <= ReminiscenceState::kGroups) {
     if (id - 1 != r.cursor.group && id - 1 < r.groupCount) {
