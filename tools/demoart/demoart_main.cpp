@@ -17,6 +17,7 @@
 #include "tools/demoart/art_sheet.h"
 #include "tools/demoart/config_art.h"
 #include "tools/demoart/effect_pictures.h"
+#include "tools/demoart/end_card_art.h"
 #include "tools/demoart/gallery_art.h"
 #include "tools/demoart/extras_art.h"
 #include "tools/demoart/kgview_art.h"
@@ -61,6 +62,7 @@ constexpr const char* kUsage =
     "    CfgChip.png CFGGen.png CFGTxt.png CFGSnd.png CFGSht.png   configuration sheets\n"
     "    querychip.png querybase.png histback.png           question and backlog sheets\n"
     "    sys1.ogg .. sys4.ogg sys6.ogg                      system sounds\n"
+    "    BG500005.BMP BG500002.BMP BG500001.BMP             the end cards\n"
     "    stchip*.png status*.bmp status.hmp                 character status screen\n"
     "    VMChip*.png VMBase.bmp vm05_9100.ogg ..            voice messages\n"
     "    song.png songchip*.png song01.ogg .. song25.ogg    music mode\n"
@@ -77,6 +79,79 @@ constexpr const char* kUsage =
 using Picture = ArtSheet;
 
 constexpr uint32_t Argb(int a, int r, int g, int b) { return ArtArgb(a, r, g, b); }
+
+// A digit 0..9 as seven segments in the cell whose top left is (x, y), 21 x 21.
+void SegmentDigit(Picture& p, int x, int y, int digit, uint32_t colour) {
+  // Segments a..g: top, upper right, lower right, bottom, lower left, upper left, middle.
+  static const uint8_t kSegments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+  const uint8_t m = kSegments[digit];
+  const int l = x + 5, r = x + 15, t = y + 3, c = y + 10, b = y + 17;
+  if (m & 0x01) p.Fill(l, t, r, t + 2, colour);
+  if (m & 0x02) p.Fill(r - 2, t, r, c + 1, colour);
+  if (m & 0x04) p.Fill(r - 2, c, r, b, colour);
+  if (m & 0x08) p.Fill(l, b - 2, r, b, colour);
+  if (m & 0x10) p.Fill(l, c, l + 2, b, colour);
+  if (m & 0x20) p.Fill(l, t, l + 2, c + 1, colour);
+  if (m & 0x40) p.Fill(l, c - 1, r, c + 1, colour);
+}
+
+// The page-wait indicator's thirteen frames (a dot sliding down), the choice strip in its
+// normal look above its hover look, and the timed choice's clock: eight faces whose hand grows.
+void AddPageAndChoiceCells(Picture& p) {
+  for (int f = 0; f <= 12; ++f) {
+    const int top = 547 + 26 * f;
+    p.Fill(256, top, 283, top + 26, 0u);
+    p.Fill(264, top + 3 + f, 275, top + 14 + f / 2, Argb(255, 250, 230, 160));
+  }
+  p.Fill(0, 289, 796, 343, Argb(225, 30, 40, 80));
+  p.Frame(0, 289, 796, 343, Argb(255, 200, 190, 150));
+  p.Fill(0, 343, 796, 397, Argb(235, 80, 100, 160));
+  p.Frame(0, 343, 796, 397, Argb(255, 255, 240, 200));
+  // The clock's column lies inside the window's own picture (rows 0..165 of the sheet), so its
+  // faces are the window's pixels and only the hands are drawn, dark, so that the window keeps
+  // its look.
+  for (int f = 0; f < 8; ++f) {
+    const int top = 31 * f;
+    p.Fill(945, std::max(top, 166), 973, top + 31, Argb(210, 16, 40, 96));
+    p.Fill(958, top + 15 - f, 960, top + 16, Argb(255, 4, 4, 8));
+  }
+}
+
+// The backlog's buttons (jump, voice and close in two looks, the two scroll arrows and the
+// thumb normal and dragged) and the date bar's plate, digits and weekdays.
+void AddBacklogAndDateCells(Picture& p) {
+  const uint32_t edge = Argb(255, 220, 220, 220);
+  const int squares[] = {321, 358, 395};
+  for (int i = 0; i < 3; ++i) {
+    const int l = squares[i];
+    p.Fill(l, 588, l + 37, 625, Argb(230, 40 + 30 * i, 60, 110));
+    p.Fill(l, 625, l + 37, 662, Argb(240, 90 + 30 * i, 120, 180));
+    p.Frame(l, 588, l + 37, 625, edge);
+    p.Frame(l, 625, l + 37, 662, edge);
+  }
+  for (int l : {432, 457}) {
+    p.Fill(l, 588, l + 25, 613, Argb(230, 50, 70, 110));
+    p.Fill(l, 613, l + 25, 638, Argb(240, 100, 130, 190));
+    // A shaft with its head at the top (older) or the bottom (newer), in both looks.
+    const bool older = l == 432;
+    for (int top : {588, 613}) {
+      p.Fill(l + 11, top + 4, l + 14, top + 21, edge);
+      p.Fill(l + 7, older ? top + 4 : top + 17, l + 18, older ? top + 8 : top + 21, edge);
+    }
+  }
+  p.Fill(482, 588, 500, 623, Argb(240, 180, 180, 200));
+  p.Fill(482, 623, 500, 658, Argb(250, 250, 220, 120));
+  p.Fill(500, 588, 669, 623, Argb(220, 30, 30, 60));
+  p.Frame(500, 588, 669, 623, Argb(255, 200, 190, 150));
+  for (int d = 0; d < 10; ++d) SegmentDigit(p, 500 + 21 * d, 623, d, Argb(255, 250, 250, 250));
+  // Weekdays Monday..Saturday as one to six bars, Sunday in red.
+  for (int w = 0; w < 7; ++w) {
+    const int l = w == 6 ? 692 : 500 + 32 * w;
+    p.Fill(l, 644, l + 32, 667, Argb(200, 20, 20, 40));
+    const uint32_t bar = w == 6 ? Argb(255, 240, 80, 80) : Argb(255, 200, 220, 255);
+    for (int i = 0; i <= (w == 6 ? 0 : w); ++i) p.Fill(l + 3 + 5 * i, 648, l + 6 + 5 * i, 663, bar);
+  }
+}
 
 // The message window's sheet: the window in two parts, the name plate, the status labels.
 Picture MessageChips() {
@@ -98,6 +173,8 @@ Picture MessageChips() {
     p.Fill(0, top, 200, top + 22, Argb(220, 40 + 8 * row, 60, 90));
     p.Frame(0, top, 200, top + 22, Argb(255, 220, 220, 220));
   }
+  AddPageAndChoiceCells(p);
+  AddBacklogAndDateCells(p);
   return p;
 }
 
@@ -409,6 +486,7 @@ int main(int argc, char** argv) {
   ok = SaveCutInArt(dir) && ok;
   ok = SaveAuraDecorationArt(dir) && ok;
   ok = SaveTitleArt(dir) && ok;
+  ok = SaveEndCards(dir) && ok;
   ok = SaveSaveLoadArt(dir) && ok;
   ok = SaveListArt(dir) && ok;
   ok = SaveKGViewArt(dir) && ok;
