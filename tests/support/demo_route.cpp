@@ -39,6 +39,17 @@ constexpr int kEscape = 0x01;
 const char* const kTimedCommands[] = {"ChangeBackground", "StartScreenEffect", "CrossFadeImage",
                                       "CrossFadeImage2", "CrossFadeToWhite", "CrossFadeToBlack",
                                       "CutToWhite", "CutToBlack"};
+// Commands that run for a time of their own and end by themselves, with room to spare (an
+// extended command by its sub-operation's name).
+struct Lasting {
+  const char* name;
+  int ms;
+};
+const Lasting kLastingCommands[] = {
+    {"ChangeDate", 8500},    {"AdvanceDate", 8500},  // the date page, 480 frames
+    {"CutInAnimation", 5000}, {"ShowKGCutIn", 1500},
+    {"PlayMovie", 5000},      {"PlayBridgeMovie", 4000},
+};
 // The commands that take no time of their own.
 const char* const kInstantCommands[] = {"AssignFlag", "SCFUNC", "SCCOMP", "GotoIf", "PlayBGM",
                                         "ChangeBGM", "StopBGM", "PlaySE", "PlaySELoop",
@@ -172,6 +183,14 @@ bool In(const char* const* begin, const char* const* end, const std::string& nam
   return false;
 }
 
+// The time of a command of kLastingCommands, else 0.
+int LastingMs(const std::vector<std::string>& c) {
+  const std::string& name = c[0] == "Extended" && c.size() >= 2 ? c[1] : c[0];
+  for (const Lasting& l : kLastingCommands)
+    if (name == l.name) return l.ms;
+  return 0;
+}
+
 std::map<std::string, Part> ReadParts(const std::filesystem::path& data, std::string* error) {
   const std::string text = Listing(data.empty() ? demo_install_dir() / "data.fpk" : data, error);
   if (!error->empty()) return {};
@@ -195,12 +214,16 @@ std::vector<ScenarioVoice> demo_voices(std::string* error, const std::filesystem
   std::vector<ScenarioVoice> out;
   for (const auto& [name, p] : ReadParts(data, error)) {
     for (const auto& c : p.commands) {
-      if (c[0] == "PlayVoice" && c.size() >= 3) {
-        out.push_back(ScenarioVoice{std::atoi(c[1].c_str()), std::atoi(c[2].c_str()), p.id});
+      if ((c[0] == "PlayVoice" && c.size() >= 3) ||
+          (c[0] == "Extended" && c.size() >= 4 && (c[1] == "CharacterVoice" || c[1] == "500"))) {
+        const size_t at = c[0] == "Extended" ? 2 : 1;
+        out.push_back(
+            ScenarioVoice{std::atoi(c[at].c_str()), std::atoi(c[at + 1].c_str()), p.id});
       } else if (c[0] == "ShowMessage" && c.size() >= 2) {
         for (size_t i = 2; i + 1 < c.size(); ++i)
           if (c[i] == "voice")
-            out.push_back(ScenarioVoice{std::atoi(c[1].c_str()), std::atoi(c[i + 1].c_str()), p.id});
+            out.push_back(
+                ScenarioVoice{std::atoi(c[1].c_str()), std::atoi(c[i + 1].c_str()), p.id});
       }
     }
   }
@@ -249,6 +272,8 @@ DemoRoute demo_route(const PartId& target, const std::filesystem::path& data) {
           lead += std::abs(std::atoi(c[1].c_str()));
         } else if (op == "AssignFlag" && c.size() >= 3 && c[1] == "41") {
           effectMs = std::atoi(c[2].c_str());
+        } else if (const int ms = LastingMs(c)) {
+          lead += ms;
         } else if (In(std::begin(kTimedCommands), std::end(kTimedCommands), op)) {
           lead += (effectMs > 0 ? effectMs : kEffectMs) + kCommandMs;
           effectMs = 0;

@@ -60,7 +60,8 @@ struct DemoRoute {
 // first options lead; passed-over parts are passed over.
 DemoRoute demo_route(const PartId& target, const std::filesystem::path& data = {});
 
-// A voice the scenario plays: a page's "voice N" of its speaker, or PlayVoice's.
+// A voice the scenario plays: a page's "voice N" of its speaker, PlayVoice's, or the extended
+// command CharacterVoice's (character B, voice A).
 struct ScenarioVoice {
   int character = 0, voice = 0;
   PartId part;
