@@ -60,6 +60,7 @@ struct Part {
   std::string type;                 // plain, choice, passover, map or a number
   std::vector<PartId> successors;   // empty: the route's end
   std::vector<std::vector<std::string>> commands;  // words; quoted texts without their quotes
+  std::map<std::string, size_t> labels;            // label -> index of the command after it
 };
 
 // The words of a listing line: quoted texts are one word each (escapes kept as written).
@@ -137,7 +138,10 @@ std::map<std::string, Part> ReadListing(const std::string& text, std::string* er
     const std::vector<std::string> w = Words(line);
     if (w.empty() || w[0][0] == '#') continue;
     const bool indented = line[0] == ' ' || line[0] == '\t';
-    if (w.size() == 1 && w[0].back() == ':') continue;  // a label, at the line's start
+    if (w.size() == 1 && w[0].back() == ':') {  // a label, at the line's start
+      if (current) current->labels[w[0].substr(0, w[0].size() - 1)] = current->commands.size();
+      continue;
+    }
     if (!indented) {
       current = nullptr;
       if (w[0] == "act" && w.size() >= 2) act = w[1][0];
@@ -261,7 +265,8 @@ DemoRoute demo_route(const PartId& target, const std::filesystem::path& data) {
       for (const auto& c : p.commands) longest = std::max(longest, LongestText(c));
       stop(RouteStop::choice, longest * kMsPerCharacter + kChoiceSpareMs);
     } else {
-      for (const auto& c : p.commands) {
+      for (size_t i = 0; i < p.commands.size(); ++i) {
+        const std::vector<std::string>& c = p.commands[i];
         const std::string& op = c[0];
         if (op == "ShowMessage") {
           stop(RouteStop::page, LongestText(c) * kMsPerCharacter + kPageSpareMs);
@@ -277,6 +282,11 @@ DemoRoute demo_route(const PartId& target, const std::filesystem::path& data) {
         } else if (In(std::begin(kTimedCommands), std::end(kTimedCommands), op)) {
           lead += (effectMs > 0 ? effectMs : kEffectMs) + kCommandMs;
           effectMs = 0;
+        } else if (op == "GotoIf" && c.size() >= 3) {
+          // A jump forward is taken (the demo's guards pass over their fallback pages); a jump
+          // back is a loop, left after its last round.
+          const auto label = p.labels.find(c[2]);
+          if (label != p.labels.end() && label->second > i) i = label->second - 1;
         } else if (op == "JumpPartIf" && c.size() >= 3) {
           next = {PartId{at.act, at.scene, std::atoi(c[2].c_str())}};
           jumped = true;

@@ -57,7 +57,8 @@ struct DemoRoute {
 
 // The route from A 0 0 to target in the scenario of data (the built demo's data.fpk when empty).
 // Choices take their first option and conditional part jumps their first target, the way the
-// first options lead; passed-over parts are passed over.
+// first options lead; conditional jumps within a part are taken forward and not back (guards
+// pass over their fallback pages, loops end); passed-over parts are passed over.
 DemoRoute demo_route(const PartId& target, const std::filesystem::path& data = {});
 
 // A voice the scenario plays: a page's "voice N" of its speaker, PlayVoice's, or the extended
