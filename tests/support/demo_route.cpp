@@ -30,6 +30,8 @@ constexpr int kNameClosedMs = 500;
 // The default length of a transition or screen effect when flag 41 does not give one: the
 // longest one the engine has (blinds, 180 frames), and some.
 constexpr int kEffectMs = 3000;
+// The date page takes a click once it is up.
+constexpr int kDatePageMs = 3000;
 // Any other command: a picture shown or hidden, a fade of the standing characters...
 constexpr int kCommandMs = 300;
 // The scan code of Escape, which closes the name dialog with the name in it.
@@ -46,7 +48,6 @@ struct Lasting {
   int ms;
 };
 const Lasting kLastingCommands[] = {
-    {"ChangeDate", 8500},    {"AdvanceDate", 8500},  // the date page, 480 frames
     {"CutInAnimation", 5000}, {"ShowKGCutIn", 1500},
     {"PlayMovie", 5000},      {"PlayBridgeMovie", 4000},
 };
@@ -277,6 +278,10 @@ DemoRoute demo_route(const PartId& target, const std::filesystem::path& data) {
           lead += std::abs(std::atoi(c[1].c_str()));
         } else if (op == "AssignFlag" && c.size() >= 3 && c[1] == "41") {
           effectMs = std::atoi(c[2].c_str());
+        } else if (op == "Extended" && c.size() >= 2 &&
+                   (c[1] == "ChangeDate" || c[1] == "AdvanceDate")) {
+          // The date page stays long unless clicked away.
+          stop(RouteStop::page, kDatePageMs);
         } else if (const int ms = LastingMs(c)) {
           lead += ms;
         } else if (In(std::begin(kTimedCommands), std::end(kTimedCommands), op)) {
