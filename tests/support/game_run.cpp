@@ -225,7 +225,9 @@ void GameRun::start() {
 int GameRun::wait() {
   if (pid_ <= 0) return status_;
   // The watchdog counts wall time: a hung game never reaches its end on the virtual clock.
-  const auto deadline = std::chrono::steady_clock::now() + watchdog_;
+  // A sanitized build runs the same frames several times slower.
+  const auto limit = watchdog_ * QUILLON_TEST_SLOWDOWN;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   int st = 0;
   bool ended = false;
   while (!ended) {
@@ -239,7 +241,7 @@ int GameRun::wait() {
       waitpid(pid_, &st, 0);
       pid_ = -1;
       status_ = -1;
-      ADD_FAILURE() << "the game did not end within " << watchdog_.count() << " s\n" << report();
+      ADD_FAILURE() << "the game did not end within " << limit.count() << " s\n" << report();
       return status_;
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
