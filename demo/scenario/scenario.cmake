@@ -22,7 +22,7 @@ list(APPEND names A0009_00.spt)
 list(APPEND names A0010_00.spt A0010_01.spt A0011_00.spt A0012_00.spt A0013_00.spt A0013_01.spt
   A0013_02.spt A0013_03.spt)
 # The picture show (movies.scn: scenes 20-29).
-list(APPEND names A0020_00.spt)
+list(APPEND names A0020_00.spt A0021_00.spt A0022_00.spt A0023_00.spt A0024_00.spt)
 # The extras lists' parts (lists.scn).
 foreach(part 0000_00 0000_10 0000_20 0010_00 0010_10 0020_00 0020_10 0020_20 0100_00 0100_10
         0100_20 0110_00 0110_10 0500_00 0500_10 0500_20)

@@ -82,6 +82,19 @@ GameScript& GameScript::answer_query_by_key(bool yes) {
   return wait(kQueryFrames);
 }
 
+GameScript& GameScript::skim_on(int frames) {
+  const int end = frame_ + frames;
+  key_down("skip");
+  // Down gives a choice screen's first choice the focus (a page takes no notice of it), and the
+  // page key then turns the page, takes the focused choice or closes a dialog.
+  while (frame_ + kReadStep <= end) {
+    wait(kReadStep - 2 * kHoldFrames);
+    key("down").key("mespg");
+  }
+  at_frame(end);
+  return key_up("skip");
+}
+
 GameScript& GameScript::text(const std::string& utf8) { return add("text " + utf8); }
 
 GameScript& GameScript::read_on(int cycles, int every, const std::string& name) {

@@ -60,6 +60,11 @@ class GameScript {
   // outside it are the page key. Once the route has ended the title takes the cycles unmoved.
   static constexpr int kReadOnX = 640, kReadOnY = 92;
   GameScript& read_on(int cycles, int every, const std::string& name);
+  // The skipping blind reader of tests/support/route_reader.h for `frames` frames from the cursor: the
+  // skip key held, and every kReadStep frames the down key and the page key. The skip key is
+  // let go at the end, where the cursor is left.
+  static constexpr int kReadStep = 12;
+  GameScript& skim_on(int frames);
 
   // The script file's text, one "at <ms> ..." line an event in the order they were added.
   std::string text() const;

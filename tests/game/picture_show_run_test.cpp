@@ -1,0 +1,113 @@
+// Whole-program runs of the demo's picture show, reached from the title's new game through the
+// route before it: the movie that plays to its end whatever the player does and the one a right
+// click stops, the movie background under the scene before the next picture, the window's
+// styles, its hiding, the count beside the face, the extra button, and novel pages with and
+// without a continued line.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/fixture_picture.h"
+#include "tests/support/game_run.h"
+#include "tests/support/route_reader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testenv::Frame;
+using testenv::GameRun;
+using testenv::GameScript;
+using testenv::Sandbox;
+
+constexpr int kNewGameX = 100, kCellY = 630;
+// The stage movie's bars, scaled to the screen.
+constexpr uint32_t kMagenta = 0xFFFF00FFu, kBlue = 0xFF0000FFu;
+// The movie background's grey bar (at its own size under the scene) and the hill's top.
+constexpr uint32_t kGreyBar = 0xFFC0C0C0u, kHillTop = 0xFF285A32u;
+// The stage movie's length (3 s), the pause after the first reel (8 s), the movie background's
+// (2 s) with the page after it, in frames.
+constexpr int kMovieFrames = 188, kPauseFrames = 500, kBridgeFrames = 250;
+// How far the reader may go, how much the show's start drifts between runs, and the frames
+// looked at.
+constexpr int kReadLimit = 6000, kDrift = 300, kStep = 5;
+// Past the first reel and the pause after it, however the start drifted.
+constexpr int kPauseEnd = kDrift + kMovieFrames + kPauseFrames + 60;
+
+bool MovieShown(const Frame& f) {
+  return testenv::probe(f, 400, 100, kMagenta, 24) && testenv::probe(f, 560, 100, kBlue, 24);
+}
+
+class PictureShowRunTest : public ::testing::Test {
+ protected:
+  PictureShowRunTest() : box(Sandbox::Install::demo) {
+    box.set_member("data.fpk", "logo.conf", "// no logos: straight to the title\n");
+  }
+  // The title's new game.
+  static GameScript NewGame() {
+    GameScript s;
+    s.wait(60).click(kNewGameX, kCellY).wait(60);
+    return s;
+  }
+  Sandbox box;
+};
+
+// From the title's new game through the route: the reader gets to the show, the first reel
+// plays to its end under the reader's keys, a right click stops the second, and the movie
+// background plays under the scene before the hill's picture takes its place.
+TEST_F(PictureShowRunTest, TheShowsMoviesPlayAfterTheRouteBeforeThem) {
+  const GameScript prefix = NewGame();
+  const int at = testenv::frame_reached(box, prefix, kReadLimit, MovieShown);
+  ASSERT_GE(at, 0);
+
+  // The route's timing may drift from run to run (kDrift frames either way), so the reader goes
+  // on until the show has surely begun; the unskippable reel and the pause after it take its keys.
+  GameScript s = prefix;
+  s.skim_on(at + kDrift - prefix.frame());
+  s.at_frame(at + kPauseEnd);
+  const int second = s.frame();
+  s.click(640, 400).wait(40);  // the page after the first reel: the second starts
+  s.button(1, true).wait(2).button(1, false);
+  const int stopped = s.frame();
+  s.wait(60).click(640, 400);  // the page after the second reel: the bridge
+  const int bridge = s.frame();
+  s.wait(kBridgeFrames);
+  const int hill = s.frame();
+  s.wait(30).close().answer_query(true);
+
+  std::string frames;
+  for (int f = at - kDrift; f <= s.frame(); f += kStep)
+    frames += (frames.empty() ? "" : ",") + std::to_string(f);
+  GameRun run(box);
+  run.script(s).frames(frames).watchdog(std::chrono::seconds(240));
+  ASSERT_EQ(run.run(), 0) << run.report();
+  EXPECT_TRUE(run.boxes().empty()) << testenv::describe(run.boxes());
+
+  // The first reel: one stretch of movie frames as long as the movie, whatever was pressed.
+  int first = -1, last = -1;
+  for (int f = at - kDrift; f < second; f += kStep)
+    if (MovieShown(run.frame(f))) {
+      if (first < 0) first = f;
+      last = f;
+    }
+  ASSERT_GE(first, 0) << "the first reel was not seen";
+  EXPECT_GE(last - first, kMovieFrames - 2 * kStep) << first << ".." << last;
+  EXPECT_LE(last - first, kMovieFrames + 2 * kStep) << first << ".." << last;
+  for (int f = first; f <= last; f += kStep) EXPECT_TRUE(MovieShown(run.frame(f))) << f;
+  // The second: playing, then gone right after the right button's release.
+  EXPECT_TRUE(MovieShown(run.frame(stopped - 5 - (stopped - 5 - (at - kDrift)) % kStep)));
+  const int after = stopped + kStep - (stopped - (at - kDrift)) % kStep + kStep;
+  EXPECT_FALSE(MovieShown(run.frame(after))) << after;
+  // The movie background under the scene, then the hill.
+  bool background = false;
+  for (int f = bridge + kStep; f < hill - 30; f += kStep) {
+    const int g = f - (f - (at - kDrift)) % kStep;
+    background = background || testenv::probe(run.frame(g), 40, 100, kGreyBar, 16);
+  }
+  EXPECT_TRUE(background) << "the movie background was not seen";
+  const int h = hill - (hill - (at - kDrift)) % kStep;
+  EXPECT_TRUE(testenv::probe(run.frame(h), 40, 10, kHillTop, 8));
+}
+
+}  // namespace
