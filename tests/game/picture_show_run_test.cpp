@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/fixture_picture.h"
 #include "tests/support/game_run.h"
@@ -84,30 +85,40 @@ TEST_F(PictureShowRunTest, TheShowsMoviesPlayAfterTheRouteBeforeThem) {
   ASSERT_EQ(run.run(), 0) << run.report();
   EXPECT_TRUE(run.boxes().empty()) << testenv::describe(run.boxes());
 
+  // Frames are not written while drawing is held (a movie's start, a picture change): the
+  // latest written frame at or before a frame stands for it.
+  const std::vector<int> written = run.frame_numbers();
+  auto shown = [&](int f) {
+    int g = -1;
+    for (int w : written)
+      if (w <= f) g = w;
+    return run.frame(g);
+  };
   // The first reel: one stretch of movie frames as long as the movie, whatever was pressed.
   int first = -1, last = -1;
-  for (int f = at - kDrift; f < second; f += kStep)
-    if (MovieShown(run.frame(f))) {
+  for (int f : written)
+    if (f < second && MovieShown(run.frame(f))) {
       if (first < 0) first = f;
       last = f;
     }
   ASSERT_GE(first, 0) << "the first reel was not seen";
   EXPECT_GE(last - first, kMovieFrames - 2 * kStep) << first << ".." << last;
   EXPECT_LE(last - first, kMovieFrames + 2 * kStep) << first << ".." << last;
-  for (int f = first; f <= last; f += kStep) EXPECT_TRUE(MovieShown(run.frame(f))) << f;
+  for (int f : written) {
+    if (f >= first && f <= last) {
+      EXPECT_TRUE(MovieShown(run.frame(f))) << f;
+    }
+  }
   // The second: playing, then gone right after the right button's release.
-  EXPECT_TRUE(MovieShown(run.frame(stopped - 5 - (stopped - 5 - (at - kDrift)) % kStep)));
-  const int after = stopped + kStep - (stopped - (at - kDrift)) % kStep + kStep;
-  EXPECT_FALSE(MovieShown(run.frame(after))) << after;
+  EXPECT_TRUE(MovieShown(shown(stopped - 5)));
+  EXPECT_FALSE(MovieShown(shown(stopped + 2 * kStep)));
   // The movie background under the scene, then the hill.
   bool background = false;
-  for (int f = bridge + kStep; f < hill - 30; f += kStep) {
-    const int g = f - (f - (at - kDrift)) % kStep;
-    background = background || testenv::probe(run.frame(g), 40, 100, kGreyBar, 16);
-  }
+  for (int f : written)
+    if (f > bridge && f < hill - 30)
+      background = background || testenv::probe(run.frame(f), 40, 100, kGreyBar, 16);
   EXPECT_TRUE(background) << "the movie background was not seen";
-  const int h = hill - (hill - (at - kDrift)) % kStep;
-  EXPECT_TRUE(testenv::probe(run.frame(h), 40, 10, kHillTop, 8));
+  EXPECT_TRUE(testenv::probe(shown(hill), 40, 10, kHillTop, 8));
 }
 
 }  // namespace
