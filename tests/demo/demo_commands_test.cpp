@@ -22,10 +22,6 @@ using namespace demotest;
 constexpr uint32_t kExtendedOpcode = 20, kJumpPartOpcode = 34;
 constexpr int kLastExtended = 600;
 
-// Commands whose parts are still to come on the route: the picture show's movies (5, 15) and
-// the end cards' picture sequence (30); its message-window and novel modes (60 to 64).
-const std::set<uint32_t> kAwaitedOpcodes = {5, 15, 30};
-const std::set<int32_t> kAwaitedExtended = {60, 61, 62, 63, 64};
 // Extended commands that only a replay started from the extras runs: they end it, preset its
 // choices and leave it for a normal game.
 const std::set<int32_t> kReplayExtended = {91, 92, 93};
@@ -101,7 +97,7 @@ TEST_F(DemoCommands, TheRouteHoldsEveryCommandOfTheTable) {
   for (uint32_t op = 0; op < kScriptOpcodeCount; ++op) {
     const bool inTable = FindScriptCommand(op) != nullptr;
     const bool used = route.opcodes.count(op) > 0;
-    if (inTable && !used && !kAwaitedOpcodes.count(op)) missing += " " + OpcodeName(op);
+    if (inTable && !used) missing += " " + OpcodeName(op);
     if (!inTable && used) unknown += " " + OpcodeName(op);
   }
   for (uint32_t op : route.opcodes)
@@ -116,7 +112,7 @@ TEST_F(DemoCommands, TheRouteHoldsEveryExtendedCommandButTheReplays) {
   for (int32_t sub = 0; sub <= kLastExtended; ++sub) {
     const char* name = scenariotool::ExtendedName(sub);
     const bool used = route.extended.count(sub) > 0;
-    if (name && !used && !kAwaitedExtended.count(sub) && !kReplayExtended.count(sub))
+    if (name && !used && !kReplayExtended.count(sub))
       missing += std::string(" ") + name;
     if (used && kReplayExtended.count(sub)) replay += std::string(" ") + name;
   }
