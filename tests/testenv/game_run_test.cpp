@@ -6,6 +6,7 @@
 #include <gtest/gtest-spi.h>
 
 #include <fstream>
+#include <string>
 
 #include "platform/dialog/dialog.h"
 
@@ -73,7 +74,9 @@ TEST(GameRunTest, TheWatchdogEndsAHungRunAndReportsItsBoxes) {
                       "printf 'Hung\\there\\t0\\t1\\tmain\\n' >> \"$QUILLON_MESSAGEBOX_LOG\"\n"
                       "exec sleep 300\n"))
       .watchdog(std::chrono::seconds(1));
-  EXPECT_NONFATAL_FAILURE(run.run(), "did not end within 1 s");
+  // The limit said is the one given, stretched under the sanitizers.
+  const std::string said = "did not end within " + std::to_string(QUILLON_TEST_SLOWDOWN) + " s";
+  EXPECT_NONFATAL_FAILURE(run.run(), said);
   EXPECT_EQ(run.status(), -1);
   EXPECT_NE(run.report().find("Hung | here | OK -> 1 (main)"), std::string::npos) << run.report();
 }
