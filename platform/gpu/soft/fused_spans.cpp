@@ -14,10 +14,12 @@ enum class FusedColour { kTexture, kTint };
 enum class FusedAlpha { kTexture, kModulate };  // SELECTARG1(TEXTURE), MODULATE(TEXTURE, DIFFUSE)
 enum class FusedBlend { kCopy, kAlpha, kAdd };
 
-// div255 on eight 16-bit lanes (each at most 65025); the sums stay below 65536.
+// div255 on eight 16-bit lanes (each at most 65025). With y = x + 128 (below 65536),
+// (y + (y >> 8)) >> 8 equals (y * 257) >> 16: write y = 256q + r, and both are q plus the
+// carry of q + r past a multiple of 256, which the extra r / 256 < 1 never adds to. The high
+// half of one multiply is two operations fewer.
 inline __m128i div255_16(__m128i x) {
-  x = _mm_add_epi16(x, _mm_set1_epi16(128));
-  return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+  return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 
 // Four A4R4G4B4 texels widened to A8R8G8B8 (each nibble times 0x11).
@@ -53,8 +55,7 @@ inline __m128i fused_pair(__m128i t, __m128i d, __m128i m, __m128i k) {
 }
 
 __attribute__((target("avx2"))) inline __m256i div255_16x(__m256i x) {
-  x = _mm256_add_epi16(x, _mm256_set1_epi16(128));
-  return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+  return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
 // fused_pair on four pixels. With SELECT every lane of the stage either passes the texel (m
@@ -261,6 +262,14 @@ inline void keep_block(uint32_t* dst, uint32_t or_mask) {
   }
 }
 
+// An opaque block of texels as they are: the scalar loop of 16 vectorises only in part.
+inline void copy_block(const uint8_t* src, uint32_t* dst, uint32_t or_mask) {
+  const __m128i m = _mm_set1_epi32(int(or_mask));
+  for (int j = 0; j < kBlock; j += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + j),
+                     _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j * 4)), m));
+}
+
 // One row of 32-bit texels. Blending a texel of alpha 0 gives the target back exactly, and
 // alpha blending one of alpha 255 gives the source (div255(255 x) = x), so blocks that are all
 // one or the other skip the arithmetic; the test costs little beside the blend of the others.
@@ -282,6 +291,8 @@ inline void fused_row32(const uint8_t* __restrict src, uint32_t* __restrict dst,
       const Cover c = block_cover(src + size_t(i) * 4);
       if (c == Cover::kNone)
         keep_block(dst + i, k.keep_mask);
+      else if (c == Cover::kFull && opaque_copies && C == FusedColour::kTexture)
+        copy_block(src + size_t(i) * 4, dst + i, k.or_mask);
       else if (c == Cover::kFull && opaque_copies)
         fused_pixels<TF, C, A, FusedBlend::kCopy>(src, dst, i, i + kBlock, k);
       else

@@ -108,38 +108,47 @@ bool covered_pixels(const RasterState& s, const RasterVertex* v, RectDraw* d) {
 // pixel (pictures and glyphs drawn 1:1): `first` is u * n at the first pixel as axis_sample
 // computes it, `slope` the texels per pixel. The double form evaluated at pixel k differs from
 // first + k by the slope's distance from 1 over the span plus the rounding of its own terms, so
-// when the first position sits well inside its texel both forms pick the same texels. False
-// when that cannot be shown; the caller then evaluates every pixel.
-bool unit_step_samples(double first, double slope, double magnitude, int count, int n,
-                       uint32_t mode, AxisSample* out) {
+// when the first position sits well inside its texel both forms pick the same texels, the k-th
+// being *i0 + k before addressing. False when that cannot be shown; the caller then evaluates
+// every pixel.
+bool unit_step_first(double first, double slope, double magnitude, int count, int64_t* i0) {
   // Terms below 2^30 texels round by less than 2^-21; the margin below is far larger.
   if (!(magnitude < 1073741824.0) || !(std::fabs(slope - 1.0) * count < 1e-4)) return false;
   const double whole = std::floor(first), frac = first - whole;
   if (!(frac > 0.01 && frac < 0.99)) return false;
-  const int64_t i0 = int64_t(whole);
-  if (i0 >= 0 && i0 + count <= n) {  // addressing leaves texels inside the texture as they are
-    for (int k = 0; k < count; ++k) out[k] = AxisSample{int(i0) + k, int(i0) + k, 0};
-    return true;
-  }
-  for (int k = 0; k < count; ++k) {
-    const int i = address(i0 + k, n, mode);
-    out[k] = AxisSample{i, i, 0};
-  }
+  *i0 = int64_t(whole);
   return true;
 }
 
-// The samples of one axis of a stage: `count` pixels from the one at (dx, dy) relative to the
-// map's origin, stepping along x (columns) or y (rows).
-void sample_axis(const Plane& pl, double dx, double dy, bool along_x, int count, int n,
-                 uint32_t mode, bool linear, AxisSample* out) {
+// unit_step_first for `count` point samples of one axis of a stage, from the pixel at (dx, dy)
+// relative to the map's origin, stepping along x (columns) or y (rows).
+bool unit_axis(const Plane& pl, double dx, double dy, bool along_x, int count, int n,
+               int64_t* i0) {
   const double step = along_x ? pl.A : pl.B;
   const double last = double(count - 1);
   const double magnitude =
       (std::fabs(pl.a0) + std::fabs(pl.A) * (std::fabs(dx) + (along_x ? last : 0)) +
        std::fabs(pl.B) * (std::fabs(dy) + (along_x ? 0 : last))) *
       n;
-  if (!linear && unit_step_samples(pl.at(dx, dy) * n, step * n, magnitude, count, n, mode, out))
+  return unit_step_first(pl.at(dx, dy) * n, step * n, magnitude, count, i0);
+}
+
+// The samples of one axis of a stage: `count` pixels from the one at (dx, dy) relative to the
+// map's origin, stepping along x (columns) or y (rows).
+void sample_axis(const Plane& pl, double dx, double dy, bool along_x, int count, int n,
+                 uint32_t mode, bool linear, AxisSample* out) {
+  int64_t i0 = 0;
+  if (!linear && unit_axis(pl, dx, dy, along_x, count, n, &i0)) {
+    if (i0 >= 0 && i0 + count <= n) {  // addressing leaves texels inside the texture as they are
+      for (int k = 0; k < count; ++k) out[k] = AxisSample{int(i0) + k, int(i0) + k, 0};
+      return;
+    }
+    for (int k = 0; k < count; ++k) {
+      const int i = address(i0 + k, n, mode);
+      out[k] = AxisSample{i, i, 0};
+    }
     return;
+  }
   for (int k = 0; k < count; ++k)
     out[k] = axis_sample(along_x ? pl.at(dx + k, dy) : pl.at(dx, dy + k), n, mode, linear);
 }
@@ -372,6 +381,64 @@ void draw_staged(const RectDraw& d) {
   });
 }
 
+// The commonest quad of all, a picture or glyph drawn texel for texel through a fused loop:
+// its texels are one block of the texture, so the rows are read in place with no samples kept.
+// False, with nothing drawn, when the quad is not one of those.
+bool try_unit_point(const RectDraw& d, const Map& map) {
+  const RasterState& s = *d.s;
+  if (s.stage_count != 1 || !d.plan->stage[0].fetch) return false;
+  const RasterStage& rs = s.stages[0];
+  const RasterTexture& t = rs.texture;
+  if (!t.bits || (map.minify[0] ? rs.min_filter : rs.mag_filter) == kFilterLinear) return false;
+  const FusedFn fused = fused_for(s, *d.plan, d.diffuse);
+  if (!fused) return false;
+  const int c0 = d.c0, c1 = d.c1, r0 = d.r0, r1 = d.r1;
+  const double dy0 = double(r0) - map.y0, dx0 = double(c0) - map.x0;
+  int64_t tx = 0, ty = 0;
+  if (!unit_axis(map.u[0], dx0, dy0, true, c1 - c0, t.width, &tx) ||
+      !unit_axis(map.v[0], dx0, dy0, false, r1 - r0, t.height, &ty))
+    return false;
+  if (tx < 0 || tx + (c1 - c0) > t.width || ty < 0 || ty + (r1 - r0) > t.height) return false;
+  const int bpp = format_bytes(t.format);
+  const FusedParams params{d.diffuse, s.texture_factor, d.plan->or_mask, d.plan->keep_mask};
+  const uint8_t* first = t.bits + size_t(tx) * size_t(bpp) + size_t(ty) * size_t(t.pitch);
+  const bool copy = !s.blend && bpp == 4;
+  run_bands(r0, r1, d.pixels() * (copy ? kCostCopy : kCostBlend), *d.o, [&](int a, int z) {
+    const uint8_t* src[64];
+    for (int y = a; y < z; y += 64) {
+      const int rows = std::min(64, z - y);
+      const uint8_t* line = first + size_t(y - r0) * size_t(t.pitch);
+      for (int k = 0; k < rows; ++k) src[k] = line + size_t(k) * size_t(t.pitch);
+      fused(src, s.target.bits + size_t(y) * size_t(s.target.pitch) + size_t(c0) * 4,
+            s.target.pitch, c1 - c0, rows, params);
+    }
+  });
+  return true;
+}
+
+// Any other quad: each stage's axes sampled, then the strategy that suits them.
+void draw_sampled(RectDraw& d, const Map& map) {
+  const RasterState& s = *d.s;
+  const Plan& plan = *d.plan;
+  sample_axes(map, &d);
+  const FusedFn fused = fused_for(s, plan, d.diffuse);
+  const FusedFn masked = masked_for(s, plan);
+  switch (pick_strategy(d, fused, masked)) {
+    case RectStrategy::kFusedPoint:
+      draw_fused_point(d, fused);
+      break;
+    case RectStrategy::kFusedFiltered:
+      draw_fused_filtered(d, fused);
+      break;
+    case RectStrategy::kMasked:
+      draw_masked(d, masked);
+      break;
+    case RectStrategy::kStaged:
+      draw_staged(d);
+      break;
+  }
+}
+
 }  // namespace
 
 bool try_rect(const RasterState& s, const RasterVertex* v, const Map& map, const Plan& plan,
@@ -391,23 +458,7 @@ bool try_rect(const RasterState& s, const RasterVertex* v, const Map& map, const
   d.r0 = std::max(d.r0, o.band_top);
   d.r1 = std::min(d.r1, o.band_bottom);
   if (d.r0 >= d.r1) return true;
-  sample_axes(map, &d);
-  const FusedFn fused = fused_for(s, plan, d.diffuse);
-  const FusedFn masked = masked_for(s, plan);
-  switch (pick_strategy(d, fused, masked)) {
-    case RectStrategy::kFusedPoint:
-      draw_fused_point(d, fused);
-      break;
-    case RectStrategy::kFusedFiltered:
-      draw_fused_filtered(d, fused);
-      break;
-    case RectStrategy::kMasked:
-      draw_masked(d, masked);
-      break;
-    case RectStrategy::kStaged:
-      draw_staged(d);
-      break;
-  }
+  if (!try_unit_point(d, map)) draw_sampled(d, map);
   // Every path sets the unused bits of each pixel it covers (or finds them set already).
   const RasterTarget& t = s.target;
   if (plan.or_mask && t.unused_bits_set && whole_target)
