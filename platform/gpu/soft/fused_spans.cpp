@@ -177,7 +177,86 @@ __attribute__((target("avx2"))) void fused_4444_rows(const uint8_t* const* src_r
       }
       i += 4;
     }
-    fused_4444_tail<C, A, B>(src, dst, i, n, k32);
+    if (i < n) fused_4444_tail<C, A, B>(src, dst, i, n, k32);
+  }
+}
+
+// Ink: the select of fused_4444_rows when only the alpha lane passes the texel and the colour
+// is a constant, as for a glyph tinted fully toward its colour. Only the texels' alpha nibbles
+// are widened; each pixel's alpha is spread over its four lanes by one byte shuffle, and the
+// colour lanes are the constants. Same arithmetic as fused_quad.
+template <FusedBlend B>
+__attribute__((target("avx2"))) inline __m256i ink_quad(__m256i colour, __m256i a, __m256i d) {
+  const __m256i sv = _mm256_blend_epi16(colour, a, 0x88);  // lane 3 of each pixel: alpha
+  if constexpr (B == FusedBlend::kAlpha)
+    return div255_16x(
+        _mm256_add_epi16(_mm256_mullo_epi16(sv, a),
+                         _mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), a))));
+  else
+    return _mm256_add_epi16(d, div255_16x(_mm256_mullo_epi16(sv, a)));
+}
+
+template <FusedBlend B>
+__attribute__((target("avx2"))) void fused_4444_ink_rows(const uint8_t* const* src_rows,
+                                                         uint8_t* dst_row, int32_t dst_pitch,
+                                                         int n, int rows, __m128i constant128,
+                                                         const FusedConsts& k32) {
+  static_assert(B != FusedBlend::kCopy, "a copy does not skip transparent texels");
+  const __m256i colour = _mm256_broadcastsi128_si256(constant128);
+  const uint32_t keep_bits = k32.keep_mask;
+  const __m256i or_mask = _mm256_set1_epi32(int(k32.or_mask));
+  const __m256i keep_mask = _mm256_set1_epi32(int(keep_bits));
+  const __m128i alpha_bits = _mm_set1_epi16(int16_t(0xF000)), x11 = _mm_set1_epi16(0x11);
+  // 16-bit alphas of pixels 0-3 (low) and 4-7 (high), each repeated over its pixel's lanes.
+  const __m256i spread_lo = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, 4, 5,
+                                             4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7);
+  const __m256i spread_hi = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 10, 11, 10, 11, 10, 11, 10,
+                                             11, 12, 13, 12, 13, 12, 13, 12, 13, 14, 15, 14, 15,
+                                             14, 15, 14, 15);
+  for (int r = 0; r < rows; ++r) {
+    const uint8_t* src = src_rows[r];
+    uint32_t* dst = reinterpret_cast<uint32_t*>(dst_row + size_t(r) * size_t(dst_pitch));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + size_t(i) * 2));
+      __m256i* q = reinterpret_cast<__m256i*>(dst + i);
+      if (_mm_testz_si128(v, alpha_bits)) {
+        if (keep_bits) {
+          const __m256i d = _mm256_loadu_si256(q);
+          if (!_mm256_testc_si256(d, keep_mask)) _mm256_storeu_si256(q, _mm256_or_si256(d, keep_mask));
+        }
+        continue;
+      }
+      const __m256i a = _mm256_broadcastsi128_si256(_mm_mullo_epi16(_mm_srli_epi16(v, 12), x11));
+      const __m256i dv = _mm256_loadu_si256(q);
+      const __m256i d0 = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(dv));
+      const __m256i d1 = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(dv, 1));
+      const __m256i packed = _mm256_permute4x64_epi64(
+          _mm256_packus_epi16(ink_quad<B>(colour, _mm256_shuffle_epi8(a, spread_lo), d0),
+                              ink_quad<B>(colour, _mm256_shuffle_epi8(a, spread_hi), d1)),
+          _MM_SHUFFLE(3, 1, 2, 0));
+      _mm256_storeu_si256(q, _mm256_or_si256(packed, or_mask));
+    }
+    if (i + 4 <= n) {
+      const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + size_t(i) * 2));
+      __m128i* q = reinterpret_cast<__m128i*>(dst + i);
+      if (_mm_testz_si128(v, alpha_bits)) {
+        if (keep_bits)
+          _mm_storeu_si128(q, _mm_or_si128(_mm_loadu_si128(q), _mm256_castsi256_si128(keep_mask)));
+      } else {
+        const __m256i a = _mm256_broadcastsi128_si256(_mm_mullo_epi16(_mm_srli_epi16(v, 12), x11));
+        const __m256i x =
+            ink_quad<B>(colour, _mm256_shuffle_epi8(a, spread_lo),
+                        _mm256_cvtepu8_epi16(_mm_loadu_si128(q)));
+        // Both 128-bit halves pack into their own low quarter: pixels 0-1 and 2-3.
+        const __m256i packed =
+            _mm256_permute4x64_epi64(_mm256_packus_epi16(x, x), _MM_SHUFFLE(3, 1, 2, 0));
+        _mm_storeu_si128(q, _mm_or_si128(_mm256_castsi256_si128(packed),
+                                         _mm256_castsi256_si128(or_mask)));
+      }
+      i += 4;
+    }
+    if (i < n) fused_4444_tail<FusedColour::kTint, FusedAlpha::kTexture, B>(src, dst, i, n, k32);
   }
 }
 
@@ -324,9 +403,16 @@ QUILLON_SIMD_CLONES void fused_span(const uint8_t* const* __restrict src_rows,
       const uint16_t lanes_m[4] = {uint16_t(mc), uint16_t(mc), uint16_t(mc), uint16_t(ma)};
       const uint16_t lanes_k[4] = {uint16_t(kc[0]), uint16_t(kc[1]), uint16_t(kc[2]), 0};
       if ((C != FusedColour::kTexture || A != FusedAlpha::kTexture) &&
-          stage_selects(lanes_m, lanes_k, &keep, &constant))
+          stage_selects(lanes_m, lanes_k, &keep, &constant)) {
+        if constexpr (C == FusedColour::kTint && A == FusedAlpha::kTexture &&
+                      B != FusedBlend::kCopy) {
+          const __m128i alpha_only = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+          if (_mm_movemask_epi8(_mm_cmpeq_epi16(keep, alpha_only)) == 0xFFFF)
+            return fused_4444_ink_rows<B>(src_rows, dst_row, dst_pitch, n, rows, constant, k32);
+        }
         return fused_4444_rows<C, A, B, true>(src_rows, dst_row, dst_pitch, n, rows, keep,
                                               constant, k32);
+      }
       return fused_4444_rows<C, A, B, false>(src_rows, dst_row, dst_pitch, n, rows, m, k, k32);
     }
   }
