@@ -40,6 +40,9 @@ struct DeviceState {
   bool split_always = false;
   std::unique_ptr<BandPool> pool;
   std::vector<RasterVertex> scratch;
+  // The state of the draw being made, rebuilt for each: a fresh one costs a copy of its
+  // defaults, which a small draw feels.
+  RasterState raster;
   Deferral deferral = Deferral::kAuto;
   DrawList draws;
 };
@@ -717,13 +720,14 @@ static Result draw_strip(DeviceState& st, const uint8_t* data, uint32_t stride, 
   const int count = int(primitive_count) + 2;
   decode_vertices(fvf, data, stride, count, st.scratch);
 
-  RasterState rs;
+  RasterState& rs = st.raster;
   Surface::Store& target = *st.render_target->store();
   rs.target = RasterTarget{target.bytes.data(), target.pitch, target.format, int(target.width),
                            int(target.height), &target.unused_bits_set};
   const Viewport& vp = st.viewport;
   rs.clip = Rect{int(vp.x), int(vp.y), int(std::min(vp.x + vp.width, target.width)),
                  int(std::min(vp.y + vp.height, target.height))};
+  const int previous_stages = rs.stage_count;
   rs.stage_count = 0;
   for (uint32_t i = 0; i < kMaxStages; ++i) {
     const uint32_t* t = st.stage_states[i];
@@ -742,6 +746,8 @@ static Result draw_strip(DeviceState& st, const uint8_t* data, uint32_t stride, 
     r.min_filter = st.sampler_states[i][kSampMinFilter];
     rs.stage_count = int(i) + 1;
   }
+  // Stages past the last enabled one read as the defaults, as in a fresh state.
+  for (int i = rs.stage_count; i < previous_stages; ++i) rs.stages[i] = RasterStage{};
   const uint32_t* r = st.render_states;
   rs.texture_factor = r[kRsTextureFactor];
   rs.blend = r[kRsAlphaBlendEnable] != 0;

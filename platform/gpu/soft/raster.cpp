@@ -51,7 +51,12 @@ bool make_map(const RasterVertex& p0, const RasterVertex& p1, const RasterVertex
   m->x0 = p0.x;
   m->y0 = p0.y;
   // Stages past the last enabled one are never sampled.
+  for (int st = s.stage_count; st < int(kMaxStages); ++st) {
+    m->u[st] = m->v[st] = Plane{0, 0, 0};
+    m->minify[st] = false;
+  }
   for (int st = 0; st < s.stage_count; ++st) {
+    m->minify[st] = false;
     for (int c = 0; c < 2; ++c) {
       const double a0 = p0.uv[st][c];
       const double d1 = double(p1.uv[st][c]) - a0, d2 = double(p2.uv[st][c]) - a0;
@@ -60,7 +65,7 @@ bool make_map(const RasterVertex& p0, const RasterVertex& p1, const RasterVertex
       pl.A = (d1 * dy2 - d2 * dy1) / det;
       pl.B = (d2 * dx1 - d1 * dx2) / det;
     }
-    if (st < s.stage_count && s.stages[st].texture.bits) {
+    if (s.stages[st].texture.bits) {
       const double w = s.stages[st].texture.width, h = s.stages[st].texture.height;
       const double area =
           std::fabs((m->u[st].A * w) * (m->v[st].B * h) - (m->u[st].B * w) * (m->v[st].A * h));

@@ -12,14 +12,16 @@ namespace plat::gpu::raster {
 // --- primitive set-up (raster.cpp) ---------------------------------------------------------------
 
 struct Plane {
-  double a0 = 0, A = 0, B = 0;
+  double a0, A, B;
   double at(double dx, double dy) const { return a0 + (A * dx + B * dy); }
 };
 
+// Left uninitialised (zeroing it costs a small draw more than its set-up): make_map writes
+// every member.
 struct Map {
-  double x0 = 0, y0 = 0;
+  double x0, y0;
   Plane u[kMaxStages], v[kMaxStages];
-  bool minify[kMaxStages] = {};
+  bool minify[kMaxStages];
 };
 
 struct Tri {
