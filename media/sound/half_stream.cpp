@@ -2,6 +2,8 @@
 // streamed sound.
 #include "media/sound/half_stream.h"
 
+#include <memory>
+
 #include "foundation/util.h"
 
 namespace {
@@ -57,7 +59,13 @@ bool CHalfStream::StartStream(bool loop, WhenRunning whenRunning,
     m_buffer->play(true);
   }
   try {
-    m_thread = std::thread(&CHalfStream::StreamLoop, this);
+    // Headless runs keep the thread in step with the virtual clock: a half refilled, or the end
+    // of the sound taken, before the game's frame asks whether it plays.
+    auto follower = std::make_unique<plat::ClockFollower>();
+    m_thread = std::thread([this, f = std::move(follower)] {
+      f->bind();
+      StreamLoop();
+    });
   } catch (...) {
     if (m_buffer) {
       m_buffer->stop();

@@ -266,6 +266,8 @@ void step_audio() {
     }
     std::this_thread::yield();
   }
+  // Sound threads that follow the clock have also taken the end of their sound.
+  settle_clock_followers();
 }
 
 std::shared_ptr<AudioDevice> open_audio_device() {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <ctime>
 #include <mutex>
 #include <set>
@@ -44,6 +45,14 @@ bool g_auto_advance = true;
 std::thread::id g_clock_driver;
 // Deadlines (virtual microseconds) of everyone currently waiting on the virtual clock.
 std::multiset<uint64_t> g_deadlines;
+
+// Followers (ClockFollower) by registration; a worker's own one is also known to its thread.
+std::vector<ClockFollower::State*> g_followers;
+thread_local ClockFollower::State* t_follower = nullptr;
+// A worker that has not gone idle within this much real time is not waited for longer in that
+// wait, so a worker blocked on something other than the clock slows the run instead of stopping
+// it.
+constexpr auto kSettleLimit = std::chrono::seconds(2);
 
 struct VirtualTimer {
   PeriodicTimer::Impl* owner;
@@ -89,6 +98,51 @@ uint64_t earliest_deadline_locked() {
   return best;
 }
 
+}  // namespace
+
+struct ClockFollower::State {
+  bool blocked = false;  // in a wait of its own, which these say when it ends
+  Event* const* events = nullptr;
+  int count = 0;
+  uint64_t deadline = UINT64_MAX;  // virtual microseconds
+  const std::function<bool()>* wake = nullptr;
+};
+
+namespace {
+
+// Whether every follower waits with nothing due: no event of its wait set, its wake predicate
+// false and its deadline still ahead. Caller holds g_mu.
+bool followers_idle_locked() {
+  const uint64_t now = g_virtual_us.load();
+  for (const ClockFollower::State* f : g_followers) {
+    if (!f->blocked || f->deadline <= now) return false;
+    for (int i = 0; i < f->count; ++i)
+      if (f->events[i] && f->events[i]->state()->set) return false;
+    if (f->wake && (*f->wake)()) return false;
+  }
+  return true;
+}
+
+// On the driving thread of a virtual clock: waits until the followers are idle. Caller holds
+// g_mu through the lock.
+void settle_locked(std::unique_lock<std::mutex>& lock) {
+  if (g_followers.empty()) return;
+  const auto limit = steady::now() + kSettleLimit;
+  while (!followers_idle_locked()) {
+    if (g_cv.wait_until(lock, limit) == std::cv_status::timeout && !followers_idle_locked()) {
+      static std::atomic<bool> warned{false};
+      if (!warned.exchange(true))
+        std::fprintf(stderr, "time: a worker thread did not go idle in time\n");
+      return;
+    }
+  }
+}
+
+bool leads_virtual_clock_locked() {
+  return g_virtual.load() && g_clock_driver != std::thread::id() &&
+         g_clock_driver == std::this_thread::get_id();
+}
+
 bool consume_locked(Event::State* s) {
   if (!s->set) return false;
   if (!s->manual) s->set = false;
@@ -105,6 +159,9 @@ int wait_locked(std::unique_lock<std::mutex>& lock, Event* const* events, int co
     return -100;  // nothing yet
   };
   constexpr int kNothing = -100;
+  // The driver of a virtual clock looks at nothing before the followers have done their work.
+  const bool leads = timeout_ms != 0 && leads_virtual_clock_locked();
+  if (leads) settle_locked(lock);
   int r = check();
   if (r != kNothing) return r;
   if (timeout_ms == 0) return kWaitTimeout;
@@ -117,7 +174,10 @@ int wait_locked(std::unique_lock<std::mutex>& lock, Event* const* events, int co
       for (int i = 0; i < count; ++i)
         if (events[i]) ++events[i]->state()->blocks;
     }
-    ~Waiting() { step(-1); }
+    ~Waiting() {
+      step(-1);
+      if (t_follower) t_follower->blocked = false;
+    }
     void step(int d) {
       for (int i = 0; i < count; ++i)
         if (events[i]) events[i]->state()->waiters += d;
@@ -145,7 +205,16 @@ int wait_locked(std::unique_lock<std::mutex>& lock, Event* const* events, int co
   const uint64_t deadline = timed ? g_virtual_us.load() + uint64_t(timeout_ms) * 1000 : UINT64_MAX;
   std::multiset<uint64_t>::iterator mine;
   if (timed) mine = g_deadlines.insert(deadline);
+  if (ClockFollower::State* f = t_follower) {
+    f->blocked = true;
+    f->events = events;
+    f->count = count;
+    f->deadline = deadline;
+    f->wake = wake;
+    g_cv.notify_all();  // a driver may be waiting for this follower to go idle
+  }
   for (;;) {
+    if (leads) settle_locked(lock);
     if ((r = check()) != kNothing) break;
     if (g_virtual_us.load() >= deadline) {
       r = kWaitTimeout;
@@ -268,6 +337,29 @@ void set_clock_driver(bool calling_thread_only) {
   std::lock_guard<std::mutex> lock(g_mu);
   g_clock_driver = calling_thread_only ? std::this_thread::get_id() : std::thread::id();
   g_cv.notify_all();
+}
+
+ClockFollower::ClockFollower() : state_(std::make_unique<State>()) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  g_followers.push_back(state_.get());
+}
+
+ClockFollower::~ClockFollower() {
+  std::lock_guard<std::mutex> lock(g_mu);
+  g_followers.erase(std::remove(g_followers.begin(), g_followers.end(), state_.get()),
+                    g_followers.end());
+  if (t_follower == state_.get()) t_follower = nullptr;
+  g_cv.notify_all();
+}
+
+void ClockFollower::bind() {
+  std::lock_guard<std::mutex> lock(g_mu);
+  t_follower = state_.get();
+}
+
+void settle_clock_followers() {
+  std::unique_lock<std::mutex> lock(g_mu);
+  if (leads_virtual_clock_locked()) settle_locked(lock);
 }
 
 Event::Event(bool manual_reset, bool initially_set) : state_(std::make_shared<State>()) {

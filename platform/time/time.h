@@ -35,6 +35,35 @@ void set_auto_advance(bool on);
 // the game thread of a headless run does); other threads wait for it. False: any thread does.
 void set_clock_driver(bool calling_thread_only);
 
+// A worker thread the clock's driver keeps in step with. While one exists, the driving thread
+// (set_clock_driver) moves the virtual clock on, and comes back from its own waits, only once the
+// worker is blocked in one of the waits here with nothing due for it: whatever the worker does at
+// a clock time is done before the driver looks past that time, however the threads are scheduled.
+// Made by the thread that starts the worker, just before it does, so that the worker counts as
+// busy until it first waits; the worker calls bind() first thing and the follower goes with the
+// worker's end:
+//   auto follower = std::make_unique<plat::ClockFollower>();
+//   worker = std::thread([f = std::move(follower)] { f->bind(); ... });
+// Without a virtual clock and a driver nothing waits for it.
+class ClockFollower {
+ public:
+  ClockFollower();
+  ~ClockFollower();
+  ClockFollower(const ClockFollower&) = delete;
+  ClockFollower& operator=(const ClockFollower&) = delete;
+  // On the worker thread: from here on its waits tell the driver when it is idle.
+  void bind();
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
+// On the driving thread: waits until every follower is idle at the present clock time (a no-op
+// on any other thread or without a virtual clock). For work the driver itself has just asked of
+// a follower (a command, a sound mixed), so that it is done before the driver goes on.
+void settle_clock_followers();
+
 // Calendar time in UTC: seconds since 1970-01-01 and the nanoseconds within that second.
 struct UtcTime {
   int64_t seconds = 0;

@@ -241,7 +241,13 @@ class Session {
     vframe_ = av_frame_alloc();
     aframe_ = av_frame_alloc();
     if (!pkt_ || !vframe_ || !aframe_) return fail("out of memory");
-    thread_ = std::thread([this] { thread_main(); });
+    // Headless runs keep the thread in step with the virtual clock: a picture due at a time is
+    // delivered, and the end reported, before the game's frame at that time looks.
+    auto follower = std::make_unique<ClockFollower>();
+    thread_ = std::thread([this, f = std::move(follower)] {
+      f->bind();
+      thread_main();
+    });
     return true;
   }
 
@@ -255,7 +261,12 @@ class Session {
     wake_.set();
     lock.lock();
     cv_.wait(lock, [&] { return done_serial_ >= serial; });
-    return cmd_result_;
+    const bool ok = cmd_result_;
+    lock.unlock();
+    // What the command set going (the first picture of a play, say) is done before the caller's
+    // frame goes on, on the virtual clock of a headless run.
+    settle_clock_followers();
+    return ok;
   }
 
   void set_looping(bool on) { loop_.store(on); }
