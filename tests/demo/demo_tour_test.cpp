@@ -226,6 +226,13 @@ TEST_F(DemoTour, TheEveningRunsEveryCommandGroupOnItsWayToThePictureShow) {
   EXPECT_EQ(app->game.flags[220], 0) << "neither auto nor skip mode was on";
   EXPECT_TRUE(app->cv.IsPlaying());
   EXPECT_EQ(app->game.bgcvId, 1);
+  // The murmur waits while Yuki speaks and comes in once she has finished, still on her page.
+  EXPECT_FALSE(app->bgcv.IsPlaying());
+  ASSERT_TRUE(game->run_until([&] { return At(kScriptPageWait) && !app->cv.IsPlaying(); }, 600))
+      << game->dump();
+  game->step();
+  EXPECT_TRUE(app->bgcv.IsPlaying()) << "the town's murmur is not heard after the voice";
+  EXPECT_EQ(app->game.bgcvId, 1);
 
   // The evening hands over to the picture show.
   ASSERT_NO_FATAL_FAILURE(Turn());
