@@ -349,6 +349,63 @@ inline void copy_block(const uint8_t* src, uint32_t* dst, uint32_t or_mask) {
                      _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j * 4)), m));
 }
 
+// Eight pixels of the alpha blend of 32-bit texels taken as they are (or with their alpha
+// modulated by `da`), for processors with AVX2. The scalar form's two-channels-per-word
+// products, but with 16-bit multiplies: every product and sum fits its 16-bit lane (at most
+// 65025), so the lanes hold the same values as the words' halves, and div255 is the
+// one-multiply form.
+template <Format TF, FusedAlpha A>
+__attribute__((target("avx2"))) inline void blend8_avx2(const uint8_t* src, uint32_t* dst,
+                                                        __m256i da, __m256i or_mask) {
+  const __m256i low_bytes = _mm256_set1_epi32(0x00FF00FF);
+  // Each pixel's alpha byte into both 16-bit lanes of its word.
+  const __m256i spread = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15,
+                                          -1, 3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1,
+                                          15, -1);
+  __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+  if constexpr (TF == kFormatX8R8G8B8) t = _mm256_or_si256(t, _mm256_set1_epi32(int(0xFF000000u)));
+  __m256i a = _mm256_shuffle_epi8(t, spread);
+  __m256i s_ag = _mm256_srli_epi16(t, 8);  // green and alpha
+  if constexpr (A == FusedAlpha::kModulate) {
+    a = div255_16x(_mm256_mullo_epi16(a, da));
+    s_ag = _mm256_blend_epi16(s_ag, a, 0xAA);
+  }
+  const __m256i ia = _mm256_sub_epi16(_mm256_set1_epi16(255), a);
+  __m256i* q = reinterpret_cast<__m256i*>(dst);
+  const __m256i d = _mm256_loadu_si256(q);
+  const __m256i rb = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(t, low_bytes), a),
+                                      _mm256_mullo_epi16(_mm256_and_si256(d, low_bytes), ia));
+  const __m256i ag = _mm256_add_epi16(_mm256_mullo_epi16(s_ag, a),
+                                      _mm256_mullo_epi16(_mm256_srli_epi16(d, 8), ia));
+  const __m256i out = _mm256_or_si256(div255_16x(rb), _mm256_slli_epi16(div255_16x(ag), 8));
+  _mm256_storeu_si256(q, _mm256_or_si256(out, or_mask));
+}
+
+// fused_row32 of an alpha blend of 32-bit texels, with blend8_avx2 for the arithmetic.
+template <Format TF, FusedAlpha A>
+__attribute__((target("avx2"))) void blend_row32_avx2(const uint8_t* __restrict src,
+                                                      uint32_t* __restrict dst, int n,
+                                                      const FusedConsts& k, bool opaque_copies) {
+  const __m256i da = _mm256_set1_epi16(int16_t(k.da)), or_mask = _mm256_set1_epi32(int(k.or_mask));
+  int i = 0;
+  if constexpr (TF == kFormatA8R8G8B8) {
+    for (; i + kBlock <= n; i += kBlock) {
+      const uint8_t* p = src + size_t(i) * 4;
+      const Cover c = block_cover(p);
+      if (c == Cover::kNone) {
+        keep_block(dst + i, k.keep_mask);
+      } else if (c == Cover::kFull && opaque_copies) {
+        copy_block(p, dst + i, k.or_mask);
+      } else {
+        blend8_avx2<TF, A>(p, dst + i, da, or_mask);
+        blend8_avx2<TF, A>(p + 32, dst + i + 8, da, or_mask);
+      }
+    }
+  }
+  for (; i + 8 <= n; i += 8) blend8_avx2<TF, A>(src + size_t(i) * 4, dst + i, da, or_mask);
+  fused_pixels<TF, FusedColour::kTexture, A, FusedBlend::kAlpha>(src, dst, i, n, k);
+}
+
 // One row of 32-bit texels. Blending a texel of alpha 0 gives the target back exactly, and
 // alpha blending one of alpha 255 gives the source (div255(255 x) = x), so blocks that are all
 // one or the other skip the arithmetic; the test costs little beside the blend of the others.
@@ -363,8 +420,11 @@ inline void fused_row32(const uint8_t* __restrict src, uint32_t* __restrict dst,
         B == FusedBlend::kAlpha && (A == FusedAlpha::kTexture || k.da == 255);
     if constexpr (TF == kFormatX8R8G8B8) {
       if (opaque_copies) return fused_pixels<TF, C, A, FusedBlend::kCopy>(src, dst, 0, n, k);
-      return fused_pixels<TF, C, A, B>(src, dst, 0, n, k);
     }
+    if constexpr (C == FusedColour::kTexture && B == FusedBlend::kAlpha) {
+      if (cpu_has_avx2()) return blend_row32_avx2<TF, A>(src, dst, n, k, opaque_copies);
+    }
+    if constexpr (TF == kFormatX8R8G8B8) return fused_pixels<TF, C, A, B>(src, dst, 0, n, k);
     int i = 0;
     for (; i + kBlock <= n; i += kBlock) {
       const Cover c = block_cover(src + size_t(i) * 4);
