@@ -30,11 +30,15 @@ constexpr uint32_t kGreyBar = 0xFFC0C0C0u, kHillTop = 0xFF285A32u;
 // The stage movie's length (3 s), the pause after the first reel (8 s), the movie background's
 // (2 s) with the page after it, in frames.
 constexpr int kMovieFrames = 188, kPauseFrames = 500, kBridgeFrames = 250;
-// How far the reader may go, how much the show's start drifts between runs, and the frames
-// looked at.
-constexpr int kReadLimit = 6000, kDrift = 300, kStep = 5;
-// Past the first reel and the pause after it, however the start drifted.
-constexpr int kPauseEnd = kDrift + kMovieFrames + kPauseFrames + 60;
+// How far the reader may go, how often its run writes a frame (so the show began at most that
+// many frames before the frame it was seen in), and the frames looked at.
+constexpr int kReadLimit = 6000, kSeenEvery = 15, kStep = 5;
+// The script's frames run ahead of the game's after a dialog, which takes clock time but no
+// frame (the name entry's, until the reader's key closes it): input lands up to this many frames
+// before the frame it is written at.
+constexpr int kLead = 30;
+// Past the first reel and the pause after it.
+constexpr int kPauseEnd = kLead + kMovieFrames + kPauseFrames + 60;
 
 bool MovieShown(const Frame& f) {
   return testenv::probe(f, 400, 100, kMagenta, 24) && testenv::probe(f, 560, 100, kBlue, 24);
@@ -59,13 +63,13 @@ class PictureShowRunTest : public ::testing::Test {
 // background plays under the scene before the hill's picture takes its place.
 TEST_F(PictureShowRunTest, TheShowsMoviesPlayAfterTheRouteBeforeThem) {
   const GameScript prefix = NewGame();
-  const int at = testenv::frame_reached(box, prefix, kReadLimit, MovieShown);
+  const int at = testenv::frame_reached(box, prefix, kReadLimit, MovieShown, kSeenEvery);
   ASSERT_GE(at, 0);
 
-  // The route's timing may drift from run to run (kDrift frames either way), so the reader goes
-  // on until the show has surely begun; the unskippable reel and the pause after it take its keys.
+  // The same input gives the same run, so the reader goes on until the show has begun; the
+  // unskippable reel takes its keys.
   GameScript s = prefix;
-  s.skim_on(at + kDrift - prefix.frame());
+  s.skim_on(at + kLead - prefix.frame());
   s.at_frame(at + kPauseEnd);
   const int second = s.frame();
   s.click(640, 400).wait(40);  // the page after the first reel: the second starts
@@ -78,7 +82,7 @@ TEST_F(PictureShowRunTest, TheShowsMoviesPlayAfterTheRouteBeforeThem) {
   s.wait(30).close().answer_query(true);
 
   std::string frames;
-  for (int f = at - kDrift; f <= s.frame(); f += kStep)
+  for (int f = at - kSeenEvery; f <= s.frame(); f += kStep)
     frames += (frames.empty() ? "" : ",") + std::to_string(f);
   GameRun run(box);
   run.script(s).frames(frames).watchdog(std::chrono::seconds(240));
@@ -97,11 +101,14 @@ TEST_F(PictureShowRunTest, TheShowsMoviesPlayAfterTheRouteBeforeThem) {
   // The first reel: one stretch of movie frames as long as the movie, whatever was pressed.
   int first = -1, last = -1;
   for (int f : written)
-    if (f < second && MovieShown(run.frame(f))) {
+    if (f < second - kLead && MovieShown(run.frame(f))) {
       if (first < 0) first = f;
       last = f;
     }
   ASSERT_GE(first, 0) << "the first reel was not seen";
+  // Where the reader's run saw it.
+  EXPECT_GT(first, at - kSeenEvery);
+  EXPECT_TRUE(MovieShown(run.frame(at))) << "the reel is not where the reader's run saw it";
   EXPECT_GE(last - first, kMovieFrames - 2 * kStep) << first << ".." << last;
   EXPECT_LE(last - first, kMovieFrames + 2 * kStep) << first << ".." << last;
   for (int f : written) {
@@ -110,7 +117,7 @@ TEST_F(PictureShowRunTest, TheShowsMoviesPlayAfterTheRouteBeforeThem) {
     }
   }
   // The second: playing, then gone right after the right button's release.
-  EXPECT_TRUE(MovieShown(shown(stopped - 5)));
+  EXPECT_TRUE(MovieShown(shown(stopped - kLead - 5)));
   EXPECT_FALSE(MovieShown(shown(stopped + 2 * kStep)));
   // The movie background under the scene, then the hill.
   bool background = false;

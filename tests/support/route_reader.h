@@ -13,8 +13,8 @@
 // presses the page key and, by keys, the first choice of a choice screen; the page key also
 // closes a dialog with its default (the name entry keeps its name). So pages, choices, waits and
 // effects pass, whatever the earlier parts hold. The runs are frame for frame the same on the
-// virtual clock, so the frame a first run finds is where a second run with the same input before
-// it stands.
+// virtual clock, and the finding run leaves the sandbox's saved state as it found it, so the
+// frame a first run finds is where a second run with the same input before it stands.
 #pragma once
 
 #include <functional>
@@ -27,7 +27,8 @@ namespace testenv {
 
 // Runs `prefix` followed by the blind reader for up to `limit` frames (then quits), with a frame
 // written every `step` frames, and returns the first written frame for which
-// `reached` holds; -1 (and a test failure naming the last frame) when none does.
+// `reached` holds; -1 (and a test failure naming the last frame) when none does. The sandbox's
+// home and profile folders are put back as they were before the run.
 int frame_reached(Sandbox& box, const GameScript& prefix, int limit,
                   const std::function<bool(const Frame&)>& reached, int step = 15);
 
