@@ -12,16 +12,22 @@ constexpr int32_t kStageCount = 33;  // subState has one element per stage 0..32
 constexpr int32_t kStageStart = 1;
 constexpr int32_t kStageTitle = 3;
 constexpr int32_t kStageScript = 4;
+constexpr int32_t kStageVoiceMessages = 7;
 constexpr int32_t kStageConfig = 8;
 constexpr int32_t kStagePopup = 9;
 constexpr int32_t kStageQuery = 12;
 constexpr int32_t kStageQuit = 13;
+constexpr int32_t kStageSaveLoad = 17;
 constexpr int32_t kStageMusic = 18;
 constexpr int32_t kStageBossKey = 19;
 constexpr int32_t kStageCGGallery = 20;
 constexpr int32_t kStageReminiscence = 21;
+constexpr int32_t kStageTutorialList = 22;
+constexpr int32_t kStageEndList = 23;
 constexpr int32_t kStageMovie = 24;
+constexpr int32_t kStageKGView = 25;
 constexpr int32_t kStageDeferredPicture = 29;
+constexpr int32_t kStageStorySelect = 32;
 
 // Picture ids of the plain full-screen colours.
 constexpr int32_t kCgBlack = int32_t(0x80000000u);

@@ -11,7 +11,6 @@ namespace {
 
 constexpr int32_t kStageChoice = 5;
 constexpr int32_t kStageBacklog = 16;
-constexpr int32_t kStageSaveLoad = 17;
 
 constexpr int32_t kFlagStatusBarShown = 23;
 constexpr int32_t kFlagChoiceLayout = 31;

@@ -24,7 +24,6 @@ constexpr uint32_t kInputQuickSaveKey = 0x20000000;
 constexpr uint32_t kInputQuickLoadKey = 0x40000000;
 
 constexpr int32_t kStageBacklog = 16;
-constexpr int32_t kStageSaveLoad = 17;
 constexpr int32_t kStageStatus = 30;
 
 // The window area in which the pointer brings the window buttons up.

@@ -5,11 +5,10 @@
 
 #include <cstdint>
 
+#include "app/game_state.h"
 #include "platform/window/window.h"
 
 class CQuillon;
-
-constexpr int32_t kStageEndList = 23;
 
 // Sub-states of stage 23.
 constexpr int32_t kEndListEnter = 0;

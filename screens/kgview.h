@@ -7,12 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/game_state.h"
 #include "platform/time/time.h"
 #include "platform/window/window.h"
 
 class CQuillon;
-
-constexpr int32_t kStageKGView = 25;
 
 // Sub-states of stage 25.
 constexpr int32_t kKGViewSetUp = 0;

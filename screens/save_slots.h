@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "app/game_state.h"
+
 // Sub-states of stage 17.
 constexpr int32_t kSaveLoadEnter = 0;
 constexpr int32_t kSaveLoadRunning = 100;
@@ -24,8 +26,6 @@ constexpr int32_t kSaveLoadToConfig = 800;
 constexpr int32_t kSaveLoadTitleAnswer = 850;
 constexpr int32_t kSaveLoadToTitle = 860;
 constexpr int32_t kSaveLoadClose = 900;
-
-constexpr int32_t kStageSaveLoad = 17;
 
 constexpr int32_t kSavePages = 20;
 constexpr int32_t kSaveRowsPerPage = 8;

@@ -5,11 +5,10 @@
 
 #include <cstdint>
 
+#include "app/game_state.h"
 #include "platform/window/window.h"
 
 class CQuillon;
-
-constexpr int32_t kStageStorySelect = 32;
 
 // Sub-states of stage 32.
 constexpr int32_t kStoryEnter = 0;

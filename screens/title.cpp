@@ -30,14 +30,6 @@ constexpr int32_t kExtrasBonus = 8, kExtrasBack = 10;
 // Data menu ids.
 constexpr int32_t kDataInitialise = 1, kDataBack = 3;
 
-// Stages the extras open.
-constexpr int32_t kStageVoiceMessages = 7;
-constexpr int32_t kStageSaveLoad = 17;
-constexpr int32_t kStageTutorials = 22;
-constexpr int32_t kStageEndings = 23;
-constexpr int32_t kStageCharacterViewer = 25;
-constexpr int32_t kStageSideStories = 32;
-
 // The bonus scenario's first part.
 constexpr int32_t kBonusAct = 7, kBonusScene = 100, kBonusPart = 100;
 // The persistent flag the tutorial list is reset with (the "left" key held).
@@ -305,8 +297,8 @@ void RunExtrasMenu(CQuillon& app) {
   MoveFocus(app, kTitleExtrasFocusX);
   // Ids 5 and 7 lead to screens no button of the menu names yet.
   static constexpr int32_t kStageOfId[] = {-1, kStageCGGallery, kStageReminiscence, kStageMusic,
-                                           kStageCharacterViewer, kStageVoiceMessages,
-                                           kStageEndings, kStageTutorials, -1, kStageSideStories};
+                                           kStageKGView, kStageVoiceMessages,
+                                           kStageEndList, kStageTutorialList, -1, kStageStorySelect};
   if (clicked >= 0 && clicked < int32_t(std::size(kStageOfId)) && kStageOfId[clicked] != -1) {
     if (clicked == 7 && app.IsInputHeld(kInputLeftKey))
       app.persistent.globalFlags[kTutorialFlag] = 0;

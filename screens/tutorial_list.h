@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-class CQuillon;
+#include "app/game_state.h"
 
-constexpr int32_t kStageTutorialList = 22;
+class CQuillon;
 
 // Sub-states of stage 22.
 constexpr int32_t kTutorialEnter = 0;

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int32_t kStageVoiceMessages = 7;
 constexpr int32_t kChipSlot = 8;
 constexpr int32_t kClickSound = 0;
 
