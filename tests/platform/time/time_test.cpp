@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -88,6 +89,47 @@ TEST_F(VirtualClock, WithADriverOnlyThatThreadMovesTheClock) {
   sleeper.join();
   EXPECT_GE(wokeAt.load(), 50u);  // read after the wake, perhaps once the driver went on
   t.stop();
+}
+
+// A follower's work due at a clock time is done before the driver goes past it: a worker that
+// takes real time over each step (as a decoder does) is counted in full at every frame tick, and
+// work the driver sets going at once is done when settle_clock_followers returns. Without the
+// follower the driver would run ahead of the worker.
+TEST_F(VirtualClock, TheDriverWaitsForItsFollowersWorkAtEachTime) {
+  plat::set_clock_driver(true);
+  std::atomic<int> steps{0}, pokes{0};
+  std::atomic<bool> quit{false};
+  plat::Event poke;
+  auto follower = std::make_unique<plat::ClockFollower>();
+  std::thread worker([&, f = std::move(follower)] {
+    f->bind();
+    while (!quit.load()) {
+      if (poke.wait(10)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ++pokes;
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ++steps;
+      }
+    }
+  });
+  plat::Event tick;
+  plat::PeriodicTimer t;
+  ASSERT_TRUE(t.start(16, &tick));
+  for (int i = 1; i <= 6; ++i) {
+    ASSERT_TRUE(tick.wait());
+    ASSERT_EQ(plat::tick_count_ms(), uint32_t(16 * i));
+    // The worker's 10 ms steps: one due at each 10 ms up to now, however slow its thread.
+    EXPECT_EQ(steps.load(), 16 * i / 10) << "at " << 16 * i << " ms";
+  }
+  poke.set();
+  plat::settle_clock_followers();
+  EXPECT_EQ(pokes.load(), 1);
+  EXPECT_EQ(plat::tick_count_ms(), 96u);  // settling moves no time
+  t.stop();
+  quit = true;
+  poke.set();
+  worker.join();
 }
 
 TEST_F(VirtualClock, UtcTimeFollowsTheVirtualClockFromItsStart) {
