@@ -36,20 +36,30 @@ constexpr int32_t kCgWhite = int32_t(0x80000001u);
 // Bits of the input word.
 constexpr uint32_t kInputLeft = 0x1;
 constexpr uint32_t kInputRight = 0x2;  // also a two-finger tap
+constexpr uint32_t kInputMiddle = 0x4;
 constexpr uint32_t kInputWheelUp = 0x10;
 constexpr uint32_t kInputWheelDown = 0x20;
+constexpr uint32_t kInputOkKey = 0x1000;
 constexpr uint32_t kInputCancel = 0x2000;
 constexpr uint32_t kInputTouch = 0x4000;
 constexpr uint32_t kInputUpKey = 0x10000;
 constexpr uint32_t kInputDownKey = 0x20000;
 constexpr uint32_t kInputLeftKey = 0x40000;
 constexpr uint32_t kInputRightKey = 0x80000;
+constexpr uint32_t kInputHideKey = 0x100000;
+constexpr uint32_t kInputMenuKey = 0x200000;
+constexpr uint32_t kInputConfigKey = 0x400000;
 constexpr uint32_t kInputBacklogKey = 0x800000;
 constexpr uint32_t kInputPageKey = 0x1000000;
+constexpr uint32_t kInputSkipKey = 0x2000000;
+constexpr uint32_t kInputAutoKey = 0x4000000;
+constexpr uint32_t kInputJumpKey = 0x8000000;
+constexpr uint32_t kInputMode = 0x10000000;
+constexpr uint32_t kInputQuickSaveKey = 0x20000000;
+constexpr uint32_t kInputQuickLoadKey = 0x40000000;
+constexpr uint32_t kInputBoss = 0x80000000;
 // Left, right and fourth button, wheel up and down: what keeps the cursor shown.
 constexpr uint32_t kInputPointerActivity = 0x3B;
-constexpr uint32_t kInputMode = 0x10000000;
-constexpr uint32_t kInputBoss = 0x80000000;
 
 // The layer switches, in their order.
 enum LayerSwitch {

@@ -16,12 +16,24 @@ struct KeyBinding {
 };
 
 const KeyBinding kKeyBindings[CQuillon::kKeyCount] = {
-    {"ok", 0x1C, 0x00001000},      {"cancel", 0x01, 0x00002000}, {"up", 0xC8, 0x00010000},
-    {"down", 0xD0, 0x00020000},    {"left", 0xCB, 0x00040000},   {"right", 0xCD, 0x00080000},
-    {"mespg", 0x1C, 0x01000000},   {"meshide", 0x39, 0x00100000}, {"menu", 0x01, 0x00200000},
-    {"config", 0x43, 0x00400000},  {"bklog", 0x0F, 0x00800000},  {"skip", 0x1D, 0x02000000},
-    {"auto", 0x0E, 0x04000000},    {"mode", 0x3B, 0x10000000},   {"qsave", 0x3D, 0x20000000},
-    {"qload", 0x3E, 0x40000000},   {"boss", 0x3F, 0x80000000},   {"jump", 0x42, 0x08000000},
+    {"ok", 0x1C, kInputOkKey},
+    {"cancel", 0x01, kInputCancel},
+    {"up", 0xC8, kInputUpKey},
+    {"down", 0xD0, kInputDownKey},
+    {"left", 0xCB, kInputLeftKey},
+    {"right", 0xCD, kInputRightKey},
+    {"mespg", 0x1C, kInputPageKey},
+    {"meshide", 0x39, kInputHideKey},
+    {"menu", 0x01, kInputMenuKey},
+    {"config", 0x43, kInputConfigKey},
+    {"bklog", 0x0F, kInputBacklogKey},
+    {"skip", 0x1D, kInputSkipKey},
+    {"auto", 0x0E, kInputAutoKey},
+    {"mode", 0x3B, kInputMode},
+    {"qsave", 0x3D, kInputQuickSaveKey},
+    {"qload", 0x3E, kInputQuickLoadKey},
+    {"boss", 0x3F, kInputBoss},
+    {"jump", 0x42, kInputJumpKey},
 };
 
 // Enter, Ctrl, Shift and Alt answer to either of their two keys; 0 for other codes.
@@ -34,9 +46,8 @@ uint8_t PairedKey(uint8_t code) {
   return 0;
 }
 
-constexpr uint32_t kBitWheelUp = 0x10, kBitWheelDown = 0x20;
+// The pointer's moves; the wheel, the touch and the two-finger tap set the shared input bits.
 constexpr uint32_t kBitRight = 0x100, kBitLeft = 0x200, kBitDown = 0x400, kBitUp = 0x800;
-constexpr uint32_t kBitTouch = 0x4000, kBitSecondButton = 0x2;
 constexpr int kMouseButtons = 4;
 
 }  // namespace
@@ -78,8 +89,8 @@ bool CQuillon::PollInput() {
     for (int b = 0; b < kMouseButtons; ++b)
       if (mouse.IsButtonDown(b)) bits |= 1u << b;
     const int32_t dx = mouse.GetAxis(0), dy = mouse.GetAxis(1), wheel = mouse.GetAxis(2);
-    if (wheel > 0) bits |= kBitWheelUp;
-    if (wheel < 0) bits |= kBitWheelDown;
+    if (wheel > 0) bits |= kInputWheelUp;
+    if (wheel < 0) bits |= kInputWheelDown;
     if (dx > 0) bits |= kBitRight;
     if (dx < 0) bits |= kBitLeft;
     if (dy > 0) bits |= kBitDown;
@@ -98,12 +109,12 @@ bool CQuillon::PollInput() {
     plat::Point p;
     touch.GetPoint(&p);
     SetPointerFromWindow(p);
-    bits |= kBitTouch;
+    bits |= kInputTouch;
   }
   gestures.Update();
   GESTURERECOGNIZER* twoFingerTap = gestures.GetRecognizer(GestureManager::kSlotDoubleTap);
   if (twoFingerTap && twoFingerTap->IsRecognized()) {
-    bits |= kBitSecondButton;
+    bits |= kInputRight;
     gestures.Reset(GestureManager::kSlotDoubleTap);
   }
   inputBits = bits;

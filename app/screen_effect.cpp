@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr uint32_t kInputSkipKey = 0x2000000;
 // The wave picture is twice the screen wide and scrolls by 64 pixels a frame, 20 frames a turn.
 constexpr int32_t kWavePeriod = 20;
 constexpr int32_t kWaveWidth = 1280;

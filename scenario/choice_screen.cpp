@@ -15,14 +15,6 @@ constexpr int32_t kStageBacklog = 16;
 constexpr int32_t kFlagStatusBarShown = 23;
 constexpr int32_t kFlagChoiceLayout = 31;
 
-// Keys the running screen reads beyond those of the shared input constants.
-constexpr uint32_t kInputHideKey = 0x100000;
-constexpr uint32_t kInputMenuKey = 0x200000;
-constexpr uint32_t kInputConfigKey = 0x400000;
-constexpr uint32_t kInputAutoKey = 0x4000000;
-constexpr uint32_t kInputQuickSaveKey = 0x20000000;
-constexpr uint32_t kInputQuickLoadKey = 0x40000000;
-
 // Ids of the context: the message-window functions below 19, then the choices.
 constexpr int32_t kIdBacklog = 1;
 constexpr int32_t kIdAuto = 2;

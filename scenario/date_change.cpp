@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int32_t kDateChipSlot = 8;
-constexpr uint32_t kInputSkipKey = 0x2000000;
 constexpr int32_t kHolidayOffset = 7;
 constexpr int32_t kShownFrames = 480;
 constexpr int32_t kSkippedFrames = 60;

@@ -18,7 +18,6 @@ namespace {
 constexpr int32_t kStageChoice = 5;
 constexpr int32_t kStageMap = 6;
 constexpr int32_t kCutInImageSlot = 14;
-constexpr uint32_t kInputSkipKey = 0x2000000;
 constexpr int kChoiceTargets = 5;
 
 // Kinds of the continuous scene effect (flag 48).

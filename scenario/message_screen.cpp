@@ -13,16 +13,6 @@
 
 namespace {
 
-// Keys of the input word that only the page reads.
-constexpr uint32_t kInputHideKey = 0x100000;
-constexpr uint32_t kInputMenuKey = 0x200000;
-constexpr uint32_t kInputConfigKey = 0x400000;
-constexpr uint32_t kInputSkipKey = 0x2000000;
-constexpr uint32_t kInputAutoKey = 0x4000000;
-constexpr uint32_t kInputJumpKey = 0x8000000;
-constexpr uint32_t kInputQuickSaveKey = 0x20000000;
-constexpr uint32_t kInputQuickLoadKey = 0x40000000;
-
 constexpr int32_t kStageBacklog = 16;
 constexpr int32_t kStageStatus = 30;
 

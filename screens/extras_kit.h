@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "app/extras_state.h"
+#include "app/game_state.h"
 #include "platform/window/window.h"
 
 class CQuillon;
@@ -28,7 +29,7 @@ constexpr int32_t kExtrasLeave = 900;
 constexpr int32_t kExtrasToOther = 21, kExtrasToMusic = 22, kExtrasBack = 24, kExtrasQuit = 26,
                   kExtrasPrevPage = 27, kExtrasNextPage = 28;
 // The key that switches between the two screens.
-constexpr uint32_t kExtrasSwitchKey = 0x100000;
+constexpr uint32_t kExtrasSwitchKey = kInputHideKey;
 // Both screens' music and the click of their buttons.
 constexpr int32_t kExtrasBgm = 1;
 constexpr int32_t kExtrasClickSound = 0;

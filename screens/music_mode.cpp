@@ -17,10 +17,6 @@ constexpr int32_t kScreenVoice = 13;
 // The persistent flag that unlocks the two later extra pictures.
 constexpr int32_t kExtrasUnlockFlag = 15;
 
-constexpr uint32_t kInputMiddle = 0x4;
-constexpr uint32_t kInputMeshide = 0x100000;
-constexpr uint32_t kInputSkip = 0x2000000;
-constexpr uint32_t kInputAuto = 0x4000000;
 
 // A song that reports not playing this soon after its start is still starting.
 constexpr uint32_t kSongEndGraceMs = 1000;
@@ -440,13 +436,13 @@ int32_t SongVolumeAt(int32_t pointerX) {
 int32_t OverrideSongInput(int32_t id, const SongInput& in) {
   const int32_t playOrPause = in.idle ? kSongPlay : kSongPause;
   if ((in.released & kInputRight) || (in.pressed & kInputCancel)) id = kSongClose;
-  if (in.pressed & kInputMeshide) id = playOrPause;
+  if (in.pressed & kInputHideKey) id = playOrPause;
   if (in.pressed & (kInputLeftKey | kInputWheelUp)) id = kSongPrevious;
   if (in.pressed & (kInputRightKey | kInputWheelDown)) id = kSongNext;
   // Over the transport the page key is that button's own click.
   if ((in.pressed & kInputPageKey) && !in.overTransport) id = kSongPlay;
-  if (in.pressed & kInputSkip) id = kSongStop;
-  if (in.pressed & kInputAuto) id = kSongContinuous;
+  if (in.pressed & kInputSkipKey) id = kSongStop;
+  if (in.pressed & kInputAutoKey) id = kSongContinuous;
   if (in.released & kInputMiddle) id = playOrPause;
   return id;
 }

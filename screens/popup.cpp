@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr uint32_t kInputMenuKey = 0x200000;
-constexpr uint32_t kInputConfigKey = 0x400000;
 
 constexpr int32_t kFlagStatusBarShown = 23;
 // The slot every way out releases; the popup itself never fills it.

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr uint32_t kInputHideKey = 0x100000;
 constexpr int32_t kStageBoss = 19;
 constexpr int32_t kCloseSound = 1, kClickSound = 0;
 

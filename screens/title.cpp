@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kInputConfigKey = 0x400000;
 constexpr uint32_t kNoticeEndBits = kInputLeft | kInputRight | kInputPageKey | kInputCancel |
                                     kInputTouch;
 

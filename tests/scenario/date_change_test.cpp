@@ -18,7 +18,6 @@
 namespace interptest {
 namespace {
 
-constexpr uint32_t kInputSkipKey = 0x2000000;
 
 bool SameRect(const plat::Rect& a, const plat::Rect& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
