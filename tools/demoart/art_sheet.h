@@ -67,6 +67,20 @@ struct ArtSheet {
   void Digit(int d, int x, int y, int scale, uint32_t colour) {
     Digit(d, x, y, scale, scale, colour);
   }
+  // Digit d (0..9) as seven bars k pixels thick between the columns x0 and x1 and the rows y0
+  // (top), y1 (middle) and y2 (bottom); the middle bar is centred on y1.
+  void SegmentDigit(int d, int x0, int y0, int x1, int y1, int y2, int k, uint32_t colour) {
+    // Segments a..g: top, upper right, lower right, bottom, lower left, upper left, middle.
+    static const uint8_t kSegments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+    const uint8_t m = kSegments[d];
+    if (m & 0x01) Fill(x0, y0, x1, y0 + k, colour);
+    if (m & 0x02) Fill(x1 - k, y0, x1, y1, colour);
+    if (m & 0x04) Fill(x1 - k, y1, x1, y2, colour);
+    if (m & 0x08) Fill(x0, y2 - k, x1, y2, colour);
+    if (m & 0x10) Fill(x0, y1, x0 + k, y2, colour);
+    if (m & 0x20) Fill(x0, y0, x0 + k, y1, colour);
+    if (m & 0x40) Fill(x0, y1 - k / 2, x1, y1 + k - k / 2, colour);
+  }
 };
 
 // A sheet of one colour.

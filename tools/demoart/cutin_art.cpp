@@ -66,17 +66,8 @@ ArtSheet Bust(int hair, int cloth) {
 
 // Seven segments of a digit in the cell (l, t, w, h).
 void Digit(ArtSheet& s, int d, int l, int t, int w, int h, uint32_t c) {
-  static const uint8_t kSegments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
-  const int k = std::max(2, w / 7), x0 = l + w / 6, x1 = l + w - w / 6, y0 = t + h / 10,
-            y1 = t + h / 2, y2 = t + h - h / 10;
-  const uint8_t m = kSegments[d];
-  if (m & 0x01) s.Fill(x0, y0, x1, y0 + k, c);
-  if (m & 0x02) s.Fill(x1 - k, y0, x1, y1, c);
-  if (m & 0x04) s.Fill(x1 - k, y1, x1, y2, c);
-  if (m & 0x08) s.Fill(x0, y2 - k, x1, y2, c);
-  if (m & 0x10) s.Fill(x0, y1, x0 + k, y2, c);
-  if (m & 0x20) s.Fill(x0, y0, x0 + k, y1, c);
-  if (m & 0x40) s.Fill(x0, y1 - k / 2, x1, y1 + k - k / 2, c);
+  s.SegmentDigit(d, l + w / 6, t + h / 10, l + w - w / 6, t + h / 2, t + h - h / 10,
+                 std::max(2, w / 7), c);
 }
 
 // Weekday w (0 Sunday) as w + 1 dots in a row inside the cell; Sundays and holidays in red.

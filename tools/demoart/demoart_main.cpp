@@ -82,17 +82,7 @@ constexpr uint32_t Argb(int a, int r, int g, int b) { return ArtArgb(a, r, g, b)
 
 // A digit 0..9 as seven segments in the cell whose top left is (x, y), 21 x 21.
 void SegmentDigit(Picture& p, int x, int y, int digit, uint32_t colour) {
-  // Segments a..g: top, upper right, lower right, bottom, lower left, upper left, middle.
-  static const uint8_t kSegments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
-  const uint8_t m = kSegments[digit];
-  const int l = x + 5, r = x + 15, t = y + 3, c = y + 10, b = y + 17;
-  if (m & 0x01) p.Fill(l, t, r, t + 2, colour);
-  if (m & 0x02) p.Fill(r - 2, t, r, c + 1, colour);
-  if (m & 0x04) p.Fill(r - 2, c, r, b, colour);
-  if (m & 0x08) p.Fill(l, b - 2, r, b, colour);
-  if (m & 0x10) p.Fill(l, c, l + 2, b, colour);
-  if (m & 0x20) p.Fill(l, t, l + 2, c + 1, colour);
-  if (m & 0x40) p.Fill(l, c - 1, r, c + 1, colour);
+  p.SegmentDigit(digit, x + 5, y + 3, x + 15, y + 10, y + 17, 2, colour);
 }
 
 // The page-wait indicator's thirteen frames (a dot sliding down), the choice strip in its
