@@ -58,6 +58,18 @@ __attribute__((target("avx2"))) inline __m256i div255_16x(__m256i x) {
   return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
+// The blend of four pixels in 16-bit lanes: source `s`, its alpha over every lane `a`, target
+// `d`.
+template <FusedBlend B>
+__attribute__((target("avx2"))) inline __m256i blend_quad(__m256i s, __m256i a, __m256i d) {
+  if constexpr (B == FusedBlend::kAlpha)
+    return div255_16x(
+        _mm256_add_epi16(_mm256_mullo_epi16(s, a),
+                         _mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), a))));
+  else
+    return _mm256_add_epi16(d, div255_16x(_mm256_mullo_epi16(s, a)));
+}
+
 // fused_pair on four pixels. With SELECT every lane of the stage either passes the texel (m
 // 255, k 0) or is a constant (m 0, k c * 255), as for a glyph tinted fully toward its colour:
 // then m and k arrive as a keep mask and the constants, and the stage is a select.
@@ -74,12 +86,7 @@ __attribute__((target("avx2"))) inline __m256i fused_quad(__m256i t, __m256i d, 
   } else {
     __m256i a = _mm256_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3));
     a = _mm256_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
-    if constexpr (B == FusedBlend::kAlpha)
-      return div255_16x(
-          _mm256_add_epi16(_mm256_mullo_epi16(s, a),
-                           _mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), a))));
-    else
-      return _mm256_add_epi16(d, div255_16x(_mm256_mullo_epi16(s, a)));
+    return blend_quad<B>(s, a, d);
   }
 }
 
@@ -187,13 +194,8 @@ __attribute__((target("avx2"))) void fused_4444_rows(const uint8_t* const* src_r
 // colour lanes are the constants. Same arithmetic as fused_quad.
 template <FusedBlend B>
 __attribute__((target("avx2"))) inline __m256i ink_quad(__m256i colour, __m256i a, __m256i d) {
-  const __m256i sv = _mm256_blend_epi16(colour, a, 0x88);  // lane 3 of each pixel: alpha
-  if constexpr (B == FusedBlend::kAlpha)
-    return div255_16x(
-        _mm256_add_epi16(_mm256_mullo_epi16(sv, a),
-                         _mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), a))));
-  else
-    return _mm256_add_epi16(d, div255_16x(_mm256_mullo_epi16(sv, a)));
+  // Lane 3 of each pixel: alpha.
+  return blend_quad<B>(_mm256_blend_epi16(colour, a, 0x88), a, d);
 }
 
 template <FusedBlend B>
