@@ -6,16 +6,17 @@
 #include <string>
 
 #include "app/save_data.h"
+#include "tests/support/demo_layout.h"
 #include "tests/support/game_run.h"
 
 namespace {
 
+using namespace testenv::demo_layout;
 using testenv::Frame;
 using testenv::GameRun;
 using testenv::GameScript;
 using testenv::Sandbox;
 
-constexpr int kConfigItemX = 560, kConfigItemY = 630;
 constexpr int kNextFaceX = 603, kNextFaceY = 458;
 constexpr int kCloseX = 1229, kCloseY = 680;
 
@@ -34,14 +35,14 @@ int ChangedPixels(const Frame& a, const Frame& b, const Area& r) {
 
 TEST(ConfigFontRun, AnArrowChangesTheFaceNameAndTheSampleAndCloseStoresTheFace) {
   Sandbox box(Sandbox::Install::demo);
-  box.set_member("data.fpk", "logo.conf", "// no logos: straight to the title\n");
+  box.skip_logos();
   box.set_member("data.fpk", "hint.txt", "cfgSample=Sample of the text\ncfgSample2=A voiced one\n");
   testenv::write_file(box.root() / "fonts.conf",
                       "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
                       "<fontconfig>\n  <dir>/usr/share/fonts/truetype/wqy</dir>\n  <cachedir>" +
                           (box.root() / "fontcache").string() + "</cachedir>\n</fontconfig>\n");
   // The sample (18 characters at 2 frames each) is whole after 36 frames and then held for 150.
-  GameScript s = GameScript().wait(60).click(kConfigItemX, kConfigItemY).wait(70);
+  GameScript s = GameScript().wait(60).click(kConfigX, kTitleMenuY).wait(70);
   s.click(kNextFaceX, kNextFaceY);
   const int clicked = s.frame();  // the frame that reads the release
   s.wait(10).click(kCloseX, kCloseY).wait(30).close().answer_query(true);

@@ -9,16 +9,17 @@
 #include <string>
 
 #include "app/save_data.h"
+#include "tests/support/demo_layout.h"
 #include "tests/support/game_run.h"
 
 namespace {
 
+namespace layout = testenv::demo_layout;
 namespace fs = std::filesystem;
 using testenv::GameRun;
 using testenv::GameScript;
 using testenv::Sandbox;
 
-constexpr int kCellY = 630, kConfigX = 560;
 // The demo sheet's marker, the knob at rest and dragged, the value digits, the Text page's ground.
 constexpr uint32_t kMarker = 0xFF3CAA5Au;
 constexpr uint32_t kKnob = 0xFFF0F0FAu, kKnobDragged = 0xFFFFA028u;
@@ -34,8 +35,8 @@ constexpr Point kTextRight[5] = {{553, 123}, {553, 187}, {553, 267}, {553, 331},
 constexpr Point kEffectsShown{450, 183}, kEffectsSkipped{568, 183};
 constexpr Point kGeneralTab{735, 41}, kTextTab{871, 41}, kClose{1229, 680}, kDefault{78, 680};
 constexpr Point kAskLoad{747, 179};  // the question switch of loading
-constexpr Point kYes{555, 294};
-constexpr Point kWindowConfig{831, 706};  // the message window's configuration button
+constexpr Point kYes{GameScript::kQueryYesX, GameScript::kQueryButtonY};
+constexpr Point kWindowConfig{layout::kWindowConfigX, layout::kWindowButtonY};
 // The text-speed track's row, the knob at the track's right end and the units digit's ink.
 constexpr int kSpeedY = 122, kKnobAtRightX = 1211;
 constexpr Point kUnitsZeroInk{1223, 99};
@@ -43,11 +44,11 @@ constexpr Point kUnitsZeroInk{1223, 99};
 class ConfigRunTest : public ::testing::Test {
  protected:
   ConfigRunTest() : box(Sandbox::Install::demo) {
-    box.set_member("data.fpk", "logo.conf", "// no logos: straight to the title\n");
+    box.skip_logos();
   }
   static GameScript ToConfiguration() {
     GameScript s = GameScript().wait(60);
-    s.click(kConfigX, kCellY).wait(30);
+    s.click(layout::kConfigX, layout::kTitleMenuY).wait(30);
     return s;
   }
   static void Click(GameScript& s, Point p, int after = 12) { s.click(p.x, p.y).wait(after); }
@@ -181,7 +182,7 @@ TEST_F(ConfigRunTest, WithoutAFaceTheMessageWindowKeepsItsButtons) {
                       "  <cachedir>" + (box.root() / "fc-cache").string() +
                           "</cachedir>\n</fontconfig>\n");
   GameScript s = GameScript().wait(60);
-  s.click(100, kCellY).wait(240);  // a new game up to its first page
+  s.click(layout::kNewGameX, layout::kTitleMenuY).wait(240);  // a new game up to its first page
   s.key("config").wait(40);
   s.click(kWindowConfig.x, kWindowConfig.y).wait(40);
   s.close().answer_query(true);

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "platform/audio/vorbis_decoder.h"
+#include "tests/support/demo_layout.h"
 #include "tests/support/game_run.h"
 
 namespace {
 
+using namespace testenv::demo_layout;
 using testenv::frame_ms;
 using testenv::GameRun;
 using testenv::GameScript;
@@ -37,7 +39,6 @@ std::string Ogg(const std::vector<std::pair<double, double>>& parts, uint32_t se
 }
 
 // Places of the title's configuration item and of the screen's controls.
-constexpr int kConfigItemX = 560, kConfigItemY = 630;
 constexpr int kSoundTabX = 1007, kSoundTabY = 41;
 constexpr int kBgmSwitchX = 209, kBgmSwitchY = 268;
 constexpr int kBgmTrackLeft = 307, kBgmTrackY = 269;
@@ -45,10 +46,10 @@ constexpr int kTestEffectX = 251, kTestEffectY = 333;
 
 TEST(ConfigSoundRun, MusicSwitchVolumeSliderAndTestEffectAreHeard) {
   Sandbox box(Sandbox::Install::demo);
-  box.set_member("data.fpk", "logo.conf", "// no logos: straight to the title\n");
+  box.skip_logos();
   box.set_member("bgm.fpk", "bgm02.ogg", Ogg({{kStartHz, 0.25}, {kMusicHz, 7.75}}, 7));
   box.set_member("se.fpk", "sys6.ogg", Ogg({{kTestEffectHz, 0.3}}, 8));
-  GameScript s = GameScript().wait(60).click(kConfigItemX, kConfigItemY).wait(30);
+  GameScript s = GameScript().wait(60).click(kConfigX, kTitleMenuY).wait(30);
   s.click(kSoundTabX, kSoundTabY).wait(40);
   s.click(kBgmSwitchX, kBgmSwitchY);
   const int off = s.frame();  // the frame that reads the release

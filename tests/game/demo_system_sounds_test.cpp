@@ -18,7 +18,7 @@ using testenv::Sandbox;
 class DemoSystemSounds : public ::testing::Test {
  protected:
   DemoSystemSounds() : box(Sandbox::Install::demo) {
-    box.set_member("data.fpk", "logo.conf", "// no logos\n");
+    box.skip_logos();
   }
   void SetUp() override {
     game = std::make_unique<InProcessGame>(box);

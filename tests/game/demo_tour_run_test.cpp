@@ -13,23 +13,20 @@
 #include "app/save_data.h"
 #include "app/system_data.h"
 #include "scenario/scenario_records.h"
+#include "tests/support/demo_layout.h"
 #include "tests/support/fixture_picture.h"
 #include "tests/support/game_run.h"
 
 namespace {
 
+using namespace testenv::demo_layout;
 using testenv::Frame;
 using testenv::GameRun;
 using testenv::GameScript;
 using testenv::Sandbox;
 
-constexpr int kNewGameX = 100, kNewGameY = 630;
-// The title's configuration, its text page's "skip all text" and its close button.
-constexpr int kConfigX = 560, kConfigY = 630;
+// The configuration's text page: its "skip all text" and its close button.
 constexpr int kSkipAllX = 553, kSkipAllY = 123, kCloseX = 1229, kCloseY = 680;
-// The title's sky, below its menu.
-constexpr int kSkyX = 640, kSkyY = 560;
-constexpr uint32_t kSky = 0xFF924C79u;
 // Frames of one cycle of reading on, and cycles enough for the whole route at that pace.
 constexpr int kCycleFrames = 12;
 constexpr int kRouteCycles = 1000;
@@ -49,7 +46,7 @@ constexpr Part kEvening[] = {{10, 0}, {10, 1}, {11, 0}, {12, 0}, {13, 0}, {13, 3
 class DemoTourRunTest : public ::testing::Test {
  protected:
   DemoTourRunTest() : box(Sandbox::Install::demo) {
-    box.set_member("data.fpk", "logo.conf", "// no logos: straight to the title\n");
+    box.skip_logos();
   }
 
   // The global scene number of a part of act A: its place in the act's scene table.
@@ -88,7 +85,7 @@ class DemoTourRunTest : public ::testing::Test {
   // New game from the title, then the route read on to its end; the title asked to quit.
   static GameScript ThroughTheRoute() {
     GameScript s;
-    s.wait(60).click(kNewGameX, kNewGameY).wait(120);
+    s.wait(60).click(kNewGameX, kTitleMenuY).wait(120);
     s.read_on(kRouteCycles, kCycleFrames, "Yu");
     return s;
   }
@@ -108,7 +105,7 @@ TEST_F(DemoTourRunTest, ANewGameIsReadThroughTheEveningToTheEndCardsAndTheTitle)
   // Back on the title after the end cards.
   const Frame end = run.frame(LastFrameBefore(done));
   ASSERT_GT(end.width, 0) << run.report();
-  EXPECT_TRUE(testenv::probe(end, kSkyX, kSkyY, kSky, 4));
+  EXPECT_TRUE(testenv::probe(end, kTitleSkyX, kTitleSkyY, kTitleSky, 4));
 
   // The cut-in animation with both its pictures: the first bust's hair in the upper band and
   // the second's in the lower one, held long enough to be among the frames written.
@@ -138,9 +135,9 @@ TEST_F(DemoTourRunTest, ANewGameIsReadThroughTheEveningToTheEndCardsAndTheTitle)
 TEST_F(DemoTourRunTest, SkippingUnreadPagesReachesTheEndCards) {
   // The configuration's text page first: skipping passes unread text too.
   GameScript s;
-  s.wait(60).click(kConfigX, kConfigY).wait(30);
+  s.wait(60).click(kConfigX, kTitleMenuY).wait(30);
   s.click(kSkipAllX, kSkipAllY).wait(12).click(kCloseX, kCloseY).wait(30);
-  s.click(kNewGameX, kNewGameY).wait(120).key_down("skip");
+  s.click(kNewGameX, kTitleMenuY).wait(120).key_down("skip");
   s.read_on(kRouteCycles, kCycleFrames, "Yu");
   const int done = s.frame();
   s.key_up("skip").wait(4).close().answer_query(true);
@@ -150,7 +147,7 @@ TEST_F(DemoTourRunTest, SkippingUnreadPagesReachesTheEndCards) {
   EXPECT_TRUE(run.boxes().empty()) << testenv::describe(run.boxes());
   const Frame end = run.frame(LastFrameBefore(done));
   ASSERT_GT(end.width, 0) << run.report();
-  EXPECT_TRUE(testenv::probe(end, kSkyX, kSkyY, kSky, 4));
+  EXPECT_TRUE(testenv::probe(end, kTitleSkyX, kTitleSkyY, kTitleSky, 4));
   SystemData system;
   const PersistentValues v = ReadValues(&system);
   EXPECT_EQ(system.skipOption, 1);

@@ -21,7 +21,7 @@ TEST(DemoVoices, EveryVoiceTheScenarioNamesLoadsFromTheVoiceArchives) {
   ASSERT_FALSE(voices.empty()) << "the demo has voiced pages";
 
   Sandbox box(Sandbox::Install::demo);
-  box.set_member("data.fpk", "logo.conf", "// no logos\n");
+  box.skip_logos();
   InProcessGame game(box);
   ASSERT_TRUE(game.start()) << game.dump();
   ASSERT_TRUE(game.run_until([&] { return game.stage() == kStageTitle; }, 300));

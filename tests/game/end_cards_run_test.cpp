@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/demo_layout.h"
 #include "tests/support/demo_route.h"
 #include "tests/support/game_run.h"
 
 namespace {
 
+using namespace testenv::demo_layout;
 using testenv::Frame;
 using testenv::GameRun;
 using testenv::GameScript;
@@ -39,9 +41,6 @@ constexpr Card kCards[] = {
 constexpr int kBandX = 300, kBarY = 360, kLowSkyX = 640, kLowSkyY = 650;
 constexpr int kBarX[] = {580, 640, 700};
 constexpr uint32_t kBar = 0xFFF0F0E6u;
-// The title picture below the menu band.
-constexpr int kSkyX = 640, kSkyY = 560;
-constexpr uint32_t kSky = 0xFF924C79u;
 
 // Which card a frame shows (1..3), or 0.
 int CardOf(const Frame& f) {
@@ -59,7 +58,7 @@ TEST(EndCardsRun, TheRouteEndsWithThreeCardsTurningByThemselvesAndThenTheTitle) 
   ASSERT_TRUE(route.error.empty()) << route.error;
 
   Sandbox box(Sandbox::Install::demo);
-  box.set_member("data.fpk", "logo.conf", "// no logos: straight to the title\n");
+  box.skip_logos();
   GameScript s;
   s.wait(60).click(testenv::kDemoNewGameX, testenv::kDemoNewGameY);
   testenv::read_demo_route(s, route);
@@ -79,7 +78,7 @@ TEST(EndCardsRun, TheRouteEndsWithThreeCardsTurningByThemselvesAndThenTheTitle) 
   for (int n : run.frame_numbers()) {
     const Frame f = run.frame(n);
     int now = CardOf(f);
-    if (now == 0 && last >= 3 && testenv::probe(f, kSkyX, kSkyY, kSky, 1)) now = 4;
+    if (now == 0 && last >= 3 && testenv::probe(f, kTitleSkyX, kTitleSkyY, kTitleSky, 1)) now = 4;
     SCOPED_TRACE(testing::Message() << "frame " << n);
     if (now != 0 && now != last) {
       // Cards come one after the other, never one skipped or shown again.

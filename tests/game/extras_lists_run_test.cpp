@@ -8,17 +8,19 @@
 #include <vector>
 
 #include "app/save_data.h"
+#include "tests/support/demo_layout.h"
 #include "tests/support/game_run.h"
 #include "tests/support/in_process_game.h"
 
 namespace {
 
+using namespace testenv::demo_layout;
 using testenv::GameRun;
 using testenv::GameScript;
 using testenv::Sandbox;
 
-// The title's menu row, the extras button and the extras' ending-list and side-story buttons.
-constexpr int kMenuY = 630, kExtrasX = 760, kEndingListX = 743, kSideStoriesX = 920;
+// The extras' ending-list and side-story buttons.
+constexpr int kEndingListX = 743, kSideStoriesX = 920;
 // The demo's ending list: movie 0's title plate and picture, movie 1's locked plate and its
 // empty picture place, the endings' hover picture over ending 2.
 constexpr uint32_t kTitlePlate0 = 0xFF3C96C8u, kMoviePicture0 = 0xFFF07828u;
@@ -42,7 +44,7 @@ constexpr int kTolerance = 3;
 class ExtrasListsRunTest : public ::testing::Test {
  protected:
   ExtrasListsRunTest() : box(Sandbox::Install::demo) {}
-  void WithoutLogos() { box.set_member("data.fpk", "logo.conf", "// no logos\n"); }
+  void WithoutLogos() { box.skip_logos(); }
   void SystemFlags(const std::vector<int>& systemFlags, const std::vector<int>& globalFlags) {
     testenv::InProcessGame game(box);
     ASSERT_TRUE(game.start()) << game.dump();
@@ -64,8 +66,8 @@ TEST_F(ExtrasListsRunTest, TheEndingListReplaysAReachedEndingAndComesBackRebuilt
   // Ending 2 and movie 0 reached; a route seen, so the title offers the ending list.
   ASSERT_NO_FATAL_FAILURE(SystemFlags({2, 50}, {11}));
   GameScript s = GameScript().wait(60);
-  s.click(kExtrasX, kMenuY).wait(40);
-  s.click(kEndingListX, kMenuY).wait(60);
+  s.click(kExtrasX, kTitleMenuY).wait(40);
+  s.click(kEndingListX, kTitleMenuY).wait(60);
   s.pointer(kEndingTwoX, kEndingTwoY).wait(40);
   const int list = s.frame() - 1;
   s.click(kEndingTwoX, kEndingTwoY).wait(40);
@@ -93,8 +95,8 @@ TEST_F(ExtrasListsRunTest, TheEndingListReplaysAReachedEndingAndComesBackRebuilt
 TEST_F(ExtrasListsRunTest, ASideStoryRouteEndStartsTheGameOverWithTheLogos) {
   ASSERT_NO_FATAL_FAILURE(SystemFlags({301}, {}));  // tab 0, story 1
   GameScript s = GameScript().wait(480);  // the opening logos, then the title
-  s.click(kExtrasX, kMenuY).wait(40);
-  s.click(kSideStoriesX, kMenuY).wait(60);
+  s.click(kExtrasX, kTitleMenuY).wait(40);
+  s.click(kSideStoriesX, kTitleMenuY).wait(60);
   const int list = s.frame() - 1;
   s.pointer(kStoryX, kStory1Y).wait(40);
   const int hover = s.frame() - 1;
@@ -137,8 +139,8 @@ TEST_F(ExtrasListsRunTest, ASideStoryRouteEndStartsTheGameOverWithTheLogos) {
 TEST_F(ExtrasListsRunTest, QuittingFromTheSideStoryListExitsAndWritesTheSystemData) {
   WithoutLogos();
   GameScript s = GameScript().wait(60);
-  s.click(kExtrasX, kMenuY).wait(40);
-  s.click(kSideStoriesX, kMenuY).wait(60);
+  s.click(kExtrasX, kTitleMenuY).wait(40);
+  s.click(kSideStoriesX, kTitleMenuY).wait(60);
   s.click(kGameEndX, kGameEndY).answer_query(true).wait(60);
   GameRun run(box);
   run.script(s);

@@ -34,7 +34,7 @@ constexpr uint32_t kPanelNormal = 0xFFC8C4B4u;
 class ExtrasListsGame : public ::testing::Test {
  protected:
   ExtrasListsGame() : box(Sandbox::Install::demo) {
-    box.set_member("data.fpk", "logo.conf", "// no logos\n");
+    box.skip_logos();
   }
   void SetUp() override {
     game = std::make_unique<InProcessGame>(box);

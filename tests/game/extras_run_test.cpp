@@ -9,11 +9,13 @@
 #include <string>
 
 #include "app/save_data.h"
+#include "tests/support/demo_layout.h"
 #include "tests/support/game_run.h"
 #include "tools/demoart/extras_art.h"
 
 namespace {
 
+using namespace testenv::demo_layout;
 namespace fs = std::filesystem;
 using testenv::frame_ms;
 using testenv::GameRun;
@@ -44,7 +46,7 @@ testenv::Frame WorkPicture(const std::string& name) {
 class ExtrasRun : public ::testing::Test {
  protected:
   ExtrasRun() : box(Sandbox::Install::demo) {
-    box.set_member("data.fpk", "logo.conf", "// no logos: straight to the title\n");
+    box.skip_logos();
   }
   SystemData ReadSystem(PersistentValues* values = nullptr) {
     const std::string bytes = testenv::read_file(box.save_folder() / "system.dat");
@@ -71,7 +73,7 @@ class ExtrasRun : public ::testing::Test {
   // From the title through the extras menu into the music mode, song 1 chosen.
   static GameScript AtMusicMode() {
     GameScript s;
-    s.wait(60).click(760, 630).wait(20).click(575, 637).wait(60);
+    s.wait(60).click(kExtrasX, kTitleMenuY).wait(20).click(575, 637).wait(60);
     return s.click(kSong1X, kSongY).wait(10);
   }
 
@@ -189,7 +191,7 @@ TEST_F(ExtrasRun, TheStatusScreenOpensFromTheMessageWindowAndGoesBackToTheScene)
   box.set_member("data.fpk", "A0000_00.spt", testenv::read_file(work.path() / "out/A0000_00.spt"));
 
   GameScript s;
-  s.wait(60).click(100, 630).wait(300).click(1122, 705);
+  s.wait(60).click(kNewGameX, kTitleMenuY).wait(300).click(1122, 705);
   const int opened = s.frame();
   s.wait(60).click(400, 66);  // inside page 2's map region, under page 1's drawn tab
   s.wait(40);

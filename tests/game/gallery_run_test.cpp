@@ -9,17 +9,19 @@
 #include <vector>
 
 #include "app/save_data.h"
+#include "tests/support/demo_layout.h"
 #include "tests/support/game_run.h"
 #include "tools/demoart/gallery_art.h"
 
 namespace {
 
+using namespace testenv::demo_layout;
 using testenv::GameRun;
 using testenv::GameScript;
 using testenv::Sandbox;
 
-// The title's extras cell, and in its menu the gallery's and the reminiscence's cells.
-constexpr int kExtrasX = 760, kGalleryX = 240, kReminiscenceX = 400, kMenuY = 630;
+// The extras menu's gallery and reminiscence cells.
+constexpr int kGalleryX = 240, kReminiscenceX = 400;
 // The extras menu's back cell in its normal look (as the title's runs see it).
 constexpr int kExtrasBackX = 1179, kCellY = 617;
 constexpr uint32_t kCellNormal = 0xFF161734u;
@@ -44,7 +46,7 @@ constexpr int kDigitY = 40;
 class GalleryRunTest : public ::testing::Test {
  protected:
   GalleryRunTest() : box(Sandbox::Install::demo) {
-    box.set_member("data.fpk", "logo.conf", "// no logos: straight to the title\n");
+    box.skip_logos();
   }
 
   // A first run that starts and quits, leaving "system.dat"; then the flags and marks given.
@@ -77,7 +79,7 @@ class GalleryRunTest : public ::testing::Test {
   // From the title into the extras menu, then into one of its screens until its page rests.
   static GameScript Into(int menuX) {
     GameScript s;
-    s.wait(60).click(kExtrasX, kMenuY).wait(40).click(menuX, kMenuY).wait(60);
+    s.wait(60).click(kExtrasX, kTitleMenuY).wait(40).click(menuX, kTitleMenuY).wait(60);
     return s;
   }
   static std::string List(const std::vector<int>& frames) {
@@ -148,7 +150,7 @@ TEST_F(GalleryRunTest, PageShowsSeenSlotsAndViewsTheirSeenVariants) {
 TEST_F(GalleryRunTest, BothScreensCompleteSetTheCompletionFlags) {
   Prepare({kGala1, kGala2, kGala3, kWide, kKG, kGalc, kGalb}, {kScene00, kScene01, kScene10});
   GameScript s = Into(kGalleryX);
-  s.key("cancel").wait(40).click(kReminiscenceX, kMenuY).wait(60).key("cancel").wait(40);
+  s.key("cancel").wait(40).click(kReminiscenceX, kTitleMenuY).wait(60).key("cancel").wait(40);
   s.close().answer_query(true);
   GameRun run(box);
   run.script(s);
@@ -216,7 +218,7 @@ TEST_F(GalleryRunTest, LookingMarksNothingAndAReplayClearsNoSeenFlag) {
   GameScript s = Into(kGalleryX);
   ClickSlot(s, 0);
   s.wait(10).click(640, 360).wait(10).key("cancel").wait(40);
-  s.click(kReminiscenceX, kMenuY).wait(60);
+  s.click(kReminiscenceX, kTitleMenuY).wait(60);
   ClickSlot(s, 0);
   s.pointer(1000, 40).wait(60);
   ReadPage(s);

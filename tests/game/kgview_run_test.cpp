@@ -13,12 +13,14 @@
 #include "app/save_data.h"
 #include "app/system_data.h"
 #include "platform/image/image.h"
+#include "tests/support/demo_layout.h"
 #include "tests/support/fixture_picture.h"
 #include "tests/support/game_run.h"
 #include "tools/demoart/kgview_art.h"
 
 namespace {
 
+using namespace testenv::demo_layout;
 namespace fs = std::filesystem;
 namespace art = kgview_art;
 using testenv::Frame;
@@ -37,7 +39,7 @@ constexpr const char* kDocumentsName = "Ảnh 写真";
 class KGViewRunTest : public ::testing::Test {
  protected:
   KGViewRunTest() : box(Sandbox::Install::demo) {
-    box.set_member("data.fpk", "logo.conf", "// no logos: straight to the title\n");
+    box.skip_logos();
   }
   void SetUp() override {
     // A first run leaves the system data, which then marks a route as seen.
@@ -62,7 +64,7 @@ class KGViewRunTest : public ::testing::Test {
   // Title, extras, viewer: the viewer runs once the script stands after this.
   static GameScript InViewer() {
     GameScript s;
-    s.wait(60).click(760, 630).wait(30).click(1090, 630).wait(40);
+    s.wait(60).click(kExtrasX, kTitleMenuY).wait(30).click(1090, 630).wait(40);
     return s;
   }
   std::vector<fs::path> photos() const {

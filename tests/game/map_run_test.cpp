@@ -12,19 +12,19 @@
 
 #include "app/save_data.h"
 #include "platform/image/image.h"
+#include "tests/support/demo_layout.h"
 #include "tests/support/fixture_picture.h"
 #include "tests/support/game_run.h"
 
 namespace {
 
+using namespace testenv::demo_layout;
 namespace fs = std::filesystem;
 using testenv::FixturePicture;
 using testenv::Frame;
 using testenv::GameRun;
 using testenv::GameScript;
 using testenv::Sandbox;
-
-constexpr int kNewGameX = 100, kCellY = 630;
 
 // A scene that sets out and ends in a map of type 1 with two destinations in scene 1: part 15
 // (the place of button 5) shows the hill, part 23 (button 6) the lantern shop.
@@ -60,35 +60,19 @@ constexpr int kPlace2X = 1118, kPlace2Y = 385;
 constexpr uint32_t kSaveCell = 0xFFE07010u, kTitleCell = 0xFF10B0E0u;
 constexpr int kPopupX = 1200, kSaveY = 210, kTitleY = 364;
 
-// The top band of the shop's picture, and the title's sky.
+// The top band of the shop's picture.
 constexpr uint32_t kShopBand = 0xFF5A321Eu;
-constexpr uint32_t kSky = 0xFF924C79u;
-constexpr int kSkyX = 640, kSkyY = 560;
-
-// A point inside row 0 of the save screen.
-constexpr int kRowX = 1000, kRow0Y = 126;
 
 class MapRunTest : public ::testing::Test {
  protected:
   MapRunTest() : box(Sandbox::Install::demo) {
-    box.set_member("data.fpk", "logo.conf", "// no logos: straight to the title\n");
+    box.skip_logos();
     // Every question comes as its yes/no box, whatever pictures the demo has for the panel.
-    for (const char* name : {"querychip.kg", "querybase.kg"})
-      if (box.members("chip.fpk").count(name)) box.remove_member("chip.fpk", name);
+    box.use_query_boxes();
     InstallScenario();
     InstallPictures();
   }
-  // The tool's warnings (texts only in the first language) are left out of the log.
-  void InstallScenario() {
-    const fs::path source = box.root() / "map.scn";
-    const fs::path out = box.root() / "map_scenario";
-    testenv::write_file(source, kScenario);
-    ASSERT_EQ(testenv::run("'" + testenv::tool_path("scenario").string() + "' build -d '" +
-                           out.string() + "' '" + source.string() + "' 2>/dev/null"),
-              0);
-    for (const auto& e : fs::directory_iterator(out))
-      box.set_member("data.fpk", e.path().filename().string(), testenv::read_file(e.path()));
-  }
+  void InstallScenario() { ASSERT_TRUE(box.install_scenario(kScenario)); }
   void InstallPictures() {
     box.set_member("chip.fpk", "map.bmp", FixturePicture(1280, 720, kMapColour).png());
     FixturePicture map(1024, 1024, 0x00000000u);
@@ -116,7 +100,7 @@ class MapRunTest : public ::testing::Test {
   // From a new game to the map, the pointer resting where no button is.
   static GameScript ToMap() {
     GameScript s;
-    s.wait(60).click(kNewGameX, kCellY).wait(120);
+    s.wait(60).click(kNewGameX, kTitleMenuY).wait(120);
     s.pointer(kBareX, kBareY).wait(40);
     return s;
   }
@@ -186,7 +170,7 @@ TEST_F(MapRunTest, ThePopupSlidesInSavesThroughTheSaveScreenAndLeavesForTheTitle
   const int released = s.frame();
   s.wait(12);
   s.click(kPopupX, kSaveY).wait(40);
-  s.click(kRowX, kRow0Y).wait(40);
+  s.click(kSlotRowX, kSlotRow0Y).wait(40);
   s.button(1, true).wait(3).button(1, false).wait(40);
   const int backOnMap = s.frame();
   s.button(1, true).wait(3).button(1, false).wait(20);
@@ -229,7 +213,7 @@ TEST_F(MapRunTest, ThePopupSlidesInSavesThroughTheSaveScreenAndLeavesForTheTitle
   EXPECT_TRUE(Record(0, &r));
   EXPECT_TRUE(fs::exists(box.save_folder() / "thumb000.thm"));
 
-  EXPECT_TRUE(testenv::probe(run.frame(title), kSkyX, kSkyY, kSky, 1));
+  EXPECT_TRUE(testenv::probe(run.frame(title), kTitleSkyX, kTitleSkyY, kTitleSky, 1));
   // An empty row is saved without a question; the first box is the title's question, then the
   // title's own quitting.
   const std::vector<testenv::BoxEntry> boxes = run.boxes();

@@ -7,18 +7,18 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/demo_layout.h"
 #include "tests/support/fixture_picture.h"
 #include "tests/support/game_run.h"
 
 namespace {
 
+using namespace testenv::demo_layout;
 namespace fs = std::filesystem;
 using testenv::Frame;
 using testenv::GameRun;
 using testenv::GameScript;
 using testenv::Sandbox;
-
-constexpr int kNewGameX = 100, kCellY = 630;
 
 // Movie row 0 is the demo's stage movie; image row 40 its movie background.
 constexpr char kScenario[] =
@@ -39,19 +39,10 @@ constexpr char kScenario[] =
 class MovieRunTest : public ::testing::Test {
  protected:
   MovieRunTest() : box(Sandbox::Install::demo) {
-    box.set_member("data.fpk", "logo.conf", "// no logos: straight to the title\n");
+    box.skip_logos();
     // Every question comes as its yes/no box, whatever pictures the demo has for the panel.
-    for (const char* name : {"querychip.kg", "querybase.kg"})
-      if (box.members("chip.fpk").count(name)) box.remove_member("chip.fpk", name);
-    const fs::path source = box.root() / "movies.scn";
-    const fs::path out = box.root() / "movies_scenario";
-    testenv::write_file(source, kScenario);
-    // The tool's warnings (texts only in the first language) are left out of the log.
-    EXPECT_EQ(testenv::run("'" + testenv::tool_path("scenario").string() + "' build -d '" +
-                           out.string() + "' '" + source.string() + "' 2>/dev/null"),
-              0);
-    for (const auto& e : fs::directory_iterator(out))
-      box.set_member("data.fpk", e.path().filename().string(), testenv::read_file(e.path()));
+    box.use_query_boxes();
+    EXPECT_TRUE(box.install_scenario(kScenario));
   }
   Sandbox box;
 };
@@ -66,7 +57,7 @@ constexpr int kKnotX = 690, kKnotY = 160;
 
 TEST_F(MovieRunTest, TheDemosMoviesPlayInTheWholeProgram) {
   GameScript s;
-  s.wait(60).click(kNewGameX, kCellY).wait(120);
+  s.wait(60).click(kNewGameX, kTitleMenuY).wait(120);
   const int dressed = s.frame() - 4;
   s.click(640, 400).wait(60);
   const int movie = s.frame();
@@ -109,7 +100,7 @@ TEST_F(MovieRunTest, TheDemosMoviesPlayInTheWholeProgram) {
 
 TEST_F(MovieRunTest, TheQuitQuestionHoldsTheMovieUntilItIsAnswered) {
   GameScript s;
-  s.wait(60).click(kNewGameX, kCellY).wait(120);
+  s.wait(60).click(kNewGameX, kTitleMenuY).wait(120);
   s.click(640, 400).wait(60);
   // Asked a second into the movie and answered "Cancel": the movie stage comes back and plays
   // on to its end. (A headless box takes no time, so the hold itself is shown in-process.)

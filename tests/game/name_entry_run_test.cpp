@@ -13,20 +13,19 @@
 
 #include "app/save_data.h"
 #include "app/system_data.h"
+#include "tests/support/demo_layout.h"
 #include "tests/support/fixture_picture.h"
 #include "tests/support/game_run.h"
 
 namespace {
 
+using namespace testenv::demo_layout;
 namespace fs = std::filesystem;
 using testenv::Frame;
 using testenv::GameRun;
 using testenv::GameScript;
 using testenv::Sandbox;
 
-constexpr int kNewGameX = 100, kNewGameY = 630;
-constexpr int kSceneX = 640, kSceneY = 300;
-constexpr int kTextLeft = 240, kTextTop = 565, kTextRight = 1040, kTextBottom = 700;
 constexpr int kPageFrames = 200;
 // The scan codes of the keys the dialog is driven with.
 constexpr int kEnter = 0x1C, kEscape = 0x01, kTab = 0x0F;
@@ -72,24 +71,15 @@ int EdgeDistance(const TextBox& a, const TextBox& b) {
 class NameEntryRunTest : public ::testing::Test {
  protected:
   NameEntryRunTest() : box(Sandbox::Install::demo) {
-    box.set_member("data.fpk", "logo.conf", "// no logos: straight to the title\n");
+    box.skip_logos();
   }
 
-  void SetUp() override {
-    const fs::path work = box.root() / "names";
-    fs::create_directories(work);
-    testenv::write_file(work / "names.scn", kScenario);
-    ASSERT_EQ(testenv::run("'" + testenv::tool_path("scenario").string() + "' build -d '" +
-                           (work / "out").string() + "' '" + (work / "names.scn").string() + "'"),
-              0);
-    for (const auto& e : fs::directory_iterator(work / "out"))
-      box.set_member("data.fpk", e.path().filename().string(), testenv::read_file(e.path()));
-  }
+  void SetUp() override { ASSERT_TRUE(box.install_scenario(kScenario)); }
 
   // From the title into the scene, to the open dialog.
   static GameScript AtDialog() {
     GameScript s;
-    s.wait(60).click(kNewGameX, kNewGameY).wait(120);
+    s.wait(60).click(kNewGameX, kTitleMenuY).wait(120);
     return s;
   }
 

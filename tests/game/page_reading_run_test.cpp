@@ -14,24 +14,19 @@
 
 #include "app/save_data.h"
 #include "app/system_data.h"
+#include "tests/support/demo_layout.h"
 #include "tests/support/game_run.h"
 
 namespace {
 
+using namespace testenv::demo_layout;
 using testenv::Frame;
 using testenv::GameRun;
 using testenv::GameScript;
 using testenv::Sandbox;
 
-// The demo's title menu.
-constexpr int kNewGameX = 100, kNewGameY = 630;
 // The backlog's jump button of its second row (the page before the newest).
 constexpr int kJumpX = 526, kJumpY = 398;
-// A point above the window: clicks there turn pages, as no window button lies under them.
-constexpr int kSceneX = 640, kSceneY = 300;
-// The lines of the message window and a point of the window below them.
-constexpr int kTextLeft = 240, kTextTop = 565, kTextRight = 1040, kTextBottom = 700;
-constexpr int kWindowX = 640, kWindowY = 705;
 // Frames a page needs to be laid out and revealed whole at the default text speed.
 constexpr int kPageFrames = 200;
 constexpr int kQueryFrames = GameScript::kQueryFrames;
@@ -120,7 +115,7 @@ TEST(PageReadingRun, PagesTheWindowTheQuickSlotsTheBacklogAndThenSkipAndAutoOnAS
 
   // --- the first run reads two pages.
   GameScript s;
-  s.wait(600).click(kNewGameX, kNewGameY).wait(kPageFrames);
+  s.wait(600).click(kNewGameX, kTitleMenuY).wait(kPageFrames);
   const int pageOne = Seen(s);
   s.click(kSceneX, kSceneY).wait(kPageFrames);
   const int pageTwo = Seen(s);
@@ -168,7 +163,7 @@ TEST(PageReadingRun, PagesTheWindowTheQuickSlotsTheBacklogAndThenSkipAndAutoOnAS
 
   // --- the second run skips the pages read before and stops at the third.
   GameScript t;
-  t.wait(600).click(kNewGameX, kNewGameY).wait(kPageFrames);
+  t.wait(600).click(kNewGameX, kTitleMenuY).wait(kPageFrames);
   const int again = Seen(t);
   t.command(201).wait(kPageFrames);
   const int stopped = Seen(t);

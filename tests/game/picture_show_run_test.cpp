@@ -10,19 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/demo_layout.h"
 #include "tests/support/fixture_picture.h"
 #include "tests/support/game_run.h"
 #include "tests/support/route_reader.h"
 
 namespace {
 
+using namespace testenv::demo_layout;
 namespace fs = std::filesystem;
 using testenv::Frame;
 using testenv::GameRun;
 using testenv::GameScript;
 using testenv::Sandbox;
 
-constexpr int kNewGameX = 100, kCellY = 630;
 // The stage movie's bars, scaled to the screen.
 constexpr uint32_t kMagenta = 0xFFFF00FFu, kBlue = 0xFF0000FFu;
 // The movie background's grey bar (at its own size under the scene) and the hill's top.
@@ -47,12 +48,12 @@ bool MovieShown(const Frame& f) {
 class PictureShowRunTest : public ::testing::Test {
  protected:
   PictureShowRunTest() : box(Sandbox::Install::demo) {
-    box.set_member("data.fpk", "logo.conf", "// no logos: straight to the title\n");
+    box.skip_logos();
   }
   // The title's new game.
   static GameScript NewGame() {
     GameScript s;
-    s.wait(60).click(kNewGameX, kCellY).wait(60);
+    s.wait(60).click(kNewGameX, kTitleMenuY).wait(60);
     return s;
   }
   Sandbox box;

@@ -7,21 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/demo_layout.h"
 #include "tests/support/fixture_picture.h"
 #include "tests/support/game_run.h"
 
 namespace {
 
+using namespace testenv::demo_layout;
 using testenv::Frame;
 using testenv::GameRun;
 using testenv::GameScript;
 using testenv::Sandbox;
 
-constexpr int kNewGameX = 100, kNewGameY = 630;
-// A point above the message window: a click there turns the page.
-constexpr int kSceneX = 640, kSceneY = 300;
-// The lines of the message window.
-constexpr int kTextLeft = 240, kTextTop = 565, kTextRight = 1040, kTextBottom = 700;
 constexpr int kPageFrames = 200;
 constexpr int kBoxFrames = 60;
 
@@ -48,11 +45,10 @@ int Seen(const GameScript& s) { return s.frame() - 4; }
 
 TEST(QueryBoxRun, PagesAreDrawnAgainAfterAQuickSaveAndAQuickLoadAnsweredInTheBox) {
   Sandbox box{Sandbox::Install::demo};
-  for (const char* name : {"querychip.kg", "querybase.kg"})
-    if (box.members("chip.fpk").count(name)) box.remove_member("chip.fpk", name);
+  box.use_query_boxes();
 
   GameScript s;
-  s.wait(600).click(kNewGameX, kNewGameY).wait(kPageFrames);
+  s.wait(600).click(kNewGameX, kTitleMenuY).wait(kPageFrames);
   const int pageOne = Seen(s);
   s.key("qsave").wait(kBoxFrames);
   const int saved = Seen(s);

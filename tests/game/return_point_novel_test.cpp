@@ -21,10 +21,13 @@
 #include "scenario/choice_screen.h"
 #include "screens/query.h"
 #include "screens/save_slots.h"
+#include "tests/support/demo_layout.h"
+#include "tests/support/game_script.h"
 #include "tests/support/in_process_game.h"
 
 namespace {
 
+using namespace testenv::demo_layout;
 namespace fs = std::filesystem;
 using testenv::InProcessGame;
 using testenv::Sandbox;
@@ -50,11 +53,7 @@ constexpr char kScenario[] =
     "  ShowMessage \",Went right.\"\n";
 
 constexpr int32_t kChoiceStage = 5;
-constexpr int kCellY = 630, kNewGameX = 100;
 constexpr int kAdvanceX = 640, kAdvanceY = 400;
-constexpr int kSaveButtonX = 729, kLoadButtonX = 786, kWindowButtonY = 706;
-constexpr int kRowX = 1000, kRow0Y = 126;
-constexpr int kYesX = 555, kYesY = 294;
 constexpr int kCloseX = 1229, kCloseY = 680;
 constexpr int kChoice0X = 640, kChoice0Y = 91;
 // The return's window button, placed on the window's free left end.
@@ -65,20 +64,10 @@ constexpr int kReturnX = 32, kReturnY = 705;
 class ReturnPointNovelPage : public ::testing::Test {
  protected:
   ReturnPointNovelPage() : box(Sandbox::Install::demo) {
-    box.set_member("data.fpk", "logo.conf", "// no logos\n");
+    box.skip_logos();
     InstallScenario();
   }
-  // The tool's warnings (texts only in the first language) are left out of the log.
-  void InstallScenario() {
-    const fs::path source = box.root() / "novel.scn";
-    const fs::path out = box.root() / "novel_scenario";
-    testenv::write_file(source, kScenario);
-    ASSERT_EQ(testenv::run("'" + testenv::tool_path("scenario").string() + "' build -d '" +
-                           out.string() + "' '" + source.string() + "' 2>/dev/null"),
-              0);
-    for (const auto& e : fs::directory_iterator(out))
-      box.set_member("data.fpk", e.path().filename().string(), testenv::read_file(e.path()));
-  }
+  void InstallScenario() { ASSERT_TRUE(box.install_scenario(kScenario)); }
   void SetUp() override {
     game = std::make_unique<InProcessGame>(box);
     ASSERT_TRUE(game->start()) << game->dump();
@@ -114,9 +103,9 @@ class ReturnPointNovelPage : public ::testing::Test {
     ASSERT_TRUE(game->run_until([&] { return game->stage() == kStageSaveLoad &&
                                              game->sub_state(kStageSaveLoad) ==
                                                  kSaveLoadRunning; }, 120));
-    game->click(kRowX, kRow0Y);
+    game->click(kSlotRowX, kSlotRow0Y);
     ASSERT_TRUE(QueryUp());
-    game->click(kYesX, kYesY);
+    game->click(testenv::GameScript::kQueryYesX, testenv::GameScript::kQueryButtonY);
   }
   ::testing::AssertionResult QueryUp() {
     return game->run_until([&] { return game->stage() == kStageQuery &&
@@ -147,13 +136,13 @@ class ReturnPointNovelPage : public ::testing::Test {
 };
 
 TEST_F(ReturnPointNovelPage, TheReturnBringsItsOwnPageAndLeavesTheSlotsPageAlone) {
-  game->click(kNewGameX, kCellY);
+  game->click(kNewGameX, kTitleMenuY);
   ASSERT_TRUE(WaitForPage("The first page."));
   game->click(kAdvanceX, kAdvanceY);
   ASSERT_TRUE(WaitForPage("The page of the save."));
   ASSERT_TRUE(app().game.novelMode);
 
-  UseRow0(kSaveButtonX);
+  UseRow0(kWindowSaveX);
   const fs::path slotPage = box.save_folder() / "ex000.exd";
   ASSERT_TRUE(game->run_until([&] { return fs::exists(slotPage) &&
                                            game->sub_state(kStageSaveLoad) == kSaveLoadRunning; },
@@ -182,13 +171,13 @@ TEST_F(ReturnPointNovelPage, TheReturnBringsItsOwnPageAndLeavesTheSlotsPageAlone
   game->click(kReturnX, kReturnY);
   ASSERT_TRUE(QueryUp()) << game->dump();
   EXPECT_EQ(kQueryReturn, app().query.type);
-  game->click(kYesX, kYesY);
+  game->click(testenv::GameScript::kQueryYesX, testenv::GameScript::kQueryButtonY);
   ASSERT_TRUE(WaitForChoice()) << game->dump();
   EXPECT_EQ(pointLines, History());
   EXPECT_EQ(slotBytes, testenv::read_file(slotPage));
 
   // Loading slot 0 brings the slot's own page back.
-  UseRow0(kLoadButtonX);
+  UseRow0(kWindowLoadX);
   ASSERT_TRUE(WaitForPage("The page of the save.")) << game->dump();
   EXPECT_EQ(slotLines, History());
   EXPECT_EQ(slotBytes, testenv::read_file(slotPage));

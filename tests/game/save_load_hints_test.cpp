@@ -6,14 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/demo_layout.h"
 #include "tests/support/in_process_game.h"
 
 namespace {
 
+using namespace testenv::demo_layout;
 using testenv::InProcessGame;
 using testenv::Sandbox;
 
-constexpr int kCellY = 630, kLoadX = 300;
 constexpr int32_t kSaveLoadStage = 17;
 
 struct HintCase {
@@ -37,7 +38,7 @@ const HintCase kHints[] = {
 class SaveLoadHints : public ::testing::Test {
  protected:
   SaveLoadHints() : box(Sandbox::Install::demo) {
-    box.set_member("data.fpk", "logo.conf", "// no logos\n");
+    box.skip_logos();
   }
   void SetUp() override {
     game = std::make_unique<InProcessGame>(box);
@@ -61,7 +62,7 @@ class SaveLoadHints : public ::testing::Test {
 };
 
 TEST_F(SaveLoadHints, TheHoveredButtonShowsItsTwoHintLines) {
-  game->click(kLoadX, kCellY);
+  game->click(kLoadX, kTitleMenuY);
   ASSERT_TRUE(game->run_until([&] { return game->stage() == kSaveLoadStage &&
                                            game->top_context() == "SAVELOAD"; }, 120));
   game->step(20);

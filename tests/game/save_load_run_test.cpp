@@ -16,44 +16,38 @@
 #include "app/query_state.h"
 #include "app/save_data.h"
 #include "platform/image/image.h"
+#include "tests/support/demo_layout.h"
 #include "tests/support/game_run.h"
 
 namespace {
 
+using namespace testenv::demo_layout;
 namespace fs = std::filesystem;
 using testenv::GameRun;
 using testenv::GameScript;
 using testenv::Sandbox;
 
-constexpr int kCellY = 630;
-constexpr int kNewGameX = 100, kLoadX = 300;
-// The message window's save-screen button, a point inside row 0 and the question's Yes.
-constexpr int kSaveButtonX = 729, kSaveButtonY = 706;
-constexpr int kRowX = 1000, kRow0Y = 126;
-constexpr int kYesX = 555, kYesY = 294;
 // The demo question sheet's colours: question picture 0, a button's normal and hover looks.
 constexpr uint32_t kQuestionZero = 0xFF465AC8u, kButtonNormal = 0xFFECE6D6u,
                    kButtonHover = 0xFFFFD678u;
-// The top band of the demo's first background, and the title's sky.
+// The top band of the demo's first background.
 constexpr uint32_t kShopBand = 0xFF5A321Eu;
-constexpr uint32_t kSky = 0xFF924C79u;
-constexpr int kSkyX = 640, kSkyY = 560;
 
 class SaveLoadRunTest : public ::testing::Test {
  protected:
   SaveLoadRunTest() : box(Sandbox::Install::demo) {
-    box.set_member("data.fpk", "logo.conf", "// no logos: straight to the title\n");
+    box.skip_logos();
   }
   // A new game up to its first page, then the save screen, row 0 and Yes on the question's
   // panel; `panel`, when given, gets the frame of the panel with the pointer over Yes.
   void SaveIntoRow0(testenv::Frame* panel = nullptr) {
     GameScript s = GameScript().wait(60);
-    s.click(kNewGameX, kCellY).wait(240);
-    s.pointer(kSaveButtonX, kSaveButtonY).wait(20);
-    s.click(kSaveButtonX, kSaveButtonY).wait(40);
-    s.click(kRowX, kRow0Y).wait(GameScript::kQueryFrames).pointer(kYesX, kYesY).wait(10);
+    s.click(kNewGameX, kTitleMenuY).wait(240);
+    s.pointer(kWindowSaveX, kWindowButtonY).wait(20);
+    s.click(kWindowSaveX, kWindowButtonY).wait(40);
+    s.click(kSlotRowX, kSlotRow0Y).wait(GameScript::kQueryFrames).pointer(GameScript::kQueryYesX, GameScript::kQueryButtonY).wait(10);
     const int shown = s.frame() - 2;
-    s.click(kYesX, kYesY).wait(GameScript::kQueryFrames);
+    s.click(GameScript::kQueryYesX, GameScript::kQueryButtonY).wait(GameScript::kQueryFrames);
     s.close().answer_query(true);
     GameRun run(box);
     run.script(s).start_time("2024-05-01 09:30:00");
@@ -116,9 +110,9 @@ TEST_F(SaveLoadRunTest, ASaveFromTheMessagePageWritesTheSlotItsThumbnailAndTheLa
 TEST_F(SaveLoadRunTest, ALoadFromTheTitleResumesTheSavedScene) {
   SaveIntoRow0();
   GameScript s = GameScript().wait(60);
-  s.click(kLoadX, kCellY).wait(40);
-  s.pointer(kRowX, kRow0Y).wait(20);
-  s.click(kRowX, kRow0Y).answer_query(true).wait(30);
+  s.click(kLoadX, kTitleMenuY).wait(40);
+  s.pointer(kSlotRowX, kSlotRow0Y).wait(20);
+  s.click(kSlotRowX, kSlotRow0Y).answer_query(true).wait(30);
   const int resumed = s.frame();
   s.close().answer_query(true);
   GameRun run(box);
@@ -129,14 +123,14 @@ TEST_F(SaveLoadRunTest, ALoadFromTheTitleResumesTheSavedScene) {
 
 TEST_F(SaveLoadRunTest, TheRightButtonLeavesTheLoadScreenForTheTitle) {
   GameScript s = GameScript().wait(60);
-  s.click(kLoadX, kCellY).wait(40);
+  s.click(kLoadX, kTitleMenuY).wait(40);
   s.button(1, true).wait(3).button(1, false).wait(60);
   const int back = s.frame();
   s.close().answer_query(true);
   GameRun run(box);
   run.script(s).frames(std::to_string(back));
   ASSERT_EQ(run.run(), 0) << run.report();
-  EXPECT_TRUE(testenv::probe(run.frame(back), kSkyX, kSkyY, kSky, 1));
+  EXPECT_TRUE(testenv::probe(run.frame(back), kTitleSkyX, kTitleSkyY, kTitleSky, 1));
   EXPECT_TRUE(run.boxes().empty()) << run.report();  // the close sound is in the demo
 }
 
@@ -155,10 +149,10 @@ TEST_F(SaveLoadRunTest, ARecordWhoseSceneCannotBeReadSendsTheGameBackToTheTitle)
   const auto before = SaveFiles();
 
   GameScript s = GameScript().wait(60);
-  s.click(kLoadX, kCellY).wait(40);
-  s.click(kRowX, kRow0Y).answer_query(true).wait(30);
+  s.click(kLoadX, kTitleMenuY).wait(40);
+  s.click(kSlotRowX, kSlotRow0Y).answer_query(true).wait(30);
   const int title = s.frame();
-  s.click(kNewGameX, kCellY).wait(120);  // the title still answers
+  s.click(kNewGameX, kTitleMenuY).wait(120);  // the title still answers
   const int newGame = s.frame();
   s.close().answer_query(true);
   GameRun run(box);
@@ -170,7 +164,7 @@ TEST_F(SaveLoadRunTest, ARecordWhoseSceneCannotBeReadSendsTheGameBackToTheTitle)
   bool told = false;
   for (const testenv::BoxEntry& b : boxes) told = told || b.text == "slLoadSaveDataFailure";
   EXPECT_TRUE(told) << run.report();
-  EXPECT_TRUE(testenv::probe(run.frame(title), kSkyX, kSkyY, kSky, 1));
+  EXPECT_TRUE(testenv::probe(run.frame(title), kTitleSkyX, kTitleSkyY, kTitleSky, 1));
   EXPECT_TRUE(testenv::probe(run.frame(newGame), 640, 10, kShopBand, 1));
   EXPECT_EQ(before, SaveFiles());
 }
@@ -181,19 +175,19 @@ TEST_F(SaveLoadRunTest, DeclinedCopyMoveAndDeleteLeaveEverySaveFileAsItWas) {
   ASSERT_TRUE(before.count("gamesave.sav"));
   ASSERT_TRUE(before.count("thumb000.thm"));
   constexpr int kCopyX = 927, kMoveX = 987, kDeleteX = 1047, kOperationY = 680;
-  constexpr int kRow1Y = kRow0Y + 67, kRow2Y = kRow0Y + 134;
+  constexpr int kRow1Y = kSlotRow0Y + 67, kRow2Y = kSlotRow0Y + 134;
   GameScript s = GameScript().wait(60);
-  s.click(kLoadX, kCellY).wait(40);
+  s.click(kLoadX, kTitleMenuY).wait(40);
   s.click(kCopyX, kOperationY).wait(20);
-  s.click(kRowX, kRow0Y).wait(20);
-  s.click(kRowX, kRow1Y).answer_query(false);
+  s.click(kSlotRowX, kSlotRow0Y).wait(20);
+  s.click(kSlotRowX, kRow1Y).answer_query(false);
   s.button(1, true).wait(3).button(1, false).wait(20);  // ends the copy, still on the screen
   s.click(kMoveX, kOperationY).wait(20);
-  s.click(kRowX, kRow0Y).wait(20);
-  s.click(kRowX, kRow2Y).answer_query(false);
+  s.click(kSlotRowX, kSlotRow0Y).wait(20);
+  s.click(kSlotRowX, kRow2Y).answer_query(false);
   s.button(1, true).wait(3).button(1, false).wait(20);
   s.click(kDeleteX, kOperationY).wait(20);
-  s.click(kRowX, kRow0Y).answer_query_by_key(false);
+  s.click(kSlotRowX, kSlotRow0Y).answer_query_by_key(false);
   s.close().answer_query(true);
   GameRun run(box);
   run.script(s);
@@ -206,7 +200,7 @@ TEST_F(SaveLoadRunTest, CopyMoveDeleteAndProtectCarryTheirMarksAndFiles) {
   SaveIntoRow0();
   constexpr int kCopyX = 927, kMoveX = 987, kDeleteX = 1047, kOperationY = 680;
   constexpr int kProtectX = 910, kProtect0Y = 114, kProtect1Y = 114 + 67;
-  constexpr int kRow1Y = kRow0Y + 67, kRow2Y = kRow0Y + 134;
+  constexpr int kRow1Y = kSlotRow0Y + 67, kRow2Y = kSlotRow0Y + 134;
   auto play = [&](GameScript s) {
     s.close().answer_query(true);
     GameRun run(box);
@@ -227,11 +221,11 @@ TEST_F(SaveLoadRunTest, CopyMoveDeleteAndProtectCarryTheirMarksAndFiles) {
 
   // A protected slot's copy is protected, and the latest mark goes with the copy.
   GameScript a = GameScript().wait(60);
-  a.click(kLoadX, kCellY).wait(40);
+  a.click(kLoadX, kTitleMenuY).wait(40);
   a.click(kProtectX, kProtect0Y).wait(20);
   a.click(kCopyX, kOperationY).wait(20);
-  a.click(kRowX, kRow0Y).wait(20);
-  a.click(kRowX, kRow1Y).answer_query(true);
+  a.click(kSlotRowX, kSlotRow0Y).wait(20);
+  a.click(kSlotRowX, kRow1Y).answer_query(true);
   play(a);
   ASSERT_TRUE(Record(1, &r));
   EXPECT_EQ(1, r.protect);
@@ -242,11 +236,11 @@ TEST_F(SaveLoadRunTest, CopyMoveDeleteAndProtectCarryTheirMarksAndFiles) {
 
   // A move carries the mark and the thumbnail.
   GameScript b = GameScript().wait(60);
-  b.click(kLoadX, kCellY).wait(40);
+  b.click(kLoadX, kTitleMenuY).wait(40);
   b.click(kProtectX, kProtect1Y).wait(20);  // unprotected first: only then can it move
   b.click(kMoveX, kOperationY).wait(20);
-  b.click(kRowX, kRow1Y).wait(20);
-  b.click(kRowX, kRow2Y).answer_query_by_key(true);
+  b.click(kSlotRowX, kRow1Y).wait(20);
+  b.click(kSlotRowX, kRow2Y).answer_query_by_key(true);
   play(b);
   EXPECT_FALSE(Record(1, &r));
   ASSERT_TRUE(Record(2, &r));
@@ -256,10 +250,10 @@ TEST_F(SaveLoadRunTest, CopyMoveDeleteAndProtectCarryTheirMarksAndFiles) {
 
   // Deleting the latest slot clears the mark; the protected slot 0 stays.
   GameScript c = GameScript().wait(60);
-  c.click(kLoadX, kCellY).wait(40);
+  c.click(kLoadX, kTitleMenuY).wait(40);
   c.click(kDeleteX, kOperationY).wait(20);
-  c.click(kRowX, kRow0Y).wait(20);  // protected: no question
-  c.click(kRowX, kRow2Y).answer_query(true);
+  c.click(kSlotRowX, kSlotRow0Y).wait(20);  // protected: no question
+  c.click(kSlotRowX, kRow2Y).answer_query(true);
   play(c);
   EXPECT_FALSE(Record(2, &r));
   EXPECT_TRUE(Record(0, &r));
@@ -271,13 +265,13 @@ TEST_F(SaveLoadRunTest, CopyMoveDeleteAndProtectCarryTheirMarksAndFiles) {
 TEST_F(SaveLoadRunTest, ADeclinedOverwriteAndAClickOnAProtectedRowChangeNoFile) {
   SaveIntoRow0();
   constexpr int kCopyX = 927, kOperationY = 680, kProtectX = 910, kProtect1Y = 114 + 67;
-  constexpr int kRow1Y = kRow0Y + 67;
+  constexpr int kRow1Y = kSlotRow0Y + 67;
   // Slot 1 becomes a protected copy of slot 0.
   GameScript a = GameScript().wait(60);
-  a.click(kLoadX, kCellY).wait(40);
+  a.click(kLoadX, kTitleMenuY).wait(40);
   a.click(kCopyX, kOperationY).wait(20);
-  a.click(kRowX, kRow0Y).wait(20);
-  a.click(kRowX, kRow1Y).answer_query(true);
+  a.click(kSlotRowX, kSlotRow0Y).wait(20);
+  a.click(kSlotRowX, kRow1Y).answer_query(true);
   a.click(kProtectX, kProtect1Y).wait(20);
   a.close().answer_query(true);
   {
@@ -287,11 +281,11 @@ TEST_F(SaveLoadRunTest, ADeclinedOverwriteAndAClickOnAProtectedRowChangeNoFile) 
   }
   const auto before = SaveFiles();
   GameScript s = GameScript().wait(60);
-  s.click(kNewGameX, kCellY).wait(240);
-  s.pointer(kSaveButtonX, kSaveButtonY).wait(20);
-  s.click(kSaveButtonX, kSaveButtonY).wait(40);
-  s.click(kRowX, kRow0Y).answer_query(false);  // the overwrite question, declined
-  s.click(kRowX, kRow1Y).wait(40);                // protected: nothing
+  s.click(kNewGameX, kTitleMenuY).wait(240);
+  s.pointer(kWindowSaveX, kWindowButtonY).wait(20);
+  s.click(kWindowSaveX, kWindowButtonY).wait(40);
+  s.click(kSlotRowX, kSlotRow0Y).answer_query(false);  // the overwrite question, declined
+  s.click(kSlotRowX, kRow1Y).wait(40);                // protected: nothing
   s.close().answer_query(true);
   GameRun run(box);
   run.script(s);
@@ -304,11 +298,11 @@ TEST_F(SaveLoadRunTest, TheDoNotAskBoxTickedBeforeYesLetsLaterSavesGoWithoutTheQ
   // The question's do-not-ask box and its tick, green in the ticked looks only.
   constexpr int kNoAskX = 640, kNoAskY = 333, kTickX = 570, kTickY = 333;
   constexpr uint32_t kTick = 0xFF288C3Cu;
-  constexpr int kRow1Y = kRow0Y + 67, kRow2Y = kRow0Y + 134;
+  constexpr int kRow1Y = kSlotRow0Y + 67, kRow2Y = kSlotRow0Y + 134;
   auto toSaveScreen = [](GameScript& s) {
-    s.click(kNewGameX, kCellY).wait(240);
-    s.pointer(kSaveButtonX, kSaveButtonY).wait(20);
-    s.click(kSaveButtonX, kSaveButtonY).wait(40);
+    s.click(kNewGameX, kTitleMenuY).wait(240);
+    s.pointer(kWindowSaveX, kWindowButtonY).wait(20);
+    s.click(kWindowSaveX, kWindowButtonY).wait(40);
   };
   auto readSystem = [&] {
     const std::string sys = testenv::read_file(box.save_folder() / "system.dat");
@@ -322,12 +316,12 @@ TEST_F(SaveLoadRunTest, TheDoNotAskBoxTickedBeforeYesLetsLaterSavesGoWithoutTheQ
 
   GameScript s = GameScript().wait(60);
   toSaveScreen(s);
-  s.click(kRowX, kRow0Y).wait(GameScript::kQueryFrames);
+  s.click(kSlotRowX, kSlotRow0Y).wait(GameScript::kQueryFrames);
   const int clear = s.frame();
   s.click(kNoAskX, kNoAskY).wait(10);
   const int ticked = s.frame();
-  s.click(kYesX, kYesY).wait(GameScript::kQueryFrames);
-  s.click(kRowX, kRow1Y).wait(GameScript::kQueryFrames);
+  s.click(GameScript::kQueryYesX, GameScript::kQueryButtonY).wait(GameScript::kQueryFrames);
+  s.click(kSlotRowX, kRow1Y).wait(GameScript::kQueryFrames);
   const int unasked = s.frame();
   s.close().answer_query(true);
   GameRun run(box);
@@ -353,7 +347,7 @@ TEST_F(SaveLoadRunTest, TheDoNotAskBoxTickedBeforeYesLetsLaterSavesGoWithoutTheQ
   // The switch came back with system.dat: the next run's save asks nothing either.
   GameScript t = GameScript().wait(60);
   toSaveScreen(t);
-  t.click(kRowX, kRow2Y).wait(GameScript::kQueryFrames);
+  t.click(kSlotRowX, kRow2Y).wait(GameScript::kQueryFrames);
   const int next = t.frame();
   t.close().answer_query(true);
   GameRun second(box);

@@ -18,7 +18,7 @@ constexpr int kCellY = 617, kLoadX = 291;
 
 TEST(SoundCaptureRun, TheClickIsHeardFromTheFrameThatHandlesIt) {
   Sandbox box(Sandbox::Install::demo);
-  box.set_member("data.fpk", "logo.conf", "// no logos: straight to the title\n");
+  box.skip_logos();
   GameRun run(box);
   GameScript s = GameScript().wait(60).pointer(kLoadX, kCellY).wait(20);
   s.button(0, true).wait(2).button(0, false);

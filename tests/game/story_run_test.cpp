@@ -21,21 +21,18 @@
 #include "app/save_data.h"
 #include "app/system_data.h"
 #include "scenario/scenario_records.h"
+#include "tests/support/demo_layout.h"
 #include "tests/support/game_run.h"
 
 namespace {
 
+using namespace testenv::demo_layout;
 using testenv::Frame;
 using testenv::GameRun;
 using testenv::GameScript;
 using testenv::Sandbox;
 
-constexpr int kNewGameX = 100, kNewGameY = 630;
-// A point above the window and below the choices: clicks there turn pages.
-constexpr int kSceneX = 640, kSceneY = 300;
-// The window's lines, a point of the window below them and one of the speaker's name plate.
-constexpr int kTextLeft = 240, kTextTop = 565, kTextRight = 1040, kTextBottom = 700;
-constexpr int kWindowX = 640, kWindowY = 705;
+// A point of the speaker's name plate.
 constexpr int kPlateX = 300, kPlateY = 535;
 // The rows between the window's first and second lines, where readings over the second lie.
 constexpr int kRubyTop = 597, kRubyBottom = 606;
@@ -230,7 +227,7 @@ class StoryRun : public ::testing::Test {
 
   static GameScript NewGame() {
     GameScript s;
-    s.wait(600).click(kNewGameX, kNewGameY).wait(60);
+    s.wait(600).click(kNewGameX, kTitleMenuY).wait(60);
     return s;
   }
 
@@ -331,7 +328,6 @@ TEST_F(StoryRun, FromTheTitleThroughTheStoryToTheTitleAndThenSkippingToTheFirstU
   ASSERT_EQ(run.run(), 0) << run.report();
   EXPECT_TRUE(run.boxes().empty()) << testenv::describe(run.boxes());
   auto at = [&](const std::string& name) { return run.frame(seen.at(name)); };
-
 
   // Pages one after another, each in the window.
   const char* const kPages[] = {"narrated", "voiced", "hidden speaker", "sizes", "flag values"};

@@ -11,18 +11,18 @@
 
 #include "app/save_data.h"
 #include "platform/dialog/dialog.h"
+#include "tests/support/demo_layout.h"
 #include "tests/support/game_run.h"
 
 namespace {
 
+namespace layout = testenv::demo_layout;
 namespace fs = std::filesystem;
 using testenv::GameRun;
 using testenv::GameScript;
 using testenv::Sandbox;
 
-// The title picture below the menu band, and the band itself, as the demo draws them.
-constexpr int kSkyX = 640, kSkyY = 560;
-constexpr uint32_t kSky = 0xFF924C79u;  // (146, 76, 121)
+// The menu band, as the demo draws it.
 constexpr uint32_t kBand = 0xFF100E24u;
 // A menu cell's plate over the band, in its normal and its hover look.
 constexpr uint32_t kCellNormal = 0xFF161734u;
@@ -40,7 +40,7 @@ constexpr uint32_t kShopBand = 0xFF5A321Eu;
 class TitleRunTest : public ::testing::Test {
  protected:
   TitleRunTest() : box(Sandbox::Install::demo) {
-    box.set_member("data.fpk", "logo.conf", "// no logos: straight to the title\n");
+    box.skip_logos();
   }
   // The script of a run up to the title's main menu.
   static GameScript AtTitle() { return GameScript().wait(60); }
@@ -74,7 +74,7 @@ TEST_F(TitleRunTest, MenuCellsLightUnderThePointerAndTheFocusKeys) {
   // Each look is taken in the last frame before the next event.
   GameScript s = AtTitle();
   const int still = s.frame() - 1;
-  s.pointer(100, 630).wait(40);
+  s.pointer(layout::kNewGameX, layout::kTitleMenuY).wait(40);
   const int pointed = s.frame() - 1;
   s.pointer(640, 400).wait(40);  // a left cell fades back to normal within 30 frames
   const int left = s.frame() - 1;
@@ -82,7 +82,7 @@ TEST_F(TitleRunTest, MenuCellsLightUnderThePointerAndTheFocusKeys) {
   const int first = s.frame() - 1;
   s.key("down").wait(40);  // and on load
   const int second = s.frame() - 1;
-  s.click(760, 630).wait(40);  // the extras, nothing unlocked
+  s.click(layout::kExtrasX, layout::kTitleMenuY).wait(40);  // the extras, nothing unlocked
   const int extras = s.frame() - 1;
   s.close().answer_query(true);
   GameRun run(box);
@@ -94,7 +94,7 @@ TEST_F(TitleRunTest, MenuCellsLightUnderThePointerAndTheFocusKeys) {
   ASSERT_TRUE(run.boxes().empty()) << run.report();  // the quit question is on its panel
 
   const testenv::Frame title = run.frame(still);
-  EXPECT_TRUE(testenv::probe(title, kSkyX, kSkyY, kSky, 1));
+  EXPECT_TRUE(testenv::probe(title, layout::kTitleSkyX, layout::kTitleSkyY, layout::kTitleSky, 1));
   for (int x : {kNewGameX, kLoadX, kDataX, kQuitX})
     EXPECT_TRUE(testenv::probe(title, x, kCellY, kCellNormal, kTolerance)) << x;
 
@@ -133,9 +133,9 @@ TEST_F(TitleRunTest, TheNoticeShowsUnderItsVeilOnceAndItsReleaseLiftsTheVeil) {
   ASSERT_EQ(run.run(), 0) << run.report();
 
   // The veil halves the picture; the notice lies at the top right over it.
-  EXPECT_TRUE(testenv::probe(run.frame(shown), kSkyX, kSkyY, 0xFF49263Cu, 3));
+  EXPECT_TRUE(testenv::probe(run.frame(shown), layout::kTitleSkyX, layout::kTitleSkyY, 0xFF49263Cu, 3));
   EXPECT_TRUE(testenv::probe(run.frame(shown), 1093, 5, 0xFF1D1432u, kTolerance));
-  EXPECT_TRUE(testenv::probe(run.frame(lifted), kSkyX, kSkyY, kSky, 1));
+  EXPECT_TRUE(testenv::probe(run.frame(lifted), layout::kTitleSkyX, layout::kTitleSkyY, layout::kTitleSky, 1));
   EXPECT_TRUE(testenv::probe(run.frame(lifted), 1093, 5, 0xFF1E1536u, kTolerance));
   ReadSystem(&v);
   EXPECT_EQ(v.globalFlags[19], 0);
@@ -144,12 +144,12 @@ TEST_F(TitleRunTest, TheNoticeShowsUnderItsVeilOnceAndItsReleaseLiftsTheVeil) {
   GameRun again(box);
   again.script(AtTitle().close().answer_query(true)).frames(std::to_string(shown));
   ASSERT_EQ(again.run(), 0) << again.report();
-  EXPECT_TRUE(testenv::probe(again.frame(shown), kSkyX, kSkyY, kSky, 1));
+  EXPECT_TRUE(testenv::probe(again.frame(shown), layout::kTitleSkyX, layout::kTitleSkyY, layout::kTitleSky, 1));
 }
 
 TEST_F(TitleRunTest, NewGameShowsTheFirstScene) {
   GameScript s = AtTitle();
-  s.click(100, 630).wait(60);
+  s.click(layout::kNewGameX, layout::kTitleMenuY).wait(60);
   const int scene = s.frame();
   s.close().answer_query(true);
   GameRun run(box);
@@ -163,7 +163,7 @@ TEST_F(TitleRunTest, AMissingSceneTableIsReportedAndTheTitleStays) {
   for (const char* table : {"ACT_A.DAT", "ACT_A_EN.DAT", "ACT_A_ja.DAT", "ACT_A_ja_alt.DAT"})
     box.remove_member("data.fpk", table);
   GameScript s = AtTitle();
-  s.click(100, 630).wait(40);
+  s.click(layout::kNewGameX, layout::kTitleMenuY).wait(40);
   const int after = s.frame();
   s.close().answer_query(true);
   GameRun run(box);
@@ -173,26 +173,18 @@ TEST_F(TitleRunTest, AMissingSceneTableIsReportedAndTheTitleStays) {
   ASSERT_EQ(boxes.size(), 1u) << run.report();  // the quit question is on its panel
   EXPECT_NE(boxes[0].text.find("ACT_A.DAT"), std::string::npos) << boxes[0].text;
   EXPECT_EQ(boxes[0].buttons(), "OK");
-  EXPECT_TRUE(testenv::probe(run.frame(after), kSkyX, kSkyY, kSky, 1));
+  EXPECT_TRUE(testenv::probe(run.frame(after), layout::kTitleSkyX, layout::kTitleSkyY, layout::kTitleSky, 1));
   EXPECT_TRUE(testenv::probe(run.frame(after), kNewGameX, kCellY, kCellHover, kTolerance));
 }
 
 TEST_F(TitleRunTest, TheRoutesEndComesBackThroughTheLogosToTheTitle) {
   // A route of one part: the shop's picture for half a second, then the end.
-  const fs::path work = box.root() / "route";
-  fs::create_directories(work);
-  testenv::write_file(work / "route.scn",
-                      "languages EN ja ja_alt\nnarrator 0\nact A fallback\n"
-                      "part 0 0 plain \"A short way\" ja \"A\" ja_alt \"A\" -> end\n"
-                      "  ShowImage 0\n  Wait 500\n  EndScene\n");
-  ASSERT_EQ(testenv::run("'" + testenv::tool_path("scenario").string() + "' build -d '" +
-                         (work / "out").string() + "' '" + (work / "route.scn").string() + "'"),
-            0);
-  for (const auto& e : fs::directory_iterator(work / "out"))
-    box.set_member("data.fpk", e.path().filename().string(), testenv::read_file(e.path()));
+  ASSERT_TRUE(box.install_scenario("languages EN ja ja_alt\nnarrator 0\nact A fallback\n"
+                                   "part 0 0 plain \"A short way\" ja \"A\" ja_alt \"A\" -> end\n"
+                                   "  ShowImage 0\n  Wait 500\n  EndScene\n"));
 
   GameScript s = AtTitle();
-  s.click(100, 630).wait(50);
+  s.click(layout::kNewGameX, layout::kTitleMenuY).wait(50);
   const int scene = s.frame();
   s.wait(120);
   const int back = s.frame();
@@ -201,7 +193,7 @@ TEST_F(TitleRunTest, TheRoutesEndComesBackThroughTheLogosToTheTitle) {
   run.script(s).frames(std::to_string(scene) + "," + std::to_string(back));
   ASSERT_EQ(run.run(), 0) << run.report();
   EXPECT_TRUE(testenv::probe(run.frame(scene), 640, 10, kShopBand, 1));
-  EXPECT_TRUE(testenv::probe(run.frame(back), kSkyX, kSkyY, kSky, 1));
+  EXPECT_TRUE(testenv::probe(run.frame(back), layout::kTitleSkyX, layout::kTitleSkyY, layout::kTitleSky, 1));
   EXPECT_TRUE(testenv::probe(run.frame(back), kLoadX, kCellY, kCellNormal, kTolerance));
   ASSERT_TRUE(run.boxes().empty()) << run.report();
 }

@@ -167,6 +167,27 @@ const Members& Sandbox::members(const std::string& archive) const {
   return it == archives_.end() ? kNone : it->second;
 }
 
+void Sandbox::skip_logos() {
+  set_member("data.fpk", "logo.conf", "// no logos: straight to the title\n");
+}
+
+void Sandbox::use_query_boxes() {
+  for (const char* name : {"querychip.kg", "querybase.kg"})
+    if (members("chip.fpk").count(name)) remove_member("chip.fpk", name);
+}
+
+bool Sandbox::install_scenario(const std::string& source) {
+  TempDir work;
+  const fs::path text = work / "source.scn", out = work / "out";
+  testenv::write_file(text, source);
+  if (run(shell_quote(tool_path("scenario").string()) + " build -d " + shell_quote(out.string()) +
+          " " + shell_quote(text.string()) + " 2>/dev/null") != 0)
+    return false;
+  for (const auto& e : fs::directory_iterator(out))
+    set_member("data.fpk", e.path().filename().string(), read_file(e.path()));
+  return true;
+}
+
 void Sandbox::write_file(const std::string& name, const std::string& bytes) {
   const fs::path p = install() / name;
   fs::create_directories(p.parent_path());

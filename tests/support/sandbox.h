@@ -74,6 +74,14 @@ class Sandbox {
   void set_member(const std::string& archive, const std::string& name, const std::string& bytes);
   void remove_member(const std::string& archive, const std::string& name);
   const Members& members(const std::string& archive) const;
+  // The demo's logos left out, so that a run comes to the title at once.
+  void skip_logos();
+  // The pictures of the demo's question panel left out, so that every question comes as its
+  // yes/no box.
+  void use_query_boxes();
+  // A scenario source compiled by the scenario tool (its warnings left out of the log), its
+  // files put into data.fpk; false when the tool fails.
+  bool install_scenario(const std::string& source);
   // A loose file of the install folder (a relative path); remove_file also takes an archive.
   void write_file(const std::string& name, const std::string& bytes);
   void remove_file(const std::string& name);

@@ -18,7 +18,7 @@ namespace extrastest {
 class ExtrasGame : public ::testing::Test {
  protected:
   ExtrasGame() : box(testenv::Sandbox::Install::demo) {
-    box.set_member("data.fpk", "logo.conf", "// no logos: straight to the title\n");
+    box.skip_logos();
   }
   void SetUp() override {
     game = std::make_unique<testenv::InProcessGame>(box);

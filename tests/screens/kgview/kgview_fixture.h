@@ -35,7 +35,7 @@ constexpr int kGridY[5] = {109, 151, 193, 235, 277};
 class KGViewTest : public ::testing::Test {
  protected:
   explicit KGViewTest() : box(testenv::Sandbox::Install::demo) {
-    box.set_member("data.fpk", "logo.conf", "// no logos: straight to the title\n");
+    box.skip_logos();
   }
   void SetUp() override {
     game = std::make_unique<testenv::InProcessGame>(box);
