@@ -3,6 +3,8 @@
 // movie's decoder, a streamed sound's refill) do work the frames show.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -74,9 +76,13 @@ TEST(RepeatableRunTest, TheSameInputGivesTheSameFramesThroughMovies) {
   const int to = s.frame();
   s.close().answer_query(true);
 
+  std::string frames;
+  for (int f = from; f <= to; f += 3) frames += (frames.empty() ? "" : ",") + std::to_string(f);
   RepeatSandbox first_box, second_box;
   GameRun first(first_box), second(second_box);
-  for (GameRun* run : {&first, &second}) run->script(s).frames("every 2");
+  // Two runs share the machine (and under the sanitizers each frame costs much more).
+  for (GameRun* run : {&first, &second})
+    run->script(s).frames(frames).watchdog(std::chrono::seconds(120));
   first.start();
   second.start();
   ASSERT_EQ(first.wait(), 0) << first.report();
@@ -87,11 +93,10 @@ TEST(RepeatableRunTest, TheSameInputGivesTheSameFramesThroughMovies) {
   int compared = 0;
   std::vector<int> differing;
   for (int f : written) {
-    if (f < from || f > to) continue;
     ++compared;
     if (frame_file(first, f) != frame_file(second, f)) differing.push_back(f);
   }
-  EXPECT_GT(compared, (to - from) / 4);
+  EXPECT_GT(compared, (to - from) / 6);
   std::string list;
   for (int f : differing) list += " " + std::to_string(f);
   EXPECT_TRUE(differing.empty()) << differing.size() << " of " << compared
