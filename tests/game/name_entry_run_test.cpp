@@ -16,6 +16,7 @@
 #include "tests/support/demo_layout.h"
 #include "tests/support/fixture_picture.h"
 #include "tests/support/game_run.h"
+#include "tests/support/window_text.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ using testenv::Frame;
 using testenv::GameRun;
 using testenv::GameScript;
 using testenv::Sandbox;
+using testenv::TextBox;
 
 constexpr int kPageFrames = 200;
 // The scan codes of the keys the dialog is driven with.
@@ -42,31 +44,6 @@ constexpr const char* kScenario =
     "\",@playername@さん、ようこそ。この頁はずっと長い文です。\"\n"
     "  ShowMessage \",Two.\" ja \",二\" ja_alt \",二\"\n"
     "  EndScene\n";
-
-struct TextBox {
-  int left = kTextRight, top = kTextBottom, right = kTextLeft, bottom = kTextTop;
-  bool empty() const { return right < left; }
-};
-
-TextBox TextOf(const Frame& f) {
-  TextBox b;
-  for (int y = kTextTop; y < kTextBottom; ++y)
-    for (int x = kTextLeft; x < kTextRight; ++x) {
-      const uint32_t p = f.at(x, y);
-      const int luma = (int((p >> 16) & 0xFF) * 3 + int((p >> 8) & 0xFF) * 6 + int(p & 0xFF)) / 10;
-      if (luma <= 140) continue;
-      b.left = std::min(b.left, x);
-      b.right = std::max(b.right, x);
-      b.top = std::min(b.top, y);
-      b.bottom = std::max(b.bottom, y);
-    }
-  return b;
-}
-
-int EdgeDistance(const TextBox& a, const TextBox& b) {
-  return std::max({std::abs(a.left - b.left), std::abs(a.top - b.top),
-                   std::abs(a.right - b.right), std::abs(a.bottom - b.bottom)});
-}
 
 class NameEntryRunTest : public ::testing::Test {
  protected:
@@ -144,17 +121,17 @@ TEST_F(NameEntryRunTest, ATypedNameChoosesJaAltAndTheDefaultJaOnThePageAfter) {
   const Result standard = Run(def);
   EXPECT_EQ(standard.name, "ユウ") << standard.output;
 
-  const TextBox a = TextOf(taro.last), b = TextOf(standard.last);
+  const TextBox a = testenv::window_text(taro.last), b = testenv::window_text(standard.last);
   ASSERT_FALSE(a.empty()) << taro.output;
   ASSERT_FALSE(b.empty()) << standard.output;
-  EXPECT_GT(EdgeDistance(a, b), 20) << "ja_alt's long page against ja's short one";
+  EXPECT_GT(testenv::edge_distance(a, b), 20) << "ja_alt's long page against ja's short one";
 
   // Escape with the default name in place (the name the last run stored): "ja" again.
   GameScript escape = AtDialog();
   escape.scan_key(kEscape).wait(kPageFrames);
   const Result escaped = Run(escape);
   EXPECT_EQ(escaped.name, "ユウ") << escaped.output;
-  EXPECT_LE(EdgeDistance(TextOf(escaped.last), b), 2) << escaped.output;
+  EXPECT_LE(testenv::edge_distance(testenv::window_text(escaped.last), b), 2) << escaped.output;
 }
 
 TEST_F(NameEntryRunTest, ANameTooLongForTheSystemDataIsCutOnACharacterBoundary) {
@@ -178,10 +155,10 @@ TEST_F(NameEntryRunTest, TheEnterThatConfirmsTheNameDoesNotTurnThePage) {
   ASSERT_GE(r.frames.size(), 4u) << r.output;
   // The ja_alt page is shown at length before the click, and the click turns it.
   size_t shown = 0;
-  const TextBox last = TextOf(r.last);
+  const TextBox last = testenv::window_text(r.last);
   TextBox page;
   for (const Frame& f : r.frames) {
-    const TextBox t = TextOf(f);
+    const TextBox t = testenv::window_text(f);
     if (!t.empty() && t.right - t.left > 300) {
       ++shown;
       page = t;
@@ -189,7 +166,7 @@ TEST_F(NameEntryRunTest, TheEnterThatConfirmsTheNameDoesNotTurnThePage) {
   }
   EXPECT_GT(shown, 20u) << "the long page was read" << r.output;
   ASSERT_FALSE(last.empty()) << r.output;
-  EXPECT_GT(EdgeDistance(last, page), 20) << "the click turned to the second page" << r.output;
+  EXPECT_GT(testenv::edge_distance(last, page), 20) << "the click turned to the second page" << r.output;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "app/system_data.h"
 #include "tests/support/demo_layout.h"
 #include "tests/support/game_run.h"
+#include "tests/support/window_text.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ using testenv::Frame;
 using testenv::GameRun;
 using testenv::GameScript;
 using testenv::Sandbox;
+using testenv::TextBox;
 
 // The backlog's jump button of its second row (the page before the newest).
 constexpr int kJumpX = 526, kJumpY = 398;
@@ -31,50 +33,10 @@ constexpr int kJumpX = 526, kJumpY = 398;
 constexpr int kPageFrames = 200;
 constexpr int kQueryFrames = GameScript::kQueryFrames;
 
-// Where the text of the window lies: the box around the bright pixels of its lines, whatever
-// their colour (a page read before is drawn in another light colour than a new one).
-struct TextBox {
-  int left = kTextRight, top = kTextBottom, right = kTextLeft, bottom = kTextTop;
-  bool empty() const { return right < left; }
-};
-
-TextBox TextOf(const Frame& f) {
-  TextBox b;
-  for (int y = kTextTop; y < kTextBottom; ++y)
-    for (int x = kTextLeft; x < kTextRight; ++x) {
-      const uint32_t p = f.at(x, y);
-      const int luma = (int((p >> 16) & 0xFF) * 3 + int((p >> 8) & 0xFF) * 6 + int(p & 0xFF)) / 10;
-      if (luma <= 140) continue;
-      b.left = std::min(b.left, x);
-      b.right = std::max(b.right, x);
-      b.top = std::min(b.top, y);
-      b.bottom = std::max(b.bottom, y);
-    }
-  return b;
-}
-
-std::string Describe(const TextBox& b) {
-  return "(" + std::to_string(b.left) + ", " + std::to_string(b.top) + ")-(" +
-         std::to_string(b.right) + ", " + std::to_string(b.bottom) + ")";
-}
-
-// The largest distance between the edges of two boxes.
-int EdgeDistance(const TextBox& a, const TextBox& b) {
-  return std::max({std::abs(a.left - b.left), std::abs(a.top - b.top), std::abs(a.right - b.right),
-                   std::abs(a.bottom - b.bottom)});
-}
-
-::testing::AssertionResult SamePage(const Frame& a, const Frame& b) {
-  const TextBox ta = TextOf(a), tb = TextOf(b);
-  if (ta.empty()) return ::testing::AssertionFailure() << "no text in the window";
-  if (EdgeDistance(ta, tb) <= 2) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "text at " << Describe(ta) << " and " << Describe(tb);
-}
-
 ::testing::AssertionResult OtherPage(const Frame& a, const Frame& b) {
-  const TextBox ta = TextOf(a), tb = TextOf(b);
-  if (EdgeDistance(ta, tb) > 20) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "text at " << Describe(ta) << " and " << Describe(tb);
+  const TextBox ta = testenv::window_text(a), tb = testenv::window_text(b);
+  if (testenv::edge_distance(ta, tb) > 20) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "text at " << testenv::describe(ta) << " and " << testenv::describe(tb);
 }
 
 struct SavedState {
@@ -146,12 +108,12 @@ TEST(PageReadingRun, PagesTheWindowTheQuickSlotsTheBacklogAndThenSkipAndAutoOnAS
   const Frame one = first.frame(pageOne), two = first.frame(pageTwo);
   EXPECT_TRUE(OtherPage(one, two));
   EXPECT_NE(first.frame(hidden).at(kWindowX, kWindowY), two.at(kWindowX, kWindowY));
-  EXPECT_TRUE(SamePage(two, first.frame(shownAgain)));
+  EXPECT_TRUE(testenv::same_page(two, first.frame(shownAgain)));
   EXPECT_EQ(first.frame(shownAgain).at(kWindowX, kWindowY), two.at(kWindowX, kWindowY));
-  EXPECT_TRUE(SamePage(two, first.frame(saved)));
+  EXPECT_TRUE(testenv::same_page(two, first.frame(saved)));
   EXPECT_TRUE(OtherPage(two, first.frame(backlog)));
-  EXPECT_TRUE(SamePage(one, first.frame(jumped)));
-  EXPECT_TRUE(SamePage(two, first.frame(loaded)));
+  EXPECT_TRUE(testenv::same_page(one, first.frame(jumped)));
+  EXPECT_TRUE(testenv::same_page(two, first.frame(loaded)));
 
   EXPECT_TRUE(SaveHasSlot(box, 152));
   const SavedState afterFirst = ReadSystemFile(box);
@@ -179,11 +141,11 @@ TEST(PageReadingRun, PagesTheWindowTheQuickSlotsTheBacklogAndThenSkipAndAutoOnAS
       .start_time("2024-05-01 09:30:00");
   ASSERT_EQ(second.run(), 0) << second.report();
   EXPECT_TRUE(second.boxes().empty()) << testenv::describe(second.boxes());
-  EXPECT_TRUE(SamePage(one, second.frame(again)));
+  EXPECT_TRUE(testenv::same_page(one, second.frame(again)));
   const Frame three = second.frame(stopped);
   EXPECT_TRUE(OtherPage(one, three));
   EXPECT_TRUE(OtherPage(two, three));
-  EXPECT_TRUE(SamePage(three, second.frame(stillStopped)));
+  EXPECT_TRUE(testenv::same_page(three, second.frame(stillStopped)));
 
   const SavedState afterSecond = ReadSystemFile(box);
   ASSERT_TRUE(afterSecond.read);

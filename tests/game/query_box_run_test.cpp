@@ -10,6 +10,7 @@
 #include "tests/support/demo_layout.h"
 #include "tests/support/fixture_picture.h"
 #include "tests/support/game_run.h"
+#include "tests/support/window_text.h"
 
 namespace {
 
@@ -22,18 +23,12 @@ using testenv::Sandbox;
 constexpr int kPageFrames = 200;
 constexpr int kBoxFrames = 60;
 
-// Whether a pixel belongs to the lines' text, whatever its colour (a page read before is drawn
-// in another light colour than a new one).
-bool Bright(uint32_t p) {
-  return (int((p >> 16) & 0xFF) * 3 + int((p >> 8) & 0xFF) * 6 + int(p & 0xFF)) / 10 > 140;
-}
-
 // Pixels of the window's lines that are text in one frame and not in the other.
 int TextDifference(const Frame& a, const Frame& b) {
   int n = 0;
   for (int y = kTextTop; y < kTextBottom; ++y)
     for (int x = kTextLeft; x < kTextRight; ++x)
-      if (Bright(a.at(x, y)) != Bright(b.at(x, y))) ++n;
+      if (testenv::bright_text(a.at(x, y)) != testenv::bright_text(b.at(x, y))) ++n;
   return n;
 }
 

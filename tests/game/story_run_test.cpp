@@ -23,6 +23,7 @@
 #include "scenario/scenario_records.h"
 #include "tests/support/demo_layout.h"
 #include "tests/support/game_run.h"
+#include "tests/support/window_text.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ using testenv::Frame;
 using testenv::GameRun;
 using testenv::GameScript;
 using testenv::Sandbox;
+using testenv::TextBox;
 
 // A point of the speaker's name plate.
 constexpr int kPlateX = 300, kPlateY = 535;
@@ -97,64 +99,23 @@ int FrameReached(Sandbox& box, const GameScript& prefix, int limit,
   return -1;
 }
 
-struct TextBox {
-  int left = kTextRight, top = kTextBottom, right = kTextLeft, bottom = kTextTop;
-  bool empty() const { return right < left; }
-};
-
-int Luma(uint32_t p) {
-  return (int((p >> 16) & 0xFF) * 3 + int((p >> 8) & 0xFF) * 6 + int(p & 0xFF)) / 10;
-}
-
-TextBox BrightBox(const Frame& f, int left, int top, int right, int bottom) {
-  TextBox b{right, bottom, left, top};
-  for (int y = top; y < bottom; ++y)
-    for (int x = left; x < right; ++x) {
-      if (Luma(f.at(x, y)) <= 140) continue;
-      b.left = std::min(b.left, x);
-      b.right = std::max(b.right, x);
-      b.top = std::min(b.top, y);
-      b.bottom = std::max(b.bottom, y);
-    }
-  return b;
-}
-
-TextBox TextOf(const Frame& f) { return BrightBox(f, kTextLeft, kTextTop, kTextRight, kTextBottom); }
-
 // The height of the first run of rows of the window that hold text: one line's characters.
 int FirstLineHeight(const Frame& f) {
   int first = -1;
   for (int y = kTextTop; y < kTextBottom; ++y) {
     bool lit = false;
-    for (int x = kTextLeft; x < kTextRight && !lit; ++x) lit = Luma(f.at(x, y)) > 140;
+    for (int x = kTextLeft; x < kTextRight && !lit; ++x) lit = testenv::bright_text(f.at(x, y));
     if (lit && first < 0) first = y;
     if (!lit && first >= 0) return y - first;
   }
   return first < 0 ? 0 : kTextBottom - first;
 }
 
-std::string Describe(const TextBox& b) {
-  return "(" + std::to_string(b.left) + ", " + std::to_string(b.top) + ")-(" +
-         std::to_string(b.right) + ", " + std::to_string(b.bottom) + ")";
-}
-
-int EdgeDistance(const TextBox& a, const TextBox& b) {
-  return std::max({std::abs(a.left - b.left), std::abs(a.top - b.top),
-                   std::abs(a.right - b.right), std::abs(a.bottom - b.bottom)});
-}
-
-::testing::AssertionResult SamePage(const Frame& a, const Frame& b) {
-  const TextBox ta = TextOf(a), tb = TextOf(b);
-  if (ta.empty()) return ::testing::AssertionFailure() << "no text in the window";
-  if (EdgeDistance(ta, tb) <= 2) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "text at " << Describe(ta) << " and " << Describe(tb);
-}
-
 ::testing::AssertionResult OtherPage(const Frame& a, const Frame& b) {
-  const TextBox ta = TextOf(a), tb = TextOf(b);
+  const TextBox ta = testenv::window_text(a), tb = testenv::window_text(b);
   if (ta.empty() || tb.empty()) return ::testing::AssertionFailure() << "a window without text";
-  if (EdgeDistance(ta, tb) > 20) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "text at " << Describe(ta) << " and " << Describe(tb);
+  if (testenv::edge_distance(ta, tb) > 20) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "text at " << testenv::describe(ta) << " and " << testenv::describe(tb);
 }
 
 // Whether a choice button is drawn in the row from `top` down: its caption's pixels against a
@@ -340,7 +301,7 @@ TEST_F(StoryRun, FromTheTitleThroughTheStoryToTheTitleAndThenSkippingToTheFirstU
   // The large characters' line is taller than a line of the medium size.
   EXPECT_GT(FirstLineHeight(at("sizes")), FirstLineHeight(at("narrated")) * 3 / 2);
   EXPECT_NE(at("hidden").at(kWindowX, kWindowY), at("sizes").at(kWindowX, kWindowY));
-  EXPECT_TRUE(SamePage(at("sizes"), at("shown again")));
+  EXPECT_TRUE(testenv::same_page(at("sizes"), at("shown again")));
   // Two choices without a clock stay until one is taken.
   for (const char* name : {"untimed choice", "untimed choice later"}) {
     EXPECT_TRUE(ChoiceShown(at(name), at("flag values"), 64)) << name;
@@ -350,8 +311,8 @@ TEST_F(StoryRun, FromTheTitleThroughTheStoryToTheTitleAndThenSkippingToTheFirstU
   EXPECT_FALSE(ChoiceShown(at("after the choice"), at("flag values"), 64));
   // Readings over words lie between the lines of Yuki's page, nothing between those of a page
   // without them.
-  EXPECT_FALSE(BrightBox(at("voiced"), kTextLeft, kRubyTop, kTextRight, kRubyBottom).empty());
-  EXPECT_TRUE(BrightBox(at("flag values"), kTextLeft, kRubyTop, kTextRight, kRubyBottom).empty());
+  EXPECT_FALSE(testenv::bright_box(at("voiced"), kTextLeft, kRubyTop, kTextRight, kRubyBottom).empty());
+  EXPECT_TRUE(testenv::bright_box(at("flag values"), kTextLeft, kRubyTop, kTextRight, kRubyBottom).empty());
   // Voices: Yuki's and Sora's pages speak, the narration is silent, and the backlog's voice
   // button speaks the newest row again.
   const testenv::CapturedSound sound = run.sound();
@@ -369,9 +330,9 @@ TEST_F(StoryRun, FromTheTitleThroughTheStoryToTheTitleAndThenSkippingToTheFirstU
   // The backlog moves one row older and back.
   EXPECT_FALSE(SameRows(at("backlog"), at("backlog scrolled")));
   EXPECT_TRUE(SameRows(at("backlog"), at("backlog scrolled back")));
-  EXPECT_TRUE(SamePage(at("walk"), at("saved")));
-  EXPECT_TRUE(SamePage(at("walk"), at("jumped back")));
-  EXPECT_TRUE(SamePage(at("walk"), at("loaded")));
+  EXPECT_TRUE(testenv::same_page(at("walk"), at("saved")));
+  EXPECT_TRUE(testenv::same_page(at("walk"), at("jumped back")));
+  EXPECT_TRUE(testenv::same_page(at("walk"), at("loaded")));
   EXPECT_TRUE(OtherPage(at("walk"), at("walk 2")));
 
   // After the story the route comes back to the title.
@@ -430,7 +391,7 @@ TEST_F(StoryRun, FromTheTitleThroughTheStoryToTheTitleAndThenSkippingToTheFirstU
   EXPECT_TRUE(again.boxes().empty()) << testenv::describe(again.boxes());
 
   const Frame first = again.frame(readAgain);
-  EXPECT_TRUE(SamePage(at("narrated"), first));
+  EXPECT_TRUE(testenv::same_page(at("narrated"), first));
   EXPECT_EQ(UnreadPixels(first, kTextLeft, kTextTop, kTextRight, kTextBottom), 0);
   std::vector<Frame> shown;
   for (int f : again.frame_numbers()) {
@@ -450,7 +411,7 @@ TEST_F(StoryRun, FromTheTitleThroughTheStoryToTheTitleAndThenSkippingToTheFirstU
   // Skip stops at the page not read before and leaves it there.
   const Frame& last = shown.back();
   EXPECT_GT(UnreadPixels(last, kTextLeft, kTextTop, kTextRight, kTextBottom), 0);
-  EXPECT_TRUE(SamePage(shown[shown.size() - 20], last));
+  EXPECT_TRUE(testenv::same_page(shown[shown.size() - 20], last));
   PersistentValues later;
   ReadSystem(box, &later);
   EXPECT_GT(later.readMarks[size_t(GlobalScene(box, 4, 2))], 0);
