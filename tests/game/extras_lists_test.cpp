@@ -39,8 +39,7 @@ class ExtrasListsGame : public ::testing::Test {
   void SetUp() override {
     game = std::make_unique<InProcessGame>(box);
     ASSERT_TRUE(game->start()) << game->dump();
-    ASSERT_TRUE(game->run_until([&] { return game->stage() == kStageTitle &&
-                                             game->sub_state(kStageTitle) == 110; }, 300));
+    ASSERT_TRUE(game->run_to_title_menu(300));
   }
   void TearDown() override { game.reset(); }
   CQuillon& app() { return game->app(); }

@@ -11,6 +11,7 @@
 #include "platform/window/window.h"
 #include "platform/window/window_testing.h"
 #include "screens/game_parts.h"
+#include "screens/title.h"
 #include "tests/support/game_script.h"
 
 namespace testenv {
@@ -91,6 +92,12 @@ void InProcessGame::step(int frames) {
     }
     plat::advance_clock_ms(kFrameMs);
   }
+}
+
+::testing::AssertionResult InProcessGame::run_to_title_menu(int max_frames) {
+  return run_until(
+      [&] { return stage() == kStageTitle && sub_state(kStageTitle) == kTitleMainMenu; },
+      max_frames);
 }
 
 ::testing::AssertionResult InProcessGame::run_until(const std::function<bool()>& condition,

@@ -64,6 +64,8 @@ class InProcessGame {
   // Steps until the condition holds (checked before each frame) or max_frames have run; the
   // failure carries dump().
   ::testing::AssertionResult run_until(const std::function<bool()>& condition, int max_frames);
+  // Steps until the title's main menu waits for the player, at most max_frames.
+  ::testing::AssertionResult run_to_title_menu(int max_frames);
 
   // --- input; it reaches the game at the next frame's poll
   void pointer(int x, int y);  // logical coordinates
