@@ -145,7 +145,8 @@ void HeadlessRun::WriteDialogPicture(CQuillon& app) {
   char name[32];
   std::snprintf(name, sizeof name, "/dialog%06u.png", m_dialogPictures++);
   std::string error;
-  if (!plat::save_png(folder + name, {pixels.data(), width, height, width}, false, &error))
+  if (!plat::save_png(folder + name, {pixels.data(), width, height, width}, false, &error,
+                      plat::PngCompression::kFast))
     std::fprintf(stderr, "quillon: dialog picture: %s\n", error.c_str());
 }
 
@@ -170,7 +171,8 @@ bool HeadlessRun::WriteFrame(CQuillon& app) {
   char name[32];
   std::snprintf(name, sizeof name, "/frame%06u.png", unsigned(app.drawTick));
   std::string error;
-  if (!plat::save_png(m_frameDir + name, {pixels.data(), width, height, width}, false, &error)) {
+  if (!plat::save_png(m_frameDir + name, {pixels.data(), width, height, width}, false, &error,
+                      plat::PngCompression::kFast)) {
     std::fprintf(stderr, "quillon: frame %u: %s\n", unsigned(app.drawTick), error.c_str());
     return false;
   }

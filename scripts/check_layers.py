@@ -40,6 +40,7 @@ SYSTEM_HEADERS = [
 SYSTEM_HEADER_ALLOWED = [
     ("tools/kg/png_io.cpp", "the authoring tools read and write PNG pictures"),
     ("bench/kg_bench.cpp", "libpng is the peer the picture decoder is measured against"),
+    ("bench/image_bench.cpp", "libpng's memory writer is the peer of the PNG frame writer"),
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]|^\s*#\s*include\s+([A-Za-z_]\w*)')

@@ -19,7 +19,7 @@ bool jpeg_decode(const uint8_t* data, size_t size, Image* out, std::string* erro
 
 bool jpeg_encode(const PixelView& pixels, int quality, std::vector<uint8_t>* out,
                  std::string* error);
-bool png_encode(const PixelView& pixels, bool with_alpha, std::vector<uint8_t>* out,
+bool png_encode(const PixelView& pixels, bool with_alpha, bool fast, std::vector<uint8_t>* out,
                 std::string* error);
 
 // Checks a decoded size against the limits; sets *error when it fails.

@@ -103,11 +103,11 @@ bool encode_jpeg(const PixelView& pixels, int quality, std::vector<uint8_t>* out
 }
 
 bool encode_png(const PixelView& pixels, bool with_alpha, std::vector<uint8_t>* out,
-                std::string* error) {
+                std::string* error, PngCompression compression) {
   if (!out) return fail(error, "no result");
   out->clear();
   if (!view_ok(pixels, error)) return false;
-  return png_encode(pixels, with_alpha, out, error);
+  return png_encode(pixels, with_alpha, compression == PngCompression::kFast, out, error);
 }
 
 bool write_file_replacing(const std::string& os_path, const void* data, size_t size,
@@ -128,9 +128,9 @@ bool save_jpeg(const std::string& os_path, const PixelView& pixels, int quality,
 }
 
 bool save_png(const std::string& os_path, const PixelView& pixels, bool with_alpha,
-              std::string* error) {
+              std::string* error, PngCompression compression) {
   std::vector<uint8_t> bytes;
-  if (!encode_png(pixels, with_alpha, &bytes, error)) return false;
+  if (!encode_png(pixels, with_alpha, &bytes, error, compression)) return false;
   return write_file_replacing(os_path, bytes.data(), bytes.size(), error);
 }
 

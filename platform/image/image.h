@@ -89,9 +89,13 @@ bool decode_png_samples(const void* data, size_t size, PngSampleForm form, PngSa
 // JPEG of the colour channels of `pixels` (alpha ignored) at quality 1..100.
 bool encode_jpeg(const PixelView& pixels, int quality, std::vector<uint8_t>* out,
                  std::string* error = nullptr);
+// How hard a PNG is compressed: kSmallest for files that are kept, kFast for pictures that are
+// looked at once and thrown away (frames of headless runs); both hold the same pixels.
+enum class PngCompression { kSmallest, kFast };
 // PNG of `pixels`, 8-bit RGBA when with_alpha, else 8-bit RGB.
 bool encode_png(const PixelView& pixels, bool with_alpha, std::vector<uint8_t>* out,
-                std::string* error = nullptr);
+                std::string* error = nullptr,
+                PngCompression compression = PngCompression::kSmallest);
 
 // Writes the encoded picture to `os_path` (a UTF-8 OS path). The bytes go to a temporary file in
 // the same folder, are flushed to the storage device and then renamed over the target, so a save
@@ -99,7 +103,8 @@ bool encode_png(const PixelView& pixels, bool with_alpha, std::vector<uint8_t>* 
 bool save_jpeg(const std::string& os_path, const PixelView& pixels, int quality,
                std::string* error = nullptr);
 bool save_png(const std::string& os_path, const PixelView& pixels, bool with_alpha,
-              std::string* error = nullptr);
+              std::string* error = nullptr,
+              PngCompression compression = PngCompression::kSmallest);
 
 // The same replace-in-one-step write for bytes that are already encoded.
 bool write_file_replacing(const std::string& os_path, const void* data, size_t size,

@@ -3,12 +3,15 @@
 #include <png.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/image/codecs_internal.h"
 
 namespace plat::image_detail {
 namespace {
+
+constexpr size_t kWriteMessageSize = 200;
 
 bool begin(const uint8_t* data, size_t size, png_image* image, std::string* error) {
   std::memset(image, 0, sizeof(*image));
@@ -79,8 +82,52 @@ bool png_decode(const uint8_t* data, size_t size, Image* out, std::string* error
   return true;
 }
 
-bool png_encode(const PixelView& pixels, bool with_alpha, std::vector<uint8_t>* out,
-                std::string* error) {
+namespace {
+
+void on_write_error(png_structp png, png_const_charp message) {
+  auto* why = static_cast<char*>(png_get_error_ptr(png));
+  std::snprintf(why, kWriteMessageSize, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void on_write_warning(png_structp, png_const_charp) {}
+
+// Level 1 with the Up filter: a frame of flat areas and text compresses four to six times
+// faster than at the default settings, in files two or three times larger. libpng reports
+// errors by longjmp, so this frame owns nothing with a destructor.
+bool write_fast(FILE* stream, const PixelView& pixels, bool with_alpha, char* why) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, why, on_write_error,
+                                            on_write_warning);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, stream);
+  png_set_IHDR(png, info, png_uint_32(pixels.width), png_uint_32(pixels.height), 8,
+               with_alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  png_write_info(png, info);
+  // The words are B, G, R, A bytes in memory; without alpha the fourth byte is dropped.
+  png_set_bgr(png);
+  if (!with_alpha) png_set_filler(png, 0, PNG_FILLER_AFTER);
+  for (int y = 0; y < pixels.height; ++y)
+    png_write_row(png, reinterpret_cast<png_const_bytep>(pixels.pixels +
+                                                         size_t(y) * size_t(pixels.pitch)));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+// The smallest file, through the simplified writer.
+bool write_smallest(FILE* stream, const PixelView& pixels, bool with_alpha, char* why) {
   png_image image;
   std::memset(&image, 0, sizeof(image));
   image.version = PNG_IMAGE_VERSION;
@@ -108,21 +155,32 @@ bool png_encode(const PixelView& pixels, bool with_alpha, std::vector<uint8_t>* 
     buffer = rgb.data();
     stride = png_int_32(pixels.width) * 3;
   }
-  png_alloc_size_t bytes = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &bytes, 0, buffer, stride, nullptr)) {
-    std::string why = std::string("PNG: ") + image.message;
-    png_image_free(&image);
-    return fail(error, why);
-  }
-  out->resize(bytes);
-  if (!png_image_write_to_memory(&image, out->data(), &bytes, 0, buffer, stride, nullptr)) {
-    std::string why = std::string("PNG: ") + image.message;
-    png_image_free(&image);
-    out->clear();
-    return fail(error, why);
-  }
-  out->resize(bytes);
+  bool written = png_image_write_to_stdio(&image, stream, 0, buffer, stride, nullptr) != 0;
+  if (!written) std::snprintf(why, kWriteMessageSize, "%s", image.message);
   png_image_free(&image);
+  return written;
+}
+
+}  // namespace
+
+bool png_encode(const PixelView& pixels, bool with_alpha, bool fast, std::vector<uint8_t>* out,
+                std::string* error) {
+  // One compression pass into a growing memory stream (the simplified memory writer compresses
+  // the whole picture twice, once to learn the size; the stream gets the same bytes in one).
+  char* data = nullptr;
+  size_t bytes = 0;
+  FILE* stream = open_memstream(&data, &bytes);
+  if (stream == nullptr) return fail(error, "PNG: no memory for the encoded picture");
+  char why[kWriteMessageSize] = "no memory for the encoded picture";
+  bool written = fast ? write_fast(stream, pixels, with_alpha, why)
+                      : write_smallest(stream, pixels, with_alpha, why);
+  if (std::fclose(stream) != 0) written = false;
+  if (written) out->assign(data, data + bytes);
+  std::free(data);
+  if (!written) {
+    out->clear();
+    return fail(error, std::string("PNG: ") + why);
+  }
   return true;
 }
 

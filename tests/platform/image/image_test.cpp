@@ -270,13 +270,16 @@ std::vector<uint32_t> quarters() {
   return px;
 }
 
-TEST(ImagePng, RoundTripKeepsPixelsAndAlpha) {
+TEST(ImagePng, RoundTripKeepsPixelsAndAlphaAtEitherCompression) {
   std::vector<uint32_t> px = quarters();
+  for (auto compression : {plat::PngCompression::kSmallest, plat::PngCompression::kFast})
   for (bool with_alpha : {true, false}) {
     SCOPED_TRACE(with_alpha);
+    SCOPED_TRACE(compression == plat::PngCompression::kFast ? "fast" : "smallest");
     Bytes png;
     std::string error;
-    ASSERT_TRUE(plat::encode_png({px.data(), 16, 8, 16}, with_alpha, &png, &error)) << error;
+    ASSERT_TRUE(plat::encode_png({px.data(), 16, 8, 16}, with_alpha, &png, &error, compression))
+        << error;
     EXPECT_EQ(plat::detect_image_format(png.data(), png.size()), ImageFormat::kPng);
     Image img;
     ASSERT_TRUE(plat::decode_image(png.data(), png.size(), &img, &error)) << error;
