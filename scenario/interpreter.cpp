@@ -19,6 +19,9 @@ constexpr int32_t kStageChoice = 5;
 constexpr int32_t kStageMap = 6;
 constexpr int32_t kCutInImageSlot = 14;
 constexpr int kChoiceTargets = 5;
+// Commands one batch may run. A real part reaches its page, wait or end in a few thousand
+// commands at most; a batch past this is a jump loop that would hold the frame for ever.
+constexpr uint32_t kMaxBatchCommands = 1u << 20;
 
 // Kinds of the continuous scene effect (flag 48).
 constexpr int32_t kSceneEffectStars = 1;
@@ -271,8 +274,14 @@ void CQuillon::RunScriptBatch() {
     lineContinues = 0;
     if (textMode == 0) game.novelMode = 0;
   }
-  for (;;) {
+  for (uint32_t run = 0;; ++run) {
     const ScriptCommand* command = script ? script->NextCommand() : nullptr;
+    if (command && run == kMaxBatchCommands) {
+      // Left as a part that failed: the frame ends, the window's messages are answered and
+      // the scene table goes on.
+      ShowSystemErrorByKey("scrBatchTooLong", script->loadedSpt.GetString());
+      command = nullptr;
+    }
     if (!command) {
       SetDrawPaused(true);
       b.stop = true;

@@ -446,6 +446,35 @@ TEST_F(InterpreterTest, AJumpIntoAnotherPartReentersThroughTheSoundWait) {
   EXPECT_EQ(app->game.flags[102], 1);
 }
 
+TEST_F(InterpreterTest, ABatchThatNeverEndsLeavesItsPartWithABox) {
+  // A jump to itself, and a loop over two commands that never reaches its page.
+  for (const char* loop : {"L0:\n  GotoIf acc L0 L0\n",
+                           "L0:\n  AssignFlag 100 1\n  GotoIf acc L0 L0\n"}) {
+    SCOPED_TRACE(loop);
+    Build(std::string("act A\n"
+                      "part 0 0 plain -> A 0 1\n"
+                      "  AssignFlag 101 1\n") +
+          loop +
+          "  AssignFlag 102 1\n"
+          "part 0 1 plain -> end\n"
+          "  AssignFlag 103 1\n"
+          "  Wait 1000\n");
+    app->messages.Parse("scrBatchTooLong=scrBatchTooLong %s\n");
+    plat::headless_clear_message_boxes();
+    app->game.subState[kStageScript] = kScriptBatch;
+    Step();
+    EXPECT_EQ(Sub(), kScriptPartEnd);
+    EXPECT_TRUE(app->drawPaused);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"scrBatchTooLong A0000_00.spt"}));
+    // The part is left by the scene table, as a part whose commands ran out.
+    ASSERT_TRUE(StepTo(kScriptTimedWait));
+    EXPECT_EQ(app->game.flags[101], 1);
+    EXPECT_EQ(app->game.flags[102], 0);
+    EXPECT_EQ(app->game.flags[103], 1);
+    app->game.flags[101] = app->game.flags[103] = 0;
+  }
+}
+
 // --- waits
 
 TEST_F(InterpreterTest, ATimedWaitEndsByTimeOrByThePlayerWhenItMayBeCutShort) {
