@@ -90,6 +90,8 @@ bool ParseGuidString(plat::gpu::Guid* out, const char* text) {
 
 char* GetSaveFolderBase(char* buffer, const char* saveDirName, size_t size) {
   if (!buffer) return nullptr;
+  // The name comes from the game's data: it may name sub-folders, never a way out.
+  if (!IsNameInsideFolder(saveDirName ? saveDirName : "")) return nullptr;
   std::string base = plat::known_folder(plat::KnownFolder::app_data);
   if (base.empty()) base = plat::known_folder(plat::KnownFolder::documents);
   if (base.empty()) base = plat::current_directory();

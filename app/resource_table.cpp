@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "app/text_lines.h"
+#include "foundation/util.h"
 #include "platform/text/ascii.h"
 
 namespace {
@@ -157,7 +158,11 @@ void ParseReplaceList(std::string_view text, int32_t archiveCode, std::vector<Re
       }
       return;
     }
-    list->push_back(ReplaceEntry{kind, archiveCode, CKMString(std::string(line).c_str())});
+    const std::string name(line);
+    // A replaced name may be read as a loose file of the install folder: one that leads out
+    // of it is never replaced, and its load fails as for any file that is not there.
+    if (!IsNameInsideFolder(name.c_str())) return;
+    list->push_back(ReplaceEntry{kind, archiveCode, CKMString(name.c_str())});
   });
 }
 

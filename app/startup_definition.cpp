@@ -91,6 +91,10 @@ bool CQuillon::ReadStartupDefinition() {
     ShowSystemErrorByKey("ddfInvalidMode");
     return false;
   }
+  // The save folder is joined below the user's data folder; a name leading out of it would
+  // put the system data anywhere.
+  if (!IsNameInsideFolder(env.saveDirName.GetString() ? env.saveDirName.GetString() : ""))
+    return false;
   return true;
 }
 

@@ -114,6 +114,21 @@ char* PathJoin(char* destination, size_t size, const char* directory, const char
   return destination;
 }
 
+bool IsNameInsideFolder(const char* name) {
+  if (!name) return false;
+  if (IsSeparator(name[0])) return false;
+  const unsigned char first = static_cast<unsigned char>(name[0]);
+  if (((first | 0x20) >= 'a' && (first | 0x20) <= 'z') && name[1] == ':') return false;
+  const char* component = name;
+  for (const char* p = name;; p += CharBytes(p)) {
+    if (*p == 0 || IsSeparator(*p)) {
+      if (p - component == 2 && component[0] == '.' && component[1] == '.') return false;
+      if (*p == 0) return true;
+      component = p + 1;
+    }
+  }
+}
+
 char* GetExtension(const char* path, char* out, size_t size) {
   if (!out || size == 0) return out;
   out[0] = 0;

@@ -62,6 +62,10 @@ void SeedRandom(uint32_t seed);
 // directory + "\" + name, one backslash between them (double-byte aware). Writes an empty text
 // and refuses when the result does not fit in size bytes; NULL destination: NULL.
 char* PathJoin(char* destination, size_t size, const char* directory, const char* name);
+// Whether a relative name from data stays below the folder it is joined to: no ".." component,
+// no leading separator and no drive prefix (CP932, '\\' or '/', double-byte aware). An empty
+// name names the folder itself and stays.
+bool IsNameInsideFolder(const char* name);
 // The extension with its dot ("" when none) into the size bytes of out, cut to fit.
 char* GetExtension(const char* path, char* out, size_t size = 256);
 // Creates the folder and every missing parent (CP932 path, '\' or '/'); true when it exists

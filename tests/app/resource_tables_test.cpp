@@ -171,6 +171,38 @@ TEST_F(ResourceTablesTest, ALooseReplaceListServesEveryAbsentSlot) {
   EXPECT_STREQ("", archive.GetString()) << "an absent slot reads loose files";
 }
 
+TEST_F(ResourceTablesTest, ALooseReplacedNameNeverLeadsOutOfTheInstallFolder) {
+  testenv::write_file(tmp_ / "outside.txt", "secret");
+  std::filesystem::create_directories(install() / "sub");
+  testenv::write_file(install() / "sub" / "inside.txt", "ours");
+  testenv::write_file(install() / "replace.txt",
+                      Table("replace", "!BMP\n..\\outside.txt\nsub\\..\\..\\outside.txt\n" +
+                                           ("\\" + tmp_.path().string().substr(1) + "\\outside.txt\n") +
+                                           "C:\\outside.txt\nsub\\inside.txt\n"));
+  ASSERT_TRUE(app->ApplyPatchReplaceLists());
+  struct Case {
+    std::string name;
+    bool replaced;
+  } cases[] = {
+      {"..\\outside.txt", false},
+      {"sub\\..\\..\\outside.txt", false},
+      {"\\" + tmp_.path().string().substr(1) + "\\outside.txt", false},
+      {"C:\\outside.txt", false},
+      {"sub\\inside.txt", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CKMString archive = "cg.fpk";
+    EXPECT_EQ(app->FindPatchArchive(archive, c.name.c_str()), c.replaced);
+    // Read as the loaders read a replaced name: from the archive the look-up leaves.
+    CKMString text;
+    EXPECT_EQ(text.LoadFromArchive(c.name.c_str(), archive.GetString()), c.replaced);
+    if (c.replaced) {
+      EXPECT_STREQ(text.GetString(), "ours");
+    }
+  }
+}
+
 TEST_F(ResourceTablesTest, WithoutListsNothingIsReplaced) {
   ASSERT_TRUE(app->ApplyPatchReplaceLists());
   EXPECT_TRUE(app->replaceList.empty());

@@ -99,6 +99,32 @@ TEST(PathJoin, OneBackslashBetweenDirectoryAndName) {
   }
 }
 
+TEST(IsNameInsideFolder, RefusesParentComponentsRootsAndDrives) {
+  struct Case {
+    const char* name;
+    bool inside;
+  } cases[] = {
+      {"save", true},
+      {"Maker\\Game Save", true},
+      {"a/b.png", true},
+      {"..x\\y..", true},
+      {".\\save", true},
+      {"", true},
+      {"\x95\\..\\x", true},  // a double-byte character whose second byte is the separator
+      {"..", false},
+      {"..\\..\\x", false},
+      {"a\\..\\..\\x", false},
+      {"a/../x", false},
+      {"a\\..", false},
+      {"\\x", false},
+      {"/etc/x", false},
+      {"C:\\x", false},
+      {"c:x", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsNameInsideFolder(c.name), c.inside) << c.name;
+  EXPECT_FALSE(IsNameInsideFolder(nullptr));
+}
+
 TEST(PathJoin, RefusesRatherThanCutsAndAllowsTheDirectoryAsDestination) {
   char out[8];
   EXPECT_STREQ(PathJoin(out, sizeof(out), "abc", "defg"), "");         // one byte too long
