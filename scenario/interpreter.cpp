@@ -259,6 +259,10 @@ void CQuillon::StartScriptPart() {
       HandOverToMap(*this, *record);
       return;
     default:
+      // A type no part can have: the scene table is damaged here. Said once, and the part is
+      // left as one that cannot run, by its successor.
+      ShowSystemErrorByKey("scrUndefinedCommand", record->type);
+      sub = kScriptPartEnd;
       return;
   }
 }

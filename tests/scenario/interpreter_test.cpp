@@ -393,6 +393,25 @@ TEST_F(SuccessionTest, AChoicePartWithoutCommandsGoesOnToItsSuccessor) {
   EXPECT_EQ(app->game.flags[100], 1);
 }
 
+TEST_F(SuccessionTest, APartOfAnUnknownTypeIsReportedAndLeftForItsSuccessor) {
+  Build(
+      "act A\n"
+      "part 0 0 7 -> A 0 1\n"
+      "  AssignFlag 101 1\n"
+      "part 0 1 plain -> end\n"
+      "  AssignFlag 100 1\n"
+      "  Wait 1000\n");
+  ASSERT_TRUE(StepTo(kScriptStartPart));
+  Step();
+  EXPECT_EQ(Sub(), kScriptPartEnd);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"scrUndefinedCommand 7"});
+  ASSERT_TRUE(StepTo(kScriptTimedWait));
+  EXPECT_EQ(app->game.flags[100], 1);
+  EXPECT_EQ(app->game.flags[101], 0);
+  EXPECT_FALSE(app->drawPaused);
+  EXPECT_EQ(BoxTexts().size(), 1u);
+}
+
 TEST_F(SuccessionTest, APassedOverPartRunsOnlyWhenEnteredFromAnotherAct) {
   const std::string source =
       "act A\n"
