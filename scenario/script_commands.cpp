@@ -293,7 +293,12 @@ int32_t WaitFrames(int32_t ms) {
 }
 
 CommandFlow WaitCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
-  if (c.argument == 0) return MoveTo(app, kScriptPageWait);
+  if (c.argument == 0) {
+    // Auto mode turns pages by itself: a pause for the player goes on at once, not at a
+    // deadline left from an earlier page.
+    if (app.autoMode) return CommandFlow::kContinue;
+    return MoveTo(app, kScriptPageWait);
+  }
   ScriptInterpreterState& s = app.interpreter;
   s.waitDeadline = app.tick + uint32_t(WaitFrames(c.argument));
   s.waitHasDeadline = true;

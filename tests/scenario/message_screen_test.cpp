@@ -908,6 +908,22 @@ TEST_F(MessageScreenTest, WaitZeroWaitsForThePlayerOnThePageShownBefore) {
   EXPECT_EQ(app->game.flags[301], 1);
 }
 
+TEST_F(MessageScreenTest, WaitZeroInAutoModeGoesOnAtOnce) {
+  Build(
+      "act A\npart 0 0 plain -> end\n"
+      "  ShowMessage \",One.\"\n"
+      "  AssignFlag 300 1\n"
+      "  Wait 0\n"
+      "  AssignFlag 301 1\n"
+      "  Wait 1000\n");
+  app->autoMode = 1;
+  for (int i = 0; i < 60 && app->game.flags[300] == 0; ++i) Step();
+  ASSERT_EQ(app->game.flags[300], 1);
+  EXPECT_EQ(app->game.flags[301], 1);
+  EXPECT_EQ(Sub(), kScriptTimedWait);
+  EXPECT_EQ(app->backlog.Size(), 1);
+}
+
 TEST_F(MessageScreenTest, TheQuickAndAutomaticRingsWrap) {
   struct Quick {
     int32_t index, next;
