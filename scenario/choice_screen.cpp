@@ -130,6 +130,9 @@ void StepClock(CQuillon& app) {
 }
 
 void Choose(CQuillon& app, int32_t k) {
+  // A voice the player replayed in a loop ends with the choice, as it ends with a turned page.
+  if (app.system.voiceLoop && app.choiceScreen.voiceReplayed) app.StopCV();
+  app.choiceScreen.voiceReplayed = false;
   app.PlaySystemSE(kClickSound);
   app.choice.chosen = k;
   SubState(app) = kChoiceChosen;
@@ -198,6 +201,7 @@ void ReplayNewestVoice(CQuillon& app) {
   const BacklogEntry* e = app.backlog.entries.empty() ? nullptr : &app.backlog.entries.back();
   if (!e || e->voice == 0 || e->character == app.env.narrationCharaId) return;
   app.PlayCV(e->character, e->voice, app.system.voiceLoop != 0);
+  app.choiceScreen.voiceReplayed = true;
 }
 
 void CarryOut(CQuillon& app, int32_t id) {
@@ -381,7 +385,8 @@ void LoadChosen(CQuillon& app) {
   CScript* script = GetScript(app);
   const bool target = c.chosen >= 0 && c.chosen < kMaxChoices;
   if (!script || !target || !script->Load(c.act, c.scene, c.parts[c.chosen])) {
-    SubState(app) = kChoiceRunning;
+    // A timed choice keeps counting down: the clock's next turn tries its target again.
+    SubState(app) = Timed(app) ? kChoiceTimed : kChoiceRunning;
     return;
   }
   app.AdvanceReturnPoint();
@@ -471,6 +476,8 @@ void QuickLoadNow(CQuillon& app) {
   if (index < 0 || index >= kQuickRingSize) return;
   app.WaitForDrawThread();
   app.FreeChoiceSprites();
+  // The choices' context goes with the choice: the loaded page pushes its own.
+  app.buttons.Pop();
   app.ResetGameState();
   app.InitNewGame();
   if (!app.LoadGame(kQuickRingFirst + index, nullptr)) {

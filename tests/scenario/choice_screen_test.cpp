@@ -461,6 +461,73 @@ TEST_F(ChoiceTest, AChosenPartThatDoesNotLoadKeepsTheChoiceRunning) {
   ExpectChosen(2);
 }
 
+TEST_F(ChoiceTest, QuickLoadsFromTheChoiceLeaveTheContextsAFreshChoiceHas) {
+  ToChoice(kThreeTargets);
+  ToRunning();
+  const size_t fresh = app->buttons.GetDepth();
+  app->system.quickSaveIndex = -1;
+  app->system.noQuery[3] = app->system.noQuery[4] = 1;
+  PressOnce(0x20000000);
+  ASSERT_EQ(app->system.quickSaveIndex, 0);
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    PressOnce(0x40000000);
+    ASSERT_EQ(app->game.stage, kStageScript);
+    for (int i = 0; i < 20 && !(app->game.stage == kStageChoice && Sub() == kChoiceRunning); ++i)
+      Step();
+    ASSERT_EQ(Sub(), kChoiceRunning);
+    EXPECT_STREQ(app->buttons.GetTopContextName(), "SELECT");
+    EXPECT_EQ(app->buttons.GetDepth(), fresh);
+  }
+  EXPECT_TRUE(BoxTexts().empty());
+}
+
+TEST_F(ChoiceTest, AVoiceReplayedInALoopStopsWhenTheChoiceIsMade) {
+  struct Case {
+    const char* what;
+    uint8_t loop;
+  } cases[] = {{"looped", 1}, {"once", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    app->system.voiceLoop = c.loop;
+    app->system.messageButtonsShown = 1;
+    ToChoice(
+        "act A\npart 0 0 plain -> A 0 1\n  Nop\n"
+        "part 0 1 choice -> A 0 [2 3]\n"
+        "  question 1 voice 5 \"Yuki,Which one?\"\n"
+        "  option \"Red\"\n  option \"Blue\"\n"
+        "part 0 2 plain -> end\n  Wait 1000\n"
+        "part 0 3 plain -> end\n  Wait 1000\n");
+    ToRunning();
+    ClickButton(9);
+    ASSERT_TRUE(app->cv.IsPlaying());
+    Click(640, 64 + 20);
+    for (int i = 0; i < 3 && app->game.stage == kStageChoice; ++i) Step();
+    ExpectChosen(2);
+    // A voice played once is left to end by itself.
+    EXPECT_EQ(app->cv.IsPlaying(), c.loop == 0);
+    app->StopCV();
+  }
+}
+
+TEST_F(ChoiceTest, ATimedChoiceWhoseTargetDoesNotLoadKeepsItsClock) {
+  ToChoice(WithTargets("part 0 1 choice 10 -> A 0 [2 9 3]",
+                       "  option \"a\"\n  option \"gone\"\n  option \"late\"\n"));
+  Step(3);
+  ASSERT_EQ(Sub(), kChoiceTimed);
+  const uint32_t end = app->choice.timerEnd;
+  Click(640, 64 + 64 + 20);
+  Step(2);
+  EXPECT_EQ(app->game.stage, kStageChoice);
+  EXPECT_EQ(Sub(), kChoiceTimed);
+  EXPECT_FALSE(BoxTexts().empty());
+  plat::headless_clear_message_boxes();
+  // The time still runs out into the timeout's target.
+  while (app->tick < end) Step();
+  for (int i = 0; i < 4 && app->game.stage == kStageChoice; ++i) Step();
+  ExpectChosen(3);
+}
+
 TEST_F(ChoiceTest, AutoAndSkipAreKeptOnLeavingOnlyWhenSoSet) {
   struct Case {
     uint8_t keepAuto, keepSkip, autoMode, skipMode;
