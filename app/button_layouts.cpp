@@ -26,8 +26,6 @@ struct Entry {
 // button's own screen place; the other looks lie next to it.
 enum class Looks {
   kHoverBelow,   // hover one chip height below, pressed = normal
-  kHoverAbove,   // hover one chip height above, pressed = normal
-  kHoverOnly,    // a hover look only (frames of lists and rows)
   kThreeLooks,   // normal, hover and pressed side by side
 };
 
@@ -49,13 +47,6 @@ ButtonDesc Describe(const Entry& e, int32_t slot, Looks looks, int variant = 0) 
   switch (looks) {
     case Looks::kHoverBelow:
       d.source[1] = Shifted(normal, 0, h);
-      break;
-    case Looks::kHoverAbove:
-      d.source[1] = Shifted(normal, 0, -h);
-      break;
-    case Looks::kHoverOnly:
-      d.imageSlot[0] = d.imageSlot[2] = -1;
-      d.source[1] = normal;
       break;
     case Looks::kThreeLooks:
       d.source[1] = Shifted(normal, w, 0);
@@ -106,13 +97,6 @@ const SheetEntry kStartMenuEntries[] = {{{1, TitleRect(864, 977)}, 0, 416},
 constexpr plat::Rect kBack{1206, 656, 1253, 704}, kSecond{1146, 656, 1193, 704},
     kThird{1086, 656, 1133, 704}, kTopTab1{210, 17, 312, 65}, kTopTab2{346, 17, 448, 65};
 
-const Entry kSaveLoadFunctions[] = {
-    {1, kBack}, {3, kSecond}, {2, kThird}, {4, kTopTab2},
-    {9, {904, 656, 951, 704}}, {10, {964, 656, 1011, 704}}, {11, {1024, 656, 1071, 704}},
-};
-constexpr int kSaveTabs = 20, kSaveRows = 8;
-constexpr int32_t kFirstSaveTab = 13, kFirstRow = 33, kFirstRowSub = 45;
-
 // The CG gallery's and the reminiscence's buttons: the parts sheet keeps every look apart from
 // the button's screen place. Nine group tabs, one per group the gallery's tables hold.
 struct GalleryEntry {
@@ -146,6 +130,29 @@ struct ChipEntry {
   int32_t id;
   plat::Rect hit, normal, hover;
 };
+
+// The save and load screen's sheet keeps every look apart from the button's screen place.
+const ChipEntry kSaveLoadFunctions[] = {
+    {1, kBack, {744, 0, 791, 48}, {744, 48, 791, 96}},
+    {3, kSecond, {697, 0, 744, 48}, {697, 48, 744, 96}},
+    {2, kThird, {650, 0, 697, 48}, {650, 48, 697, 96}},
+    {4, kTopTab2, {649, 144, 751, 192}, {649, 192, 751, 240}},
+    {9, {904, 656, 951, 704}, {791, 0, 838, 48}, {791, 48, 838, 96}},
+    {10, {964, 656, 1011, 704}, {838, 0, 885, 48}, {838, 48, 885, 96}},
+    {11, {1024, 656, 1071, 704}, {885, 0, 932, 48}, {885, 48, 932, 96}},
+};
+// The mode switch in its save-mode look, then its load-mode look.
+const ChipEntry kSaveLoadSwitch[2] = {
+    {5, kTopTab1, {445, 144, 547, 192}, {445, 192, 547, 240}},
+    {5, kTopTab1, {547, 144, 649, 192}, {547, 192, 649, 240}},
+};
+// A row's protect switch, unprotected then protected, each a normal and a hover look.
+constexpr plat::Rect kProtectLooks[2][2] = {{{595, 0, 650, 15}, {595, 15, 650, 30}},
+                                            {{595, 45, 650, 60}, {595, 60, 650, 75}}};
+// A row shows a frame only while hovered; its plate is a picture of the page.
+constexpr plat::Rect kSaveRowHover{0, 56, 445, 112};
+constexpr int kSaveTabs = 20, kSaveRows = 8;
+constexpr int32_t kFirstSaveTab = 13, kFirstRow = 33, kFirstRowSub = 45;
 
 const ChipEntry kEndingEntries[] = {
     {7, {31, 184, 427, 466}, {}, {387, 0, 783, 282}},
@@ -303,22 +310,21 @@ void CQuillon::SetSelectButtons(bool withWindowButtons, bool restricted) {
 void CQuillon::SetSaveLoadButtons(bool saveMode, int32_t tab) {
   buttons.Push("SAVELOAD");
   const int32_t leftOut = tab + kFirstSaveTab;
-  for (const Entry& e : kSaveLoadFunctions)
-    if (e.id != leftOut) AddEntry(*this, e, kScreenChips, Looks::kHoverBelow);
+  for (const ChipEntry& e : kSaveLoadFunctions) AddChipEntry(*this, e);
   for (int i = 0; i < kSaveTabs; ++i) {
     const int32_t id = kFirstSaveTab + i;
     if (id == leftOut) continue;
     const int left = 514 + 37 * i;
-    AddEntry(*this, Entry{id, {left, 26, left + 37, 63}}, kScreenChips, Looks::kHoverAbove);
+    AddChipEntry(*this, ChipEntry{id, {left, 26, left + 37, 63}, {36 * i, 362, 36 * i + 37, 399},
+                                  {36 * i, 325, 36 * i + 37, 362}});
   }
   // Opened from the title the screen only loads: there is no mode to switch to.
-  if (saveMode || !SaveLoadScreen::fromTitle)
-    AddEntry(*this, Entry{5, kTopTab1}, kScreenChips, Looks::kHoverBelow, saveMode ? 0 : 1);
+  if (saveMode || !SaveLoadScreen::fromTitle) AddChipEntry(*this, kSaveLoadSwitch[saveMode ? 0 : 1]);
 }
 
 void CQuillon::AddSaveOperationButton(int32_t id) {
-  for (const Entry& e : kSaveLoadFunctions)
-    if (e.id == id && (id == 9 || id == 10 || id == 11)) AddEntry(*this, e, kScreenChips, Looks::kHoverBelow);
+  for (const ChipEntry& e : kSaveLoadFunctions)
+    if (e.id == id && (id == 9 || id == 10 || id == 11)) AddChipEntry(*this, e);
 }
 
 void CQuillon::ResetSaveRowButtons(int32_t row) {
@@ -326,15 +332,14 @@ void CQuillon::ResetSaveRowButtons(int32_t row) {
   buttons.Remove(kFirstRow + row);
   buttons.Remove(kFirstRowSub + row);
   const int top = 98 + 67 * row;
-  AddEntry(*this, Entry{kFirstRow + row, {809, top, 1254, top + 56}}, kScreenChips,
-           Looks::kHoverOnly);
+  AddChipEntry(*this, ChipEntry{kFirstRow + row, {809, top, 1254, top + 56}, {}, kSaveRowHover});
 }
 
 void CQuillon::AddSaveRowButton(int32_t row, int32_t templ) {
   if (uint32_t(row) >= uint32_t(kSaveRows) || uint32_t(templ) > 1) return;
   const int top = 107 + 67 * row;
-  AddEntry(*this, Entry{kFirstRowSub + row, {883, top, 938, top + 15}}, kScreenChips,
-           Looks::kHoverBelow, templ);
+  AddChipEntry(*this, ChipEntry{kFirstRowSub + row, {883, top, 938, top + 15},
+                                kProtectLooks[templ][0], kProtectLooks[templ][1]});
 }
 
 void CQuillon::AddGalleryEntries(int32_t page, int32_t tabs, bool gallery) {

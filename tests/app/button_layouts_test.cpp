@@ -338,11 +338,7 @@ TEST_F(LayoutTest, SaveAndLoad) {
       const ButtonRecord* tab14 = app->buttons.Find(14);
       if (tab14->id == 14) {
         EXPECT_EQ(551, tab14->hit.left);
-        EXPECT_LT(tab14->source[1].top, tab14->source[0].top);  // hover above
       }
-      // The save look and the load look of button 5 differ.
-      const int32_t look = app->buttons.Find(5)->source[0].left;
-      EXPECT_EQ(saveMode ? 210 : 312, look);
     }
   }
   // From the title the load screen has no switch to saving.
@@ -369,7 +365,6 @@ TEST_F(LayoutTest, SaveAndLoad) {
   const Ids ids = TopIds();
   EXPECT_EQ((Ids{33, 45, 40, 52}), Ids(ids.end() - 4, ids.end()));
   EXPECT_EQ(98 + 67 * 7, app->buttons.Find(40)->hit.top);
-  EXPECT_EQ(-1, app->buttons.Find(40)->imageSlot[0]);  // rows have a hover look only
   EXPECT_EQ(107 + 67 * 7, app->buttons.Find(52)->hit.top);
   const size_t before = TopIds().size();
   app->ResetSaveRowButtons(8);
@@ -378,6 +373,60 @@ TEST_F(LayoutTest, SaveAndLoad) {
   app->AddSaveRowButton(0, -1);
   app->AddSaveRowButton(8, 0);
   EXPECT_EQ(before, TopIds().size());
+}
+
+// Every look of the save and load screen is cut from its sheet where the sheet's table puts it:
+// the normal and hover cells, the pressed look the normal one, all from image slot 8; a row has
+// a hover look only.
+TEST_F(LayoutTest, SaveAndLoadLooksComeFromTheSheetsTable) {
+  using R = plat::Rect;
+  struct Case {
+    bool saveMode;
+    int32_t id;
+    R hit, normal, hover;
+  };
+  const R none{};
+  const Case cases[] = {
+      {true, 1, {1206, 656, 1253, 704}, {744, 0, 791, 48}, {744, 48, 791, 96}},
+      {true, 2, {1086, 656, 1133, 704}, {650, 0, 697, 48}, {650, 48, 697, 96}},
+      {true, 3, {1146, 656, 1193, 704}, {697, 0, 744, 48}, {697, 48, 744, 96}},
+      {true, 4, {346, 17, 448, 65}, {649, 144, 751, 192}, {649, 192, 751, 240}},
+      {true, 5, {210, 17, 312, 65}, {445, 144, 547, 192}, {445, 192, 547, 240}},
+      {false, 5, {210, 17, 312, 65}, {547, 144, 649, 192}, {547, 192, 649, 240}},
+      {true, 9, {904, 656, 951, 704}, {791, 0, 838, 48}, {791, 48, 838, 96}},
+      {true, 10, {964, 656, 1011, 704}, {838, 0, 885, 48}, {838, 48, 885, 96}},
+      {true, 11, {1024, 656, 1071, 704}, {885, 0, 932, 48}, {885, 48, 932, 96}},
+      {true, 14, {551, 26, 588, 63}, {36, 362, 73, 399}, {36, 325, 73, 362}},
+      {true, 32, {1217, 26, 1254, 63}, {684, 362, 721, 399}, {684, 325, 721, 362}},
+      {true, 33, {809, 98, 1254, 154}, none, {0, 56, 445, 112}},
+      {true, 40, {809, 567, 1254, 623}, none, {0, 56, 445, 112}},
+      {true, 45, {883, 107, 938, 122}, {595, 0, 650, 15}, {595, 15, 650, 30}},
+      {false, 52, {883, 576, 938, 591}, {595, 45, 650, 60}, {595, 60, 650, 75}},
+  };
+  auto corners = [](const R& r) { return std::vector<int>{r.left, r.top, r.right, r.bottom}; };
+  SaveLoadScreen::fromTitle = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "id " << c.id << " save mode " << c.saveMode);
+    app = std::make_unique<CQuillon>();
+    app->SetSaveLoadButtons(c.saveMode, 0);
+    for (int32_t row = 0; row < 8; ++row) {
+      app->ResetSaveRowButtons(row);
+      // The protect switches take the mode's flag as their template: unprotected, protected.
+      app->AddSaveRowButton(row, c.saveMode ? 0 : 1);
+    }
+    const ButtonRecord* b = app->buttons.Find(c.id);
+    ASSERT_EQ(c.id, b->id);
+    EXPECT_EQ(corners(c.hit), corners(b->hit));
+    const bool hoverOnly = c.normal.right == 0;
+    EXPECT_EQ(hoverOnly ? -1 : 8, b->imageSlot[0]);
+    EXPECT_EQ(8, b->imageSlot[1]);
+    EXPECT_EQ(hoverOnly ? -1 : 8, b->imageSlot[2]);
+    if (!hoverOnly) {
+      EXPECT_EQ(corners(c.normal), corners(b->source[0]));
+      EXPECT_EQ(corners(c.normal), corners(b->source[2]));
+    }
+    EXPECT_EQ(corners(c.hover), corners(b->source[1]));
+  }
 }
 
 TEST_F(LayoutTest, GalleriesClampTheTabCount) {

@@ -1,0 +1,85 @@
+// Labels through plat::Font: one open face per size and weight, kept for the tool's run.
+#include "tools/demoart/art_text.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "platform/font/font.h"
+
+namespace {
+
+// A face every Debian system with the project's packages has, with the Latin letters the labels
+// use; the same face for every sheet keeps the screens alike.
+constexpr const char* kLabelFace = "DejaVu Sans";
+
+const plat::Font& FontOf(int height, bool bold) {
+  static std::map<std::pair<int, bool>, std::unique_ptr<plat::Font>> fonts;
+  auto& slot = fonts[{height, bold}];
+  if (!slot) {
+    plat::FontRequest request;
+    request.face = kLabelFace;
+    request.height = height;
+    request.weight = bold ? 700 : 400;
+    request.charset = plat::kAnsiCharset;
+    std::string error;
+    slot = plat::Font::open(request, &error);
+    if (!slot) {
+      std::fprintf(stderr, "demoart: the label face \"%s\" does not open: %s\n", kLabelFace,
+                   error.c_str());
+      std::exit(1);
+    }
+  }
+  return *slot;
+}
+
+std::u16string Utf16(std::string_view s) {
+  std::u16string out;
+  for (size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    char32_t cp = c;
+    int more = 0;
+    if (c >= 0xF0) cp = c & 0x07, more = 3;
+    else if (c >= 0xE0) cp = c & 0x0F, more = 2;
+    else if (c >= 0xC0) cp = c & 0x1F, more = 1;
+    ++i;
+    for (; more > 0 && i < s.size(); --more, ++i) cp = cp << 6 | (static_cast<unsigned char>(s[i]) & 0x3F);
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out += char16_t(0xD800 + (cp >> 10));
+      out += char16_t(0xDC00 + (cp & 0x3FF));
+    } else {
+      out += char16_t(cp);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+int ArtLabelWidth(std::string_view text, int height, bool bold) {
+  return plat::measure_line(FontOf(height, bold), Utf16(text)).cx;
+}
+
+void ArtLabel(ArtSheet& sheet, int l, int t, int r, int b, std::string_view text, uint32_t colour,
+              const ArtLabelStyle& style) {
+  const std::u16string words = Utf16(text);
+  // Two pixels of air on each side; a label that still does not fit at 8 pixels is drawn so.
+  int height = style.height;
+  while (height > 8 && plat::measure_line(FontOf(height, style.bold), words).cx > r - l - 4)
+    --height;
+  const plat::Font& font = FontOf(height, style.bold);
+  const plat::TextSize size = plat::measure_line(font, words);
+  int x = l + (r - l - size.cx) / 2;
+  if (style.align == ArtAlign::kLeft) x = l + 2;
+  if (style.align == ArtAlign::kRight) x = r - 2 - size.cx;
+  // Centred on the capitals (about 0.73 em above the baseline): labels rarely descend.
+  const plat::TextMetrics& m = font.metrics();
+  const int capital = (m.em * 73 + 50) / 100;
+  const int y = (t + b + capital) / 2 - m.ascent;
+  plat::Canvas canvas{sheet.pixels.data(), sheet.width, sheet.height, sheet.width};
+  plat::draw_line(font, words, x, y, colour, canvas);
+}
