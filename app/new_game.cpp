@@ -123,6 +123,18 @@ void CQuillon::ResetSystemData() {
 }
 
 void CQuillon::ResetConfig() {
+  ResetConfigValues();
+  // The status bar's fold is the message screen's, which lays its buttons out by it.
+  system.statusBarHidden = 0;
+  system.finishOption = 0;
+  game.flags[9] = 0;  // the finish option's script flag
+  persistent.globalFlags[9] = 0;
+  std::memset(system.languageCode, 0, sizeof system.languageCode);
+  ChooseDefaultLanguage();
+  StorePlayerName(GetDefaultPlayerName());
+}
+
+void CQuillon::ResetConfigValues() {
   SystemData& s = system;
   s.masterOff = s.bgmOff = s.voiceOff = s.seOff = s.systemSeOff = s.movieSoundOff = s.bgcvOff = 0;
   s.masterVolume = 100;
@@ -144,7 +156,6 @@ void CQuillon::ResetConfig() {
   std::fill(s.noQuery, s.noQuery + 15, 0);  // element 15 keeps its value
   s.antialias = 1;
   s.showDate = 1;
-  s.statusBarHidden = 0;
   s.reserved317 = 1;
   s.stopAutoAtChoice = 0;
   s.stopSkipAtChoice = 0;
@@ -157,17 +168,10 @@ void CQuillon::ResetConfig() {
   s.autoWait = s.novelAutoWait = 150;
   s.windowOpacity = 85;
   s.rightButtonAction = 0;
-  s.finishOption = 0;
-  game.flags[9] = 0;  // the finish option's script flag
-  persistent.globalFlags[9] = 0;
   s.messageButtonsShown = 1;
   s.showCount = 1;
   s.type9PicturesOff = 1;
   s.systemVoiceChara = 0;
-  std::memset(s.languageCode, 0, sizeof s.languageCode);
-
-  ChooseDefaultLanguage();
-  StorePlayerName(GetDefaultPlayerName());
 }
 
 const char* CQuillon::GetDefaultPlayerName() const {

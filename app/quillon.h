@@ -252,7 +252,12 @@ class CQuillon : public CApp {
   const char* GetDefaultPlayerName() const;
   // At most 63 bytes of the UTF-8 name are kept, cut at a character boundary.
   void StorePlayerName(const char* name);
+  // Every configuration default, with the language chosen again, the player's name and the
+  // finish option; for a new system-data block.
   void ResetConfig();
+  // The settings the configuration screen edits, and nothing else: its Default button must not
+  // take the player's name, the scenario's language variant or a script flag in mid-play.
+  void ResetConfigValues();
   // Brings pictures and sounds back after a saved game was loaded and enters the interpreter.
   bool ResumeScene();
   void SaveLayerFlags();

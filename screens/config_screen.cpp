@@ -339,7 +339,7 @@ void RunDrag(CQuillon& app) {
 }
 
 void ResetToDefaults(CQuillon& app) {
-  app.ResetConfig();
+  app.ResetConfigValues();
   app.PlayBGM(app.game.bgmId);
   RebuildFonts(app);
   SubState(app) = ConfigPageSetUp(app.configScreen.page);

@@ -1,7 +1,8 @@
 // Whole-program runs of the demo's configuration screen: settings changed from the title (text
 // options, a General option, a question switch, the text-speed slider dragged to its end) kept
 // in "system.dat" with the previous file in its backup and shown again by a second run, and
-// Default answered Yes putting the defaults back with the player's name reset, and the screen
+// Default answered Yes putting the settings' defaults back and keeping the play's name, scenario
+// variant and finish flag, and the screen
 // closing at once over a message page when no face of its character set is installed.
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ class ConfigRunTest : public ::testing::Test {
     return s;
   }
   static void Click(GameScript& s, Point p, int after = 12) { s.click(p.x, p.y).wait(after); }
-  SystemData ReadSystem(const char* name = "system.dat") {
+  SystemData ReadSystem(const char* name = "system.dat", PersistentValues* values = nullptr) {
     const std::string bytes = testenv::read_file(box.save_folder() / name);
     SystemData s;
     PersistentValues v;
@@ -60,6 +61,7 @@ class ConfigRunTest : public ::testing::Test {
                                box.identity().title.c_str(), box.identity().mode.c_str(), &s, &v),
               SystemDataStatus::kLoaded)
         << name;
+    if (values) *values = v;
     return s;
   }
   Sandbox box;
@@ -140,11 +142,15 @@ TEST_F(ConfigRunTest, DefaultAnsweredYesPutsTheDefaultsBack) {
   }
   SystemData changed = ReadSystem();
   const std::string face(changed.messageFontFace);
+  // What the play chose: a name, the scenario's variant of the name entry, the finish option.
   std::snprintf(changed.playerName, sizeof changed.playerName, "%s", "Someone");
+  std::snprintf(changed.languageCode, sizeof changed.languageCode, "%s", "ja_alt");
+  changed.finishOption = 1;
   changed.textSpeed = 9;
   changed.windowOpacity = 40;
   changed.noQuery[5] = 1;
   PersistentValues values;
+  values.globalFlags[9] = 1;
   const std::vector<uint8_t> bytes = EncodeSystemData(changed, values, changed.playTime, 0x2468ACE1u);
   testenv::write_file(box.save_folder() / "system.dat", std::string(bytes.begin(), bytes.end()));
 
@@ -159,14 +165,18 @@ TEST_F(ConfigRunTest, DefaultAnsweredYesPutsTheDefaultsBack) {
   ASSERT_EQ(run.run(), 0) << run.report();
   EXPECT_TRUE(testenv::probe(run.frame(reset), kTextLeft[0].x, kTextLeft[0].y, kMarker, 2));
 
-  const SystemData after = ReadSystem();
+  PersistentValues afterValues;
+  const SystemData after = ReadSystem("system.dat", &afterValues);
   EXPECT_EQ(2, after.textSpeed);
   EXPECT_EQ(85, after.windowOpacity);
   EXPECT_EQ(0, after.noQuery[5]);
   EXPECT_EQ(changed.displayMode, after.displayMode);
   EXPECT_EQ(face, std::string(after.messageFontFace));
-  EXPECT_STRNE("Someone", after.playerName);
-  EXPECT_STREQ("\xE3\x83\xA6\xE3\x82\xA6", after.playerName);  // the language's DEFAULTNAME
+  // Only the settings: the play's name, variant and finish flag are kept.
+  EXPECT_STREQ("Someone", after.playerName);
+  EXPECT_STREQ("ja_alt", after.languageCode);
+  EXPECT_EQ(1, after.finishOption);
+  EXPECT_EQ(1, afterValues.globalFlags[9]);
 }
 
 // Without a face of the character set the screen closes before it shows a page; the message

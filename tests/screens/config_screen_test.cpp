@@ -251,7 +251,7 @@ TEST_F(ConfigTest, DefaultAsksUnlessSwitchedOffAndOnlyYesResets) {
     EXPECT_EQ(kTextRunning, Sub());
     EXPECT_EQ(c.reset ? 2 : 9, app->system.textSpeed);
     EXPECT_EQ(c.reset ? 0 : 5, app->system.rightButtonAction);
-    EXPECT_STREQ(c.reset ? app->GetDefaultPlayerName() : "Someone", app->system.playerName);
+    EXPECT_STREQ("Someone", app->system.playerName);  // the player's own, never a setting
     EXPECT_STREQ("Chosen Face", app->system.messageFontFace);
     EXPECT_EQ(2, app->system.displayMode);
     // Default also clears the switch that let it go ahead unasked.

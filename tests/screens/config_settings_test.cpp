@@ -191,15 +191,20 @@ TEST(ConfigSettings, SelectedControlOfEachGroup) {
   }
 }
 
-// Default writes every default of the tables, keeps the face and the screen mode, and gives the
-// player the language's default name.
-TEST(ConfigSettings, ResetConfigWritesEveryDefault) {
+// Default writes every default of the tables and nothing else: the face, the screen mode, the
+// player's name, the language and the finish option's flag stay as the play left them.
+TEST(ConfigSettings, DefaultWritesEveryDefaultAndNothingElse) {
   auto app = std::make_unique<CQuillon>();
   std::memset(static_cast<void*>(&app->system), 0xAB, sizeof app->system);
   std::strcpy(app->system.messageFontFace, "Kept Face");
   app->system.displayMode = 2;
   std::strcpy(app->system.playerName, "Someone");
-  app->ResetConfig();
+  std::strcpy(app->system.languageCode, "ja_alt");
+  app->system.finishOption = 2;
+  app->system.statusBarHidden = 1;
+  app->game.flags[9] = 2;
+  app->persistent.globalFlags[9] = 2;
+  app->ResetConfigValues();
   size_t count = 0;
   const ConfigDefault* d = ConfigDefaults(&count);
   ASSERT_GT(count, 100u);
@@ -208,7 +213,12 @@ TEST(ConfigSettings, ResetConfigWritesEveryDefault) {
         << "offset " << d[i].offset;
   EXPECT_STREQ("Kept Face", app->system.messageFontFace);
   EXPECT_EQ(2, app->system.displayMode);
-  EXPECT_STREQ(app->GetDefaultPlayerName(), app->system.playerName);
+  EXPECT_STREQ("Someone", app->system.playerName);
+  EXPECT_STREQ("ja_alt", app->system.languageCode);
+  EXPECT_EQ(2, app->system.finishOption);
+  EXPECT_EQ(1, app->system.statusBarHidden);
+  EXPECT_EQ(2, app->game.flags[9]);
+  EXPECT_EQ(2, app->persistent.globalFlags[9]);
   // Every slider's default is inside its range.
   for (const ConfigSliderDef& s : kConfigSliders) {
     const int32_t max = s.slider <= 1 ? 300 : s.slider <= 3 ? 30 : 100;
