@@ -138,13 +138,19 @@ int64_t PlayedSeconds(const MusicModeState& m) {
   return (int64_t(m.playedTime) + int64_t(Now() - m.startTime)) / 1000;
 }
 
+// A song starts at the stored volume; the slider's, which may differ, is put on it at once.
+void PlaySong(CQuillon& app, int32_t song) {
+  app.PlayBGMOnce(SongTable(song).bgmId);
+  app.SetBGMVolume(uint32_t(app.musicMode.volume));
+}
+
 void Play(CQuillon& app) {
   MusicModeState& m = app.musicMode;
   if (app.system.bgmOff) return;
   if (m.paused) {
     if (CDSBObj* o = BgmObject(app)) o->Play();
   } else {
-    app.PlayBGMOnce(SongTable(m.selected).bgmId);
+    PlaySong(app, m.selected);
     m.playedTime = 0;
   }
   m.playing = m.selected;
@@ -343,7 +349,7 @@ void ShowChoice(CQuillon& app) {
 void ContinueWithNext(CQuillon& app) {
   MusicModeState& m = app.musicMode;
   m.selected = (m.selected + 1) % kSongCount;
-  app.PlayBGMOnce(SongTable(m.selected).bgmId);
+  PlaySong(app, m.selected);
   m.playedTime = 0;
   m.startTime = Now();
   m.paused = false;
@@ -361,9 +367,10 @@ void Drag(CQuillon& app) {
     SubState(app) = kSongRun;
     return;
   }
+  // The slider acts inside this screen only: the stored volume stays as it was, so that no way
+  // out of the program from here (the quit button, the window closed) keeps the dragged one.
   m.volume = SongVolumeAt(app.cursorX);
   app.SetBGMVolume(uint32_t(m.volume));
-  app.system.bgmVolume = m.volume;
   app.ShowVolumeKnob(true);
   app.ShowVolumeDigits();
 }
@@ -387,7 +394,6 @@ void LeaveMusic(CQuillon& app) {
   for (int32_t slot : {22, 23, 24, 25}) app.images[slot].Release();
   app.StopBGM();
   app.SetBGMVolume(uint32_t(m.volumeAtEntry));
-  app.system.bgmVolume = m.volumeAtEntry;
   for (int32_t slot : {8, 14, 15, 16, 13, 20}) app.images[slot].Release();
   app.buttons.Pop();
   SubState(app) = kSongEnter;

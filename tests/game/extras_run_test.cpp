@@ -1,6 +1,6 @@
 // Whole-program runs of the extras over the demo: the music mode playing, pausing, resuming and
 // stopping a song (heard in the sound capture and read on the time digits), its volume knob
-// dragged to silence and put back on leaving, and the character status screen opened from a
+// dragged to silence and put back on leaving or on quitting the game from it, and the character status screen opened from a
 // message page with its portrait's zoom, a tab taken through the hit map and the scene back.
 #include <gtest/gtest.h>
 
@@ -167,6 +167,29 @@ TEST_F(ExtrasRun, TheKnobDraggedToTheLeftSilencesTheSongAndLeavingPutsTheVolumeB
   EXPECT_TRUE(ShowsCell(f, 978, 556, background, 978, 556, 18, 8));
   EXPECT_TRUE(ShowsCell(f, 814, 570, sheet, 0, 841, 18, 25));
 
+  EXPECT_EQ(before, ReadSystem().bgmVolume);
+}
+
+// The slider is the screen's own: a song started after the drag plays at the dragged volume,
+// and quitting the game from the screen's quit button keeps the stored volume as it was.
+TEST_F(ExtrasRun, TheSliderActsInsideTheScreenOnlyEvenWhenTheGameIsQuitFromIt) {
+  CompleteTheRoute();
+  const int32_t before = ReadSystem().bgmVolume;
+  ASSERT_NE(0, before);
+  GameScript s = AtMusicMode();
+  s.pointer(900, 582).wait(2).button(0, true).wait(3).pointer(700, 582).wait(5);
+  s.button(0, false).wait(10);
+  s.click(kPlayX, kTransportY);
+  const int played = s.frame();
+  s.wait(60).click(1169, 680).answer_query(true);
+  GameRun run(box);
+  run.script(s).capture_sound();
+  ASSERT_EQ(run.run(), 0) << run.report();
+  ASSERT_TRUE(run.boxes().empty()) << run.report();
+
+  const testenv::CapturedSound sound = run.sound();
+  ASSERT_GE(sound.length_ms(), frame_ms(played + 50));
+  EXPECT_LT(sound.rms(frame_ms(played + 2), frame_ms(played + 50)), 0.001);
   EXPECT_EQ(before, ReadSystem().bgmVolume);
 }
 
