@@ -23,7 +23,7 @@ const plat::Point kFocusPoints[] = {
     {1237, 688}, {104, 90},   {104, 190},  {104, 290},  {104, 390},  {104, 490},   {104, 590},
 };
 
-// Groups 7 and 8 name slots 22 and 23, which this screen never loads: they show nothing.
+// Groups 7 and 8 have portrait sheets of their own, in slots 22 and 23 (see LoadPictures).
 const PortraitLook kPortraits[ReminiscenceState::kGroups] = {
     {14, {0, 0, 512, 640}},   {14, {512, 0, 1024, 640}}, {16, {0, 0, 512, 640}},
     {16, {512, 0, 1024, 640}}, {21, {0, 0, 512, 640}},  {21, {340, 0, 746, 644}},
@@ -40,15 +40,19 @@ void LoadPictures(CQuillon& app) {
   app.LoadImageSlot("remichip2.kg", 14, nullptr);
   app.LoadImageSlot("remichip3.kg", 16, nullptr);
   app.LoadImageSlot("remichip4.kg", 21, nullptr);
+  // Only a game with that many groups has their sheets.
+  const int32_t groups = app.reminiscence.groupCount;
+  if (groups > 7) app.LoadImageSlot("remichip5.kg", 22, nullptr);
+  if (groups > 8) app.LoadImageSlot("remichip6.kg", 23, nullptr);
 }
 
 void Enter(CQuillon& app) {
   ReminiscenceState& r = app.reminiscence;
+  CountReminiscence(app);  // the groups name the portrait sheets to load
   LoadPictures(app);
   r.cursor = PageCursor{};
   r.sprites = ExtrasPageSprites{};
   for (bool& s : r.selectable) s = false;
-  CountReminiscence(app);
   r.focus = 15;
   r.focusCount = r.groupCount + 15;
   if (r.percentage == 100) MarkCompletion(app, 2);

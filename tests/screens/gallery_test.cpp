@@ -392,6 +392,32 @@ TEST_F(GalleryScreenTest, SecondAppendedPageHoldsTheTenthItemOnly) {
             std::find(galleryMedia->loads.begin(), galleryMedia->loads.end(), "RMTM0207.KG"));
 }
 
+// Groups 7 and 8 draw their portraits from sheets of their own; a game with fewer groups
+// does not look for them.
+TEST_F(GalleryScreenTest, TheSeventhAndEighthGroupsShowTheirPortraits) {
+  app->specialScenes.Parse("remicharcount=1,1,1,1,1,1,1,1,1\n");
+  Picture("remichip5.kg", 1024, 640, 0xFFC02060u);
+  Picture("remichip6.kg", 1024, 640, 0xFF20C060u);
+  Open(kReminiscence);
+  Click(100, 550);  // group 7's button
+  for (int i = 0; i < 90 && (app->reminiscence.cursor.group != 7 || Sub(kReminiscence) != kExtrasRunning); ++i)
+    Step();
+  ASSERT_EQ(7, app->reminiscence.cursor.group);
+  ASSERT_EQ(kExtrasRunning, Sub(kReminiscence));
+  Step(30);
+  EXPECT_EQ(0xFFC02060u, At(300, 300));
+  EXPECT_EQ(0xFF20C060u, SlotPixel(23, 600, 300));
+  Press(kInputCancel);
+
+  app->specialScenes.Init();
+  app->specialScenes.Parse("remicharcount=1,1,1\n");
+  galleryMedia->loads.clear();
+  Open(kReminiscence);
+  for (const char* sheet : {"remichip5.kg", "remichip6.kg"})
+    EXPECT_EQ(galleryMedia->loads.end(),
+              std::find(galleryMedia->loads.begin(), galleryMedia->loads.end(), sheet));
+}
+
 TEST_F(GalleryScreenTest, ReplayThatDoesNotLoadKeepsTheScreenSilent) {
   app->specialScenes.Parse("remicharcount=4\n");
   app->persistent.systemFlags[101] = 1;  // scene 1 of group 0
