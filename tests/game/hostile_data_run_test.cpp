@@ -36,7 +36,7 @@ TEST(HostileDataRunTest, AJumpToItselfIsLeftWithABoxAndTheWindowStillCloses) {
   ASSERT_EQ(run.run(), 0) << run.report();
   ASSERT_EQ(run.boxes().size(), 1u) << run.report();
   // The demo's own text for it, naming the command list.
-  const std::string& text = run.boxes()[0].text;
+  const std::string text = run.boxes()[0].text;
   EXPECT_NE(text.find("A0000_00.spt"), std::string::npos) << run.report();
   EXPECT_EQ(text.find("scrBatchTooLong"), std::string::npos) << run.report();
   // The route has ended: the title is back under the quit question.
