@@ -418,9 +418,25 @@ bool set_current_directory(std::string_view program_path) {
 }
 
 bool write_file_atomic(std::string_view program_path, const void* data, size_t size) {
-  if (program_path.empty() || (size > 0 && !data)) return false;
-  ReplacingFile out;
-  return out.open(to_os_path(program_path)) && out.write(data, size) && out.commit();
+  return write_file_atomic(program_path, data, size, nullptr);
+}
+
+bool write_file_atomic(std::string_view program_path, const void* data, size_t size,
+                       std::string* error) {
+  std::string why;
+  if (program_path.empty() || (size > 0 && !data)) {
+    why = "no file name";
+  } else {
+    ReplacingFile out;
+    if (out.open(to_os_path(program_path), &why)) {
+      if (!out.write(data, size))
+        why = out.failure();
+      else if (out.commit(&why))
+        return true;
+    }
+  }
+  if (error) *error = why;
+  return false;
 }
 
 }  // namespace plat

@@ -85,6 +85,9 @@ bool set_current_directory(std::string_view program_path);
 // Writes a whole file so that a reader sees either the old or the new contents: a temporary
 // file beside it is written, synced and renamed over it (ReplacingFile below).
 bool write_file_atomic(std::string_view program_path, const void* data, size_t size);
+// The same with the cause of a failure in *error ("No space left on device").
+bool write_file_atomic(std::string_view program_path, const void* data, size_t size,
+                       std::string* error);
 
 }  // namespace plat
 
@@ -120,6 +123,10 @@ class ReplacingFile {
   void abandon();
   // The cause of the first failed write ("No space left on device"), empty when none failed.
   const std::string& failure() const { return failure_; }
+  // Removes the temporaries that writers of processes no longer running left in a folder (an
+  // OS path) when they were killed: only regular files named as this class names them. Returns
+  // how many went.
+  static size_t remove_abandoned(const std::string& os_folder);
 
  private:
   bool flush();

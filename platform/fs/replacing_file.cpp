@@ -1,5 +1,7 @@
 // ReplacingFile: whole-file replacement through a temporary beside the target.
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,7 +27,37 @@ bool set_error(std::string* error, const std::string& why) {
   return false;
 }
 
+// The process id of a temporary's name ".tmp-<pid>-<serial>", 0 when the name is not one.
+long temporary_owner(const char* name) {
+  if (std::strncmp(name, ".tmp-", 5) != 0) return 0;
+  const char* p = name + 5;
+  long pid = 0;
+  const char* digits = p;
+  while (*p >= '0' && *p <= '9' && pid < 1L << 30) pid = pid * 10 + (*p++ - '0');
+  if (p == digits || *p++ != '-' || !(*p >= '0' && *p <= '9')) return 0;
+  while (*p >= '0' && *p <= '9') ++p;
+  return *p == 0 ? pid : 0;
+}
+
 }  // namespace
+
+size_t ReplacingFile::remove_abandoned(const std::string& os_folder) {
+  DIR* dir = ::opendir(os_folder.c_str());
+  if (!dir) return 0;
+  size_t removed = 0;
+  while (const dirent* e = ::readdir(dir)) {
+    const long pid = temporary_owner(e->d_name);
+    // A writer still running (this process or another game over the same folder) keeps its own.
+    if (pid <= 0 || pid == long(::getpid()) || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+      continue;
+    const std::string path = os_folder + "/" + e->d_name;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0)
+      ++removed;
+  }
+  ::closedir(dir);
+  return removed;
+}
 
 ReplacingFile::~ReplacingFile() {
   abandon();
