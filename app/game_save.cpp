@@ -26,6 +26,9 @@ constexpr int32_t kGlowFlag = 0x2;
 constexpr int32_t kGlowImageSlot = 43;
 constexpr int32_t kGlowMaskImageSlot = 13;
 constexpr int kScreenCaptureSlot = 57;
+// Where a damaged file is kept, as it was, before a save leaves its unreadable entries out.
+constexpr char kDamagedSuffix[] = ".damaged";
+constexpr int32_t kReturnFileFlag = 33;
 
 bool ValidSlot(int32_t slot) {
   return slot >= 0 && slot < kSaveSlotCount;
@@ -33,9 +36,48 @@ bool ValidSlot(int32_t slot) {
 
 }  // namespace
 
-bool CQuillon::SaveFailed(int message) {
-  ShowSystemError(kSaveMessages[message]);
+bool CQuillon::SaveFailed(int message, const std::string& cause) {
+  // The system's own words for a failed write tell a full disk from a damaged file.
+  const std::string text =
+      cause.empty() ? std::string(kSaveMessages[message]) : kSaveMessages[message] + ("\n(" + cause + ")");
+  ShowSystemError(text.c_str());
   return false;
+}
+
+std::vector<uint32_t> CQuillon::DamagedSaveEntries(const SaveFileImage& image) const {
+  std::vector<uint32_t> damaged;
+  // Entries of a foreign size are not ours to judge.
+  if (image.entrySize() != kSaveEntrySize) return damaged;
+  for (uint32_t e = 0; e < image.count(); ++e) {
+    uint8_t entry[kSaveEntrySize];
+    GameSaveRecord record;
+    if (!image.ReadEntry(e, entry) || !OpenSaveEntry(entry, &record)) damaged.push_back(e);
+  }
+  return damaged;
+}
+
+void CQuillon::DropDamagedSaveEntries(const std::string& path, SaveFileImage* image) {
+  const std::vector<uint32_t> damaged = DamagedSaveEntries(*image);
+  if (damaged.empty()) return;
+  TellDamagedSaveFile(path, *image);
+  // From the end, so that the entry moved into each gap is one already found intact.
+  for (auto e = damaged.rbegin(); e != damaged.rend(); ++e) image->RemoveEntry(*e);
+}
+
+void CQuillon::TellDamagedSaveFile(const std::string& path, const SaveFileImage& image) {
+  if (saveFileDamageTold) return;
+  saveFileDamageTold = true;
+  // The file as it was stays beside the saves, whatever the next save leaves out.
+  const std::string aside = path + kDamagedSuffix;
+  plat::write_file_atomic(aside, image.bytes().data(), image.bytes().size());
+  const std::string where = plat::to_os_path(aside);
+  const FormatArg args[] = {FormatArg(where.c_str()), FormatArg()};
+  const CKMString format = GetMessageText("fileSaveFileDamagedKept");
+  char kept[1024];
+  const size_t n = FormatArgList(kept, sizeof kept, format.GetString(), args, 1);
+  kept[Utf8CompleteLength(kept, n)] = 0;
+  const std::string text = std::string(kSaveMessages[kMessageCorrupted]) + "\n\n" + kept;
+  ShowSystemError(text.c_str());
 }
 
 std::string CQuillon::SaveFilePath(const char* fileName) const {
@@ -116,6 +158,7 @@ void CQuillon::BuildSaveRecord(GameSaveRecord* r, int32_t slot, const char* capt
 bool CQuillon::SaveGame(int32_t slot, const char* caption, const char* fileName) {
   if (!ValidSlot(slot)) return false;
   WaitForDrawThread();
+  EnsureSaveFolder();
   const std::string path = SaveFilePath(fileName);
   SaveFileImage image;
   switch (ReadSaveFile(path, &image, true)) {
@@ -126,6 +169,10 @@ bool CQuillon::SaveGame(int32_t slot, const char* caption, const char* fileName)
     default:
       return SaveFailed(kMessageRead);
   }
+  // Entries that cannot be read (a cut file) are left out rather than written back padded;
+  // the intact ones stay, and the file as it was is kept aside first.
+  DropDamagedSaveEntries(path, &image);
+  const bool overwrites = image.Find(slot) >= 0;
   const int position = image.FindOrAppend(slot);
   if (position < 0) return SaveFailed(kMessageCorrupted);
 
@@ -139,9 +186,10 @@ bool CQuillon::SaveGame(int32_t slot, const char* caption, const char* fileName)
 
   uint8_t entry[kSaveEntrySize];
   SealSaveEntry(record, MakeSaveSeed(plat::tick_count_ms()), entry);
-  if (!image.WriteEntry(uint32_t(position), entry) ||
-      !plat::write_file_atomic(path, image.bytes().data(), image.bytes().size()))
-    return SaveFailed(kMessageCorrupted);
+  if (!image.WriteEntry(uint32_t(position), entry)) return SaveFailed(kMessageCorrupted);
+  std::string cause;
+  if (!plat::write_file_atomic(path, image.bytes().data(), image.bytes().size(), &cause))
+    return SaveFailed(kMessageCorrupted, cause);
 
   if (!fileName) {
     SaveSlotInfo& info = saveSlots[slot];
@@ -154,7 +202,10 @@ bool CQuillon::SaveGame(int32_t slot, const char* caption, const char* fileName)
     // The record keeps the protection; the table's returns with the next listing.
     info.protect = 0;
     if (slot < kFirstAutoSaveSlot) system.lastSavedSlot = slot;
-    SaveThumbnail(slot, &images[kScreenCaptureSlot]);
+    std::string why;
+    if (!SaveThumbnail(slot, &images[kScreenCaptureSlot], &why) && !why.empty())
+      ShowSystemErrorByKey("fileWriteThumbnailFailure", why.c_str());
+    if (overwrites) RemoveUnusedReturnPoints();
   }
   return true;
 }
@@ -230,11 +281,15 @@ bool CQuillon::ReadSaveSlots() {
   if (!plat::file_exists(path)) return false;
   SaveFileImage image;
   if (!OpenSaveFileOfSlots(path, &image)) return false;
+  bool intact = true;
   for (uint32_t e = 0; e < image.count(); ++e) {
     uint8_t entry[kSaveEntrySize];
     GameSaveRecord record;
-    if (!image.ReadEntry(e, entry) || !OpenSaveEntry(entry, &record))
-      return SaveFailed(kMessageCorrupted);
+    // A damaged entry costs only its own slot: the others are listed and can be loaded.
+    if (!image.ReadEntry(e, entry) || !OpenSaveEntry(entry, &record)) {
+      intact = false;
+      continue;
+    }
     SaveSlotInfo& info = saveSlots[image.slotAt(e)];
     info.used = 1;
     info.gameDate = record.flags[21] * 100 + record.flags[22];
@@ -244,12 +299,14 @@ bool CQuillon::ReadSaveSlots() {
     info.flag50 = record.flags[50];
     info.protect = record.protect;
   }
-  return true;
+  if (!intact) TellDamagedSaveFile(path, image);
+  return intact;
 }
 
 bool CQuillon::CopySaveSlot(int32_t from, int32_t to) {
   if (!ValidSlot(from) || !ValidSlot(to) || from == to) return false;
   WaitForDrawThread();
+  EnsureSaveFolder();
   const std::string path = SaveFilePath(nullptr);
   SaveFileImage image;
   switch (ReadSaveFile(path, &image, false)) {
@@ -260,13 +317,16 @@ bool CQuillon::CopySaveSlot(int32_t from, int32_t to) {
     default:
       return SaveFailed(kMessageCorrupted);
   }
+  DropDamagedSaveEntries(path, &image);
   const int source = image.Find(from);
   uint8_t entry[kSaveEntrySize];
   if (source < 0 || !image.ReadEntry(uint32_t(source), entry)) return SaveFailed(kMessageCorrupted);
   const int destination = image.FindOrAppend(to);
-  if (destination < 0 || !image.WriteEntry(uint32_t(destination), entry) ||
-      !plat::write_file_atomic(path, image.bytes().data(), image.bytes().size()))
+  if (destination < 0 || !image.WriteEntry(uint32_t(destination), entry))
     return SaveFailed(kMessageCorrupted);
+  std::string cause;
+  if (!plat::write_file_atomic(path, image.bytes().data(), image.bytes().size(), &cause))
+    return SaveFailed(kMessageCorrupted, cause);
 
   CopyExtraData(to, from);
   CopyThumbnail(to, from);
@@ -285,15 +345,18 @@ bool CQuillon::DeleteSaveSlot(int32_t slot) {
   const std::string path = SaveFilePath(nullptr);
   SaveFileImage image;
   if (!OpenSaveFileOfSlots(path, &image)) return false;
+  DropDamagedSaveEntries(path, &image);
   const int position = image.Find(slot);
-  if (position < 0 || !image.RemoveEntry(uint32_t(position)) ||
-      !plat::write_file_atomic(path, image.bytes().data(), image.bytes().size()))
-    return SaveFailed(kMessageCorrupted);
+  if (position < 0 || !image.RemoveEntry(uint32_t(position))) return SaveFailed(kMessageCorrupted);
+  std::string cause;
+  if (!plat::write_file_atomic(path, image.bytes().data(), image.bytes().size(), &cause))
+    return SaveFailed(kMessageCorrupted, cause);
 
   saveSlots[slot].used = 0;
   if (system.lastSavedSlot == slot) system.lastSavedSlot = -1;
   DeleteThumbnail(slot);
   DeleteExtraData(slot);
+  RemoveUnusedReturnPoints();
   return true;
 }
 
@@ -308,8 +371,9 @@ bool CQuillon::StoreSaveSlotProtect(int32_t slot) {
   if (position < 0 || !image.ReadEntry(uint32_t(position), entry) ||
       !SetSaveEntryProtect(entry, saveSlots[slot].protect))
     return SaveFailed(kMessageCorrupted);
-  if (!image.WriteEntry(uint32_t(position), entry) ||
-      !plat::write_file_atomic(path, image.bytes().data(), image.bytes().size()))
-    return SaveFailed(kMessageCorrupted);
+  if (!image.WriteEntry(uint32_t(position), entry)) return SaveFailed(kMessageCorrupted);
+  std::string cause;
+  if (!plat::write_file_atomic(path, image.bytes().data(), image.bytes().size(), &cause))
+    return SaveFailed(kMessageCorrupted, cause);
   return true;
 }

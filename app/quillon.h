@@ -765,6 +765,9 @@ class CQuillon : public CApp {
   void AdvanceReturnPoint();
   // Index 160 or above writes nothing and reports nothing.
   bool SaveReturnPoint();
+  // Removes the return-point files of plays that neither a save nor the play under way refers
+  // to; nothing when the save file cannot be read whole.
+  void RemoveUnusedReturnPoints();
   bool LoadReturnPoint(uint32_t fileId, int32_t index);
 
   // --- scenario engine: text variables (scenario/text_variables.cpp)
@@ -1016,6 +1019,13 @@ class CQuillon : public CApp {
   // the draw thread.
   bool ReadSystemData();
   bool WriteSystemData();
+  // A file that could not be used: kept aside, the settings reset, the box with key's text
+  // saying where the good copies are.
+  void ResetAfterDamagedSystemData(const char* key);
+  // The save folder made again when it went away while the game ran; false when it cannot be.
+  bool EnsureSaveFolder();
+  // Temporaries of killed writes in the save folder and the profile store.
+  void RemoveAbandonedTemporaries();
   // fileName null: "gamesave.sav", and the slot table, lastSavedSlot and the thumbnail follow.
   // caption null: the scene's caption.
   bool SaveGame(int32_t slot, const char* caption, const char* fileName);
@@ -1024,7 +1034,8 @@ class CQuillon : public CApp {
   bool CopySaveSlot(int32_t from, int32_t to);
   bool DeleteSaveSlot(int32_t slot);
   bool StoreSaveSlotProtect(int32_t slot);
-  bool SaveThumbnail(int32_t slot, CDD9Texture* texture);
+  // *error: why the picture could not be written; empty when there was no picture to write.
+  bool SaveThumbnail(int32_t slot, CDD9Texture* texture, std::string* error = nullptr);
   bool LoadThumbnail(int32_t slot, CDD9Texture* texture);
   bool DeleteThumbnail(int32_t slot);
   bool CopyThumbnail(int32_t destination, int32_t source);
@@ -1042,7 +1053,15 @@ class CQuillon : public CApp {
 
  private:
   // Save-file steps (game_save.cpp, save_companions.cpp).
-  bool SaveFailed(int message);
+  // The literal text of the phase, with the system's cause of a failed write after it.
+  bool SaveFailed(int message, const std::string& cause = std::string());
+  // Positions of the entries that cannot be read whole or opened, ascending.
+  std::vector<uint32_t> DamagedSaveEntries(const SaveFileImage& image) const;
+  // Leaves the damaged entries out of the image (after telling the player).
+  void DropDamagedSaveEntries(const std::string& path, SaveFileImage* image);
+  // Once a run: the damaged file's box, with the file as it was kept beside it.
+  void TellDamagedSaveFile(const std::string& path, const SaveFileImage& image);
+  bool saveFileDamageTold = false;
   std::string SaveFilePath(const char* fileName) const;
   SaveFileRead ReadSaveFile(const std::string& path, SaveFileImage* image, bool absentIsNew);
   // The file of the slot operations: read whole, with the entry size 4428; false after the box.

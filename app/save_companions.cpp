@@ -37,10 +37,10 @@ std::string CQuillon::ExtraDataPath(int32_t slot) const {
   return SaveFolderPath(env.saveFolder.GetString(), SlotFileName("ex%03d.exd", slot).c_str());
 }
 
-bool CQuillon::SaveThumbnail(int32_t slot, CDD9Texture* texture) {
+bool CQuillon::SaveThumbnail(int32_t slot, CDD9Texture* texture, std::string* error) {
   if (!ValidSlot(slot) || !texture) return false;
   const std::string path = ThumbnailPath(slot);
-  return !path.empty() && texture->SaveAsJpeg(path.c_str());
+  return !path.empty() && texture->SaveAsJpeg(path.c_str(), error);
 }
 
 bool CQuillon::LoadThumbnail(int32_t slot, CDD9Texture* texture) {
@@ -75,6 +75,7 @@ bool CQuillon::GetExtraDataFileName(const char* recordFile, int32_t record, char
 }
 
 bool CQuillon::WriteExtraData(const char* fileName) {
+  EnsureSaveFolder();
   const std::string path = SaveFolderPath(env.saveFolder.GetString(), fileName);
   if (path.empty()) return false;
   ExtraPage page;

@@ -104,7 +104,7 @@ void WalkSystemData(Io& io, S& s) {
   io.num(s.systemSeOff);
   io.num(s.movieSoundOff);
   io.num(s.bgcvOff);
-  io.skip(1);
+  io.num(s.resetAfterDamage);
   io.num(s.masterVolume);
   io.num(s.bgmVolume);
   io.num(s.voiceVolume);
@@ -260,6 +260,7 @@ void BoundSystemData(SystemData& s, const SystemData& d) {
   Bound(s.quickSaveIndex, d.quickSaveIndex, -1, 7);
   Bound(s.lastSavedSlot, d.lastSavedSlot, -1, kSaveSlotCount - 1);
   Bound(s.lastSaveLoadPage, d.lastSaveLoadPage, 0, 19);
+  Bound(s.resetAfterDamage, d.resetAfterDamage, 0, 1);
 }
 
 uint32_t ExtraKeyByte(size_t i) {

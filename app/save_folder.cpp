@@ -1,9 +1,13 @@
-// Whole-file reads and copies of the save folder's files.
+// Whole-file reads and copies of the save folder's files, and the folder itself kept usable:
+// made again when it went away, cleared of what killed writes left.
 #include "app/save_folder.h"
+
+#include "app/quillon.h"
 
 #include "foundation/max_path.h"
 #include "foundation/util.h"
 #include "platform/fs/fs.h"
+#include "platform/profile/profile.h"
 
 std::string SaveFolderPath(const char* folder, const char* name) {
   if (!name || !name[0]) return std::string();
@@ -30,4 +34,20 @@ bool CopyWholeFile(const std::string& from, const std::string& to, uint64_t limi
   std::vector<uint8_t> bytes;
   return ReadWholeFile(from, limit, &bytes) == WholeFileRead::kOk &&
          plat::write_file_atomic(to, bytes.data(), bytes.size());
+}
+
+bool CQuillon::EnsureSaveFolder() {
+  const char* folder = env.saveFolder.GetString();
+  if (!folder || !*folder) return false;
+  return plat::is_directory(folder) || CreateDirectoryRecursive(folder);
+}
+
+void CQuillon::RemoveAbandonedTemporaries() {
+  const char* folder = env.saveFolder.GetString();
+  if (folder && *folder) plat::ReplacingFile::remove_abandoned(plat::to_os_path(folder));
+  // The store of the current user is the one the game writes.
+  const std::string store = plat::profile_file(plat::ProfileRoot::current_user);
+  const size_t slash = store.rfind('/');
+  if (slash != std::string::npos && slash > 0)
+    plat::ReplacingFile::remove_abandoned(store.substr(0, slash));
 }

@@ -25,6 +25,8 @@ bool CQuillon::InitInstance(void* instance, void* previous, char* commandLine, i
     ShowSystemError("Failed to init app");
     return false;
   }
+  // What writers killed in an earlier run left behind.
+  RemoveAbandonedTemporaries();
   // 8.
   if (EnumerateLanguages() == 0) {
     ShowSystemErrorByKey("sysNoAvailableLanguage");
@@ -48,6 +50,7 @@ bool CQuillon::InitInstance(void* instance, void* previous, char* commandLine, i
   // 13. Reading the system data also chooses the language and loads its message table.
   ReadSystemData();
   WriteSystemData();
+  RemoveUnusedReturnPoints();
   // 14.
   if (!LoadTables()) {
     ShowSystemErrorByKey("sysLoadTablesFailure");

@@ -16,7 +16,10 @@ struct SystemData {
   uint8_t systemSeOff = 0;
   uint8_t movieSoundOff = 0;
   uint8_t bgcvOff = 0;
-  uint8_t reserved11 = 0;
+  // Set when a damaged file made the settings start again from the defaults: while set, the
+  // backups and the copy of the last good file stay as they are, so that the player can put one
+  // back; a file without it that loads ends that.
+  uint8_t resetAfterDamage = 0;
   int32_t masterVolume = 0;
   int32_t bgmVolume = 0;
   int32_t voiceVolume = 0;

@@ -19,6 +19,8 @@ namespace {
 
 constexpr char kSystemFile[] = "system.dat";
 constexpr char kLoadedCopy[] = "system.da_";
+// Where a file that could not be used is kept, once, out of the backups' way.
+constexpr char kDamagedCopy[] = "system.dat.damaged";
 constexpr int kBackupCount = 10;
 // A later layout may carry a longer header; nothing near this size is a system file.
 constexpr uint64_t kSystemFileLimit = uint64_t(16) << 20;
@@ -52,7 +54,32 @@ void RotateBackups(const char* folder) {
   if (!plat::link_file(current, newest)) CopyWholeFile(current, newest, kSystemFileLimit);
 }
 
+bool AnyGoodCopy(const char* folder) {
+  if (plat::file_exists(SaveFolderPath(folder, kLoadedCopy))) return true;
+  for (int n = 0; n < kBackupCount; ++n)
+    if (plat::file_exists(SaveFolderPath(folder, BackupName(n).c_str()))) return true;
+  return false;
+}
+
 }  // namespace
+
+void CQuillon::ResetAfterDamagedSystemData(const char* key) {
+  const char* folder = env.saveFolder.GetString();
+  system.resetAfterDamage = 1;
+  const std::string current = SaveFolderPath(folder, kSystemFile);
+  if (!plat::is_directory(current)) plat::rename_file(current, SaveFolderPath(folder, kDamagedCopy));
+  // The folder as the player's file manager shows it.
+  const std::string where = plat::to_os_path(folder);
+  const FormatArg args[] = {FormatArg(where.c_str()), FormatArg()};
+  const CKMString what = GetMessageText(key);
+  const CKMString reset =
+      GetMessageText(AnyGoodCopy(folder) ? "fileSysSaveFileResetBackups" : "fileSysSaveFileReset");
+  char text[1024];
+  const size_t n = FormatArgList(text, sizeof text, reset.GetString(), args, 1);
+  text[Utf8CompleteLength(text, n)] = 0;
+  const std::string shown = std::string(what.GetString()) + "\n\n" + text;
+  ShowSystemError(shown.c_str());
+}
 
 bool CQuillon::WriteSystemData() {
   char ini[kMaxPath];
@@ -60,6 +87,7 @@ bool CQuillon::WriteSystemData() {
   WriteIniString(ini, "general", "window", env.windowed ? "true" : "false");
 
   const char* folder = env.saveFolder.GetString();
+  EnsureSaveFolder();
   const uint32_t playTime = system.playTime + (plat::tick_count_ms() - startTime) / 1000;
   const std::vector<uint8_t> bytes =
       EncodeSystemData(system, persistent, playTime, MakeSaveSeed(plat::tick_count_ms()));
@@ -67,7 +95,8 @@ bool CQuillon::WriteSystemData() {
   const std::string path = SaveFolderPath(folder, kSystemFile);
   const bool written = !path.empty() && out.open(plat::to_os_path(path)) &&
                        out.write(bytes.data(), bytes.size()) && out.sync();
-  if (written) RotateBackups(folder);
+  // After a reset the backups hold the player's last good settings: they stay as they are.
+  if (written && !system.resetAfterDamage) RotateBackups(folder);
   if (!written || !out.commit()) {
     out.abandon();
     ShowSystemErrorByKey("fileWriteSysSaveFileFailure");
@@ -84,7 +113,7 @@ bool CQuillon::ReadSystemData() {
   const WholeFileRead read = ReadWholeFile(path, kSystemFileLimit, &bytes);
   if (read == WholeFileRead::kAbsent) return false;
   if (read != WholeFileRead::kOk) {
-    ShowSystemErrorByKey("fileReadSysSaveFileFailure");
+    ResetAfterDamagedSystemData("fileReadSysSaveFileFailure");
     return false;
   }
   const SystemDataStatus status =
@@ -94,17 +123,17 @@ bool CQuillon::ReadSystemData() {
     case SystemDataStatus::kLoaded:
       break;
     case SystemDataStatus::kTooSmall:
-      ShowSystemErrorByKey("fileInvalidSysSaveFile");
+      ResetAfterDamagedSystemData("fileInvalidSysSaveFile");
       return false;
     case SystemDataStatus::kWrongTitle:
-      ShowSystemErrorByKey("fileInvalidTitleSysSaveFile");
+      ResetAfterDamagedSystemData("fileInvalidTitleSysSaveFile");
       return false;
     case SystemDataStatus::kWrongVersion:
-      ShowSystemErrorByKey("fileInvalidVersinSysSaveFile");
+      ResetAfterDamagedSystemData("fileInvalidVersinSysSaveFile");
       return false;
     case SystemDataStatus::kCorrupted: {
       // The player is asked to put a backup in place; the file stays for that.
-      const std::string where = plat::cp932_to_utf8(folder);
+      const std::string where = plat::to_os_path(folder);
       const FormatArg args[] = {FormatArg(where.c_str()), FormatArg()};
       char text[1024];
       FormatArgList(text, sizeof text, kCorruptedText, args, 1);
@@ -112,13 +141,15 @@ bool CQuillon::ReadSystemData() {
       std::exit(-1);
     }
     default:
-      ShowSystemErrorByKey("fileReadSysSaveFileFailure");
+      ResetAfterDamagedSystemData("fileReadSysSaveFileFailure");
       return false;
   }
   for (uint32_t i = 0; i < uint32_t(persistent.globalFlags.size()); ++i)
     SetFlag(i, persistent.globalFlags[i]);
   SetFlag(10, 1);
   SetLanguage(system.languageCode);
-  plat::write_file_atomic(SaveFolderPath(folder, kLoadedCopy), bytes.data(), bytes.size());
+  // A file written since a reset is not a good copy to go back to.
+  if (!system.resetAfterDamage)
+    plat::write_file_atomic(SaveFolderPath(folder, kLoadedCopy), bytes.data(), bytes.size());
   return true;
 }

@@ -462,7 +462,7 @@ bool CDD9Texture::ReadPixels(std::vector<uint32_t>* pixels, int32_t* width, int3
   return true;
 }
 
-bool CDD9Texture::SaveAsJpeg(const char* path) {
+bool CDD9Texture::SaveAsJpeg(const char* path, std::string* error) {
   if (!path) return false;
   CDD9Surface level;
   if (!GetSurface(&level)) return false;
@@ -483,7 +483,7 @@ bool CDD9Texture::SaveAsJpeg(const char* path) {
                                          h, copy.GetPitch() / 4);
   copy.Unlock();
   if (!copied) return false;
-  const bool ok = SaveJpeg(dib.DeselectBitmap(), path);
+  const bool ok = SaveJpeg(dib.DeselectBitmap(), path, error);
   dib.SelectBitmap();
   return ok;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "foundation/max_path.h"
@@ -48,7 +49,8 @@ class CDD9Texture {
   void SetTintAmount(int32_t amount);
   void SetTintColor(int32_t red, int32_t green, int32_t blue);
   void SetClipRect(const plat::Rect* rect);
-  bool SaveAsJpeg(const char* path);
+  // *error takes the cause when the picture was there but the file could not be written.
+  bool SaveAsJpeg(const char* path, std::string* error = nullptr);
   // The picture's pixels (0xXXRRGGBB, rows top to bottom, no padding) read back from the device;
   // false when there is no picture or the device cannot read it.
   bool ReadPixels(std::vector<uint32_t>* pixels, int32_t* width, int32_t* height);

@@ -80,13 +80,17 @@ TEST_F(SaveFilesTest, ReaderOutcomesShowTheirMessages) {
     const std::vector<std::string> boxes = Boxes();
     if (c.box) {
       ASSERT_EQ(boxes.size(), 1u) << c.name;
-      EXPECT_EQ(boxes[0], c.box) << c.name;
+      // The reader's own text first, then that the settings start again from the defaults.
+      EXPECT_EQ(boxes[0], std::string(c.box) + "\n\nfileSysSaveFileReset") << c.name;
     } else {
       EXPECT_TRUE(boxes.empty()) << c.name;
     }
     // Only a file that loaded becomes the copy of the last good start.
     EXPECT_EQ(fs::exists(at("system.da_")), c.loaded) << c.name;
-    EXPECT_EQ(ReadBytes(at("system.dat")), c.file) << c.name << ": the file stays";
+    // A file that could not be used is kept aside as it was, out of the backups' way.
+    const fs::path kept = c.loaded ? at("system.dat") : at("system.dat.damaged");
+    EXPECT_EQ(ReadBytes(kept), c.file) << c.name << ": the file stays";
+    EXPECT_EQ(app->system.resetAfterDamage, c.loaded ? 0 : 1) << c.name;
   }
   EXPECT_EQ(ReadBytes(at("system.da_")), good);
 }
@@ -425,6 +429,7 @@ TEST_F(SaveFilesTest, ASaveIntoAFullFileWithoutTheSlotFails) {
   }
   Bytes b = image.bytes();
   b[4] = 160;  // 160 entries, slot 0 twice, no slot 100
+  b.insert(b.end(), entry, entry + kSaveEntrySize);  // every one of them whole
   WriteBytes(at("gamesave.sav"), b);
   EXPECT_FALSE(app->SaveGame(100, nullptr, nullptr));
   EXPECT_EQ(Boxes(), std::vector<std::string>{"savedata is corrupted"});
@@ -439,7 +444,9 @@ TEST_F(SaveFilesTest, EveryOperationsFailedWriteKeepsTheOldFile) {
     app->saveSlots[1].used = app->saveSlots[2].used = 1;
     plat::fs_testing::fail_next_write("gamesave.sav");
     EXPECT_FALSE(c.op()) << c.name;
-    EXPECT_EQ(Boxes(), std::vector<std::string>{"savedata is corrupted"}) << c.name;
+    // The system's cause follows the text, so that a full disk does not read as a damaged file.
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"savedata is corrupted\n(injected write failure)"})
+        << c.name;
     EXPECT_EQ(ReadBytes(at("gamesave.sav")), before) << c.name;
   }
 }
