@@ -21,6 +21,40 @@ constexpr int32_t kStyleFlag = 26;
 constexpr plat::Rect kFrameSources[4] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 554, 0, 0},
                                          {1024, 166, 0, 451}};
 
+// What the message-text drawing draws of a line, read the way it reads the line: a character
+// (a surrogate pair once) or a picture character each count one, a code draws nothing. A '$' at
+// the end of a line ends the drawing of the page, which *pageEnds reports.
+int32_t DrawnCharacters(const CKMStringU& line, bool* pageEnds) {
+  const int length = line.GetLength();
+  int32_t drawn = 0;
+  int p = 0;
+  while (p < length) {
+    const char16_t c = line.GetAt(p);
+    if (c == u'$') {
+      if (p + 1 >= length) {
+        *pageEnds = true;
+        break;
+      }
+      p += line.GetAt(p + 1) == u'$' ? 1 : 2;
+      continue;
+    }
+    if (c == u'&') {
+      if (p + 1 < length && line.GetAt(p + 1) == u'&') {
+        ++p;
+        continue;
+      }
+      const int end = line.Find(u';', p + 1);
+      if (end < 0) break;  // the rest of the line is the keyword
+      p = end + 1;
+      ++drawn;
+      continue;
+    }
+    p += CKMStringU::GetCharUnits(c) == 2 && p + 1 < length ? 2 : 1;
+    ++drawn;
+  }
+  return drawn;
+}
+
 }  // namespace
 
 int32_t CQuillon::LayOutPageLines(const CKMStringU& text, int32_t textId, int32_t valueA) {
@@ -60,7 +94,12 @@ int32_t CQuillon::LayOutPageLines(const CKMStringU& text, int32_t textId, int32_
       if (p >= length || n == kMessageLines) break;
     }
   }
-  messageWindow.charCount = length;
+  // The reveal counts what is drawn: ruby groups, codes and keywords take no frames.
+  int32_t drawn = 0;
+  bool pageEnds = false;
+  for (int32_t i = 0; i < n && !pageEnds; ++i)
+    drawn += DrawnCharacters(messageWindow.lines[i], &pageEnds);
+  messageWindow.charCount = drawn;
   return n;
 }
 

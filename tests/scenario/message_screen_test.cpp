@@ -124,6 +124,54 @@ TEST_F(MessageScreenTest, CharactersAppearByTheTextSpeedFromThePageStartTheDrawS
   }
 }
 
+TEST_F(MessageScreenTest, TheRevealCountsWhatIsDrawnNotTheMarkup) {
+  struct Case {
+    const char* what;
+    const char* body;  // as the scenario source writes it
+    int32_t drawn;
+    bool toTheEnd;  // the drawing gets to the end of the page's lines
+  } cases[] = {
+      {"plain", "abcdefghij", 10, true},
+      {"a ruby group",
+       "[k:\xE3\x81\x8B\xE3\x82\x93\xE3\x81\x98]\xE6\xBC\xA2\xE5\xAD\x97[/k]", 2, true},
+      {"size codes", "$Lab$Mc", 3, true},
+      {"a picture character", "a&heart;b", 3, true},
+      {"two lines", "ab\\ncd", 4, true},
+      {"a lone dollar ends the page's drawing", "ab$\\ncd", 2, false},
+  };
+  app->system.textSpeed = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Build(std::string("act A\npart 0 0 plain -> end\n  ShowMessage \",") + c.body +
+          "\"\n  Wait 1000\n");
+    app->game.subState[kStageScript] = kScriptEnter;
+    ASSERT_TRUE(StepTo(kScriptPageReveal));
+    const MessageWindowState& m = app->messageWindow;
+    EXPECT_EQ(m.charCount, c.drawn);
+    // The drawing of the window's text draws exactly that many: a limit of one more gets it
+    // past the page's last line, that many does not.
+    app->WaitForDrawThread();
+    MessageWindowState& drawn = app->drawCopy.messageWindow;
+    const MessageWindowState kept = drawn;
+    drawn = m;
+    drawn.pageComplete = 0;
+    app->DrawMessageText(c.drawn);
+    EXPECT_EQ(drawn.pageComplete, 0);
+    if (c.toTheEnd) {
+      app->DrawMessageText(c.drawn + 1);
+      EXPECT_EQ(drawn.pageComplete, 1);
+    }
+    drawn = kept;
+    int frames = 0;
+    while (Sub() == kScriptPageReveal && frames < 100) {
+      Step();
+      ++frames;
+    }
+    EXPECT_EQ(Sub(), kScriptPageWait);
+    EXPECT_LE(frames, c.drawn + 1);
+  }
+}
+
 TEST_F(MessageScreenTest, NothingIsRevealedWhileTheDrawSidesPageStartLiesAhead) {
   Build("act A\npart 0 0 plain -> end\n  ShowMessage \",abcdefghij\"\n  Wait 1000\n");
   app->system.textSpeed = 2;

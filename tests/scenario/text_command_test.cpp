@@ -86,16 +86,17 @@ TEST_F(TextCommandTest, PagesOfBothKindsOfLanguage) {
       {"＊＊＊＊＊,abc", true, 1, 0, "", {"abc", "", "", ""}, {1, 1, 1, 1}, 3, false},
       {"＊,abc", false, 1, 0, "", {"abc", "", "", ""}, {1, 1, 1, 1}, 3, false},
       {"Ann,aaaa\\nbbbb", true, 1, 0, "Ann", {"aaaa bbbb", "", "", ""}, {1, 1, 1, 1}, 9, false},
-      {"Ann,aaaa\\nbbbb", false, 1, 0, "Ann", {"aaaa", "bbbb", "", ""}, {1, 1, 1, 1}, 10,
+      {"Ann,aaaa\\nbbbb", false, 1, 0, "Ann", {"aaaa", "bbbb", "", ""}, {1, 1, 1, 1}, 8,
        false},
       {"Ann,aaaa bbbb cccc dddd", true, 1, 0, "Ann", {"aaaa bbbb ", "cccc dddd", "", ""},
        {1, 1, 1, 1}, 19, false},
-      // Five lines of either kind: the fifth is dropped.
+      // Five lines of either kind: the fifth is dropped. The count is of what is drawn: no
+      // line markers, codes or ruby groups, nothing of a dropped line.
       {"A,aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj", true, 1, 0, "A",
-       {"aaaa bbbb ", "cccc dddd ", "eeee ffff ", "gggg hhhh "}, {1, 1, 1, 1}, 49, false},
-      {"A,a\\nb\\nc\\nd\\ne", false, 1, 0, "A", {"a", "b", "c", "d"}, {1, 1, 1, 1}, 13, false},
+       {"aaaa bbbb ", "cccc dddd ", "eeee ffff ", "gggg hhhh "}, {1, 1, 1, 1}, 40, false},
+      {"A,a\\nb\\nc\\nd\\ne", false, 1, 0, "A", {"a", "b", "c", "d"}, {1, 1, 1, 1}, 4, false},
       {"A,$Lbig\\n$Ssmall[k:yomi]x[/k]", false, 1, 0, "A", {"$Lbig", "$Ssmallx", "", ""},
-       {2, 0, 1, 1}, 27, false},
+       {2, 0, 1, 1}, 9, false},
       {"A,said", true, 1, 12, "A", {"said", "", "", ""}, {1, 1, 1, 1}, 4, true},
       {"Narrator,told", true, kNarrator, 12, "", {"told", "", "", ""}, {1, 1, 1, 1}, 4, false},
       {"@flag100@,x@flag100@", true, 1, 0, "42", {"x42", "", "", ""}, {1, 1, 1, 1}, 3, false},
