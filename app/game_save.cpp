@@ -8,6 +8,7 @@
 #include "app/quillon.h"
 #include "app/save_data.h"
 #include "app/save_folder.h"
+#include "app/script_flags.h"
 #include "foundation/util.h"
 #include "platform/fs/fs.h"
 #include "platform/time/time.h"
@@ -146,6 +147,7 @@ void CQuillon::BuildSaveRecord(GameSaveRecord* r, int32_t slot, const char* capt
   r->faceId = game.faceId;
   r->windowValue = game.windowValue;
   for (uint32_t i = 0; i < uint32_t(kScriptFlagCount); ++i) r->flags[i] = GetFlag(i);
+  r->statusBarKept = 1;
   r->gameDate = r->flags[21] * 100 + r->flags[22];
   const plat::LocalTime now = plat::local_now();
   r->saveTime = {now.year, now.month, now.dayOfWeek, now.day,
@@ -229,6 +231,9 @@ bool CQuillon::LoadGame(int32_t slot, const char* fileName) {
     ReadExtraData(extraName);
   const bool glow = RestoreSavedScene(record);
   for (uint32_t i = 20; i < uint32_t(kScriptFlagCount); ++i) SetFlag(i, record.flags[i]);
+  // An earlier version's save does not know whether the script showed the bar; those versions
+  // showed it again on every load.
+  if (!record.statusBarKept) game.flags[kFlagStatusBar] = 1;
 
   if (services.loadScript) {
     if (!services.loadScript(record.act, record.scene, record.part))

@@ -186,7 +186,8 @@ void WalkSaveRecord(Io& io, R& r) {
   io.num(r.playTime);
   io.text(r.caption);
   io.num(r.protect);
-  io.skip(3);
+  io.num(r.statusBarKept);
+  io.skip(2);
   io.num(r.cgId);
   io.nums(r.kgImage);
   io.nums(r.kgPosition);

@@ -77,6 +77,9 @@ struct GameSaveRecord {
   uint32_t playTime = 0;
   char caption[kSaveCaptionSize] = {};  // UTF-8, NUL within the field
   uint8_t protect = 0;
+  // 1 when flag 23 holds the date bar as the script left it; the saves of earlier versions
+  // (0 in this padding byte) held it cleared by the save screen.
+  uint8_t statusBarKept = 0;
   int32_t cgId = -1;
   int32_t kgImage[kKGSlotCount] = {};
   int32_t kgPosition[kKGSlotCount] = {};

@@ -12,7 +12,6 @@ namespace {
 constexpr int32_t kStageChoice = 5;
 constexpr int32_t kStageBacklog = 16;
 
-constexpr int32_t kFlagStatusBarShown = 23;
 constexpr int32_t kFlagChoiceLayout = 31;
 
 // Ids of the context: the message-window functions below 19, then the choices.
@@ -178,10 +177,11 @@ void LeaveForScreen(CQuillon& app) {
   app.FreeChoiceSprites();
 }
 
+// Flag 23 stays as the script left it: the bar comes back by it, and a save made from a screen
+// opened here keeps it.
 void HideWindowAndBar(CQuillon& app) {
   app.ShowMessageWindow(false);
   app.buttons.SetEnabled(false);
-  app.game.flags[kFlagStatusBarShown] = 0;
   if (!app.presetChoices) app.HideStatusBar();
 }
 
@@ -448,7 +448,7 @@ void Back(CQuillon& app) {
   app.SetMessageLayerVisible(true);
   app.SetCharacterLayerVisible(true);
   app.SetCutInLayerVisible(true);
-  app.ShowStatusBar(true);
+  app.ShowStatusBar(app.IsStatusBarShown());
   if (!app.system.messageButtonsShown) {
     app.buttons.SetEnabled(false);
     app.messageWindow.buttonsShown = 0;

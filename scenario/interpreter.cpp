@@ -153,7 +153,8 @@ void CQuillon::RunScript() {
       messageWindow.pageComplete = 1;
       messageWindow.animTick = tick;
       messageWindow.elementSource = plat::Rect{0, 0, 0, 0};  // the layout of style 0
-      ShowStatusBar(true);
+      // The date bar as the script left it; a load gives the saved game's.
+      ShowStatusBar(IsStatusBarShown());
       SetDrawPaused(true);  // nothing is drawn before the first batch
       gestures.Reset(-1);
       s.enteredByJump = false;

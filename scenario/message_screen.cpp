@@ -501,7 +501,8 @@ void WaitWhileHidden(CQuillon& app) {
 void ShowWindowAgain(CQuillon& app) {
   app.messageWindow.shown = 1;
   app.buttons.Pop();
-  app.ShowStatusBar(true);
+  // The date bar comes back as the script left it.
+  app.ShowStatusBar(app.IsStatusBarShown());
   app.OnMessageWindowShown(true);
   FollowButtonSetting(app);
   SubState(app) = kScriptPageWait;
@@ -510,7 +511,7 @@ void ShowWindowAgain(CQuillon& app) {
 void BackFromScreen(CQuillon& app) {
   app.buttons.SetEnabled(true);
   app.ShowMessageWindow(true);
-  app.ShowStatusBar(true);
+  app.ShowStatusBar(app.IsStatusBarShown());
   app.SetCharacterLayerVisible(true);
   app.SetMessageLayerVisible(true);
   app.SetCutInLayerVisible(true);
@@ -570,7 +571,7 @@ void QuickSaveNow(CQuillon& app) {
 void ResumeLoadedGame(CQuillon& app) {
   app.ClearGameStageStack();
   app.ResumeScene();
-  app.ShowStatusBar(true);
+  app.ShowStatusBar(app.IsStatusBarShown());
   ScriptInterpreterState& s = app.interpreter;
   s.sceneEffectKind = app.game.flags[kFlagSceneEffect];
   s.sceneEffectParam = app.game.flags[kFlagSceneEffectParam];

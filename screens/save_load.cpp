@@ -239,7 +239,8 @@ void Enter(CQuillon& app) {
   app.SetMessageLayerVisible(false);
   app.SetCharacterLayerVisible(false);
   app.SetCutInLayerVisible(false);
-  app.ShowStatusBar(false);
+  // Hidden, not switched off: a save made here keeps the bar as the script left it.
+  if (!app.presetChoices) app.HideStatusBar();
   app.StopBGCV();
   sl.focus = -1;
   app.SetSaveLoadButtons(SaveLoadScreen::saveMode != 0, sl.page);

@@ -528,6 +528,44 @@ TEST_F(ChoiceTest, ATimedChoiceWhoseTargetDoesNotLoadKeepsItsClock) {
   ExpectChosen(3);
 }
 
+TEST_F(ChoiceTest, TheDateBarComesBackOnlyAsTheScriptLeftIt) {
+  app->system.showDate = 1;
+  for (const bool shown : {false, true}) {
+    SCOPED_TRACE(shown ? "left on" : "switched off");
+    ToChoice(std::string("act A\npart 0 0 plain -> A 0 1\n"
+                         "  AssignFlag 20 1\n  AssignFlag 23 1\n") +
+             (shown ? "" : "  AssignFlag 23 0\n") +
+             "part 0 1 choice -> A 0 [2 3]\n"
+             "  question \"Q\"\n  option \"a\"\n  option \"b\"\n"
+             "part 0 2 plain -> end\n  ShowMessage \",After.\"\n  Wait 1000\n"
+             "part 0 3 plain -> end\n  Wait 1000\n");
+    ToRunning();
+    auto bar = [&] { return app->statusBar.sprites[0] >= 0; };
+    EXPECT_EQ(bar(), shown);
+
+    PressOnce(0x100000);  // the hide key
+    ASSERT_EQ(Sub(), kChoiceHidden);
+    EXPECT_FALSE(bar());
+    EXPECT_EQ(app->IsStatusBarShown(), shown);
+    Release(kInputLeft);
+    ToRunning();
+    EXPECT_EQ(bar(), shown) << "after the window was hidden";
+
+    PressOnce(0x400000);  // the configuration key
+    ASSERT_EQ(app->game.stage, kStageConfig);
+    EXPECT_EQ(app->IsStatusBarShown(), shown);
+    app->PopGameStage();
+    ToRunning();
+    EXPECT_EQ(bar(), shown) << "after the configuration";
+
+    Click(640, 64 + 20);
+    for (int i = 0; i < 3 && app->game.stage == kStageChoice; ++i) Step();
+    ExpectChosen(2);
+    Step(4);
+    EXPECT_EQ(bar(), shown) << "after the choice";
+  }
+}
+
 TEST_F(ChoiceTest, AutoAndSkipAreKeptOnLeavingOnlyWhenSoSet) {
   struct Case {
     uint8_t keepAuto, keepSkip, autoMode, skipMode;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/main_wnd.h"
+#include "app/save_data.h"
 #include "app/save_load_mode.h"
 #include "app/script_flags.h"
 #include "platform/input/input.h"
@@ -916,6 +917,81 @@ TEST_F(MessageScreenTest, TheDateBarFoldsOverThirtyFrames) {
   EXPECT_EQ(app->system.statusBarHidden, 1);
   // Laid out again folded.
   EXPECT_EQ(app->GetSprite(1, app->statusBar.sprites[0])->x, x0 - 154);
+}
+
+// The date bar made available and shown, then switched off again by the script or left on.
+std::string DateBarPage(bool switchedOff) {
+  return std::string(
+             "act A\npart 0 0 plain -> end\n"
+             "  AssignFlag 20 1\n"
+             "  AssignFlag 23 1\n") +
+         (switchedOff ? "  AssignFlag 23 0\n" : "") +
+         "  ShowMessage \",One two three.\"\n"
+         "  Wait 1000\n";
+}
+
+TEST_F(MessageScreenTest, TheDateBarComesBackOnlyAsTheScriptLeftIt) {
+  app->system.showDate = 1;
+  app->system.noQuery[kQuestionQuickSave] = 1;
+  app->system.noQuery[kQuestionQuickLoad] = 1;
+  for (const bool shown : {false, true}) {
+    SCOPED_TRACE(shown ? "left on" : "switched off");
+    app->system.quickSaveIndex = -1;
+    ASSERT_NO_FATAL_FAILURE(FirstPage(true, DateBarPage(!shown).c_str()));
+    auto bar = [&] { return app->statusBar.sprites[0] >= 0; };
+    EXPECT_EQ(bar(), shown);
+
+    Release(kHideKey);
+    ASSERT_EQ(Sub(), kScriptWindowHidden);
+    EXPECT_FALSE(bar());
+    Release(kHideKey);
+    ASSERT_TRUE(StepTo(kScriptPageWait));
+    EXPECT_EQ(bar(), shown) << "after the window was hidden";
+
+    Release(kConfigKey);
+    ASSERT_EQ(app->game.stage, kStageConfig);
+    EXPECT_FALSE(bar());
+    EXPECT_EQ(app->IsStatusBarShown(), shown);
+    app->PopGameStage();
+    ASSERT_TRUE(StepTo(kScriptPageWait));
+    EXPECT_EQ(bar(), shown) << "after the configuration";
+
+    Release(kQuickSaveKey);
+    ASSERT_EQ(app->system.quickSaveIndex, 0);
+    Release(kQuickLoadKey);
+    ASSERT_TRUE(StepTo(kScriptPageWait, 40));
+    EXPECT_EQ(bar(), shown) << "after a quick load";
+  }
+  EXPECT_TRUE(BoxTexts().empty());
+}
+
+TEST_F(MessageScreenTest, ASaveOfAnEarlierVersionShowsTheDateBarAsThoseVersionsDid) {
+  app->system.showDate = 1;
+  app->system.noQuery[kQuestionQuickSave] = 1;
+  app->system.noQuery[kQuestionQuickLoad] = 1;
+  app->system.quickSaveIndex = -1;
+  ASSERT_NO_FATAL_FAILURE(FirstPage(true, DateBarPage(true).c_str()));
+  Release(kQuickSaveKey);
+  ASSERT_EQ(app->system.quickSaveIndex, 0);
+  // Earlier versions left the record's three bytes after the protection byte zero.
+  const std::filesystem::path file = dir.path() / "save" / "gamesave.sav";
+  std::string bytes = testenv::read_file(file);
+  ASSERT_EQ(bytes.size(), kSaveHeaderSize + kSaveEntrySize);
+  uint8_t* entry = reinterpret_cast<uint8_t*>(&bytes[kSaveHeaderSize]);
+  const uint32_t seed = uint32_t(entry[kSaveRecordSize]) | uint32_t(entry[kSaveRecordSize + 1]) << 8 |
+                        uint32_t(entry[kSaveRecordSize + 2]) << 16 |
+                        uint32_t(entry[kSaveRecordSize + 3]) << 24;
+  ScrambleSaveData(seed, entry, kSaveRecordSize);
+  ASSERT_EQ(entry[109], 1);
+  entry[109] = 0;
+  ScrambleSaveData(seed, entry, kSaveRecordSize);
+  testenv::write_file(file, bytes);
+
+  Release(kQuickLoadKey);
+  ASSERT_TRUE(StepTo(kScriptPageWait, 40));
+  EXPECT_TRUE(app->IsStatusBarShown());
+  EXPECT_GE(app->statusBar.sprites[0], 0);
+  EXPECT_TRUE(BoxTexts().empty());
 }
 
 TEST_F(MessageScreenTest, MessageStylesTintTheNovelPage) {
