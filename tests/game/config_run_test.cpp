@@ -24,23 +24,23 @@ using testenv::Sandbox;
 // The demo sheet's marker, the knob at rest and dragged, the value digits, the Text page's ground.
 constexpr uint32_t kMarker = 0xFF3CAA5Au;
 constexpr uint32_t kKnob = 0xFFF0F0FAu, kKnobDragged = 0xFFFFA028u;
-constexpr uint32_t kDigit = 0xFF101018u, kTextGround = 0xFF322850u;
+constexpr uint32_t kDigit = 0xFFF8F0D0u, kTextGround = 0xFF322850u;
 
 struct Point {
   int x, y;
 };
-// Centres of the Text page's option pairs (left and right option of each row), and of the
-// General page's screen-effect pair.
-constexpr Point kTextLeft[5] = {{435, 123}, {435, 187}, {435, 267}, {435, 331}, {435, 395}};
-constexpr Point kTextRight[5] = {{553, 123}, {553, 187}, {553, 267}, {553, 331}, {553, 395}};
-constexpr Point kEffectsShown{450, 183}, kEffectsSkipped{568, 183};
+// Points of the Text page's option pairs (left and right option of each row), and of the
+// General page's screen-effect pair, near each option's left edge, clear of its words.
+constexpr Point kTextLeft[5] = {{392, 116}, {392, 180}, {392, 260}, {392, 324}, {392, 388}};
+constexpr Point kTextRight[5] = {{510, 116}, {510, 180}, {510, 260}, {510, 324}, {510, 388}};
+constexpr Point kEffectsShown{407, 176}, kEffectsSkipped{525, 176};
 constexpr Point kGeneralTab{735, 41}, kTextTab{871, 41}, kClose{1229, 680}, kDefault{78, 680};
 constexpr Point kAskLoad{747, 179};  // the question switch of loading
 constexpr Point kYes{GameScript::kQueryYesX, GameScript::kQueryButtonY};
 constexpr Point kWindowConfig{layout::kWindowConfigX, layout::kWindowButtonY};
 // The text-speed track's row, the knob at the track's right end and the units digit's ink.
 constexpr int kSpeedY = 122, kKnobAtRightX = 1211;
-constexpr Point kUnitsZeroInk{1223, 99};
+constexpr Point kUnitsZeroInk{1224, 99};
 
 class ConfigRunTest : public ::testing::Test {
  protected:

@@ -1,46 +1,155 @@
-// The demo's configuration screen: one sheet whose chips are cut by the screen's layout (each
-// kind of control has a column of looks stacked at its own height: normal, hover, marked or the
-// second value and its hover), and one ground per page with the tabs, group frames and slider
-// tracks drawn where the screen puts them. The tool has no font, so the pages carry no words.
+// The demo's configuration screen: one sheet holding every control's looks with its words, where
+// the screen's control table (app/config_controls.h) cuts them, and one picture per page with
+// the page's title tab, the names of its rows, its group frames and its slider tracks.
 #include "tools/demoart/config_art.h"
 
+#include <cstddef>
+#include <string>
 #include <vector>
 
+#include "app/config_controls.h"
 #include "tools/demoart/art_sheet.h"
+#include "tools/demoart/art_text.h"
 
 namespace {
 
 constexpr uint32_t kInk = ArtArgb(255, 40, 36, 60);
-constexpr uint32_t kPaper = ArtArgb(210, 236, 230, 214);
-constexpr uint32_t kLit = ArtArgb(235, 255, 214, 120);
-constexpr uint32_t kOff = ArtArgb(230, 200, 80, 80);
-constexpr uint32_t kOffLit = ArtArgb(240, 240, 130, 120);
+constexpr uint32_t kPaper = ArtArgb(235, 236, 230, 214);
+constexpr uint32_t kLit = ArtArgb(245, 255, 214, 120);
+constexpr uint32_t kOff = ArtArgb(235, 200, 80, 80);
+constexpr uint32_t kOffLit = ArtArgb(245, 240, 130, 120);
 constexpr uint32_t kLine = ArtArgb(255, 200, 190, 150);
+constexpr uint32_t kWords = ArtArgb(255, 236, 230, 214);
+constexpr uint32_t kDim = ArtArgb(255, 170, 164, 190);
 
-// A column of looks of one control size: each look one chip height below the one before.
-void Looks(ArtSheet& s, int x, int y, int w, int h, std::initializer_list<uint32_t> fills) {
-  int top = y;
-  for (uint32_t fill : fills) {
-    s.Cell(x, top, x + w, top + h, fill, kInk);
-    top += h;
+// The words of a control on the sheet: its label, and a switch's label for its second value.
+struct Words {
+  int page;
+  int32_t id;
+  const char* first;
+  const char* second;
+};
+
+const Words kWordsTable[] = {
+    {-1, 1, "General", ""}, {-1, 2, "Text", ""}, {-1, 3, "Sound", ""}, {-1, 4, "Shortcut", ""},
+    {-1, 5, "Default", ""}, {-1, 6, "Save", ""}, {-1, 7, "Load", ""}, {-1, 8, "Close", ""},
+    {-1, 9, "Title", ""}, {-1, 10, "Quit", ""},
+    // General: the option pairs, the question switches (asked / not asked) and the right button.
+    {0, 11, "Window", ""}, {0, 13, "Full screen", ""}, {0, 16, "Show", ""}, {0, 17, "Skip", ""},
+    {0, 18, "Show", ""}, {0, 19, "Skip", ""}, {0, 20, "Keep on", ""}, {0, 21, "Stop", ""},
+    {0, 22, "Keep on", ""}, {0, 23, "Stop", ""}, {0, 24, "On", ""}, {0, 25, "Off", ""},
+    {0, 26, "Yes", ""}, {0, 27, "No", ""}, {0, 30, "On", ""}, {0, 31, "Off", ""},
+    {0, 35, "Save", ""}, {0, 36, "Load", ""}, {0, 37, "Quick save", ""},
+    {0, 38, "Quick load", ""}, {0, 39, "Overwrite", ""}, {0, 40, "Back to title", ""},
+    {0, 41, "Quit", ""}, {0, 42, "Default settings", ""}, {0, 43, "Copy a save", ""},
+    {0, 44, "Move a save", ""}, {0, 45, "Delete a save", ""}, {0, 46, "Reset all data", ""},
+    {0, 47, "Jump from backlog", ""}, {0, 49, "Hide window", ""},
+    {0, 51, "Hide and show window", ""}, {0, 52, "Settings", ""}, {0, 53, "Save screen", ""},
+    {0, 54, "Load screen", ""}, {0, 55, "Skip", ""}, {0, 56, "Auto mode", ""},
+    // Text.
+    {1, 11, "No", ""}, {1, 12, "Yes", ""}, {1, 13, "On", ""}, {1, 14, "Off", ""},
+    {1, 15, "On", ""}, {1, 16, "Off", ""}, {1, 17, "Thin", ""}, {1, 18, "Thick", ""},
+    {1, 19, "On", ""}, {1, 20, "Off", ""}, {1, 21, "<", ""}, {1, 22, ">", ""},
+    // Sound: channel and voice switches (on / off), test buttons, pairs, the system voice.
+    {2, 11, "On", "Off"}, {2, 12, "On", "Off"}, {2, 13, "On", "Off"}, {2, 14, "On", "Off"},
+    {2, 15, "On", "Off"}, {2, 16, "On", "Off"}, {2, 31, "On", "Off"}, {2, 32, "On", "Off"},
+    {2, 33, "On", "Off"}, {2, 34, "On", "Off"}, {2, 35, "On", "Off"},
+    {2, 21, "Yes", ""}, {2, 22, "No", ""}, {2, 23, "Yes", ""}, {2, 24, "No", ""},
+    {2, 26, "Yuki", ""}, {2, 27, "Sora", ""}, {2, 28, "Voice 3", ""}, {2, 29, "Voice 4", ""},
+    {2, 25, "Anyone", ""},
+};
+
+const Words* WordsOf(const ConfigControl& c) {
+  for (const Words& w : kWordsTable)
+    if (w.page == c.page && w.id == c.id) return &w;
+  return nullptr;
+}
+
+int LabelHeight(const ConfigControl& c) {
+  const int h = c.hit.height();
+  return h >= 40 ? 18 : h >= 30 ? 16 : h >= 25 ? 15 : 13;
+}
+
+// A play mark: a small triangle pointing right (or left), centred in the cell.
+void Triangle(ArtSheet& s, plat::Rect r, bool left, uint32_t colour) {
+  const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+  for (int dy = -6; dy <= 6; ++dy) {
+    const int len = 10 - (dy < 0 ? -dy : dy) * 10 / 6;
+    if (left) s.Fill(cx + 5 - len, cy + dy, cx + 5, cy + dy + 1, colour);
+    else s.Fill(cx - 5, cy + dy, cx - 5 + len, cy + dy + 1, colour);
   }
 }
 
-ArtSheet Chips() {
-  ArtSheet s(1024, 720);
-  for (int id = 1; id <= 7; ++id) Looks(s, 102 * (id - 1), 0, 102, 48, {kPaper, kLit});
-  for (int id = 8; id <= 10; ++id) Looks(s, 714 + 47 * (id - 8), 0, 47, 48, {kPaper, kLit});
-  Looks(s, 0, 96, 102, 27, {kPaper, kLit, kConfigArtMarker});
-  Looks(s, 0, 310, 235, 36, {kPaper, kLit, kConfigArtMarker});
-  Looks(s, 240, 310, 205, 35, {kPaper, kLit, kOff, kOffLit});
-  Looks(s, 450, 310, 57, 22, {kPaper, kLit, kOff, kOffLit});
-  for (int x : {510, 540, 570}) Looks(s, x, 310, 25, 25, {kPaper, kLit});
-  for (int i = 0; i < 5; ++i) {
-    const uint32_t own = ArtArgb(255, 80 + 30 * i, 200 - 25 * i, 120 + 20 * i);
-    Looks(s, 89 * i, 450, 89, 89, {kPaper, kLit, own});
+// A question switch: a box, ticked while the question is asked, and the question's name.
+void QuestionLook(ArtSheet& s, plat::Rect r, const char* words, bool asked, bool lit) {
+  s.Cell(r.left, r.top, r.right, r.bottom, lit ? kLit : asked ? kPaper : ArtArgb(200, 120, 116, 140),
+         kInk);
+  const int box = r.left + 7, top = (r.top + r.bottom) / 2 - 7;
+  s.Cell(box, top, box + 14, top + 14, ArtArgb(255, 250, 248, 240), kInk);
+  if (asked)
+    for (int i = 0; i < 4; ++i) {
+      s.Fill(box + 3 + i, top + 6 + i, box + 5 + i, top + 8 + i, kInk);  // the tick's short arm
+      s.Fill(box + 6 + i, top + 8 - 2 * i, box + 8 + i, top + 10 - 2 * i, kInk);
+    }
+  ArtLabel(s, box + 18, r.top, r.right - 2, r.bottom, words, kInk, {15, true, ArtAlign::kLeft});
+}
+
+void DrawControl(ArtSheet& s, const ConfigControl& c) {
+  const Words* w = WordsOf(c);
+  const char* first = w ? w->first : "";
+  const char* second = w && w->second[0] ? w->second : first;
+  auto look = [&](int n, bool alt) { return ConfigChipRect(c, n, alt); };
+  auto cell = [&](plat::Rect r, uint32_t fill, const char* words, uint32_t ink) {
+    s.Cell(r.left, r.top, r.right, r.bottom, fill, kInk);
+    if (c.kind == ConfigControlKind::kTest || c.kind == ConfigControlKind::kArrow) {
+      Triangle(s, r, words[0] == '<', ink);
+      return;
+    }
+    ArtLabel(s, r.left, r.top, r.right, r.bottom, words, ink, {LabelHeight(c), true, ArtAlign::kCentre});
+  };
+  switch (c.kind) {
+    case ConfigControlKind::kQuestion:
+      QuestionLook(s, look(0, false), first, true, false);
+      QuestionLook(s, look(1, false), first, true, true);
+      QuestionLook(s, look(0, true), first, false, false);
+      QuestionLook(s, look(1, true), first, false, true);
+      return;
+    case ConfigControlKind::kSoundSwitch:
+      cell(look(0, false), ArtArgb(235, 120, 190, 130), first, kInk);
+      cell(look(1, false), kLit, first, kInk);
+      cell(look(0, true), kOff, second, kInk);
+      cell(look(1, true), kOffLit, second, kInk);
+      return;
+    default:
+      break;
   }
-  // The value digits: dots 2 x 1, one pixel below the chip's top.
-  for (int d = 0; d < 10; ++d) s.Digit(d, 912 + 9 * d + 1, 1, 2, 1, kConfigArtDigit);
+  cell(look(0, false), kPaper, first, kInk);
+  cell(look(1, false), kLit, first, kInk);
+  if (ConfigLookCount(c.kind) == 3) cell(look(2, false), kConfigArtMarker, first, kWords);
+}
+
+// A value digit in its 9 x 8 cell: a 5 x 7 pixel face, light on the page's dark ground.
+void ValueDigit(ArtSheet& s, int d, int x) {
+  static const char* const kRows[10][7] = {
+      {".###.", "#...#", "#..##", "#.#.#", "##..#", "#...#", ".###."},
+      {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", ".###."},
+      {".###.", "#...#", "....#", "...#.", "..#..", ".#...", "#####"},
+      {"####.", "....#", "....#", ".###.", "....#", "....#", "####."},
+      {"...#.", "..##.", ".#.#.", "#..#.", "#####", "...#.", "...#."},
+      {"#####", "#....", "####.", "....#", "....#", "#...#", ".###."},
+      {".###.", "#....", "#....", "####.", "#...#", "#...#", ".###."},
+      {"#####", "....#", "...#.", "..#..", ".#...", ".#...", ".#..."},
+      {".###.", "#...#", "#...#", ".###.", "#...#", "#...#", ".###."},
+      {".###.", "#...#", "#...#", ".####", "....#", "....#", ".###."}};
+  for (int row = 0; row < 7; ++row)
+    for (int col = 0; col < 5; ++col)
+      if (kRows[d][row][col] == '#') s.Fill(x + 2 + col, row, x + 3 + col, row + 1, kConfigArtDigit);
+}
+
+ArtSheet Chips() {
+  ArtSheet s(kConfigSheetWidth, ConfigSheetHeight());
+  for (const ConfigControl& c : kConfigControls) DrawControl(s, c);
+  for (int d = 0; d < 10; ++d) ValueDigit(s, d, 912 + 9 * d);
   s.Fill(918, 58, 936, 83, kConfigArtKnob);
   s.Fill(918, 83, 936, 108, kConfigArtKnobDragged);
   // The text preview's sample window, drawn at the chosen opacity.
@@ -50,27 +159,101 @@ ArtSheet Chips() {
 
 struct Track {
   int left, top, right;
+  const char* name;
+  const char* low;   // the words at the track's left end
+  const char* high;  // and at its right end
 };
+
+struct Row {
+  int top;
+  const char* name;
+};
+
+// Row names right-aligned against their controls, in the page's light ink.
+void RowNames(ArtSheet& s, int right, int height, const std::vector<Row>& rows) {
+  for (const Row& r : rows)
+    ArtLabel(s, 20, r.top, right, r.top + height, r.name, kWords, {17, true, ArtAlign::kRight});
+}
+
+void Heading(ArtSheet& s, int left, int top, const char* words) {
+  ArtLabel(s, left, top, left + 400, top + 26, words, kLit, {18, true, ArtAlign::kLeft});
+}
 
 ArtSheet Page(int page, uint32_t ground) {
   ArtSheet s(1280, 720);
   s.Fill(0, 0, 1280, 720, ground);
   s.Frame(0, 0, 1280, 720, kLine);
   // The shown page's tab, which is no button.
+  const char* const tabs[] = {"General", "Text", "Sound", "Shortcut"};
   const int tabLeft = 684 + 136 * page;
   s.Cell(tabLeft, 17, tabLeft + 102, 65, kLit, kInk);
+  ArtLabel(s, tabLeft, 17, tabLeft + 102, 65, tabs[page], kInk, {18, true, ArtAlign::kCentre});
+  ArtLabel(s, 20, 17, 200, 65, "Settings", kWords, {24, true, ArtAlign::kLeft});
   s.Fill(0, 640, 1280, 642, kLine);  // above the hint lines
+  // The hint lines are black: they stand on paper.
+  s.Cell(392, 652, 1070, 708, ArtArgb(255, 236, 230, 214), kLine);
   std::vector<Track> tracks;
-  if (page == 1) {
-    for (int top : {278, 362, 110, 194, 446}) tracks.push_back({993, top, 1211});
-    s.Frame(300, 440, 630, 478, kLine);  // the font name's box between its arrows
+  if (page == 0) {
+    RowNames(s, 390, 27,
+             {{100, "Screen"}, {170, "Screen effects"}, {241, "Effects while skipping"},
+              {312, "Auto mode after a choice"}, {382, "Skip after a choice"},
+              {452, "Auto save at choices"}, {523, "A click stops auto mode"},
+              {594, "Counter mark"}});
+    Heading(s, 692, 97, "Ask before");
+    Heading(s, 692, 430, "Right click");
+  } else if (page == 1) {
+    RowNames(s, 376, 27,
+             {{110, "Skip unread text"}, {174, "Colour read text"}, {254, "Smooth letters"},
+              {318, "Text outline"}, {382, "Text shadow"}});
+    RowNames(s, 305, 25, {{446, "Font"}});
+    tracks = {{993, 110, 1211, "Text speed", "Slow", "Fast"},
+              {993, 194, 1211, "Voiced text speed", "Slow", "Fast"},
+              {993, 278, 1211, "Auto wait", "Long", "Short"},
+              {993, 362, 1211, "Voiced auto wait", "Long", "Short"},
+              {993, 446, 1211, "Window opacity", "Clear", "Solid"}};
+    // The font's name is written black between its arrows: it stands on paper.
+    s.Cell(346, 442, 588, 476, ArtArgb(255, 236, 230, 214), kLine);
   } else if (page == 2) {
-    for (int top : {257, 321, 386, 450, 516, 580}) tracks.push_back({307, top, 578});
-    for (int top : {100, 155, 210, 265, 320}) tracks.push_back({1007, top, 1197});
+    RowNames(s, 390, 27, {{115, "Voice stops on click"}, {174, "Replayed voice loops"}});
+    RowNames(s, 176, 22,
+             {{257, "Music"}, {321, "Effects"}, {386, "System"}, {450, "Movies"},
+              {516, "Voices"}, {580, "Ambience"}});
+    tracks = {{307, 257, 578, "", "", ""}, {307, 321, 578, "", "", ""},
+              {307, 386, 578, "", "", ""}, {307, 450, 578, "", "", ""},
+              {307, 516, 578, "", "", ""}, {307, 580, 578, "", "", ""},
+              {1007, 100, 1197, "", "", ""}, {1007, 155, 1197, "", "", ""},
+              {1007, 210, 1197, "", "", ""}, {1007, 265, 1197, "", "", ""},
+              {1007, 320, 1197, "", "", ""}};
+    Heading(s, 700, 66, "Character voices");
+    const char* const voices[] = {"Yuki", "Sora", "Voice 3", "Voice 4", "Others"};
+    for (int k = 0; k < 5; ++k)
+      ArtLabel(s, 690, 99 + 55 * k, 852, 121 + 55 * k, voices[k], kWords,
+               {17, true, ArtAlign::kRight});
+    Heading(s, 673, 492, "System voice");
   } else if (page == 3) {
-    for (int row = 0; row < 9; ++row) s.Frame(200, 100 + 56 * row, 1080, 148 + 56 * row, kLine);
+    const char* const keys[9][2] = {
+        {"Enter, left click", "Next page"},       {"Ctrl (hold)", "Skip"},
+        {"Backspace", "Auto mode"},               {"Space", "Hide the window"},
+        {"Tab, wheel up", "Backlog"},             {"F3 / F4", "Quick save / quick load"},
+        {"F9", "Settings"},                       {"Esc", "Menu"},
+        {"F1", "Window or full screen"}};
+    for (int row = 0; row < 9; ++row) {
+      const int top = 100 + 56 * row;
+      s.Frame(200, top, 1080, top + 48, kLine);
+      ArtLabel(s, 220, top, 600, top + 48, keys[row][0], kLit, {18, true, ArtAlign::kLeft});
+      ArtLabel(s, 620, top, 1060, top + 48, keys[row][1], kWords, {18, false, ArtAlign::kLeft});
+    }
   }
-  for (const Track& t : tracks) s.Fill(t.left, t.top + 11, t.right, t.top + 14, kLine);
+  for (const Track& t : tracks) {
+    s.Fill(t.left, t.top + 11, t.right, t.top + 14, kLine);
+    if (t.name[0]) {
+      ArtLabel(s, 660, t.top, t.left - 16, t.top + 25, t.name, kWords, {17, true, ArtAlign::kRight});
+      ArtLabel(s, t.left - 9, t.top + 24, t.left + 80, t.top + 42, t.low, kDim,
+               {13, false, ArtAlign::kLeft});
+      ArtLabel(s, t.right - 80, t.top + 24, t.right + 9, t.top + 42, t.high, kDim,
+               {13, false, ArtAlign::kRight});
+    }
+  }
   return s;
 }
 

@@ -40,7 +40,7 @@ ArtSheet Base() {
     ArtLabel(s, 809, top, 1254, top + 56, "Empty", ArtArgb(255, 120, 126, 170), {18, false});
   }
   // The hint lines are black: they stand on paper.
-  s.Cell(392, 656, 892, 706, ArtArgb(235, 236, 230, 214), kLine);
+  s.Cell(392, 656, 892, 706, kPaper, kLine);
   return s;
 }
 
