@@ -281,6 +281,41 @@ TEST_F(SaveFolderDemoRunTest, ReturnPointsNoSaveNeedsGoWhenTheirSlotIsOverwritte
   EXPECT_FALSE(fs::exists(folder / (saved + "_002.exd")));
 }
 
+// A scenario whose first part is a choice: every new game writes a return point at once.
+constexpr char kForkFirst[] =
+    "languages EN ja ja_alt\n"
+    "narrator 0\n"
+    "act A fallback\n"
+    "part 0 0 choice \"The fork\" -> A 0 [1 2]\n"
+    "  question \",Which way now?\"\n"
+    "  option \"Left\"\n"
+    "  option \"Right\"\n"
+    "part 0 1 plain \"Left\" -> end\n"
+    "  ShowMessage \",Went left.\"\n"
+    "part 0 2 plain \"Right\" -> end\n"
+    "  ShowMessage \",Went right.\"\n";
+
+TEST_F(SaveFolderDemoRunTest, PlaysNeverSavedLeaveNoReturnPointsBehindThemAtTheNextStart) {
+  ASSERT_TRUE(box.install_scenario(kForkFirst));
+  std::set<std::string> plays;
+  for (int run = 1; run <= 4; ++run) {
+    SCOPED_TRACE("new game " + std::to_string(run));
+    GameScript s = GameScript().wait(60);
+    s.click(kNewGameX, kTitleMenuY).wait(120);
+    s.close().answer_query(true);
+    GameRun game(box);
+    game.script(s);
+    ASSERT_EQ(game.run(), 0) << game.report();
+    std::set<std::string> files;
+    for (const auto& e : fs::directory_iterator(box.save_folder()))
+      if (e.path().filename().string().rfind("rs", 0) == 0) files.insert(e.path().filename().string());
+    // The play just ended has its return point; the ones before it went at this start.
+    EXPECT_EQ(files.size(), 1u) << testenv::describe(game.boxes());
+    for (const std::string& f : files) EXPECT_EQ(plays.count(f), 0u) << f;
+    plays.insert(files.begin(), files.end());
+  }
+}
+
 TEST(SaveFolderInProcessTest, ASaveFolderDeletedWhileTheGameRunsIsMadeAgainByTheNextWrite) {
   Sandbox box;
   testenv::InProcessGame game(box);
