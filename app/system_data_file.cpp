@@ -93,13 +93,21 @@ bool CQuillon::WriteSystemData() {
       EncodeSystemData(system, persistent, playTime, MakeSaveSeed(plat::tick_count_ms()));
   plat::ReplacingFile out;
   const std::string path = SaveFolderPath(folder, kSystemFile);
-  const bool written = !path.empty() && out.open(plat::to_os_path(path)) &&
-                       out.write(bytes.data(), bytes.size()) && out.sync();
+  std::string cause = path.empty() ? "no file name" : "";
+  bool written = !path.empty() && out.open(plat::to_os_path(path), &cause);
+  if (written && !out.write(bytes.data(), bytes.size())) {
+    cause = out.failure();
+    written = false;
+  }
+  written = written && out.sync(&cause);
   // After a reset the backups hold the player's last good settings: they stay as they are.
   if (written && !system.resetAfterDamage) RotateBackups(folder);
-  if (!written || !out.commit()) {
+  if (!written || !out.commit(&cause)) {
     out.abandon();
-    ShowSystemErrorByKey("fileWriteSysSaveFileFailure");
+    // The system's cause tells a full disk or a locked folder from a fault of the game.
+    const std::string text = std::string(GetMessageText("fileWriteSysSaveFileFailure").GetString()) +
+                             (cause.empty() ? "" : "\n(" + cause + ")");
+    ShowSystemError(text.c_str());
     return false;
   }
   return true;

@@ -153,7 +153,7 @@ TEST_F(SaveFilesTest, AFailedWriteLeavesTheFolderUntouched) {
   const FolderState before = Snapshot(folder());
   plat::fs_testing::fail_next_write("system.dat");
   EXPECT_FALSE(app->WriteSystemData());
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"fileWriteSysSaveFileFailure"});
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"fileWriteSysSaveFileFailure\n(injected write failure)"});
   EXPECT_EQ(Snapshot(folder()), before);
 }
 
