@@ -52,10 +52,11 @@ void CQuillon::DrawMessageText(int32_t count) {
   const int32_t limit = count == -1 ? kUnlimited : count;
   int32_t drawn = 0;
   int p = 0;  // unit index in the current line
+  // Measured once a line: measuring at every character made a long line's cost quadratic.
+  int length = m.lines[0].GetLength();
 
   while (drawn < limit) {
     const CKMStringU& line = m.lines[m.lineIndex];
-    const int length = line.GetLength();
     const int32_t baseX = m.windowX + m.textOffsetX + m.penX;
     const int32_t baseY = m.windowY + m.textOffsetY + m.penY;
     if (p >= length) {
@@ -71,6 +72,7 @@ void CQuillon::DrawMessageText(int32_t count) {
         m.sizeClass = 1;
         break;
       }
+      length = m.lines[m.lineIndex].GetLength();
       continue;
     }
     const char16_t c = line.GetAt(p);
@@ -91,8 +93,10 @@ void CQuillon::DrawMessageText(int32_t count) {
         ++p;
         continue;
       }
-      const int end = line.Find(u';', p + 1);
-      if (end < 0) {
+      const char16_t* units = line.GetString();
+      int end = p + 1;
+      while (end < length && units[end] != u';') ++end;
+      if (end >= length) {
         p = length;  // the rest of the line is the keyword and is not drawn
         continue;
       }
