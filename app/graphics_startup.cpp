@@ -10,6 +10,7 @@ namespace {
 // The logical size every mode is set up for; full-screen modes are looked for at this size.
 constexpr int32_t kModeWidth = 1280;
 constexpr int32_t kModeHeight = 720;
+constexpr int32_t kPictureScreens = 4;  // the largest picture, in screens of pixels
 
 // Indexes of the display-mode results.
 enum : int { kWindowAdapter, kWindowFormat, kFullscreenAdapter, kFullscreenFormat };
@@ -49,6 +50,10 @@ bool CQuillon::ChooseStartMode(bool* fullscreen) {
 
 bool CQuillon::CreateStartDevice(bool fullscreen) {
   const int32_t* results = env.displayModeResults;
+  // No picture of the game is larger than a few screens (the widest scrolls over two); a
+  // larger one could only come from damaged data and would take the machine's memory.
+  d3d.m_maxPicturePixels =
+      uint64_t(kPictureScreens) * uint64_t(env.screenWidth) * uint64_t(env.screenHeight);
   d3d.SetMode(kModeWidth, kModeHeight,
               kDisplayFormats[results[fullscreen ? kFullscreenFormat : kWindowFormat]]);
   d3d.EnumerateAdapters();

@@ -34,6 +34,11 @@ void AddFailedName(const char* name) {
   f.names.emplace_back(name);
 }
 
+// What a loaded picture holds: four bytes a pixel of its texture.
+uint64_t TextureBytes(const CDD9Texture& t) {
+  return uint64_t(t.width > 0 ? t.width : 0) * uint64_t(t.height > 0 ? t.height : 0) * 4;
+}
+
 ImageCacheLoader& DefaultLoader() {
   static ImageCacheLoader loader;
   return loader;
@@ -97,6 +102,24 @@ void CImageCache::FreeSlot(int slot) {
   m_used[slot] = 0;
 }
 
+uint64_t CImageCache::GetLoadedBytes() const {
+  uint64_t total = 0;
+  for (int i = 0; i < kSlotCount; ++i)
+    if (m_used[i]) total += TextureBytes(m_textures[i]);
+  return total;
+}
+
+bool CImageCache::KeepWithinBudget(int slot) {
+  if (TextureBytes(m_textures[slot]) > m_budget) return false;
+  while (GetLoadedBytes() > m_budget) {
+    // The new picture has the newest stamp, so another one always goes first.
+    const int oldest = FindLeastRecentlyUsed();
+    if (oldest < 0 || oldest == slot) return false;
+    FreeSlot(oldest);
+  }
+  return true;
+}
+
 void CImageCache::ReleaseSlot(int slot) {
   if (slot >= 0 && slot < kSlotCount && m_used[slot]) FreeSlot(slot);
 }
@@ -137,7 +160,9 @@ CDD9Texture* CImageCache::Load(const char* name) {
       m_names[slot] = name;
       m_used[slot] = 1;
       m_stamps[slot] = m_counter++;
-      return &m_textures[slot];
+      if (KeepWithinBudget(slot)) return &m_textures[slot];
+      FreeSlot(slot);
+      break;
     }
     slot = FindLeastRecentlyUsed();
     if (slot < 0) break;

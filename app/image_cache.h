@@ -21,6 +21,10 @@ class ImageCacheLoader {
 class CImageCache {
  public:
   static constexpr int kSlotCount = 20;
+  // Bytes the loaded pictures may take together: 90 pictures of the demo's largest (2560 x 720,
+  // four bytes a pixel), with a fifth more for headroom. Beyond it the pictures used longest ago
+  // make room; a picture that alone exceeds it is refused.
+  static constexpr uint64_t kDefaultBudget = uint64_t(90) * 2560 * 720 * 4 * 6 / 5;
 
   CImageCache();
   ~CImageCache();
@@ -56,6 +60,9 @@ class CImageCache {
   std::function<void(const char* name)> reportLoadFailure;
   // Null restores the loader that reads KG members.
   void SetLoader(ImageCacheLoader* loader);
+  void SetBudget(uint64_t bytes) { m_budget = bytes; }
+  // Bytes of the pictures loaded now.
+  uint64_t GetLoadedBytes() const;
 
   // Read by tests and by the drawing of missing pictures.
   CDD9Texture* GetSpare() { return &m_spare; }
@@ -72,6 +79,8 @@ class CImageCache {
   bool LoadIntoSlot(int slot, const char* name);
   int FindSlot(const char* name) const;
   void FreeSlot(int slot);
+  // Makes room for the picture just loaded into the slot; false when it alone is too large.
+  bool KeepWithinBudget(int slot);
 
   CDD9Texture m_textures[kSlotCount];
   uint8_t m_used[kSlotCount] = {};
@@ -84,6 +93,7 @@ class CImageCache {
   CKMString m_fallbackArchive;
   CDD9Texture m_spare;
   ImageCacheLoader* m_loader;
+  uint64_t m_budget = kDefaultBudget;
 };
 
 // Forgets every name the cache could not load (clean-up and process exit).

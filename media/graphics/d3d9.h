@@ -88,6 +88,14 @@ class CD3D9 {
   uint8_t m_managedPool = 0;
   // Written by copies on movie threads as well as on the game and draw threads.
   std::atomic<HRESULT> m_lastResult{0};
+  // The most pixels a picture loaded from a file may have (0: the decoders' own limit). Set by
+  // the graphics start-up to a few screens, so that a small file declaring a huge picture is
+  // refused before its pixels are allocated; read by loads on the draw thread too.
+  std::atomic<uint64_t> m_maxPicturePixels{0};
+  bool PictureFits(int64_t width, int64_t height) const {
+    const uint64_t limit = m_maxPicturePixels.load(std::memory_order_relaxed);
+    return limit == 0 || uint64_t(width) * uint64_t(height) <= limit;
+  }
 
  private:
   bool ChooseTextureFormat(plat::gpu::System* d3d, uint32_t ordinal, plat::gpu::DeviceType type,

@@ -143,6 +143,7 @@ bool CDD9Surface::LoadFromArchive(CD3D9* device, D3DFORMAT format, const char* m
     device->m_lastResult = hr;
     return false;
   }
+  if (!device->PictureFits(info.width, info.height)) return false;
   if (!CreateOffscreen(device, int32_t(info.width), int32_t(info.height), format, systemMemory))
     return false;
   hr = load_surface_from_memory(m_surface, data.data(), data.size());

@@ -317,7 +317,7 @@ bool CDD9Texture::LoadKG(CD3D9* dev, const char* member, const char* archive, bo
   // Sizes up to 65535 x 65535 would need 16 GiB: the buffer size is counted in 64 bits and held
   // to the limit every decoded picture of the program keeps.
   const uint64_t bytes = uint64_t(iw) * uint64_t(ih) * 4;
-  if (bytes > plat::kMaxImageBytes) return false;
+  if (bytes > plat::kMaxImageBytes || !dev->PictureFits(iw, ih)) return false;
   std::unique_ptr<uint32_t[]> buffer(new (std::nothrow) uint32_t[size_t(iw) * size_t(ih)]);
   if (!buffer) return false;
   const bool fitted = fit || dev->m_singleTexture;

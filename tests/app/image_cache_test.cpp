@@ -288,6 +288,86 @@ TEST_F(ImageCacheDeviceTest, DeviceChangeRestoresPicturesAndMakesTheSpare) {
   cache.Cleanup();
 }
 
+// A KG member of a few kilobytes that declares a huge picture: every row points at the same
+// short run list of transparent pixels.
+std::string HugeKg(int w, int h) {
+  std::string row;
+  for (int left = w; left > 0; left -= 255) {
+    row.push_back(0);
+    row.push_back(char(left >= 255 ? 255 : left));
+  }
+  std::string kg = "GCGK";
+  for (int v : {w, h}) {
+    kg.push_back(char(v));
+    kg.push_back(char(v >> 8));
+  }
+  const uint32_t size = uint32_t(row.size());
+  for (int i = 0; i < 4; ++i) kg.push_back(char(size >> (8 * i)));
+  kg.append(size_t(h) * 4, '\0');  // every row's data starts at offset 0
+  return kg + row;
+}
+
+TEST_F(ImageCacheDeviceTest, APictureLargerThanTheDeviceTakesIsRefusedWithItsBox) {
+  const std::string hostile = HugeKg(16384, 4096);
+  ASSERT_LT(hostile.size(), 20000u);
+  Pack("kg.fpk", {{"huge.kg", hostile}, {"wide.kg", HugeKg(2560, 720)}, {"a.kg", Kg(4, 4, 0xFF102030u)}});
+  // The start-up's limit: four screens of 1280 x 720.
+  d3d_->m_maxPicturePixels = 4ull * 1280 * 720;
+  CImageCache& cache = app->imageCache;
+  cache.SetDevice(d3d_.get());
+  cache.SetArchives("kg.fpk", "");
+  CDD9Texture* a = cache.Load("a.kg");
+  EXPECT_EQ(a->width, 4);
+  EXPECT_EQ(cache.Load("wide.kg")->width, 2560);
+  EXPECT_EQ(cache.Load("huge.kg"), cache.GetSpare());
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Utf8(Boxes()[0].text), "kgmLoadFailure");
+  // Asked again, it is not read again and shows no second box.
+  EXPECT_EQ(cache.Load("huge.kg"), cache.GetSpare());
+  EXPECT_EQ(Boxes().size(), 1u);
+  // The same file as a picture of an image slot.
+  CDD9Texture slot;
+  CKMString archive = "kg.fpk";
+  EXPECT_FALSE(slot.LoadKG(d3d_.get(), "huge.kg", "kg.fpk", false));
+  EXPECT_TRUE(slot.tiles.empty());
+  cache.Cleanup();
+}
+
+TEST_F(ImageCacheDeviceTest, TheCacheHoldsItsBudgetByEvictingTheOldestAndRefusesAPictureBeyondIt) {
+  Pack("kg.fpk", {{"a.kg", Kg(10, 10, 0xFF000001u)},
+                  {"b.kg", Kg(10, 10, 0xFF000002u)},
+                  {"c.kg", Kg(10, 5, 0xFF000003u)},
+                  {"d.kg", Kg(10, 10, 0xFF000004u)},
+                  {"big.kg", Kg(20, 20, 0xFF000005u)}});
+  CImageCache& cache = app->imageCache;
+  cache.SetDevice(d3d_.get());
+  cache.SetArchives("kg.fpk", "");
+  cache.SetBudget(1000);  // two and a half pictures of 10 x 10
+  auto loaded = [&] {
+    std::string names;
+    for (int i = 0; i < CImageCache::kSlotCount; ++i)
+      if (cache.IsSlotUsed(i)) names += std::string(names.empty() ? "" : " ") + cache.GetSlotName(i).GetString();
+    return names;
+  };
+  cache.Load("a.kg");
+  cache.Load("b.kg");
+  EXPECT_EQ(loaded(), "a.kg b.kg");
+  cache.Load("a.kg");  // b is now the oldest
+  cache.Load("c.kg");
+  EXPECT_EQ(cache.GetLoadedBytes(), 1000u);
+  EXPECT_EQ(loaded(), "a.kg b.kg c.kg");
+  CDD9Texture* d = cache.Load("d.kg");
+  EXPECT_EQ(FirstTexel(d), 0xFF000004u);
+  EXPECT_EQ(loaded(), "a.kg c.kg d.kg");
+  EXPECT_LE(cache.GetLoadedBytes(), 1000u);
+  EXPECT_TRUE(Boxes().empty());
+  // Alone beyond the budget: refused, and what is loaded stays.
+  EXPECT_EQ(cache.Load("big.kg"), cache.GetSpare());
+  EXPECT_EQ(loaded(), "a.kg c.kg d.kg");
+  EXPECT_EQ(Boxes().size(), 1u);
+  cache.Cleanup();
+}
+
 TEST_F(ImageCacheDeviceTest, AMissOnTheDrawThreadLoadsAndShowsItsBoxThere) {
   Pack("kg.fpk", {{"a.kg", Kg(2, 3, 0xFF203040u)}});
   CImageCache& cache = app->imageCache;

@@ -88,5 +88,26 @@ TEST_F(SaveThumbnailTest, ACaptureRoundTripsAsAFullSizeJpeg) {
   EXPECT_FALSE(app->LoadThumbnail(9, &shown));
 }
 
+TEST_F(SaveThumbnailTest, AThumbnailOfManyScreensIsRefusedBeforeItIsDecoded) {
+  // The start-up's limit: four screens of 1280 x 720.
+  app->d3d.m_maxPicturePixels = 4ull * 1280 * 720;
+  struct Case {
+    int width, height;
+    bool shown;
+  } cases[] = {{1280, 720, true}, {2560, 1440, true}, {4000, 4000, false}, {16384, 240, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    const std::vector<uint32_t> pixels(size_t(c.width) * size_t(c.height), 0xFF406080u);
+    std::vector<uint8_t> jpeg;
+    ASSERT_TRUE(plat::encode_jpeg(plat::PixelView{pixels.data(), c.width, c.height, c.width}, 50, &jpeg));
+    std::ofstream((dir_.path() / "thumb010.thm").string(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg.data()), long(jpeg.size()));
+    CDD9Texture& shown = app->images[60];
+    EXPECT_EQ(app->LoadThumbnail(10, &shown), c.shown);
+    EXPECT_EQ(shown.width, c.shown ? c.width : 0);
+    shown.Release();
+  }
+}
+
 }  // namespace
 }  // namespace apptest

@@ -1,5 +1,6 @@
-// Whole-program runs over damaged or hostile data: a scene that loops without end, and an
-// id.ddf whose save folder would leave the user's data folder.
+// Whole-program runs over damaged or hostile data: a scene that loops without end, an id.ddf
+// whose save folder would leave the user's data folder, and standing characters whose small
+// files declare pictures of hundreds of megabytes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +8,7 @@
 
 #include "tests/support/demo_layout.h"
 #include "tests/support/game_run.h"
+#include "tests/support/window_text.h"
 
 namespace {
 
@@ -47,6 +49,52 @@ TEST(HostileDataRunTest, AJumpToItselfIsLeftWithABoxAndTheWindowStillCloses) {
     if (testenv::probe(f, kTitleSkyX, kTitleSkyY, kTitleSky, 4)) titleAgain = true;
   }
   EXPECT_TRUE(titleAgain) << run.report();
+}
+
+// A KG member of a few kilobytes that declares a huge picture: every row points at the same
+// short run list of transparent pixels.
+std::string HugeKg(int w, int h) {
+  std::string row;
+  for (int left = w; left > 0; left -= 255) {
+    row.push_back(0);
+    row.push_back(char(left >= 255 ? 255 : left));
+  }
+  std::string kg = "GCGK";
+  for (int v : {w, h}) {
+    kg.push_back(char(v));
+    kg.push_back(char(v >> 8));
+  }
+  const uint32_t size = uint32_t(row.size());
+  for (int i = 0; i < 4; ++i) kg.push_back(char(size >> (8 * i)));
+  kg.append(size_t(h) * 4, '\0');
+  return kg + row;
+}
+
+TEST(HostileDataRunTest, StandingCharactersOfHugeDeclaredSizeAreRefusedAndThePageStillShows) {
+  Sandbox box(Sandbox::Install::demo);
+  box.skip_logos();
+  for (const char* name : {"yuki_a.kg", "sora_a.kg"}) box.set_member("kg.fpk", name, HugeKg(16384, 4096));
+  ASSERT_TRUE(box.install_scenario(
+      "languages EN ja ja_alt\nnarrator 0\nact A fallback\n"
+      "part 0 0 plain \"Huge\" ja \"Huge\" ja_alt \"Huge\" -> end\n"
+      "  ShowImage 0\n"
+      "  ShowImage 10 pos 0\n"
+      "  ShowImage 12 pos 2\n"
+      "  ShowMessage \",Still here.\" ja \",まだここに。\" ja_alt \",まだここに。\"\n"
+      "  EndScene\n"));
+  GameScript s;
+  s.wait(60).click(kNewGameX, kTitleMenuY).wait(200);
+  const int page = s.frame() - 10;
+  s.close().answer_query(true);
+  GameRun run(box);
+  run.script(s).frames(std::to_string(page));
+  ASSERT_EQ(run.run(), 0) << run.report();
+  // One box a picture, naming it.
+  ASSERT_EQ(run.boxes().size(), 2u) << run.report();
+  std::string both = run.boxes()[0].text + " " + run.boxes()[1].text;
+  for (const char* name : {"YUKI_A.KG", "SORA_A.KG"})
+    EXPECT_NE(both.find(name), std::string::npos) << run.report();
+  EXPECT_FALSE(testenv::window_text(run.frame(page)).empty()) << run.report();
 }
 
 TEST(HostileDataRunTest, ASaveFolderNameThatLeavesItsFolderEndsTheStart) {
