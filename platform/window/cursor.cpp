@@ -88,6 +88,11 @@ bool decode_cursor_file(const void* data, size_t size, int index, CursorShape* o
   const uint8_t* picture = p + offset;
   CursorShape shape;
   if (detect_image_format(picture, bytes) == ImageFormat::kPng) {
+    // Sized by its header first: a small file may declare a picture of hundreds of megabytes.
+    ImageInfo info;
+    if (!read_image_info(picture, bytes, &info, error)) return false;
+    if (info.width > kMaxCursorSide || info.height > kMaxCursorSide)
+      return Fail(error, "bad cursor picture size");
     Image image;
     if (!decode_image(picture, bytes, &image, error)) return false;
     if (image.width > kMaxCursorSide || image.height > kMaxCursorSide)

@@ -79,6 +79,36 @@ TEST(CursorFile, DamagedFilesAreRefused) {
   }
 }
 
+// The CRC of a PNG chunk (its type and data).
+uint32_t ChunkCrc(const std::string& typeAndData) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (unsigned char b : typeAndData) {
+    c ^= b;
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return ~c;
+}
+
+TEST(CursorFile, APngThatDeclaresAHugePictureIsRefusedByItsHeader) {
+  auto be32 = [](uint32_t v) {
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  };
+  auto chunk = [&](const std::string& type, const std::string& data) {
+    return be32(uint32_t(data.size())) + type + data + be32(ChunkCrc(type + data));
+  };
+  // 16384 x 4096 RGBA declared in a file of a few dozen bytes: decoding it first would make
+  // 256 MiB of pixels for a pointer shape.
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) +
+                          chunk("IHDR", be32(16384) + be32(4096) + std::string("\x08\x06\0\0\0", 5)) +
+                          chunk("IDAT", std::string("\x78\x9c\x01", 3));
+  const std::string file = CursorFile(png, 0, 0, 0, 0);
+  plat::CursorShape shape;
+  std::string error;
+  EXPECT_FALSE(plat::decode_cursor_file(file.data(), file.size(), 0, &shape, &error));
+  EXPECT_EQ(error, "bad cursor picture size");
+  EXPECT_TRUE(shape.pixels.empty());
+}
+
 TEST(Cursor, LoadSetAndFree) {
   ASSERT_TRUE(plat::set_backend(plat::Backend::headless));
   testenv::TempDir dir;
