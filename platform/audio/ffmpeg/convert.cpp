@@ -9,6 +9,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "platform/audio/audio.h"
 
@@ -110,6 +111,10 @@ bool convert_wave_to_pcm(const uint8_t* format_block, size_t format_size, const 
   if (in.channels < 1 || in.channels > 2 || in.samples_per_sec == 0) return false;
   if (size > size_t(INT32_MAX)) return false;
 
+  // A damaged block is this call's failure, which the caller reports; the library's own lines
+  // about it would only reach the player's terminal.
+  static std::once_flag quiet;
+  std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
   AVCodecID id;
   const AVCodec* codec = find_wave_decoder(in.format_tag, &id);
   if (!codec) return false;
