@@ -12,6 +12,7 @@
 #include "app/language.h"
 #include "app/startup_definition.h"
 #include "app/string_table.h"
+#include "fuzz/fuzz_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
@@ -36,11 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
     case 3: {
-      static const std::string path = "/tmp/app_text_fuzz_" + std::to_string(getpid()) + ".ini";
-      if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-      }
+      static fuzzfiles::MemoryFile file("app_text_fuzz");
+      file.Write(text.data(), text.size());
+      const std::string& path = file.path();
       char buffer[256];
       GetIniString(path.c_str(), "general", "ddguid", "!", buffer, sizeof buffer);
       GetIniInt(path.c_str(), "keyboard", "ok", 28);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/quillon.h"
+#include "fuzz/fuzz_files.h"
 #include "platform/dialog/dialog_testing.h"
 #include "platform/fs/fs.h"
 #include "platform/window/window.h"
@@ -22,11 +23,6 @@ namespace {
 
 CQuillon* g_app = nullptr;
 std::filesystem::path g_folder;
-
-void RemoveFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(g_folder, ignored);
-}
 
 uint32_t Take32(const uint8_t*& data, size_t& size) {
   uint32_t v = 0;
@@ -59,10 +55,7 @@ std::string CommandListFor(const fpktool::Bytes& table) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   plat::set_backend(plat::Backend::headless);
-  char folder[] = "/tmp/quillon-script-fuzz-XXXXXX";
-  if (!mkdtemp(folder)) std::abort();
-  g_folder = folder;
-  std::atexit(RemoveFolder);
+  g_folder = fuzzfiles::PrivateFolder();
   g_app = new CQuillon();
   return 0;
 }

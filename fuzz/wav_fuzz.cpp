@@ -1,11 +1,8 @@
 // RIFF WAVE members of any shape through the static and the streamed WAV loaders (compressed
-// formats through the codec conversion).
-#include <unistd.h>
-
+// formats through the codec conversion). The file lives in memory, so no run leaves one behind.
 #include <cstdint>
-#include <cstdio>
-#include <string>
 
+#include "fuzz/fuzz_files.h"
 #include "media/sound/dsb_stream.h"
 #include "platform/audio/audio_testing.h"
 
@@ -16,16 +13,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     d->Init(nullptr, false);
     return d;
   }();
-  static const std::string path = "/tmp/wav_fuzz_" + std::to_string(getpid()) + ".wav";
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  static fuzzfiles::MemoryFile file("wav_fuzz");
+  file.Write(data, size);
   {
     CDSBObj whole;
-    if (whole.Load(device, path.c_str(), "")) whole.Play();
+    if (whole.Load(device, file.path().c_str(), "")) whole.Play();
     CDSBSObj stream;
-    stream.Load(device, path.c_str(), "");
+    stream.Load(device, file.path().c_str(), "");
   }
   plat::advance_audio(*device->m_device, 64);
   return 0;

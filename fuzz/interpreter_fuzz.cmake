@@ -1,0 +1,1 @@
+set(FUZZ_DEPS testenv_game fpk_writer)

@@ -1,0 +1,1 @@
+set(FUZZ_DEPS app fpk_writer)
