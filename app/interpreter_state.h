@@ -39,6 +39,8 @@ struct ScriptInterpreterState {
   bool enteredByJump = false;  // the message screen was entered through sub-state 10
   int32_t sceneEffectKind = 0;   // copies of flags 48 and 49 taken on entry
   int32_t sceneEffectParam = 0;
+  int32_t sceneParticles = 0;  // copies of flags 45 and 46
+  int32_t sceneStarMode = 0;
   // The timed wait of the Wait command.
   uint32_t waitDeadline = 0;  // frame counter value the wait must pass
   bool waitHasDeadline = false;

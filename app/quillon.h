@@ -665,6 +665,8 @@ class CQuillon : public CApp {
   void StartEffect(int32_t type, int32_t frames);
   // Stops the particles and the running effect, freeing its sprites and pictures.
   void StopEffect();
+  // The running screen effect alone: what replaces or ends an effect leaves the particles be.
+  void EndScreenEffect();
   void StopSceneEffect();
   // The step of one frame; stops the effect at its end or when effects are skipped.
   void UpdateEffect();

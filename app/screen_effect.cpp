@@ -40,9 +40,13 @@ void CQuillon::StartEffect(int32_t type, int32_t frames) {
 }
 
 void CQuillon::StopEffect() {
-  // The particles run beside an effect and stop with it.
+  // What stops everything (a screen, a new game, a resume) stops the particles beside the effect.
   if (AskService(services.starsRunning)) CallService(services.stopStars);
   if (AskService(services.petalsRunning)) CallService(services.stopPetals);
+  EndScreenEffect();
+}
+
+void CQuillon::EndScreenEffect() {
   if (!effect.active) return;
   effect.active = 0;
   WaitForDrawThread();
@@ -88,7 +92,7 @@ void CQuillon::UpdateEffect() {
   game.bgOffsetY = 0;
   const uint32_t now = tick;
   if (effect.endFrame < now || IsEffectSkipped()) {
-    StopEffect();
+    EndScreenEffect();
     return;
   }
   const uint32_t e = now - effect.startFrame;

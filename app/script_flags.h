@@ -23,6 +23,13 @@ constexpr int32_t kFlagEffectLength = 41;   // ms of the next effect; consumed
 constexpr int32_t kFlagBgmChangeLength = 42;  // ms of the next BGM change; consumed
 constexpr int32_t kFlagKGMotionStyle = 43;  // motion style of the next standing change
 constexpr int32_t kFlagKGChangeLength = 44;  // ms of the next standing change; consumed
-constexpr int32_t kFlagSceneEffect = 48;    // 0 none, 1 stars, 2 wave, 3 petals, 4 picture
+// The particles run beside the screen effect and are recorded apart from it, so that a save
+// keeps both: bit 0 stars, bit 1 petals, and the stars' position mode.
+constexpr int32_t kFlagParticles = 45;
+constexpr int32_t kFlagStarMode = 46;
+constexpr int32_t kParticleStars = 1;
+constexpr int32_t kParticlePetals = 2;
+// 0 none, 2 wave, 4 picture; 1 stars and 3 petals in the saves of earlier versions.
+constexpr int32_t kFlagSceneEffect = 48;
 constexpr int32_t kFlagSceneEffectParam = 49;
 constexpr int32_t kFlagDateChangePicture = 50;

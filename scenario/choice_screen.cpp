@@ -5,6 +5,7 @@
 #include "scenario/choice_screen.h"
 
 #include "app/quillon.h"
+#include "scenario/interpreter.h"
 #include "scenario/script.h"
 
 namespace {
@@ -177,6 +178,12 @@ void LeaveForScreen(CQuillon& app) {
   app.FreeChoiceSprites();
 }
 
+// A screen opened over the choice stops the effect and the particles, which would draw over
+// it; they start again from the copies taken on entry when the choice comes back.
+void StopEffectForScreen(CQuillon& app) {
+  CallService(app.services.stopEffect);
+}
+
 // Flag 23 stays as the script left it: the bar comes back by it, and a save made from a screen
 // opened here keeps it.
 void HideWindowAndBar(CQuillon& app) {
@@ -186,6 +193,7 @@ void HideWindowAndBar(CQuillon& app) {
 }
 
 void OpenScreen(CQuillon& app, int32_t stage) {
+  StopEffectForScreen(app);
   LeaveForScreen(app);
   HideWindowAndBar(app);
   app.SetMessageLayerVisible(false);
@@ -229,6 +237,7 @@ void CarryOut(CQuillon& app, int32_t id) {
       return;
     case kIdQuickSave:
       if (app.noQuickSave) return;
+      StopEffectForScreen(app);
       app.SnapshotScreen();
       app.PlaySystemSE(kClickSound);
       if (app.system.noQuery[kQuickSaveQuestion]) {
@@ -241,6 +250,7 @@ void CarryOut(CQuillon& app, int32_t id) {
     case kIdQuickLoad: {
       const int32_t index = app.system.quickSaveIndex;
       if (app.noQuickSave || index < 0 || index >= kQuickRingSize) return;
+      StopEffectForScreen(app);
       app.SnapshotScreen();
       app.PlaySystemSE(kClickSound);
       if (app.system.noQuery[kQuickLoadQuestion]) {
@@ -278,6 +288,7 @@ void Enter(CQuillon& app) {
   c.savedAuto = app.autoMode;
   c.savedSkip = app.skipMode;
   app.UpdateThumbButtons();
+  RememberSceneEffect(app);
 
   c.layout = app.game.flags[kFlagChoiceLayout];
   if (c.layout >= 2) {
@@ -418,6 +429,7 @@ void Leave(CQuillon& app) {
 }
 
 void OpenBacklog(CQuillon& app) {
+  StopEffectForScreen(app);
   LeaveForScreen(app);
   app.backlog.GetEntry(0);
   app.buttons.Pop();
@@ -455,18 +467,25 @@ void Back(CQuillon& app) {
   }
   app.messageWindow.statusLabel = 0;
   app.SetViewportFromFlags();
+  ResumeSceneEffect(app);
   app.SetDrawPaused(true);
   SubState(app) = kChoiceShow;
 }
 
 void Answered(CQuillon& app, int32_t yes) {
-  SubState(app) = app.GetQueryResult() == 1 ? yes : kChoiceRunning;
+  if (app.GetQueryResult() == 1) {
+    SubState(app) = yes;
+    return;
+  }
+  ResumeSceneEffect(app);
+  SubState(app) = kChoiceRunning;
 }
 
 void QuickSaveNow(CQuillon& app) {
   CallService(app.services.playSystemVoice, kQuickSaveVoice);
   app.WaitForDrawThread();
   app.QuickSave();
+  ResumeSceneEffect(app);
   SubState(app) = kChoiceRunning;
 }
 

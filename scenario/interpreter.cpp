@@ -23,11 +23,18 @@ constexpr int kChoiceTargets = 5;
 // commands at most; a batch past this is a jump loop that would hold the frame for ever.
 constexpr uint32_t kMaxBatchCommands = 1u << 20;
 
-// Kinds of the continuous scene effect (flag 48).
+// Kinds of the continuous scene effect (flag 48); stars and petals only in earlier saves.
 constexpr int32_t kSceneEffectStars = 1;
 constexpr int32_t kSceneEffectWave = 2;
 constexpr int32_t kSceneEffectPetals = 3;
 constexpr int32_t kSceneEffectPicture = 4;
+
+// The particles the copies record, those that do not run already.
+void RestartParticles(CQuillon& app) {
+  const ScriptInterpreterState& s = app.interpreter;
+  if ((s.sceneParticles & kParticleStars) && !app.starsActive) app.StartStars(s.sceneStarMode);
+  if ((s.sceneParticles & kParticlePetals) && !app.petalsActive) app.StartPetals(0);
+}
 
 int32_t& SubState(CQuillon& app) {
   return app.game.subState[kStageScript];
@@ -107,20 +114,38 @@ void CollectChoiceTargets(CQuillon& app, const SceneRecord& record) {
   if (c.timeLimit != 0) --c.count;
 }
 
+void RememberSceneEffect(CQuillon& app) {
+  ScriptInterpreterState& s = app.interpreter;
+  const GameState& g = app.game;
+  s.sceneEffectKind = g.flags[kFlagSceneEffect];
+  s.sceneEffectParam = g.flags[kFlagSceneEffectParam];
+  s.sceneParticles = g.flags[kFlagParticles];
+  s.sceneStarMode = g.flags[kFlagStarMode];
+}
+
+void ResumeSceneEffect(CQuillon& app) {
+  if (!app.IsEffectActive() && app.interpreter.sceneEffectKind != 0)
+    app.RestartSceneEffect();
+  else
+    RestartParticles(app);
+}
+
 void CQuillon::OnMessageWindowShown(bool) {}
 
 void CQuillon::RestartSceneEffect() {
   const int32_t param = interpreter.sceneEffectParam;
   // The starters record their kind and parameter in flags 48 and 49 themselves.
-  switch (interpreter.sceneEffectKind) {
+  const int32_t kind = interpreter.sceneEffectKind;
+  switch (kind) {
     case kSceneEffectStars:
-      StartStars(param);
+    case kSceneEffectPetals:
+      // An earlier version's save: the particles now record themselves apart.
+      if (kind == kSceneEffectStars) StartStars(param);
+      else StartPetals(param);
+      if (game.flags[kFlagSceneEffect] == kind) game.flags[kFlagSceneEffect] = 0;
       break;
     case kSceneEffectWave:
       StartWave(param);
-      break;
-    case kSceneEffectPetals:
-      StartPetals(param);
       break;
     case kSceneEffectPicture:
       // The picture number in the low half, the mode in the high half.
@@ -129,6 +154,7 @@ void CQuillon::RestartSceneEffect() {
     default:
       break;
   }
+  RestartParticles(*this);
   if (game.cutInKgId != -1) LoadKG(game.cutInKgId, kCutInImageSlot);
 }
 
@@ -139,9 +165,8 @@ void CQuillon::RunScript() {
     case kScriptEnter: {
       std::fill(std::begin(layerFlags), std::end(layerFlags), uint8_t(1));
       SetViewportFromFlags();
-      s.sceneEffectKind = game.flags[kFlagSceneEffect];
-      s.sceneEffectParam = game.flags[kFlagSceneEffectParam];
-      if (!IsEffectActive() && s.sceneEffectKind != 0) RestartSceneEffect();
+      RememberSceneEffect(*this);
+      ResumeSceneEffect(*this);
       WriteSystemData();
       SetMessageButtons();
       ClearMessageText();
@@ -325,7 +350,8 @@ void CQuillon::RunEffectWait() {
     skipMode = 0;
     UpdateThumbButtons();
   }
-  if (IsInputReleased(kInputRight) || IsInputPressed(kInputCancel)) StopEffect();
+  // Cut short: the effect alone, the particles beside it go on.
+  if (IsInputReleased(kInputRight) || IsInputPressed(kInputCancel)) EndScreenEffect();
   if (!IsEffectActive()) SubState(*this) = kScriptBatch;
 }
 

@@ -12,6 +12,12 @@ struct SceneRecord;
 void CollectChoiceTargets(CQuillon& app, const SceneRecord& record);
 
 // Makes RunScript the handler of stage 4.
+// Copies of the recorded scene effect and particles (flags 48, 49, 45, 46), from which the
+// restarts go after a screen stopped them.
+void RememberSceneEffect(CQuillon& app);
+// Starts the recorded scene effect when none runs, and the recorded particles that do not run.
+void ResumeSceneEffect(CQuillon& app);
+
 void AttachScriptInterpreter(CQuillon& app);
 // The movie stage (24) and the bridge movie's wait for the reader (stage 29).
 void AttachMovieStage(CQuillon& app);

@@ -9,6 +9,7 @@
 #include "app/save_load_mode.h"
 #include "app/script_flags.h"
 #include "app/sound_policy.h"
+#include "scenario/interpreter.h"
 #include "scenario/script.h"
 
 namespace {
@@ -445,8 +446,7 @@ void WaitAtPageEnd(CQuillon& app) {
   bool boss = false;
   const int32_t action = ChooseAction(app, clicked, command, &boss);
 
-  app.interpreter.sceneEffectKind = app.game.flags[kFlagSceneEffect];
-  app.interpreter.sceneEffectParam = app.game.flags[kFlagSceneEffectParam];
+  RememberSceneEffect(app);
 
   if (app.IsInputPressed(kInputBoss) || boss) {
     CallService(app.services.stopEffect);
@@ -572,10 +572,8 @@ void ResumeLoadedGame(CQuillon& app) {
   app.ClearGameStageStack();
   app.ResumeScene();
   app.ShowStatusBar(app.IsStatusBarShown());
-  ScriptInterpreterState& s = app.interpreter;
-  s.sceneEffectKind = app.game.flags[kFlagSceneEffect];
-  s.sceneEffectParam = app.game.flags[kFlagSceneEffectParam];
-  if (!app.IsEffectActive() && s.sceneEffectKind != 0) app.RestartSceneEffect();
+  RememberSceneEffect(app);
+  ResumeSceneEffect(app);
   app.SetViewportFromFlags();
   app.ShowExtraMessageButton(app.game.flags[kFlagExtraButton] != 0);
 }

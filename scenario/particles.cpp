@@ -1,6 +1,7 @@
 // Falling petals and twinkling stars: ten petals drift down the screen in two depth layers in
 // 25-frame steps, sixty stars glint one after another in a vertical band. Both are sprites of
-// the sprite table drawn from image slot 43, stepped once a frame by the frame's dispatcher.
+// the sprite table drawn from image slots of their own, stepped once a frame by the frame's
+// dispatcher, and recorded in flags 45 and 46 beside the screen effect's 48 and 49.
 #include "scenario/particles.h"
 
 #include <cstdint>
@@ -11,9 +12,6 @@
 
 namespace {
 
-constexpr int32_t kParticleSlot = kEffectPictureSlot;
-constexpr int32_t kSceneEffectStars = 1;
-constexpr int32_t kSceneEffectPetals = 3;
 
 // Petals live on the 1280 x 720 logical screen whatever the window is.
 constexpr int32_t kPetalFieldWidth = 1280;
@@ -83,7 +81,7 @@ void InitParticles(PetalParticle* records, int32_t layer) {
   for (int i = 0; i < kPetalGroupSize; ++i) {
     records[i] = PetalParticle();
     records[i].layer = layer;
-    records[i].imageSlot = kParticleSlot;
+    records[i].imageSlot = kPetalImageSlot;
   }
 }
 
@@ -108,7 +106,7 @@ void SpawnParticle(CQuillon& app, PetalParticle& record, int32_t layer) {
   record.y0 = 0;
   record.variant = r1 % 3;
   record.layer = layer;
-  record.imageSlot = kParticleSlot;
+  record.imageSlot = kPetalImageSlot;
   const int32_t group = PetalGroupOf(record);
   record.stepX = kPetalGroups[group].stepX;
   record.stepY = kPetalGroups[group].stepY;
@@ -146,9 +144,9 @@ bool CQuillon::StartPetals(int32_t argument) {
     petalsReady = 1;
   }
   ReleaseParticles(*this);
-  game.flags[kFlagSceneEffect] = kSceneEffectPetals;
-  game.flags[kFlagSceneEffectParam] = argument;
-  const bool loaded = LoadImageSlot("hanachip.kg", kParticleSlot, nullptr);
+  (void)argument;  // recorded by no one: the command always gives 0
+  game.flags[kFlagParticles] |= kParticlePetals;
+  const bool loaded = LoadImageSlot("hanachip.kg", kPetalImageSlot, nullptr);
   petalsActive = 1;
   return loaded;
 }
@@ -171,8 +169,8 @@ void CQuillon::UpdatePetals() {
 void CQuillon::StopPetals() {
   WaitForDrawThread();
   ReleaseParticles(*this);
-  images[kParticleSlot].Release();
-  game.flags[kFlagSceneEffect] = 0;
+  images[kPetalImageSlot].Release();
+  game.flags[kFlagParticles] &= ~kParticlePetals;
   petalsActive = 0;
 }
 
@@ -186,10 +184,10 @@ void CQuillon::StartStars(int32_t mode) {
     s = StarParticle();
     s.nextFrame = now + uint32_t(Draw16() % kStarMaxWait);
   }
-  LoadImageSlot("star.kg", kParticleSlot, nullptr);
+  LoadImageSlot("star.kg", kStarImageSlot, nullptr);
   starsActive = 1;
-  game.flags[kFlagSceneEffect] = kSceneEffectStars;
-  game.flags[kFlagSceneEffectParam] = mode;
+  game.flags[kFlagParticles] |= kParticleStars;
+  game.flags[kFlagStarMode] = mode;
 }
 
 void CQuillon::UpdateStars() {
@@ -212,7 +210,7 @@ void CQuillon::UpdateStars() {
         s.endFrame = now + kStarLife;
         s.state = kStarFadingIn;
         const plat::Rect source{0, 0, kStarSize, kStarSize};
-        SetImageSprite(1, id, kParticleSlot, s.x, s.y, &source);
+        SetImageSprite(1, id, kStarImageSlot, s.x, s.y, &source);
         Sprite* sprite = GetSprite(1, id);
         sprite->blend = 1;  // additive
         sprite->motionFlags = kMotionAlpha;
@@ -254,9 +252,9 @@ void CQuillon::StopStars() {
     if (s.spriteId != -1) FreeSprite(s.spriteId, 1);
     s = StarParticle();
   }
-  game.flags[kFlagSceneEffect] = 0;
+  game.flags[kFlagParticles] &= ~kParticleStars;
   WaitForDrawThread();
-  images[kParticleSlot].Release();
+  images[kStarImageSlot].Release();
 }
 
 void AttachParticles(CQuillon& app) {

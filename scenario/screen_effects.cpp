@@ -92,14 +92,14 @@ bool MakeWhitePicture(CQuillon& app) {
 }  // namespace
 
 void CQuillon::StartShake(int32_t axis) {
-  if (IsEffectActive()) StopEffect();
+  if (IsEffectActive()) EndScreenEffect();
   CaptureScreen(kEffectCaptureSlot);
   StartEffect(kEffectShake, GetEffectDuration(60));
   effect.params[0] = axis;
 }
 
 void CQuillon::StartWhiteFlash() {
-  if (IsEffectActive()) StopEffect();
+  if (IsEffectActive()) EndScreenEffect();
   StartEffect(kEffectWhiteFlash, GetEffectDuration(20));
   effect.params[0] = 0;
   if (!MakeWhitePicture(*this)) return;
@@ -118,7 +118,7 @@ void CQuillon::StartWhiteFlash() {
 }
 
 void CQuillon::StartScreenFlash() {
-  if (IsEffectActive()) StopEffect();
+  if (IsEffectActive()) EndScreenEffect();
   CaptureScreen(kEffectCaptureSlot);
   StartEffect(kEffectScreenFlash, GetEffectDuration(300));
   effect.spriteLayer = 1;
@@ -133,7 +133,7 @@ void CQuillon::StartScreenFlash() {
 }
 
 void CQuillon::StartNegative() {
-  if (IsEffectActive()) StopEffect();
+  if (IsEffectActive()) EndScreenEffect();
   StartEffect(kEffectNegative, GetEffectDuration(30));
   effect.spriteLayer = 1;
   if (!MakeWhitePicture(*this)) return;
@@ -148,7 +148,7 @@ void CQuillon::StartNegative() {
 }
 
 void CQuillon::StartRadialBurst() {
-  if (IsEffectActive()) StopEffect();
+  if (IsEffectActive()) EndScreenEffect();
   CaptureScreen(kEffectCaptureSlot);
   StartEffect(kEffectRadialBurst, GetEffectDuration(180));
   // Without its picture the burst still runs its length.
@@ -189,7 +189,7 @@ void CQuillon::StartRadialBurst() {
 }
 
 void CQuillon::StartLightBurst() {
-  if (IsEffectActive()) StopEffect();
+  if (IsEffectActive()) EndScreenEffect();
   if (!LoadImageSlot("ray.kg", kEffectPictureSlot, nullptr)) return;
   StartEffect(kEffectLightBurst, GetEffectDuration(120));
   effect.spriteLayer = 1;
@@ -252,7 +252,7 @@ void SwellingCopy(CQuillon& app, int32_t slot, int k, int32_t alpha, int64_t per
 }  // namespace
 
 void CQuillon::StartZoomEcho() {
-  if (IsEffectActive()) StopEffect();
+  if (IsEffectActive()) EndScreenEffect();
   CaptureScreen(kEffectCaptureSlot);
   const int32_t d = GetEffectDuration(30);
   StartEffect(kEffectZoomEcho, d);
@@ -264,7 +264,7 @@ void CQuillon::StartZoomEcho() {
 }
 
 void CQuillon::StartZoomFlash() {
-  if (IsEffectActive()) StopEffect();
+  if (IsEffectActive()) EndScreenEffect();
   CaptureScreen(kEffectCaptureSlot);
   const int32_t d = GetEffectDuration(30);
   StartEffect(kEffectZoomFlash, d);
@@ -273,7 +273,7 @@ void CQuillon::StartZoomFlash() {
 }
 
 void CQuillon::StartZoomFlashToWhite() {
-  if (IsEffectActive()) StopEffect();
+  if (IsEffectActive()) EndScreenEffect();
   CaptureScreen(kEffectCaptureSlot);
   CaptureScreen(kEffectSecondCaptureSlot);
   const int32_t d = GetEffectDuration(30);
@@ -293,7 +293,7 @@ void CQuillon::StartZoomFlashToWhite() {
 
 void CQuillon::StartWave(int32_t n) {
   static const char* const kNames[] = {"wav.kg", "wav01.kg", "wav02.kg", "wav03.kg"};
-  if (IsEffectActive()) StopEffect();
+  if (IsEffectActive()) EndScreenEffect();
   // A number without a picture name is a picture that does not load.
   if (n < 0 || n > 3) return;
   if (!LoadImageSlot(kNames[n], kEffectPictureSlot, nullptr)) return;
@@ -310,7 +310,7 @@ void CQuillon::StartWave(int32_t n) {
 }
 
 bool CQuillon::StartSpecialEffect(int32_t n, int32_t mode) {
-  if (IsEffectActive()) StopEffect();
+  if (IsEffectActive()) EndScreenEffect();
   char picture[32], mask[32];
   std::snprintf(picture, sizeof picture, "speffect%02d.kg", n);
   std::snprintf(mask, sizeof mask, "speffect%02dm.kg", n);
@@ -336,7 +336,7 @@ bool CQuillon::StartSpecialEffect(int32_t n, int32_t mode) {
 }
 
 void CQuillon::StartBullet(int32_t n) {
-  if (IsEffectActive()) StopEffect();
+  if (IsEffectActive()) EndScreenEffect();
   if (!LoadImageSlot("bullet.kg", kEffectPictureSlot, nullptr)) return;
   // Its length is fixed: the trail's timing is counted from it.
   StartEffect(kEffectBullet, kBulletFrames);
@@ -367,7 +367,7 @@ void CQuillon::StartBullet(int32_t n) {
 }
 
 void CQuillon::StartSpotlight(int32_t kind, int32_t variant, int32_t cx, int32_t cy) {
-  if (IsEffectActive()) StopEffect();
+  if (IsEffectActive()) EndScreenEffect();
   StartEffect(kEffectSpotlight, GetEffectDuration(1060));
   // Without its picture the spotlight runs as it would, drawing nothing.
   LoadImageSlot("mask.kg", kEffectPictureSlot, nullptr);

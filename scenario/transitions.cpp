@@ -57,7 +57,7 @@ int32_t CQuillon::AllocEffectSprite(int32_t entry, int32_t layer, int32_t slot, 
 }
 
 void CQuillon::StartCrossFade(int32_t imageId) {
-  if (effect.active) StopEffect();
+  if (effect.active) EndScreenEffect();
   CaptureScreen(kEffectCaptureSlot);
   StartEffect(kEffectCrossFade, GetEffectDuration(kCrossFadeFrames));
   effect.spriteLayer = 1;
@@ -71,7 +71,7 @@ void CQuillon::StartCrossFade(int32_t imageId) {
 }
 
 void CQuillon::StartBlinds(int32_t variant, int32_t imageId) {
-  if (effect.active) StopEffect();
+  if (effect.active) EndScreenEffect();
   const int32_t W = env.screenWidth, H = env.screenHeight;
   const uint32_t minimum = variant == 1 ? kColumnSteps : variant == 2 ? kRowSteps : 0;
   const uint32_t d = std::max(uint32_t(GetEffectDuration(kBlindsFrames)), minimum);
@@ -121,7 +121,7 @@ void CQuillon::StartBlinds(int32_t variant, int32_t imageId) {
 }
 
 void CQuillon::StartPushSlide(int32_t direction, int32_t imageId) {
-  if (effect.active) StopEffect();
+  if (effect.active) EndScreenEffect();
   const int32_t W = env.screenWidth, H = env.screenHeight;
   CDD9Surface& copy = surfaces[kEffectWorkSurface];
   copy.Release();
@@ -164,7 +164,7 @@ Sprite* CQuillon::FillWipeSprite(int32_t entry) {
 }
 
 void CQuillon::StartSoftWipe(int32_t direction, int32_t imageId) {
-  if (effect.active) StopEffect();
+  if (effect.active) EndScreenEffect();
   const int32_t W = env.screenWidth, H = env.screenHeight;
   CaptureScreen(kEffectCaptureSlot);
   const uint32_t d = uint32_t(GetEffectDuration(kSoftWipeFrames));
@@ -247,7 +247,7 @@ void CQuillon::StartSoftWipe(int32_t direction, int32_t imageId) {
 }
 
 void CQuillon::StartMaskTransition(int32_t maskNumber, int32_t imageId) {
-  if (effect.active) StopEffect();
+  if (effect.active) EndScreenEffect();
   // The effect starts before the capture: the capture waits for the draw thread, and nothing
   // of the effect is drawn yet.
   StartEffect(kEffectMaskTransition, GetEffectDuration(kMaskFrames));

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "app/script_flags.h"
 #include "scenario/choice_screen.h"
+#include "scenario/particles.h"
 #include "scenario/scenario_records.h"
 #include "tests/scenario/interpreter_fixture.h"
 
@@ -564,6 +566,37 @@ TEST_F(ChoiceTest, TheDateBarComesBackOnlyAsTheScriptLeftIt) {
     Step(4);
     EXPECT_EQ(bar(), shown) << "after the choice";
   }
+}
+
+TEST_F(ChoiceTest, AScreenOpenedFromTheChoiceStopsTheParticlesAndTheyComeBackAfter) {
+  AttachParticles(*app);
+  app->services.stopEffect = [this] {
+    ++effectStops;
+    app->StopEffect();
+  };
+  Picture("star.kg", 38, 38, 0xFFFFFFE0u);
+  ToChoice(
+      "act A\npart 0 0 plain -> A 0 1\n  Extended StartStars 0\n"
+      "part 0 1 choice -> A 0 [2 3]\n"
+      "  question \"Q\"\n  option \"a\"\n  option \"b\"\n"
+      "part 0 2 plain -> end\n  Wait 1000\n"
+      "part 0 3 plain -> end\n  Wait 1000\n");
+  ToRunning();
+  ASSERT_EQ(app->starsActive, 1);
+  effectStops = 0;
+  PressOnce(0x400000);  // the configuration key
+  ASSERT_EQ(app->game.stage, kStageConfig);
+  EXPECT_EQ(effectStops, 1);
+  EXPECT_EQ(app->starsActive, 0) << "the stars would draw over the configuration";
+  app->PopGameStage();
+  ToRunning();
+  EXPECT_EQ(app->starsActive, 1);
+  Click(640, 64 + 20);
+  for (int i = 0; i < 3 && app->game.stage == kStageChoice; ++i) Step();
+  ExpectChosen(2);
+  Step(4);
+  EXPECT_EQ(app->starsActive, 1);
+  EXPECT_EQ(app->game.flags[kFlagParticles], kParticleStars);
 }
 
 TEST_F(ChoiceTest, AutoAndSkipAreKeptOnLeavingOnlyWhenSoSet) {

@@ -94,12 +94,12 @@ TEST_F(ParticleTest, PetalsSpawnFarLayerFirstWithTwoDrawsEachAt21In100) {
   const uint32_t seed = 20240611;
   SeedRandom(seed);
   EXPECT_TRUE(app->StartPetals(7));
-  EXPECT_EQ(app->game.flags[kFlagSceneEffect], 3);
-  EXPECT_EQ(app->game.flags[kFlagSceneEffectParam], 7);
+  EXPECT_EQ(app->game.flags[kFlagParticles], kParticlePetals);
+  EXPECT_EQ(app->game.flags[kFlagSceneEffect], 0);  // the screen effect's record is its own
   EXPECT_EQ(app->petalsActive, 1);
   for (int i = 0; i < kPetalCount; ++i) {
     EXPECT_EQ(app->petals[i].layer, i < kPetalGroupSize ? 1 : 0) << i;
-    EXPECT_EQ(app->petals[i].imageSlot, 43) << i;
+    EXPECT_EQ(app->petals[i].imageSlot, kPetalImageSlot) << i;
   }
   // The first frame, replayed: the far records (the second five) draw before the near ones.
   StepTo(1001);
@@ -126,7 +126,7 @@ TEST_F(ParticleTest, PetalsSpawnFarLayerFirstWithTwoDrawsEachAt21In100) {
     const Sprite* s = app->GetSprite(p.layer, p.spriteId);
     ASSERT_NE(s, nullptr);
     EXPECT_TRUE(s->used);
-    EXPECT_EQ(s->image, 43);
+    EXPECT_EQ(s->image, kPetalImageSlot);
     EXPECT_EQ(s->x, p.x0);
     EXPECT_EQ(s->y, 0);
     ExpectRect(s->source, PetalCell(group, 0));
@@ -292,8 +292,9 @@ TEST_F(ParticleTest, StarBandsByPositionMode) {
     EXPECT_EQ(app->starBand.xMax, c.xMax);
     EXPECT_EQ(app->starBand.top, 0);
     EXPECT_EQ(app->starBand.bottom, 720);
-    EXPECT_EQ(app->game.flags[kFlagSceneEffect], 1);
-    EXPECT_EQ(app->game.flags[kFlagSceneEffectParam], c.mode);
+    EXPECT_EQ(app->game.flags[kFlagParticles], kParticleStars);
+    EXPECT_EQ(app->game.flags[kFlagStarMode], c.mode);
+    EXPECT_EQ(app->game.flags[kFlagSceneEffect], 0);
     EXPECT_EQ(app->starsActive, 1);
   }
   // The middle band follows the screen's width.
@@ -340,7 +341,7 @@ TEST_F(ParticleTest, AStarFadesInFor40FramesOutFor20AndWaitsAgain) {
   const Sprite* sp = app->GetSprite(1, id);
   ASSERT_TRUE(sp->used);
   EXPECT_EQ(sp->layer, 1);
-  EXPECT_EQ(sp->image, 43);
+  EXPECT_EQ(sp->image, kStarImageSlot);
   EXPECT_EQ(sp->x, x);
   EXPECT_EQ(sp->y, y);
   EXPECT_EQ(sp->width, 38);
@@ -383,11 +384,11 @@ TEST_F(ParticleTest, Mode3ShowsNothingYetRunsUntilStopped) {
   EXPECT_EQ(UsedSprites(1), 0);
   for (const StarParticle& s : app->stars) EXPECT_EQ(s.state, kStarWaiting);
   EXPECT_EQ(app->starsActive, 1);
-  EXPECT_EQ(app->game.flags[kFlagSceneEffect], 1);
-  EXPECT_EQ(app->game.flags[kFlagSceneEffectParam], 3);
+  EXPECT_EQ(app->game.flags[kFlagParticles], kParticleStars);
+  EXPECT_EQ(app->game.flags[kFlagStarMode], 3);
   app->StopStars();
   EXPECT_EQ(app->starsActive, 0);
-  EXPECT_EQ(app->game.flags[kFlagSceneEffect], 0);
+  EXPECT_EQ(app->game.flags[kFlagParticles], 0);
 }
 
 TEST_F(ParticleTest, AFullNearLayerKeepsStarsWaitingAndNearPetalsIdle) {
@@ -422,20 +423,23 @@ TEST_F(ParticleTest, StartStarsAgainFreesTheGlintsOfTheFirstStart) {
   for (const StarParticle& s : app->stars) EXPECT_EQ(s.spriteId, -1);
 }
 
-TEST_F(ParticleTest, TheEffectStopEndsBothAndEachStopClearsFlag48) {
+TEST_F(ParticleTest, TheFullStopEndsBothAndEachStopClearsItsOwnRecord) {
   SeedRandom(11);
   app->StartStars(1);
   app->StartPetals(0);
   StepTo(1100);
   ASSERT_GT(UsedSprites(1), 0);
-  // The petals were started last: flag 48 names them.
-  EXPECT_EQ(app->game.flags[kFlagSceneEffect], 3);
+  // Both are recorded, beside whatever the screen effect's record holds.
+  EXPECT_EQ(app->game.flags[kFlagParticles], kParticleStars | kParticlePetals);
+  app->game.flags[kFlagSceneEffect] = 2;
   app->game.flags[kFlagSceneEffectParam] = 5;
   app->StopEffect();
   EXPECT_EQ(app->starsActive, 0);
   EXPECT_EQ(app->petalsActive, 0);
-  EXPECT_EQ(app->game.flags[kFlagSceneEffect], 0);
-  EXPECT_EQ(app->game.flags[kFlagSceneEffectParam], 5);  // only the kind is cleared
+  EXPECT_EQ(app->game.flags[kFlagParticles], 0);
+  // No effect ran: its record is left as it was.
+  EXPECT_EQ(app->game.flags[kFlagSceneEffect], 2);
+  EXPECT_EQ(app->game.flags[kFlagSceneEffectParam], 5);
   EXPECT_EQ(UsedSprites(0) + UsedSprites(1), 0);
   for (const StarParticle& s : app->stars) EXPECT_EQ(s.spriteId, -1);
   for (const PetalParticle& p : app->petals) EXPECT_EQ(p.spriteId, -1);
@@ -446,18 +450,18 @@ TEST_F(ParticleTest, TheEffectStopEndsBothAndEachStopClearsFlag48) {
   EXPECT_EQ(app->stars[0].nextFrame, waiting);
 }
 
-TEST_F(ParticleTest, AScreenEffectEndingByTimeStopsTheParticlesBesideIt) {
+TEST_F(ParticleTest, AScreenEffectEndingByTimeLeavesTheParticlesBesideItRunning) {
   SeedRandom(13);
   app->StartPetals(0);
   app->StartStars(0);
   app->StartEffect(kEffectShake, 10);
   StepTo(1100);
-  app->UpdateEffect();  // past its end: the effect's own stop
+  app->UpdateEffect();  // past its end: the effect's own end
   EXPECT_FALSE(app->IsEffectActive());
-  EXPECT_EQ(app->starsActive, 0);
-  EXPECT_EQ(app->petalsActive, 0);
-  EXPECT_EQ(app->game.flags[kFlagSceneEffect], 0);
-  EXPECT_EQ(UsedSprites(0) + UsedSprites(1), 0);
+  EXPECT_EQ(app->starsActive, 1);
+  EXPECT_EQ(app->petalsActive, 1);
+  EXPECT_EQ(app->game.flags[kFlagParticles], kParticleStars | kParticlePetals);
+  EXPECT_GT(UsedSprites(0) + UsedSprites(1), 0);
 }
 
 TEST_F(ParticleTest, MissingPicturesShowNoBoxAndTheParticlesRunAllTheSame) {
@@ -496,35 +500,42 @@ class ParticleSlotTest : public composetest::ComposeTest {
   PictureMedia media;
 };
 
-TEST_F(ParticleSlotTest, PetalsStarsAndTheEffectPictureShareSlot43) {
-  const CDD9Texture& slot = app->images[43];
-  // An effect with its picture in slot 43: the stars load theirs over it.
+TEST_F(ParticleSlotTest, PetalsStarsAndTheEffectPictureEachKeepTheirOwnSlot) {
+  const CDD9Texture& effect = app->images[kEffectPictureSlot];
+  const CDD9Texture& stars = app->images[kStarImageSlot];
+  const CDD9Texture& petals = app->images[kPetalImageSlot];
   app->StartEffect(kEffectCrossFade, 100);
-  FlatSlot(43, 64, 64, 0xFF102030u);
+  FlatSlot(kEffectPictureSlot, 64, 64, 0xFF102030u);
   app->StartStars(0);
-  EXPECT_EQ(slot.GetDisplayWidth(), 38);
-  // The petals take the slot from the stars, which go on drawing from it.
   app->StartPetals(0);
-  EXPECT_EQ(slot.GetDisplayWidth(), 200);
-  EXPECT_EQ(slot.GetDisplayHeight(), 143);
+  EXPECT_EQ(effect.GetDisplayWidth(), 64);
+  EXPECT_EQ(stars.GetDisplayWidth(), 38);
+  EXPECT_EQ(petals.GetDisplayWidth(), 200);
+  EXPECT_EQ(petals.GetDisplayHeight(), 143);
   ASSERT_EQ(media.loads.size(), 2u);
-  for (const PictureMedia::Load& l : media.loads) EXPECT_EQ(l.texture, &slot);
-  // Stopping the petals empties the slot under the running stars.
+  EXPECT_EQ(media.loads[0].texture, &stars);
+  EXPECT_EQ(media.loads[1].texture, &petals);
+  // Stopping the petals leaves the stars their picture.
   app->StopPetals();
   EXPECT_EQ(app->starsActive, 1);
-  EXPECT_EQ(slot.GetDisplayWidth(), 0);
+  EXPECT_EQ(petals.GetDisplayWidth(), 0);
+  EXPECT_EQ(stars.GetDisplayWidth(), 38);
   app->tick += 100;
   app->UpdateStars();
   int shown = 0;
   for (const StarParticle& s : app->stars) {
     if (s.spriteId == -1) continue;
     ++shown;
-    EXPECT_EQ(app->GetSprite(1, s.spriteId)->image, 43);
+    EXPECT_EQ(app->GetSprite(1, s.spriteId)->image, kStarImageSlot);
   }
   EXPECT_GT(shown, 0);
-  // And the effect's stop, which releases slot 43 as its own, stops the stars first.
+  // The effect's end releases its own picture only; the full stop ends the stars too.
+  app->EndScreenEffect();
+  EXPECT_EQ(effect.GetDisplayWidth(), 0);
+  EXPECT_EQ(app->starsActive, 1);
   app->StopEffect();
   EXPECT_EQ(app->starsActive, 0);
+  EXPECT_EQ(stars.GetDisplayWidth(), 0);
 }
 
 }  // namespace

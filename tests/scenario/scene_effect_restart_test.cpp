@@ -28,7 +28,10 @@ class SceneEffectRestartTest : public InterpreterTest {
   int ParticleSprites() {
     int n = 0;
     for (int layer : {0, 1})
-      for (int i : UsedSprites(layer)) n += app->GetSprite(layer, i)->image == 43;
+      for (int i : UsedSprites(layer)) {
+        const int32_t image = app->GetSprite(layer, i)->image;
+        n += image == kStarImageSlot || image == kPetalImageSlot;
+      }
     return n;
   }
 };
@@ -70,8 +73,15 @@ TEST_F(SceneEffectRestartTest, EachKindStartsAgainWithItsParameter) {
           std::find(c.loads.begin(), c.loads.end(), member) != c.loads.end();
       EXPECT_EQ(Loaded(member), expected) << member;
     }
-    EXPECT_EQ(app->game.flags[kFlagSceneEffect], c.kind);
+    // Stars and petals of an earlier version's save are recorded as particles from then on.
+    const bool particles = c.stars || c.petals;
+    EXPECT_EQ(app->game.flags[kFlagSceneEffect], particles ? 0 : c.kind);
     EXPECT_EQ(app->game.flags[kFlagSceneEffectParam], c.param);
+    EXPECT_EQ(app->game.flags[kFlagParticles],
+              (c.stars ? kParticleStars : 0) | (c.petals ? kParticlePetals : 0));
+    if (c.stars) {
+      EXPECT_EQ(app->game.flags[kFlagStarMode], c.param);
+    }
     if (c.stars) {
       EXPECT_EQ(app->starBand.xMin, c.param == 6 ? 650 : -150);
     }
@@ -97,6 +107,73 @@ TEST_F(SceneEffectRestartTest, TheRestartedEffectIsSteppedByTheFrame) {
     }
     EXPECT_GT(most, 0);
   }
+}
+
+TEST_F(SceneEffectRestartTest, StarsGoOnThroughACrossFadeAndKeepTheirPictureUnderAWave) {
+  Picture("star.kg", 38, 38, 0xFFFFFFE0u);
+  Picture("wav01.kg", 2560, 8, 0xFF2040A0u);
+  Build(
+      "act A\npart 0 0 plain -> end\n"
+      "  ShowImage 10\n"
+      "  Extended StartStars 0\n"
+      "  CrossFadeImage 11\n"
+      "  AssignFlag 100 1\n"
+      "  Extended StartWave 1\n"
+      "  AssignFlag 101 1\n"
+      "  Wait 100000\n");
+  app->game.subState[kStageScript] = kScriptEnter;
+  for (int i = 0; i < 400 && app->game.flags[100] == 0; ++i) Step();
+  ASSERT_EQ(app->game.flags[100], 1);
+  EXPECT_EQ(app->starsActive, 1) << "the cross-fade's end ended the stars";
+  for (int i = 0; i < 20 && app->game.flags[101] == 0; ++i) Step();
+  ASSERT_EQ(app->game.flags[101], 1);
+  ASSERT_TRUE(app->IsEffectActive());
+  EXPECT_EQ(app->effect.type, kEffectWave);
+  EXPECT_EQ(app->images[kEffectPictureSlot].GetDisplayWidth(), 2560);
+  EXPECT_EQ(app->images[kStarImageSlot].GetDisplayWidth(), 38);
+  Step(120);
+  EXPECT_EQ(app->starsActive, 1);
+  EXPECT_GT(ParticleSprites(), 0);
+  for (int i : UsedSprites(1)) {
+    const Sprite* s = app->GetSprite(1, i);
+    if (s->width == 38) {
+      EXPECT_EQ(s->image, kStarImageSlot);
+    }
+  }
+  EXPECT_EQ(app->game.flags[kFlagSceneEffect], 2);
+  EXPECT_EQ(app->game.flags[kFlagParticles], kParticleStars);
+}
+
+TEST_F(SceneEffectRestartTest, AQuickSaveKeepsBothTheWaveAndTheStars) {
+  Picture("star.kg", 38, 38, 0xFFFFFFE0u);
+  Picture("wav01.kg", 2560, 8, 0xFF2040A0u);
+  Build(
+      "act A\npart 0 0 plain -> end\n"
+      "  Extended StartStars 5\n"
+      "  Extended StartWave 1\n"
+      "  ShowMessage \",Both at once.\"\n"
+      "  Wait 100000\n");
+  app->system.textSpeed = 0;
+  app->system.quickSaveIndex = -1;
+  app->system.noQuery[3] = app->system.noQuery[4] = 1;
+  app->game.subState[kStageScript] = kScriptEnter;
+  ASSERT_TRUE(StepTo(kScriptPageWait, 40));
+  ASSERT_EQ(app->starsActive, 1);
+  ASSERT_TRUE(app->IsEffectActive());
+  input = 0x20000000;  // the quick-save key
+  Step();
+  input = 0;
+  Step();
+  ASSERT_EQ(app->system.quickSaveIndex, 0);
+  input = 0x40000000;  // the quick-load key
+  Step();
+  input = 0;
+  ASSERT_TRUE(StepTo(kScriptPageWait, 40));
+  EXPECT_EQ(app->starsActive, 1);
+  EXPECT_EQ(app->starBand.xMin, 330);
+  ASSERT_TRUE(app->IsEffectActive());
+  EXPECT_EQ(app->effect.type, kEffectWave);
+  EXPECT_TRUE(BoxTexts().empty());
 }
 
 TEST_F(SceneEffectRestartTest, ARunningScreenEffectKeepsTheSceneEffectFromStarting) {

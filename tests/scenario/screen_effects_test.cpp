@@ -234,7 +234,8 @@ TEST_F(StarterTest, ANewEffectFreesTheOldOnesSpritesFirstAndLeavesRunningParticl
   app->effect.spriteIds[0] = app->AllocSprite(1, 0);
   ASSERT_EQ(app->effect.spriteIds[0], 0);
   app->StartScreenFlash();
-  EXPECT_EQ(stops, 1);
+  // The old effect ends alone: the stars beside it go on.
+  EXPECT_EQ(stops, 0);
   EXPECT_EQ(app->effect.type, kEffectScreenFlash);
   EXPECT_EQ(app->effect.spriteIds[0], 0);  // the freed place, taken again
   EXPECT_EQ(app->sprites1[0].image, kEffectCaptureSlot);
