@@ -1,6 +1,6 @@
 // The town's evening of the demo played in-process from its first part: the date bar, the
-// standing characters' motions, aura and decoration, every scene effect, the spotlights and the
-// viewport, both cut-ins, the date pages, the fortune's arithmetic and jump, the system flag and
+// standing characters' motions, aura and decoration, every scene effect, the spotlights (the
+// last one opened clear of the whole screen) and the viewport, both cut-ins, the date pages, the fortune's arithmetic and jump, the system flag and
 // the way on to the picture show.
 #include <gtest/gtest.h>
 
@@ -60,6 +60,18 @@ class DemoTour : public DemoGame {
     game->key_up("mespg");
   }
   bool Loaded(int32_t slot) const { return app->images[slot].GetDisplayWidth() > 0; }
+  // Between the date bar and the message window the frame is the background's own picture.
+  ::testing::AssertionResult SceneShowsWhole(const std::string& background) const {
+    const testenv::Frame f = game->last_frame();
+    for (int y = 60; y < 540; y += 40)
+      for (int x = 0; x < 1280; x += 40) {
+        const int px = x == 0 ? 2 : x;
+        ::testing::AssertionResult r =
+            testenv::probe(f, px, y, BackgroundPixel(background, px, y), 6);
+        if (!r) return r << " at " << px << "," << y;
+      }
+    return ::testing::AssertionSuccess();
+  }
 };
 
 TEST_F(DemoTour, TheEveningRunsEveryCommandGroupOnItsWayToThePictureShow) {
@@ -143,6 +155,9 @@ TEST_F(DemoTour, TheEveningRunsEveryCommandGroupOnItsWayToThePictureShow) {
   EXPECT_EQ(app->effect.type, kEffectSpotlight);
   ASSERT_TRUE(ReadTo(",The lights danced"));
   EXPECT_EQ(app->effect.type, kEffectSpotlight);
+  // The last spotlight has opened all the way: the whole square shows, its corners too.
+  game->step(10);
+  EXPECT_TRUE(SceneShowsWhole("bg04.png"));
 
   // The view: drawn in at once, then moved over 800 ms, then opened to the whole square.
   ASSERT_TRUE(ReadTo(",Everyone leaned in"));
@@ -158,6 +173,8 @@ TEST_F(DemoTour, TheEveningRunsEveryCommandGroupOnItsWayToThePictureShow) {
 
   // --- the lantern-bearer: the character cut-ins, seen in the gallery's marks.
   ASSERT_TRUE(ReadTo(",A drum sounded"));
+  game->step(10);
+  EXPECT_TRUE(SceneShowsWhole("bg05.png"));
   EXPECT_EQ(app->customViewport, 0);
   EXPECT_EQ(app->game.flags[kFlagViewport], 0);
   EXPECT_EQ(app->game.flags[kFlagSceneEffect], kNoSceneEffect);

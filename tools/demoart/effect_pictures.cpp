@@ -79,13 +79,16 @@ uint32_t Bullet(int x, int y) {
 }
 
 // The spotlight's sheet: a round opening (0, 0)-(256, 256), a star-shaped one (256, 0)-(512, 256),
-// the border cell (256, 256)-(264, 264); black wherever the scene is hidden.
+// the border cell (256, 256)-(264, 264); black wherever the scene is hidden. Opened all the way,
+// a cell is stretched so that the screen's edge lies q / 2 texels from its centre (q = 90 for
+// the round one, 39 for the star), its corners up to q / sqrt(2): each opening is clear out to
+// there, or the dark rim shows in the screen's corners.
 uint32_t SpotSheet(int x, int y) {
   if (y >= 256) return x >= 256 && x < 264 ? Argb(255, 0, 0, 0) : 0u;
   const double cx = x < 256 ? 127.5 : 383.5, dx = x - cx, dy = y - 127.5;
   const double r = std::sqrt(dx * dx + dy * dy);
   double edge = 100;
-  if (x >= 256) edge = 34 + 12 * std::cos(5 * (std::atan2(dy, dx) + M_PI / 2));
+  if (x >= 256) edge = 48 + 12 * std::cos(5 * (std::atan2(dy, dx) + M_PI / 2));
   return Argb(Level(Ramp(r, edge - 6, edge + 2)), 0, 0, 0);
 }
 
