@@ -1,6 +1,7 @@
 // The demo's pages as the message window draws them in each of its languages: every language's
 // font list names an installed face, and every page of every part puts its text inside the
-// window (the Japanese languages break their lines themselves, so a line too long would run off).
+// window (the Japanese languages break their lines themselves, so a line too long would run off),
+// and the novel page's continued line stays on the page.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -34,6 +35,49 @@ class DemoText : public DemoGame {
       }
   }
 };
+
+// The storyteller's continued sentence goes on at the end of the page's last line, and stays on
+// the page in every language.
+TEST_F(DemoText, TheContinuedNovelLineStaysOnThePage) {
+  const struct {
+    const char* lang;
+    const char* continued;
+  } kCases[] = {{"en", ", Nobody"}, {"ja", ",\xE8\xAA\xB0\xE3\x82\x82"}, {"ja_alt", ",\xE8\xAA\xB0\xE3\x82\x82"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.lang);
+    app->SetLanguage(c.lang);
+    app->system.textSpeed = app->system.novelTextSpeed = 0;
+    ASSERT_NO_FATAL_FAILURE(StartNewGame(0, 23, 0));  // the storyteller
+    bool shown = false;
+    for (int n = 0; n < 2000 && !shown; ++n) {
+      if (At(kScriptPage) && Page().rfind(c.continued, 0) == 0) {
+        shown = true;
+        break;
+      }
+      if (At(kScriptPageWait)) {
+        game->key_down("mespg");
+        game->step();
+        game->key_up("mespg");
+      }
+      game->step();
+    }
+    ASSERT_TRUE(shown) << Page();
+    ASSERT_TRUE(game->run_until([&] { return At(kScriptPageWait); }, 60));
+    game->step(2);
+    // The novel page's lines run from y 26 downwards; none reaches the right margin.
+    const testenv::Frame f = game->last_frame();
+    int ink = 0, margin = 0;
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < f.width; ++x) {
+        const uint32_t p = f.at(x, y);
+        if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) <= 450) continue;
+        ++ink;
+        if (x >= kRightMargin) ++margin;
+      }
+    EXPECT_GT(ink, 500);
+    EXPECT_EQ(0, margin);
+  }
+}
 
 TEST_F(DemoText, EveryPageOfEveryLanguageDrawsInsideTheWindow) {
   // A name as long as the Japanese pages are written for.
