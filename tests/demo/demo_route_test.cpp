@@ -19,7 +19,7 @@ constexpr int32_t kYukiSmile = 10, kYukiThink = 11, kSoraSmile = 12, kSoraCoat =
 constexpr int32_t kLanternGlow = 20, kLantern = 21, kFaceYuki = 30;
 constexpr int32_t kShopTune = 0, kStreetTune = 1, kRain = 7, kMurmur = 1;
 constexpr int32_t kActW = 22;
-constexpr int32_t kFestivalCommands = 74;  // the commands of the festival's part
+constexpr int32_t kFestivalCommands = 76;  // the commands of the festival's part
 // Global scene numbers of the festival's part and of the part the route takes after it.
 constexpr int kFestival = 10, kAfterFestival = 11;
 constexpr int kFaceSlot = 56;
@@ -224,7 +224,7 @@ TEST_F(DemoRoute, ANewGameRunsThroughTheSceneTableToTheFestivalsEnd) {
     int scene;  // global scene number: act A from 0 in the order of its records, act W 1300
     int32_t mark;
   } kMarks[] = {{0, 19}, {1, 1}, {2, 3}, {3, 0}, {4, 21}, {5, 2}, {6, 0}, {7, 0}, {8, 7},
-                {9, 6},  {10, kFestivalCommands}, {1300, 9}};
+                {9, 6},  {10, kFestivalCommands}, {1300, 10}};
   for (const auto& m : kMarks) EXPECT_EQ(values.readMarks[size_t(m.scene)], m.mark) << m.scene;
   for (int32_t id : {kShop, kStreet, kHill, kYukiSmile, kSoraSmile, kSoraCoat, kLanternGlow,
                      kLantern})

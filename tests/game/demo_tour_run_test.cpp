@@ -2,10 +2,11 @@
 // the town's evening among them, to the end cards and back to the title, read by clicks; and a
 // second run that skips the same route, unread pages and all, to the end cards. What the runs
 // leave in "system.dat" says which parts were read, which pictures were seen and which system
-// flags were set.
+// flags were set; after the route the extras menu offers every screen and a side story plays.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -42,6 +43,46 @@ struct Part {
 };
 // The evening's parts every reading passes; the fortune then takes one of 13 1 and 13 2.
 constexpr Part kEvening[] = {{10, 0}, {10, 1}, {11, 0}, {12, 0}, {13, 0}, {13, 3}};
+
+// The extras menu's side stories, and the first story's row in their list.
+constexpr int kStoriesX = 923, kStory0X = 150, kStory0Y = 108;
+
+// The demo's generated pictures, as the build made them.
+Frame WorkPicture(const std::string& name) {
+  Frame f;
+  EXPECT_TRUE(testenv::decode_frame(
+      testenv::read_file(std::filesystem::path(QUILLON_BINARY_DIR) / "demo" / "work" / name), &f))
+      << name;
+  return f;
+}
+
+// The frame shows the sheet's cell (w x h at sx, sy) at (x, y), every pixel within a small
+// tolerance.
+::testing::AssertionResult ShowsCell(const Frame& frame, int x, int y, const Frame& sheet, int sx,
+                                     int sy, int w, int h) {
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) {
+      ::testing::AssertionResult r = testenv::probe(frame, x + i, y + j, sheet.at(sx + i, sy + j), 3);
+      if (!r) return r << " (cell pixel " << i << "," << j << ")";
+    }
+  return ::testing::AssertionSuccess();
+}
+
+// The same for a cell with see-through pixels, drawn over a ground of one colour.
+bool ShowsCellOver(const Frame& frame, int x, int y, const Frame& sheet, int sx, int sy, int w,
+                   int h, uint32_t ground) {
+  for (int j = 0; j < h; j += 3)
+    for (int i = 0; i < w; i += 3) {
+      const uint32_t p = sheet.at(sx + i, sy + j), a = p >> 24;
+      uint32_t want = 0xFF000000u;
+      for (int shift : {0, 8, 16}) {
+        const uint32_t v = ((p >> shift & 0xFF) * a + (ground >> shift & 0xFF) * (255 - a)) / 255;
+        want |= v << shift;
+      }
+      if (!testenv::probe(frame, x + i, y + j, want, 6)) return false;
+    }
+  return true;
+}
 
 class DemoTourRunTest : public ::testing::Test {
  protected:
@@ -96,6 +137,11 @@ class DemoTourRunTest : public ::testing::Test {
 TEST_F(DemoTourRunTest, ANewGameIsReadThroughTheEveningToTheEndCardsAndTheTitle) {
   GameScript s = ThroughTheRoute();
   const int done = s.frame();
+  // The route played once, the extras menu offers every screen the demo has; the side stories
+  // list its stories, and the first one answers a click.
+  s.click(kExtrasX, kTitleMenuY).wait(20).pointer(kSceneX, kSceneY).wait(120);
+  s.click(kStoriesX, kTitleMenuY).wait(120);
+  s.click(kStory0X, kStory0Y).wait(300);
   s.close().answer_query(true);
   GameRun run(box);
   run.script(s).frames("every " + std::to_string(kFrameStep)).watchdog(std::chrono::seconds(400));
@@ -130,6 +176,51 @@ TEST_F(DemoTourRunTest, ANewGameIsReadThroughTheEveningToTheEndCardsAndTheTitle)
   // The characters' cut-ins are marked seen for the gallery.
   EXPECT_EQ(v.imageSeen[kYukiSmile], 1);
   EXPECT_EQ(v.imageSeen[kSoraSmile], 1);
+  // What the extras read: the scenes to remember, the movies and the ending, the side stories,
+  // the galleries' and the music mode's flags.
+  for (int flag : {100, 101, 120, 50, 51, 0, 300, 301, 302, 360, 361})
+    EXPECT_EQ(v.systemFlags[size_t(flag)], 1) << "system flag " << flag;
+  EXPECT_EQ(v.globalFlags[11], 1);
+  EXPECT_EQ(v.globalFlags[5], 1);
+
+  // In the frames after the route, in this order: the extras menu with every button (CG, scenes,
+  // music, endings, stories, viewer and back, each in its normal or its hover look), the side
+  // stories' list with the first tab's three stories unlocked, and the first story's night sky.
+  const Frame chips = WorkPicture("titlechip.png"), labels = WorkPicture("SSChip01.png");
+  Frame night;
+  ASSERT_TRUE(testenv::decode_frame(box.members("cg.fpk").at("bg04.png"), &night));
+  struct Cell {
+    int x, sy, w;
+  } cells[] = {{186, 0, 123},   {319, 104, 174}, {503, 208, 145}, {658, 312, 170},
+               {838, 416, 170}, {1018, 520, 145}, {1173, 624, 87}};
+  // The menu's cells are drawn over its band, which shows left of the first one.
+  auto menu = [&](const Frame& f) {
+    const uint32_t band = f.at(100, 637);
+    for (const Cell& c : cells)
+      if (!ShowsCellOver(f, c.x, 611, chips, 175, c.sy, c.w, 52, band) &&
+          !ShowsCellOver(f, c.x, 611, chips, 175, c.sy + 52, c.w, 52, band))
+        return false;
+    return true;
+  };
+  auto list = [&](const Frame& f) {
+    for (int j = 0; j < 3; ++j)
+      if (!ShowsCell(f, 0, 91 + 36 * j, labels, 0, 68 * j, 312, 34) &&
+          !ShowsCell(f, 0, 91 + 36 * j, labels, 0, 68 * j + 34, 312, 34))
+        return false;
+    return true;
+  };
+  int seen = 0;  // 1 the menu, 2 the list, 3 the story
+  for (int f : run.frame_numbers()) {
+    if (f < done - kFrameStep) continue;
+    const Frame shown = run.frame(f);
+    if (seen == 0 && menu(shown)) seen = 1;
+    else if (seen == 1 && list(shown)) seen = 2;
+    else if (seen == 2 && testenv::probe(shown, kSceneX, kSceneY, night.at(kSceneX, kSceneY), 4))
+      seen = 3;
+  }
+  EXPECT_GE(seen, 1) << "no frame of the extras menu with every button";
+  EXPECT_GE(seen, 2) << "no frame of the side stories with the first three unlocked";
+  EXPECT_EQ(seen, 3) << "the first story did not play";
 }
 
 TEST_F(DemoTourRunTest, SkippingUnreadPagesReachesTheEndCards) {
