@@ -13,6 +13,7 @@
 #include "platform/dialog/dialog.h"
 #include "tests/support/demo_layout.h"
 #include "tests/support/game_run.h"
+#include "tests/support/window_text.h"
 
 namespace {
 
@@ -157,6 +158,35 @@ TEST_F(TitleRunTest, NewGameShowsTheFirstScene) {
   ASSERT_EQ(run.run(), 0) << run.report();
   EXPECT_TRUE(testenv::probe(run.frame(scene), 640, 10, kShopBand, 1));
   ASSERT_TRUE(run.boxes().empty()) << run.report();
+}
+
+// The first start takes the language the locale names when the game has it, and Japanese
+// otherwise: the choice is kept in "system.dat", and the first page is written in it.
+TEST_F(TitleRunTest, TheFirstStartSpeaksTheLanguageTheLocaleNames) {
+  struct Case {
+    const char* locale;
+    const char* code;
+  } cases[] = {{"en_US.UTF-8", "en"}, {"de_DE.UTF-8", "ja"}, {"C", "ja"}};
+  testenv::TextBox english, japanese;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    std::error_code ec;
+    fs::remove(box.save_folder() / "system.dat", ec);
+    GameScript s = AtTitle();
+    s.click(layout::kNewGameX, layout::kTitleMenuY).wait(240);
+    const int page = s.frame();
+    s.close().answer_query(true);
+    GameRun run(box);
+    run.script(s).frames(std::to_string(page)).env("LANG", c.locale);
+    ASSERT_EQ(run.run(), 0) << run.report();
+    EXPECT_STREQ(c.code, ReadSystem().languageCode);
+    const testenv::TextBox text = testenv::window_text(run.frame(page));
+    ASSERT_FALSE(text.empty()) << c.locale;
+    (std::string(c.code) == "en" ? english : japanese) = text;
+  }
+  // The English page is not the Japanese one.
+  EXPECT_GT(testenv::edge_distance(english, japanese), 8)
+      << testenv::describe(english) << " " << testenv::describe(japanese);
 }
 
 TEST_F(TitleRunTest, AMissingSceneTableIsReportedAndTheTitleStays) {
