@@ -248,7 +248,11 @@ void CQuillon::DrawPlainBackground(int32_t x, int32_t y) {
     y = 0;
   }
   if (y + source.height() > H) source.bottom = source.top + (H - y);
-  if (source.right <= source.left || source.bottom <= source.top) return;
+  // No picture (a script hid it, a loaded game had none): black, not what the last frame left.
+  if (source.right <= source.left || source.bottom <= source.top) {
+    d3d.GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF000000u, 0.0f, 0);
+    return;
+  }
   if (picture.BltToRenderTarget(x, y, &source)) return;
   CDD9Surface& work = surfaces[kSurfaceWork];
   const plat::Rect dest{x, y, x + source.width(), y + source.height()};

@@ -1,14 +1,17 @@
 // GameServices: the operations of the other parts of the program that the frame, the stages
 // handled inline and the game-state resets call. Each part fills in its entries when it is
 // attached to the application object; an entry left empty leaves its call out, and a step that
-// cannot do its work without an entry is skipped as a whole. Tests fill them with recorders.
+// cannot do its work without an entry is skipped as a whole. Tests fill them with recorders;
+// the program as started leaves none empty that a step calls (EmptyServiceEntries names them).
 // A part attaches in the application object's constructor (quillon.cpp), one line per entry:
 //   services.pollInput = [this] { PollInput(); };
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "app/game_state.h"
 
@@ -121,6 +124,14 @@ struct GameServices {
   // for, follow the input script).
   std::function<void()> frameFinished;
 };
+
+// Whether the game-stage dispatcher hands a stage to its entry of stageHandlers (the stages it
+// runs itself and the numbers without a screen have none).
+bool StageRunsHandler(int32_t stage);
+
+// The names of the entries that a step calls and that nobody filled in ("stageHandlers[N]" for a
+// stage handler); the program as started leaves none empty.
+std::vector<std::string> EmptyServiceEntries(const GameServices& services);
 
 // Calls an entry when it is filled in.
 template <typename F, typename... Args>

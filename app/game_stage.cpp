@@ -14,11 +14,19 @@ constexpr int32_t kQuitStopVoice = 500;
 constexpr int32_t kQuitCleanup = 520;
 constexpr int32_t kQuitDone = 900;
 
-bool StageHasNoHandler(int32_t stage) {
-  return stage == 10 || (stage >= 26 && stage <= 28);
-}
-
 }  // namespace
+
+bool StageRunsHandler(int32_t stage) {
+  switch (stage) {
+    case kStageStart:
+    case kStageQuit:
+    case kStageBossKey:
+    case kStageDeferredPicture:
+      return false;  // run by the dispatcher itself
+    default:
+      return stage >= 1 && stage <= 32 && stage != 10 && !(stage >= 26 && stage <= 28);
+  }
+}
 
 void CQuillon::PushGameStage(int32_t stage) {
   game.stageStack.push_back(game.stage);
@@ -108,8 +116,7 @@ void CQuillon::RunGameStage() {
       break;
   }
   if (stage >= 1 && stage <= 32) {
-    if (!StageHasNoHandler(stage) && services.stageHandlers[stage])
-      services.stageHandlers[stage]();
+    if (StageRunsHandler(stage) && services.stageHandlers[stage]) services.stageHandlers[stage]();
     return;
   }
   char text[256];

@@ -27,6 +27,11 @@ CQuillon::CQuillon() {
   services.imageType = [this](int32_t id) { return GetImageType(id); };
   services.loadFcg = [this](int32_t id) { return LoadFCG(id); };
   services.loadKg = [this](int32_t id, int slot) { return LoadKG(id, slot); };
+  // Work surface 0 is the full-screen picture the background layer draws.
+  services.releasePictureSurface = [this] {
+    WaitForDrawThread();
+    surfaces[0].Release();
+  };
   services.playBgmById = [this](int32_t id) { PlayBGM(id); };
   services.playLoadedBgm = [this](bool looped) {
     if (bgm.active) looped ? bgm.active->PlayLoop() : bgm.active->Play();

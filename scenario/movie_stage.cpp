@@ -124,4 +124,7 @@ void AttachMovieStage(CQuillon& app) {
   // The quit question holds a playing movie where it is, and "No" lets it play on from there.
   app.services.pauseMovie = [&app] { app.video.Pause(); };
   app.services.playMovie = [&app] { app.video.Play(); };
+  // What the draw side takes for the movie's state each frame: a movie that ends or stops
+  // while another stage runs is seen as ended too.
+  app.services.moviePlayerPlaying = [&app] { return app.video.m_playing; };
 }
