@@ -212,10 +212,13 @@ bool CQuillon::ResumeScene() {
     CallService(services.setCutInShown, true);
   }
   CallService(services.clearMessageText);
-  // The looped effect that the save recorded is not started again.
+  // The looped effect that the save recorded plays again (the rain goes on where it was saved),
+  // so that a later save records it too; whatever else the effect channel held stops.
+  const int32_t loopedSe = game.loopSeId;
   game.loopSeId = -1;
   CallService(services.stopSe);
   CallService(services.stopVoice);
+  if (loopedSe != -1) PlaySELoop(loopedSe);
   CallService(services.playBgcvById, game.bgcvId, true);
   layerFlags[kLayerMessage] = 1;
   layerFlags[kLayerCharacter] = 1;

@@ -571,7 +571,7 @@ TEST_F(SoundServiceTest, CleanUpReleasesEverythingAndRunsTwice) {
 
 // --- the frame, new-game and resume steps reach the channels
 
-TEST_F(SoundServiceTest, ResumeStartsTheRememberedBgmAndBackgroundVoice) {
+TEST_F(SoundServiceTest, ResumeStartsTheRememberedBgmLoopedEffectAndBackgroundVoice) {
   // Only the sound steps matter here.
   app->services.loadCg = nullptr;
   app->services.releasePictureSurface = nullptr;
@@ -581,9 +581,10 @@ TEST_F(SoundServiceTest, ResumeStartsTheRememberedBgmAndBackgroundVoice) {
   Take();
   EXPECT_TRUE(app->ResumeScene());
   EXPECT_EQ(Take(), (Calls{"bgm.Load m3.ogg bgm.fpk", "bgm.SetVolume -2000", "bgm.PlayLoop",
-                           "se.Stop", "bgcv.Load 0004.ogg bgcv.fpk", "bgcv.SetVolume -309",
-                           "bgcv.PlayLoop"}));
-  EXPECT_EQ(app->game.loopSeId, -1);
+                           "se.Stop", "se.Stop", "se.Free", "se.Load s2.ogg se.fpk",
+                           "se.SetVolume -602", "se.PlayLoop", "bgcv.Load 0004.ogg bgcv.fpk",
+                           "bgcv.SetVolume -309", "bgcv.PlayLoop"}));
+  EXPECT_EQ(app->game.loopSeId, 2);
 
   // With the music switched off only its id is kept; the next PlayBGM with it on starts it.
   Restart();
