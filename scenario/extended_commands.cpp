@@ -15,10 +15,10 @@ constexpr int32_t kAuraMaskSlot = 13;
 constexpr uint32_t kAuraPeriod = 60;
 constexpr int32_t kSystemFlagCount = 1000;
 constexpr int32_t kPresetChoiceCount = 8;
-// The character-effect marks of the game state, which a loaded game restores.
-constexpr int32_t kMarkNone = 0;
-constexpr int32_t kMarkVibration = 1;
-constexpr int32_t kMarkAura = 2;
+// The character-effect marks of the game state, bits that a loaded game restores; a character
+// may shake and glow at once.
+constexpr int32_t kMarkVibration = 0x1;
+constexpr int32_t kMarkAura = 0x2;
 
 bool InFlagRange(int32_t b) { return b >= 0 && b < kScriptFlagCount; }
 
@@ -59,11 +59,11 @@ void StandingEffect(CQuillon& app, int32_t subOperation, int32_t b) {
   switch (subOperation) {
     case 40:
       s.shake = 1;
-      app.game.kgFlags[i] = kMarkVibration;
+      app.game.kgFlags[i] |= kMarkVibration;
       break;
     case 41:
       s.shake = 0;
-      app.game.kgFlags[i] = kMarkNone;
+      app.game.kgFlags[i] &= ~kMarkVibration;
       break;
     case 42:
       StartMotion(app, i, 1, app.ScaleForQuickEffects(20));
@@ -86,7 +86,7 @@ void StandingEffect(CQuillon& app, int32_t subOperation, int32_t b) {
       s.glow = 1;
       s.glowStart = app.tick;
       s.glowPeriod = kAuraPeriod;
-      app.game.kgFlags[i] = kMarkAura;
+      app.game.kgFlags[i] |= kMarkAura;
       app.LoadImageSlot("kiaiyuge.kg", kEffectPictureSlot, nullptr);
       app.LoadImageSlot("kiaiyuge_mask.kg", kAuraMaskSlot, nullptr);
       break;
@@ -96,7 +96,7 @@ void StandingEffect(CQuillon& app, int32_t subOperation, int32_t b) {
         break;
       }
       s.glow = 0;
-      app.game.kgFlags[i] = kMarkNone;
+      app.game.kgFlags[i] &= ~kMarkAura;
       app.WaitForDrawThread();
       app.images[kEffectPictureSlot].Release();
       app.images[kAuraMaskSlot].Release();

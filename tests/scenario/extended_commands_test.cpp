@@ -241,6 +241,18 @@ TEST_F(ExtendedCommandTest, AuraLoadsItsPicturesAndAnEffectTakesItsSlot) {
   EXPECT_EQ(app->images[13].width, 0);
 }
 
+// Shaking and the aura are bits of one mark: each switch leaves the other as it was.
+TEST_F(ExtendedCommandTest, ShakingAndTheAuraKeepEachOthersMark) {
+  const int slot = Stand(1);
+  const struct {
+    int32_t subOperation, flags;
+  } steps[] = {{40, 0x1}, {46, 0x3}, {40, 0x3}, {41, 0x2}, {40, 0x3}, {47, 0x1}, {41, 0x0}};
+  for (const auto& step : steps) {
+    Run(Extended(step.subOperation, 1));
+    EXPECT_EQ(app->game.kgFlags[slot], step.flags) << "after " << step.subOperation;
+  }
+}
+
 TEST_F(ExtendedCommandTest, AuraOffWithoutAnAuraReportsAndKeepsTheSlots) {
   Stand(1);
   ASSERT_TRUE(app->LoadImageSlot("kiaiyuge.kg", kEffectPictureSlot, nullptr));
