@@ -11,6 +11,7 @@ namespace {
 
 constexpr int32_t kDefaultChangeFrames = 30;
 constexpr uint32_t kGlowPeriodFrames = 60;
+constexpr int32_t kAuraMaskSlot = 13;
 
 // Takes slot out of the drawing order; the later entries move up and the last becomes -1.
 void RemoveFromOrder(int32_t (&order)[kKGSlotCount], int32_t slot) {
@@ -63,6 +64,16 @@ bool CQuillon::SetKG(int32_t imageId, int32_t position, int32_t flags) {
     }
   }
   return true;
+}
+
+void CQuillon::ReloadRestingPictures() {
+  if (game.cutInKgId != -1) LoadKG(game.cutInKgId, kCutInSlot);
+  for (const KGSlot& k : kgSlots) {
+    if (!k.used || !k.glow) continue;
+    LoadImageSlot("kiaiyuge.kg", kEffectPictureSlot, nullptr);
+    LoadImageSlot("kiaiyuge_mask.kg", kAuraMaskSlot, nullptr);
+    return;
+  }
 }
 
 void CQuillon::ClearKGSlot(int32_t slot) {

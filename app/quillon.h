@@ -626,6 +626,10 @@ class CQuillon : public CApp {
   bool SetKG(int32_t imageId, int32_t position, int32_t flags);
   // Slots 0..5; any other value does nothing.
   void ClearKGSlot(int32_t slot);
+  // Loads again the pictures of what rests on the scene, after a screen or page that used their
+  // image slots let them go: the KG cut-in's (slot 14) and the aura of a glowing character
+  // (slots 43 and 13).
+  void ReloadRestingPictures();
   // The timed change of the character at position to newPosition and imageId (-1: keep the
   // picture); false with a box when no character stands there.
   bool ChangeKG(int32_t position, int32_t newPosition, int32_t imageId);

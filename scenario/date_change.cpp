@@ -192,6 +192,9 @@ void CQuillon::RunDateChangeStage() {
       autoMode = d.autoMode;
       skipMode = d.skipMode;
       for (int32_t slot : {8, 14, 13, 19}) images[slot].Release();
+      // What rests on the scene takes its pictures back: the cut-in's (its slot held the
+      // illustration) and a glowing character's aura.
+      ReloadRestingPictures();
       PopGameStage();
       sub = 0;
       return;

@@ -89,6 +89,8 @@ void Load(CQuillon& app) {
   app.system.lastSaveLoadPage = app.saveLoad.page;
   ReloadBackground(app);
   ReleaseSaveLoadPictures(app);
+  // The screen's pictures shared their slots with the loaded game's cut-in and aura.
+  app.ReloadRestingPictures();
   Voice(app, kVoiceLoaded);
   PopSaveLoadContext(app);
   SubState(app) = kSaveLoadEnter;

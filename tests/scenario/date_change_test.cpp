@@ -307,9 +307,8 @@ TEST_F(DateChangeTest, TheIllustrationFollowsFlag50AndANumberWithoutOneShowsNone
   }
 }
 
-// Both use image slot 14: a resting cut-in has no picture after the page until a load brings
-// it back, while its switch stays on.
-TEST_F(DateChangeTest, APageTakesARestingCutInsPictureAway) {
+// Both use image slot 14: a resting cut-in takes its picture back when the page ends.
+TEST_F(DateChangeTest, ARestingCutInHasItsPictureAgainAfterThePage) {
   Picture("ch20.kg", 200, 100, 0xFF3060A0u);
   ASSERT_TRUE(app->LoadKG(kStanding, kCutInSlot));
   app->SetKGCutIn(kStanding, 0, 0);
@@ -327,7 +326,7 @@ TEST_F(DateChangeTest, APageTakesARestingCutInsPictureAway) {
   EXPECT_EQ(app->kgCutInActive, 1);
   EXPECT_EQ(app->layerFlags[kLayerCutIn], 1);
   EXPECT_EQ(app->game.cutInKgId, kStanding);
-  EXPECT_EQ(app->images[kCutInSlot].GetDisplayWidth(), 0);
+  EXPECT_EQ(app->images[kCutInSlot].GetDisplayWidth(), 200);
 }
 
 }  // namespace
