@@ -107,6 +107,9 @@ void EnterPopup(CQuillon& app) {
   app.WaitForDrawThread();
   p.captureSprite = -1;
   for (int32_t& s : p.slideSprites) s = -1;
+  // A save made through the menu keeps the frame the player saves on as its thumbnail, taken
+  // now, before the menu covers it.
+  app.SnapshotScreen();
   FreezeFrame(app);
   // Nothing can be clicked while the menu slides in.
   app.buttons.Push(nullptr);
