@@ -50,9 +50,10 @@ TEST(InProcessFramesTest, ASpriteOfAFixturePictureIsDrawnWhereItStandsWhileInput
   ASSERT_EQ(f.height, 720);
   EXPECT_TRUE(testenv::probe(f, 300, 200, kMiddle));
   EXPECT_TRUE(testenv::probe(f, 339, 229, kMiddle));
-  // Beside it only the background: the white that the logo stage shows when there are no logos.
-  EXPECT_TRUE(testenv::probe(f, 340, 200, 0xFFFFFFFF));
-  EXPECT_TRUE(testenv::probe(f, 299, 200, 0xFFFFFFFF));
+  // Beside it only the background: the title of the generated install has no picture, so the
+  // screen is black there (not the white the logo stage left).
+  EXPECT_TRUE(testenv::probe(f, 340, 200, 0xFF000000));
+  EXPECT_TRUE(testenv::probe(f, 299, 200, 0xFF000000));
   EXPECT_TRUE(game.boxes().empty()) << game.dump();
 }
 
