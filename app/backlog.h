@@ -79,4 +79,7 @@ struct BacklogScreenState {
       {-1, -1, -1, -1}, {-1, -1, -1, -1}, {-1, -1, -1, -1}, {-1, -1, -1, -1}};
   uint8_t voiceReplayed = 0;
   int32_t selectedRow = 0;
+  // Input bits already down when the screen opened (the key that opened it): their release
+  // belongs to that press and neither closes nor scrolls the screen.
+  uint32_t heldAtOpen = 0;
 };

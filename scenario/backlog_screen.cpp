@@ -89,6 +89,7 @@ void EnterBacklog(CQuillon& app, int32_t& s) {
   BacklogScreenState& b = app.backlogScreen;
   b = BacklogScreenState();
   b.count = app.backlog.Size();
+  b.heldAtOpen = app.inputBits;
   if (b.count <= 1) {
     app.PopGameStage();
     return;
@@ -194,7 +195,11 @@ void RunBacklog(CQuillon& app, int32_t& s) {
   BacklogScreenState& b = app.backlogScreen;
   KeepBackgroundVoice(app);
   int32_t id = app.UpdateButtons();
-  if (app.IsInputReleased(kInputRight | kInputCancel | kInputBacklogKey)) id = kBacklogClose;
+  // A key held since the screen opened is released by the same press that opened it: a player's
+  // Tab is down for several frames, and its release must not close the backlog again.
+  const uint32_t released = app.prevInputBits & ~app.inputBits & ~b.heldAtOpen;
+  b.heldAtOpen &= app.inputBits;
+  if (released & (kInputRight | kInputCancel | kInputBacklogKey)) id = kBacklogClose;
   const uint32_t pointerDown = kInputLeft | kInputTouch;
   if (!app.IsInputHeld(pointerDown) && b.dragging) {
     b.dragging = 0;
@@ -206,12 +211,12 @@ void RunBacklog(CQuillon& app, int32_t& s) {
   }
   if (HandleButton(app, s, id)) return;
 
-  if (app.IsInputReleased(kInputWheelUp | kInputUpKey) || app.gestures.IsPan(kPanOlder)) {
+  if ((released & (kInputWheelUp | kInputUpKey)) || app.gestures.IsPan(kPanOlder)) {
     app.gestures.Reset(-1);
     if (b.position < b.count) Scroll(app, s, b.position + 1);
     return;
   }
-  if (app.IsInputReleased(kInputWheelDown | kInputDownKey) || app.gestures.IsPan(kPanNewer)) {
+  if ((released & (kInputWheelDown | kInputDownKey)) || app.gestures.IsPan(kPanNewer)) {
     app.gestures.Reset(-1);
     if (b.position > 0) Scroll(app, s, b.position - 1);
     else s = kBacklogLeave;  // newer than the newest: back to the page
