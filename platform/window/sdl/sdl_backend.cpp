@@ -405,11 +405,65 @@ class SdlBackend : public WindowBackend {
     return SDL_SetWindowFullscreen(n->window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
   }
 
+  // The pointer is where the last motion over one of our windows put it, in that window's
+  // client pixels: the display's global pointer query is not updated by every motion (it stays
+  // at the last click under some servers), and the window's place on the desktop as a window
+  // manager keeps it may differ from ours.
   bool get_cursor_pos(Point* p) override {
+    WindowHandle w = nullptr;
+    Point at;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (pointer_known_) {
+        auto it = by_id_.find(pointer_window_);
+        if (it != by_id_.end()) w = it->second;
+        at = pointer_;
+      }
+    }
+    if (w && client_to_screen(w, &at)) {
+      *p = at;
+      return true;
+    }
     SDL_GetGlobalMouseState(&p->x, &p->y);
     return true;
   }
-  bool set_cursor_pos(int x, int y) override { return SDL_WarpMouseGlobal(x, y) == 0; }
+  bool set_cursor_pos(int x, int y) override {
+    if (!on_sdl_thread()) return SDL_WarpMouseGlobal(x, y) == 0;
+    // Into the window under that point (else the pointer's window), in its client pixels, so the
+    // pointer reads back exactly where it was put.
+    WindowHandle target = nullptr;
+    uint32_t target_id = 0;
+    {
+      std::vector<std::pair<uint32_t, WindowHandle>> list;
+      uint32_t last = 0;
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        list.assign(by_id_.begin(), by_id_.end());
+        last = pointer_window_;
+      }
+      for (auto& [id, w] : list) {
+        Point c{x, y};
+        Rect r;
+        if (screen_to_client(w, &c) && get_client_rect(w, &r) && c.x >= 0 && c.y >= 0 &&
+            c.x < r.right && c.y < r.bottom && is_window_visible(w)) {
+          target = w;
+          target_id = id;
+          break;
+        }
+        if (id == last || !target) {
+          target = w;
+          target_id = id;
+        }
+      }
+    }
+    NativeWindow* n = target ? native_of(target) : nullptr;
+    if (!n) return SDL_WarpMouseGlobal(x, y) == 0;
+    Point c{x, y};
+    screen_to_client(target, &c);
+    SDL_WarpMouseInWindow(n->window, c.x, c.y);
+    note_pointer(target_id, c.x, c.y);
+    return true;
+  }
   void show_cursor(bool show) override { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
   void text_input(WindowHandle, bool on, const Rect* caret) override {
     if (on && caret) {
@@ -548,12 +602,15 @@ class SdlBackend : public WindowBackend {
         window_event(e.window);
         break;
       case SDL_MOUSEMOTION:
-        if (WindowHandle w = find(e.motion.windowID))
+        if (WindowHandle w = find(e.motion.windowID)) {
+          note_pointer(e.motion.windowID, e.motion.x, e.motion.y);
           queue_input(w, WM_MOUSEMOVE, mouse_keys(), xy(e.motion.x, e.motion.y));
+        }
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         if (WindowHandle w = find(e.button.windowID)) {
+          note_pointer(e.button.windowID, e.button.x, e.button.y);
           bool down = e.type == SDL_MOUSEBUTTONDOWN;
           uint32_t msg = 0;
           WParam extra = 0;
@@ -586,10 +643,10 @@ class SdlBackend : public WindowBackend {
           int dy = e.wheel.y;
           if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dy = -dy;
           if (dy == 0) break;
-          int gx, gy;
-          SDL_GetGlobalMouseState(&gx, &gy);
+          Point g;
+          get_cursor_pos(&g);
           WParam wp = mouse_keys() | (WParam(uint16_t(int16_t(dy * WHEEL_DELTA))) << 16);
-          queue_input(w, WM_MOUSEWHEEL, wp, xy(gx, gy));
+          queue_input(w, WM_MOUSEWHEEL, wp, xy(g.x, g.y));
         }
         break;
       case SDL_KEYDOWN:
@@ -696,8 +753,18 @@ class SdlBackend : public WindowBackend {
     }
   }
 
+  void note_pointer(uint32_t window_id, int x, int y) {
+    std::lock_guard<std::mutex> lock(mu_);
+    pointer_known_ = true;
+    pointer_window_ = window_id;
+    pointer_ = {x, y};
+  }
+
   std::mutex mu_;
   std::map<uint32_t, WindowHandle> by_id_;
+  bool pointer_known_ = false;
+  uint32_t pointer_window_ = 0;
+  Point pointer_;  // client pixels of pointer_window_
   std::vector<DisplayInfo> displays_;
   Rect work_area_;
   const std::thread::id thread_ = std::this_thread::get_id();
