@@ -51,6 +51,8 @@ bool CQuillon::InitInstance(void* instance, void* previous, char* commandLine, i
   ReadSystemData();
   WriteSystemData();
   RemoveUnusedReturnPoints();
+  // A display that goes away ends the program at once; the settings are kept first.
+  plat::set_display_lost_handler([this] { WriteSystemData(); });
   // 14.
   if (!LoadTables()) {
     ShowSystemErrorByKey("sysLoadTablesFailure");

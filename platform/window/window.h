@@ -220,6 +220,13 @@ std::u16string text_composition();
 // The clipboard's text (empty when none).
 std::u16string clipboard_text();
 
+// --- losing the display -----------------------------------------------------------------------
+
+// When the display goes away under a real window, the handler runs once, on the thread that
+// found it gone, and saves what it can (it gets a few seconds); the process then ends with
+// status 1 without running destructors, which would wait on locks that thread still holds.
+void set_display_lost_handler(std::function<void()> handler);
+
 // --- the pointer -------------------------------------------------------------------------------
 
 bool get_cursor_pos(Point* p);  // screen coordinates

@@ -789,6 +789,7 @@ std::unique_ptr<WindowBackend> make_sdl_backend() {
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+  watch_x11_display_loss();
   // SDL starts with text input on, which lets an input method take the game's keys; it goes on
   // only while an edit has the focus.
   SDL_StopTextInput();

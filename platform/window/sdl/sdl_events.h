@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 
 #include <SDL.h>
 
@@ -16,5 +17,9 @@ void add_sdl_event_watch(std::function<void(const SDL_Event&)> watch);
 // The SDL window behind a window of the SDL backend; null for others. Use it only on the thread
 // that owns the window.
 SDL_Window* sdl_window(WindowHandle w);
+
+// On the X display, a lost connection ends the process through the display-lost handler
+// (window.h) rather than through Xlib's exit. Called once SDL's video runs.
+void watch_x11_display_loss();
 
 }  // namespace plat

@@ -1,0 +1,135 @@
+// The demo in a real window on a display of the test's own, driven by a real pointer and real
+// keys (xdotool): a pointer moved without a button shows a title button's hover look as the
+// headless run draws it, a Tab held as a player holds it opens the backlog and leaves it open,
+// and a display that goes away ends the game, whose next start then succeeds.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "tests/support/demo_layout.h"
+#include "tests/support/game_run.h"
+#include "tests/support/window_text.h"
+#include "tests/support/x_display.h"
+
+namespace {
+
+using namespace testenv::demo_layout;
+using testenv::Frame;
+using testenv::GameRun;
+using testenv::GameScript;
+using testenv::Sandbox;
+using testenv::XDisplay;
+using testenv::XWindow;
+
+constexpr const char* kTitle = "^Quillon Demo";
+// The title's first button, whole.
+constexpr int kButtonLeft = 70, kButtonTop = 605, kButtonRight = 256, kButtonBottom = 668;
+
+bool TitleShown(const Frame& f) {
+  return f.width >= 1280 && f.height >= 720 &&
+         (f.at(kTitleSkyX, kTitleSkyY) & 0xFFFFFF) == (kTitleSky & 0xFFFFFF);
+}
+
+// Where the pixels of the button differ from the reference; empty when they agree.
+std::string ButtonDifference(const Frame& seen, const Frame& want) {
+  for (int y = kButtonTop; y < kButtonBottom; ++y)
+    for (int x = kButtonLeft; x < kButtonRight; ++x)
+      if ((seen.at(x, y) & 0xFFFFFF) != (want.at(x, y) & 0xFFFFFF))
+        return "at " + std::to_string(x) + "," + std::to_string(y);
+  return "";
+}
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// A left click as a hand makes it: the button stays down for a few frames.
+void Click(XDisplay& x, const XWindow& w, int lx, int ly) {
+  x.xdotool("mousemove " + std::to_string(w.x + lx) + " " + std::to_string(w.y + ly));
+  Sleep(100);
+  x.xdotool("mousedown 1");
+  Sleep(120);
+  x.xdotool("mouseup 1");
+}
+
+GameRun& InWindow(GameRun& run, const XDisplay& x) {
+  return run.env("DISPLAY", x.name()).env("QUILLON_BACKEND", "sdl");
+}
+
+TEST(RealWindowRun, ThePointerShowsHoverLooksAndAHeldTabOpensTheBacklog) {
+  Sandbox box{Sandbox::Install::demo};
+  box.skip_logos();
+  // What the headless run draws with the pointer resting on the first title button.
+  GameScript s;
+  s.wait(120).pointer(kNewGameX, kTitleMenuY).wait(30);
+  const int hovered = s.frame() - 2;
+  GameRun reference(box);
+  reference.script(s.close().answer_query(true)).frames(std::to_string(hovered));
+  ASSERT_EQ(reference.run(), 0) << reference.report();
+  const Frame want = reference.frame(hovered);
+
+  XDisplay x;
+  if (!x.ok()) GTEST_SKIP() << x.error();
+  GameRun run(box);
+  InWindow(run, x).start();
+  XWindow w;
+  ASSERT_TRUE(x.wait_window(kTitle, &w)) << run.report();
+  Frame f;
+  ASSERT_TRUE(x.wait_for(w, TitleShown, &f)) << run.report();
+  EXPECT_NE(ButtonDifference(f, want), "") << "the button shows its hover look before the pointer";
+
+  // The pointer moves onto the button without any button pressed.
+  x.xdotool("mousemove " + std::to_string(w.x + kNewGameX - 20) + " " +
+            std::to_string(w.y + kTitleMenuY));
+  Sleep(100);
+  x.xdotool("mousemove " + std::to_string(w.x + kNewGameX) + " " +
+            std::to_string(w.y + kTitleMenuY));
+  EXPECT_TRUE(x.wait_for(w, [&](const Frame& g) { return ButtonDifference(g, want).empty(); }, &f,
+                         std::chrono::seconds(20)))
+      << "the button " << ButtonDifference(f, want) << " is not drawn as the headless hover";
+
+  // A new game; the second page is read, then Tab goes down and up as a player's key does.
+  Click(x, w, kNewGameX, kTitleMenuY);
+  auto text = [](const Frame& g) { return !testenv::window_text(g).empty(); };
+  ASSERT_TRUE(x.wait_for(w, text, &f)) << run.report();
+  const Frame first = f;
+  Sleep(3000);
+  Click(x, w, kSceneX, kSceneY);
+  ASSERT_TRUE(x.wait_for(
+      w, [&](const Frame& g) { return text(g) && !testenv::same_page(first, g); }, &f))
+      << run.report();
+  Sleep(3000);
+  Frame page;
+  ASSERT_TRUE(x.shot(w, &page));
+  x.xdotool("keydown Tab");
+  Sleep(200);
+  x.xdotool("keyup Tab");
+  Sleep(1500);
+  ASSERT_TRUE(x.shot(w, &f));
+  EXPECT_NE(f.at(kWindowX, kWindowY), page.at(kWindowX, kWindowY))
+      << "the backlog is not open a moment after Tab was let go";
+  x.kill();
+  run.wait();
+}
+
+TEST(RealWindowRun, ALostDisplayEndsTheGameAndTheNextStartSucceeds) {
+  Sandbox box{Sandbox::Install::demo};
+  box.skip_logos();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt == 0 ? "first start" : "the start after the lost display");
+    XDisplay x;
+    if (!x.ok()) GTEST_SKIP() << x.error();
+    GameRun run(box);
+    InWindow(run, x).watchdog(std::chrono::seconds(40)).start();
+    XWindow w;
+    ASSERT_TRUE(x.wait_window(kTitle, &w)) << run.report();
+    Frame f;
+    ASSERT_TRUE(x.wait_for(w, TitleShown, &f)) << run.report();
+    x.kill();
+    EXPECT_EQ(run.wait(), 1) << run.report();
+    EXPECT_NE(run.output().find("the display went away"), std::string::npos) << run.output();
+  }
+  EXPECT_EQ(box.save_files().count("system.dat"), 1u);
+}
+
+}  // namespace
