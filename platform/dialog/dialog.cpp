@@ -9,6 +9,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "platform/dialog/dialog_internal.h"
 #include "platform/dialog/kit/kit.h"
@@ -16,6 +17,7 @@
 #include "platform/input/input.h"
 #include "platform/time/time.h"
 #include "platform/window/window_internal.h"
+#include "platform/window/window_testing.h"
 
 namespace plat {
 
@@ -30,6 +32,8 @@ DialogBackend& current_dialog_backend() {
 namespace {
 intptr_t on_screen_message_box(WindowHandle owner, const std::u16string& text,
                                const std::u16string& caption, uint32_t type);
+int drawn_message_box(WindowHandle owner, const std::u16string& text,
+                      const std::u16string& caption, uint32_t type);
 bool shown_on_screen(WindowHandle w);
 }  // namespace
 
@@ -42,6 +46,11 @@ int message_box(WindowHandle owner, const std::u16string& text, const std::u16st
     const int answer = int(on_screen_message_box(owner, text, caption, type));
     if (backend() == Backend::headless) record_message_box(owner, text, caption, type, answer);
     return answer;
+  }
+  // With a display, the box is drawn by the kit in the program's own fonts: over the owner's
+  // frame, or in a window of its own when there is no such frame (before the game window exists).
+  if (backend() == Backend::sdl) {
+    if (int r = drawn_message_box(owner, text, caption, type); r > 0) return r;
   }
   if (int r = current_dialog_backend().message_box(owner, text, caption, type); r > 0) return r;
   // A box the display could not show is answered as without one, so the caller never waits.
@@ -182,8 +191,10 @@ WindowHandle make_dialog(void* instance, const DialogTemplate* tmpl, WindowHandl
     return nullptr;
   }
   WindowHandle first_focus = nullptr;
+  int index = 0;
   for (const ControlTemplate& c : tmpl->controls) {
     auto* state = new ControlState;
+    state->template_index = index++;
     state->kind = c.kind;
     state->style = c.style;
     state->limit = c.text_limit;
@@ -310,6 +321,10 @@ Message in_surface(const Message& m, WindowHandle surface) {
   return out;
 }
 
+constexpr const char* kBoxWindowClass = "plat.box";
+
+bool own_box_window(WindowHandle w) { return get_class_name(w) == kBoxWindowClass; }
+
 // The modal loop of a dialog shown over its surface's frozen frame.
 intptr_t run_on_screen(WindowHandle dlg, WindowHandle surface, const DialogTemplate& tmpl) {
   intptr_t result = 0;
@@ -347,8 +362,11 @@ intptr_t run_on_screen(WindowHandle dlg, WindowHandle surface, const DialogTempl
         break;
       }
       const bool ours = m.window == dlg || m.window == surface || get_parent(m.window) == dlg;
-      // The dialog has no frame of its own to close: a close request is the game window's.
-      if (ours && is_close_request(m)) {
+      // The dialog has no frame of its own to close: a close request is the game window's,
+      // except for a box's own window, where closing is what Escape does.
+      if (ours && is_close_request(m) && own_box_window(surface)) {
+        kit.handle({dlg, WM_KEYDOWN, 0x1B, 1, m.time});
+      } else if (ours && is_close_request(m)) {
         kept.push_back(m);
       } else if (ours && is_input_message(m.message)) {
         kit.handle(in_surface(m, surface));
@@ -470,9 +488,9 @@ int text_units(std::u16string_view line) {
   return units;
 }
 
-intptr_t on_screen_message_box(WindowHandle owner, const std::u16string& text,
-                               const std::u16string& caption, uint32_t type) {
-  BoxState state{box_buttons(type)};
+// The box as a template: its lines as labels, its buttons in a row below them.
+DialogTemplate box_template(const BoxState& state, const std::u16string& text,
+                            const std::u16string& caption) {
   std::vector<std::u16string> lines(1);
   for (char16_t c : text) {
     if (c == u'\n') {
@@ -497,11 +515,79 @@ intptr_t on_screen_message_box(WindowHandle owner, const std::u16string& text,
     t.controls.push_back({ControlKind::button, state.buttons.list[size_t(i)].first,
                           state.buttons.list[size_t(i)].second, x, y, 50, 14, 0,
                           i == 0 ? BS_DEFPUSHBUTTON : 0u});
-  intptr_t answer = dialog_box(nullptr, &t, owner, box_proc, LParam(&state));
-  // A box the script left waiting takes the answer that changes nothing.
+  return t;
+}
+
+// The answer of a box whose dialog ended: a box the script left waiting takes the answer that
+// changes nothing.
+int box_answer(const BoxState& state, intptr_t answer) {
   for (auto& [bid, label] : state.buttons.list)
-    if (bid == answer) return answer;
+    if (bid == answer) return int(answer);
   return state.buttons.escape ? state.buttons.escape : state.buttons.list.back().first;
+}
+
+intptr_t on_screen_message_box(WindowHandle owner, const std::u16string& text,
+                               const std::u16string& caption, uint32_t type) {
+  BoxState state{box_buttons(type)};
+  const DialogTemplate t = box_template(state, text, caption);
+  intptr_t answer = dialog_box(nullptr, &t, owner, box_proc, LParam(&state));
+  return box_answer(state, answer);
+}
+
+// The top-level window a box of this owner is drawn over: one that shows frames and belongs to
+// this thread (its messages come to this thread's modal loop); null when there is none.
+WindowHandle box_surface(WindowHandle owner) {
+  WindowHandle s = owner ? surface_of(owner) : nullptr;
+  if (!s || get_window_thread(s) != std::this_thread::get_id() || !is_window_visible(s) ||
+      is_iconic(s) || presented_frame_count(s) == 0)
+    return nullptr;
+  return s;
+}
+
+LResult box_window_proc(WindowHandle w, uint32_t m, WParam wp, LParam lp) {
+  return def_window_proc(w, m, wp, lp);
+}
+
+// A box in a window of its own, just the box's size, captioned with the box's caption and
+// centred on the desktop; 0 when no window can be made here (another thread than the display's).
+int own_window_message_box(const std::u16string& text, const std::u16string& caption,
+                           uint32_t type) {
+  BoxState state{box_buttons(type)};
+  const DialogTemplate t = box_template(state, text, caption);
+  const Point size = DialogKit::box_size(t);
+  WindowClass wc;
+  wc.name = kBoxWindowClass;
+  wc.proc = box_window_proc;
+  register_class(wc);
+  const uint32_t style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
+  Rect r{0, 0, size.x, size.y};
+  adjust_window_rect(&r, style, false, 0);
+  const Rect area = work_area();
+  CreateStruct cs;
+  cs.class_name = kBoxWindowClass;
+  cs.name = caption;
+  cs.style = style;
+  cs.cx = r.width();
+  cs.cy = r.height();
+  cs.x = area.left + std::max(0, (area.width() - cs.cx) / 2);
+  cs.y = area.top + std::max(0, (area.height() - cs.cy) / 2);
+  WindowHandle w = create_window(cs);
+  if (!w) return 0;
+  show_window(w, SW_SHOW);
+  set_foreground_window(w);
+  // The kit draws over the window's last frame: the box's face, which the box covers whole.
+  std::vector<uint32_t> face(size_t(size.x) * size_t(size.y), 0x00F0F0F0);
+  present_frame(w, face.data(), size.x, size.y, size.x * 4, 0, 0, size.x, size.y);
+  intptr_t answer = dialog_box(nullptr, &t, w, box_proc, LParam(&state));
+  destroy_window(w);
+  return box_answer(state, answer);
+}
+
+int drawn_message_box(WindowHandle owner, const std::u16string& text,
+                      const std::u16string& caption, uint32_t type) {
+  if (WindowHandle s = box_surface(owner))
+    return box_answer(BoxState{box_buttons(type)}, on_screen_message_box(s, text, caption, type));
+  return own_window_message_box(text, caption, type);
 }
 
 }  // namespace

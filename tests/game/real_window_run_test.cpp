@@ -1,13 +1,19 @@
 // The demo in a real window on a display of the test's own, driven by a real pointer and real
 // keys (xdotool): a pointer moved without a button shows a title button's hover look as the
 // headless run draws it, a Tab held as a player holds it opens the backlog and leaves it open,
-// and a display that goes away ends the game, whose next start then succeeds.
+// a second start shows its Japanese box in the game's own font, and a display that goes away
+// ends the game, whose next start then succeeds (its output free of the sound library's noise).
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "platform/font/font.h"
+#include "platform/window/window.h"
 #include "tests/support/demo_layout.h"
 #include "tests/support/game_run.h"
 #include "tests/support/window_text.h"
@@ -112,6 +118,69 @@ TEST(RealWindowRun, ThePointerShowsHoverLooksAndAHeldTabOpensTheBacklog) {
   run.wait();
 }
 
+// Where the line, drawn by the font layer as the dialog kit draws a box's label (black on the
+// light face), lies in the frame; false when no place of the frame shows it.
+bool FindLine(const Frame& f, const std::u16string& line, plat::Point* at) {
+  plat::FontRequest req;
+  req.face = "MS Shell Dlg";
+  req.height = -11;
+  req.charset = plat::kShiftJisCharset;
+  std::unique_ptr<plat::Font> font = plat::Font::open(req);
+  if (!font) return false;
+  const int w = font->extent(line).cx, h = font->metrics().height;
+  std::vector<uint32_t> want(size_t(w) * size_t(h), 0xFFF0F0F0);
+  plat::draw_line(*font, line, 0, 0, 0xFF000000, plat::Canvas{want.data(), w, h, w});
+  std::vector<std::pair<int, int>> ink;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (want[size_t(y) * size_t(w) + size_t(x)] != 0xFFF0F0F0) ink.push_back({x, y});
+  if (ink.size() < 20) return false;
+  for (int oy = 0; oy + h <= f.height; ++oy)
+    for (int ox = 0; ox + w <= f.width; ++ox) {
+      bool all = true;
+      for (const auto& [x, y] : ink)
+        if ((f.at(ox + x, oy + y) & 0xFFFFFF) != (want[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFF)) {
+          all = false;
+          break;
+        }
+      if (all) {
+        *at = {ox, oy};
+        return true;
+      }
+    }
+  return false;
+}
+
+TEST(RealWindowRun, ASecondStartShowsItsJapaneseBoxInTheGamesFontAndEnds) {
+  Sandbox box{Sandbox::Install::demo};
+  box.skip_logos();
+  XDisplay x;
+  if (!x.ok()) GTEST_SKIP() << x.error();
+  GameRun first(box);
+  InWindow(first, x).start();
+  XWindow w;
+  ASSERT_TRUE(x.wait_window(kTitle, &w)) << first.report();
+  GameRun second(box);
+  InWindow(second, x).start();
+  // The second start has no game window: its box comes in a window of its own, captioned.
+  XWindow b;
+  ASSERT_TRUE(x.wait_window("多重起動エラー", &b)) << second.report();
+  Frame f;
+  plat::Point at;
+  EXPECT_TRUE(x.wait_for(
+      b, [&](const Frame& g) { return FindLine(g, u"は既に実行されています", &at); }, &f,
+      std::chrono::seconds(20)))
+      << "the box does not show its Japanese line in the game's font";
+  EXPECT_TRUE(FindLine(f, u"複数起動することはできません", &at));
+  // Keys go to the window under the pointer (no window manager gives the focus).
+  x.xdotool("mousemove " + std::to_string(b.x + b.width / 2) + " " + std::to_string(b.y + 5));
+  Sleep(100);
+  x.xdotool("key Return");
+  EXPECT_GT(second.wait(), 0) << "a refused start ends with a failure status\n" << second.report();
+  x.kill();
+  first.wait();
+}
+
 TEST(RealWindowRun, ALostDisplayEndsTheGameAndTheNextStartSucceeds) {
   Sandbox box{Sandbox::Install::demo};
   box.skip_logos();
@@ -128,6 +197,8 @@ TEST(RealWindowRun, ALostDisplayEndsTheGameAndTheNextStartSucceeds) {
     x.kill();
     EXPECT_EQ(run.wait(), 1) << run.report();
     EXPECT_NE(run.output().find("the display went away"), std::string::npos) << run.output();
+    // A machine without sound says so in one line of its own, without the sound library's.
+    EXPECT_EQ(run.output().find("ALSA lib"), std::string::npos) << run.output();
   }
   EXPECT_EQ(box.save_files().count("system.dat"), 1u);
 }

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -90,9 +91,18 @@ int XDisplay::xdotool(const std::string& args) {
 bool XDisplay::wait_window(const std::string& pattern, XWindow* out, std::chrono::seconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
-    const std::string id =
-        output_of("DISPLAY=" + name_ + " xdotool search --onlyvisible --name '" + pattern +
-                  "' 2>/dev/null | head -n1");
+    // xdotool's own name search takes no UTF-8: the names are matched here.
+    std::istringstream ids(
+        output_of("DISPLAY=" + name_ + " xdotool search --onlyvisible --name . 2>/dev/null"));
+    std::string id;
+    for (std::string candidate; std::getline(ids, candidate);) {
+      const std::string title =
+          output_of("DISPLAY=" + name_ + " xdotool getwindowname " + candidate + " 2>/dev/null");
+      if (std::regex_search(title, std::regex(pattern))) {
+        id = candidate;
+        break;
+      }
+    }
     if (!id.empty()) {
       std::istringstream geometry(output_of("DISPLAY=" + name_ + " xdotool getwindowgeometry --shell " +
                                             id + " 2>/dev/null"));

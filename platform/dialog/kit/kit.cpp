@@ -8,6 +8,7 @@
 
 #include "platform/dialog/dialog_testing.h"
 #include "platform/font/font.h"
+#include "platform/window/window_internal.h"
 #include "platform/window/window_testing.h"
 
 namespace plat {
@@ -102,6 +103,18 @@ void line_of(const std::u16string& t, size_t pos, int* line, size_t* col, size_t
   *col = pos - *line_start;
 }
 
+// The control made from template entry `index`: labels share one id, so the id alone does not
+// tell them apart.
+WindowHandle control_of(WindowHandle dialog, int id, size_t index) {
+  WindowHandle first = get_dlg_item(dialog, id);
+  if (ControlState* s = control_state(first); !s || s->template_index == int(index)) return first;
+  std::lock_guard<std::recursive_mutex> lock(state_mutex());
+  for (WindowHandle w : live_windows_locked())
+    if (w->parent == dialog && w->control_id == id)
+      if (ControlState* s = control_state(w); s && s->template_index == int(index)) return w;
+  return first;
+}
+
 std::mutex g_rects_mu;
 std::map<WindowHandle, Rect> g_rects;  // controls of open dialogs, surface client pixels
 
@@ -119,20 +132,35 @@ ControlState* control_state(WindowHandle control) {
   return reinterpret_cast<ControlState*>(get_window_long(control, 0));
 }
 
-DialogKit::DialogKit(WindowHandle dialog, WindowHandle surface, const DialogTemplate& tmpl)
-    : dialog_(dialog), surface_(surface), title_(tmpl.title) {
+// The dialog's font and its base units: the mean width of the Latin letters, and the cell height
+// (6 and 13 without a font).
+std::unique_ptr<Font> open_dialog_font(const DialogTemplate& tmpl, int* base_x, int* base_y) {
   FontRequest req;
   req.face = tmpl.font_face;
   // Points at 96 pixels an inch, as an em height.
   req.height = -((std::max(tmpl.point_size, 1) * 96 + 36) / 72);
   req.charset = kShiftJisCharset;
-  font_ = Font::open(req);
-  if (font_) {
-    // The base units: the mean width of the Latin letters, and the cell height.
+  std::unique_ptr<Font> font = Font::open(req);
+  *base_x = 6;
+  *base_y = 13;
+  if (font) {
     static const std::u16string kLetters = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    base_x_ = std::max(1, (font_->extent(kLetters).cx / 26 + 1) / 2);
-    base_y_ = std::max(1, font_->metrics().height);
+    *base_x = std::max(1, (font->extent(kLetters).cx / 26 + 1) / 2);
+    *base_y = std::max(1, font->metrics().height);
   }
+  return font;
+}
+
+Point DialogKit::box_size(const DialogTemplate& tmpl) {
+  int bx, by;
+  open_dialog_font(tmpl, &bx, &by);
+  // As the constructor lays the box out: the client area, the caption and a one-pixel border.
+  return {(tmpl.width * bx + 2) / 4 + 2, (tmpl.height * by + 4) / 8 + by + 6 + 2};
+}
+
+DialogKit::DialogKit(WindowHandle dialog, WindowHandle surface, const DialogTemplate& tmpl)
+    : dialog_(dialog), surface_(surface), title_(tmpl.title) {
+  font_ = open_dialog_font(tmpl, &base_x_, &base_y_);
   if (!last_presented_frame(surface, frozen_, frame_w_, frame_h_) ||
       !last_presented_rect(surface, &dest_)) {
     Rect c;
@@ -150,7 +178,7 @@ DialogKit::DialogKit(WindowHandle dialog, WindowHandle surface, const DialogTemp
   for (const ControlTemplate& c : tmpl.controls) {
     Item it;
     it.t = c;
-    it.h = get_dlg_item(dialog, c.id);
+    it.h = control_of(dialog, c.id, items_.size());
     it.r = {cx + to_px_x(c.x), cy + to_px_y(c.y), cx + to_px_x(c.x + c.width),
             cy + to_px_y(c.y + c.height)};
     items_.push_back(std::move(it));
@@ -710,12 +738,15 @@ void DialogKit::draw(std::vector<uint32_t>& px) const {
 }
 
 void DialogKit::paint(bool force) {
-  if (!dirty_ && !force) return;
+  // A frame the window's draw thread still presented after the dialog opened covers it: the
+  // dialog is drawn again over its frozen frame.
+  if (!dirty_ && !force && presented_frame_count(surface_) == painted_count_) return;
   dirty_ = false;
   std::vector<uint32_t> px = frozen_;
   draw(px);
   present_frame(surface_, px.data(), frame_w_, frame_h_, frame_w_ * 4, dest_.left, dest_.top,
                 dest_.width(), dest_.height());
+  painted_count_ = presented_frame_count(surface_);
   notify_dialog_presented(surface_);
 }
 

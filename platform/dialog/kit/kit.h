@@ -33,6 +33,7 @@ struct ControlState {
   int selection = -1;
   bool dropped = false;
   std::u16string composition;  // input method text not yet committed, shown at the caret
+  int template_index = -1;     // the entry of the dialog's template the control was made from
 };
 ControlState* control_state(WindowHandle control);
 
@@ -43,6 +44,10 @@ class DialogKit {
   ~DialogKit();
   DialogKit(const DialogKit&) = delete;
   DialogKit& operator=(const DialogKit&) = delete;
+
+  // The outer size in pixels of the box the kit draws for the template (caption and border
+  // included), so a window can be made to hold exactly the box.
+  static Point box_size(const DialogTemplate& tmpl);
 
   // Handles one input message meant for the dialog (keys, characters, mouse); false when it is
   // not an input message.
@@ -94,6 +99,7 @@ class DialogKit {
   int pressed_ = -1;  // item whose button went down under the pointer
   bool shift_ = false, ctrl_ = false;
   bool dirty_ = true;
+  uint64_t painted_count_ = 0;  // the window's presented frames when the dialog was last drawn
 };
 
 }  // namespace plat

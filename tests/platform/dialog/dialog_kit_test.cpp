@@ -470,6 +470,37 @@ intptr_t asking_proc(plat::WindowHandle dlg, uint32_t m, plat::WParam wp, plat::
   return 1;
 }
 
+TEST_F(DialogKit, LabelsSharingOneIdEachShowTheirOwnText) {
+  // A box's lines are labels of one id, as unnamed labels are: the middle one is empty, so its
+  // band stays blank only when each label shows its own text.
+  plat::DialogTemplate t;
+  t.title = u"Box";
+  t.width = 120;
+  t.height = 60;
+  t.controls = {
+      {plat::ControlKind::label, -1, u"第一行", 10, 10, 100, 9},
+      {plat::ControlKind::label, -1, u"", 10, 20, 100, 9},
+      {plat::ControlKind::label, -1, u"第三行", 10, 30, 100, 9},
+      {plat::ControlKind::button, plat::IDCANCEL, u"", 40, 44, 40, 12},
+  };
+  ASSERT_EQ(run(t, key(30, 0x01)), plat::IDCANCEL);
+  ASSERT_EQ(seen.picture.size(), size_t(kFrameW) * kFrameH);
+  // Rows of the frame with dark text pixels, in bands.
+  std::vector<int> bands;
+  bool in_band = false;
+  for (int y = 0; y < kFrameH; ++y) {
+    bool ink = false;
+    for (int x = 0; x < kFrameW && !ink; ++x) {
+      const uint32_t p = seen.picture[size_t(y) * kFrameW + size_t(x)];
+      ink = (p & 0xFF) < 0x40 && ((p >> 8) & 0xFF) < 0x40 && ((p >> 16) & 0xFF) < 0x40;
+    }
+    if (ink && !in_band) bands.push_back(y);
+    in_band = ink;
+  }
+  ASSERT_EQ(bands.size(), 2u) << "one band of text for each label with text";
+  EXPECT_GT(bands[1] - bands[0], 20) << "with the empty label's rows between them";
+}
+
 TEST_F(DialogKit, AMessageBoxOverADialogIsDrawnOverItAndAnsweredByKeys) {
   plat::DialogTemplate t = two_edits(plat::BS_DEFPUSHBUTTON);
   std::vector<std::vector<uint32_t>> pictures;
