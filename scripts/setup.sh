@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config git
-  libsdl2-dev libx11-dev
+  libsdl2-dev libx11-dev libasound2-dev
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-dejavu-core fonts-wqy-microhei
   libjpeg62-turbo-dev libpng-dev zlib1g-dev
   libjson-c-dev libvorbis-dev libogg-dev

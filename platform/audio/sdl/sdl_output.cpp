@@ -1,9 +1,10 @@
 // SDL audio output: SDL's callback runs the mixer straight into the device's buffer.
 #include <SDL.h>
 
-#include <cstdio>
 
 #include "platform/audio/audio_internal.h"
+// Last: its many macros would reach into the names above.
+#include <alsa/asoundlib.h>
 
 namespace plat {
 namespace {
@@ -34,13 +35,15 @@ class SdlOutput final : public AudioOutput {
   int channels_;
 };
 
+// ALSA reports every failed device lookup on stderr itself (a machine without a sound card gets
+// a screenful at each start); the program says in one line what it means for the player.
+void quiet_alsa(const char*, int, const char*, int, const char*, ...) {}
+
 }  // namespace
 
 std::unique_ptr<AudioOutput> make_sdl_output(AudioDevice::Impl* dev, int* rate, int* channels) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::fprintf(stderr, "audio: SDL audio unavailable: %s\n", SDL_GetError());
-    return nullptr;
-  }
+  snd_lib_error_set_handler(quiet_alsa);
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;  // the mixer says it plays silently
   auto out = std::make_unique<SdlOutput>(dev, *channels);
   SDL_AudioSpec want{}, have{};
   want.freq = *rate;
@@ -53,7 +56,6 @@ std::unique_ptr<AudioOutput> make_sdl_output(AudioDevice::Impl* dev, int* rate, 
   SDL_AudioDeviceID id =
       SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (id == 0) {
-    std::fprintf(stderr, "audio: no SDL audio device: %s\n", SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;  // the output never held the device: its destructor does nothing
   }
