@@ -173,6 +173,16 @@ bool CQuillon::InitFolders() {
                  plat::profile_file(plat::ProfileRoot::current_user).c_str(),
                  plat::cp932_to_utf8(key).c_str(),
                  plat::profile_file(plat::ProfileRoot::default_user).c_str());
+  } else if (!plat::is_directory(folder)) {
+    // A recorded folder that has gone (moved or deleted) is no install either.
+    std::fprintf(stderr, "quillon: the install folder %s recorded under Software\\%s is gone\n",
+                 plat::cp932_to_utf8(folder).c_str(), plat::cp932_to_utf8(key).c_str());
+    found = false;
+  }
+  if (!found) {
+    // No language is chosen yet: the box speaks from the start-up folder's default table
+    // rather than showing its keys.
+    if (messages.GetCount() == 0) LoadMessages(nullptr);
     const std::string title = plat::cp932_to_utf8(env.displayTitle.GetString());
     ShowSystemErrorByKey("sysNotInstalled", title.c_str());
     profile.Close();

@@ -11,11 +11,15 @@ build="$root/build/run"
 key='Software\Quillon\Demo'
 
 launch() {
-  # The install folder is the one the store names, whoever recorded it.
-  local folder
-  if ! folder=$("$build/tools/profile/profile" get "$key" 'Install folder' path 2>/dev/null); then
-    echo "run.sh: no install folder is recorded under $key; run scripts/run.sh first" >&2
-    exit 1
+  # The install folder is the one the store names, whoever recorded it. When none is recorded or
+  # it has gone, the game starts all the same: with no terminal to read, its own box tells the
+  # player that it is not installed, and it ends with a failure status.
+  local folder=""
+  folder=$("$build/tools/profile/profile" get "$key" 'Install folder' path 2>/dev/null) || folder=""
+  if [ -z "$folder" ] || [ ! -d "$folder" ]; then
+    echo "run.sh: no install folder is recorded under $key, or it has gone; run scripts/run.sh" >&2
+    folder="$build/demo/install"
+    [ -d "$folder" ] || folder="$build/game"
   fi
   cd "$folder"
   exec "$build/game/quillon"

@@ -71,6 +71,19 @@ TEST(StartFailuresTest, EachBrokenInputShowsItsBoxesInOrderAndEndsTheStart) {
   }
 }
 
+TEST(StartFailuresTest, ARecordedInstallFolderThatHasGoneIsNotInstalledInWords) {
+  // The demo's start-up folder has a default message table: its words stand for the keys.
+  Sandbox box{Sandbox::Install::demo};
+  box.record_install(box.root() / "moved away");
+  GameRun run(box);
+  EXPECT_EQ(run.run(), kFailedStart) << run.report();
+  const std::vector<testenv::BoxEntry> boxes = run.boxes();
+  ASSERT_FALSE(boxes.empty()) << run.report();
+  EXPECT_EQ(boxes[0].caption, box.message("errSystemError"));
+  EXPECT_NE(boxes[0].text.find("is not installed"), std::string::npos) << run.report();
+  EXPECT_NE(run.output().find("moved away"), std::string::npos) << "stderr names the folder";
+}
+
 TEST(StartFailuresTest, ASecondInstanceIsRefusedWithTheLockBoxNamingTheGame) {
   Sandbox box;
   // The first instance holds the lock of the game's name in the sandbox's runtime folder.

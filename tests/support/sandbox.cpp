@@ -139,9 +139,11 @@ void profile_tool(const Sandbox& box, const std::string& args) {
 
 }  // namespace
 
-void Sandbox::record_install() {
+void Sandbox::record_install() { record_install(install()); }
+
+void Sandbox::record_install(const std::filesystem::path& folder) {
   const std::string key = shell_quote("Software\\" + id_.registryKey);
-  profile_tool(*this, "set " + key + " 'Install folder' path " + shell_quote(install().string()));
+  profile_tool(*this, "set " + key + " 'Install folder' path " + shell_quote(folder.string()));
   profile_tool(*this, "set " + key + " Type dword 1");
 }
 

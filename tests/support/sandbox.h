@@ -67,6 +67,7 @@ class Sandbox {
 
   // The profile record "Software\<registryKey>": "Install folder" and "Type" (current user).
   void record_install();
+  void record_install(const std::filesystem::path& folder);  // any folder, there or not
   void forget_install();
 
   // Archives of the install folder, kept as member lists and packed with the fpk tool again on
