@@ -33,13 +33,12 @@ plat::Rect Shifted(plat::Rect r, int dx, int dy) {
   return plat::Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
 }
 
-ButtonDesc Describe(const Entry& e, int32_t slot, Looks looks, int variant = 0) {
+ButtonDesc Describe(const Entry& e, int32_t slot, Looks looks) {
   ButtonDesc d{};
   d.id = e.id;
   d.hit = e.hit;
   d.keyBit = e.key == kNoKey ? 0 : CQuillon::KeyBit(e.key);
-  // A second look of the same button (two-look switches, templates) sits one chip width right.
-  const plat::Rect normal = Shifted(e.hit, variant * e.hit.width(), 0);
+  const plat::Rect normal = e.hit;
   const int h = normal.height(), w = normal.width();
   for (int i = 0; i < 3; ++i) d.imageSlot[i] = slot;
   d.source[0] = normal;
@@ -59,25 +58,33 @@ ButtonDesc Describe(const Entry& e, int32_t slot, Looks looks, int variant = 0) 
 // (left..right) at the title screens' common top and bottom.
 constexpr plat::Rect TitleRect(int left, int right) { return plat::Rect{left, 611, right, 663}; }
 
-const Entry kMessageEntries[] = {
-    {5, {563, 697, 620, 717}, kKeyQsave},   {6, {633, 697, 690, 717}, kKeyQload},
-    {8, {819, 693, 843, 719}, kKeyConfig},  {9, {943, 693, 967, 719}, kKeyDown},
-    {1, {912, 693, 936, 719}, kKeyBklog},   {2, {850, 693, 874, 719}, kKeyAuto},
-    {3, {881, 693, 905, 719}, kKeySkip},    {13, {710, 697, 749, 716}, kKeyQsave},
-    {14, {765, 697, 807, 716}, kKeyQload},  {4, {1172, 693, 1196, 717}, kKeyMeshide},
-    {18, {1141, 693, 1165, 717}},
-};
-// The interpreter's extra message-window button, left of button 18.
-const Entry kExtraMessageEntry = {10, {1110, 693, 1134, 717}};
-
 bool IsQuickSaveButton(int32_t id) { return id == 5 || id == 6 || id == 13 || id == 14; }
 
-// The title's menus come from a sheet of their own ("titlechip.kg"), whose chips are packed in
-// columns rather than lying at the buttons' places: each entry names its normal chip's corner.
+// The title's menus ("titlechip.kg") and the message window's buttons come from sheets whose
+// chips are packed rather than lying at the buttons' places: each entry names its normal chip's
+// corner.
 struct SheetEntry {
   Entry entry;
   int sheetX, sheetY;
 };
+
+// The message window's buttons: the window sheet holds each normal look at the corner given,
+// its hover look one chip height below, away from the window's own picture.
+const SheetEntry kMessageEntries[] = {
+    {{5, {563, 697, 620, 717}, kKeyQsave}, 560, 400},
+    {{6, {633, 697, 690, 717}, kKeyQload}, 617, 400},
+    {{8, {819, 693, 843, 719}, kKeyConfig}, 560, 444},
+    {{9, {943, 693, 967, 719}, kKeyDown}, 584, 444},
+    {{1, {912, 693, 936, 719}, kKeyBklog}, 608, 444},
+    {{2, {850, 693, 874, 719}, kKeyAuto}, 632, 444},
+    {{3, {881, 693, 905, 719}, kKeySkip}, 656, 444},
+    {{13, {710, 697, 749, 716}, kKeyQsave}, 674, 400},
+    {{14, {765, 697, 807, 716}, kKeyQload}, 713, 400},
+    {{4, {1172, 693, 1196, 717}, kKeyMeshide}, 680, 444},
+    {{18, {1141, 693, 1165, 717}}, 704, 444},
+};
+// The interpreter's extra message-window button, left of button 18.
+const SheetEntry kExtraMessageEntry = {{10, {1110, 693, 1134, 717}}, 728, 444};
 
 const SheetEntry kTitleEntries[] = {
     {{1, TitleRect(76, 250)}, 0, 0},     {{2, TitleRect(285, 458)}, 0, 104},
@@ -220,11 +227,6 @@ void AddChipEntry(CQuillon& app, const ChipEntry& e) {
   app.AddButton(&d);
 }
 
-void AddEntry(CQuillon& app, const Entry& e, int32_t slot, Looks looks, int variant = 0) {
-  const ButtonDesc d = Describe(e, slot, looks, variant);
-  app.AddButton(&d);
-}
-
 // Normal and pressed look at the sheet corner, hover one chip height below it.
 void AddSheetEntry(CQuillon& app, const SheetEntry& e, int32_t slot) {
   ButtonDesc d = Describe(e.entry, slot, Looks::kHoverBelow);
@@ -246,18 +248,18 @@ void CQuillon::SetMessageButtons() {
 }
 
 void CQuillon::AddMessageWindowEntries(bool withoutQuickSave) {
-  for (const Entry& e : kMessageEntries) {
-    if (withoutQuickSave && IsQuickSaveButton(e.id)) continue;
-    AddEntry(*this, e, kWindowChips, Looks::kHoverBelow);
+  for (const SheetEntry& e : kMessageEntries) {
+    if (withoutQuickSave && IsQuickSaveButton(e.entry.id)) continue;
+    AddSheetEntry(*this, e, kWindowChips);
   }
 }
 
 void CQuillon::ShowExtraMessageButton(bool shown) {
-  const int32_t id = kExtraMessageEntry.id;
+  const int32_t id = kExtraMessageEntry.entry.id;
   if (!shown) {
     buttons.Remove(id);
   } else if (buttons.Find(id)->id != id) {
-    AddEntry(*this, kExtraMessageEntry, kWindowChips, Looks::kHoverBelow);
+    AddSheetEntry(*this, kExtraMessageEntry, kWindowChips);
   }
 }
 

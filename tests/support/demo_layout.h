@@ -17,7 +17,8 @@ constexpr uint32_t kTitleSky = 0xFF924C79u;  // (146, 76, 121)
 // A point above the message window where no button lies: clicks there turn pages.
 constexpr int kSceneX = 640, kSceneY = 300;
 // The lines of the message window, and a point of the window below them.
-constexpr int kTextLeft = 240, kTextTop = 565, kTextRight = 1040, kTextBottom = 700;
+// The window buttons stand from y 693: the lines are looked for above them.
+constexpr int kTextLeft = 240, kTextTop = 565, kTextRight = 1040, kTextBottom = 692;
 constexpr int kWindowX = 640, kWindowY = 705;
 // The message window's save, load and configuration buttons.
 constexpr int kWindowButtonY = 706;

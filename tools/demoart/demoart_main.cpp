@@ -15,6 +15,7 @@
 #include "tools/demoart/cutin_art.h"
 #include "tools/demoart/art_files.h"
 #include "tools/demoart/art_sheet.h"
+#include "tools/demoart/art_text.h"
 #include "tools/demoart/config_art.h"
 #include "tools/demoart/effect_pictures.h"
 #include "tools/demoart/end_card_art.h"
@@ -97,14 +98,40 @@ void AddPageAndChoiceCells(Picture& p) {
   p.Frame(0, 289, 796, 343, Argb(255, 200, 190, 150));
   p.Fill(0, 343, 796, 397, Argb(235, 80, 100, 160));
   p.Frame(0, 343, 796, 397, Argb(255, 255, 240, 200));
-  // The clock's column lies inside the window's own picture (rows 0..165 of the sheet), so its
-  // faces are the window's pixels and only the hands are drawn, dark, so that the window keeps
-  // its look.
+  // The clock's column (945..973) lies inside the window's own picture (rows 0..165 of the
+  // sheet): every pixel drawn there would show in the window on every page, so the faces that
+  // fall inside it are the window's own pixels and only the faces below it carry a hand.
   for (int f = 0; f < 8; ++f) {
     const int top = 31 * f;
+    if (top + 31 <= 166) continue;
     p.Fill(945, std::max(top, 166), 973, top + 31, Argb(210, 16, 40, 96));
-    p.Fill(958, top + 15 - f, 960, top + 16, Argb(255, 4, 4, 8));
+    if (top + 15 - f >= 166) p.Fill(958, top + 15 - f, 960, top + 16, Argb(255, 250, 230, 160));
   }
+}
+
+// The message window's buttons, packed where the window's button table cuts them (normal look,
+// hover look one chip height below): the quick save and load and the save and load screens in
+// words, the small square buttons as signs.
+void AddWindowButtonCells(Picture& p) {
+  const uint32_t plate = Argb(210, 30, 40, 80), lit = Argb(240, 255, 214, 120);
+  const uint32_t words = Argb(255, 236, 230, 214), ink = Argb(255, 40, 36, 60);
+  const struct {
+    int x, y, w, h;
+    const char* label;
+  } cells[] = {{560, 400, 57, 20, "Q.Save"}, {617, 400, 57, 20, "Q.Load"},
+               {674, 400, 39, 19, "Save"},   {713, 400, 42, 19, "Load"},
+               {560, 444, 24, 26, "\u2699"}, {584, 444, 24, 26, "\u266A"},
+               {608, 444, 24, 26, "\u2630"}, {632, 444, 24, 26, "A"},
+               {656, 444, 24, 26, "\u00BB"}, {680, 444, 24, 24, "\u25BC"},
+               {704, 444, 24, 24, "\u2709"}, {728, 444, 24, 24, "i"}};
+  for (const auto& c : cells)
+    for (int hover = 0; hover < 2; ++hover) {
+      const int t = c.y + c.h * hover;
+      p.Fill(c.x, t, c.x + c.w, t + c.h, hover ? lit : plate);
+      p.Frame(c.x, t, c.x + c.w, t + c.h, Argb(255, 200, 190, 150), 1);
+      ArtLabel(p, c.x, t, c.x + c.w, t + c.h, c.label, hover ? ink : words,
+               {c.w > 30 ? 12 : 17, true, ArtAlign::kCentre});
+    }
 }
 
 // The backlog's buttons (jump, voice and close in two looks, the two scroll arrows and the
@@ -118,6 +145,10 @@ void AddBacklogAndDateCells(Picture& p) {
     p.Fill(l, 625, l + 37, 662, Argb(240, 90 + 30 * i, 120, 180));
     p.Frame(l, 588, l + 37, 625, edge);
     p.Frame(l, 625, l + 37, 662, edge);
+    // Jump back to the row's page, replay the row's voice, close the backlog.
+    const char* const words[] = {"Jump", "Voice", "Close"};
+    for (int top : {588, 625})
+      ArtLabel(p, l, top, l + 37, top + 37, words[i], Argb(255, 240, 240, 240), {12, true});
   }
   for (int l : {432, 457}) {
     p.Fill(l, 588, l + 25, 613, Argb(230, 50, 70, 110));
@@ -163,7 +194,18 @@ Picture MessageChips() {
     p.Fill(0, top, 200, top + 22, Argb(220, 40 + 8 * row, 60, 90));
     p.Frame(0, top, 200, top + 22, Argb(255, 220, 220, 220));
   }
+  // The labels the window shows: the name of the window button under the pointer, and the
+  // running mode (rows 12 and 13, auto and skip), by the rows the window's label table gives.
+  const char* const labels[18] = {"Save screen", "Load screen", "Auto mode",   "Skip",
+                                  "Backlog",     "Replay voice", "Menu",       "Quick save",
+                                  "Settings",    "Quick load",  "Hide window", "Window buttons",
+                                  "AUTO",        "SKIP",        "Jump",        "Return",
+                                  "Share screen", ""};
+  for (int row = 0; row < 18; ++row)
+    ArtLabel(p, 0, 617 + 22 * row, 200, 639 + 22 * row, labels[row], Argb(255, 255, 240, 200),
+             {15, true});
   AddPageAndChoiceCells(p);
+  AddWindowButtonCells(p);
   AddBacklogAndDateCells(p);
   return p;
 }
