@@ -200,7 +200,8 @@ TEST_F(ConfigRunTest, WithoutAFaceTheMessageWindowKeepsItsButtons) {
   run.script(s).answers({"ok", "ok", "ok"}).env("FONTCONFIG_FILE", conf.string());
   ASSERT_EQ(run.run(), 0) << run.report();
   int noFont = 0;
-  for (const testenv::BoxEntry& b : run.boxes()) noFont += b.text == "cfgNoFontAvailable";
+  for (const testenv::BoxEntry& b : run.boxes())
+    noFont += box.is_message_text("cfgNoFontAvailable", b.text);
   EXPECT_EQ(2, noFont) << testenv::describe(run.boxes());
 }
 

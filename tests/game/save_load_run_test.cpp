@@ -162,7 +162,8 @@ TEST_F(SaveLoadRunTest, ARecordWhoseSceneCannotBeReadSendsTheGameBackToTheTitle)
   const std::vector<testenv::BoxEntry> boxes = run.boxes();
   ASSERT_GE(boxes.size(), 2u) << run.report();  // the load's own and the screen's
   bool told = false;
-  for (const testenv::BoxEntry& b : boxes) told = told || b.text == "slLoadSaveDataFailure";
+  for (const testenv::BoxEntry& b : boxes)
+    told = told || box.is_message_text("slLoadSaveDataFailure", b.text);
   EXPECT_TRUE(told) << run.report();
   EXPECT_TRUE(testenv::probe(run.frame(title), kTitleSkyX, kTitleSkyY, kTitleSky, 1));
   EXPECT_TRUE(testenv::probe(run.frame(newGame), 640, 10, kShopBand, 1));

@@ -329,4 +329,13 @@ void Sandbox::write_generated_install() {
   write_file("cross.cur", cursor_file(0xFF000000));
 }
 
+bool Sandbox::is_message_text(const std::string& key, const std::string& text) const {
+  for (const auto& [name, bytes] : members("data.fpk")) {
+    if (name.rfind("messages", 0) != 0) continue;
+    for (const auto& [k, v] : key_values(bytes))
+      if (k == key && v == text) return true;
+  }
+  return false;
+}
+
 }  // namespace testenv

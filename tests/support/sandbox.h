@@ -91,6 +91,9 @@ class Sandbox {
   // \n as a line break (empty for a key it lacks).
   std::string message(const std::string& key) const;
   void set_message(const std::string& key, const std::string& text);
+  // Whether a box's text is the text of the key in one of the install's message tables (a run
+  // speaks the language the locale or an earlier run chose).
+  bool is_message_text(const std::string& key, const std::string& text) const;
 
   // The save folder's files, relative path -> bytes (empty when there is none).
   std::map<std::string, std::string> save_files() const;
