@@ -27,6 +27,9 @@ inline std::string Utf8(const CKMStringU& s) {
 
 class DemoGame : public ::testing::Test {
  protected:
+  // The tests' copy of the install by default (backgrounds told apart by their top band).
+  explicit DemoGame(testenv::Sandbox::Install install = testenv::Sandbox::Install::demo)
+      : box(install) {}
   void SetUp() override {
     game = std::make_unique<testenv::InProcessGame>(box);
     ASSERT_TRUE(game->start()) << game->dump();
@@ -100,7 +103,7 @@ class DemoGame : public ::testing::Test {
     return n;
   }
 
-  testenv::Sandbox box{testenv::Sandbox::Install::demo};
+  testenv::Sandbox box;
   std::unique_ptr<testenv::InProcessGame> game;
   CQuillon* app = nullptr;
   CScript* script = nullptr;

@@ -113,7 +113,8 @@ Sandbox::Sandbox(Install kind, InstallIdentity id) : id_(std::move(id)) {
     fs::create_directories(p);
   fs::permissions(runtime_dir(), fs::perms::owner_all, fs::perm_options::replace);
   if (kind == Install::generated) write_generated_install();
-  if (kind == Install::demo) copy_demo_install();
+  if (kind == Install::demo || kind == Install::demo_as_shipped)
+    copy_demo_install(kind == Install::demo);
   if (kind != Install::empty) record_install();
 }
 
@@ -267,13 +268,20 @@ std::map<std::string, std::string> key_values(const std::string& text) {
 
 }  // namespace
 
-void Sandbox::copy_demo_install() {
+void Sandbox::copy_demo_install(bool markedBackgrounds) {
   const fs::path demo = demo_install_dir();
   if (!fs::is_directory(demo)) {
     ADD_FAILURE() << "the demo install folder " << demo << " is not built";
     return;
   }
   fs::copy(demo, install(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  if (markedBackgrounds) {
+    const fs::path probe = binary_dir() / "demo" / "probe" / "cg.fpk";
+    if (fs::is_regular_file(probe))
+      fs::copy_file(probe, install() / "cg.fpk", fs::copy_options::overwrite_existing);
+    else
+      ADD_FAILURE() << "the tests' backgrounds " << probe << " are not built";
+  }
   // Archive names are matched without case, as the game matches them ("CV01.FPK").
   for (const auto& e : fs::directory_iterator(install())) {
     std::string ext = e.path().extension().string();

@@ -42,7 +42,10 @@ class Sandbox {
  public:
   enum class Install {
     generated,  // the small install folder described above, recorded in the profile store
-    demo,       // a copy of the demo game's install folder built with the project, recorded
+    demo,       // a copy of the demo game's install folder built with the project, recorded,
+                // whose first three backgrounds carry a flat top band of their own colour, so
+                // that a pixel of a frame tells which one is shown
+    demo_as_shipped,  // the same copy with the game's own backgrounds, as a player gets them
     empty,      // an empty install folder, not recorded
   };
   explicit Sandbox(Install kind = Install::generated, InstallIdentity id = {});
@@ -103,7 +106,7 @@ class Sandbox {
 
  private:
   void write_generated_install();
-  void copy_demo_install();
+  void copy_demo_install(bool markedBackgrounds);
   void pack(const std::string& archive);
   void write_messages();
 

@@ -94,10 +94,16 @@ void Scene(ArtSheet& s, int l, int t, int r, int b, int hue) {
        Argb(255, 255, 235 - hue * 10, 150 + hue * 10));
 }
 
+// The date page puts the month's tens digit at x 607 and the ones digit at x 671, over the
+// right end of the wider illustrations: every illustration ends at x 640 on the page, so the
+// digits stand on the page's paper.
+constexpr int kIllustrationRight = 640;
+
 ArtSheet DateChip() {
   ArtSheet s(1010, 1010);
   const uint32_t ink = Argb(255, 30, 40, 70);
-  Scene(s, 301, 392, 977, 1007, 0);  // the first illustration
+  // The first illustration, drawn at x 0 of the page from column 301.
+  Scene(s, 301, 392, 301 + kIllustrationRight, 1007, 0);
   for (int d = 0; d <= 9; ++d) Digit(s, d, 73 * d, 0, 73, 87, ink);
   for (int i = 0; i < 7; ++i) {
     // Rows of the large weekdays: Monday to Saturday, then Sunday at the right of the second.
@@ -151,11 +157,14 @@ bool SaveCutInArt(const std::string& dir) {
   for (int m = 1; m <= 12; ++m)
     ok = SaveArtBmp(dir + "DCBase" + std::to_string(m) + ".bmp", MonthPage(m)) && ok;
   ok = SaveArtPng(dir + "DCChip1.png", DateChip()) && ok;
-  // Sizes that hold the rectangles the page cuts from each picture.
+  // Sizes that hold the rectangles the page cuts from each picture, and the page's x of each
+  // picture's column 0 (DCChip6 holds two illustrations; both end well left of the digits).
   const int sizes[7][2] = {{546, 640}, {677, 616}, {525, 620}, {569, 632},
                            {1010, 640}, {611, 555}, {648, 640}};
+  const int pageLeft[7] = {90, 0, 118, 22, 0, 3, 0};
   for (int i = 0; i < 7; ++i) {
-    const ArtSheet picture = Illustration(sizes[i][0], sizes[i][1], i + 1);
+    ArtSheet picture = Illustration(sizes[i][0], sizes[i][1], i + 1);
+    if (i != 4) picture.Fill(kIllustrationRight - pageLeft[i], 0, picture.width, picture.height, 0u);
     ok = SaveArtPng(dir + "DCChip" + std::to_string(i + 2) + ".png", picture) && ok;
   }
   return ok;

@@ -42,6 +42,7 @@ constexpr const char* kUsage =
     "    kiaiyuge.png kiaiyuge_mask.png deco01.png          aura and decoration pictures\n"
     "    DCBase1.bmp .. DCBase12.bmp DCChip1..8.png         date-change pages\n"
     "    bg01.png .. bg05.png                               backgrounds (shown as PNG)\n"
+    "    bg01_band.png .. bg03_band.png                     the tests' marked backgrounds\n"
     "    yuki_a.png yuki_b.png sora_a.png sora_b.png        standing characters\n"
     "    klantern.png fyuki.png fsora.png                   special picture, faces\n"
     "    normal.cur push.cur cross.cur                      pointer shapes\n"
@@ -311,15 +312,20 @@ int Mix(int a, int b, double t) {
   return std::clamp(int(std::lround(a + (b - a) * t)), 0, 255);
 }
 
-// Each background keeps its top 40 rows one flat colour, so that a look at the screen can tell
-// which picture is shown.
+// The tests' copies of the backgrounds ("bg01_band.png"...) keep their top 40 rows one flat
+// colour of their own, so that a look at a test's frame can tell which picture is shown; the
+// game's own pictures have no such band.
 constexpr int kBackgroundBand = 40;
+
+Picture WithBand(Picture p, uint32_t colour) {
+  p.Fill(0, 0, p.width, kBackgroundBand, colour);
+  return p;
+}
 
 // The lantern shop: a warm wall with three shelves of glowing lanterns.
 Picture ShopBackground() {
   Picture p(1280, 720);
   p.Each([](int x, int y) {
-    if (y < kBackgroundBand) return Argb(255, 90, 50, 30);
     const double t = double(y) / 720;
     int r = Mix(110, 60, t), g = Mix(64, 34, t), b = Mix(36, 20, t);
     if (y % 180 > 166) r = 50, g = 30, b = 18;  // shelf boards
@@ -337,7 +343,6 @@ Picture ShopBackground() {
 Picture StreetBackground() {
   Picture p(1280, 720);
   p.Each([](int x, int y) {
-    if (y < kBackgroundBand) return Argb(255, 20, 30, 70);
     const int roof = 300 + int(40 * std::sin(x / 90.0)) + ((x / 200) % 2) * 30;
     if (y < roof) {
       const double t = double(y) / roof;
@@ -356,7 +361,6 @@ Picture StreetBackground() {
 Picture HillBackground() {
   Picture p(1280, 720);
   p.Each([](int x, int y) {
-    if (y < kBackgroundBand) return Argb(255, 40, 90, 50);
     const double ridge = 420 + 120 * std::cos((x - 640) / 500.0) * -1 + 0.1 * x;
     if (y < ridge) {
       const double t = double(y) / 720;
@@ -547,6 +551,9 @@ int main(int argc, char** argv) {
   ok = SaveArtPng(dir + "bg01.png", ShopBackground()) && ok;
   ok = SaveArtPng(dir + "bg02.png", StreetBackground()) && ok;
   ok = SaveArtPng(dir + "bg03.png", HillBackground()) && ok;
+  ok = SaveArtPng(dir + "bg01_band.png", WithBand(ShopBackground(), Argb(255, 90, 50, 30))) && ok;
+  ok = SaveArtPng(dir + "bg02_band.png", WithBand(StreetBackground(), Argb(255, 20, 30, 70))) && ok;
+  ok = SaveArtPng(dir + "bg03_band.png", WithBand(HillBackground(), Argb(255, 40, 90, 50))) && ok;
   ok = SaveArtPng(dir + "bg04.png", FlatBackground(Argb(255, 24, 32, 72))) && ok;
   ok = SaveArtPng(dir + "bg05.png", FlatBackground(Argb(255, 220, 140, 60))) && ok;
   const Look yukiA{Argb(255, 60, 40, 30), Argb(255, 200, 60, 60), Argb(255, 250, 220, 120)};
