@@ -95,6 +95,8 @@ TEST(HostileWaveConv, MpegFramesCutByChunkBoundariesAreNoDamage) {
     at += 8 + size + (size & 1);
   }
   ASSERT_GE(fmt.size(), 30u);
+  // The decoder's complaints about the cut frames are no message for the player's terminal.
+  ::testing::internal::CaptureStderr();
   uint16_t block;
   std::memcpy(&block, fmt.data() + 24, 2);
   ASSERT_GT(block, 0);
@@ -109,6 +111,7 @@ TEST(HostileWaveConv, MpegFramesCutByChunkBoundariesAreNoDamage) {
     std::free(out.format);
     std::free(out.data);
   }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_GE(chunks, 3);
 }
 
