@@ -40,10 +40,18 @@ void CQuillon::StartEffect(int32_t type, int32_t frames) {
 }
 
 void CQuillon::StopEffect() {
-  // What stops everything (a screen, a new game, a resume) stops the particles beside the effect.
+  // What stops everything (a screen, a new game or a resume) stops the particles beside the
+  // effect, but leaves the scene's record of them: a save made meanwhile keeps it, and the
+  // scene starts them again from it.
+  const int32_t kept[] = {game.flags[kFlagSceneEffect], game.flags[kFlagSceneEffectParam],
+                          game.flags[kFlagParticles], game.flags[kFlagStarMode]};
   if (AskService(services.starsRunning)) CallService(services.stopStars);
   if (AskService(services.petalsRunning)) CallService(services.stopPetals);
   EndScreenEffect();
+  game.flags[kFlagSceneEffect] = kept[0];
+  game.flags[kFlagSceneEffectParam] = kept[1];
+  game.flags[kFlagParticles] = kept[2];
+  game.flags[kFlagStarMode] = kept[3];
 }
 
 void CQuillon::EndScreenEffect() {
@@ -68,6 +76,7 @@ void CQuillon::EndScreenEffect() {
 void CQuillon::StopSceneEffect() {
   StopEffect();
   game.flags[kFlagSceneEffect] = 0;
+  game.flags[kFlagParticles] = 0;
 }
 
 bool CQuillon::IsEffectActive() const { return effect.active != 0; }

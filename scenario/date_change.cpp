@@ -124,7 +124,7 @@ void CQuillon::RunDateChangeStage() {
       d.skipMode = skipMode;
       imageCache.ReleaseAll();
       WaitForDrawThread();
-      StopEffect();
+      StopSceneEffect();
       if (d.messageLayer) buttons.Push("DATECHANGE");
       char name[32];
       if (d.month >= 1 && d.month <= 12) {

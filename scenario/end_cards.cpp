@@ -41,7 +41,7 @@ void CQuillon::RunPictureSequenceStage() {
     case kEnter:
       // No buttons: the screen below must not see the clicks that turn the cards.
       buttons.Push(nullptr);
-      StopEffect();
+      StopSceneEffect();
       ShowCard(*this, 0);
       SetMessageLayerVisible(false);
       SetCharacterLayerVisible(false);

@@ -46,7 +46,8 @@ TEST_F(EffectDeviceTest, AStopReleasesTheEffectsOwnPicturesAndKeepsTheCaptures) 
   EXPECT_EQ(app->effect.spriteLayer, 1);
   EXPECT_EQ(app->spriteC.used, 0);
   EXPECT_EQ(app->game.bgOffsetX, 0);
-  EXPECT_EQ(app->game.flags[kFlagSceneEffect], 0);
+  // The scene's record stays, for a save made meanwhile and for the restart.
+  EXPECT_EQ(app->game.flags[kFlagSceneEffect], 4);
   EXPECT_EQ(app->surfaces[kEffectWorkSurface].GetSurface(), nullptr);
 }
 

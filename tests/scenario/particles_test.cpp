@@ -436,10 +436,14 @@ TEST_F(ParticleTest, TheFullStopEndsBothAndEachStopClearsItsOwnRecord) {
   app->StopEffect();
   EXPECT_EQ(app->starsActive, 0);
   EXPECT_EQ(app->petalsActive, 0);
-  EXPECT_EQ(app->game.flags[kFlagParticles], 0);
-  // No effect ran: its record is left as it was.
+  // The scene's records stay for a save and the restart; each particle's own stop clears its.
+  EXPECT_EQ(app->game.flags[kFlagParticles], kParticleStars | kParticlePetals);
   EXPECT_EQ(app->game.flags[kFlagSceneEffect], 2);
   EXPECT_EQ(app->game.flags[kFlagSceneEffectParam], 5);
+  app->StopStars();
+  EXPECT_EQ(app->game.flags[kFlagParticles], kParticlePetals);
+  app->StopPetals();
+  EXPECT_EQ(app->game.flags[kFlagParticles], 0);
   EXPECT_EQ(UsedSprites(0) + UsedSprites(1), 0);
   for (const StarParticle& s : app->stars) EXPECT_EQ(s.spriteId, -1);
   for (const PetalParticle& p : app->petals) EXPECT_EQ(p.spriteId, -1);

@@ -56,7 +56,7 @@ TEST_F(SceneEffectRestartTest, EachKindStartsAgainWithItsParameter) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "kind " << c.kind << " param " << c.param);
-    app->StopEffect();
+    app->StopSceneEffect();
     recorder->Take();
     script->Rewind();
     app->game.subState[kStageScript] = kScriptEnter;
@@ -95,7 +95,7 @@ TEST_F(SceneEffectRestartTest, EachKindStartsAgainWithItsParameter) {
 TEST_F(SceneEffectRestartTest, TheRestartedEffectIsSteppedByTheFrame) {
   for (int32_t kind : {1, 3}) {
     SCOPED_TRACE(kind);
-    app->StopEffect();
+    app->StopSceneEffect();
     script->Rewind();
     app->game.subState[kStageScript] = kScriptEnter;
     app->game.flags[kFlagSceneEffect] = kind;
@@ -153,6 +153,8 @@ TEST_F(SceneEffectRestartTest, AQuickSaveKeepsBothTheWaveAndTheStars) {
       "  Extended StartWave 1\n"
       "  ShowMessage \",Both at once.\"\n"
       "  Wait 100000\n");
+  // The stop the quick save makes first, as the game makes it.
+  app->services.stopEffect = [this] { app->StopEffect(); };
   app->system.textSpeed = 0;
   app->system.quickSaveIndex = -1;
   app->system.noQuery[3] = app->system.noQuery[4] = 1;
