@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 
+#include "app/script_flags.h"
 #include "platform/fs/fs_testing.h"
 #include "platform/time/time.h"
 #include "screens/query.h"
@@ -269,6 +270,23 @@ TEST_F(SaveLoadTest, SavingIntoAnEmptyRowAsksAndWritesTheSlotAndTheLatestMark) {
   EXPECT_EQ(kQueryOverwrite, app->query.type);
   Answer(false);
   EXPECT_EQ(before, Files());
+}
+
+TEST_F(SaveLoadTest, ASaveMadeHereKeepsTheDateBarTheScriptShowed) {
+  app->system.showDate = 1;
+  app->game.flags[kFlagStatusBarSwitch] = 1;
+  app->ShowStatusBar(true);
+  ASSERT_GE(app->statusBar.sprites[0], 0);
+  Open(true, 0);
+  // Hidden while the screen is up, yet still the script's.
+  EXPECT_LT(app->statusBar.sprites[0], 0);
+  EXPECT_EQ(app->game.flags[kFlagStatusBar], 1);
+  ClickRow(3);
+  Answer(true);
+  ASSERT_TRUE(app->saveSlots[3].used);
+  app->game.flags[kFlagStatusBar] = 0;
+  ASSERT_TRUE(app->LoadGame(3, nullptr));
+  EXPECT_EQ(app->game.flags[kFlagStatusBar], 1);
 }
 
 TEST_F(SaveLoadTest, DeclinedCopyKeepsItsSourceAndCancelEndsTheOperationBeforeClosing) {
