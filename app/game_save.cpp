@@ -29,7 +29,6 @@ constexpr int32_t kGlowMaskImageSlot = 13;
 constexpr int kScreenCaptureSlot = 57;
 // Where a damaged file is kept, as it was, before a save leaves its unreadable entries out.
 constexpr char kDamagedSuffix[] = ".damaged";
-constexpr int32_t kReturnFileFlag = 33;
 
 bool ValidSlot(int32_t slot) {
   return slot >= 0 && slot < kSaveSlotCount;
