@@ -82,11 +82,14 @@ void CQuillon::ResetAfterDamagedSystemData(const char* key) {
 }
 
 bool CQuillon::WriteSystemData() {
+  // Before the folders are known (a start that failed early) nothing was read that could be
+  // kept, and a relative name would land in whatever folder is current.
+  const char* folder = env.saveFolder.GetString();
+  if (!folder || !*folder) return false;
   char ini[kMaxPath];
   PathJoin(ini, sizeof ini, env.installFolder.GetString(), "Quillon.ini");
   WriteIniString(ini, "general", "window", env.windowed ? "true" : "false");
 
-  const char* folder = env.saveFolder.GetString();
   EnsureSaveFolder();
   const uint32_t playTime = system.playTime + (plat::tick_count_ms() - startTime) / 1000;
   const std::vector<uint8_t> bytes =
