@@ -1,8 +1,9 @@
 // The demo in a real window on a display of the test's own, driven by a real pointer and real
-// keys (xdotool): a pointer moved without a button shows a title button's hover look as the
-// headless run draws it, a Tab held as a player holds it opens the backlog and leaves it open,
-// a second start shows its Japanese box in the game's own font, and a display that goes away
-// ends the game, whose next start then succeeds (its output free of the sound library's noise).
+// keys (xdotool): a pointer moved without a button shows a title button's hover look and the
+// message window's button label as the headless run draws them, a Tab held as a player holds
+// it opens the backlog and leaves it open, a second start shows its Japanese box in the game's
+// own font, and a display that goes away ends the game, whose next start then succeeds (its
+// output free of the sound library's noise).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -38,13 +39,21 @@ bool TitleShown(const Frame& f) {
          (f.at(kTitleSkyX, kTitleSkyY) & 0xFFFFFF) == (kTitleSky & 0xFFFFFF);
 }
 
-// Where the pixels of the button differ from the reference; empty when they agree.
-std::string ButtonDifference(const Frame& seen, const Frame& want) {
-  for (int y = kButtonTop; y < kButtonBottom; ++y)
-    for (int x = kButtonLeft; x < kButtonRight; ++x)
+// Where the pixels of a rectangle differ from the reference; empty when they agree.
+std::string Difference(const Frame& seen, const Frame& want, int left, int top, int right,
+                       int bottom) {
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x)
       if ((seen.at(x, y) & 0xFFFFFF) != (want.at(x, y) & 0xFFFFFF))
         return "at " + std::to_string(x) + "," + std::to_string(y);
   return "";
+}
+std::string ButtonDifference(const Frame& seen, const Frame& want) {
+  return Difference(seen, want, kButtonLeft, kButtonTop, kButtonRight, kButtonBottom);
+}
+// The label the message window shows for the button under the pointer, below its lines.
+std::string LabelDifference(const Frame& seen, const Frame& want) {
+  return Difference(seen, want, 330, 694, 560, 720);
 }
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -69,10 +78,16 @@ TEST(RealWindowRun, ThePointerShowsHoverLooksAndAHeldTabOpensTheBacklog) {
   GameScript s;
   s.wait(120).pointer(kNewGameX, kTitleMenuY).wait(30);
   const int hovered = s.frame() - 2;
+  // And on the second page, with the pointer on the message window's save button.
+  s.click(kNewGameX, kTitleMenuY).wait(200).click(kSceneX, kSceneY).wait(200);
+  s.pointer(kWindowSaveX, kWindowButtonY).wait(30);
+  const int onSave = s.frame() - 2;
   GameRun reference(box);
-  reference.script(s.close().answer_query(true)).frames(std::to_string(hovered));
+  reference.script(s.close().answer_query(true))
+      .frames(std::to_string(hovered) + "," + std::to_string(onSave));
   ASSERT_EQ(reference.run(), 0) << reference.report();
   const Frame want = reference.frame(hovered);
+  const Frame wantOnSave = reference.frame(onSave);
 
   XDisplay x;
   if (!x.ok()) GTEST_SKIP() << x.error();
@@ -93,6 +108,11 @@ TEST(RealWindowRun, ThePointerShowsHoverLooksAndAHeldTabOpensTheBacklog) {
   EXPECT_TRUE(x.wait_for(w, [&](const Frame& g) { return ButtonDifference(g, want).empty(); }, &f,
                          std::chrono::seconds(20)))
       << "the button " << ButtonDifference(f, want) << " is not drawn as the headless hover";
+  // Out of the window the button is drawn as before the pointer came.
+  x.xdotool("mousemove 2 2");
+  EXPECT_TRUE(x.wait_for(w, [&](const Frame& g) { return !ButtonDifference(g, want).empty(); },
+                         &f, std::chrono::seconds(20)))
+      << "the hover look stays after the pointer left the window";
 
   // A new game; the second page is read, then Tab goes down and up as a player's key does.
   Click(x, w, kNewGameX, kTitleMenuY);
@@ -105,6 +125,19 @@ TEST(RealWindowRun, ThePointerShowsHoverLooksAndAHeldTabOpensTheBacklog) {
       w, [&](const Frame& g) { return text(g) && !testenv::same_page(first, g); }, &f))
       << run.report();
   Sleep(3000);
+  // The pointer on the window's save button brings up its label, as in the headless run.
+  ASSERT_TRUE(x.shot(w, &f));
+  EXPECT_NE(LabelDifference(f, wantOnSave), "") << "the label shows before the pointer comes";
+  x.xdotool("mousemove " + std::to_string(w.x + kWindowSaveX - 10) + " " +
+            std::to_string(w.y + kWindowButtonY));
+  Sleep(100);
+  x.xdotool("mousemove " + std::to_string(w.x + kWindowSaveX) + " " +
+            std::to_string(w.y + kWindowButtonY));
+  EXPECT_TRUE(x.wait_for(
+      w, [&](const Frame& g) { return LabelDifference(g, wantOnSave).empty(); }, &f,
+      std::chrono::seconds(20)))
+      << "the save button's label " << LabelDifference(f, wantOnSave)
+      << " is not drawn as in the headless run";
   Frame page;
   ASSERT_TRUE(x.shot(w, &page));
   x.xdotool("keydown Tab");
