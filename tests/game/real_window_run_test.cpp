@@ -151,6 +151,60 @@ TEST(RealWindowRun, ThePointerShowsHoverLooksAndAHeldTabOpensTheBacklog) {
   run.wait();
 }
 
+// Whether two shots differ anywhere inside a rectangle.
+bool Differs(const Frame& a, const Frame& b, int left, int top, int right, int bottom) {
+  return !Difference(a, b, left, top, right, bottom).empty();
+}
+
+TEST(RealWindowRun, InTheScaledFullScreenThePointerIsTakenIntoTheLetterboxedPicture) {
+  Sandbox box{Sandbox::Install::demo};
+  box.skip_logos();
+  constexpr int kScreenW = 1600, kScreenH = 1000;
+  XDisplay x(kScreenW, kScreenH);
+  if (!x.ok()) GTEST_SKIP() << x.error();
+  GameRun run(box);
+  InWindow(run, x).start();
+  XWindow w;
+  ASSERT_TRUE(x.wait_window(kTitle, &w)) << run.report();
+  Frame f;
+  ASSERT_TRUE(x.wait_for(w, TitleShown, &f)) << run.report();
+  // The screen-mode key takes the game to the borderless window over the whole screen, the
+  // 1280x720 picture scaled into it between black bars.
+  x.xdotool("mousemove " + std::to_string(w.x + 640) + " " + std::to_string(w.y + 300));
+  x.xdotool("keydown F1");
+  Sleep(150);
+  x.xdotool("keyup F1");
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while ((w.width != kScreenW || w.height != kScreenH) && std::chrono::steady_clock::now() < end) {
+    Sleep(200);
+    x.wait_window(kTitle, &w);
+  }
+  ASSERT_EQ(w.width, kScreenW) << run.report();
+  const double scale = double(kScreenW) / 1280;
+  const int top = (kScreenH - int(720 * scale)) / 2;
+  auto sx = [&](int lx) { return int(lx * scale); };
+  auto sy = [&](int ly) { return top + int(ly * scale); };
+  Sleep(1000);
+  Frame before;
+  ASSERT_TRUE(x.shot(w, &before));
+  x.xdotool("mousemove " + std::to_string(sx(kNewGameX) - 20) + " " + std::to_string(sy(kTitleMenuY)));
+  Sleep(100);
+  x.xdotool("mousemove " + std::to_string(sx(kNewGameX)) + " " + std::to_string(sy(kTitleMenuY)));
+  EXPECT_TRUE(x.wait_for(
+      w,
+      [&](const Frame& g) {
+        return Differs(g, before, sx(kButtonLeft), sy(kButtonTop), sx(kButtonRight),
+                       sy(kButtonBottom));
+      },
+      &f, std::chrono::seconds(20)))
+      << "the first button shows no hover look under the pointer";
+  // The next button, under no pointer, keeps its look.
+  EXPECT_EQ(Difference(f, before, sx(kLoadX - 10), sy(kButtonTop), sx(kLoadX + 10),
+                       sy(kButtonBottom)), "");
+  x.kill();
+  run.wait();
+}
+
 // Where the line, drawn by the font layer as the dialog kit draws a box's label (black on the
 // light face), lies in the frame; false when no place of the frame shows it.
 bool FindLine(const Frame& f, const std::u16string& line, plat::Point* at) {
