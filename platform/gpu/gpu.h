@@ -194,6 +194,11 @@ struct CreationParameters {
   uint32_t behavior_flags = 0;
 };
 
+// Grows with every change of a pixel or vertex of any resource of any device (a lock for writing,
+// a copy, a clear, a draw, a picture loaded) and with every resource or device made or freed: two
+// equal readings mean that nothing a frame could draw from changed between them.
+uint64_t content_generation();
+
 // The device. Resources may be made and locked on any thread; drawing (states, draws, copies
 // onto the render target, present) comes from one thread at a time.
 class Device : public Object {
@@ -228,6 +233,8 @@ class Device : public Object {
   // Hands the back buffer (its src part, or all) to the window, into dst of the client area (or
   // all of it).
   Result present(const Rect* src, const Rect* dst, WindowHandle override_window = nullptr);
+  // What the window made of the last present that reached it (number 0: none yet).
+  PresentResult last_present() const;
 
   Result color_fill(Surface* surface, const Rect* rect, uint32_t color);
   Result stretch_rect(Surface* src, const Rect* src_rect, Surface* dst, const Rect* dst_rect,

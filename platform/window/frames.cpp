@@ -1,5 +1,6 @@
 // Frames: present_frame hands a finished frame to the window's thread, which the backend shows;
 // the last frame of each window stays readable for tests.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/window/window.h"
@@ -8,44 +9,73 @@
 
 namespace plat {
 
-void present_frame(WindowHandle w, const void* xrgb8888, int width, int height, int pitch,
-                   int dest_x, int dest_y, int dest_w, int dest_h) {
-  if (!xrgb8888 || width <= 0 || height <= 0 || pitch < width * 4) return;
+PresentResult present_frame(WindowHandle w, const void* xrgb8888, int width, int height,
+                            int pitch, int dest_x, int dest_y, int dest_w, int dest_h) {
+  if (!xrgb8888 || width <= 0 || height <= 0 || pitch < width * 4) return {};
   std::shared_ptr<FrameSlot> slot;
   std::thread::id owner;
   bool native;
   {
     Lock lock(state_mutex());
-    if (!is_live_locked(w) || w->destroying) return;
+    if (!is_live_locked(w) || w->destroying) return {};
     slot = w->frames;
     owner = w->owner;
     native = w->native;
   }
+  PresentResult result;
   {
     std::lock_guard<std::mutex> lock(slot->mu);
     PendingFrame& f = slot->data;
-    f.pixels.resize(size_t(width) * size_t(height));
+    const Rect dest{dest_x, dest_y, dest_x + dest_w, dest_y + dest_h};
+    const bool same_size = f.count != 0 && f.width == width && f.height == height;
+    const bool same_dest = same_size && f.dest.left == dest.left && f.dest.top == dest.top &&
+                           f.dest.right == dest.right && f.dest.bottom == dest.bottom;
+    if (!same_size) f.pixels.resize(size_t(width) * size_t(height));
     const auto* src = static_cast<const uint8_t*>(xrgb8888);
-    for (int y = 0; y < height; ++y)
-      std::memcpy(&f.pixels[size_t(y) * size_t(width)], src + size_t(y) * size_t(pitch),
-                  size_t(width) * 4);
+    const size_t row_bytes = size_t(width) * 4;
+    // Only rows that differ are copied and marked, so an unchanged picture costs one compare.
+    int top = height, bottom = 0;
+    for (int y = 0; y < height; ++y) {
+      const uint8_t* row = src + size_t(y) * size_t(pitch);
+      uint32_t* mine = &f.pixels[size_t(y) * size_t(width)];
+      if (same_size && std::memcmp(mine, row, row_bytes) == 0) continue;
+      std::memcpy(mine, row, row_bytes);
+      top = std::min(top, y);
+      bottom = y + 1;
+    }
+    if (!same_size) {
+      top = 0;
+      bottom = height;
+    }
+    if (top < bottom) {
+      if (f.pending && f.dirty_top < f.dirty_bottom) {
+        f.dirty_top = std::min(f.dirty_top, top);
+        f.dirty_bottom = std::max(f.dirty_bottom, bottom);
+      } else {
+        f.dirty_top = top;
+        f.dirty_bottom = bottom;
+      }
+    }
+    if (!same_dest) f.dest_changed = true;
     f.width = width;
     f.height = height;
-    f.dest = {dest_x, dest_y, dest_x + dest_w, dest_y + dest_h};
+    f.dest = dest;
     f.pending = true;
     f.black.clear();
-    ++f.count;
+    result.number = ++f.count;
+    result.changed = top < bottom || !same_dest;
   }
-  if (!native) return;
+  if (!native) return result;
   if (owner == std::this_thread::get_id()) {
     current_backend().show_frame(w);
-    return;
+    return result;
   }
   {
     Lock lock(state_mutex());
     queue_of_locked(owner).frames_pending.store(true);
   }
   pulse_wake();
+  return result;
 }
 
 void fill_client_black(WindowHandle w, const Rect& r) {

@@ -27,11 +27,13 @@ enum class Cursor { none, arrow };
 
 struct Point {
   int x = 0, y = 0;
+  bool operator==(const Point&) const = default;
 };
 struct Rect {
   int left = 0, top = 0, right = 0, bottom = 0;
   int width() const { return right - left; }
   int height() const { return bottom - top; }
+  bool operator==(const Rect&) const = default;
 };
 
 // lParam of WM_GETMINMAXINFO.
@@ -197,10 +199,19 @@ int wait_event_or_message(Event* event, uint32_t timeout_ms);
 
 // --- frames and screen modes -------------------------------------------------------------------
 
+// What present_frame did: the frame's number on the window (every caller's frames counted, 0 when
+// none was taken) and whether its picture or its place differ from the frame before it.
+struct PresentResult {
+  uint64_t number = 0;
+  bool changed = false;
+};
 // Shows a finished 32-bit frame (XRGB, 0x00RRGGBB per pixel) stretched into the destination
-// rectangle of the client area, black around it. Any thread; the window's thread shows it.
-void present_frame(WindowHandle w, const void* xrgb8888, int width, int height, int pitch,
-                   int dest_x, int dest_y, int dest_w, int dest_h);
+// rectangle of the client area, black around it. Any thread; the window's thread shows it, and
+// only the rows that changed are sent on; a frame like the last one shows nothing new.
+PresentResult present_frame(WindowHandle w, const void* xrgb8888, int width, int height, int pitch,
+                            int dest_x, int dest_y, int dest_w, int dest_h);
+// The number of the last frame the window took (0: none yet).
+uint64_t presented_frame_count(WindowHandle w);
 // Paints a rectangle of the client area black until the next frame is shown (the bars around
 // a letterboxed picture). The window's thread shows it.
 void fill_client_black(WindowHandle w, const Rect& r);

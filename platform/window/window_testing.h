@@ -21,9 +21,8 @@ void headless_fail_window_creation(int count);
 // What the desktop does when the user gives a window the focus (null: none of ours).
 void headless_set_focus(WindowHandle w);
 
-// The last frame as presented (before scaling) and how many frames were presented.
+// The last frame as presented (before scaling); presented_frame_count (window.h) says how many.
 bool last_presented_frame(WindowHandle w, std::vector<uint32_t>& pixels, int& width, int& height);
-uint64_t presented_frame_count(WindowHandle w);
 // The destination rectangle of the last present.
 bool last_presented_rect(WindowHandle w, Rect* dest);
 // The rectangles painted black since the last present.

@@ -45,6 +45,7 @@ struct DeviceState {
   RasterState raster;
   Deferral deferral = Deferral::kAuto;
   DrawList draws;
+  PresentResult last_present;  // written by the drawing thread's present only
 };
 
 namespace {
@@ -111,6 +112,7 @@ bool color_format(Format f) {
 
 Result System::create_device(uint32_t adapter, DeviceType type, WindowHandle focus_window,
                              uint32_t behavior_flags, PresentParameters* params, Device** out) {
+  note_content_change();
   if (!out) return kInvalidCall;
   *out = nullptr;
   if (adapter >= adapters_.size() || !params) return kInvalidCall;
@@ -284,6 +286,7 @@ Result Device::set_dialog_box_mode(bool on) {
 
 Result Device::create_texture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
                               Format format, Pool pool, Texture** out) {
+  note_content_change();
   if (!out) return kInvalidCall;
   *out = nullptr;
   const Caps& c = state_->caps;
@@ -318,6 +321,7 @@ Result Device::create_texture(uint32_t width, uint32_t height, uint32_t levels, 
 
 Result Device::create_offscreen_plain_surface(uint32_t width, uint32_t height, Format format,
                                               Pool pool, Surface** out) {
+  note_content_change();
   if (!out) return kInvalidCall;
   *out = nullptr;
   if (width < 1 || height < 1 || width > 16384 || height > 16384 || format_bytes(format) == 0 ||
@@ -334,6 +338,7 @@ Result Device::create_offscreen_plain_surface(uint32_t width, uint32_t height, F
 
 Result Device::create_vertex_buffer(uint32_t length, uint32_t /*usage*/, uint32_t fvf,
                                     Pool /*pool*/, VertexBuffer** out) {
+  note_content_change();
   if (!out) return kInvalidCall;
   *out = nullptr;
   if (length == 0 || length > (64u << 20)) return kInvalidCall;
@@ -364,6 +369,7 @@ Result Device::get_render_target(uint32_t index, Surface** out) {
 }
 
 Result Device::set_render_target(uint32_t index, Surface* surface) {
+  note_content_change();
   if (index != 0 || !surface) return kInvalidCall;
   Surface::Store& st = *surface->store();
   if (!st.render_target() || st.device_id != state_->id) return kInvalidCall;
@@ -411,6 +417,7 @@ Result Device::end_scene() {
 
 Result Device::clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t color, float,
                      uint32_t) {
+  note_content_change();
   // There is no depth or stencil buffer, so only the target can be cleared.
   if (flags != kClearTarget) return kInvalidCall;
   DrawingLock g(state_->draws);
@@ -473,8 +480,9 @@ Result Device::present(const Rect* src, const Rect* dst, WindowHandle override_w
   }
   const int sw = s.right - s.left, sh = s.bottom - s.top;
   if (bb.format == kFormatX8R8G8B8 || bb.format == kFormatA8R8G8B8) {
-    present_frame(w, bb.row(uint32_t(s.top)) + size_t(s.left) * 4, sw, sh, bb.pitch, d.left, d.top,
-                  d.right - d.left, d.bottom - d.top);
+    state_->last_present =
+        present_frame(w, bb.row(uint32_t(s.top)) + size_t(s.left) * 4, sw, sh, bb.pitch, d.left,
+                      d.top, d.right - d.left, d.bottom - d.top);
   } else {
     std::vector<uint32_t> xrgb(size_t(sw) * size_t(sh));
     const int bpp = format_bytes(bb.format);
@@ -482,15 +490,20 @@ Result Device::present(const Rect* src, const Rect* dst, WindowHandle override_w
       for (int x = 0; x < sw; ++x)
         xrgb[size_t(y) * size_t(sw) + size_t(x)] =
             decode_pixel(bb.format, bb.row(uint32_t(s.top + y)) + size_t(s.left + x) * size_t(bpp));
-    present_frame(w, xrgb.data(), sw, sh, sw * 4, d.left, d.top, d.right - d.left,
-                  d.bottom - d.top);
+    state_->last_present = present_frame(w, xrgb.data(), sw, sh, sw * 4, d.left, d.top,
+                                         d.right - d.left, d.bottom - d.top);
   }
   return kOk;
+}
+
+PresentResult Device::last_present() const {
+  return state_->last_present;
 }
 
 // --- copies --------------------------------------------------------------------------------------
 
 Result Device::color_fill(Surface* surface, const Rect* rect, uint32_t color) {
+  note_content_change();
   if (!surface) return kInvalidCall;
   DrawingLock g(state_->draws);
   state_->draws.flush();
@@ -512,6 +525,7 @@ Result Device::color_fill(Surface* surface, const Rect* rect, uint32_t color) {
 
 Result Device::stretch_rect(Surface* src, const Rect* src_rect, Surface* dst, const Rect* dst_rect,
                             TextureFilter filter) {
+  note_content_change();
   if (!src || !dst || src == dst) return kInvalidCall;
   DrawingLock g(state_->draws);
   state_->draws.flush();
@@ -543,6 +557,7 @@ Result Device::stretch_rect(Surface* src, const Rect* src_rect, Surface* dst, co
 
 Result Device::update_surface(Surface* src, const Rect* src_rect, Surface* dst,
                               const Point* dst_point) {
+  note_content_change();
   if (!src || !dst || src == dst) return kInvalidCall;
   DrawingLock g(state_->draws);
   state_->draws.flush();
@@ -562,6 +577,7 @@ Result Device::update_surface(Surface* src, const Rect* src_rect, Surface* dst,
 }
 
 Result Device::update_texture(Texture* src, Texture* dst) {
+  note_content_change();
   if (!src || !dst || src == dst) return kInvalidCall;
   DrawingLock g(state_->draws);
   state_->draws.flush();
@@ -576,6 +592,7 @@ Result Device::update_texture(Texture* src, Texture* dst) {
 }
 
 Result Device::get_render_target_data(Surface* render_target, Surface* dst) {
+  note_content_change();
   if (!render_target || !dst) return kInvalidCall;
   DrawingLock g(state_->draws);
   state_->draws.flush();
@@ -789,6 +806,7 @@ static Result draw_strip(DeviceState& st, const uint8_t* data, uint32_t stride, 
 // Draws are not tied to begin_scene/end_scene: a frame's background goes onto its render target
 // before the scene begins.
 Result Device::draw_primitive(PrimitiveType type, uint32_t start_vertex, uint32_t primitive_count) {
+  note_content_change();
   DeviceState& st = *state_;
   if (type != kTriangleStrip || !st.stream) return kInvalidCall;
   const uint32_t size = vertex_size(st.fvf);
@@ -805,6 +823,7 @@ Result Device::draw_primitive(PrimitiveType type, uint32_t start_vertex, uint32_
 
 Result Device::draw_primitive_up(PrimitiveType type, uint32_t primitive_count, const void* vertices,
                                  uint32_t stride) {
+  note_content_change();
   DeviceState& st = *state_;
   if (type != kTriangleStrip || !vertices) return kInvalidCall;
   const uint32_t size = vertex_size(st.fvf);

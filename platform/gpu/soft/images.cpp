@@ -22,6 +22,7 @@ Result image_info_from_memory(const void* data, size_t size, ImageInfo* out) {
 }
 
 Result load_surface_from_memory(Surface* surface, const void* data, size_t size) {
+  note_content_change();
   if (!surface || !data || size == 0) return kInvalidCall;
   // Pictures are loaded one after another on the loading thread; its decoded picture keeps its
   // buffer for the next one, unless it grew beyond a couple of frames.

@@ -5,6 +5,18 @@
 
 namespace plat::gpu {
 
+namespace {
+std::atomic<uint64_t> g_content_generation{1};
+}  // namespace
+
+void note_content_change() {
+  g_content_generation.fetch_add(1, std::memory_order_acq_rel);
+}
+
+uint64_t content_generation() {
+  return g_content_generation.load(std::memory_order_acquire);
+}
+
 Object::~Object() = default;
 
 uint32_t Object::add_ref() {
@@ -13,7 +25,10 @@ uint32_t Object::add_ref() {
 
 uint32_t Object::release() {
   const uint32_t left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
-  if (left == 0) delete this;
+  if (left == 0) {
+    note_content_change();
+    delete this;
+  }
   return left;
 }
 
@@ -60,7 +75,10 @@ Result Surface::lock_rect(LockedRect* out, const Rect* rect, uint32_t flags) {
   if (s.locked) return kInvalidCall;
   s.locked = true;
   // The caller may write any bytes.
-  if (!(flags & kLockReadOnly)) s.unused_bits_set.store(false, std::memory_order_relaxed);
+  if (!(flags & kLockReadOnly)) {
+    s.unused_bits_set.store(false, std::memory_order_relaxed);
+    note_content_change();
+  }
   out->pitch = s.pitch;
   out->bits = s.row(uint32_t(r.top)) + size_t(r.left) * size_t(format_bytes(s.format));
   return kOk;
@@ -70,6 +88,7 @@ Result Surface::unlock_rect() {
   std::lock_guard<std::mutex> g(store_->lock_mutex);
   if (!store_->locked) return kInvalidCall;
   store_->locked = false;
+  note_content_change();
   return kOk;
 }
 
@@ -119,12 +138,14 @@ Result VertexBuffer::lock(uint32_t offset, uint32_t size, void** out, uint32_t /
   if (offset > length() || size > length() - offset) return kInvalidCall;
   bool expected = false;
   if (!locked_.compare_exchange_strong(expected, true)) return kInvalidCall;
+  note_content_change();
   *out = data_.data() + offset;
   return kOk;
 }
 
 Result VertexBuffer::unlock() {
   bool expected = true;
+  note_content_change();
   return locked_.compare_exchange_strong(expected, false) ? kOk : kInvalidCall;
 }
 

@@ -13,6 +13,10 @@
 
 namespace plat::gpu {
 
+// Every write to a resource's pixels or vertices, and every resource made or freed, calls this
+// first (see content_generation).
+void note_content_change();
+
 class DrawList;
 namespace raster {
 struct Scratch;

@@ -340,6 +340,10 @@ class SdlBackend : public WindowBackend {
       PendingFrame& f = slot->data;
       if (!f.pending) return;
       f.pending = false;
+      int top = f.dirty_top, bottom = f.dirty_bottom;
+      const bool moved = f.dest_changed;
+      f.dirty_top = f.dirty_bottom = 0;
+      f.dest_changed = false;
       if (!ensure_renderer(n)) return;
       if (!n->texture || n->tex_w != f.width || n->tex_h != f.height) {
         if (n->texture) SDL_DestroyTexture(n->texture);
@@ -347,9 +351,18 @@ class SdlBackend : public WindowBackend {
                                        SDL_TEXTUREACCESS_STREAMING, f.width, f.height);
         n->tex_w = f.width;
         n->tex_h = f.height;
+        n->has_frame = false;
         if (!n->texture) return;
+        top = 0;
+        bottom = f.height;
       }
-      SDL_UpdateTexture(n->texture, nullptr, f.pixels.data(), f.width * 4);
+      // The same picture in the same place over no bars: the window already shows it.
+      if (top >= bottom && !moved && n->has_frame && n->black.empty()) return;
+      if (top < bottom) {
+        const SDL_Rect rows{0, top, f.width, bottom - top};
+        SDL_UpdateTexture(n->texture, &rows, &f.pixels[size_t(top) * size_t(f.width)],
+                          f.width * 4);
+      }
       n->dest = {f.dest.left, f.dest.top, f.dest.width(), f.dest.height()};
       n->has_frame = true;
       n->black.clear();

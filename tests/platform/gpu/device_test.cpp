@@ -1,5 +1,6 @@
 // The device's objects and rules: adapters and profiles, creation limits, locks, copies between
 // surfaces, render targets, present, injected failures and images from memory.
+#include <functional>
 #include <thread>
 
 #include "platform/image/image.h"
@@ -427,6 +428,59 @@ TEST(Device, PresentHandsTheFrameToTheWindowUnlessLost) {
   EXPECT_EQ(kFail, d->present(nullptr, nullptr));
   EXPECT_EQ(kOk, d->present(nullptr, nullptr));
   EXPECT_EQ(before + 2, plat::presented_frame_count(f.window));
+}
+
+// A frame may be left undrawn only while nothing it draws from changed; every way of changing a
+// pixel or a resource moves the content generation, and reading changes nothing.
+TEST(Device, EveryWriteMovesTheContentGenerationAndReadsDoNot) {
+  DeviceFixture f(8, 8);
+  Device* d = f.device;
+  Ref<Surface> def, sys;
+  d->create_offscreen_plain_surface(4, 4, kFormatX8R8G8B8, kPoolDefault, def.out());
+  d->create_offscreen_plain_surface(4, 4, kFormatX8R8G8B8, kPoolSystemMem, sys.out());
+  Ref<Texture> managed;
+  d->create_texture(4, 4, 1, 0, kFormatX8R8G8B8, kPoolManaged, managed.out());
+  d->set_texture_stage_state(0, kTssColorOp, kTopSelectArg1);
+  d->set_texture_stage_state(0, kTssColorArg1, kTaDiffuse);
+  const auto q = quad(1, 1, 6, 6, 0, 0, 1, 1, 0xFF20A040);
+  struct Case {
+    const char* what;
+    std::function<void()> op;
+    bool writes;
+  } cases[] = {
+      {"a texture made",
+       [&] {
+         Ref<Texture> t;
+         d->create_texture(2, 2, 1, 0, kFormatX8R8G8B8, kPoolManaged, t.out());
+       },
+       true},
+      {"a lock for writing and its unlock",
+       [&] {
+         LockedRect lr;
+         managed->lock_rect(0, &lr, nullptr, 0);
+         managed->unlock_rect(0);
+       },
+       true},
+      {"a colour fill", [&] { d->color_fill(def.get(), nullptr, 0xFF00FF00); }, true},
+      {"a clear", [&] { d->clear(0, nullptr, kClearTarget, 0xFF000000, 0, 0); }, true},
+      {"a copy into a surface",
+       [&] { d->update_surface(sys.get(), nullptr, def.get(), nullptr); },
+       true},
+      {"a draw", [&] { draw(d, q); }, true},
+      {"a present", [&] { d->present(nullptr, nullptr); }, false},
+      {"a state set", [&] { d->set_render_state(kRsAlphaBlendEnable, 1); }, false},
+      {"a description read",
+       [&] {
+         SurfaceDesc desc;
+         def->get_desc(&desc);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    const uint64_t before = content_generation();
+    c.op();
+    EXPECT_EQ(content_generation() != before, c.writes) << c.what;
+  }
 }
 
 TEST(Device, InjectedFailuresHitTheNamedCallsOnce) {

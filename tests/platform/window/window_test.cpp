@@ -320,6 +320,60 @@ TEST_F(WindowTest, FramePresentedFromAnotherThreadIsKeptAsPresented) {
   EXPECT_EQ(dest.height(), 640);
 }
 
+// Each frame is compared with the last one row by row: only changed rows are sent on to the
+// backend, and a frame like the last one in the same place is reported as showing nothing new.
+TEST_F(WindowTest, AFrameLikeTheLastShowsNothingNewAndOnlyChangedRowsAreSentOn) {
+  plat::WindowHandle w = make(1280, 720);
+  struct Step {
+    const char* what;
+    int width, height;
+    int changed_row;  // -1: the rows of the step before; else that row gets a new pixel
+    int dest_top;
+    bool changed;
+    int dirty_top, dirty_bottom;  // rows waiting for the backend afterwards
+  } steps[] = {
+      {"the first frame", 4, 3, -1, 40, true, 0, 3},
+      {"the same again", 4, 3, -1, 40, false, 0, 3},
+      {"one row changed", 4, 3, 1, 40, true, 0, 3},
+      {"another size", 2, 3, -1, 40, true, 0, 3},
+      {"the same, moved", 2, 3, -1, 50, true, 0, 3},
+  };
+  std::vector<uint32_t> pixels(12, 0x00102030);
+  uint32_t colour = 0x00405060;
+  uint64_t number = 0;
+  for (const Step& s : steps) {
+    if (s.changed_row >= 0) pixels[size_t(s.changed_row) * size_t(s.width) + 1] = colour++;
+    const plat::PresentResult r =
+        plat::present_frame(w, pixels.data(), s.width, s.height, s.width * 4, 0, s.dest_top, 1280,
+                            640);
+    EXPECT_EQ(r.number, ++number) << s.what;
+    EXPECT_EQ(r.changed, s.changed) << s.what;
+    EXPECT_EQ(plat::presented_frame_count(w), number) << s.what;
+    std::vector<uint32_t> got;
+    int gw = 0, gh = 0;
+    ASSERT_TRUE(plat::last_presented_frame(w, got, gw, gh)) << s.what;
+    EXPECT_EQ(got, std::vector<uint32_t>(pixels.begin(), pixels.begin() + s.width * s.height))
+        << s.what;
+  }
+  // The headless backend never shows a frame, so the rows of every frame above wait still.
+  {
+    std::lock_guard<std::mutex> lock(w->frames->mu);
+    EXPECT_EQ(w->frames->data.dirty_top, 0);
+    EXPECT_EQ(w->frames->data.dirty_bottom, 3);
+  }
+  // Once shown, a change of one row leaves only that row to send.
+  {
+    std::lock_guard<std::mutex> lock(w->frames->mu);
+    w->frames->data.pending = false;
+    w->frames->data.dirty_top = w->frames->data.dirty_bottom = 0;
+  }
+  pixels[2 * 2] = 0x00FFFFFF;
+  EXPECT_TRUE(plat::present_frame(w, pixels.data(), 2, 3, 8, 0, 50, 1280, 640).changed);
+  std::lock_guard<std::mutex> lock(w->frames->mu);
+  EXPECT_EQ(w->frames->data.dirty_top, 2);
+  EXPECT_EQ(w->frames->data.dirty_bottom, 3);
+}
+
 TEST_F(WindowTest, ADesktopMoveGoesWhereTheWindowProcedureKeepsIt) {
   plat::WindowHandle w = make(640, 480);
   plat::Rect before, after;
