@@ -73,13 +73,67 @@ void CQuillon::CaptureDrawSettings() {
   s.customViewport = customViewport;
 }
 
+void CQuillon::ImageDrawStates(std::vector<TextureDrawState>* out) const {
+  out->resize(kImageSlotCount);
+  for (int i = 0; i < kImageSlotCount; ++i) (*out)[i] = images[i].DrawState();
+}
+
+bool CQuillon::FrameUnchanged() const {
+  const ComposedFrame& last = m_composed;
+  const DrawSettings& ds = drawCopy.settings;
+  if (!reuseUnchangedFrames || !last.valid || !mainWindow) return false;
+  // Movie frames arrive by themselves.
+  if (ds.movieShown || ds.movieStageShown || ds.backgroundIsMovie) return false;
+  for (const KGSlot& slot : drawCopy.kgSlots)
+    if (slot.used && KGSlotDrawsChangeWithTime(slot)) return false;
+  if (last.present.number == 0) return false;
+  // A frame drawn over what the frame before left (no background, or one that leaves part of
+  // the screen) is at rest only once its composition showed the picture of the one before.
+  if (!last.backgroundCovered && last.present.changed) return false;
+  // Nobody else has shown a frame in the window since (a dialog, a repaint by another caller).
+  if (plat::presented_frame_count(mainWindow) != last.present.number) return false;
+  // No pixel of any texture, surface or vertex buffer was written since that present.
+  if (plat::gpu::content_generation() != last.contentAfter) return false;
+  plat::Rect client;
+  plat::get_client_rect(mainWindow, &client);
+  if (!(client == last.client)) return false;
+  // The composer left the textures as it found them, and nobody has touched them since.
+  if (!(last.imagesAfter == last.imagesBefore)) return false;
+  std::vector<TextureDrawState> now;
+  ImageDrawStates(&now);
+  if (!(now == last.imagesAfter)) return false;
+  // Everything else the frame draws from, but its frame number.
+  RenderSnapshot previous = last.snapshot;
+  previous.tick = drawCopy.tick;
+  return previous == drawCopy;
+}
+
 bool CQuillon::StartDrawThread() {
   CaptureDrawSettings();
+  if (FrameUnchanged()) {
+    frameReused = true;
+    ++reusedFrames;
+    drawBusy.store(false, std::memory_order_release);
+    drawBusy.notify_all();
+    return true;
+  }
+  m_composed.valid = true;
+  m_composed.snapshot = drawCopy;
+  ImageDrawStates(&m_composed.imagesBefore);
+  if (mainWindow) plat::get_client_rect(mainWindow, &m_composed.client);
+  m_composed.present = {};
+  m_composed.backgroundCovered = false;
   return m_drawWorker.Start();
 }
 
 void CQuillon::DrawThreadProc() {
+  const uint64_t before = d3d.LastPresent().number;
   ComposeFrame(drawCopy.tick);
+  ImageDrawStates(&m_composed.imagesAfter);
+  m_composed.present = d3d.LastPresent();
+  // A frame that reached no window says nothing about what the window shows.
+  if (m_composed.present.number == before) m_composed.present.changed = true;
+  m_composed.contentAfter = plat::gpu::content_generation();
   // Everything the frame wrote is published by this release; waiters acquire it.
   drawBusy.store(false, std::memory_order_release);
   drawBusy.notify_all();
@@ -99,7 +153,7 @@ void CQuillon::ComposeFrame(uint32_t frameTick) {
     DrawMovieStage();
     return;
   }
-  if (ds.layerFlags[kLayerBackground]) DrawBackground();
+  if (ds.layerFlags[kLayerBackground]) m_composed.backgroundCovered = DrawBackground();
   if (!d3d.BeginScene()) {
     d3d.Present();
     return;
@@ -168,13 +222,15 @@ bool CQuillon::DrawMovieInScene() {
 
 // --- background ---------------------------------------------------------------------------------
 
-void CQuillon::DrawBackground() {
+bool CQuillon::DrawBackground() {
   d3d.SetRenderToTexture(false);
   const int32_t x = drawCopy.game.bgOffsetX, y = drawCopy.game.bgOffsetY;
+  bool covered = false;
   if (drawCopy.settings.backgroundIsMovie) DrawMovieBackground();
-  else if (drawCopy.settings.customViewport) DrawViewportBackground(x, y);
-  else DrawPlainBackground(x, y);
+  else if (drawCopy.settings.customViewport) covered = DrawViewportBackground(x, y);
+  else covered = DrawPlainBackground(x, y);
   d3d.SetRenderToTexture(true);
+  return covered;
 }
 
 void CQuillon::DrawMovieBackground() {
@@ -187,7 +243,7 @@ void CQuillon::DrawMovieBackground() {
   wmReader.ReleaseFrame();
 }
 
-void CQuillon::DrawViewportBackground(int32_t x, int32_t y) {
+bool CQuillon::DrawViewportBackground(int32_t x, int32_t y) {
   const int32_t W = env.screenWidth, H = env.screenHeight;
   CDD9Surface& picture = surfaces[kSurfacePicture];
   const plat::Rect& v = drawCopy.settings.viewport;
@@ -214,9 +270,11 @@ void CQuillon::DrawViewportBackground(int32_t x, int32_t y) {
     dest.bottom = H;
   }
   if (source.right <= source.left || source.bottom <= source.top) {
-    d3d.GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF000000u, 0.0f, 0);
-    return;
+    return d3d.GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF000000u, 0.0f, 0) ==
+           plat::gpu::kOk;
   }
+  // Only an unshifted viewport reaches every edge of the screen.
+  const bool whole = x == 0 && y == 0;
   plat::gpu::Caps caps;
   const bool linear =
       d3d.GetDevice()->get_device_caps(&caps) == plat::gpu::kOk &&
@@ -225,16 +283,15 @@ void CQuillon::DrawViewportBackground(int32_t x, int32_t y) {
   const plat::gpu::TextureFilter filter = linear ? plat::gpu::kFilterLinear : plat::gpu::kFilterNone;
   CDD9Surface& work = surfaces[kSurfaceWork];
   if (drawCopy.settings.copyMethod == 1) {
-    work.StretchFrom(&dest, &picture, &source, filter);
-    work.BltToRenderTarget(0, 0, nullptr);
-    return;
+    const bool stretched = work.StretchFrom(&dest, &picture, &source, filter);
+    return work.BltToRenderTarget(0, 0, nullptr) && stretched && whole;
   }
-  if (!picture.StretchToRenderTarget(&dest, &source, filter) &&
-      work.CopyLocked(&dest, &picture, &source, 0))
-    work.BltToRenderTarget(0, 0, nullptr);
+  if (picture.StretchToRenderTarget(&dest, &source, filter)) return whole;
+  return work.CopyLocked(&dest, &picture, &source, 0) && work.BltToRenderTarget(0, 0, nullptr) &&
+         whole;
 }
 
-void CQuillon::DrawPlainBackground(int32_t x, int32_t y) {
+bool CQuillon::DrawPlainBackground(int32_t x, int32_t y) {
   const int32_t W = env.screenWidth, H = env.screenHeight;
   CDD9Surface& picture = surfaces[kSurfacePicture];
   plat::Rect source{0, 0, int(picture.GetWidth()), int(picture.GetHeight())};
@@ -250,13 +307,15 @@ void CQuillon::DrawPlainBackground(int32_t x, int32_t y) {
   if (y + source.height() > H) source.bottom = source.top + (H - y);
   // No picture (a script hid it, a loaded game had none): black, not what the last frame left.
   if (source.right <= source.left || source.bottom <= source.top) {
-    d3d.GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF000000u, 0.0f, 0);
-    return;
+    return d3d.GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF000000u, 0.0f, 0) ==
+           plat::gpu::kOk;
   }
-  if (picture.BltToRenderTarget(x, y, &source)) return;
+  const bool whole = x == 0 && y == 0 && source.width() == W && source.height() == H;
+  if (picture.BltToRenderTarget(x, y, &source)) return whole;
   CDD9Surface& work = surfaces[kSurfaceWork];
   const plat::Rect dest{x, y, x + source.width(), y + source.height()};
-  if (work.CopyLocked(&dest, &picture, &source, 0)) work.BltToRenderTarget(0, 0, nullptr);
+  return work.CopyLocked(&dest, &picture, &source, 0) && work.BltToRenderTarget(0, 0, nullptr) &&
+         whole;
 }
 
 // --- standing characters ------------------------------------------------------------------------

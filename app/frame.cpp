@@ -25,6 +25,7 @@ void CQuillon::UpdateGameStage() {
   UpdateBackgroundVoice();
   EndKGTransitions();
   UpdateEffects();
+  frameReused = false;
   // A draw still running means this frame draws nothing; the game goes on regardless.
   if (!drawPaused && !drawBusy.load(std::memory_order_acquire)) StartDraw();
   ++tick;

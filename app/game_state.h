@@ -115,6 +115,8 @@ struct GameState {
   // Where the page of a backlog entry stands: act, scene, part and the index of the next
   // command. Only the backlog's copies fill them; a save keeps its own position.
   int32_t scriptAct = 0, scriptScene = 0, scriptPart = 0, scriptCommandIndex = 0;
+
+  bool operator==(const GameState&) const = default;
 };
 
 // One standing character. The scenario engine writes the live slots; the frame ends their
@@ -143,6 +145,8 @@ struct KGSlot {
   float decoScale = 0;
   int32_t decoAngle = 0;
   int32_t decoAnchor = 0;
+
+  bool operator==(const KGSlot&) const = default;
 };
 
 // Transition kinds after which the slot is cleared rather than kept.

@@ -233,3 +233,11 @@ int ComputeKGSlotDraws(const KGSlotDrawInput& in, KGDrawCommand out[kMaxKGDrawCo
   }
   return n;
 }
+
+bool KGSlotDrawsChangeWithTime(const KGSlot& slot) {
+  // Any transition counts, even one whose picture looks still: the frame ends it by its end
+  // frame, so a still slot has none.
+  const bool moving = slot.targetPosition != -1 && slot.endFrame != slot.startFrame;
+  return slot.transition != 0 || moving || slot.shake != 0 ||
+         (slot.glow != 0 && slot.glowPeriod != 0);
+}

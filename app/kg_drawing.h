@@ -64,3 +64,7 @@ struct KGSlotDrawInput {
 
 // The commands of one slot, in drawing order; returns how many were written.
 int ComputeKGSlotDraws(const KGSlotDrawInput& in, KGDrawCommand out[kMaxKGDrawCommands]);
+
+// Whether the slot's commands can differ from one frame to the next with nothing else changed:
+// a transition or a move under way, a shake (the generator) or a glow (its phase).
+bool KGSlotDrawsChangeWithTime(const KGSlot& slot);

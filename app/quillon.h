@@ -364,6 +364,9 @@ class CQuillon : public CApp {
   bool StartDrawThread();
   void StopDrawThread() { m_drawWorker.Stop(); }
   void CaptureDrawSettings();
+  // True when the frame in drawCopy would draw exactly what the last composed frame drew and
+  // the window shows it still, so it can be left out.
+  bool FrameUnchanged() const;
   // The draw thread's frame: composes and presents, then clears drawBusy.
   void DrawThreadProc();
   void ComposeFrame(uint32_t frameTick);
@@ -595,6 +598,12 @@ class CQuillon : public CApp {
   bool deviceLost = false;
   uint32_t drawTick = 0;  // tick of the last snapshot
   bool moviePlaying = false;
+  // This frame's draw was left out because it would have drawn the picture the window already
+  // shows (the back buffer holds it too); reset each frame. reusedFrames counts such frames.
+  bool frameReused = false;
+  uint64_t reusedFrames = 0;
+  // Off: every frame is composed and presented, as when nothing is known of the last one.
+  bool reuseUnchangedFrames = true;
 
   // --- image cache, decorations, special scenes, picture characters
   // (image_cache.cpp, decoration.cpp, special_scene.cpp, sp_chara.cpp)
@@ -1157,10 +1166,12 @@ class CQuillon : public CApp {
   bool DrawMovieFrame();
   void DrawMovieStage();
   bool DrawMovieInScene();
-  void DrawBackground();
+  // Each true when it painted every pixel of the screen opaquely, so that nothing of the frame
+  // before shows through.
+  bool DrawBackground();
   void DrawMovieBackground();
-  void DrawViewportBackground(int32_t x, int32_t y);
-  void DrawPlainBackground(int32_t x, int32_t y);
+  bool DrawViewportBackground(int32_t x, int32_t y);
+  bool DrawPlainBackground(int32_t x, int32_t y);
   void DrawStandingCharacter(int slot, uint32_t frameTick);
   void DrawKGPicture(CDD9Texture& texture, const KGDrawCommand& command, bool keepTint);
   void DrawMessageWindow();
@@ -1191,6 +1202,19 @@ class CQuillon : public CApp {
   bool m_quitPausedMovie = false;
   LayerSnapshot m_layerSnapshot;
   StageSnapshot m_stageSnapshot;
+  // What the last composed frame was drawn from and what its present did: filled by the game
+  // thread before the draw starts and by the draw thread before it clears drawBusy.
+  struct ComposedFrame {
+    bool valid = false;
+    RenderSnapshot snapshot;
+    std::vector<TextureDrawState> imagesBefore, imagesAfter;
+    plat::Rect client;
+    bool backgroundCovered = false;  // the frame began by painting the whole screen
+    uint64_t contentAfter = 0;  // plat::gpu::content_generation() after the present
+    plat::PresentResult present;
+  };
+  ComposedFrame m_composed;
+  void ImageDrawStates(std::vector<TextureDrawState>* out) const;
   DrawWorker m_drawWorker{[this] { DrawThreadProc(); }};
 };
 

@@ -32,6 +32,8 @@ struct DrawItem {
   int32_t kind = 0;   // 0 picture, 1 text, 2 work-surface copy
   int32_t blend = 0;  // picture: blend mode (0 alpha blending); text: outline on
   CKMStringU text;
+
+  bool operator==(const DrawItem&) const = default;
 };
 
 // The current values of a sprite without motion, and of a moving one at frame now.
@@ -46,6 +48,8 @@ struct RubyTag {
   int32_t line = 0;  // 0..3
   int32_t rubyLength = 0;
   int32_t baseLength = 0;
+
+  bool operator==(const RubyTag&) const = default;
 };
 
 constexpr int kMessageLines = 4;
@@ -90,6 +94,8 @@ struct MessageWindowPage {
   uint8_t voiceLine = 0;  // the page is a spoken line of a character
   uint8_t faceShown = 0;
   int32_t indicator = 0;  // 1..10
+
+  bool operator==(const MessageWindowPage&) const = default;
 };
 
 // The live page and its copy. Assignment copies the page only: the cut-in switch stays live.
@@ -108,6 +114,8 @@ struct MessageWindowState : MessageWindowPage {
   // Set by the script: the window buttons stay hidden at a page end, wherever the pointer is.
   uint8_t buttonsLocked = 0;
   int32_t cutInSlot = 14;  // the image slot the KG cut-in's picture is loaded into
+
+  bool operator==(const MessageWindowState&) const = default;
 };
 
 // The values the draw thread would otherwise read live from the application object while the
@@ -126,6 +134,8 @@ struct DrawSettings {
   int32_t copyMethod = 0;
   plat::Rect viewport;
   bool customViewport = false;
+
+  bool operator==(const DrawSettings&) const = default;
 };
 
 struct RenderSnapshot {
@@ -138,4 +148,6 @@ struct RenderSnapshot {
   // Draw side's button-fade switch: the hover fade of buttons runs only while set.
   bool buttonFade = false;
   DrawSettings settings;
+
+  bool operator==(const RenderSnapshot&) const = default;
 };

@@ -140,6 +140,12 @@ void CKMStringU8::Free() {
   m_tokenPos = 0;
 }
 
+bool CKMStringU::operator==(const CKMStringU& other) const {
+  const int n = GetLength();
+  if (n != other.GetLength()) return false;
+  return n == 0 || std::memcmp(m_data, other.m_data, size_t(n) * sizeof(char16_t)) == 0;
+}
+
 bool CKMStringU8::operator==(const CKMStringU8& other) const {
   const bool a = IsEmpty(), b = other.IsEmpty();
   if (a || b) return a == b;

@@ -143,6 +143,8 @@ class CKMStringU : public CKMStringUnits<char16_t, CKMStringU> {
   void Free() { FreeUnits(); }
 
   char16_t GetAt(int index) const { return m_data[index]; }
+  // Same units; an empty string equals a null one.
+  bool operator==(const CKMStringU& other) const;
   bool EqualsNoCase(const CKMStringU& other) const;
 
   using CKMStringUnits::Find;

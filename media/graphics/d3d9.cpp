@@ -313,6 +313,10 @@ bool CD3D9::Present() {
   return hr == kOk;
 }
 
+plat::PresentResult CD3D9::LastPresent() const {
+  return m_device ? m_device->last_present() : plat::PresentResult{};
+}
+
 bool CD3D9::Clear() {
   if (!m_device) return false;
   return m_device->clear(0, nullptr, kClearTarget, 0xFF000000, 0.0f, 0) == kOk;

@@ -56,6 +56,8 @@ class CD3D9 {
   bool BeginScene();
   bool EndScene();
   bool Present();
+  // What the window made of the last present (number 0: none on this device).
+  plat::PresentResult LastPresent() const;
   bool Clear();
   bool SetDialogBoxMode(bool on);
   int32_t TestCooperativeLevel();

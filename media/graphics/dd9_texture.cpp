@@ -428,6 +428,35 @@ void CDD9Texture::SetTintColor(int32_t red, int32_t green, int32_t blue) {
   SetTintAmount(tintAmount);
 }
 
+TextureDrawState CDD9Texture::DrawState() const {
+  TextureDrawState s;
+  s.tiles = tiles.data();
+  s.tileCount = tiles.size();
+  s.width = width;
+  s.height = height;
+  s.logicalWidth = logicalWidth;
+  s.logicalHeight = logicalHeight;
+  s.columns = columns;
+  s.rows = rows;
+  s.format = format;
+  s.alpha = alpha;
+  s.tintAmount = tintAmount;
+  s.tintRed = tintRed;
+  s.tintGreen = tintGreen;
+  s.tintBlue = tintBlue;
+  s.colourWord = colourWord;
+  s.rotation = rotation;
+  s.rotationX = rotationX;
+  s.rotationY = rotationY;
+  s.filter = filter;
+  s.clamped = clamped;
+  s.clipEnabled = clipEnabled;
+  s.clipRect = clipRect;
+  s.uMax = uMax;
+  s.vMax = vMax;
+  return s;
+}
+
 void CDD9Texture::SetClipRect(const plat::Rect* rect) {
   if (!rect) {
     clipEnabled = 0;

@@ -28,6 +28,25 @@ enum TextureBlendMode : int32_t {
   kTextureBlendReverseSubtractive = 3,
 };
 
+// What a draw of a texture reads besides the pixels of its tiles: the tiles themselves and the
+// state that callers set on it. Equal states over unchanged pixels draw the same.
+struct TextureDrawState {
+  const TextureTile* tiles = nullptr;
+  size_t tileCount = 0;
+  int32_t width = 0, height = 0, logicalWidth = 0, logicalHeight = 0;
+  int32_t columns = 0, rows = 0;
+  D3DFORMAT format = plat::gpu::kFormatUnknown;
+  int32_t alpha = 0, tintAmount = 0, tintRed = 0, tintGreen = 0, tintBlue = 0;
+  uint32_t colourWord = 0;
+  int32_t rotation = 0, rotationX = 0, rotationY = 0;
+  int32_t filter = 0;
+  uint8_t clamped = 0, clipEnabled = 0;
+  plat::Rect clipRect;
+  float uMax = 0, vMax = 0;
+
+  bool operator==(const TextureDrawState&) const = default;
+};
+
 class CDD9Texture {
  public:
   CDD9Texture();
@@ -49,6 +68,7 @@ class CDD9Texture {
   void SetTintAmount(int32_t amount);
   void SetTintColor(int32_t red, int32_t green, int32_t blue);
   void SetClipRect(const plat::Rect* rect);
+  TextureDrawState DrawState() const;
   // *error takes the cause when the picture was there but the file could not be written.
   bool SaveAsJpeg(const char* path, std::string* error = nullptr);
   // The picture's pixels (0xXXRRGGBB, rows top to bottom, no padding) read back from the device;

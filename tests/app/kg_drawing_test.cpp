@@ -288,3 +288,57 @@ TEST_F(KGSlotDrawTest, DecorationSizeCentreAndRotation) {
 }
 
 }  // namespace
+
+// A slot said to be still draws the same commands at every frame, whatever the generator gives;
+// the frame loop leaves such frames undrawn, so a slot wrongly called still would freeze on the
+// screen. Slots said to change are only drawn again, so they need no such check.
+TEST_F(KGSlotDrawTest, SlotsCalledStillDrawTheSameAtEveryFrame) {
+  struct Case {
+    const char* what;
+    int32_t transition, targetPosition;
+    uint32_t duration;
+    uint8_t shake, glow;
+    uint32_t glowPeriod;
+    bool changes;
+  } cases[] = {
+      {"standing", 0, -1, 20, 0, 0, 0, false},
+      {"standing, no duration", 0, -1, 0, 0, 0, 0, false},
+      {"a move of no length", 0, 2, 0, 0, 0, 0, false},
+      {"glow without a period", 0, -1, 20, 0, 1, 0, false},
+      {"moving", 0, 2, 20, 0, 0, 0, true},
+      {"moving with afterimage", 3, 2, 20, 0, 0, 0, true},
+      {"dip", 1, -1, 20, 0, 0, 0, true},
+      {"small dip", 2, -1, 20, 0, 0, 0, true},
+      {"beam sinking", 4, -1, 20, 0, 0, 0, true},
+      {"beam rising", 5, -1, 20, 0, 0, 0, true},
+      {"falling", 6, -1, 60, 0, 0, 0, true},
+      {"fading out", 8, -1, 20, 0, 0, 0, true},
+      {"shaking", 0, -1, 20, 1, 0, 0, true},
+      {"glowing", 0, -1, 20, 0, 1, 30, true},
+  };
+  uint32_t draws = 0;
+  in.random = [&] { return draws++ * 2654435761u; };
+  for (const Case& c : cases) {
+    slot.transition = c.transition;
+    slot.targetPosition = c.targetPosition;
+    slot.endFrame = slot.startFrame + c.duration;
+    slot.shake = c.shake;
+    slot.glow = c.glow;
+    slot.glowPeriod = c.glowPeriod;
+    slot.glowStart = slot.startFrame;
+    EXPECT_EQ(KGSlotDrawsChangeWithTime(slot), c.changes) << c.what;
+    if (c.changes) continue;
+    const std::vector<KGDrawCommand> first = Draw(0);
+    for (uint32_t elapsed : {1u, 7u, 19u, 20u, 45u, 400u}) {
+      const std::vector<KGDrawCommand> later = Draw(elapsed);
+      ASSERT_EQ(later.size(), first.size()) << c.what << " at " << elapsed;
+      for (size_t i = 0; i < first.size(); ++i) {
+        const KGDrawCommand &a = first[i], &b = later[i];
+        EXPECT_TRUE(a.step == b.step && a.destination == b.destination && a.source == b.source &&
+                    a.alpha == b.alpha && a.angle == b.angle && a.level == b.level &&
+                    a.tintAmount == b.tintAmount)
+            << c.what << " at " << elapsed << ", command " << i;
+      }
+    }
+  }
+}
