@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <string>
 
 #include "platform/window/sdl/sdl_events.h"
 #include "platform/window/window_internal.h"
@@ -532,9 +534,34 @@ class SdlBackend : public WindowBackend {
   }
   SDL_Cursor* blank_ = nullptr;
 
+  // An OpenGL renderer whose OpenGL draws on the processor (no graphics device, as on a virtual
+  // display): every present then rasterises the whole window on the CPU's threads, where SDL's
+  // own software renderer copies the picture once.
+  static bool rasterises_on_cpu(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name ||
+        std::strncmp(info.name, "opengl", 6) != 0)
+      return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!get_string) return false;
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = get_string(kGlRenderer);
+    if (!name) return false;
+    const std::string gl(reinterpret_cast<const char*>(name));
+    for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+      if (gl.find(soft) != std::string::npos) return true;
+    return false;
+  }
+
   bool ensure_renderer(NativeWindow* n) {
     if (n->renderer) return true;
     n->renderer = SDL_CreateRenderer(n->window, -1, SDL_RENDERER_ACCELERATED);
+    if (n->renderer && rasterises_on_cpu(n->renderer)) {
+      SDL_DestroyRenderer(n->renderer);
+      n->renderer = SDL_CreateRenderer(n->window, -1, SDL_RENDERER_SOFTWARE);
+      if (!n->renderer) n->renderer = SDL_CreateRenderer(n->window, -1, SDL_RENDERER_ACCELERATED);
+    }
     if (!n->renderer) n->renderer = SDL_CreateRenderer(n->window, -1, SDL_RENDERER_SOFTWARE);
     if (!n->renderer) {
       std::fprintf(stderr, "window: no SDL renderer: %s\n", SDL_GetError());
@@ -801,6 +828,9 @@ std::unique_ptr<WindowBackend> make_sdl_backend() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // The software renderer (chosen only where OpenGL would draw on the processor anyway) hands
+  // its picture straight to the display, not through another OpenGL texture.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
   watch_x11_display_loss();
   // SDL starts with text input on, which lets an input method take the game's keys; it goes on
