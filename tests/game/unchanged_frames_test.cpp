@@ -44,6 +44,7 @@ class UnchangedFramesTest : public ::testing::Test {
 
 TEST_F(UnchangedFramesTest, ATitleAtRestPresentsNothingNew) {
   InProcessGame game(box);
+  game.app().reuseUnchangedFrames = true;
   ASSERT_TRUE(game.start()) << game.dump();
   ASSERT_TRUE(game.run_to_title_menu(300));
   game.pointer(layout::kTitleSkyX, layout::kTitleSkyY);
@@ -61,6 +62,7 @@ TEST_F(UnchangedFramesTest, ATitleAtRestPresentsNothingNew) {
 
 TEST_F(UnchangedFramesTest, AChangeAfterAQuietStretchIsPresentedAsComposed) {
   InProcessGame game(box);
+  game.app().reuseUnchangedFrames = true;
   ASSERT_TRUE(game.start()) << game.dump();
   ASSERT_TRUE(game.run_to_title_menu(300));
   CQuillon& app = game.app();

@@ -49,6 +49,9 @@ InProcessGame::InProcessGame(Sandbox& box) : box_(box), old_cwd_(std::filesystem
   plat::configure_audio(audio);
   std::filesystem::current_path(box.install());
   app_ = std::make_unique<CQuillon>();
+  // Every frame drawn, as the tests written against this object expect of its frames' pace;
+  // a test of the frames left out as unchanged switches that on.
+  app_->reuseUnchangedFrames = false;
   SetApp(app_.get());
   AttachGameParts(*app_);
 }
