@@ -20,6 +20,9 @@ struct InputDevice::Impl {
   bool foreground = false;
   bool acquired = false;
   int32_t dx = 0, dy = 0, wheel = 0;  // movement since the last read (mice)
+  // Buttons pressed since the last read (mice): a tap shorter than one poll (a touchpad's, or a
+  // quick click) still reads as down once, rather than being lost between two reads.
+  bool pressed[8] = {};
 };
 
 namespace {
@@ -115,6 +118,7 @@ bool InputDevice::acquire() {
   if (!impl_->acquired) {
     impl_->acquired = true;
     impl_->dx = impl_->dy = impl_->wheel = 0;
+    std::memset(impl_->pressed, 0, sizeof impl_->pressed);
   }
   return true;
 }
@@ -161,12 +165,12 @@ InputResult InputDevice::get_state(uint32_t size, void* out) {
     s.dx = impl_->dx;
     s.dy = impl_->dy;
     s.wheel = impl_->wheel;
-    std::memcpy(s.buttons, h.buttons, sizeof s.buttons);
     for (int b = 0; b < 8; ++b)
-      if (h.swallowed_buttons[b]) s.buttons[b] = 0;
+      s.buttons[b] = h.swallowed_buttons[b] ? 0 : (h.buttons[b] || impl_->pressed[b]) ? 0x80 : 0;
     std::memcpy(out, &s, sizeof s);
   }
   impl_->dx = impl_->dy = impl_->wheel = 0;
+  std::memset(impl_->pressed, 0, sizeof impl_->pressed);
   return InputResult::ok;
 }
 
@@ -271,6 +275,8 @@ void set_button(int button, bool down) {
   std::lock_guard<std::mutex> lock(hub().mu);
   hub().buttons[button] = down ? 0x80 : 0;
   if (!down) hub().swallowed_buttons[button] = false;
+  if (down)
+    for (InputDevice::Impl* m : hub().mice) m->pressed[button] = true;
 }
 
 void release_keys_and_buttons() {
@@ -415,7 +421,10 @@ void headless_reset_input() {
   std::memset(h.buttons, 0, sizeof h.buttons);
   std::memset(h.swallowed_keys, 0, sizeof h.swallowed_keys);
   std::memset(h.swallowed_buttons, 0, sizeof h.swallowed_buttons);
-  for (InputDevice::Impl* m : h.mice) m->dx = m->dy = m->wheel = 0;
+  for (InputDevice::Impl* m : h.mice) {
+    m->dx = m->dy = m->wheel = 0;
+    std::memset(m->pressed, 0, sizeof m->pressed);
+  }
   h.swapped = false;
   h.touch_available = true;
   h.faults = {};

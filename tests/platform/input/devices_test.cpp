@@ -72,6 +72,25 @@ TEST_F(Devices, MouseMovementAndWheelAddUpUntilThePollThatReadsThem) {
   EXPECT_EQ(s.buttons[0], 0x80);  // held buttons stay down
 }
 
+TEST_F(Devices, AClickWithinOnePollReadsAsDownOnceThenUp) {
+  auto mouse = make(plat::DeviceKind::mouse);
+  plat::MouseState s;
+  // Pressed and let go between two reads, as a touchpad's tap can be.
+  plat::headless_mouse_button(0, true);
+  plat::headless_mouse_button(0, false);
+  ASSERT_EQ(mouse->get_state(sizeof s, &s), plat::InputResult::ok);
+  EXPECT_EQ(s.buttons[0], 0x80);
+  ASSERT_EQ(mouse->get_state(sizeof s, &s), plat::InputResult::ok);
+  EXPECT_EQ(s.buttons[0], 0);
+  // A press before the device was acquired is not a click of its own.
+  auto late = make(plat::DeviceKind::mouse, false);
+  plat::headless_mouse_button(1, true);
+  plat::headless_mouse_button(1, false);
+  ASSERT_TRUE(late->acquire());
+  ASSERT_EQ(late->get_state(sizeof s, &s), plat::InputResult::ok);
+  EXPECT_EQ(s.buttons[1], 0);
+}
+
 TEST_F(Devices, MovementBeforeAcquiringIsNotReported) {
   auto mouse = make(plat::DeviceKind::mouse, false);
   plat::headless_mouse_move(40, 40);
