@@ -78,7 +78,7 @@ void CQuillon::ImageDrawStates(std::vector<TextureDrawState>* out) const {
   for (int i = 0; i < kImageSlotCount; ++i) (*out)[i] = images[i].DrawState();
 }
 
-bool CQuillon::FrameUnchanged() const {
+bool CQuillon::FrameUnchanged() {
   const ComposedFrame& last = m_composed;
   const DrawSettings& ds = drawCopy.settings;
   if (!reuseUnchangedFrames || !last.valid || !mainWindow) return false;
@@ -99,13 +99,17 @@ bool CQuillon::FrameUnchanged() const {
   if (!(client == last.client)) return false;
   // The composer left the textures as it found them, and nobody has touched them since.
   if (!(last.imagesAfter == last.imagesBefore)) return false;
-  std::vector<TextureDrawState> now;
-  ImageDrawStates(&now);
-  if (!(now == last.imagesAfter)) return false;
-  // Everything else the frame draws from, but its frame number.
-  RenderSnapshot previous = last.snapshot;
-  previous.tick = drawCopy.tick;
-  return previous == drawCopy;
+  if (last.imagesAfter.size() != size_t(kImageSlotCount)) return false;
+  for (int i = 0; i < kImageSlotCount; ++i)
+    if (!(images[i].DrawState() == last.imagesAfter[size_t(i)])) return false;
+  // Everything else the frame draws from, but its frame number. No draw runs now, so the copy
+  // can take the last frame's number for the comparison instead of being copied itself, which
+  // this test, made every frame, would otherwise pay for with all the page's text.
+  const uint32_t tick = drawCopy.tick;
+  drawCopy.tick = last.snapshot.tick;
+  const bool same = last.snapshot == drawCopy;
+  drawCopy.tick = tick;
+  return same;
 }
 
 bool CQuillon::StartDrawThread() {

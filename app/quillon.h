@@ -366,7 +366,7 @@ class CQuillon : public CApp {
   void CaptureDrawSettings();
   // True when the frame in drawCopy would draw exactly what the last composed frame drew and
   // the window shows it still, so it can be left out.
-  bool FrameUnchanged() const;
+  bool FrameUnchanged();
   // The draw thread's frame: composes and presents, then clears drawBusy.
   void DrawThreadProc();
   void ComposeFrame(uint32_t frameTick);
