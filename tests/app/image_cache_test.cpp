@@ -13,6 +13,7 @@
 #include "app/quillon.h"
 #include "app/resource_table.h"
 #include "tests/app/device_fixture.h"
+#include "tests/support/fixture_picture.h"
 
 namespace {
 
@@ -288,29 +289,12 @@ TEST_F(ImageCacheDeviceTest, DeviceChangeRestoresPicturesAndMakesTheSpare) {
   cache.Cleanup();
 }
 
-// A KG member of a few kilobytes that declares a huge picture: every row points at the same
-// short run list of transparent pixels.
-std::string HugeKg(int w, int h) {
-  std::string row;
-  for (int left = w; left > 0; left -= 255) {
-    row.push_back(0);
-    row.push_back(char(left >= 255 ? 255 : left));
-  }
-  std::string kg = "GCGK";
-  for (int v : {w, h}) {
-    kg.push_back(char(v));
-    kg.push_back(char(v >> 8));
-  }
-  const uint32_t size = uint32_t(row.size());
-  for (int i = 0; i < 4; ++i) kg.push_back(char(size >> (8 * i)));
-  kg.append(size_t(h) * 4, '\0');  // every row's data starts at offset 0
-  return kg + row;
-}
-
 TEST_F(ImageCacheDeviceTest, APictureLargerThanTheDeviceTakesIsRefusedWithItsBox) {
-  const std::string hostile = HugeKg(16384, 4096);
+  const std::string hostile = testenv::huge_kg(16384, 4096);
   ASSERT_LT(hostile.size(), 20000u);
-  Pack("kg.fpk", {{"huge.kg", hostile}, {"wide.kg", HugeKg(2560, 720)}, {"a.kg", Kg(4, 4, 0xFF102030u)}});
+  Pack("kg.fpk", {{"huge.kg", hostile},
+                  {"wide.kg", testenv::huge_kg(2560, 720)},
+                  {"a.kg", Kg(4, 4, 0xFF102030u)}});
   // The start-up's limit: four screens of 1280 x 720.
   d3d_->m_maxPicturePixels = 4ull * 1280 * 720;
   CImageCache& cache = app->imageCache;
@@ -346,7 +330,8 @@ TEST_F(ImageCacheDeviceTest, TheCacheHoldsItsBudgetByEvictingTheOldestAndRefuses
   auto loaded = [&] {
     std::string names;
     for (int i = 0; i < CImageCache::kSlotCount; ++i)
-      if (cache.IsSlotUsed(i)) names += std::string(names.empty() ? "" : " ") + cache.GetSlotName(i).GetString();
+      if (cache.IsSlotUsed(i))
+        names += std::string(names.empty() ? "" : " ") + cache.GetSlotName(i).GetString();
     return names;
   };
   cache.Load("a.kg");

@@ -22,13 +22,13 @@ using testenv::Sandbox;
 TEST(HostileDataRunTest, AJumpToItselfIsLeftWithABoxAndTheWindowStillCloses) {
   Sandbox box(Sandbox::Install::demo);
   box.skip_logos();
-  ASSERT_TRUE(box.install_scenario(
-      "languages EN ja ja_alt\nnarrator 0\nact A fallback\n"
-      "part 0 0 plain \"Loop\" ja \"Loop\" ja_alt \"Loop\" -> end\n"
-      "  ShowImage 0\n"
-      "L0:\n"
-      "  GotoIf acc L0 L0\n"
-      "  EndScene\n"));
+  ASSERT_TRUE(
+      box.install_scenario("languages EN ja ja_alt\nnarrator 0\nact A fallback\n"
+                           "part 0 0 plain \"Loop\" ja \"Loop\" ja_alt \"Loop\" -> end\n"
+                           "  ShowImage 0\n"
+                           "L0:\n"
+                           "  GotoIf acc L0 L0\n"
+                           "  EndScene\n"));
   GameScript s;
   s.wait(60).click(kNewGameX, kTitleMenuY).wait(180).close().answer_query(true);
   GameRun run(box);
@@ -51,29 +51,11 @@ TEST(HostileDataRunTest, AJumpToItselfIsLeftWithABoxAndTheWindowStillCloses) {
   EXPECT_TRUE(titleAgain) << run.report();
 }
 
-// A KG member of a few kilobytes that declares a huge picture: every row points at the same
-// short run list of transparent pixels.
-std::string HugeKg(int w, int h) {
-  std::string row;
-  for (int left = w; left > 0; left -= 255) {
-    row.push_back(0);
-    row.push_back(char(left >= 255 ? 255 : left));
-  }
-  std::string kg = "GCGK";
-  for (int v : {w, h}) {
-    kg.push_back(char(v));
-    kg.push_back(char(v >> 8));
-  }
-  const uint32_t size = uint32_t(row.size());
-  for (int i = 0; i < 4; ++i) kg.push_back(char(size >> (8 * i)));
-  kg.append(size_t(h) * 4, '\0');
-  return kg + row;
-}
-
 TEST(HostileDataRunTest, StandingCharactersOfHugeDeclaredSizeAreRefusedAndThePageStillShows) {
   Sandbox box(Sandbox::Install::demo);
   box.skip_logos();
-  for (const char* name : {"yuki_a.kg", "sora_a.kg"}) box.set_member("kg.fpk", name, HugeKg(16384, 4096));
+  for (const char* name : {"yuki_a.kg", "sora_a.kg"})
+    box.set_member("kg.fpk", name, testenv::huge_kg(16384, 4096));
   ASSERT_TRUE(box.install_scenario(
       "languages EN ja ja_alt\nnarrator 0\nact A fallback\n"
       "part 0 0 plain \"Huge\" ja \"Huge\" ja_alt \"Huge\" -> end\n"
@@ -108,7 +90,8 @@ TEST(HostileDataRunTest, ASaveFolderNameThatLeavesItsFolderEndsTheStart) {
     ASSERT_EQ(run.boxes().size(), 1u) << run.report();
     EXPECT_EQ(run.boxes()[0].text, "Failed to load DDF file");
     // Nothing was made outside the data folder.
-    for (const fs::path& p : {box.home() / "escape", box.root() / "escape", box.data_home() / "escape"})
+    for (const fs::path& p :
+         {box.home() / "escape", box.root() / "escape", box.data_home() / "escape"})
       EXPECT_FALSE(fs::exists(p)) << p;
     EXPECT_FALSE(fs::exists(box.home() / ".local" / "escape"));
   }

@@ -92,4 +92,21 @@ bool near(uint32_t a, uint32_t b, int tolerance) {
   return failure;
 }
 
+std::string huge_kg(int w, int h) {
+  std::string row;
+  for (int left = w; left > 0; left -= 255) {
+    row.push_back(0);
+    row.push_back(char(left >= 255 ? 255 : left));
+  }
+  std::string kg = "GCGK";
+  for (int v : {w, h}) {
+    kg.push_back(char(v));
+    kg.push_back(char(v >> 8));
+  }
+  const uint32_t size = uint32_t(row.size());
+  for (int i = 0; i < 4; ++i) kg.push_back(char(size >> (8 * i)));
+  kg.append(size_t(h) * 4, '\0');  // every row's data starts at offset 0
+  return kg + row;
+}
+
 }  // namespace testenv

@@ -42,6 +42,10 @@ class FixturePicture {
   std::vector<uint32_t> pixels_;
 };
 
+// A KG member of a few kilobytes that declares a huge picture (w x h): every row points at the
+// same short run list of transparent pixels. For the limits on what a picture may cost.
+std::string huge_kg(int w, int h);
+
 // A drawn frame: 0xAARRGGBB pixels, rows top to bottom.
 using Frame = plat::Image;
 // Decodes a PNG frame; false (with the reason as a test failure) when it does not decode.
