@@ -1,40 +1,39 @@
-// Decoration definitions from JSON (json-c), the decoration offset by anchor, and the picture
+// Decoration definitions from JSON, the decoration offset by anchor, and the picture
 // load of a standing character's decoration.
 #include "app/decoration.h"
-
-#include <json-c/json.h>
 
 #include <cfloat>
 #include <cstring>
 #include <limits>
 
 #include "app/quillon.h"
+#include "platform/json/json.h"
 
 namespace {
 
-int32_t IntField(json_object* element, const char* key, int32_t fallback) {
-  json_object* value = nullptr;
-  return json_object_object_get_ex(element, key, &value) ? json_object_get_int(value) : fallback;
+int32_t IntField(const plat::JsonValue& element, const char* key, int32_t fallback) {
+  plat::JsonValue value;
+  return element.Member(key, &value) ? value.AsInt() : fallback;
 }
 
-DecorationDef ReadRecord(json_object* element) {
+DecorationDef ReadRecord(const plat::JsonValue& element) {
   // An element that is no object has none of the keys: every field keeps its default.
   DecorationDef d;
   d.id = IntField(element, "id", d.id);
   d.offsetx = IntField(element, "offsetx", d.offsetx);
   d.offsety = IntField(element, "offsety", d.offsety);
-  json_object* value = nullptr;
-  if (json_object_object_get_ex(element, "scale", &value)) {
+  plat::JsonValue value;
+  if (element.Member("scale", &value)) {
     // Beyond the float range the scale is infinite rather than an undefined conversion.
-    const double v = json_object_get_double(value);
+    const double v = value.AsDouble();
     constexpr float kInf = std::numeric_limits<float>::infinity();
     d.scale = v > FLT_MAX ? kInf : v < -FLT_MAX ? -kInf : static_cast<float>(v);
   }
   d.angle = IntField(element, "angle", d.angle);
   d.anchor = IntField(element, "anchor", d.anchor);
-  if (json_object_object_get_ex(element, "texture", &value)) {
+  if (element.Member("texture", &value)) {
     // A longer name is cut so that the record always holds its terminator.
-    const char* text = json_object_get_string(value);
+    const char* text = value.AsString();
     const size_t n = text ? strnlen(text, sizeof d.texture - 1) : 0;
     if (n) std::memcpy(d.texture, text, n);
     d.texture[n] = 0;
@@ -57,18 +56,15 @@ int64_t Step(int steps, int32_t size) {
 
 bool ParseDecorationDefs(std::vector<DecorationDef>& list, const char* text) {
   if (!text) return false;
-  json_object* root = json_tokener_parse(text);
-  if (!root) return false;
-  const bool isArray = json_object_is_type(root, json_type_array);
-  if (isArray) {
-    const size_t count = json_object_array_length(root);
-    for (size_t i = 0; i < count; ++i) {
-      json_object* element = json_object_array_get_idx(root, i);
-      if (element) list.push_back(ReadRecord(element));
-    }
+  const plat::JsonDocument document(text);
+  const plat::JsonValue root = document.Root();
+  if (!root.IsArray()) return false;
+  const size_t count = root.ArrayLength();
+  for (size_t i = 0; i < count; ++i) {
+    // A null element is skipped; any other value is a record (a non-object has no keys).
+    if (const plat::JsonValue element = root.At(i)) list.push_back(ReadRecord(element));
   }
-  json_object_put(root);
-  return isArray;
+  return true;
 }
 
 bool LoadDecorationDefs(std::vector<DecorationDef>& list, const char* member, const char* archive) {

@@ -34,6 +34,7 @@ SYSTEM_HEADERS = [
     ("Vorbis", re.compile(r"^(vorbis|ogg)/")),
     ("PNG", re.compile(r"^(png\.h|pngconf\.h|pnglibconf\.h)$|^libpng[0-9]*/")),
     ("JPEG", re.compile(r"^(jpeglib\.h|jerror\.h|jconfig\.h|jmorecfg\.h|turbojpeg\.h)$")),
+    ("json-c", re.compile(r"^(json-c/|json\.h$|json_object\.h$|json_tokener\.h$)")),
 ]
 
 # Files outside platform/ that may include a system library (shell patterns), with the reason.

@@ -53,6 +53,8 @@ TEST(DecorationDefTest, FileShapesAndElements) {
   } kCases[] = {
       {R"([{"id": 1}, 5, "x", [], {"id": 2}])", true, {1, -1, -1, -1, 2}},  // no object: defaults
       {R"([null, {"id": 2}, null])", true, {2}},                            // null skipped
+      // A member written as null is present and reads as 0; numbers convert, a real is cut.
+      {R"([{"id": null}, {"id": "7"}, {"id": 2.9}, {"id": -2.9}])", true, {0, 7, 2, -2}},
       {"[]", true, {}},
       {R"({"id": 1})", false, {}},  // the top level must be an array
       {R"("[{\"id\": 1}]")", false, {}},
