@@ -5,6 +5,7 @@
 // the return to the title.
 #include "screens/config_screen.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "app/quillon.h"
@@ -241,7 +242,7 @@ bool ClickOption(CQuillon& app, int32_t id) {
   app.PlaySystemSE(kClickSound);
   // Without a windowed display mode neither screen-mode control can change anything.
   if (o->effect == SettingEffect::kScreenMode && !app.env.windowModeAvailable) return true;
-  const bool storeAfterMarking = o->offset == 380;
+  const bool storeAfterMarking = o->offset == int32_t(offsetof(SystemData, rightButtonAction));
   auto store = [&] {
     WriteSetting(app.system, o->offset, o->width, o->value);
     if (o->alsoOffset >= 0) WriteSetting(app.system, o->alsoOffset, SettingWidth::kByte, o->alsoValue);

@@ -1,6 +1,7 @@
 // The configuration screen's setting tables and the arithmetic of its sliders, hints and focus.
 #include "screens/config_settings.h"
 
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <utility>
@@ -15,11 +16,11 @@ using E = SettingEffect;
 
 constexpr int32_t kGeneral = 0, kText = 1, kSound = 2;
 
-// Offsets of the fields named more than once below.
-constexpr int32_t kScreenModeField = 324, kScaledWindowField = 320, kRightButtonField = 380;
-constexpr int32_t kSkipQuestionField = 298;
-constexpr int32_t kVoiceSwitchField = 42, kVoiceVolumeField = 92;
-constexpr int32_t kVoiceSlotCount = 50;
+// A row names its field, never a bare offset, so a field that moves takes its controls along;
+// an element of an array field is named with its index.
+#define FIELD(name) int32_t(offsetof(SystemData, name))
+
+constexpr int32_t kVoiceSlotCount = int32_t(sizeof(SystemData::charaVoiceOff));
 
 const uint8_t* Bytes(const SystemData& s) { return reinterpret_cast<const uint8_t*>(&s); }
 uint8_t* Bytes(SystemData& s) { return reinterpret_cast<uint8_t*>(&s); }
@@ -28,82 +29,82 @@ uint8_t* Bytes(SystemData& s) { return reinterpret_cast<uint8_t*>(&s); }
 
 const ConfigOption kConfigOptions[] = {
     // Text page.
-    {kText, 11, 293, W::kByte, 0, "cfgGenSkip", E::kNone},
-    {kText, 12, 293, W::kByte, 1, "cfgGenSkip", E::kNone},
-    {kText, 13, 294, W::kByte, 1, "cfgGenColor", E::kNone},
-    {kText, 14, 294, W::kByte, 0, "cfgGenColor", E::kNone},
-    {kText, 15, 314, W::kByte, 1, "cfgGraAnti", E::kMessageFonts},
-    {kText, 16, 314, W::kByte, 0, "cfgGraAnti", E::kMessageFonts},
-    {kText, 17, 332, W::kInt, 0, "cfgGraEdge", E::kMessageFonts},
-    {kText, 18, 332, W::kInt, 1, "cfgGraEdge", E::kMessageFonts},
-    {kText, 19, 328, W::kByte, 1, "cfgGraShadow", E::kMessageFonts},
-    {kText, 20, 328, W::kByte, 0, "cfgGraShadow", E::kMessageFonts},
+    {kText, 11, FIELD(skipOption), W::kByte, 0, "cfgGenSkip", E::kNone},
+    {kText, 12, FIELD(skipOption), W::kByte, 1, "cfgGenSkip", E::kNone},
+    {kText, 13, FIELD(readTextColour), W::kByte, 1, "cfgGenColor", E::kNone},
+    {kText, 14, FIELD(readTextColour), W::kByte, 0, "cfgGenColor", E::kNone},
+    {kText, 15, FIELD(antialias), W::kByte, 1, "cfgGraAnti", E::kMessageFonts},
+    {kText, 16, FIELD(antialias), W::kByte, 0, "cfgGraAnti", E::kMessageFonts},
+    {kText, 17, FIELD(textEdge), W::kInt, 0, "cfgGraEdge", E::kMessageFonts},
+    {kText, 18, FIELD(textEdge), W::kInt, 1, "cfgGraEdge", E::kMessageFonts},
+    {kText, 19, FIELD(textShadow), W::kByte, 1, "cfgGraShadow", E::kMessageFonts},
+    {kText, 20, FIELD(textShadow), W::kByte, 0, "cfgGraShadow", E::kMessageFonts},
     // General page.
-    {kGeneral, 11, kScreenModeField, W::kInt, 0, "cfgGraMode", E::kScreenMode,
-     kScaledWindowField, 0},
-    {kGeneral, 13, kScreenModeField, W::kInt, 2, "cfgGraMode", E::kScreenMode,
-     kScaledWindowField, 1},
-    {kGeneral, 16, 296, W::kByte, 0, "cfgGraFx", E::kNone},
-    {kGeneral, 17, 296, W::kByte, 1, "cfgGraFx", E::kNone},
-    {kGeneral, 18, 297, W::kByte, 0, "cfgGraSkipFx", E::kNone},
-    {kGeneral, 19, 297, W::kByte, 1, "cfgGraSkipFx", E::kNone},
-    {kGeneral, 20, 318, W::kByte, 1, "cfgGenSelAuto", E::kNone},
-    {kGeneral, 21, 318, W::kByte, 0, "cfgGenSelAuto", E::kNone},
-    {kGeneral, 22, 319, W::kByte, 1, "cfgGenSelSkip", E::kNone},
-    {kGeneral, 23, 319, W::kByte, 0, "cfgGenSelSkip", E::kNone},
-    {kGeneral, 24, 337, W::kByte, 1, "cfgGenSelAutoSave", E::kNone},
-    {kGeneral, 25, 337, W::kByte, 0, "cfgGenSelAutoSave", E::kNone},
-    {kGeneral, 26, 336, W::kByte, 1, "cfgTxtAutoCancel", E::kNone},
-    {kGeneral, 27, 336, W::kByte, 0, "cfgTxtAutoCancel", E::kNone},
-    {kGeneral, 30, 389, W::kByte, 1, "cfgGenCount", E::kNone},
-    {kGeneral, 31, 389, W::kByte, 0, "cfgGenCount", E::kNone},
+    {kGeneral, 11, FIELD(displayMode), W::kInt, 0, "cfgGraMode", E::kScreenMode,
+     FIELD(scaledWindow), 0},
+    {kGeneral, 13, FIELD(displayMode), W::kInt, 2, "cfgGraMode", E::kScreenMode,
+     FIELD(scaledWindow), 1},
+    {kGeneral, 16, FIELD(screenEffects), W::kByte, 0, "cfgGraFx", E::kNone},
+    {kGeneral, 17, FIELD(screenEffects), W::kByte, 1, "cfgGraFx", E::kNone},
+    {kGeneral, 18, FIELD(skipEffects), W::kByte, 0, "cfgGraSkipFx", E::kNone},
+    {kGeneral, 19, FIELD(skipEffects), W::kByte, 1, "cfgGraSkipFx", E::kNone},
+    {kGeneral, 20, FIELD(stopAutoAtChoice), W::kByte, 1, "cfgGenSelAuto", E::kNone},
+    {kGeneral, 21, FIELD(stopAutoAtChoice), W::kByte, 0, "cfgGenSelAuto", E::kNone},
+    {kGeneral, 22, FIELD(stopSkipAtChoice), W::kByte, 1, "cfgGenSelSkip", E::kNone},
+    {kGeneral, 23, FIELD(stopSkipAtChoice), W::kByte, 0, "cfgGenSelSkip", E::kNone},
+    {kGeneral, 24, FIELD(autoSaveAtChoice), W::kByte, 1, "cfgGenSelAutoSave", E::kNone},
+    {kGeneral, 25, FIELD(autoSaveAtChoice), W::kByte, 0, "cfgGenSelAutoSave", E::kNone},
+    {kGeneral, 26, FIELD(autoCancel), W::kByte, 1, "cfgTxtAutoCancel", E::kNone},
+    {kGeneral, 27, FIELD(autoCancel), W::kByte, 0, "cfgTxtAutoCancel", E::kNone},
+    {kGeneral, 30, FIELD(showCount), W::kByte, 1, "cfgGenCount", E::kNone},
+    {kGeneral, 31, FIELD(showCount), W::kByte, 0, "cfgGenCount", E::kNone},
     // The right button's action is a position in a list of nine; 1 and 8 have no control.
-    {kGeneral, 49, kRightButtonField, W::kInt, 0, "cfgGenRButton", E::kNone},
-    {kGeneral, 51, kRightButtonField, W::kInt, 2, "cfgGenRButton", E::kNone},
-    {kGeneral, 52, kRightButtonField, W::kInt, 3, "cfgGenRButton", E::kNone},
-    {kGeneral, 53, kRightButtonField, W::kInt, 4, "cfgGenRButton", E::kNone},
-    {kGeneral, 54, kRightButtonField, W::kInt, 5, "cfgGenRButton", E::kNone},
-    {kGeneral, 55, kRightButtonField, W::kInt, 6, "cfgGenRButton", E::kNone},
-    {kGeneral, 56, kRightButtonField, W::kInt, 7, "cfgGenRButton", E::kNone},
+    {kGeneral, 49, FIELD(rightButtonAction), W::kInt, 0, "cfgGenRButton", E::kNone},
+    {kGeneral, 51, FIELD(rightButtonAction), W::kInt, 2, "cfgGenRButton", E::kNone},
+    {kGeneral, 52, FIELD(rightButtonAction), W::kInt, 3, "cfgGenRButton", E::kNone},
+    {kGeneral, 53, FIELD(rightButtonAction), W::kInt, 4, "cfgGenRButton", E::kNone},
+    {kGeneral, 54, FIELD(rightButtonAction), W::kInt, 5, "cfgGenRButton", E::kNone},
+    {kGeneral, 55, FIELD(rightButtonAction), W::kInt, 6, "cfgGenRButton", E::kNone},
+    {kGeneral, 56, FIELD(rightButtonAction), W::kInt, 7, "cfgGenRButton", E::kNone},
     // Sound page.
-    {kSound, 21, 40, W::kByte, 1, "", E::kNone},
-    {kSound, 22, 40, W::kByte, 0, "", E::kNone},
-    {kSound, 23, 41, W::kByte, 1, "", E::kNone},
-    {kSound, 24, 41, W::kByte, 0, "", E::kNone},
-    {kSound, 25, 392, W::kInt, 0, "cfgSndSysSERandom", E::kNone},
-    {kSound, 26, 392, W::kInt, 1, "cfgSndSysSEChar", E::kNone},
-    {kSound, 27, 392, W::kInt, 2, "cfgSndSysSEChar", E::kNone},
-    {kSound, 28, 392, W::kInt, 3, "cfgSndSysSEChar", E::kNone},
-    {kSound, 29, 392, W::kInt, 4, "cfgSndSysSEChar", E::kNone},
+    {kSound, 21, FIELD(voiceCutOnAdvance), W::kByte, 1, "", E::kNone},
+    {kSound, 22, FIELD(voiceCutOnAdvance), W::kByte, 0, "", E::kNone},
+    {kSound, 23, FIELD(voiceLoop), W::kByte, 1, "", E::kNone},
+    {kSound, 24, FIELD(voiceLoop), W::kByte, 0, "", E::kNone},
+    {kSound, 25, FIELD(systemVoiceChara), W::kInt, 0, "cfgSndSysSERandom", E::kNone},
+    {kSound, 26, FIELD(systemVoiceChara), W::kInt, 1, "cfgSndSysSEChar", E::kNone},
+    {kSound, 27, FIELD(systemVoiceChara), W::kInt, 2, "cfgSndSysSEChar", E::kNone},
+    {kSound, 28, FIELD(systemVoiceChara), W::kInt, 3, "cfgSndSysSEChar", E::kNone},
+    {kSound, 29, FIELD(systemVoiceChara), W::kInt, 4, "cfgSndSysSEChar", E::kNone},
 };
 const size_t kConfigOptionCount = std::size(kConfigOptions);
 
 const ConfigSwitch kConfigSwitches[] = {
-    {kSound, 11, 5, "cfgSndBGM", E::kBgmSwitch},
-    {kSound, 12, 7, "cfgSndSE", E::kStopSeWhenOff},
-    {kSound, 13, 8, "cfgSndSysSE", E::kNone},
-    {kSound, 14, 9, "cfgSndMovie", E::kNone},
-    {kSound, 15, 6, "cfgSndCV", E::kNone},
-    {kSound, 16, 10, "cfgSndBGV", E::kStopBgcvWhenOff},
-    {kSound, 31, kVoiceSwitchField + 0, "cfgSndChara", E::kNone},
-    {kSound, 32, kVoiceSwitchField + 1, "cfgSndChara", E::kNone},
-    {kSound, 33, kVoiceSwitchField + 2, "cfgSndChara", E::kNone},
-    {kSound, 34, kVoiceSwitchField + 3, "cfgSndChara", E::kNone},
-    {kSound, 35, kVoiceSwitchField + 4, "cfgSndChara", E::kNone},
+    {kSound, 11, FIELD(bgmOff), "cfgSndBGM", E::kBgmSwitch},
+    {kSound, 12, FIELD(seOff), "cfgSndSE", E::kStopSeWhenOff},
+    {kSound, 13, FIELD(systemSeOff), "cfgSndSysSE", E::kNone},
+    {kSound, 14, FIELD(movieSoundOff), "cfgSndMovie", E::kNone},
+    {kSound, 15, FIELD(voiceOff), "cfgSndCV", E::kNone},
+    {kSound, 16, FIELD(bgcvOff), "cfgSndBGV", E::kStopBgcvWhenOff},
+    {kSound, 31, FIELD(charaVoiceOff[0]), "cfgSndChara", E::kNone},
+    {kSound, 32, FIELD(charaVoiceOff[1]), "cfgSndChara", E::kNone},
+    {kSound, 33, FIELD(charaVoiceOff[2]), "cfgSndChara", E::kNone},
+    {kSound, 34, FIELD(charaVoiceOff[3]), "cfgSndChara", E::kNone},
+    {kSound, 35, FIELD(charaVoiceOff[4]), "cfgSndChara", E::kNone},
     // Question switches: q = id - 34.
-    {kGeneral, 35, kSkipQuestionField + 1, "cfgGenQCSave", E::kNone},
-    {kGeneral, 36, kSkipQuestionField + 2, "cfgGenQCLoad", E::kNone},
-    {kGeneral, 37, kSkipQuestionField + 3, "cfgGenQCQSave", E::kNone},
-    {kGeneral, 38, kSkipQuestionField + 4, "cfgGenQCQLoad", E::kNone},
-    {kGeneral, 39, kSkipQuestionField + 5, "cfgGenQCOverWrite", E::kNone},
-    {kGeneral, 40, kSkipQuestionField + 6, "cfgGenQCTitle", E::kNone},
-    {kGeneral, 41, kSkipQuestionField + 7, "cfgGenQCEndGame", E::kNone},
-    {kGeneral, 42, kSkipQuestionField + 8, "cfgGenQCDefault", E::kNone},
-    {kGeneral, 43, kSkipQuestionField + 9, "cfgGenQCCopy", E::kNone},
-    {kGeneral, 44, kSkipQuestionField + 10, "cfgGenQCMove", E::kNone},
-    {kGeneral, 45, kSkipQuestionField + 11, "cfgGenQCDelete", E::kNone},
-    {kGeneral, 46, kSkipQuestionField + 12, "cfgGenQCInitAll", E::kNone},
-    {kGeneral, 47, kSkipQuestionField + 13, "cfgGenQCJump", E::kNone},
+    {kGeneral, 35, FIELD(noQuery[1]), "cfgGenQCSave", E::kNone},
+    {kGeneral, 36, FIELD(noQuery[2]), "cfgGenQCLoad", E::kNone},
+    {kGeneral, 37, FIELD(noQuery[3]), "cfgGenQCQSave", E::kNone},
+    {kGeneral, 38, FIELD(noQuery[4]), "cfgGenQCQLoad", E::kNone},
+    {kGeneral, 39, FIELD(noQuery[5]), "cfgGenQCOverWrite", E::kNone},
+    {kGeneral, 40, FIELD(noQuery[6]), "cfgGenQCTitle", E::kNone},
+    {kGeneral, 41, FIELD(noQuery[7]), "cfgGenQCEndGame", E::kNone},
+    {kGeneral, 42, FIELD(noQuery[8]), "cfgGenQCDefault", E::kNone},
+    {kGeneral, 43, FIELD(noQuery[9]), "cfgGenQCCopy", E::kNone},
+    {kGeneral, 44, FIELD(noQuery[10]), "cfgGenQCMove", E::kNone},
+    {kGeneral, 45, FIELD(noQuery[11]), "cfgGenQCDelete", E::kNone},
+    {kGeneral, 46, FIELD(noQuery[12]), "cfgGenQCInitAll", E::kNone},
+    {kGeneral, 47, FIELD(noQuery[13]), "cfgGenQCJump", E::kNone},
 };
 const size_t kConfigSwitchCount = std::size(kConfigSwitches);
 
@@ -114,43 +115,51 @@ constexpr plat::Rect VoiceTrack(int32_t top) { return {1007, top, 1197, top + 25
 }  // namespace
 
 const ConfigSliderDef kConfigSliders[kConfigSliderCount] = {
-    {0, kText, 364, 150, TextTrack(278), 1204, 265, E::kNone},
-    {1, kText, 368, 150, TextTrack(362), 1204, 349, E::kNone},
-    {2, kText, 356, 2, TextTrack(110), 1204, 97, E::kNone},
-    {3, kText, 360, 2, TextTrack(194), 1204, 181, E::kNone},
-    {4, kText, 372, 85, TextTrack(446), 1204, 433, E::kNone},
-    {5, kSound, 16, 10, SoundTrack(257), 575, 244, E::kBgmVolume},
-    {6, kSound, 24, 50, SoundTrack(321), 575, 308, E::kSeVolume},
-    {7, kSound, 28, 27, SoundTrack(386), 575, 373, E::kSystemSeVolume},
-    {8, kSound, 32, 30, SoundTrack(450), 575, 438, E::kNone},
-    {9, kSound, 20, 100, SoundTrack(516), 575, 504, E::kVoiceVolume},
-    {10, kSound, 36, 70, SoundTrack(580), 575, 568, E::kBgcvVolume},
-    {11, kSound, kVoiceVolumeField + 0, 100, VoiceTrack(100), 1211, 98, E::kCharacterVolume},
-    {12, kSound, kVoiceVolumeField + 4, 100, VoiceTrack(155), 1211, 153, E::kCharacterVolume},
-    {13, kSound, kVoiceVolumeField + 8, 100, VoiceTrack(210), 1211, 208, E::kCharacterVolume},
-    {14, kSound, kVoiceVolumeField + 12, 100, VoiceTrack(265), 1211, 263, E::kCharacterVolume},
-    {15, kSound, kVoiceVolumeField + 16, 100, VoiceTrack(320), 1211, 318, E::kCharacterVolume},
+    {0, kText, FIELD(autoWait), 150, TextTrack(278), 1204, 265, E::kNone},
+    {1, kText, FIELD(novelAutoWait), 150, TextTrack(362), 1204, 349, E::kNone},
+    {2, kText, FIELD(textSpeed), 2, TextTrack(110), 1204, 97, E::kNone},
+    {3, kText, FIELD(novelTextSpeed), 2, TextTrack(194), 1204, 181, E::kNone},
+    {4, kText, FIELD(windowOpacity), 85, TextTrack(446), 1204, 433, E::kNone},
+    {5, kSound, FIELD(bgmVolume), 10, SoundTrack(257), 575, 244, E::kBgmVolume},
+    {6, kSound, FIELD(seVolume), 50, SoundTrack(321), 575, 308, E::kSeVolume},
+    {7, kSound, FIELD(systemSeVolume), 27, SoundTrack(386), 575, 373, E::kSystemSeVolume},
+    {8, kSound, FIELD(movieVolume), 30, SoundTrack(450), 575, 438, E::kNone},
+    {9, kSound, FIELD(voiceVolume), 100, SoundTrack(516), 575, 504, E::kVoiceVolume},
+    {10, kSound, FIELD(bgcvVolume), 70, SoundTrack(580), 575, 568, E::kBgcvVolume},
+    {11, kSound, FIELD(charaVoiceVolume[0]), 100, VoiceTrack(100), 1211, 98, E::kCharacterVolume},
+    {12, kSound, FIELD(charaVoiceVolume[1]), 100, VoiceTrack(155), 1211, 153, E::kCharacterVolume},
+    {13, kSound, FIELD(charaVoiceVolume[2]), 100, VoiceTrack(210), 1211, 208, E::kCharacterVolume},
+    {14, kSound, FIELD(charaVoiceVolume[3]), 100, VoiceTrack(265), 1211, 263, E::kCharacterVolume},
+    {15, kSound, FIELD(charaVoiceVolume[4]), 100, VoiceTrack(320), 1211, 318, E::kCharacterVolume},
 };
 
 namespace {
 std::vector<ConfigDefault> BuildDefaults() {
   std::vector<ConfigDefault> d;
-  for (int32_t offset = 5; offset <= 10; ++offset) d.push_back({offset, W::kByte, 0});
-  d.push_back({12, W::kInt, 100});  // the master volume, not on the screen
-  d.push_back({40, W::kByte, 0});
-  d.push_back({41, W::kByte, 0});
+  for (int32_t offset : {FIELD(bgmOff), FIELD(voiceOff), FIELD(seOff), FIELD(systemSeOff),
+                         FIELD(movieSoundOff), FIELD(bgcvOff)})
+    d.push_back({offset, W::kByte, 0});
+  d.push_back({FIELD(masterVolume), W::kInt, 100});  // not on the screen
+  d.push_back({FIELD(voiceCutOnAdvance), W::kByte, 0});
+  d.push_back({FIELD(voiceLoop), W::kByte, 0});
   for (int32_t k = 0; k < kVoiceSlotCount; ++k) {
-    d.push_back({kVoiceSwitchField + k, W::kByte, 0});
-    d.push_back({kVoiceVolumeField + 4 * k, W::kInt, 100});
+    d.push_back({FIELD(charaVoiceOff) + k, W::kByte, 0});
+    d.push_back({FIELD(charaVoiceVolume) + 4 * k, W::kInt, 100});
   }
-  d.push_back({392, W::kInt, 0});
+  d.push_back({FIELD(systemVoiceChara), W::kInt, 0});
   for (const ConfigSliderDef& s : kConfigSliders) d.push_back({s.offset, W::kInt, s.defaultValue});
-  for (int32_t offset : {293, 296, 318, 319, 328, 336}) d.push_back({offset, W::kByte, 0});
-  for (int32_t offset : {294, 297, 314, 337, 389}) d.push_back({offset, W::kByte, 1});
-  d.push_back({332, W::kInt, 0});
-  for (int32_t q = 1; q <= 14; ++q) d.push_back({kSkipQuestionField + q, W::kByte, 0});
-  d.push_back({kRightButtonField, W::kInt, 0});
-  for (int32_t offset : {340, 344, 348, 352}) d.push_back({offset, W::kInt, 0});
+  for (int32_t offset : {FIELD(skipOption), FIELD(screenEffects), FIELD(stopAutoAtChoice),
+                         FIELD(stopSkipAtChoice), FIELD(textShadow), FIELD(autoCancel)})
+    d.push_back({offset, W::kByte, 0});
+  for (int32_t offset : {FIELD(readTextColour), FIELD(skipEffects), FIELD(antialias),
+                         FIELD(autoSaveAtChoice), FIELD(showCount)})
+    d.push_back({offset, W::kByte, 1});
+  d.push_back({FIELD(textEdge), W::kInt, 0});
+  for (int32_t q = 1; q <= 14; ++q) d.push_back({FIELD(noQuery) + q, W::kByte, 0});
+  d.push_back({FIELD(rightButtonAction), W::kInt, 0});
+  for (int32_t offset : {FIELD(imageTableVariant), FIELD(bgmTableVariant), FIELD(seTableVariant),
+                         FIELD(fourthTableVariant)})
+    d.push_back({offset, W::kInt, 0});
   return d;
 }
 const std::vector<ConfigDefault>& Defaults() {
@@ -356,8 +365,9 @@ TableSelectionChange CompareTableSelections(const SystemData& before, const Syst
   auto differs = [&](int32_t offset) {
     return ReadSetting(before, offset, W::kInt) != ReadSetting(now, offset, W::kInt);
   };
-  c.images = differs(340);
-  c.bgm = differs(344);
-  c.any = c.images || c.bgm || differs(348) || differs(352);
+  c.images = differs(FIELD(imageTableVariant));
+  c.bgm = differs(FIELD(bgmTableVariant));
+  c.any = c.images || c.bgm || differs(FIELD(seTableVariant)) ||
+          differs(FIELD(fourthTableVariant));
   return c;
 }

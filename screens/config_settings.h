@@ -11,8 +11,8 @@
 #include "app/system_data.h"
 #include "platform/window/window.h"
 
-// The fields are reached by offset: the block's names are those of the file format, and the
-// screen's tables must name exactly the stored bytes.
+// The tables hold the offset of each field, taken from its name in SystemData, so that one
+// read and one write serve every row whatever its width.
 enum class SettingWidth : uint8_t { kByte, kInt };
 
 int32_t ReadSetting(const SystemData& s, int32_t offset, SettingWidth width);

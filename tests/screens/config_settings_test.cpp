@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -55,6 +56,107 @@ TEST(ConfigSettings, OffsetsNameTheFieldsTheProgramReads) {
   // Past the block nothing is read or written.
   WriteSetting(s, 742, SettingWidth::kInt, 7);
   EXPECT_EQ(0, ReadSetting(s, 742, SettingWidth::kInt));
+}
+
+// Writes 0x5A through a row into a block of 0xAB bytes: the field the row is meant to show
+// takes the value in its own width, and no other byte of the block changes.
+void ExpectWritesOnly(int32_t offset, SettingWidth width, size_t fieldOffset, size_t fieldSize) {
+  EXPECT_EQ(fieldOffset, size_t(offset));
+  EXPECT_EQ(fieldSize, width == SettingWidth::kInt ? 4u : 1u);
+  SystemData s;
+  std::memset(static_cast<void*>(&s), 0xAB, sizeof s);
+  WriteSetting(s, offset, width, 0x5A);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&s);
+  for (size_t i = 0; i < sizeof s; ++i) {
+    const bool inField = i >= fieldOffset && i < fieldOffset + fieldSize;
+    if (!inField) {
+      EXPECT_EQ(0xAB, bytes[i]) << "byte " << i;
+    }
+  }
+  int32_t value = 0;
+  std::memcpy(&value, bytes + fieldOffset, fieldSize);
+  EXPECT_EQ(0x5A, value);
+}
+
+#define AT(field) offsetof(SystemData, field), sizeof(SystemData::field)
+
+// Each control writes the field it shows and nothing beside it; every row of the tables is
+// listed here, so a row added or moved must say which field it stands for.
+TEST(ConfigSettings, EachControlWritesTheFieldItShows) {
+  struct Case {
+    int32_t page, id;
+    size_t offset, size;
+  };
+  const Case options[] = {
+      {1, 11, AT(skipOption)},        {1, 12, AT(skipOption)},
+      {1, 13, AT(readTextColour)},    {1, 14, AT(readTextColour)},
+      {1, 15, AT(antialias)},         {1, 16, AT(antialias)},
+      {1, 17, AT(textEdge)},          {1, 18, AT(textEdge)},
+      {1, 19, AT(textShadow)},        {1, 20, AT(textShadow)},
+      {0, 11, AT(displayMode)},       {0, 13, AT(displayMode)},
+      {0, 16, AT(screenEffects)},     {0, 17, AT(screenEffects)},
+      {0, 18, AT(skipEffects)},       {0, 19, AT(skipEffects)},
+      {0, 20, AT(stopAutoAtChoice)},  {0, 21, AT(stopAutoAtChoice)},
+      {0, 22, AT(stopSkipAtChoice)},  {0, 23, AT(stopSkipAtChoice)},
+      {0, 24, AT(autoSaveAtChoice)},  {0, 25, AT(autoSaveAtChoice)},
+      {0, 26, AT(autoCancel)},        {0, 27, AT(autoCancel)},
+      {0, 30, AT(showCount)},         {0, 31, AT(showCount)},
+      {0, 49, AT(rightButtonAction)}, {0, 51, AT(rightButtonAction)},
+      {0, 52, AT(rightButtonAction)}, {0, 53, AT(rightButtonAction)},
+      {0, 54, AT(rightButtonAction)}, {0, 55, AT(rightButtonAction)},
+      {0, 56, AT(rightButtonAction)}, {2, 21, AT(voiceCutOnAdvance)},
+      {2, 22, AT(voiceCutOnAdvance)}, {2, 23, AT(voiceLoop)},
+      {2, 24, AT(voiceLoop)},         {2, 25, AT(systemVoiceChara)},
+      {2, 26, AT(systemVoiceChara)},  {2, 27, AT(systemVoiceChara)},
+      {2, 28, AT(systemVoiceChara)},  {2, 29, AT(systemVoiceChara)},
+  };
+  ASSERT_EQ(std::size(options), kConfigOptionCount);
+  for (const Case& c : options) {
+    SCOPED_TRACE(testing::Message() << "option " << c.page << " " << c.id);
+    const ConfigOption* o = FindConfigOption(c.page, c.id);
+    ASSERT_NE(nullptr, o);
+    ExpectWritesOnly(o->offset, o->width, c.offset, c.size);
+    if (o->effect == SettingEffect::kScreenMode) {
+      ExpectWritesOnly(o->alsoOffset, SettingWidth::kByte, AT(scaledWindow));
+    } else {
+      EXPECT_EQ(-1, o->alsoOffset);
+    }
+  }
+
+  const Case switches[] = {
+      {2, 11, AT(bgmOff)},           {2, 12, AT(seOff)},           {2, 13, AT(systemSeOff)},
+      {2, 14, AT(movieSoundOff)},    {2, 15, AT(voiceOff)},        {2, 16, AT(bgcvOff)},
+      {2, 31, AT(charaVoiceOff[0])}, {2, 32, AT(charaVoiceOff[1])}, {2, 33, AT(charaVoiceOff[2])},
+      {2, 34, AT(charaVoiceOff[3])}, {2, 35, AT(charaVoiceOff[4])}, {0, 35, AT(noQuery[1])},
+      {0, 36, AT(noQuery[2])},       {0, 37, AT(noQuery[3])},      {0, 38, AT(noQuery[4])},
+      {0, 39, AT(noQuery[5])},       {0, 40, AT(noQuery[6])},      {0, 41, AT(noQuery[7])},
+      {0, 42, AT(noQuery[8])},       {0, 43, AT(noQuery[9])},      {0, 44, AT(noQuery[10])},
+      {0, 45, AT(noQuery[11])},      {0, 46, AT(noQuery[12])},     {0, 47, AT(noQuery[13])},
+  };
+  ASSERT_EQ(std::size(switches), kConfigSwitchCount);
+  for (const Case& c : switches) {
+    SCOPED_TRACE(testing::Message() << "switch " << c.page << " " << c.id);
+    const ConfigSwitch* s = FindConfigSwitch(c.page, c.id);
+    ASSERT_NE(nullptr, s);
+    ExpectWritesOnly(s->offset, SettingWidth::kByte, c.offset, c.size);
+  }
+
+  // Sliders by number, on their pages.
+  const Case sliders[kConfigSliderCount] = {
+      {1, 0, AT(autoWait)},          {1, 1, AT(novelAutoWait)},       {1, 2, AT(textSpeed)},
+      {1, 3, AT(novelTextSpeed)},    {1, 4, AT(windowOpacity)},       {2, 5, AT(bgmVolume)},
+      {2, 6, AT(seVolume)},          {2, 7, AT(systemSeVolume)},      {2, 8, AT(movieVolume)},
+      {2, 9, AT(voiceVolume)},       {2, 10, AT(bgcvVolume)},         {2, 11, AT(charaVoiceVolume[0])},
+      {2, 12, AT(charaVoiceVolume[1])}, {2, 13, AT(charaVoiceVolume[2])},
+      {2, 14, AT(charaVoiceVolume[3])}, {2, 15, AT(charaVoiceVolume[4])},
+  };
+  for (const Case& c : sliders) {
+    SCOPED_TRACE(testing::Message() << "slider " << c.id);
+    const ConfigSliderDef& d = kConfigSliders[c.id];
+    EXPECT_EQ(c.id, d.slider);
+    EXPECT_EQ(c.page, d.page);
+    ExpectWritesOnly(d.offset, SettingWidth::kInt, c.offset, c.size);
+  }
 }
 
 TEST(ConfigSettings, SliderMapsBothWaysWithClamping) {
