@@ -1,14 +1,18 @@
-// The sub-operations of opcode 20.
+// The sub-operations of the extended command, one function for each group they act on.
 #include "scenario/extended_commands.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "app/quillon.h"
 #include "app/script_flags.h"
 #include "foundation/util.h"
+#include "scenario/script_opcodes.h"
 #include "scenario/status_bar.h"
 
 namespace {
+
+using X = ExtendedOp;
 
 constexpr int32_t kStageDateChange = 15;
 constexpr int32_t kAuraMaskSlot = 13;
@@ -30,16 +34,16 @@ void ShowLiteral(CQuillon& app, const char* format, int32_t value) {
 }
 
 // The slot of a sub-operation on a standing character, or -1 after its report.
-int StandingSlotOrReport(CQuillon& app, int32_t subOperation, int32_t b) {
+int StandingSlotOrReport(CQuillon& app, X subOperation, int32_t b) {
   const int slot = FindStandingSlot(app, b);
   if (slot >= 0) return slot;
   switch (subOperation) {
-    case 40: app.ShowSystemErrorByKey("scrKGVibeOnNoKG"); break;
-    case 41: app.ShowSystemErrorByKey("scrKGVibeOffNoKG"); break;
-    case 42: app.ShowSystemErrorByKey("scrKGVVibeNoKG"); break;
-    case 43: app.ShowSystemErrorByKey("scrKGVVibe2NoKG"); break;
-    case 44: app.ShowSystemError("指定位置には立ちキャラがありません"); break;
-    case 45: app.ShowSystemErrorByKey("scrKGKONoKG"); break;
+    case X::kVibrateOn: app.ShowSystemErrorByKey("scrKGVibeOnNoKG"); break;
+    case X::kVibrateOff: app.ShowSystemErrorByKey("scrKGVibeOffNoKG"); break;
+    case X::kJolt: app.ShowSystemErrorByKey("scrKGVVibeNoKG"); break;
+    case X::kLongJolt: app.ShowSystemErrorByKey("scrKGVVibe2NoKG"); break;
+    case X::kFadeOutCharacter: app.ShowSystemError("指定位置には立ちキャラがありません"); break;
+    case X::kKnockOut: app.ShowSystemErrorByKey("scrKGKONoKG"); break;
     default: app.ShowSystemErrorByKey("scrNoKGDesignatedPos"); break;
   }
   return -1;
@@ -52,26 +56,26 @@ void StartMotion(CQuillon& app, int slot, int32_t kind, int32_t frames) {
   s.endFrame = app.tick + uint32_t(frames);
 }
 
-void StandingEffect(CQuillon& app, int32_t subOperation, int32_t b) {
+void StandingEffect(CQuillon& app, X subOperation, int32_t b) {
   const int i = StandingSlotOrReport(app, subOperation, b);
   if (i < 0) return;
   KGSlot& s = app.kgSlots[i];
   switch (subOperation) {
-    case 40:
+    case X::kVibrateOn:
       s.shake = 1;
       app.game.kgFlags[i] |= kMarkVibration;
       break;
-    case 41:
+    case X::kVibrateOff:
       s.shake = 0;
       app.game.kgFlags[i] &= ~kMarkVibration;
       break;
-    case 42:
+    case X::kJolt:
       StartMotion(app, i, 1, app.ScaleForQuickEffects(20));
       break;
-    case 43:
+    case X::kLongJolt:
       StartMotion(app, i, 2, app.ScaleForQuickEffects(30));
       break;
-    case 44:
+    case X::kFadeOutCharacter:
       // A pending change keeps its frames: the character fades out while it still moves.
       if (s.targetPosition == -1) {
         StartMotion(app, i, kTransitionFadeOut, 30);
@@ -79,10 +83,10 @@ void StandingEffect(CQuillon& app, int32_t subOperation, int32_t b) {
         s.transition = kTransitionFadeOut;
       }
       break;
-    case 45:
+    case X::kKnockOut:
       StartMotion(app, i, kTransitionFall, 60);
       break;
-    case 46:
+    case X::kAuraOn:
       s.glow = 1;
       s.glowStart = app.tick;
       s.glowPeriod = kAuraPeriod;
@@ -90,7 +94,7 @@ void StandingEffect(CQuillon& app, int32_t subOperation, int32_t b) {
       app.LoadImageSlot("kiaiyuge.kg", kEffectPictureSlot, nullptr);
       app.LoadImageSlot("kiaiyuge_mask.kg", kAuraMaskSlot, nullptr);
       break;
-    case 47:
+    case X::kAuraOff:
       if (!s.glow) {
         app.ShowSystemErrorByKey("scrKGFXNoFX");
         break;
@@ -106,9 +110,9 @@ void StandingEffect(CQuillon& app, int32_t subOperation, int32_t b) {
   }
 }
 
-void Decoration(CQuillon& app, int32_t subOperation, int32_t b, int32_t a) {
+void Decoration(CQuillon& app, X subOperation, int32_t b, int32_t a) {
   static const char* const kField[] = {"", "(offsetx)", "(offsety)", "(scale)", "(rotation)"};
-  const int field = subOperation - 200;
+  const int field = int(subOperation) - int(X::kDecoration);
   const int i = FindStandingSlot(app, b);
   if (i < 0) {
     char format[160];
@@ -147,10 +151,10 @@ void Decoration(CQuillon& app, int32_t subOperation, int32_t b, int32_t a) {
     ShowLiteral(app, format, b);
     return;
   }
-  switch (field) {
-    case 1: s.decoOffsetX = a; break;
-    case 2: s.decoOffsetY = a; break;
-    case 3: s.decoScale = float(a / 1000.0); break;
+  switch (subOperation) {
+    case X::kDecorationX: s.decoOffsetX = a; break;
+    case X::kDecorationY: s.decoOffsetY = a; break;
+    case X::kDecorationScale: s.decoScale = float(a / 1000.0); break;
     default: s.decoAngle = a; break;
   }
 }
@@ -161,9 +165,9 @@ void ShowWindowButtonsBySetting(CQuillon& app) {
   app.messageWindow.buttonsShown = always ? 1 : 0;
 }
 
-void StartDateChange(CQuillon& app, int32_t subOperation, int32_t b) {
+void StartDateChange(CQuillon& app, X subOperation, int32_t b) {
   const DateChangeDates d = ExtendedDateChange(app.game.flags[kFlagMonth],
-                                               app.game.flags[kFlagDay], subOperation, b);
+                                               app.game.flags[kFlagDay], int32_t(subOperation), b);
   // Without the interlude there is no stage to push: the date stays.
   if (!app.services.setDateChange) return;
   app.services.setDateChange(d.to, d.from);
@@ -208,7 +212,7 @@ int FindStandingSlot(const CQuillon& app, int32_t position) {
 
 DateChangeDates ExtendedDateChange(int32_t month, int32_t day, int32_t subOperation, int32_t b) {
   const int64_t old = int64_t(month) * 100 + day;
-  const int64_t next = subOperation == 70 ? b : old + b;
+  const int64_t next = subOperation == int32_t(X::kChangeDate) ? b : old + b;
   auto clamp = [](int64_t v) {
     // Beyond 8999 is "no date" to the normalisation, whatever the size.
     return int32_t(v > 9000 ? 9000 : v < -9000000 ? -9000000 : v);
@@ -216,17 +220,28 @@ DateChangeDates ExtendedDateChange(int32_t month, int32_t day, int32_t subOperat
   return {NormalizeMonthDay(clamp(old)), NormalizeMonthDay(clamp(next))};
 }
 
-CommandFlow ExtendedCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
-  const int32_t op = c.argument;
-  const int32_t b = c.valueB;
-  const int32_t a = c.valueA;
-  switch (op) {
-    case 10: {
+namespace {
+
+// One sub-operation's numbers; B and A are plain numbers, never flags.
+struct Extended {
+  X op;
+  int32_t b, a;
+};
+
+// Each group runs the sub-operations it owns and says how the batch goes on; nullopt for a
+// sub-operation of another group.
+using Group = std::optional<CommandFlow> (*)(CQuillon& app, const Extended& x);
+
+// The auto and skip switches, random numbers, the system flags and the route check.
+std::optional<CommandFlow> PlayAndFlags(CQuillon& app, const Extended& x) {
+  const int32_t b = x.b;
+  switch (x.op) {
+    case X::kRandom: {
       const int32_t r = int32_t(Random() & 0xFFFF);
       app.SetAccumulator(b > 0 ? r % b : r);
       break;
     }
-    case 11:
+    case X::kAutoSkipOff:
       if (b == 0) {
         app.autoMode = 0;
         app.skipMode = 0;
@@ -237,10 +252,10 @@ CommandFlow ExtendedCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
       }
       app.UpdateThumbButtons();
       break;
-    case 12:
+    case X::kStoreAutoSkip:
       if (InFlagRange(b)) app.SetFlag(b, (app.autoMode ? 2 : 0) + (app.skipMode ? 1 : 0));
       break;
-    case 13:
+    case X::kRestoreAutoSkip:
       if (InFlagRange(b)) {
         const int32_t v = app.GetFlag(b);
         app.skipMode = (v & 1) ? 1 : 0;
@@ -248,33 +263,132 @@ CommandFlow ExtendedCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
         app.UpdateThumbButtons();
       }
       break;
-    case 21: app.StartStars(b); break;
-    case 22: app.StopStars(); break;
-    case 30:
-      for (int i = 0; i < kKGSlotCount; ++i) app.ClearKGSlot(i);
+    case X::kSetSystemFlag:
+      if (b >= 0 && b < kSystemFlagCount) app.persistent.systemFlags[size_t(b)] = 1;
       break;
-    case 31: app.StopCV(); break;
-    case 32: app.StopBGCV(); break;
-    case 40: case 41: case 42: case 43: case 44: case 45: case 46: case 47:
-      StandingEffect(app, op, b);
+    case X::kGetSystemFlag:
+      if (b >= 0 && b < kSystemFlagCount) app.SetAccumulator(app.persistent.systemFlags[size_t(b)]);
       break;
-    case 50: app.StartPetals(0); break;
-    case 51: app.StopPetals(); break;
-    case 52: app.StartWave(b); break;
-    case 53: case 57: app.StopSceneEffect(); break;
-    case 55:
-      if (app.services.startCutInAnimation) app.services.startCutInAnimation(b, a);
-      CallService(app.services.stepCutInAnimation);
-      app.game.subState[kStageScript] = kScriptCutInWait;
-      return CommandFlow::kStop;
-    case 56:
+    case X::kCheckRoutes:
+    case X::kCheckRoutes2: {
+      bool all = true;
+      for (int i = 0; i < 5; ++i) all = all && app.persistent.systemFlags[size_t(i)] == 1;
+      app.SetAccumulator(all ? 1 : 0);
+      app.SetFlag(5, app.game.accumulator);
+      app.SetFlag(14, app.game.accumulator);
+      return CommandFlow::kContinue;
+    }
+    default:
+      return std::nullopt;
+  }
+  return CommandFlow::kEndBatch;
+}
+
+// The replay of a scene: its preset choices and its end.
+std::optional<CommandFlow> Replay(CQuillon& app, const Extended& x) {
+  switch (x.op) {
+    case X::kEndReplay:
+      if (!app.presetChoices) return CommandFlow::kContinue;
+      return EndReplay(app);
+    case X::kPresetChoice:
+      if (x.b >= 0 && x.b < kPresetChoiceCount) app.presetChoiceList[x.b] = x.a;
+      break;
+    case X::kLeavePreset:
+      if (app.presetChoices) LeavePresetMode(app);
+      break;
+    default:
+      return std::nullopt;
+  }
+  return CommandFlow::kEndBatch;
+}
+
+// The scene effects: particles, waves, special effects, bullets, spotlights and the viewport.
+std::optional<CommandFlow> Effects(CQuillon& app, const Extended& x) {
+  const int32_t b = x.b, a = x.a;
+  const int32_t op = int32_t(x.op);
+  switch (x.op) {
+    case X::kStartStars: app.StartStars(b); break;
+    case X::kStopStars: app.StopStars(); break;
+    case X::kStartPetals: app.StartPetals(0); break;
+    case X::kStopPetals: app.StopPetals(); break;
+    case X::kStartWave: app.StartWave(b); break;
+    case X::kStopSceneEffect:
+    case X::kStopSpecialEffect: app.StopSceneEffect(); break;
+    case X::kSpecialEffectCycling:
       if (b >= 0 && b <= 99) app.StartSpecialEffect(b, 1);
       break;
-    case 58:
+    case X::kSpecialEffectStill:
       if (b >= 0 && b <= 99) app.StartSpecialEffect(b, 0);
       break;
-    case 59: app.StartBullet(b); break;
-    case 60:
+    case X::kStartBullet: app.StartBullet(b); break;
+    case X::kSpotlight0: case X::kSpotlight1: case X::kSpotlight2: case X::kSpotlight3:
+      app.StartSpotlight(op - int32_t(X::kSpotlight0), 0, b, a);
+      break;
+    case X::kSpotlightAlt0: case X::kSpotlightAlt1: case X::kSpotlightAlt2:
+    case X::kSpotlightAlt3:
+      app.StartSpotlight(op - int32_t(X::kSpotlightAlt0), 0, b, a);
+      break;
+    case X::kVariantSpotlight0: case X::kVariantSpotlight1: case X::kVariantSpotlight2:
+    case X::kVariantSpotlight3:
+      app.StartSpotlight(op - int32_t(X::kVariantSpotlight0), 1, b, a);
+      break;
+    case X::kViewport:
+      if (app.SetViewportByFlag(b)) app.scriptBatch.viewportSet = true;
+      break;
+    case X::kAnimateViewport:
+      if (app.AnimateViewportByFlag(b, a)) app.scriptBatch.viewportSet = true;
+      break;
+    default:
+      return std::nullopt;
+  }
+  return CommandFlow::kEndBatch;
+}
+
+// The standing characters: clearing them, their motions and glow, and their decorations.
+std::optional<CommandFlow> StandingCharacters(CQuillon& app, const Extended& x) {
+  switch (x.op) {
+    case X::kClearCharacters:
+      for (int i = 0; i < kKGSlotCount; ++i) app.ClearKGSlot(i);
+      break;
+    case X::kVibrateOn: case X::kVibrateOff: case X::kJolt: case X::kLongJolt:
+    case X::kFadeOutCharacter: case X::kKnockOut: case X::kAuraOn: case X::kAuraOff:
+      StandingEffect(app, x.op, x.b);
+      break;
+    case X::kDecoration: case X::kDecorationX: case X::kDecorationY: case X::kDecorationScale:
+    case X::kDecorationRotation:
+      Decoration(app, x.op, x.b, x.a);
+      break;
+    default:
+      return std::nullopt;
+  }
+  return CommandFlow::kEndBatch;
+}
+
+// The cut-in animation, waited for in its own sub-state.
+std::optional<CommandFlow> CutIns(CQuillon& app, const Extended& x) {
+  if (x.op != X::kCutInAnimation) return std::nullopt;
+  if (app.services.startCutInAnimation) app.services.startCutInAnimation(x.b, x.a);
+  CallService(app.services.stepCutInAnimation);
+  app.game.subState[kStageScript] = kScriptCutInWait;
+  return CommandFlow::kStop;
+}
+
+std::optional<CommandFlow> Sound(CQuillon& app, const Extended& x) {
+  switch (x.op) {
+    case X::kStopVoice: app.StopCV(); break;
+    case X::kStopBGCV: app.StopBGCV(); break;
+    case X::kCharacterVoice: app.PlayCV(x.b, x.a, false); break;
+    default:
+      return std::nullopt;
+  }
+  return CommandFlow::kEndBatch;
+}
+
+// The message window's visibility and modes, the count mark, the date and the status bar.
+std::optional<CommandFlow> Window(CQuillon& app, const Extended& x) {
+  const int32_t b = x.b;
+  switch (x.op) {
+    case X::kHideMessageWindow:
       app.ClearMessageText();
       app.SetMessageLayerVisible(false);
       app.buttons.SetEnabled(false);
@@ -283,14 +397,14 @@ CommandFlow ExtendedCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
       app.messageWindow.buttonsLocked = 1;
       app.messageWindow.scriptHidden = 1;
       return CommandFlow::kContinue;
-    case 61:
+    case X::kShowMessageWindow:
       app.ClearMessageText();
       app.SetMessageLayerVisible(true);
       app.messageWindow.buttonsLocked = 0;
       app.messageWindow.scriptHidden = 0;
       ShowWindowButtonsBySetting(app);
       return CommandFlow::kContinue;
-    case 62:
+    case X::kNovelMode:
       app.ClearNovelText();
       app.lineContinues = 0;
       if (b == 0) {
@@ -301,20 +415,20 @@ CommandFlow ExtendedCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
         app.ResetNovelText();
       }
       return CommandFlow::kContinue;
-    case 63:
+    case X::kClearNovelPage:
       app.ClearNovelText();
       app.ResetNovelText();
       app.lineContinues = 0;
       return CommandFlow::kContinue;
-    case 64:
+    case X::kNovelContinue:
       app.game.novelMode = 1;
       app.lineContinues = 1;
       return CommandFlow::kContinue;
-    case 65: app.game.windowValue = b; break;
-    case 70: case 71: StartDateChange(app, op, b); break;
-    case 72: app.SetStatusPlace(b); break;
-    case 73: app.SetStatusTime(b); break;
-    case 74:
+    case X::kCounterMark: app.game.windowValue = b; break;
+    case X::kChangeDate: case X::kAdvanceDate: StartDateChange(app, x.op, b); break;
+    case X::kSetPlace: app.SetStatusPlace(b); break;
+    case X::kSetTimeOfDay: app.SetStatusTime(b); break;
+    case X::kMessageStyle:
       if (b >= 0 && b <= 3) {
         app.game.flags[kFlagMessageStyle] = b;
         if (app.game.flags[kFlagStatusBar]) app.ShowStatusBar(true);
@@ -323,8 +437,8 @@ CommandFlow ExtendedCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
         app.ShowSystemErrorByKey("scrInvalidMsgType", b);
       }
       break;
-    case 75: app.ShowWindowNotice(); break;
-    case 76:
+    case X::kWindowNotice: app.ShowWindowNotice(); break;
+    case X::kExtraButton:
       if (b == 0 || b == 1) {
         app.game.flags[kFlagExtraButton] = b;
         app.ShowExtraMessageButton(b == 1);
@@ -332,44 +446,20 @@ CommandFlow ExtendedCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
         app.ShowSystemErrorByKey("scrInvalidParamC76", b);
       }
       break;
-    case 80: case 81: case 82: case 83: app.StartSpotlight(op - 80, 0, b, a); break;
-    case 110: case 111: case 112: case 113: app.StartSpotlight(op - 110, 0, b, a); break;
-    case 114: case 115: case 116: case 117: app.StartSpotlight(op - 114, 1, b, a); break;
-    case 85:
-      if (app.SetViewportByFlag(b)) app.scriptBatch.viewportSet = true;
-      break;
-    case 86:
-      if (app.AnimateViewportByFlag(b, a)) app.scriptBatch.viewportSet = true;
-      break;
-    case 90:
-      if (b >= 0 && b < kSystemFlagCount) app.persistent.systemFlags[size_t(b)] = 1;
-      break;
-    case 91:
-      if (!app.presetChoices) return CommandFlow::kContinue;
-      return EndReplay(app);
-    case 92:
-      if (b >= 0 && b < kPresetChoiceCount) app.presetChoiceList[b] = a;
-      break;
-    case 93:
-      if (app.presetChoices) LeavePresetMode(app);
-      break;
-    case 94:
-      if (b >= 0 && b < kSystemFlagCount) app.SetAccumulator(app.persistent.systemFlags[size_t(b)]);
-      break;
-    case 100: case 101: {
-      bool all = true;
-      for (int i = 0; i < 5; ++i) all = all && app.persistent.systemFlags[size_t(i)] == 1;
-      app.SetAccumulator(all ? 1 : 0);
-      app.SetFlag(5, app.game.accumulator);
-      app.SetFlag(14, app.game.accumulator);
-      return CommandFlow::kContinue;
-    }
-    case 200: case 201: case 202: case 203: case 204:
-      Decoration(app, op, b, a);
-      break;
-    case 500: app.PlayCV(b, a, false); break;
     default:
-      break;  // 120 and every unknown sub-operation: nothing
+      return std::nullopt;
   }
   return CommandFlow::kEndBatch;
+}
+
+constexpr Group kGroups[] = {&PlayAndFlags, &Replay,  &Effects, &StandingCharacters,
+                             &CutIns,       &Sound,   &Window};
+
+}  // namespace
+
+CommandFlow ExtendedCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
+  const Extended x{X(c.argument), c.valueB, c.valueA};
+  for (Group group : kGroups)
+    if (std::optional<CommandFlow> flow = group(app, x)) return *flow;
+  return CommandFlow::kEndBatch;  // Nothing and every unknown sub-operation: nothing
 }

@@ -2,6 +2,7 @@
 #include "scenario/script_commands.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <limits>
 
@@ -11,6 +12,7 @@
 #include "scenario/extended_commands.h"
 #include "scenario/screen_effects.h"
 #include "scenario/script.h"
+#include "scenario/script_opcodes.h"
 #include "scenario/transitions.h"
 
 namespace {
@@ -134,98 +136,51 @@ CommandFlow PlayVoiceCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
   return CommandFlow::kContinue;
 }
 
-// The table, one row per opcode; an empty row is an opcode the program does not know (yet).
-// Each row stands on its own line with its name above it, so that rows are added one by one.
-constexpr ScriptCommandRow kRows[kScriptOpcodeCount] = {
-    // 0 (undefined)
-    nullptr,
-    // 1 ShowMessage
-    &ShowMessageCommand,
-    // 2 ShowImage
-    &ShowImageCommand,
-    // 3 HideImage
-    &HideImageCommand,
-    // 4 ChangeKG
-    &ChangeKGCommand,
-    // 5 PlayBridgeMovie
-    &PlayBridgeMovieCommand,
-    // 6 ChangeBGM
-    &ChangeBGMCommand,
-    // 7 PlayBGM
-    &PlayBGMCommand,
-    // 8 FadeOutBGM
-    &FadeOutBGMCommand,
-    // 9 StopBGM
-    &StopBGMCommand,
-    // 10 PlaySE
-    &PlaySECommand,
-    // 11 PlaySELoop
-    &PlaySELoopCommand,
-    // 12 PlaySE2
-    &PlaySECommand,
-    // 13 StopSELoop
-    &StopSELoopCommand,
-    // 14 StopSELoop2
-    &StopSELoopCommand,
-    // 15 PlayMovie
-    &PlayMovieCommand,
-    // 16 Undefined16
-    nullptr,
-    // 17 Undefined17
-    nullptr,
-    // 18 StartScreenEffect
-    &StartScreenEffectCommand,
-    // 19 ChangeBackground
-    &ChangeBackgroundCommand,
-    // 20 Extended
-    &ExtendedCommand,
-    // 21 CutToWhite
-    &CutToWhiteCommand,
-    // 22 CutToBlack
-    &CutToBlackCommand,
-    // 23 CrossFadeImage
-    &CrossFadeImageCommand,
-    // 24 CrossFadeToWhite
-    &CrossFadeToWhiteCommand,
-    // 25 CrossFadeImage2
-    &CrossFadeImageCommand,
-    // 26 CrossFadeToBlack
-    &CrossFadeToBlackCommand,
-    // 27 ShowKGCutIn
-    &ShowKGCutInCommand,
-    // 28 EnterName
-    &EnterNameCommand,
-    // 29 Wait
-    &WaitCommand,
-    // 30 ShowPictureSequence
-    &ShowPictureSequenceCommand,
-    // 31 Undefined31
-    nullptr,
-    // 32 Undefined32
-    nullptr,
-    // 33 AssignFlag
-    &AssignFlagCommand,
-    // 34 JumpPartIf
-    &JumpPartIfCommand,
-    // 35 GotoIf
-    &GotoIfCommand,
-    // 36 EndScene
-    &EndSceneCommand,
-    // 37 WaitKGFade
-    &WaitKGFadeCommand,
-    // 38 Nop
-    &NopCommand,
-    // 39 SCFUNC
-    &ScfuncCommand,
-    // 40 SCCOMP
-    &SccompCommand,
-    // 41 PlayBGCV
-    &PlayBGCVCommand,
-    // 42 SetFCG
-    &SetFCGCommand,
-    // 43 PlayVoice
-    &PlayVoiceCommand,
-};
+// The table by opcode; an opcode without a row is one the program does not know (yet).
+constexpr auto kRows = [] {
+  std::array<ScriptCommandRow, kScriptOpcodeCount> rows{};
+  auto row = [&rows](ScriptOpcode op, ScriptCommandRow f) { rows[uint32_t(op)] = f; };
+  row(ScriptOpcode::kShowMessage, &ShowMessageCommand);
+  row(ScriptOpcode::kShowImage, &ShowImageCommand);
+  row(ScriptOpcode::kHideImage, &HideImageCommand);
+  row(ScriptOpcode::kChangeKG, &ChangeKGCommand);
+  row(ScriptOpcode::kPlayBridgeMovie, &PlayBridgeMovieCommand);
+  row(ScriptOpcode::kChangeBGM, &ChangeBGMCommand);
+  row(ScriptOpcode::kPlayBGM, &PlayBGMCommand);
+  row(ScriptOpcode::kFadeOutBGM, &FadeOutBGMCommand);
+  row(ScriptOpcode::kStopBGM, &StopBGMCommand);
+  row(ScriptOpcode::kPlaySE, &PlaySECommand);
+  row(ScriptOpcode::kPlaySELoop, &PlaySELoopCommand);
+  row(ScriptOpcode::kPlaySE2, &PlaySECommand);
+  row(ScriptOpcode::kStopSELoop, &StopSELoopCommand);
+  row(ScriptOpcode::kStopSELoop2, &StopSELoopCommand);
+  row(ScriptOpcode::kPlayMovie, &PlayMovieCommand);
+  row(ScriptOpcode::kStartScreenEffect, &StartScreenEffectCommand);
+  row(ScriptOpcode::kChangeBackground, &ChangeBackgroundCommand);
+  row(ScriptOpcode::kExtended, &ExtendedCommand);
+  row(ScriptOpcode::kCutToWhite, &CutToWhiteCommand);
+  row(ScriptOpcode::kCutToBlack, &CutToBlackCommand);
+  row(ScriptOpcode::kCrossFadeImage, &CrossFadeImageCommand);
+  row(ScriptOpcode::kCrossFadeToWhite, &CrossFadeToWhiteCommand);
+  row(ScriptOpcode::kCrossFadeImage2, &CrossFadeImageCommand);
+  row(ScriptOpcode::kCrossFadeToBlack, &CrossFadeToBlackCommand);
+  row(ScriptOpcode::kShowKGCutIn, &ShowKGCutInCommand);
+  row(ScriptOpcode::kEnterName, &EnterNameCommand);
+  row(ScriptOpcode::kWait, &WaitCommand);
+  row(ScriptOpcode::kShowPictureSequence, &ShowPictureSequenceCommand);
+  row(ScriptOpcode::kAssignFlag, &AssignFlagCommand);
+  row(ScriptOpcode::kJumpPartIf, &JumpPartIfCommand);
+  row(ScriptOpcode::kGotoIf, &GotoIfCommand);
+  row(ScriptOpcode::kEndScene, &EndSceneCommand);
+  row(ScriptOpcode::kWaitKGFade, &WaitKGFadeCommand);
+  row(ScriptOpcode::kNop, &NopCommand);
+  row(ScriptOpcode::kScfunc, &ScfuncCommand);
+  row(ScriptOpcode::kSccomp, &SccompCommand);
+  row(ScriptOpcode::kPlayBGCV, &PlayBGCVCommand);
+  row(ScriptOpcode::kSetFCG, &SetFCGCommand);
+  row(ScriptOpcode::kPlayVoice, &PlayVoiceCommand);
+  return rows;
+}();
 
 }  // namespace
 

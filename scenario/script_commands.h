@@ -11,7 +11,7 @@
 // A row that is empty (nullptr) is an opcode the program does not know: it reports
 // "scrUndefinedCommand" with its number and ends the batch. A row is added by declaring its
 // function (with the ScriptCommandRow signature) in a header of the scenario layer and putting
-// it into kRows of script_commands.cpp in place of the nullptr under the opcode's name.
+// it into kRows of script_commands.cpp under the opcode's name (scenario/script_opcodes.h).
 #pragma once
 
 #include <cstdint>

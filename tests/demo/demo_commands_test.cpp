@@ -19,17 +19,20 @@ namespace {
 
 using namespace demotest;
 
-constexpr uint32_t kExtendedOpcode = 20, kJumpPartOpcode = 34;
+using scenariotool::kOpExtended;
+using scenariotool::kOpJumpPartIf;
 constexpr int kLastExtended = 600;
 
 // Extended commands that only a replay started from the extras runs: they end it, preset its
 // choices and leave it for a normal game.
-const std::set<int32_t> kReplayExtended = {91, 92, 93};
+const std::set<int32_t> kReplayExtended = {int32_t(ExtendedOp::kEndReplay),
+                                           int32_t(ExtendedOp::kPresetChoice),
+                                           int32_t(ExtendedOp::kLeavePreset)};
 
 std::string OpcodeName(uint32_t opcode) {
-  if (opcode == kExtendedOpcode) return "Extended";
-  if (opcode == 39) return "SCFUNC";
-  if (opcode == 40) return "SCCOMP";
+  if (opcode == kOpExtended) return "Extended";
+  if (opcode == scenariotool::kOpScfunc) return "SCFUNC";
+  if (opcode == scenariotool::kOpSccomp) return "SCCOMP";
   const scenariotool::OpSpec* op = scenariotool::FindOp(opcode);
   return op ? op->name : "opcode " + std::to_string(opcode);
 }
@@ -67,8 +70,8 @@ class DemoCommands : public DemoGame {
         for (uint32_t i = 0; i < script->commandCount; ++i) {
           const ScriptCommand& c = script->commands[i];
           route.opcodes.insert(c.opcode);
-          if (c.opcode == kExtendedOpcode) route.extended.insert(c.argument);
-          if (c.opcode != kJumpPartOpcode) continue;
+          if (c.opcode == kOpExtended) route.extended.insert(c.argument);
+          if (c.opcode != kOpJumpPartIf) continue;
           if (c.kindA == kOperandImmediate && c.valueA != -1)
             open.push_back({{act, scene, c.valueA}, true});
           if (c.kindB == kOperandImmediate && c.valueB != -1)

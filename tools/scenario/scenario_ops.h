@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "scenario/script_opcodes.h"
+
 namespace scenariotool {
 
 // The fields of a command that a source statement may fill.
@@ -40,14 +42,15 @@ struct OpSpec {
   std::vector<ArgSpec> args;
 };
 
-constexpr uint32_t kOpShowMessage = 1;
-constexpr uint32_t kOpExtended = 20;
-constexpr uint32_t kOpJumpPartIf = 34;
-constexpr uint32_t kOpGotoIf = 35;
-constexpr uint32_t kOpNop = 38;
-constexpr uint32_t kOpScfunc = 39;
-constexpr uint32_t kOpSccomp = 40;
-constexpr uint32_t kOpWait = 29;
+constexpr uint32_t Op(ScriptOpcode op) { return uint32_t(op); }
+constexpr uint32_t kOpShowMessage = Op(ScriptOpcode::kShowMessage);
+constexpr uint32_t kOpExtended = Op(ScriptOpcode::kExtended);
+constexpr uint32_t kOpJumpPartIf = Op(ScriptOpcode::kJumpPartIf);
+constexpr uint32_t kOpGotoIf = Op(ScriptOpcode::kGotoIf);
+constexpr uint32_t kOpNop = Op(ScriptOpcode::kNop);
+constexpr uint32_t kOpScfunc = Op(ScriptOpcode::kScfunc);
+constexpr uint32_t kOpSccomp = Op(ScriptOpcode::kSccomp);
+constexpr uint32_t kOpWait = Op(ScriptOpcode::kWait);
 
 // Every opcode 1..43 except 20, 39 and 40, which have forms of their own.
 const std::vector<OpSpec>& OpSpecs();
