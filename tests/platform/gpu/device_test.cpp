@@ -249,9 +249,29 @@ TEST(Copies, StretchRectChecksRectanglesPoolsAndScales) {
   EXPECT_EQ(uint32_t(1 + 16), read_back(d, small_level.get())[5] & 0xFF);
 }
 
-// Stretches between the two 32-bit layouts run as words (two pixels at a time when linear, in
+// The stored 32-bit words of a render target, unused bytes as they are.
+std::vector<uint32_t> raw_words(Device* d, Surface* rt) {
+  SurfaceDesc desc;
+  rt->get_desc(&desc);
+  Ref<Surface> copy;
+  EXPECT_EQ(kOk, d->create_offscreen_plain_surface(desc.width, desc.height, desc.format,
+                                                   kPoolSystemMem, copy.out()));
+  EXPECT_EQ(kOk, d->get_render_target_data(rt, copy.get()));
+  LockedRect lr;
+  EXPECT_EQ(kOk, copy->lock_rect(&lr, nullptr, kLockReadOnly));
+  std::vector<uint32_t> out(size_t(desc.width) * desc.height);
+  for (uint32_t y = 0; y < desc.height; ++y)
+    std::memcpy(out.data() + size_t(y) * desc.width, static_cast<const uint8_t*>(lr.bits) + y * lr.pitch,
+                size_t(desc.width) * 4);
+  copy->unlock_rect();
+  return out;
+}
+
+// Stretches between the two 32-bit layouts run as words (linear ones through the rasteriser's
+// two bilerp steps, a source row's horizontal sums shared by the output rows that use it, in
 // bands on several threads); between the layouts with red and blue swapped they run through the
-// format tables. Both must give the same pixels for any rectangles.
+// format tables. Both must give the same pixels for any rectangles, from a source with or
+// without alpha (noise in its unused byte) into a target with or without it.
 TEST(Copies, StretchesOfWordLayoutsMatchTheFormatTables) {
   DeviceFixture f(16, 16);
   Device* d = f.device;
@@ -259,15 +279,19 @@ TEST(Copies, StretchesOfWordLayoutsMatchTheFormatTables) {
   std::vector<uint32_t> noise(size_t(sw * sh));
   uint32_t seed = 7;
   for (uint32_t& v : noise) v = seed = seed * 1664525u + 1013904223u;
-  // The same pixels in a surface of each layout.
+  // The same pixels in a surface of each layout; the unused byte of a layout without alpha
+  // keeps the noise.
   auto source = [&](Format fmt) {
     Surface* s = nullptr;
     EXPECT_EQ(kOk, d->create_offscreen_plain_surface(sw, sh, fmt, kPoolDefault, &s));
     LockedRect lr;
     EXPECT_EQ(kOk, s->lock_rect(&lr, nullptr, 0));
     for (int y = 0; y < sh; ++y)
-      for (int x = 0; x < sw; ++x)
-        encode_pixel(fmt, noise[size_t(y * sw + x)], static_cast<uint8_t*>(lr.bits) + y * lr.pitch + x * 4);
+      for (int x = 0; x < sw; ++x) {
+        uint8_t* p = static_cast<uint8_t*>(lr.bits) + y * lr.pitch + x * 4;
+        encode_pixel(fmt, noise[size_t(y * sw + x)], p);
+        if (!format_has_alpha(fmt)) p[3] = uint8_t(noise[size_t(y * sw + x)] >> 24);
+      }
     s->unlock_rect();
     return Ref<Surface>(s);
   };
@@ -278,18 +302,26 @@ TEST(Copies, StretchesOfWordLayoutsMatchTheFormatTables) {
       {{10, 5, 50, 45}, {3, 7, 290, 180}},   // part of the source into part of the target
       {{0, 0, 97, 61}, {0, 0, 13, 9}},       // down
       {{40, 20, 41, 21}, {0, 0, 300, 200}},  // one texel over all
+      {{16, 9, 80, 45}, {0, 0, 128, 72}},    // twice the size, as a quarter viewport stretches
+      {{0, 0, 97, 61}, {2, 3, 99, 64}},      // the same size, moved: a copy through the filter
+      {{96, 0, 97, 61}, {5, 0, 6, 200}},     // the last column, one pixel wide and taller
+      {{0, 60, 97, 61}, {0, 199, 301, 200}}, // the last row, one pixel high and wider
+      {{3, 2, 60, 40}, {0, 0, 301, 40}},     // wider only, rows one for one
   };
-  const Format pairs[][2] = {{kFormatA8R8G8B8, kFormatA8B8G8R8}, {kFormatX8R8G8B8, kFormatX8B8G8R8}};
+  // Per target layout: the one written as words and its twin through the format tables.
+  const Format targets[][2] = {{kFormatA8R8G8B8, kFormatA8B8G8R8},
+                               {kFormatX8R8G8B8, kFormatX8B8G8R8}};
+  const Format sources[] = {kFormatA8R8G8B8, kFormatX8R8G8B8, kFormatA8B8G8R8, kFormatX8B8G8R8};
   for (int threads : {1, 4}) {
     set_max_threads(d, threads);
     set_split_always(d, threads > 1);
-    for (const auto& pair : pairs)
-      for (Format srcFormat : {pair[0], pair[1]}) {
-        Ref<Surface> words = source(srcFormat == pair[0] ? pair[0] : pair[1]);
+    for (const auto& pair : targets)
+      for (Format srcFormat : sources) {
+        Ref<Surface> words = source(srcFormat);
         for (const Case& c : cases)
           for (TextureFilter filter : {kFilterPoint, kFilterLinear}) {
             SCOPED_TRACE(testing::Message() << threads << " " << pair[0] << " " << srcFormat << " "
-                                            << c.dr.right << " " << filter);
+                                            << c.dr.right << "x" << c.dr.bottom << " " << filter);
             std::vector<uint32_t> out[2];
             for (int k = 0; k < 2; ++k) {
               Ref<Texture> rt(make_texture(d, 301, 200, {}, pair[k], kUsageRenderTarget));
@@ -297,6 +329,16 @@ TEST(Copies, StretchesOfWordLayoutsMatchTheFormatTables) {
               rt->get_surface_level(0, level.out());
               ASSERT_EQ(kOk, d->stretch_rect(words.get(), &c.sr, level.get(), &c.dr, filter));
               out[k] = read_back(d, level.get());
+              const bool copy = srcFormat == pair[0] && c.sr.right - c.sr.left == c.dr.right - c.dr.left &&
+                                c.sr.bottom - c.sr.top == c.dr.bottom - c.dr.top;
+              if (k == 0 && !format_has_alpha(pair[0]) && !copy) {
+                // Reading back forces the unused byte; the stored words must have it set (a
+                // plain copy keeps the source's bytes as they are).
+                const std::vector<uint32_t> raw = raw_words(d, level.get());
+                for (int y = c.dr.top; y < c.dr.bottom; ++y)
+                  for (int x = c.dr.left; x < c.dr.right; ++x)
+                    ASSERT_EQ(raw[size_t(y * 301 + x)] >> 24, 0xFFu) << x << "," << y;
+              }
             }
             EXPECT_EQ(out[0], out[1]);
           }
