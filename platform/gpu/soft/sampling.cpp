@@ -187,6 +187,123 @@ QUILLON_SIMD_CLONES void linear_clamped_alpha_loop(const RasterTexture& t, const
   }
 }
 
+// clamped_positions four pixels at a time: the same operations in the same order in wider double
+// lanes. Past the clamps no position is NaN, and the floor of a double within +/-2^30 is exact,
+// so rounding down and then converting gives what the pair form's truncate-and-correct gives.
+// n never exceeds kChunk, so a last group of fewer than four still has room for its lanes.
+__attribute__((target("avx2"))) void clamped_positions_avx2(const RasterTexture& t,
+                                                            const Plane& pu, const Plane& pv,
+                                                            double dx0, double dy, int n,
+                                                            int32_t* __restrict qx,
+                                                            int32_t* __restrict qy) {
+  constexpr double kLimit = 1073741824.0;
+  const __m256d lo = _mm256_set1_pd(-kLimit), hi = _mm256_set1_pd(kLimit);
+  const __m256d half = _mm256_set1_pd(0.5), k256 = _mm256_set1_pd(256.0);
+  const __m256d ua0 = _mm256_set1_pd(pu.a0), uA = _mm256_set1_pd(pu.A);
+  const __m256d uBdy = _mm256_set1_pd(pu.B * dy);
+  const __m256d va0 = _mm256_set1_pd(pv.a0), vA = _mm256_set1_pd(pv.A);
+  const __m256d vBdy = _mm256_set1_pd(pv.B * dy);
+  const __m256d wd = _mm256_set1_pd(double(t.width)), hd = _mm256_set1_pd(double(t.height));
+  const __m256d steps = _mm256_setr_pd(0, 1, 2, 3);
+  for (int i = 0; i < n; i += 4) {
+    const __m256d dx = _mm256_add_pd(_mm256_set1_pd(dx0), _mm256_add_pd(_mm256_set1_pd(double(i)), steps));
+    __m256d tx = _mm256_add_pd(ua0, _mm256_add_pd(_mm256_mul_pd(uA, dx), uBdy));
+    __m256d ty = _mm256_add_pd(va0, _mm256_add_pd(_mm256_mul_pd(vA, dx), vBdy));
+    tx = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(tx, wd), half), k256);
+    ty = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(ty, hd), half), k256);
+    tx = _mm256_min_pd(_mm256_max_pd(tx, lo), hi);
+    ty = _mm256_min_pd(_mm256_max_pd(ty, lo), hi);
+    _mm_store_si128(reinterpret_cast<__m128i*>(qx + i),
+                    _mm256_cvttpd_epi32(_mm256_round_pd(tx, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(qy + i),
+                    _mm256_cvttpd_epi32(_mm256_round_pd(ty, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC)));
+  }
+}
+
+// The alphas of two gathers of texel pairs as 16-bit lanes, in the order of the pixels.
+__attribute__((target("avx2"))) inline __m256i pair_alphas(__m256i a, __m256i b) {
+  return _mm256_packus_epi32(_mm256_srli_epi32(a, 24), _mm256_srli_epi32(b, 24));
+}
+
+// The alpha samples of linear_clamped_alpha_loop eight at a time from positions already made:
+// the clamped neighbours' words gathered (no branch for the edges), the horizontal step as one
+// multiply-add of each alpha pair, the vertical step with bilerp's single rounding. The
+// texture's bytes must be addressable by 32-bit offsets.
+__attribute__((target("avx2"))) void alpha_from_positions_avx2(const RasterTexture& t,
+                                                              const int32_t* qx,
+                                                              const int32_t* qy, int n,
+                                                              uint32_t* __restrict out) {
+  const __m256i zero = _mm256_setzero_si256(), m255 = _mm256_set1_epi32(255);
+  const __m256i x_last = _mm256_set1_epi32(t.width - 1), y_last = _mm256_set1_epi32(t.height - 1);
+  const __m256i one = _mm256_set1_epi32(1), pitch = _mm256_set1_epi32(t.pitch);
+  const __m256i k256 = _mm256_set1_epi32(256), round = _mm256_set1_epi32(0x8000);
+  const __m256i high_alpha = _mm256_set1_epi32(int(0x00FF0000u));
+  const int* base = reinterpret_cast<const int*>(t.bits);
+  const long long* words = reinterpret_cast<const long long*>(t.bits);
+  const __m256i x_inner = _mm256_set1_epi32(t.width - 2), y_inner = _mm256_set1_epi32(t.height - 2);
+  const __m256i pair_order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+  const __m128i pitch128 = _mm_set1_epi32(t.pitch);
+  // A texture one texel wide or high has no texel pairs.
+  const bool pairs = t.width >= 2 && t.height >= 2;
+#define QUILLON_CLAMP8(v, last) _mm256_min_epi32(_mm256_max_epi32(v, zero), last)
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i px = _mm256_load_si256(reinterpret_cast<const __m256i*>(qx + i));
+    const __m256i py = _mm256_load_si256(reinterpret_cast<const __m256i*>(qy + i));
+    const __m256i ix = _mm256_srai_epi32(px, 8), iy = _mm256_srai_epi32(py, 8);
+    const __m256i fx = _mm256_and_si256(px, m255), fy = _mm256_and_si256(py, m255);
+    // Each lane: the left alpha in its low half, the right one in its high half.
+    __m256i upper, lower;
+    const __m256i cx = QUILLON_CLAMP8(ix, x_inner), cy = QUILLON_CLAMP8(iy, y_inner);
+    if (pairs && _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi32(cx, ix),
+                                              _mm256_cmpeq_epi32(cy, iy))) == -1) {
+      // Inside the texture each pixel's two texels of a row are one 64-bit word: gathered in
+      // the order [0 1 4 5] and [2 3 6 7], so that packing the halves puts them back in order.
+      const __m256i at = _mm256_permutevar8x32_epi32(
+          _mm256_add_epi32(_mm256_mullo_epi32(iy, pitch), _mm256_slli_epi32(ix, 2)), pair_order);
+      const __m128i a0 = _mm256_castsi256_si128(at), b0 = _mm256_extracti128_si256(at, 1);
+      const __m128i a1 = _mm_add_epi32(a0, pitch128), b1 = _mm_add_epi32(b0, pitch128);
+      upper = pair_alphas(_mm256_i32gather_epi64(words, a0, 1), _mm256_i32gather_epi64(words, b0, 1));
+      lower = pair_alphas(_mm256_i32gather_epi64(words, a1, 1), _mm256_i32gather_epi64(words, b1, 1));
+    } else {
+      const __m256i x0 = _mm256_slli_epi32(QUILLON_CLAMP8(ix, x_last), 2);
+      const __m256i x1 = _mm256_slli_epi32(QUILLON_CLAMP8(_mm256_add_epi32(ix, one), x_last), 2);
+      const __m256i r0 = _mm256_mullo_epi32(QUILLON_CLAMP8(iy, y_last), pitch);
+      const __m256i r1 =
+          _mm256_mullo_epi32(QUILLON_CLAMP8(_mm256_add_epi32(iy, one), y_last), pitch);
+      const __m256i w00 = _mm256_i32gather_epi32(base, _mm256_add_epi32(r0, x0), 1);
+      const __m256i w10 = _mm256_i32gather_epi32(base, _mm256_add_epi32(r0, x1), 1);
+      const __m256i w01 = _mm256_i32gather_epi32(base, _mm256_add_epi32(r1, x0), 1);
+      const __m256i w11 = _mm256_i32gather_epi32(base, _mm256_add_epi32(r1, x1), 1);
+      upper = _mm256_or_si256(_mm256_srli_epi32(w00, 24),
+                              _mm256_and_si256(_mm256_srli_epi32(w10, 8), high_alpha));
+      lower = _mm256_or_si256(_mm256_srli_epi32(w01, 24),
+                              _mm256_and_si256(_mm256_srli_epi32(w11, 8), high_alpha));
+    }
+    // The weights 256 - fx and fx beside the alphas they weigh.
+    const __m256i weights = _mm256_or_si256(_mm256_sub_epi32(k256, fx), _mm256_slli_epi32(fx, 16));
+    const __m256i top = _mm256_madd_epi16(upper, weights);
+    const __m256i bot = _mm256_madd_epi16(lower, weights);
+    const __m256i sum = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_mullo_epi32(top, _mm256_sub_epi32(k256, fy)), _mm256_mullo_epi32(bot, fy)),
+        round);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                        _mm256_slli_epi32(_mm256_srli_epi32(sum, 16), 24));
+  }
+#undef QUILLON_CLAMP8
+  for (; i < n; ++i) {
+    const int32_t ix = qx[i] >> 8, iy = qy[i] >> 8;
+    const uint32_t fx = uint32_t(qx[i]) & 255, fy = uint32_t(qy[i]) & 255;
+    const int x0 = std::clamp(ix, 0, t.width - 1), x1 = std::clamp(ix + 1, 0, t.width - 1);
+    const int y0 = std::clamp(iy, 0, t.height - 1), y1 = std::clamp(iy + 1, 0, t.height - 1);
+    const uint8_t* r0 = t.bits + 3 + size_t(y0) * size_t(t.pitch);
+    const uint8_t* r1 = t.bits + 3 + size_t(y1) * size_t(t.pitch);
+    const uint32_t top = r0[size_t(x0) * 4] * (256 - fx) + r0[size_t(x1) * 4] * fx;
+    const uint32_t bot = r1[size_t(x0) * 4] * (256 - fx) + r1[size_t(x1) * 4] * fx;
+    out[i] = ((top * (256 - fy) + bot * fy + 0x8000u) >> 16) << 24;
+  }
+}
+
 // Linear samples of one row of an axis-aligned quad from a 32-bit texture: the columns' and the
 // row's texel indices and fractions are already addressed, the arithmetic is bilerp's.
 template <bool X8>
@@ -379,6 +496,13 @@ void linear_clamped_alpha(const RasterTexture& t, const Plane& pu, const Plane& 
                           double dy, int n, uint32_t* out) {
   if (t.format == kFormatX8R8G8B8) {
     for (int i = 0; i < n; ++i) out[i] = 0xFF000000u;
+    return;
+  }
+  // The gathers address the texture by 32-bit byte offsets.
+  if (cpu_has_avx2() && int64_t(t.height) * t.pitch <= INT32_MAX) {
+    alignas(32) int32_t qx[kChunk], qy[kChunk];
+    clamped_positions_avx2(t, pu, pv, dx0, dy, n, qx, qy);
+    alpha_from_positions_avx2(t, qx, qy, n, out);
     return;
   }
   linear_clamped_alpha_loop(t, pu, pv, dx0, dy, n, out);

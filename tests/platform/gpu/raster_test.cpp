@@ -448,6 +448,119 @@ std::vector<Vtx3> with_diffuse(std::vector<Vtx3> v, uint32_t c) {
   return v;
 }
 
+// Turned pictures tinted in full (the screen effects' bursts) read only their texels' alpha,
+// eight samples at a time with the edges clamped in the same step; any turn, scale, texture
+// size, row length and coordinate range must give the reference's pixels.
+TEST(Raster, TurnedAlphaSamplesMatchTheReference) {
+  struct Case {
+    const char* name;
+    int tw, th;
+    float angle, half_w, half_h;  // the quad around the target's centre
+    float u0, u1;                 // texture coordinates along both axes (beyond 0..1 clamps)
+    uint32_t alpha;               // the texture's alpha: 0 noise, else that value everywhere
+  };
+  const Case cases[] = {
+      {"burst: magnified six times, a quarter turn in", 32, 32, 1.5708f, 96, 96, 0, 1, 0},
+      {"slight turn, minified", 97, 61, 0.03f, 40, 25, 0, 1, 0},
+      {"half turn, odd sizes", 13, 7, 3.14159f, 70, 45, 0, 1, 0},
+      {"one texel", 1, 1, 0.7f, 50, 50, 0, 1, 0},
+      {"one column", 1, 9, -0.4f, 60, 30, 0, 1, 0},
+      {"one row", 9, 1, 2.2f, 60, 30, 0, 1, 0},
+      {"edges clamped all round", 16, 16, 0.9f, 90, 70, -0.6f, 1.6f, 0},
+      {"coordinates far beyond the texture", 16, 16, 0.3f, 90, 70, -4.0e5f, 4.0e5f, 0},
+      {"coordinates past any texture's range", 8, 8, -1.2f, 90, 70, -3.0e9f, 3.0e9f, 0},
+      {"infinite coordinates: no position at all, the first texel", 8, 8, 0.6f, 90, 70,
+       -INFINITY, INFINITY, 0},
+      {"opaque", 20, 20, 0.5f, 60, 60, 0, 1, 255},
+      {"transparent", 20, 20, 0.5f, 60, 60, 0, 1, 0x01},
+  };
+  const int W = 211, H = 157;  // rows of every length around the turned quad
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint32_t> texels = noise(c.tw * c.th, 31);
+    if (c.alpha)
+      for (uint32_t& p : texels) p = (p & 0x00FFFFFFu) | c.alpha << 24;
+    auto v = rotated(W / 2.0f, H / 2.0f, c.half_w, c.half_h, c.angle);
+    for (Vtx3& t : v)
+      for (auto& uv : t.uv)
+        for (float& coord : uv) coord = coord == 0 ? c.u0 : c.u1;
+    v = with_diffuse(v, 0xFFC08040);
+    DeviceFixture f(W, H);
+    Device* d = f.device;
+    ASSERT_TRUE(d);
+    set_max_threads(d, 1);
+    const std::vector<uint32_t> start = noise(W * H, 5);
+    Ref<Texture> rt(make_texture(d, W, H, {}, kFormatA8R8G8B8, kUsageRenderTarget));
+    ASSERT_TRUE(rt);
+    Ref<Surface> level;
+    rt->get_surface_level(0, level.out());
+    d->set_render_target(0, level.get());
+    {
+      // Noise under the draw, so that the additive blend shows.
+      Ref<Surface> src;
+      d->create_offscreen_plain_surface(W, H, kFormatA8R8G8B8, kPoolDefault, src.out());
+      LockedRect lr;
+      ASSERT_EQ(kOk, src->lock_rect(&lr, nullptr, 0));
+      for (int y = 0; y < H; ++y)
+        std::memcpy(static_cast<uint8_t*>(lr.bits) + y * lr.pitch, start.data() + y * W,
+                    size_t(W) * 4);
+      src->unlock_rect();
+      ASSERT_EQ(kOk, d->stretch_rect(src.get(), nullptr, level.get(), nullptr, kFilterNone));
+    }
+    Ref<Texture> tex(make_texture(d, c.tw, c.th, texels, kFormatA8R8G8B8));
+    ASSERT_TRUE(tex);
+    d->set_texture_stage_state(0, kTssColorOp, kTopBlendFactorAlpha);
+    d->set_texture_stage_state(0, kTssColorArg1, kTaDiffuse);
+    d->set_texture_stage_state(0, kTssColorArg2, kTaTexture);
+    d->set_texture_stage_state(0, kTssAlphaOp, kTopModulate);
+    d->set_texture_stage_state(0, kTssAlphaArg1, kTaTexture);
+    d->set_texture_stage_state(0, kTssAlphaArg2, kTaDiffuse);
+    d->set_texture_stage_state(1, kTssColorOp, kTopDisable);
+    d->set_texture_stage_state(1, kTssAlphaOp, kTopDisable);
+    d->set_texture(0, tex.get());
+    d->set_sampler_state(0, kSampAddressU, kAddressClamp);
+    d->set_sampler_state(0, kSampAddressV, kAddressClamp);
+    d->set_sampler_state(0, kSampMagFilter, kFilterLinear);
+    d->set_sampler_state(0, kSampMinFilter, kFilterLinear);
+    d->set_render_state(kRsTextureFactor, 0xFFFFFFFFu);
+    d->set_render_state(kRsAlphaBlendEnable, 1);
+    d->set_render_state(kRsSrcBlend, kBlendSrcAlpha);
+    d->set_render_state(kRsDestBlend, kBlendOne);
+    d->set_render_state(kRsCullMode, kCullNone);
+    ASSERT_EQ(kOk, draw(d, v));
+    const std::vector<uint32_t> got = read_back(d, level.get());
+
+    RefTexture rtex;
+    rtex.w = c.tw;
+    rtex.h = c.th;
+    rtex.argb = texels;
+    rtex.addr_u = rtex.addr_v = kAddressClamp;
+    rtex.mag = rtex.min = kFilterLinear;
+    RefState ref;
+    ref.w = W;
+    ref.h = H;
+    ref.target = start;
+    ref.target_alpha = true;
+    ref.clip[2] = W;
+    ref.clip[3] = H;
+    ref.st[0] = RefStage{kTopBlendFactorAlpha, kTaDiffuse, kTaTexture,
+                         kTopModulate,         kTaTexture, kTaDiffuse, &rtex};
+    ref.blend = true;
+    ref.sf = kBlendSrcAlpha;
+    ref.df = kBlendOne;
+    ref.cull = kCullNone;
+    ref_draw(ref, v);
+    int bad = 0;
+    for (size_t i = 0; i < got.size() && bad < 3; ++i)
+      if (got[i] != ref.target[i]) {
+        ++bad;
+        ADD_FAILURE() << "pixel " << i % W << "," << i / W << ": " << std::hex << got[i]
+                      << " expected " << ref.target[i];
+      }
+    EXPECT_NE(got, start) << "the draw should change the target";
+  }
+}
+
 std::vector<DrawCase> draw_cases() {
   const StageSpec copy{kTopSelectArg1, kTaTexture, kTaCurrent, kTopSelectArg1,
                        kTaTexture,     kTaCurrent, 0};
