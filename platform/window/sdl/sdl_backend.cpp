@@ -556,7 +556,12 @@ class SdlBackend : public WindowBackend {
 
   bool ensure_renderer(NativeWindow* n) {
     if (n->renderer) return true;
-    n->renderer = SDL_CreateRenderer(n->window, -1, SDL_RENDERER_ACCELERATED);
+    // Asking OpenGL for its renderer's name loads its driver (on a virtual display Mesa's LLVM
+    // rasteriser, some 60 MB and a thread per core) and keeps it until the display closes;
+    // where the display itself says OpenGL cannot have a device, the question is not asked.
+    if (x11_lacks_direct_rendering(n->window))
+      n->renderer = SDL_CreateRenderer(n->window, -1, SDL_RENDERER_SOFTWARE);
+    if (!n->renderer) n->renderer = SDL_CreateRenderer(n->window, -1, SDL_RENDERER_ACCELERATED);
     if (n->renderer && rasterises_on_cpu(n->renderer)) {
       SDL_DestroyRenderer(n->renderer);
       n->renderer = SDL_CreateRenderer(n->window, -1, SDL_RENDERER_SOFTWARE);

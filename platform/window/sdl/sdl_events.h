@@ -22,4 +22,9 @@ SDL_Window* sdl_window(WindowHandle w);
 // (window.h) rather than through Xlib's exit. Called once SDL's video runs.
 void watch_x11_display_loss();
 
+// True when the window is on an X display that offers OpenGL no graphics device (a virtual or
+// remote display): an OpenGL renderer there would rasterise on the processor, and only making
+// one would tell otherwise, at the cost of a software OpenGL driver loaded for good.
+bool x11_lacks_direct_rendering(SDL_Window* window);
+
 }  // namespace plat

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -194,6 +196,60 @@ TEST(SdlSmokeTest, SdlEventsBecomeWindowMessagesAndReachTheWatch) {
   plat::destroy_window(w);
   g_got = nullptr;
   plat::unregister_class("test.sdl.input");
+  EXPECT_TRUE(plat::set_backend(plat::Backend::headless));
+}
+
+// The maps of the process name every shared object it has loaded.
+bool process_maps_name(const char* fragment) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line))
+    if (line.find(fragment) != std::string::npos) return true;
+  return false;
+}
+
+TEST(SdlSmokeTest, WindowOnADisplayWithoutDirectRenderingShowsFramesWithoutLoadingOpenGl) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  unsetenv("SDL_RENDER_DRIVER");
+  ASSERT_TRUE(plat::set_backend(plat::Backend::sdl));
+  plat::WindowClass wc;
+  wc.name = "test.sdl.renderer";
+  wc.proc = plat::def_window_proc;
+  plat::register_class(wc);
+  plat::CreateStruct cs;
+  cs.class_name = "test.sdl.renderer";
+  cs.style = plat::WS_OVERLAPPED | plat::WS_CAPTION;
+  cs.cx = 320;
+  cs.cy = 180;
+  plat::WindowHandle w = plat::create_window(cs);
+  ASSERT_NE(w, nullptr);
+  SDL_Window* sw = plat::sdl_window(w);
+  ASSERT_NE(sw, nullptr);
+  if (!plat::x11_lacks_direct_rendering(sw)) {
+    plat::destroy_window(w);
+    plat::unregister_class("test.sdl.renderer");
+    plat::set_backend(plat::Backend::headless);
+    GTEST_SKIP() << "the display offers direct rendering";
+  }
+  plat::show_window(w, plat::SW_SHOW);
+  std::vector<uint32_t> frame(320 * 180, 0x00336699);
+  plat::present_frame(w, frame.data(), 320, 180, 320 * 4, 0, 0, 320, 180);
+  const uint32_t start = plat::tick_count_ms();
+  while (!SDL_GetRenderer(sw) && plat::tick_count_ms() - start < 10000) {
+    plat::wait_event_or_message(nullptr, 20);
+    plat::Message m;
+    while (plat::peek_message(&m, true)) plat::dispatch_message(m);
+  }
+  SDL_Renderer* renderer = SDL_GetRenderer(sw);
+  ASSERT_NE(renderer, nullptr);
+  SDL_RendererInfo ri;
+  ASSERT_EQ(SDL_GetRendererInfo(renderer, &ri), 0);
+  EXPECT_STREQ(ri.name, "software");
+  // A software OpenGL driver, once loaded, stays for the life of the display connection.
+  EXPECT_FALSE(process_maps_name("_dri.so"));
+  EXPECT_FALSE(process_maps_name("libLLVM"));
+  plat::destroy_window(w);
+  plat::unregister_class("test.sdl.renderer");
   EXPECT_TRUE(plat::set_backend(plat::Backend::headless));
 }
 
