@@ -306,6 +306,53 @@ bool CDD9Texture::LoadFromFile(CD3D9* dev, const char* member, const char* archi
   return true;
 }
 
+// The rows go from the file's runs into the tiles one at a time: no decoded copy of the picture
+// is held beside its texture. A tile whose pixels are A8R8G8B8 words and that spans the whole
+// picture takes its rows straight from the decoder; others through one row of pixels. Rows that
+// overrun their data end transparent; the picture still loads.
+bool CDD9Texture::DecodeKGIntoTiles(const CKG& kg, bool fitted) {
+  const int32_t iw = kg.width, ih = kg.height;
+  // A fitted picture larger than its texture keeps every (ih / bh)th row and (iw / bw)th column.
+  int32_t bw = iw, bh = ih;
+  if (fitted && (width < iw || height < ih)) {
+    bw = std::min(width, iw);
+    bh = std::min(height, ih);
+  }
+  std::unique_ptr<uint32_t[]> row(new (std::nothrow) uint32_t[size_t(iw)]);
+  if (!row) return false;
+  const size_t perRow = size_t(std::max(columns, 1));
+  std::vector<TileWriter> writers(perRow);
+  for (size_t first = 0; first < tiles.size(); first += perRow) {
+    const size_t count = std::min(perRow, tiles.size() - first);
+    for (size_t i = 0; i < count; ++i) {
+      const TextureTile& t = tiles[first + i];
+      if (t.colourTexture) writers[i].Open(device, t.colourTexture, t.alphaTexture);
+    }
+    const TextureTile& head = tiles[first];
+    for (int32_t y = head.top; y < head.bottom; ++y) {
+      const int32_t sy = ih > bh ? int32_t(int64_t(y) * ih / bh) : y;
+      const uint32_t offset = kg.GetRowOffset(sy);
+      uint32_t* direct = count == 1 && head.left == 0 && head.right == iw && bw == iw
+                             ? writers[0].DirectRow(y - head.top)
+                             : nullptr;
+      if (direct) {
+        KGDecodeRow(kg.rowData, kg.dataSize, offset, uint32_t(iw), direct);
+        continue;
+      }
+      KGDecodeRow(kg.rowData, kg.dataSize, offset, uint32_t(iw), row.get());
+      // In place: every kept column lies at or after the place it moves to.
+      if (bw < iw)
+        for (int32_t x = 0; x < bw; ++x) row[size_t(x)] = row[size_t(int64_t(x) * iw / bw)];
+      for (size_t i = 0; i < count; ++i) {
+        const TextureTile& t = tiles[first + i];
+        writers[i].WriteRow(y - t.top, row.get() + t.left, t.right - t.left);
+      }
+    }
+    for (size_t i = 0; i < count; ++i) writers[i].Close();
+  }
+  return true;
+}
+
 bool CDD9Texture::LoadKG(CD3D9* dev, const char* member, const char* archive, bool fit) {
   Release();
   restorable = 0;
@@ -314,39 +361,19 @@ bool CDD9Texture::LoadKG(CD3D9* dev, const char* member, const char* archive, bo
   CKG kg;
   if (!kg.Load(member, archive ? archive : "")) return false;
   const int32_t iw = kg.width, ih = kg.height;
-  // Sizes up to 65535 x 65535 would need 16 GiB: the buffer size is counted in 64 bits and held
-  // to the limit every decoded picture of the program keeps.
+  // Sizes up to 65535 x 65535 would need 16 GiB: the picture's size is counted in 64 bits and
+  // held to the limit every decoded picture of the program keeps.
   const uint64_t bytes = uint64_t(iw) * uint64_t(ih) * 4;
   if (bytes > plat::kMaxImageBytes || !dev->PictureFits(iw, ih)) return false;
-  std::unique_ptr<uint32_t[]> buffer(new (std::nothrow) uint32_t[size_t(iw) * size_t(ih)]);
-  if (!buffer) return false;
   const bool fitted = fit || dev->m_singleTexture;
   if (!(fitted ? CreateClamped(dev, iw, ih, true, false) : Create(dev, iw, ih, true, false)))
     return false;
-  // Rows that overrun their data end transparent; the picture still loads.
-  KGDecode(kg, buffer.get(), uint32_t(iw));
-
-  int32_t bw = iw, bh = ih;
-  if (fitted && (width < iw || height < ih)) {
-    bw = std::min(width, iw);
-    bh = std::min(height, ih);
-    // In place: every target pixel reads a source pixel at or after its own index.
-    uint32_t* p = buffer.get();
-    for (int32_t y = 0; y < bh; ++y) {
-      const int32_t sy = ih > bh ? int32_t(int64_t(y) * ih / bh) : y;
-      for (int32_t x = 0; x < bw; ++x) {
-        const int32_t sx = iw > bw ? int32_t(int64_t(x) * iw / bw) : x;
-        p[size_t(y) * size_t(bw) + size_t(x)] = p[size_t(sy) * size_t(iw) + size_t(sx)];
-      }
-    }
+  if (!DecodeKGIntoTiles(kg, fitted)) {
+    Release();
+    return false;
   }
-  const ArgbImage image{bw, bh, buffer.get()};
-  for (TextureTile& t : tiles) {
-    if (!t.colourTexture) continue;
-    const ImageRegion region{&image, t.left, t.top, t.right - t.left, t.bottom - t.top};
-    UploadImageToTile(dev, t.colourTexture, t.alphaTexture, &region);
-  }
-  buffer.reset();
+  // The file's bytes go as soon as the tiles hold the picture, before anything else is loaded.
+  kg.Free();
   clipEnabled = 0;
   RememberNames(member, archive);
   fromFile = 1;

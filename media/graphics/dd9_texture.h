@@ -12,6 +12,7 @@
 #include "media/graphics/d3d9.h"
 
 class CDD9Surface;
+class CKG;
 struct TextureDrawRequest;
 
 struct TextureTile {
@@ -115,6 +116,8 @@ class CDD9Texture {
  private:
   // The four draws in named steps over one request (texture_draw.cpp).
   bool DrawTiles(const TextureDrawRequest& request);
+  // False when not even one row of pixels could be had.
+  bool DecodeKGIntoTiles(const CKG& kg, bool fitted);
   bool RememberNames(const char* member, const char* archive);
 };
 

@@ -219,61 +219,141 @@ bool UploadImageToTile(CD3D9* device, Texture* colour, Texture* alpha, const Ima
   if (failed(colour->get_level_desc(0, &cd))) return false;
   if (alpha && failed(alpha->get_level_desc(0, &ad))) return false;
   if (!region_fits(region, cd, alpha ? &ad : nullptr)) return false;
+  TileWriter writer;
+  if (!writer.Open(device, colour, alpha)) return false;
+  const ArgbImage& img = *region->image;
+  bool ok = true;
+  for (int32_t r = 0; r < region->height && ok; ++r)
+    ok = writer.WriteRow(
+        r, img.pixels + size_t(region->y + r) * size_t(img.width) + size_t(region->x),
+        region->width);
+  return writer.Close() && ok;
+}
 
-  if (cd.pool == kPoolDefault) {
+bool TileWriter::Open(CD3D9* device, Texture* colour, Texture* alpha) {
+  Close();
+  ok_ = true;
+  if (!colour || failed(colour->get_level_desc(0, &colourDesc_))) return false;
+  if (alpha && failed(alpha->get_level_desc(0, &alphaDesc_))) return false;
+  Texture* lockColour = colour;
+  Texture* lockAlpha = alpha;
+  if (colourDesc_.pool == kPoolDefault) {
     Device* dev = device ? device->GetDevice() : nullptr;
     if (!dev) return false;
-    Ref<Texture> stageColour, stageAlpha;
-    HRESULT hr = dev->create_texture(cd.width, cd.height, 1, 0, cd.format, kPoolSystemMem,
-                                     stageColour.out());
+    HRESULT hr = dev->create_texture(colourDesc_.width, colourDesc_.height, 1, 0,
+                                     colourDesc_.format, kPoolSystemMem, stageColour_.out());
+    if (!failed(hr) && alpha)
+      hr = dev->create_texture(alphaDesc_.width, alphaDesc_.height, 1, 0, alphaDesc_.format,
+                               kPoolSystemMem, stageAlpha_.out());
     if (failed(hr)) {
       device->m_lastResult = hr;
+      stageColour_.reset();
+      stageAlpha_.reset();
       return false;
     }
-    if (alpha) {
-      hr = dev->create_texture(ad.width, ad.height, 1, 0, ad.format, kPoolSystemMem,
-                               stageAlpha.out());
-      if (failed(hr)) {
-        device->m_lastResult = hr;
-        return false;
-      }
-    }
-    if (!UploadImageToTile(device, stageColour.get(), stageAlpha.get(), region)) return false;
-    dev->update_texture(stageColour.get(), colour);
-    if (alpha) dev->update_texture(stageAlpha.get(), alpha);
-    return true;
+    lockColour = stageColour_.get();
+    lockAlpha = stageAlpha_.get();
   }
-
-  LockedRect cl, al;
-  if (failed(colour->lock_rect(0, &cl, nullptr, kLockNoSysLock))) return false;
-  if (alpha && failed(alpha->lock_rect(0, &al, nullptr, kLockNoSysLock))) {
-    colour->unlock_rect(0);
+  auto drop_stages = [this] {
+    stageColour_.reset();
+    stageAlpha_.reset();
+  };
+  if (failed(lockColour->lock_rect(0, &colourRect_, nullptr, kLockNoSysLock))) {
+    drop_stages();
     return false;
   }
-  const D3DFORMAT af = alpha ? ad.format : kFormatUnknown;
-  const LockedRect* ap = alpha ? &al : nullptr;
+  if (lockAlpha && failed(lockAlpha->lock_rect(0, &alphaRect_, nullptr, kLockNoSysLock))) {
+    lockColour->unlock_rect(0);
+    drop_stages();
+    return false;
+  }
+  switch (format_bytes(colourDesc_.format)) {
+    case 4:
+      colourStep_ = size_t(colourRect_.pitch) / 4 * 4;
+      break;
+    case 3:
+      colourStep_ = size_t(colourRect_.pitch);
+      break;
+    default:
+      colourStep_ = size_t(colourRect_.pitch) / 2 * 2;
+  }
+  AlphaKind kind = AlphaKind::kNone;
+  alphaStep_ = alpha && alpha_kind(alphaDesc_.format, &kind) ? alpha_row_step(kind, alphaRect_.pitch)
+                                                              : 0;
+  device_ = device;
+  colour_ = colour;
+  alpha_ = alpha;
+  open_ = true;
+  return true;
+}
+
+bool TileWriter::WriteRow(int32_t y, const uint32_t* pixels, int32_t width) {
+  if (!open_ || !pixels || y < 0 || uint32_t(y) >= colourDesc_.height ||
+      (alpha_ && uint32_t(y) >= alphaDesc_.height)) {
+    ok_ = false;
+    return false;
+  }
+  const ArgbImage row{width, 1, pixels};
+  const ImageRegion region{&row, 0, 0, width, 1};
+  if (!region_fits(&region, colourDesc_, alpha_ ? &alphaDesc_ : nullptr)) {
+    ok_ = false;
+    return false;
+  }
+  LockedRect colour = colourRect_, alpha = alphaRect_;
+  colour.bits = static_cast<uint8_t*>(colour.bits) + size_t(y) * colourStep_;
+  alpha.bits = alpha_ ? static_cast<uint8_t*>(alpha.bits) + size_t(y) * alphaStep_ : nullptr;
+  const D3DFORMAT af = alpha_ ? alphaDesc_.format : kFormatUnknown;
+  const LockedRect* ap = alpha_ ? &alpha : nullptr;
   bool ok;
-  switch (uint32_t(cd.format)) {
+  switch (uint32_t(colourDesc_.format)) {
     case kFormatR8G8B8:
-      ok = UploadTile24(cd.format, af, cl, ap, region);
+      ok = UploadTile24(colourDesc_.format, af, colour, ap, &region);
       break;
     case kFormatA8R8G8B8:
     case kFormatX8R8G8B8:
     case kFormatA8B8G8R8:
     case kFormatX8B8G8R8:
-      ok = UploadTile32(cd.format, af, cl, ap, region);
+      ok = UploadTile32(colourDesc_.format, af, colour, ap, &region);
       break;
     case kFormatR5G6B5:
     case kFormatX1R5G5B5:
     case kFormatA1R5G5B5:
     case kFormatA4R4G4B4:
     case kFormatA8R3G3B2:
-      ok = UploadTile16(cd.format, af, cl, ap, region);
+      ok = UploadTile16(colourDesc_.format, af, colour, ap, &region);
       break;
     default:
       ok = false;
   }
-  if (alpha) alpha->unlock_rect(0);
-  colour->unlock_rect(0);
+  ok_ &= ok;
   return ok;
+}
+
+uint32_t* TileWriter::DirectRow(int32_t y) {
+  if (!open_ || alpha_ || y < 0 || uint32_t(y) >= colourDesc_.height) return nullptr;
+  if (colourDesc_.format != kFormatA8R8G8B8 && colourDesc_.format != kFormatX8R8G8B8) return nullptr;
+  return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(colourRect_.bits) +
+                                     size_t(y) * colourStep_);
+}
+
+bool TileWriter::Close() {
+  if (!open_) return false;
+  open_ = false;
+  Texture* lockColour = stageColour_ ? stageColour_.get() : colour_;
+  Texture* lockAlpha = stageColour_ ? stageAlpha_.get() : alpha_;
+  if (lockAlpha) lockAlpha->unlock_rect(0);
+  lockColour->unlock_rect(0);
+  if (stageColour_) {
+    Device* dev = device_ ? device_->GetDevice() : nullptr;
+    // A copy whose rows could not all be written would overwrite the texture with blanks.
+    if (!dev) ok_ = false;
+    if (ok_) {
+      dev->update_texture(stageColour_.get(), colour_);
+      if (stageAlpha_) dev->update_texture(stageAlpha_.get(), alpha_);
+    }
+    stageColour_.reset();
+    stageAlpha_.reset();
+  }
+  colour_ = alpha_ = nullptr;
+  return ok_;
 }

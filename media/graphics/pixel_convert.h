@@ -61,6 +61,36 @@ bool FillValue(D3DFORMAT format, uint32_t w, uint32_t* out);
 bool UploadImageToTile(CD3D9* device, plat::gpu::Texture* colour, plat::gpu::Texture* alpha,
                        const ImageRegion* region);
 
+// One tile open for writing a row at a time, so that a decoder can fill a texture without a
+// decoded copy of the whole picture: its levels locked, or for default-pool textures locked
+// system-memory copies that Close hands to the device.
+class TileWriter {
+ public:
+  TileWriter() = default;
+  ~TileWriter() { Close(); }
+  TileWriter(const TileWriter&) = delete;
+  TileWriter& operator=(const TileWriter&) = delete;
+
+  bool Open(CD3D9* device, plat::gpu::Texture* colour, plat::gpu::Texture* alpha);
+  // Converts width A8R8G8B8 pixels into row y of the tile from its left edge.
+  bool WriteRow(int32_t y, const uint32_t* pixels, int32_t width);
+  // Where row y's pixels can be written as A8R8G8B8 words themselves (a 32-bit ARGB or XRGB
+  // level and no alpha texture); null when they have to go through WriteRow.
+  uint32_t* DirectRow(int32_t y);
+  // Unlocks, and sends the copies to a default-pool texture; false when anything failed.
+  bool Close();
+
+ private:
+  CD3D9* device_ = nullptr;
+  plat::gpu::Texture* colour_ = nullptr;
+  plat::gpu::Texture* alpha_ = nullptr;
+  plat::gpu::Ref<plat::gpu::Texture> stageColour_, stageAlpha_;
+  plat::gpu::SurfaceDesc colourDesc_, alphaDesc_;
+  plat::gpu::LockedRect colourRect_, alphaRect_;
+  size_t colourStep_ = 0, alphaStep_ = 0;
+  bool open_ = false, ok_ = true;
+};
+
 // The writers for locked levels, by colour depth; alphaFormat is 0 without an alpha texture.
 bool UploadTile32(D3DFORMAT colourFormat, D3DFORMAT alphaFormat,
                   const plat::gpu::LockedRect& colour, const plat::gpu::LockedRect* alpha,

@@ -1,0 +1,154 @@
+// What a KG load costs the heap beside the texture it fills: the decoded picture goes into the
+// tiles row by row, so no copy of it is ever held. Every allocation of this test program is
+// counted for that.
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "media/graphics/dd9_texture.h"
+#include "tests/media/graphics/texture_test_util.h"
+
+// ThreadSanitizer's runtime defines the allocation operators itself, so it cannot count them.
+#if defined(__SANITIZE_THREAD__)
+#define KG_MEMORY_COUNTED 0
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KG_MEMORY_COUNTED 0
+#endif
+#endif
+#ifndef KG_MEMORY_COUNTED
+#define KG_MEMORY_COUNTED 1
+#endif
+
+namespace {
+
+std::atomic<int64_t> g_live{0};
+std::atomic<int64_t> g_peak{0};
+
+[[maybe_unused]] void* counted(size_t n) {
+  void* p = std::malloc(n ? n : 1);
+  if (!p) return nullptr;
+  const int64_t now = g_live.fetch_add(int64_t(malloc_usable_size(p))) +
+                      int64_t(malloc_usable_size(p));
+  int64_t peak = g_peak.load();
+  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
+  }
+  return p;
+}
+
+[[maybe_unused]] void uncounted(void* p) {
+  if (!p) return;
+  g_live.fetch_sub(int64_t(malloc_usable_size(p)));
+  std::free(p);
+}
+
+}  // namespace
+
+#if KG_MEMORY_COUNTED
+void* operator new(size_t n) {
+  if (void* p = counted(n)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t n) {
+  if (void* p = counted(n)) return p;
+  throw std::bad_alloc();
+}
+void* operator new(size_t n, const std::nothrow_t&) noexcept {
+  return counted(n);
+}
+void* operator new[](size_t n, const std::nothrow_t&) noexcept {
+  return counted(n);
+}
+void operator delete(void* p) noexcept {
+  uncounted(p);
+}
+void operator delete[](void* p) noexcept {
+  uncounted(p);
+}
+void operator delete(void* p, size_t) noexcept {
+  uncounted(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+  uncounted(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+  uncounted(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+  uncounted(p);
+}
+#endif
+
+namespace {
+
+using namespace plat::gpu;
+using namespace texturetest;
+
+class KGLoadMemoryTest : public TextureTest {};
+
+// Rows of runs of 256 opaque pixels whose colour tells the row and the run.
+std::string WideKG(int w, int h) {
+  std::vector<std::string> rows;
+  for (int y = 0; y < h; ++y) {
+    std::string r;
+    for (int x = 0; x < w; x += 256) {
+      const int n = std::min(256, w - x);
+      r.push_back(char(0xFF));
+      r.push_back(char(n & 255));
+      for (int i = 0; i < n; ++i) {
+        r.push_back(char(y & 255));
+        r.push_back(char(x / 256));
+        r.push_back(char(i));
+      }
+    }
+    rows.push_back(r);
+  }
+  return KGFromRows(w, rows);
+}
+
+TEST_F(KGLoadMemoryTest, LoadingHoldsNoDecodedCopyOfThePictureBesideItsTiles) {
+  if (!KG_MEMORY_COUNTED) GTEST_SKIP() << "allocations are not counted under this sanitizer";
+  struct Case {
+    const char* name;
+    uint32_t maxTexture;  // the device's largest texture side
+    bool fit;
+  };
+  const Case cases[] = {
+      {"one tile", 4096, false},
+      {"a grid of tiles", 512, false},
+      {"fitted into one smaller texture", 512, true},
+  };
+  const int w = 1280, h = 720;
+  const std::string path = (dir_ / "wide.kg").string();
+  testenv::write_file(path, WideKG(w, h));
+  const int64_t picture = int64_t(w) * h * 4;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CD3D9& d = Make(Profile(c.maxTexture, c.maxTexture), 64, 64, true);
+    CDD9Texture t;
+    const int64_t before = g_live.load();
+    g_peak.store(before);
+    ASSERT_TRUE(t.LoadKG(&d, path.c_str(), nullptr, c.fit));
+    const int64_t after = g_live.load();
+    // The tiles stay; what came and went on the way is the transient cost of the load.
+    EXPECT_LT(g_peak.load() - after, picture / 16);
+    EXPECT_GE(after - before, int64_t(t.width) * t.height * 4);
+    // The picture arrived whole: the last pixel of the last row of the last tile.
+    const TextureTile& last = t.tiles.back();
+    int tw = 0;
+    const std::vector<uint32_t> px = ReadTexture(last.colourTexture, &tw);
+    const int lx = last.right - last.left - 1, ly = last.bottom - last.top - 1;
+    const uint32_t sx = c.fit ? uint32_t(int64_t(t.width - 1) * w / t.width) : uint32_t(w - 1);
+    const uint32_t sy = c.fit ? uint32_t(int64_t(t.height - 1) * h / t.height) : uint32_t(h - 1);
+    EXPECT_EQ(0xFF000000u | (sy & 255) << 16 | (sx / 256) << 8 | (sx % 256),
+              px[size_t(ly) * size_t(tw) + size_t(lx)]);
+    t.Release();
+    d3d_.reset();
+  }
+}
+
+}  // namespace
