@@ -225,6 +225,18 @@ __attribute__((target("avx2"))) inline __m256i pair_alphas(__m256i a, __m256i b)
   return _mm256_packus_epi32(_mm256_srli_epi32(a, 24), _mm256_srli_epi32(b, 24));
 }
 
+// The 64-bit words at four byte offsets from base: [a b] in the low half, [c d] in the high.
+__attribute__((target("avx2"))) inline __m256i pair_words(const uint8_t* base, int32_t a,
+                                                          int32_t b, int32_t c, int32_t d) {
+  auto two = [](const uint8_t* p, const uint8_t* q) {
+    return _mm_castpd_si128(
+        _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))),
+                     reinterpret_cast<const double*>(q)));
+  };
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(two(base + a, base + b)),
+                                 two(base + c, base + d), 1);
+}
+
 // The alpha samples of linear_clamped_alpha_loop eight at a time from positions already made:
 // the clamped neighbours' words gathered (no branch for the edges), the horizontal step as one
 // multiply-add of each alpha pair, the vertical step with bilerp's single rounding. The
@@ -239,10 +251,7 @@ __attribute__((target("avx2"))) void alpha_from_positions_avx2(const RasterTextu
   const __m256i k256 = _mm256_set1_epi32(256), round = _mm256_set1_epi32(0x8000);
   const __m256i high_alpha = _mm256_set1_epi32(int(0x00FF0000u));
   const int* base = reinterpret_cast<const int*>(t.bits);
-  const long long* words = reinterpret_cast<const long long*>(t.bits);
   const __m256i x_inner = _mm256_set1_epi32(t.width - 2), y_inner = _mm256_set1_epi32(t.height - 2);
-  const __m256i pair_order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
-  const __m128i pitch128 = _mm_set1_epi32(t.pitch);
   // A texture one texel wide or high has no texel pairs.
   const bool pairs = t.width >= 2 && t.height >= 2;
 #define QUILLON_CLAMP8(v, last) _mm256_min_epi32(_mm256_max_epi32(v, zero), last)
@@ -257,14 +266,18 @@ __attribute__((target("avx2"))) void alpha_from_positions_avx2(const RasterTextu
     const __m256i cx = QUILLON_CLAMP8(ix, x_inner), cy = QUILLON_CLAMP8(iy, y_inner);
     if (pairs && _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi32(cx, ix),
                                               _mm256_cmpeq_epi32(cy, iy))) == -1) {
-      // Inside the texture each pixel's two texels of a row are one 64-bit word: gathered in
-      // the order [0 1 4 5] and [2 3 6 7], so that packing the halves puts them back in order.
-      const __m256i at = _mm256_permutevar8x32_epi32(
-          _mm256_add_epi32(_mm256_mullo_epi32(iy, pitch), _mm256_slli_epi32(ix, 2)), pair_order);
-      const __m128i a0 = _mm256_castsi256_si128(at), b0 = _mm256_extracti128_si256(at, 1);
-      const __m128i a1 = _mm_add_epi32(a0, pitch128), b1 = _mm_add_epi32(b0, pitch128);
-      upper = pair_alphas(_mm256_i32gather_epi64(words, a0, 1), _mm256_i32gather_epi64(words, b0, 1));
-      lower = pair_alphas(_mm256_i32gather_epi64(words, a1, 1), _mm256_i32gather_epi64(words, b1, 1));
+      // Inside the texture each pixel's two texels of a row are one 64-bit word, loaded one by
+      // one (cheaper than gathers) in the order [0 1 4 5] and [2 3 6 7], so that packing the
+      // halves puts them back in order.
+      alignas(32) int32_t at[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(at),
+                         _mm256_add_epi32(_mm256_mullo_epi32(iy, pitch), _mm256_slli_epi32(ix, 2)));
+      const uint8_t* const b0 = t.bits;
+      const uint8_t* const b1 = t.bits + t.pitch;
+      upper = pair_alphas(pair_words(b0, at[0], at[1], at[4], at[5]),
+                          pair_words(b0, at[2], at[3], at[6], at[7]));
+      lower = pair_alphas(pair_words(b1, at[0], at[1], at[4], at[5]),
+                          pair_words(b1, at[2], at[3], at[6], at[7]));
     } else {
       const __m256i x0 = _mm256_slli_epi32(QUILLON_CLAMP8(ix, x_last), 2);
       const __m256i x1 = _mm256_slli_epi32(QUILLON_CLAMP8(_mm256_add_epi32(ix, one), x_last), 2);
