@@ -284,6 +284,58 @@ bool stage_selects(const uint16_t (&m)[4], const uint16_t (&k)[4], __m128i* keep
   return true;
 }
 
+// Ink over A8R8G8B8 texels, as fused_4444_ink_rows over 16-bit ones: a picture tinted fully
+// toward its colour (the screen effects' bursts and rays) blends a constant colour by each
+// texel's alpha, so only the alpha bytes are read, spread over their pixel's lanes by one
+// byte shuffle. Same arithmetic as fused_quad.
+template <FusedBlend B>
+__attribute__((target("avx2"))) void fused_argb_ink_rows(const uint8_t* const* src_rows,
+                                                         uint8_t* dst_row, int32_t dst_pitch,
+                                                         int n, int rows, __m128i constant128,
+                                                         const FusedConsts& k32) {
+  static_assert(B != FusedBlend::kCopy, "a copy does not skip transparent texels");
+  const __m256i colour = _mm256_broadcastsi128_si256(constant128);
+  const uint32_t keep_bits = k32.keep_mask;
+  const __m256i or_mask = _mm256_set1_epi32(int(k32.or_mask));
+  const __m256i keep_mask = _mm256_set1_epi32(int(keep_bits));
+  const __m256i alpha_bits = _mm256_set1_epi32(int(0xFF000000u));
+  // Within each 128-bit half, two texels: the first's alpha over lanes 0-3, the second's over
+  // lanes 4-7, as 16-bit values.
+  const char z = char(0x80);
+  const __m256i spread = _mm256_setr_epi8(3, z, 3, z, 3, z, 3, z, 7, z, 7, z, 7, z, 7, z, 3, z, 3,
+                                          z, 3, z, 3, z, 7, z, 7, z, 7, z, 7, z);
+  for (int r = 0; r < rows; ++r) {
+    const uint8_t* src = src_rows[r];
+    uint32_t* dst = reinterpret_cast<uint32_t*>(dst_row + size_t(r) * size_t(dst_pitch));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + size_t(i) * 4));
+      __m256i* q = reinterpret_cast<__m256i*>(dst + i);
+      if (_mm256_testz_si256(v, alpha_bits)) {
+        if (keep_bits) {
+          const __m256i d = _mm256_loadu_si256(q);
+          if (!_mm256_testc_si256(d, keep_mask)) _mm256_storeu_si256(q, _mm256_or_si256(d, keep_mask));
+        }
+        continue;
+      }
+      // Pixels 0-1 and 2-3 in the halves of the first, 4-5 and 6-7 in those of the second.
+      const __m256i a0 =
+          _mm256_shuffle_epi8(_mm256_permute4x64_epi64(v, _MM_SHUFFLE(3, 1, 2, 0)), spread);
+      const __m256i a1 =
+          _mm256_shuffle_epi8(_mm256_permute4x64_epi64(v, _MM_SHUFFLE(1, 3, 0, 2)), spread);
+      const __m256i dv = _mm256_loadu_si256(q);
+      const __m256i d0 = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(dv));
+      const __m256i d1 = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(dv, 1));
+      const __m256i packed = _mm256_permute4x64_epi64(
+          _mm256_packus_epi16(ink_quad<B>(colour, a0, d0), ink_quad<B>(colour, a1, d1)),
+          _MM_SHUFFLE(3, 1, 2, 0));
+      _mm256_storeu_si256(q, _mm256_or_si256(packed, or_mask));
+    }
+    fused_pixels<kFormatA8R8G8B8, FusedColour::kTint, FusedAlpha::kTexture, B>(src, dst, i, n,
+                                                                              k32);
+  }
+}
+
 // Pixels [i, end) of one row of 32-bit texels in the scalar form; the compiler vectorises it.
 template <Format TF, FusedColour C, FusedAlpha A, FusedBlend B>
 inline void fused_pixels(const uint8_t* __restrict src, uint32_t* __restrict dst, int i, int end,
@@ -476,6 +528,18 @@ QUILLON_SIMD_CLONES void fused_span(const uint8_t* const* __restrict src_rows,
                                               constant, k32);
       }
       return fused_4444_rows<C, A, B, false>(src_rows, dst_row, dst_pitch, n, rows, m, k, k32);
+    }
+  }
+  if constexpr (TF == kFormatA8R8G8B8 && C == FusedColour::kTint && A == FusedAlpha::kTexture &&
+                B != FusedBlend::kCopy) {
+    if (cpu_has_avx2()) {
+      __m128i keep, constant;
+      const uint16_t lanes_m[4] = {uint16_t(mc), uint16_t(mc), uint16_t(mc), uint16_t(ma)};
+      const uint16_t lanes_k[4] = {uint16_t(kc[0]), uint16_t(kc[1]), uint16_t(kc[2]), 0};
+      const __m128i alpha_only = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+      if (stage_selects(lanes_m, lanes_k, &keep, &constant) &&
+          _mm_movemask_epi8(_mm_cmpeq_epi16(keep, alpha_only)) == 0xFFFF)
+        return fused_argb_ink_rows<B>(src_rows, dst_row, dst_pitch, n, rows, constant, k32);
     }
   }
   for (int r = 0; r < rows; ++r) {

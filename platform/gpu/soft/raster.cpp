@@ -131,6 +131,24 @@ struct GeneralFetch : Fetch {
   }
 };
 
+// The covered columns [x0, x1) of one row through a fused loop: the texels (only their alpha
+// when nothing reads their colour), then the loop's stage and blend.
+void fused_general_span(const Plan& p, const Fetch& fetch, FusedFn fused, int row, int x0, int x1,
+                        uint32_t diffuse, Buffers& b) {
+  const RasterState& s = *p.s;
+  const FusedParams params{diffuse, s.texture_factor, p.or_mask, p.keep_mask};
+  uint8_t* line = s.target.bits + size_t(row) * size_t(s.target.pitch);
+  for (int x = x0; x < x1; x += kChunk) {
+    const int n = std::min(kChunk, x1 - x);
+    if (p.stage[0].alpha_only)
+      fetch.get_alpha(0, row, x, n, b.tex[0]);
+    else
+      fetch.get(0, row, x, n, b.tex[0]);
+    const uint8_t* src = reinterpret_cast<const uint8_t*>(b.tex[0]);
+    fused(&src, line + size_t(x) * 4, s.target.pitch, n, 1, params);
+  }
+}
+
 bool near(double a, double b, double eps) {
   return std::fabs(a - b) <= eps;
 }
@@ -242,6 +260,11 @@ void raster_strip(const RasterState& s, const RasterVertex* v, int count, const 
     row1 = std::max(row1, t.row1);
     pixels += int64_t(t.row1 - t.row0) * (t.col1 - t.col0);
   }
+  // A draw one fused loop does (a single stage and a plain blend) hands it the fetched texels
+  // instead of running the staged kernels. Texels of a 32-bit texture come fetched as the
+  // A8R8G8B8 words the loop for that texture reads.
+  const Format tf = s.stages[0].texture.format;
+  const bool fusable = o.fast_paths && (tf == kFormatA8R8G8B8 || tf == kFormatX8R8G8B8);
   run_bands(row0, row1, pixels / 2 * kCostGeneral, o, [&](int a, int z) {
     Buffers& b = buffers();
     for (int i = 0; i < kChunk; ++i) {
@@ -252,9 +275,14 @@ void raster_strip(const RasterState& s, const RasterVertex* v, int count, const 
       GeneralFetch f;
       f.s = &s;
       f.map = &maps[size_t(t.map)];
+      const FusedFn fused = fusable ? fused_for(s, plan, t.diffuse) : nullptr;
       for (int y = std::max(a, t.row0); y < std::min(z, t.row1); ++y) {
         int lo, hi;
-        if (span_of(t, y, &lo, &hi)) shade_span(plan, f, y, lo, hi, t.diffuse, b);
+        if (!span_of(t, y, &lo, &hi)) continue;
+        if (fused)
+          fused_general_span(plan, f, fused, y, lo, hi, t.diffuse, b);
+        else
+          shade_span(plan, f, y, lo, hi, t.diffuse, b);
       }
     }
   });
