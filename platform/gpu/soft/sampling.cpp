@@ -205,6 +205,36 @@ __attribute__((target("avx2"))) void clamped_positions_avx2(const RasterTexture&
   const __m256d vBdy = _mm256_set1_pd(pv.B * dy);
   const __m256d wd = _mm256_set1_pd(double(t.width)), hd = _mm256_set1_pd(double(t.height));
   const __m256d steps = _mm256_setr_pd(0, 1, 2, 3);
+  // Each step of the position is monotonic in dx, rounding included, so when the first and the
+  // last pixel's positions lie within the limits every one between does and the clamps can go.
+  // Within them x * w stays far from overflow, and scaling by 256 commutes with rounding:
+  // (x * w - 0.5) * 256 is x * (256 w) - 128 to the bit.
+  auto position = [](const Plane& pl, double bdy, double size, double dx) {
+    return ((pl.a0 + (pl.A * dx + bdy)) * size - 0.5) * 256.0;
+  };
+  const double last = dx0 + double(n - 1);
+  const double ends[4] = {position(pu, pu.B * dy, t.width, dx0),
+                          position(pu, pu.B * dy, t.width, last),
+                          position(pv, pv.B * dy, t.height, dx0),
+                          position(pv, pv.B * dy, t.height, last)};
+  bool inside = true;
+  for (double e : ends) inside = inside && e > -kLimit && e < kLimit;  // false for NaN
+  if (inside) {
+    const __m256d uw = _mm256_set1_pd(256.0 * t.width), vh = _mm256_set1_pd(256.0 * t.height);
+    const __m256d k128 = _mm256_set1_pd(128.0), four = _mm256_set1_pd(4.0);
+    __m256d dx = _mm256_add_pd(_mm256_set1_pd(dx0), steps);
+    for (int i = 0; i < n; i += 4, dx = _mm256_add_pd(dx, four)) {
+      __m256d tx = _mm256_add_pd(ua0, _mm256_add_pd(_mm256_mul_pd(uA, dx), uBdy));
+      __m256d ty = _mm256_add_pd(va0, _mm256_add_pd(_mm256_mul_pd(vA, dx), vBdy));
+      tx = _mm256_sub_pd(_mm256_mul_pd(tx, uw), k128);
+      ty = _mm256_sub_pd(_mm256_mul_pd(ty, vh), k128);
+      _mm_store_si128(reinterpret_cast<__m128i*>(qx + i),
+                      _mm256_cvttpd_epi32(_mm256_round_pd(tx, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC)));
+      _mm_store_si128(reinterpret_cast<__m128i*>(qy + i),
+                      _mm256_cvttpd_epi32(_mm256_round_pd(ty, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC)));
+    }
+    return;
+  }
   for (int i = 0; i < n; i += 4) {
     const __m256d dx = _mm256_add_pd(_mm256_set1_pd(dx0), _mm256_add_pd(_mm256_set1_pd(double(i)), steps));
     __m256d tx = _mm256_add_pd(ua0, _mm256_add_pd(_mm256_mul_pd(uA, dx), uBdy));
