@@ -9,8 +9,6 @@
 
 namespace {
 
-
-constexpr int32_t kFlagStatusBarShown = 23;
 // The slot every way out releases; the popup itself never fills it.
 constexpr int32_t kReleasedSlot = 7;
 
@@ -149,7 +147,8 @@ void OpenConfig(CQuillon& app) {
   app.SetMessageLayerVisible(false);
   app.SetCharacterLayerVisible(false);
   app.SetCutInLayerVisible(false);
-  app.game.flags[kFlagStatusBarShown] = 0;
+  // Hidden, not switched off: the bar comes back as the script left it, and the script's flag
+  // goes into later saves unchanged.
   if (!app.presetChoices) app.HideStatusBar();
   SystemVoice(app, kVoiceConfig);
   app.buttons.SetEnabled(false);
@@ -226,7 +225,7 @@ void BackFromConfig(CQuillon& app) {
   app.SetMessageLayerVisible(true);
   app.SetCharacterLayerVisible(true);
   app.SetCutInLayerVisible(true);
-  app.ShowStatusBar(true);
+  app.ShowStatusBar(app.IsStatusBarShown());
   app.buttons.SetEnabled(true);
   SubState(app) = kPopupEnter;
   app.PopGameStage();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/script_flags.h"
 #include "screens/popup.h"
 #include "tests/screens/screen_fixture.h"
 
@@ -165,7 +166,7 @@ TEST_F(PopupTest, TheConfigurationKeyWinsOverCancelInOneFrame) {
   EXPECT_EQ(kStageConfig, app->game.stage);
   EXPECT_EQ((Ids{1, kStageMap, kStagePopup}), app->game.stageStack);
   EXPECT_EQ(kPopupBackFromConfig, Sub());
-  EXPECT_EQ(0, app->game.flags[23]);
+  EXPECT_EQ(1, app->game.flags[kFlagStatusBar]);
   EXPECT_TRUE(app->drawPaused);
   EXPECT_EQ(0, app->layerFlags[kLayerMessage]);
   EXPECT_EQ((std::vector<int>{3}), voices);
@@ -183,6 +184,30 @@ TEST_F(PopupTest, TheConfigurationKeyWinsOverCancelInOneFrame) {
   EXPECT_EQ(1, app->layerFlags[kLayerMessage]);
   EXPECT_EQ(1, app->layerFlags[kLayerCharacter]);
   EXPECT_EQ(1, app->layerFlags[kLayerCutIn]);
+}
+
+// The date bar is hidden while the configuration is up and comes back only as the script left
+// it: a bar the script had put away stays away, and flag 23 (which saves keep) is not touched.
+TEST_F(PopupTest, TheConfigurationLeavesTheDateBarAsTheScriptHadIt) {
+  app->system.showDate = 1;
+  app->game.flags[kFlagStatusBarSwitch] = 1;
+  for (const int32_t shown : {0, 1}) {
+    SCOPED_TRACE(shown);
+    app->game.stageStack = {1, kStageMap};
+    app->game.stage = kStagePopup;
+    app->ShowStatusBar(shown != 0);
+    ASSERT_EQ(shown != 0, app->statusBar.sprites[0] >= 0);
+    Open();
+    ClickButton(kPopupConfigButton);
+    ASSERT_EQ(kStageConfig, app->game.stage);
+    EXPECT_LT(app->statusBar.sprites[0], 0);
+    EXPECT_EQ(shown, app->game.flags[kFlagStatusBar]);
+    app->PopGameStage();
+    Step();
+    ASSERT_EQ(kStageMap, app->game.stage);
+    EXPECT_EQ(shown, app->game.flags[kFlagStatusBar]);
+    EXPECT_EQ(shown != 0, app->statusBar.sprites[0] >= 0);
+  }
 }
 
 TEST_F(PopupTest, SaveAndLoadTakeThePopupsPlace) {
