@@ -268,9 +268,9 @@ __attribute__((target("avx2"))) inline __m256i pair_words(const uint8_t* base, i
 }
 
 // The alpha samples of linear_clamped_alpha_loop eight at a time from positions already made:
-// the clamped neighbours' words gathered (no branch for the edges), the horizontal step as one
-// multiply-add of each alpha pair, the vertical step with bilerp's single rounding. The
-// texture's bytes must be addressable by 32-bit offsets.
+// away from the edges each pixel's texel pairs read as words, near them the clamped neighbours
+// gathered; the horizontal step as one multiply-add of each alpha pair, the vertical step with
+// bilerp's single rounding. The texture's bytes must be addressable by 32-bit offsets.
 __attribute__((target("avx2"))) void alpha_from_positions_avx2(const RasterTexture& t,
                                                               const int32_t* qx,
                                                               const int32_t* qy, int n,

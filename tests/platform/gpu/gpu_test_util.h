@@ -185,13 +185,21 @@ inline int ref_addr(long long i, int n, uint32_t mode) {
   return int(((i % n) + n) % n);
 }
 
+// A texel position as an integer: positions beyond +/-1e15 and NaN (coordinates that are no
+// number) stop at +/-1e15, the NaN at the low end.
+inline long long ref_floor(double x) {
+  if (!(x > -1e15)) return -1000000000000000LL;
+  if (x > 1e15) return 1000000000000000LL;
+  return (long long)std::floor(x);
+}
+
 inline uint32_t ref_sample(const RefTexture& t, double u, double v, bool linear) {
   auto at = [&](int x, int y) { return t.argb[size_t(y) * t.w + x]; };
   if (!linear)
-    return at(ref_addr((long long)std::floor(u * t.w), t.w, t.addr_u),
-              ref_addr((long long)std::floor(v * t.h), t.h, t.addr_v));
-  const long long qx = (long long)std::floor((u * t.w - 0.5) * 256.0);
-  const long long qy = (long long)std::floor((v * t.h - 0.5) * 256.0);
+    return at(ref_addr(ref_floor(u * t.w), t.w, t.addr_u),
+              ref_addr(ref_floor(v * t.h), t.h, t.addr_v));
+  const long long qx = ref_floor((u * t.w - 0.5) * 256.0);
+  const long long qy = ref_floor((v * t.h - 0.5) * 256.0);
   const long long ix = qx >> 8, iy = qy >> 8;
   const uint32_t fx = uint32_t(qx & 255), fy = uint32_t(qy & 255);
   const int x0 = ref_addr(ix, t.w, t.addr_u), x1 = ref_addr(ix + 1, t.w, t.addr_u);
