@@ -132,7 +132,9 @@ bool CQuillon::StartDrawThread() {
 
 void CQuillon::DrawThreadProc() {
   const uint64_t before = d3d.LastPresent().number;
-  ComposeFrame(drawCopy.tick);
+  // The game thread waits for this frame before it changes anything the frame reads.
+  const DrawIdle frame;
+  ComposeFrame(frame, drawCopy.tick);
   ImageDrawStates(&m_composed.imagesAfter);
   m_composed.present = d3d.LastPresent();
   // A frame that reached no window says nothing about what the window shows.
@@ -145,7 +147,7 @@ void CQuillon::DrawThreadProc() {
 
 // --- the frame ----------------------------------------------------------------------------------
 
-void CQuillon::ComposeFrame(uint32_t frameTick) {
+void CQuillon::ComposeFrame(const DrawIdle& idle, uint32_t frameTick) {
   const DrawSettings& ds = drawCopy.settings;
   if (d3d.IsWindowed() && (d3d.m_scaling & 1) && d3d.GetScalingTexture()) {
     plat::gpu::Viewport vp;
@@ -154,16 +156,16 @@ void CQuillon::ComposeFrame(uint32_t frameTick) {
     d3d.GetDevice()->set_viewport(vp);
   }
   if (ds.movieShown && ds.movieStageShown) {
-    DrawMovieStage();
+    DrawMovieStage(idle);
     return;
   }
-  if (ds.layerFlags[kLayerBackground]) m_composed.backgroundCovered = DrawBackground();
+  if (ds.layerFlags[kLayerBackground]) m_composed.backgroundCovered = DrawBackground(idle);
   if (!d3d.BeginScene()) {
     d3d.Present();
     return;
   }
-  if (ds.layerFlags[kLayerLowerItems]) DrawItemLayer(0);
-  if (ds.movieShown && !DrawMovieInScene()) {
+  if (ds.layerFlags[kLayerLowerItems]) DrawItemLayer(idle, 0);
+  if (ds.movieShown && !DrawMovieInScene(idle)) {
     d3d.EndScene();
     d3d.Present();
     return;
@@ -172,20 +174,20 @@ void CQuillon::ComposeFrame(uint32_t frameTick) {
     for (int32_t slot : drawCopy.game.kgOrder)
       // The order comes from saved games too: a number that is no slot draws nothing.
       if (slot >= 0 && slot < kKGSlotCount && drawCopy.kgSlots[slot].used)
-        DrawStandingCharacter(slot, frameTick);
-  if (ds.layerFlags[kLayerMessage] && drawCopy.messageWindow.shown) DrawMessageWindow();
-  if (ds.layerFlags[kLayerUpperItems]) DrawItemLayer(1);
+        DrawStandingCharacter(idle, slot, frameTick);
+  if (ds.layerFlags[kLayerMessage] && drawCopy.messageWindow.shown) DrawMessageWindow(idle);
+  if (ds.layerFlags[kLayerUpperItems]) DrawItemLayer(idle, 1);
   d3d.EndScene();
   d3d.Present();
 }
 
 // Movie frames as the whole picture: modes 0 to 2 through the frame texture, mode 3 through the
 // copying renderer and work surface 4. False when the frame must end at once (mode 3).
-bool CQuillon::DrawMovieFrame() {
+bool CQuillon::DrawMovieFrame(const DrawIdle& idle) {
   if (video.m_renderMode == kMovieRenderGrab) {
     CGrabRenderer* grab = video.GetGrabRenderer();
     if (grab) {
-      CDD9Surface& target = surfaces[kSurfaceGrab];
+      CDD9Surface& target = surfaces.At(idle, kSurfaceGrab);
       grab->CopyToSurface(&target);
       const plat::Rect source{0, 0, video.m_videoWidth, video.m_videoHeight};
       const plat::Rect all{0, 0, d3d.GetWidth(), d3d.GetHeight()};
@@ -204,7 +206,7 @@ bool CQuillon::DrawMovieFrame() {
   return true;
 }
 
-void CQuillon::DrawMovieStage() {
+void CQuillon::DrawMovieStage(const DrawIdle& idle) {
   if (video.m_renderMode == kMovieRenderGrab && !video.GetGrabRenderer()) {
     d3d.Present();
     return;
@@ -214,25 +216,27 @@ void CQuillon::DrawMovieStage() {
     return;
   }
   if (d3d.BeginScene()) {
-    DrawMovieFrame();
+    DrawMovieFrame(idle);
     d3d.EndScene();
   }
   d3d.Present();
 }
 
-bool CQuillon::DrawMovieInScene() {
-  return DrawMovieFrame();
+bool CQuillon::DrawMovieInScene(const DrawIdle& idle) {
+  return DrawMovieFrame(idle);
 }
 
 // --- background ---------------------------------------------------------------------------------
 
-bool CQuillon::DrawBackground() {
+bool CQuillon::DrawBackground(const DrawIdle& idle) {
   d3d.SetRenderToTexture(false);
   const int32_t x = drawCopy.game.bgOffsetX, y = drawCopy.game.bgOffsetY;
   bool covered = false;
   if (drawCopy.settings.backgroundIsMovie) DrawMovieBackground();
-  else if (drawCopy.settings.customViewport) covered = DrawViewportBackground(x, y);
-  else covered = DrawPlainBackground(x, y);
+  else if (drawCopy.settings.customViewport)
+    covered = DrawViewportBackground(idle, x, y);
+  else
+    covered = DrawPlainBackground(idle, x, y);
   d3d.SetRenderToTexture(true);
   return covered;
 }
@@ -247,9 +251,9 @@ void CQuillon::DrawMovieBackground() {
   wmReader.ReleaseFrame();
 }
 
-bool CQuillon::DrawViewportBackground(int32_t x, int32_t y) {
+bool CQuillon::DrawViewportBackground(const DrawIdle& idle, int32_t x, int32_t y) {
   const int32_t W = env.screenWidth, H = env.screenHeight;
-  CDD9Surface& picture = surfaces[kSurfacePicture];
+  CDD9Surface& picture = surfaces.At(idle, kSurfacePicture);
   const plat::Rect& v = drawCopy.settings.viewport;
   // The script may have stored any rectangle: only the part on the picture is a source.
   plat::Rect source{std::max(v.left, 0), std::max(v.top, 0),
@@ -285,7 +289,7 @@ bool CQuillon::DrawViewportBackground(int32_t x, int32_t y) {
       (caps.stretch_rect_filter_caps &
        (plat::gpu::kFilterCapsMinLinear | plat::gpu::kFilterCapsMagLinear)) != 0;
   const plat::gpu::TextureFilter filter = linear ? plat::gpu::kFilterLinear : plat::gpu::kFilterNone;
-  CDD9Surface& work = surfaces[kSurfaceWork];
+  CDD9Surface& work = surfaces.At(idle, kSurfaceWork);
   if (drawCopy.settings.copyMethod == 1) {
     const bool stretched = work.StretchFrom(&dest, &picture, &source, filter);
     return work.BltToRenderTarget(0, 0, nullptr) && stretched && whole;
@@ -295,9 +299,9 @@ bool CQuillon::DrawViewportBackground(int32_t x, int32_t y) {
          whole;
 }
 
-bool CQuillon::DrawPlainBackground(int32_t x, int32_t y) {
+bool CQuillon::DrawPlainBackground(const DrawIdle& idle, int32_t x, int32_t y) {
   const int32_t W = env.screenWidth, H = env.screenHeight;
-  CDD9Surface& picture = surfaces[kSurfacePicture];
+  CDD9Surface& picture = surfaces.At(idle, kSurfacePicture);
   plat::Rect source{0, 0, int(picture.GetWidth()), int(picture.GetHeight())};
   if (x < 0) {
     source.left = -x;
@@ -316,7 +320,7 @@ bool CQuillon::DrawPlainBackground(int32_t x, int32_t y) {
   }
   const bool whole = x == 0 && y == 0 && source.width() == W && source.height() == H;
   if (picture.BltToRenderTarget(x, y, &source)) return whole;
-  CDD9Surface& work = surfaces[kSurfaceWork];
+  CDD9Surface& work = surfaces.At(idle, kSurfaceWork);
   const plat::Rect dest{x, y, x + source.width(), y + source.height()};
   return work.CopyLocked(&dest, &picture, &source, 0) && work.BltToRenderTarget(0, 0, nullptr) &&
          whole;
@@ -324,13 +328,13 @@ bool CQuillon::DrawPlainBackground(int32_t x, int32_t y) {
 
 // --- standing characters ------------------------------------------------------------------------
 
-void CQuillon::DrawStandingCharacter(int slotNumber, uint32_t frameTick) {
+void CQuillon::DrawStandingCharacter(const DrawIdle& idle, int slotNumber, uint32_t frameTick) {
   const KGSlot& slot = drawCopy.kgSlots[slotNumber];
   // A slot the snapshot gave no name (a type 9 picture while those are off) stands without a
   // picture: looking an empty name up would fail, box it and empty the cache on the way.
   CDD9Texture* picture = imageCache.Load(slot.name[0] ? slot.name : nullptr);
-  CDD9Texture& effect = images[kSlotEffect];
-  CDD9Texture& deco = images[kDecorationImageSlot + slotNumber];
+  CDD9Texture& effect = images.At(idle, kSlotEffect);
+  CDD9Texture& deco = images.At(idle, size_t(kDecorationImageSlot + slotNumber));
   KGSlotDrawInput in;
   in.slot = &slot;
   in.tick = frameTick;
@@ -372,7 +376,7 @@ void CQuillon::DrawStandingCharacter(int slotNumber, uint32_t frameTick) {
         effect.DrawBlend(&c.destination, &c.source, kTextureBlendAdditive);
         break;
       case KGDrawStep::kGlow:
-        effect.DrawMasked(&c.destination, nullptr, &images[kSlotGlowMask], c.level);
+        effect.DrawMasked(&c.destination, nullptr, &images.At(idle, kSlotGlowMask), c.level);
         break;
       case KGDrawStep::kDecoration:
         deco.filter = int32_t(plat::gpu::kFilterLinear);
@@ -396,22 +400,22 @@ void CQuillon::DrawKGPicture(CDD9Texture& t, const KGDrawCommand& c, bool keepTi
 
 // --- message window -----------------------------------------------------------------------------
 
-void CQuillon::DrawMessageWindow() {
+void CQuillon::DrawMessageWindow(const DrawIdle& idle) {
   const MessageWindowState& m = drawCopy.messageWindow;
   const DrawSettings& ds = drawCopy.settings;
-  CDD9Texture& chips = images[kSlotWindowChips];
+  CDD9Texture& chips = images.At(idle, kSlotWindowChips);
   if (ds.novelText) {
-    CDD9Texture& back = images[kSlotNovelBack];
+    CDD9Texture& back = images.At(idle, kSlotNovelBack);
     back.SetTintColor(m.tintRed, m.tintGreen, m.tintBlue);
     back.SetTintAmount(m.tintAmount);
     const plat::Rect all{0, 0, env.screenWidth, env.screenHeight};
     back.Draw(&all, &all, true);
   } else if (m.frameVisible) {
-    DrawWindowFrame();
+    DrawWindowFrame(idle);
   }
   const int32_t x = m.windowX, y = m.windowY;
   if (m.pageComplete) {
-    DrawMessageText(-1);
+    DrawMessageText(idle, -1);
     const int32_t step = drawCopy.messageWindow.waitIconStep;
     if (step >= 0 && step < kWaitIconSteps) {
       const int32_t f = std::min(step, kWaitIconLastFrame);
@@ -422,10 +426,10 @@ void CQuillon::DrawMessageWindow() {
       chips.Draw(&dest, &source, true);
     }
   } else {
-    DrawMessageText(m.revealed);
+    DrawMessageText(idle, m.revealed);
   }
   SetTextureState(chips, 255, 0);
-  if (m.faceShown) images[kSlotFace].Draw(&kFaceDest, &kFaceSource, true);
+  if (m.faceShown) images.At(idle, kSlotFace).Draw(&kFaceDest, &kFaceSource, true);
   if (ds.showCount && m.indicator >= 1 && m.indicator <= 10) {
     const int32_t v = m.indicator;
     const plat::Rect source{890, 907 - 46 * v, 948, 953 - 46 * v};
@@ -433,10 +437,10 @@ void CQuillon::DrawMessageWindow() {
   }
 }
 
-void CQuillon::DrawWindowFrame() {
+void CQuillon::DrawWindowFrame(const DrawIdle& idle) {
   const MessageWindowState& m = drawCopy.messageWindow;
   const DrawSettings& ds = drawCopy.settings;
-  CDD9Texture* window = ImageSlot(m.windowSlot);
+  CDD9Texture* window = ImageSlot(idle, m.windowSlot);
   if (window) {
     window->SetTintColor(m.tintRed, m.tintGreen, m.tintBlue);
     window->SetTintAmount(m.tintAmount);
@@ -453,11 +457,11 @@ void CQuillon::DrawWindowFrame() {
   if (m.statusLabel >= 1 && m.statusLabel <= 20) {
     const int32_t r = kStatusLabelRows[m.statusLabel - 1];
     const plat::Rect source{0, 617 + 22 * r, 200, 639 + 22 * r};
-    CDD9Texture& chips = images[kSlotWindowChips];
+    CDD9Texture& chips = images.At(idle, kSlotWindowChips);
     SetTextureState(chips, 255, 0);
     chips.Draw(&kStatusLabelDest, &source, true);
   }
-  FontHolder* font = GameFont(kNameFont);
+  FontHolder* font = GameFont(idle, kNameFont);
   if (m.speakerName.IsEmpty() || !font) return;
   const int32_t nx = m.windowX + 325 + m.nameOffsetX, ny = m.windowY - 32;
   const int length = m.speakerName.GetLength();
@@ -476,9 +480,9 @@ void CQuillon::DrawWindowFrame() {
 // --- screen capture -----------------------------------------------------------------------------
 
 bool CQuillon::SnapshotScreen() {
-  CDD9Texture& slot = images[kSlotCapture];
-  if (slot.GetDisplayWidth() != env.screenWidth && slot.GetDisplayHeight() != env.screenHeight) {
-    WaitForDrawThread();
+  const CDD9Texture& shown = images[kSlotCapture];
+  if (shown.GetDisplayWidth() != env.screenWidth && shown.GetDisplayHeight() != env.screenHeight) {
+    CDD9Texture& slot = images.At(WaitForDrawThread(), kSlotCapture);
     slot.Release();
     // A render target: the device copies its picture into render targets only.
     slot.CreateClamped(&d3d, env.screenWidth, env.screenHeight, false, true,

@@ -17,34 +17,44 @@ COLORREF Rgb(int32_t red, int32_t green, int32_t blue) {
 
 }  // namespace
 
-CDD9Texture* CQuillon::ImageSlot(int64_t slot) {
-  return slot >= 0 && slot < kImageSlotCount ? &images[slot] : nullptr;
+const CDD9Texture* CQuillon::ImageSlot(int64_t slot) const {
+  return slot >= 0 && slot < kImageSlotCount ? &images[size_t(slot)] : nullptr;
 }
 
-CDD9Surface* CQuillon::WorkSurface(int64_t index) {
-  return index >= 0 && index < kSurfaceCount ? &surfaces[index] : nullptr;
+CDD9Texture* CQuillon::ImageSlot(const DrawIdle& idle, int64_t slot) {
+  return slot >= 0 && slot < kImageSlotCount ? &images.At(idle, size_t(slot)) : nullptr;
 }
 
-void CQuillon::DrawItemLayer(int32_t list) {
+CDD9Surface* CQuillon::WorkSurface(const DrawIdle& idle, int64_t index) {
+  return index >= 0 && index < kSurfaceCount ? &surfaces.At(idle, size_t(index)) : nullptr;
+}
+
+void CQuillon::DrawItemLayer(const DrawIdle& idle, int32_t list) {
   if (list != 0 && list != 1) return;
   for (const DrawItem& item : list == 0 ? drawCopy.lowerItems : drawCopy.upperItems) {
     if (!item.valid) continue;
     switch (item.kind) {
-      case 0: DrawPictureItem(item); break;
-      case 1: DrawTextItem(item); break;
-      case 2: DrawSurfaceItem(item); break;
+      case 0:
+        DrawPictureItem(idle, item);
+        break;
+      case 1:
+        DrawTextItem(idle, item);
+        break;
+      case 2:
+        DrawSurfaceItem(idle, item);
+        break;
       default: break;
     }
   }
 }
 
-void CQuillon::DrawPictureItem(const DrawItem& item) {
+void CQuillon::DrawPictureItem(const DrawIdle& idle, const DrawItem& item) {
   const uint32_t code = uint32_t(item.image);
   const bool masked = (code >> 16) != 0;
   // Slots come from sprites that scripts and screens set up: one outside the table draws
   // nothing.
-  CDD9Texture* texture = ImageSlot(masked ? code & 0xFFFF : int64_t(item.image));
-  CDD9Texture* mask = masked ? ImageSlot(code >> 16) : nullptr;
+  CDD9Texture* texture = ImageSlot(idle, masked ? code & 0xFFFF : int64_t(item.image));
+  CDD9Texture* mask = masked ? ImageSlot(idle, code >> 16) : nullptr;
   if (!texture || (masked && !mask)) return;
   const int64_t dw = std::abs(int64_t(item.width)), dh = std::abs(int64_t(item.height));
   const int64_t sw = std::abs(int64_t(item.source.right) - item.source.left);
@@ -66,8 +76,8 @@ void CQuillon::DrawPictureItem(const DrawItem& item) {
   if (item.clip) texture->SetClipRect(nullptr);
 }
 
-void CQuillon::DrawTextItem(const DrawItem& item) {
-  FontHolder* font = GameFont(item.image);
+void CQuillon::DrawTextItem(const DrawIdle& idle, const DrawItem& item) {
+  FontHolder* font = GameFont(idle, item.image);
   if (!font) return;
   const COLORREF colour = Rgb(item.red, item.green, item.blue);
   // The outline colour travels in the source words: red, blue, green.
@@ -110,7 +120,7 @@ void CQuillon::DrawTextItem(const DrawItem& item) {
   font->DrawTextW(out.c_str(), int32_t(out.size()), item.x, item.y);
 }
 
-void CQuillon::DrawSurfaceItem(const DrawItem& item) {
-  CDD9Surface* surface = WorkSurface(item.image);
+void CQuillon::DrawSurfaceItem(const DrawIdle& idle, const DrawItem& item) {
+  CDD9Surface* surface = WorkSurface(idle, item.image);
   if (surface) surface->BltToRenderTarget(item.x, item.y, &item.source);
 }

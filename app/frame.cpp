@@ -27,7 +27,8 @@ void CQuillon::UpdateGameStage() {
   UpdateEffects();
   frameReused = false;
   // A draw still running means this frame draws nothing; the game goes on regardless.
-  if (!drawPaused && !drawBusy.load(std::memory_order_acquire)) StartDraw();
+  // A frame starts only from here, and only once the last one has ended.
+  if (!drawPaused && !drawBusy.load(std::memory_order_acquire)) StartDraw(DrawIdle());
   ++tick;
   Random();  // the generator advances once per frame
 }
@@ -124,7 +125,7 @@ void CQuillon::UpdateEffects() {
   if (AskService(services.effectActive)) CallService(services.updateEffect);
 }
 
-void CQuillon::StartDraw() {
+void CQuillon::StartDraw(const DrawIdle& idle) {
   // Drawing needs the device, the snapshot and the draw thread.
   if (!services.testDevice || !services.snapshotFrame || !services.startDrawThread) return;
   int result = services.testDevice();
@@ -138,7 +139,7 @@ void CQuillon::StartDraw() {
   drawTick = tick;
   services.snapshotFrame();
   if (services.moviePlayerPlaying) moviePlaying = services.moviePlayerPlaying();
-  if (services.buildFonts && !services.buildFonts()) ShowSystemErrorByKey("drwLoadFontFailure");
+  if (services.buildFonts && !services.buildFonts(idle)) ShowSystemErrorByKey("drwLoadFontFailure");
   drawBusy.store(true, std::memory_order_release);
   if (!services.startDrawThread()) {
     drawBusy.store(false, std::memory_order_release);

@@ -32,23 +32,23 @@ CKMString CQuillon::StoredMessageFace() const {
   return CKMString(face);
 }
 
-bool CQuillon::BuildFonts() {
+bool CQuillon::BuildFonts(const DrawIdle& idle) {
   if (!fontRebuildRequested) return true;
   const CKMString stored = StoredMessageFace();
   const char* face = stored.GetString();
   bool ok = true;
   for (int i = 0; i < kGameFontCount; ++i) {
     const GameFontSpec& spec = kGameFontTable[i];
-    fonts[i].m_useGlyphFont = env.d3dxFont ? 0 : 1;
+    FontHolder& font = fonts.At(idle, size_t(i));
+    font.m_useGlyphFont = env.d3dxFont ? 0 : 1;
     const bool message = spec.face == nullptr;
-    if (!fonts[i].Create(&d3d, message ? face : spec.face, spec.height,
-                         message ? system.antialias : 0))
+    if (!font.Create(&d3d, message ? face : spec.face, spec.height, message ? system.antialias : 0))
       ok = false;
   }
   if (ok) {
     const bool monospaced = currentLanguage && currentLanguage->monospaced;
     for (int i = 0; i < kGameFontCount; ++i)
-      fonts[i].SetMonospace(monospaced, kGameFontTable[i].height);
+      fonts.At(idle, size_t(i)).SetMonospace(monospaced, kGameFontTable[i].height);
   }
   lastFontFace = face;
   fontRebuildRequested = false;

@@ -158,7 +158,7 @@ void CQuillon::BuildSaveRecord(GameSaveRecord* r, int32_t slot, const char* capt
 
 bool CQuillon::SaveGame(int32_t slot, const char* caption, const char* fileName) {
   if (!ValidSlot(slot)) return false;
-  WaitForDrawThread();
+  const DrawIdle idle = WaitForDrawThread();
   EnsureSaveFolder();
   const std::string path = SaveFilePath(fileName);
   SaveFileImage image;
@@ -204,7 +204,7 @@ bool CQuillon::SaveGame(int32_t slot, const char* caption, const char* fileName)
     info.protect = 0;
     if (slot < kFirstAutoSaveSlot) system.lastSavedSlot = slot;
     std::string why;
-    if (!SaveThumbnail(slot, &images[kScreenCaptureSlot], &why) && !why.empty())
+    if (!SaveThumbnail(slot, &images.At(idle, kScreenCaptureSlot), &why) && !why.empty())
       ShowSystemErrorByKey("fileWriteThumbnailFailure", why.c_str());
     if (overwrites) RemoveUnusedReturnPoints();
   }

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/draw_idle.h"
 #include "app/game_state.h"
 
 class CDD9Texture;
@@ -36,7 +37,7 @@ struct GameServices {
   // The device's cooperative-level test: 0 ready, 1 can be reset, anything else lost.
   std::function<int()> testDevice;
   std::function<void()> snapshotFrame;
-  std::function<bool()> buildFonts;
+  std::function<bool(const DrawIdle& idle)> buildFonts;
   // Starts the draw thread, which clears drawBusy as its last act and then calls
   // drawBusy.notify_all(); false when it cannot start.
   std::function<bool()> startDrawThread;
@@ -57,7 +58,7 @@ struct GameServices {
   std::function<void(int32_t newMonthDay, int32_t currentMonthDay)> setDateChange;
   // The draw thread's collaborators: the novel-mode page (count -1: all) and the picture of a
   // picture-character keyword (null: none).
-  std::function<void(int32_t count)> drawNovelText;
+  std::function<void(const DrawIdle& idle, int32_t count)> drawNovelText;
   std::function<CDD9Texture*(const char* keyword)> findPictureCharacter;
 
   // --- sound

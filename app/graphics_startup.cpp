@@ -104,8 +104,8 @@ bool CQuillon::InitGraphics() {
   if (!ChooseStartMode(&fullscreen)) return false;
   if (!CreateStartDevice(fullscreen)) return false;
 
-  surfaces[6].CreateOffscreen(&d3d, env.screenWidth, env.screenHeight, d3d.GetDisplayFormat(),
-                              true);
+  surfaces.At(WaitForDrawThread(), 6)
+      .CreateOffscreen(&d3d, env.screenWidth, env.screenHeight, d3d.GetDisplayFormat(), true);
   env.windowed = d3d.IsWindowed() ? 1 : 0;
   system.displayMode = !env.windowed ? 1 : system.scaledWindow ? 2 : 0;
   SetDeviceViewport();
@@ -134,8 +134,9 @@ bool CQuillon::InitObjects() {
 
   // The screen-size targets that captures and transitions draw into.
   const bool clamped = env.economy || env.singleTexture;
+  const DrawIdle idle = WaitForDrawThread();
   for (int slot : {45, 46}) {
-    CDD9Texture& t = images[slot];
+    CDD9Texture& t = images.At(idle, size_t(slot));
     t.Release();
     if (clamped) {
       t.CreateClamped(&d3d, env.screenWidth, env.screenHeight, false, true);
@@ -160,10 +161,10 @@ bool CQuillon::InitObjects() {
   return true;
 }
 
-void CQuillon::ReleaseDeviceObjects() {
-  for (CDD9Surface& s : surfaces) s.Release();
-  for (CDD9Texture& t : images) t.Release();
-  for (FontHolder& f : fonts) f.Release();
+void CQuillon::ReleaseDeviceObjects(const DrawIdle& idle) {
+  for (CDD9Surface& s : surfaces.All(idle)) s.Release();
+  for (CDD9Texture& t : images.All(idle)) t.Release();
+  for (FontHolder& f : fonts.All(idle)) f.Release();
   video.OnDeviceLost();
   wmReader.Stop();
   wmReader.OnDeviceLost();
@@ -172,10 +173,10 @@ void CQuillon::ReleaseDeviceObjects() {
   d3d.ReleaseDevice();
 }
 
-void CQuillon::RestoreDeviceObjects() {
-  for (CDD9Surface& s : surfaces) s.Restore(&d3d);
-  for (CDD9Texture& t : images) t.Restore(&d3d);
-  for (FontHolder& f : fonts) f.Recreate(&d3d);
+void CQuillon::RestoreDeviceObjects(const DrawIdle& idle) {
+  for (CDD9Surface& s : surfaces.All(idle)) s.Restore(&d3d);
+  for (CDD9Texture& t : images.All(idle)) t.Restore(&d3d);
+  for (FontHolder& f : fonts.All(idle)) f.Recreate(&d3d);
   wmReader.OnDeviceRestored(&d3d);
   imageCache.RestoreAfterDeviceChange(&d3d);
   spChara.Reload(&d3d);
@@ -190,14 +191,14 @@ bool CQuillon::ChangeScreenMode(bool windowed, bool scaled, int32_t, bool force)
 
   // A device that failed to come back leaves no adapter of its own: the last one made stands.
   if (d3d.IsCreated()) deviceAdapter = d3d.GetAdapter();
-  WaitForDrawThread();
-  ReleaseDeviceObjects();
+  const DrawIdle idle = WaitForDrawThread();
+  ReleaseDeviceObjects(idle);
   d3d.m_scaling = windowed && scaled ? 1 : 0;
   // Desktop composition has no switch here: the step is left out.
   if (!d3d.CreateDevice(deviceAdapter, windowed)) return false;
   env.windowed = windowed ? 1 : 0;
   if (!windowed) d3d.SetDialogBoxMode(true);
-  RestoreDeviceObjects();
+  RestoreDeviceObjects(idle);
 
   plat::set_active_window(mainWindow);
   plat::set_foreground_window(mainWindow);

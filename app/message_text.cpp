@@ -13,9 +13,14 @@ constexpr int kMaxKeyword = 31;
 
 }  // namespace
 
-FontHolder* CQuillon::GameFont(int32_t index) {
-  return index >= 0 && index < kGameFontCount && fonts[index].m_fontObject ? &fonts[index]
-                                                                           : nullptr;
+FontHolder* CQuillon::GameFont(const DrawIdle& idle, int32_t index) {
+  return index >= 0 && index < kGameFontCount && fonts[size_t(index)].m_fontObject
+             ? &fonts.At(idle, size_t(index))
+             : nullptr;
+}
+
+FontHolder* CQuillon::MeasureFont(int32_t index) {
+  return GameFont(DrawIdle(), index);
 }
 
 int32_t CQuillon::CellHeight(int32_t sizeClass) const {
@@ -23,8 +28,8 @@ int32_t CQuillon::CellHeight(int32_t sizeClass) const {
   return sizeClass >= 0 && sizeClass < 4 ? m.sizeHeight[sizeClass] : 0;
 }
 
-void CQuillon::StyleMessageFont(int32_t sizeClass, bool withColour) {
-  FontHolder* f = GameFont(sizeClass + 1);
+void CQuillon::StyleMessageFont(const DrawIdle& idle, int32_t sizeClass, bool withColour) {
+  FontHolder* f = GameFont(idle, sizeClass + 1);
   if (!f) return;
   const MessageWindowState& m = drawCopy.messageWindow;
   if (withColour) f->SetColor(m.textColour);
@@ -33,17 +38,17 @@ void CQuillon::StyleMessageFont(int32_t sizeClass, bool withColour) {
   f->SetEdgeColor(m.outlineColour);
 }
 
-void CQuillon::DrawMessageText(int32_t count) {
+void CQuillon::DrawMessageText(const DrawIdle& idle, int32_t count) {
   MessageWindowState& m = drawCopy.messageWindow;
   const DrawSettings& ds = drawCopy.settings;
   if (ds.novelText) {
-    CallService(services.drawNovelText, count);
+    CallService(services.drawNovelText, idle, count);
     return;
   }
-  for (FontHolder& f : fonts)
+  for (FontHolder& f : fonts.All(idle))
     if (f.m_fontObject) f.SaveState();
   // The copied page still holds the size class the previous layout ended with.
-  StyleMessageFont(m.sizeClass, true);
+  StyleMessageFont(idle, m.sizeClass, true);
 
   m.charIndex = m.lineIndex = m.penX = m.penY = 0;
   m.vAlign = 1;
@@ -83,7 +88,7 @@ void CQuillon::DrawMessageText(int32_t count) {
         ++p;  // the second one starts the next unit
         continue;
       }
-      ApplyTextCode(code);
+      ApplyTextCode(idle, code);
       p += 2;
       m.charIndex += 2;
       continue;
@@ -108,21 +113,21 @@ void CQuillon::DrawMessageText(int32_t count) {
     }
     // Ruby of the run that starts here, one tag per position.
     if (ruby != m.rubyList.end() && ruby->line == m.lineIndex && ruby->charIndex <= m.charIndex) {
-      DrawRuby(*ruby, baseX, baseY);
+      DrawRuby(idle, *ruby, baseX, baseY);
       ++ruby;
     }
     const int units = CKMStringU::GetCharUnits(c) == 2 && p + 1 < length ? 2 : 1;
-    DrawMessageCharacter(line.GetString() + p, units, baseX, baseY);
+    DrawMessageCharacter(idle, line.GetString() + p, units, baseX, baseY);
     p += units;
     m.charIndex += 1;
     ++drawn;
   }
 
-  for (FontHolder& f : fonts)
+  for (FontHolder& f : fonts.All(idle))
     if (f.m_fontObject) f.RestoreState();
 }
 
-void CQuillon::ApplyTextCode(char16_t code) {
+void CQuillon::ApplyTextCode(const DrawIdle& idle, char16_t code) {
   MessageWindowState& m = drawCopy.messageWindow;
   switch (code) {
     case u'S': m.sizeClass = 0; break;
@@ -137,12 +142,12 @@ void CQuillon::ApplyTextCode(char16_t code) {
       return;
   }
   // A code sets alpha and outline; the colour is set at every draw.
-  StyleMessageFont(m.sizeClass, false);
+  StyleMessageFont(idle, m.sizeClass, false);
 }
 
-void CQuillon::DrawRuby(const RubyTag& tag, int32_t baseX, int32_t baseY) {
+void CQuillon::DrawRuby(const DrawIdle& idle, const RubyTag& tag, int32_t baseX, int32_t baseY) {
   const MessageWindowState& m = drawCopy.messageWindow;
-  FontHolder* f = GameFont(kRubyFont);
+  FontHolder* f = GameFont(idle, kRubyFont);
   if (!f) return;
   const int32_t h = CellHeight(m.sizeClass);
   const int32_t rx = baseX + (tag.baseLength * h) / 4 - (tag.rubyLength * 11) / 4;
@@ -157,7 +162,8 @@ void CQuillon::DrawRuby(const RubyTag& tag, int32_t baseX, int32_t baseY) {
   f->DrawTextW(tag.text.GetString(), length, rx, baseY - 12);
 }
 
-void CQuillon::DrawMessageCharacter(const char16_t* ch, int units, int32_t baseX, int32_t baseY) {
+void CQuillon::DrawMessageCharacter(const DrawIdle& idle, const char16_t* ch, int units,
+                                    int32_t baseX, int32_t baseY) {
   MessageWindowState& m = drawCopy.messageWindow;
   const int32_t lineSize = m.lineSize[m.lineIndex];
   int32_t y = baseY;
@@ -165,7 +171,7 @@ void CQuillon::DrawMessageCharacter(const char16_t* ch, int units, int32_t baseX
     const int32_t diff = CellHeight(lineSize) - CellHeight(m.sizeClass);
     y += m.vAlign == 0 ? 0 : m.vAlign == 1 ? diff / 2 : diff;
   }
-  FontHolder* f = GameFont(m.sizeClass + 1);
+  FontHolder* f = GameFont(idle, m.sizeClass + 1);
   if (!f) return;
   m.penX += DrawOutlinedCharacter(f, ch, units, baseX, y, m.textColour, m.outlineColour,
                                   EdgeLevel(drawCopy.settings.textEdge));

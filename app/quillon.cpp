@@ -19,7 +19,7 @@ CQuillon::CQuillon() {
   services.effectActive = [this] { return IsEffectActive(); };
   services.updateEffect = [this] { UpdateEffect(); };
   services.stopEffect = [this] { StopEffect(); };
-  services.buildFonts = [this] { return BuildFonts(); };
+  services.buildFonts = [this](const DrawIdle& idle) { return BuildFonts(idle); };
   services.setCursor = [this](int index) { ShowCursorShape(index); };
   services.loadBgm = [this](int32_t id) { return LoadBGM(id); };
   services.loadCg = [this](int32_t id, int index) { return LoadCG(id, index); };
@@ -28,10 +28,7 @@ CQuillon::CQuillon() {
   services.loadFcg = [this](int32_t id) { return LoadFCG(id); };
   services.loadKg = [this](int32_t id, int slot) { return LoadKG(id, slot); };
   // Work surface 0 is the full-screen picture the background layer draws.
-  services.releasePictureSurface = [this] {
-    WaitForDrawThread();
-    surfaces[0].Release();
-  };
+  services.releasePictureSurface = [this] { surfaces.At(WaitForDrawThread(), 0).Release(); };
   services.playBgmById = [this](int32_t id) { PlayBGM(id); };
   services.playLoadedBgm = [this](bool looped) {
     if (bgm.active) looped ? bgm.active->PlayLoop() : bgm.active->Play();
@@ -85,6 +82,7 @@ void SetApp(CQuillon* app) {
   g_app = app;
 }
 
-void CQuillon::WaitForDrawThread() const {
+DrawIdle CQuillon::WaitForDrawThread() const {
   while (drawBusy.load(std::memory_order_acquire)) drawBusy.wait(true, std::memory_order_acquire);
+  return DrawIdle();
 }

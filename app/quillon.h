@@ -15,15 +15,16 @@
 #include "app/config_screen_state.h"
 #include "app/cutin_state.h"
 #include "app/decoration.h"
+#include "app/draw_idle.h"
 #include "app/draw_worker.h"
 #include "app/effect_state.h"
-#include "app/game_services.h"
 #include "app/gallery_state.h"
+#include "app/game_services.h"
 #include "app/game_state.h"
 #include "app/image_cache.h"
 #include "app/interpreter_state.h"
-#include "app/kgview_state.h"
 #include "app/kg_drawing.h"
+#include "app/kgview_state.h"
 #include "app/language.h"
 #include "app/list_screens_state.h"
 #include "app/main_wnd.h"
@@ -39,9 +40,9 @@
 #include "app/save_data.h"
 #include "app/save_folder.h"
 #include "app/save_load_mode.h"
-#include "app/share.h"
 #include "app/scene_state.h"
 #include "app/script_data.h"
+#include "app/share.h"
 #include "app/sound_wrap.h"
 #include "app/sp_chara.h"
 #include "app/special_scene.h"
@@ -58,14 +59,14 @@
 #include "foundation/km_string.h"
 #include "foundation/km_string_u.h"
 #include "foundation/max_path.h"
-#include "media/input/di_keyboard.h"
-#include "media/input/di_mouse.h"
-#include "media/input/gestures.h"
-#include "media/input/touch_ctrl.h"
 #include "media/graphics/d3d9.h"
 #include "media/graphics/dd9_font.h"
 #include "media/graphics/dd9_surface.h"
 #include "media/graphics/dd9_texture.h"
+#include "media/input/di_keyboard.h"
+#include "media/input/di_mouse.h"
+#include "media/input/gestures.h"
+#include "media/input/touch_ctrl.h"
 #include "media/movie/vmr_video.h"
 #include "media/movie/wm_reader.h"
 #include "media/sound/ds_obj.h"
@@ -229,8 +230,9 @@ class CQuillon : public CApp {
   // --- frame and draw thread (frame.cpp; the wait in quillon.cpp)
   void UpdateGameStage();
   uint32_t GetTick() const { return tick; }
-  // Returns once no draw thread is running.
-  void WaitForDrawThread() const;
+  // Returns once no draw thread is running, with the token that lets the caller change what
+  // frames read until it starts the next frame.
+  DrawIdle WaitForDrawThread() const;
 
   // --- stages, stage stack, input edges, quit request (game_stage.cpp)
   void PushGameStage(int32_t stage);
@@ -354,9 +356,9 @@ class CQuillon : public CApp {
 
   // --- message text and item layers on the draw thread (message_text.cpp, draw_items.cpp)
   // Draws the snapshot's page up to count characters (-1: all).
-  void DrawMessageText(int32_t count);
+  void DrawMessageText(const DrawIdle& idle, int32_t count);
   // Draws the lower (0) or upper (1) item list of the snapshot.
-  void DrawItemLayer(int32_t list);
+  void DrawItemLayer(const DrawIdle& idle, int32_t list);
 
   // --- draw thread and frame composition (compose_frame.cpp)
   // Copies the values the frame would otherwise read live, then hands the frame to the draw
@@ -369,7 +371,7 @@ class CQuillon : public CApp {
   bool FrameUnchanged();
   // The draw thread's frame: composes and presents, then clears drawBusy.
   void DrawThreadProc();
-  void ComposeFrame(uint32_t frameTick);
+  void ComposeFrame(const DrawIdle& idle, uint32_t frameTick);
   void SetMessageLayerVisible(bool on);
   void SetCharacterLayerVisible(bool on);
   void SetCutInLayerVisible(bool on);
@@ -412,7 +414,7 @@ class CQuillon : public CApp {
   // --- game fonts (game_fonts.cpp)
   // Before a draw thread starts: makes the six fonts when a rebuild was asked for (true and
   // nothing done otherwise). False when a font could not be made; the request is cleared anyway.
-  bool BuildFonts();
+  bool BuildFonts(const DrawIdle& idle);
   // face is narrow text as stored in the system data; false when it is null or the face the
   // fonts were last built with. force asks for a rebuild in every case.
   bool SetMessageFont(const char* face, bool force);
@@ -441,7 +443,7 @@ class CQuillon : public CApp {
   MessageWindowState messageWindow;
   RenderSnapshot drawCopy;
   static constexpr int kGameFontCount = 6;
-  FontHolder fonts[kGameFontCount];
+  DrawShared<FontHolder, kGameFontCount> fonts;
 
   // --- resource tables, replacement lists, voice divisions (resource_tables.cpp)
   // Reads the five tables and applies the replacement lists; false when a table file could not
@@ -483,8 +485,8 @@ class CQuillon : public CApp {
 
   // --- graphics device, pictures, movies and sound channels the loaders fill
   CD3D9 d3d;
-  CDD9Surface surfaces[kSurfaceCount];
-  CDD9Texture images[kImageSlotCount];  // slot 56 holds the face picture
+  DrawShared<CDD9Surface, kSurfaceCount> surfaces;
+  DrawShared<CDD9Texture, kImageSlotCount> images;  // slot 56 holds the face picture
   CFPKWMDX9Reader wmReader;             // the movie played as the background
   CVMRVideo video;
   CDSObj soundDevice;
@@ -818,7 +820,7 @@ class CQuillon : public CApp {
   // 15 empty history lines (so the next page clears them), no continued line, no page lines.
   void ResetNovelText();
   // The history and then the current page up to limit glyphs (-1: all).
-  void DrawNovelText(int32_t limit);
+  void DrawNovelText(const DrawIdle& idle, int32_t limit);
   // One line from (*x, y), which *x leaves after it; picture characters are squares of side
   // size. The glyphs drawn, at most limit (-1: no limit).
   int32_t DrawInlineText(const CKMStringU& text, int32_t limit, int32_t* x, int32_t y,
@@ -1092,8 +1094,8 @@ class CQuillon : public CApp {
   bool ChooseStartMode(bool* fullscreen);
   bool CreateStartDevice(bool fullscreen);
   void RegisterPictureCharacters();
-  void ReleaseDeviceObjects();
-  void RestoreDeviceObjects();
+  void ReleaseDeviceObjects(const DrawIdle& idle);
+  void RestoreDeviceObjects(const DrawIdle& idle);
   void SetDeviceViewport();
 
   // Text command steps (scenario/text_command.cpp): the lines of the page (how many were
@@ -1107,12 +1109,17 @@ class CQuillon : public CApp {
   bool AddStatusBarPart(int part, int32_t baseX, int32_t y, const plat::Rect& cell);
   void SnapshotKGSlot(int slot);
   // Message text steps (message_text.cpp).
-  FontHolder* GameFont(int32_t index);
+  // Game font 0..5, or null when it is outside the table or not made.
+  FontHolder* GameFont(const DrawIdle& idle, int32_t index);
+  // The same font for measuring only: widths come from the face, which drawing leaves as it
+  // is, so lines may be measured on the game thread while a frame draws.
+  FontHolder* MeasureFont(int32_t index);
   int32_t CellHeight(int32_t sizeClass) const;
-  void StyleMessageFont(int32_t sizeClass, bool withColour);
-  void ApplyTextCode(char16_t code);
-  void DrawRuby(const RubyTag& tag, int32_t baseX, int32_t baseY);
-  void DrawMessageCharacter(const char16_t* ch, int units, int32_t baseX, int32_t baseY);
+  void StyleMessageFont(const DrawIdle& idle, int32_t sizeClass, bool withColour);
+  void ApplyTextCode(const DrawIdle& idle, char16_t code);
+  void DrawRuby(const DrawIdle& idle, const RubyTag& tag, int32_t baseX, int32_t baseY);
+  void DrawMessageCharacter(const DrawIdle& idle, const char16_t* ch, int units, int32_t baseX,
+                            int32_t baseY);
   void DrawPictureCharacter(const char16_t* keyword, int length, int32_t baseX, int32_t baseY);
   // The fonts' outline level by the text-edge setting: 1 thin, 3 thick.
   static int32_t EdgeLevel(int32_t textEdge) { return textEdge == 0 ? 1 : 3; }
@@ -1157,25 +1164,26 @@ class CQuillon : public CApp {
   int32_t SetChannelVolume(CDSBObj* object, uint32_t volume);
 
   // Draw-item steps (draw_items.cpp): slots and surfaces outside their tables are null.
-  CDD9Texture* ImageSlot(int64_t slot);
-  CDD9Surface* WorkSurface(int64_t index);
-  void DrawPictureItem(const DrawItem& item);
-  void DrawTextItem(const DrawItem& item);
-  void DrawSurfaceItem(const DrawItem& item);
+  const CDD9Texture* ImageSlot(int64_t slot) const;
+  CDD9Texture* ImageSlot(const DrawIdle& idle, int64_t slot);
+  CDD9Surface* WorkSurface(const DrawIdle& idle, int64_t index);
+  void DrawPictureItem(const DrawIdle& idle, const DrawItem& item);
+  void DrawTextItem(const DrawIdle& idle, const DrawItem& item);
+  void DrawSurfaceItem(const DrawIdle& idle, const DrawItem& item);
   // Frame steps of the draw thread (compose_frame.cpp).
-  bool DrawMovieFrame();
-  void DrawMovieStage();
-  bool DrawMovieInScene();
+  bool DrawMovieFrame(const DrawIdle& idle);
+  void DrawMovieStage(const DrawIdle& idle);
+  bool DrawMovieInScene(const DrawIdle& idle);
   // Each true when it painted every pixel of the screen opaquely, so that nothing of the frame
   // before shows through.
-  bool DrawBackground();
+  bool DrawBackground(const DrawIdle& idle);
   void DrawMovieBackground();
-  bool DrawViewportBackground(int32_t x, int32_t y);
-  bool DrawPlainBackground(int32_t x, int32_t y);
-  void DrawStandingCharacter(int slot, uint32_t frameTick);
+  bool DrawViewportBackground(const DrawIdle& idle, int32_t x, int32_t y);
+  bool DrawPlainBackground(const DrawIdle& idle, int32_t x, int32_t y);
+  void DrawStandingCharacter(const DrawIdle& idle, int slot, uint32_t frameTick);
   void DrawKGPicture(CDD9Texture& texture, const KGDrawCommand& command, bool keepTint);
-  void DrawMessageWindow();
-  void DrawWindowFrame();
+  void DrawMessageWindow(const DrawIdle& idle);
+  void DrawWindowFrame(const DrawIdle& idle);
   // Effect steps (screen_effect.cpp) and viewport steps (viewport.cpp).
   void StepPushSlide(Sprite* sprite, uint32_t e, uint32_t d);
   void StepShake(uint32_t e, uint32_t d);
@@ -1188,7 +1196,7 @@ class CQuillon : public CApp {
   void UpdateBackgroundVoice();
   void EndKGTransitions();
   void UpdateEffects();
-  void StartDraw();
+  void StartDraw(const DrawIdle& idle);
   // Stage dispatch and the stages handled here (game_stage.cpp).
   void RunGameStage();
   void RunQuitStage();

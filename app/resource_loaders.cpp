@@ -53,7 +53,7 @@ bool CQuillon::LoadPictureOrKG(CDD9Texture& texture, bool kg, const char* member
 }
 
 bool CQuillon::LoadCG(int32_t id, int32_t index) {
-  WaitForDrawThread();
+  const DrawIdle idle = WaitForDrawThread();
   ResetBackground();
 
   // Compared unsigned, so that a negative index or id from a script or a save never reaches
@@ -63,7 +63,7 @@ bool CQuillon::LoadCG(int32_t id, int32_t index) {
     ShowSystemErrorByKey("fileCGIDOutofBounds", id, index);
     return false;
   }
-  CDD9Surface& surface = surfaces[index];
+  CDD9Surface& surface = surfaces.At(idle, size_t(index));
   if (plain) {
     surface.Release();
     if (!media->CreateSurface(surface, &d3d, env.screenWidth, env.screenHeight, false))
@@ -109,7 +109,7 @@ bool CQuillon::LoadCG(int32_t id, int32_t index) {
 }
 
 bool CQuillon::LoadKG(int32_t id, int32_t slot) {
-  WaitForDrawThread();
+  const DrawIdle idle = WaitForDrawThread();
   if (uint32_t(id) >= kImageTableSize || uint32_t(slot) >= kImageSlotCount) {
     ShowSystemErrorByKey("fileKGIDOutofBounds", id, slot);
     return false;
@@ -124,7 +124,8 @@ bool CQuillon::LoadKG(int32_t id, int32_t slot) {
       return false;
     case kResourcePicture:
     case kResourceKG:
-      return LoadPictureOrKG(images[slot], entry.type == kResourceKG, entry.name.GetString(), path);
+      return LoadPictureOrKG(images.At(idle, size_t(slot)), entry.type == kResourceKG,
+                             entry.name.GetString(), path);
     default:
       ShowSystemErrorByKey("fileInvalidKGType", id);
       return false;
@@ -132,7 +133,7 @@ bool CQuillon::LoadKG(int32_t id, int32_t slot) {
 }
 
 bool CQuillon::LoadImageSlot(const char* name, int32_t slot, const char* archiveName) {
-  WaitForDrawThread();
+  const DrawIdle idle = WaitForDrawThread();
   if (!name || uint32_t(slot) >= kImageSlotCount) {
     ShowSystemErrorByKey("fileTexNoOutofBounds", slot, int32_t(kImageSlotCount));
     return false;
@@ -146,13 +147,13 @@ bool CQuillon::LoadImageSlot(const char* name, int32_t slot, const char* archive
   char path[kMaxPath];
   if (!PicturePath(archive, path, sizeof path)) return false;
   char localized[kMaxPath];
-  return LoadPictureOrKG(images[slot], kg, LocalizeFileName(name, localized, sizeof localized),
-                         path) ||
-         LoadPictureOrKG(images[slot], kg, name, path);
+  CDD9Texture& texture = images.At(idle, size_t(slot));
+  return LoadPictureOrKG(texture, kg, LocalizeFileName(name, localized, sizeof localized), path) ||
+         LoadPictureOrKG(texture, kg, name, path);
 }
 
 bool CQuillon::LoadFCG(int32_t id) {
-  WaitForDrawThread();
+  const DrawIdle idle = WaitForDrawThread();
   if (uint32_t(id) >= kImageTableSize) {
     ShowSystemErrorByKey("fileFCGIDOutofBounds", id);
     return false;
@@ -169,7 +170,7 @@ bool CQuillon::LoadFCG(int32_t id) {
       return false;
     case kResourcePicture:
     case kResourceKG:
-      return LoadPictureOrKG(images[kFaceSlot], entry.type == kResourceKG, name, path);
+      return LoadPictureOrKG(images.At(idle, kFaceSlot), entry.type == kResourceKG, name, path);
     default:
       ShowSystemErrorByKey("fileInvalidFCGType", "");
       return false;
@@ -177,7 +178,7 @@ bool CQuillon::LoadFCG(int32_t id) {
 }
 
 bool CQuillon::LoadChipPicture(const char* name, const char* archiveName) {
-  WaitForDrawThread();
+  const DrawIdle idle = WaitForDrawThread();
   ResetBackground();
   if (!name) return false;
   CKMString archive = archiveName ? archiveName : kChipArchive;
@@ -185,9 +186,10 @@ bool CQuillon::LoadChipPicture(const char* name, const char* archiveName) {
   char path[kMaxPath];
   if (!PicturePath(archive, path, sizeof path)) return false;
   char localized[kMaxPath];
-  return media->LoadSurface(surfaces[0], &d3d, LocalizeFileName(name, localized, sizeof localized),
+  CDD9Surface& picture = surfaces.At(idle, 0);
+  return media->LoadSurface(picture, &d3d, LocalizeFileName(name, localized, sizeof localized),
                             path, false) ||
-         media->LoadSurface(surfaces[0], &d3d, name, path, false);
+         media->LoadSurface(picture, &d3d, name, path, false);
 }
 
 bool CQuillon::LoadTableSound(const TableSoundLoad& load, int32_t id) {

@@ -57,9 +57,9 @@ void CQuillon::StopEffect() {
 void CQuillon::EndScreenEffect() {
   if (!effect.active) return;
   effect.active = 0;
-  WaitForDrawThread();
-  images[kEffectPictureSlot].Release();
-  images[kEffectMaskSlot].Release();
+  const DrawIdle idle = WaitForDrawThread();
+  images.At(idle, kEffectPictureSlot).Release();
+  images.At(idle, kEffectMaskSlot).Release();
   for (int32_t& id : effect.spriteIds) {
     if (id == -1) continue;
     FreeSprite(id, effect.spriteLayer);
@@ -70,7 +70,7 @@ void CQuillon::EndScreenEffect() {
   game.bgOffsetY = 0;
   spriteC.used = 0;
   game.flags[kFlagSceneEffect] = 0;
-  surfaces[kEffectWorkSurface].Release();
+  surfaces.At(idle, kEffectWorkSurface).Release();
 }
 
 void CQuillon::StopSceneEffect() {
@@ -206,9 +206,9 @@ void CQuillon::StepShake(uint32_t e, uint32_t d) {
 }
 
 bool CQuillon::CaptureScreen(int32_t slot) {
-  CDD9Texture* target = ImageSlot(slot);
+  const DrawIdle idle = WaitForDrawThread();
+  CDD9Texture* target = ImageSlot(idle, slot);
   if (!target) return false;
-  WaitForDrawThread();
   CDD9Surface frame;
   if (!d3d.CaptureScreen(&frame)) return false;
   const plat::Rect whole{0, 0, int(frame.GetWidth()), int(frame.GetHeight())};

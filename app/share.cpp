@@ -137,16 +137,17 @@ bool CQuillon::ShareScreenshot() {
   const bool fits = !picture.empty() && shown.size() < size_t(kSharePathUnits);
   bool saved = false;
   if (fits) {
-    WaitForDrawThread();
+    const DrawIdle idle = WaitForDrawThread();
     if (LoadImageSlot(kWatermark, kWatermarkSlot, nullptr)) {
+      CDD9Texture& watermark = images.At(idle, kWatermarkSlot);
       if (d3d.BeginScene()) {
-        images[kWatermarkSlot].Draw(nullptr, nullptr, true);
+        watermark.Draw(nullptr, nullptr, true);
         d3d.EndScene();
       }
-      images[kWatermarkSlot].Release();
+      watermark.Release();
     }
     SnapshotScreen();
-    saved = images[kCaptureSlot].SaveAsJpeg(picture.c_str());
+    saved = images.At(idle, kCaptureSlot).SaveAsJpeg(picture.c_str());
   }
   shareLibrary.setImage(saved ? shown.c_str() : nullptr);
   shareLibrary.doModal(0);

@@ -120,15 +120,15 @@ int CQuillon::ExitInstance() {
 }
 
 void CQuillon::Cleanup() {
-  WaitForDrawThread();
+  const DrawIdle idle = WaitForDrawThread();
   if (timerId != 0) StopFrameTimer();
   wmReader.Close();
   if (spChara.GetCount() > 0) spChara.Clear();
   imageCache.Cleanup();
   video.Close();
-  for (CDD9Surface& s : surfaces) s.Release();
-  for (CDD9Texture& t : images) t.Release();
-  for (FontHolder& f : fonts) f.Release();
+  for (CDD9Surface& s : surfaces.All(idle)) s.Release();
+  for (CDD9Texture& t : images.All(idle)) t.Release();
+  for (FontHolder& f : fonts.All(idle)) f.Release();
   d3d.ReleaseDevice();
   // The channels in order, the voice's stream only freed, then the device.
   ReleaseSound();

@@ -40,7 +40,8 @@ void OpenBacklog(CQuillon& app) {
   app.RunBacklogStage();  // enter
   // The background picture the screen would have loaded from its archive.
   const plat::Rect whole{0, 0, 1280, 720};
-  app.images[kBacklogBackSlot].CopyFromSurface(&app.surfaces[0], &whole);
+  app.images.At(app.WaitForDrawThread(), kBacklogBackSlot)
+      .CopyFromSurface(&app.surfaces.At(app.WaitForDrawThread(), 0), &whole);
   app.RunBacklogStage();  // the rows
 }
 

@@ -48,7 +48,7 @@ struct Scene {
     d.SetMode(1280, 720, kFormatX8R8G8B8);
     d.EnumerateAdapters();
     d.CreateDevice(0, true);
-    CDD9Texture& capture = app->images[57];
+    CDD9Texture& capture = app->images.At(app->WaitForDrawThread(), 57);
     capture.Create(&d, 1280, 720, false, true);
     CDD9Surface s;
     capture.GetSurface(&s);
@@ -72,7 +72,7 @@ struct Scene {
   }
   void Use(const Folder& f) { app->env.saveFolder = plat::from_os_path(f.path).c_str(); }
   ~Scene() {
-    for (CDD9Texture& t : app->images) t.Release();
+    for (CDD9Texture& t : app->images.All(app->WaitForDrawThread())) t.Release();
     app.reset();
     plat::destroy_window(window);
   }

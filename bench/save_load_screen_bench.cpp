@@ -44,7 +44,7 @@ struct Scene {
     d.SetMode(1280, 720, kFormatX8R8G8B8);
     d.EnumerateAdapters();
     d.CreateDevice(0, true);
-    CDD9Texture& capture = app->images[57];
+    CDD9Texture& capture = app->images.At(app->WaitForDrawThread(), 57);
     capture.Create(&d, 1280, 720, false, true);
     CDD9Surface s;
     capture.GetSurface(&s);
@@ -64,7 +64,7 @@ struct Scene {
     app->SetSaveLoadButtons(true, 0);
   }
   ~Scene() {
-    for (CDD9Texture& t : app->images) t.Release();
+    for (CDD9Texture& t : app->images.All(app->WaitForDrawThread())) t.Release();
     app.reset();
     plat::destroy_window(window);
     std::system(("rm -rf '" + folder + "'").c_str());
@@ -78,7 +78,7 @@ Scene& TheScene() {
 
 void BM_HoverThumbnail(benchmark::State& state) {
   Scene& sc = TheScene();
-  CDD9Texture& slot = sc.app->images[kSaveLoadThumbSlot];
+  CDD9Texture& slot = sc.app->images.At(sc.app->WaitForDrawThread(), kSaveLoadThumbSlot);
   for (auto _ : state) {
     slot.Release();
     benchmark::DoNotOptimize(sc.app->LoadThumbnail(5, &slot));

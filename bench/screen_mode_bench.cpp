@@ -79,7 +79,7 @@ void BM_BuildFonts(benchmark::State& state) {
   std::strcpy(app.system.messageFontFace, "DejaVu Sans");
   for (auto _ : state) {
     app.fontRebuildRequested = true;
-    if (!app.BuildFonts()) state.SkipWithError("a font could not be made");
+    if (!app.BuildFonts(app.WaitForDrawThread())) state.SkipWithError("a font could not be made");
   }
   state.SetItemsProcessed(state.iterations());
 }

@@ -66,7 +66,7 @@ class TypicalScene {
     app->drawTick = app->tick;
     app->SnapshotFrame();
     app->CaptureDrawSettings();
-    app->ComposeFrame(app->drawCopy.tick);
+    app->ComposeFrame(app->WaitForDrawThread(), app->drawCopy.tick);
   }
 
   // Six buttons of the message window, the last fading back from hover.
@@ -195,24 +195,25 @@ class TypicalScene {
   void Fonts() {
     const int32_t heights[CQuillon::kGameFontCount] = {12, 14, 28, 56, 11, 20};
     for (int i = 0; i < CQuillon::kGameFontCount; ++i) {
-      app->fonts[i].m_useGlyphFont = 1;
-      app->fonts[i].Create(&app->d3d, "MS Gothic", heights[i], 1);
+      app->fonts.At(app->WaitForDrawThread(), i).m_useGlyphFont = 1;
+      app->fonts.At(app->WaitForDrawThread(), i).Create(&app->d3d, "MS Gothic", heights[i], 1);
     }
   }
   void Pictures() {
     CD3D9& d3d = app->d3d;
     const std::string cg = WriteKG("cg.kg", 1280, 720, Noise(1280, 720, 1));
-    CDD9Surface& bg = app->surfaces[0];
+    CDD9Surface& bg = app->surfaces.At(app->WaitForDrawThread(), 0);
     bg.CreateOffscreen(&d3d, 1280, 720, plat::gpu::kFormatX8R8G8B8, false);
     CDD9Texture cgTexture;
     if (cgTexture.LoadKG(&d3d, cg.c_str(), nullptr, false)) {
       CDD9Surface level;
       if (cgTexture.GetSurface(&level)) bg.CopyFrom(0, 0, &level, nullptr);
     }
-    app->images[5].LoadKG(&d3d, WriteKG("MesChip.kg", 1024, 1000, Noise(1024, 1000, 2)).c_str(),
-                          nullptr, false);
-    app->images[20].LoadKG(&d3d, WriteKG("chip.kg", 32, 32, Noise(32, 32, 3)).c_str(), nullptr,
-                           false);
+    app->images.At(app->WaitForDrawThread(), 5)
+        .LoadKG(&d3d, WriteKG("MesChip.kg", 1024, 1000, Noise(1024, 1000, 2)).c_str(), nullptr,
+                false);
+    app->images.At(app->WaitForDrawThread(), 20)
+        .LoadKG(&d3d, WriteKG("chip.kg", 32, 32, Noise(32, 32, 3)).c_str(), nullptr, false);
 
     const int32_t positions[3] = {0, 1, 2};
     for (int i = 0; i < 3; ++i) {

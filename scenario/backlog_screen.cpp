@@ -383,8 +383,10 @@ void CQuillon::LeaveBacklog() {
   if (system.voiceLoop && b.voiceReplayed) StopCV();
   ShowStatusBar(b.savedStatusBar != 0);
   if (env.economy) {
-    images[11].Release();
-    images[kBacklogBackSlot].Release();
+    // The frame in hand may still draw the screen's pictures.
+    const DrawIdle idle = WaitForDrawThread();
+    images.At(idle, 11).Release();
+    images.At(idle, kBacklogBackSlot).Release();
   }
 }
 

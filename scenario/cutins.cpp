@@ -298,12 +298,12 @@ bool CQuillon::StepCutInAnimation() {
 
 void CQuillon::StopCutInAnimation() {
   CutInAnimation& a = cutInAnimation;
-  WaitForDrawThread();
+  const DrawIdle idle = WaitForDrawThread();
   if (!a.initialised || !a.running) return;
   FreeAnimationSprites(*this, a);
   a.running = 0;
   for (int32_t slot : {kCutInSlot, kAnimationFirstSlot, kAnimationSecondSlot})
-    images[slot].Release();
+    images.At(idle, size_t(slot)).Release();
   for (SpriteKeyframeList& list : a.lists) list.clear();
 }
 

@@ -174,8 +174,8 @@ void CQuillon::RunDateChangeStage() {
       if (hurried && tick - d.startFrame >= d.duration) sub = 900;
       return;
     }
-    case 900:
-      WaitForDrawThread();
+    case 900: {
+      const DrawIdle idle = WaitForDrawThread();
       if (game.cgId != -1) LoadCG(game.cgId, 0);
       SetStatusMonth(d.month);
       SetStatusDay(d.day);
@@ -191,13 +191,14 @@ void CQuillon::RunDateChangeStage() {
       }
       autoMode = d.autoMode;
       skipMode = d.skipMode;
-      for (int32_t slot : {8, 14, 13, 19}) images[slot].Release();
+      for (int32_t slot : {8, 14, 13, 19}) images.At(idle, size_t(slot)).Release();
       // What rests on the scene takes its pictures back: the cut-in's (its slot held the
       // illustration) and a glowing character's aura.
       ReloadRestingPictures();
       PopGameStage();
       sub = 0;
       return;
+    }
     default:
       return;
   }

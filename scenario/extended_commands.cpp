@@ -94,17 +94,18 @@ void StandingEffect(CQuillon& app, X subOperation, int32_t b) {
       app.LoadImageSlot("kiaiyuge.kg", kEffectPictureSlot, nullptr);
       app.LoadImageSlot("kiaiyuge_mask.kg", kAuraMaskSlot, nullptr);
       break;
-    case X::kAuraOff:
+    case X::kAuraOff: {
       if (!s.glow) {
         app.ShowSystemErrorByKey("scrKGFXNoFX");
         break;
       }
       s.glow = 0;
       app.game.kgFlags[i] &= ~kMarkAura;
-      app.WaitForDrawThread();
-      app.images[kEffectPictureSlot].Release();
-      app.images[kAuraMaskSlot].Release();
+      const DrawIdle idle = app.WaitForDrawThread();
+      app.images.At(idle, kEffectPictureSlot).Release();
+      app.images.At(idle, kAuraMaskSlot).Release();
       break;
+    }
     default:
       break;
   }
@@ -125,8 +126,7 @@ void Decoration(CQuillon& app, X subOperation, int32_t b, int32_t a) {
   if (field == 0) {
     if (a == -1) {
       s.decoId = -1;
-      app.WaitForDrawThread();
-      app.images[kDecorationImageSlot + i].Release();
+      app.images.At(app.WaitForDrawThread(), size_t(kDecorationImageSlot + i)).Release();
       return;
     }
     const DecorationDef* d = FindDecoration(app.decorations, a);

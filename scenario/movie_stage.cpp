@@ -32,7 +32,7 @@ void CQuillon::RunMovieStage() {
   int32_t& sub = game.subState[kStageMovie];
   switch (sub) {
     case kMovieSetUp: {
-      WaitForDrawThread();
+      const DrawIdle idle = WaitForDrawThread();
       moviePlaying = true;
       movieStageShown = true;
       ClearMessageText();
@@ -51,8 +51,9 @@ void CQuillon::RunMovieStage() {
         return;
       }
       if (mode == kMovieRenderGrab)
-        surfaces[kGrabSurface].CreateOffscreen(&d3d, video.m_videoWidth, video.m_videoHeight,
-                                               d3d.GetDisplayFormat(), false);
+        surfaces.At(idle, kGrabSurface)
+            .CreateOffscreen(&d3d, video.m_videoWidth, video.m_videoHeight, d3d.GetDisplayFormat(),
+                             false);
       if (!system.movieSoundOff && !system.masterOff) {
         SetMovieVolume(uint32_t(system.movieVolume));
       } else if (setMovieAttenuation) {
@@ -72,16 +73,17 @@ void CQuillon::RunMovieStage() {
       video.ProcessGraphEvents();
       if (!video.m_playing) sub = kMovieClose;
       return;
-    default:
-      WaitForDrawThread();
+    default: {
+      const DrawIdle idle = WaitForDrawThread();
       video.Close();
       moviePlaying = false;
       movieStageShown = false;
-      surfaces[kGrabSurface].Release();
+      surfaces.At(idle, kGrabSurface).Release();
       d3d.SetDialogBoxMode(false);
       sub = kMovieSetUp;
       PopGameStage();
       return;
+    }
   }
 }
 

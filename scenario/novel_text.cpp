@@ -41,11 +41,11 @@ void CQuillon::ResetNovelText() {
   for (CKMStringU& line : messageWindow.lines) line.Empty();
 }
 
-void CQuillon::DrawNovelText(int32_t limit) {
+void CQuillon::DrawNovelText(const DrawIdle& idle, int32_t limit) {
   MessageWindowState& m = drawCopy.messageWindow;
   const int32_t level = EdgeLevel(drawCopy.settings.textEdge);
-  FontHolder* font = GameFont(kNovelFont);
-  for (FontHolder& f : fonts)
+  FontHolder* font = GameFont(idle, kNovelFont);
+  for (FontHolder& f : fonts.All(idle))
     if (f.m_fontObject) f.SaveState();
   if (font) {
     font->SetColor(m.textColour);
@@ -87,7 +87,7 @@ void CQuillon::DrawNovelText(int32_t limit) {
     m.sizeClass = m.vAlign = 1;
   }
 
-  for (FontHolder& f : fonts)
+  for (FontHolder& f : fonts.All(idle))
     if (f.m_fontObject) f.RestoreState();
 }
 

@@ -167,9 +167,9 @@ void CQuillon::UpdatePetals() {
 }
 
 void CQuillon::StopPetals() {
-  WaitForDrawThread();
+  const DrawIdle idle = WaitForDrawThread();
   ReleaseParticles(*this);
-  images[kPetalImageSlot].Release();
+  images.At(idle, kPetalImageSlot).Release();
   game.flags[kFlagParticles] &= ~kParticlePetals;
   petalsActive = 0;
 }
@@ -253,8 +253,7 @@ void CQuillon::StopStars() {
     s = StarParticle();
   }
   game.flags[kFlagParticles] &= ~kParticleStars;
-  WaitForDrawThread();
-  images[kStarImageSlot].Release();
+  images.At(WaitForDrawThread(), kStarImageSlot).Release();
 }
 
 void AttachParticles(CQuillon& app) {

@@ -12,7 +12,7 @@ void AttachScenarioServices(CQuillon& app) {
   s.clearMessageText = [&app] { app.ClearMessageText(); };
   s.showStatusBar = [&app](bool shown) { app.ShowStatusBar(shown); };
   s.hideStatusBar = [&app] { app.HideStatusBar(); };
-  s.drawNovelText = [&app](int32_t count) { app.DrawNovelText(count); };
+  s.drawNovelText = [&app](const DrawIdle& idle, int32_t count) { app.DrawNovelText(idle, count); };
   s.loadBulletTable = [&app] { app.LoadBulletTable(); };
   // A new game starts with the window as no script has hidden it: its buttons answer again.
   s.clearMessageWindowSwitch = [&app] {

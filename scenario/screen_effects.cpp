@@ -75,8 +75,7 @@ void SetMotion(Sprite* s, uint32_t flags, uint32_t start, uint32_t end) {
 
 // Slot 43 made again as a blank render-target picture filled with opaque white.
 bool MakeWhitePicture(CQuillon& app) {
-  app.WaitForDrawThread();
-  CDD9Texture& t = app.images[kEffectPictureSlot];
+  CDD9Texture& t = app.images.At(app.WaitForDrawThread(), kEffectPictureSlot);
   t.Release();
   if (!t.CreateClamped(&app.d3d, kWhiteSize, kWhiteSize, false, true)) return false;
   plat::gpu::Device* device = app.d3d.GetDevice();

@@ -123,8 +123,7 @@ CommandFlow PlayBGCVCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
 CommandFlow SetFCGCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
   app.game.faceId = c.argument;
   if (c.argument == -1) {
-    app.WaitForDrawThread();
-    app.images[kFaceImageSlot].Release();
+    app.images.At(app.WaitForDrawThread(), kFaceImageSlot).Release();
   } else {
     app.LoadFCG(c.argument);
   }

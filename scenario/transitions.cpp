@@ -123,12 +123,14 @@ void CQuillon::StartBlinds(int32_t variant, int32_t imageId) {
 void CQuillon::StartPushSlide(int32_t direction, int32_t imageId) {
   if (effect.active) EndScreenEffect();
   const int32_t W = env.screenWidth, H = env.screenHeight;
-  CDD9Surface& copy = surfaces[kEffectWorkSurface];
+  // A frame in hand may still copy the last slide's surface.
+  const DrawIdle idle = WaitForDrawThread();
+  CDD9Surface& copy = surfaces.At(idle, kEffectWorkSurface);
   copy.Release();
   if (copy.CreateOffscreen(&d3d, W, H, d3d.GetDisplayFormat(), false)) {
     // A background larger than the screen is cut to the surface; the copy would refuse a
     // rectangle that does not fit, leaving the slide black.
-    CDD9Surface& background = surfaces[0];
+    CDD9Surface& background = surfaces.At(idle, 0);
     const plat::Rect part{0, 0, std::min<int>(W, int(background.GetWidth())),
                           std::min<int>(H, int(background.GetHeight()))};
     if (part.right > 0 && part.bottom > 0) copy.CopyFrom(0, 0, &background, &part);

@@ -55,10 +55,10 @@ void Back(CQuillon& app) {
 }
 
 void Leave(CQuillon& app) {
-  app.WaitForDrawThread();
+  const DrawIdle idle = app.WaitForDrawThread();
   app.buttons.Pop();
-  app.images[kAppendChipSlot].Release();
-  app.images[kAppendChip2Slot].Release();
+  app.images.At(idle, kAppendChipSlot).Release();
+  app.images.At(idle, kAppendChip2Slot).Release();
   app.SetDrawPaused(true);
   app.PopGameStage();
   SubState(app) = kAppendEnter;

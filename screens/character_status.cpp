@@ -141,12 +141,12 @@ void RunStatusPage(CQuillon& app) {
 }
 
 void LeaveStatus(CQuillon& app) {
-  app.WaitForDrawThread();
+  const DrawIdle idle = app.WaitForDrawThread();
   app.FreeStatusSprites();
   app.buttons.Pop();
   app.buttons.SetEnabled(false);
-  app.images[kStatusChipSlot].Release();
-  app.images[kStatusPortraitSlot].Release();
+  app.images.At(idle, kStatusChipSlot).Release();
+  app.images.At(idle, kStatusPortraitSlot).Release();
   if (app.game.cgId != -1) app.LoadCG(app.game.cgId, 0);
   SubState(app) = kStatusEnter;
   app.SetDrawPaused(true);

@@ -35,8 +35,8 @@ void FreeSprites(CQuillon& app) {
   }
 }
 
-void ReleasePictures(CQuillon& app) {
-  for (int32_t slot : kReleasedSlots) app.images[slot].Release();
+void ReleasePictures(CQuillon& app, const DrawIdle& idle) {
+  for (int32_t slot : kReleasedSlots) app.images.At(idle, size_t(slot)).Release();
 }
 
 void PlaceSprite(CQuillon& app, ExtrasSprite& sprite, int32_t x, int32_t y,
@@ -90,7 +90,8 @@ void StartReplay(CQuillon& app, const ListPart& part) {
     SubState(app) = kEndListBack;
     return;
   }
-  ReleasePictures(app);
+  // The frame in hand may still draw the list's pictures.
+  ReleasePictures(app, app.WaitForDrawThread());
   app.SetDrawPaused(true);
   SubState(app) = kEndListBack;
 }
@@ -130,9 +131,9 @@ void Back(CQuillon& app) {
 }
 
 void Leave(CQuillon& app) {
-  app.WaitForDrawThread();
+  const DrawIdle idle = app.WaitForDrawThread();
   FreeSprites(app);
-  ReleasePictures(app);
+  ReleasePictures(app, idle);
   SubState(app) = kEndListEnter;
   app.SetDrawPaused(true);
   app.buttons.Pop();

@@ -242,11 +242,11 @@ void View(CQuillon& app) {
 }
 
 void EndViewing(CQuillon& app) {
-  app.WaitForDrawThread();
+  const DrawIdle idle = app.WaitForDrawThread();
   app.cursorIndex = kNormalCursor;
   app.SetDrawPaused(false);
   FreeViewSprites(app);
-  app.images[kGalleryViewSlot].Release();
+  app.images.At(idle, kGalleryViewSlot).Release();
   app.buttons.Pop();
   app.replayMode = 0;
   SubState(app) = kExtrasRunning;
@@ -254,14 +254,14 @@ void EndViewing(CQuillon& app) {
 
 void LeaveGallery(CQuillon& app) {
   CGModeState& m = app.cgMode;
-  app.WaitForDrawThread();
+  const DrawIdle idle = app.WaitForDrawThread();
   app.SetDrawPaused(true);
   app.buttons.Pop();
   FreeAllPageSprites(app, m.sprites);
   FreeViewSprites(app);
   for (int32_t slot : {kExtrasChipSlot, kGalleryThumbSlot, 14, 16, 20, 21})
-    app.images[slot].Release();
-  app.surfaces[kGalleryViewSurface].Release();
+    app.images.At(idle, size_t(slot)).Release();
+  app.surfaces.At(idle, kGalleryViewSurface).Release();
   SubState(app) = kExtrasEnter;
   if (m.leaveTarget == 0) app.PopGameStage();
   else app.SetGameStage(m.leaveTarget);

@@ -107,7 +107,7 @@ void AddButtons(CQuillon& app) {
 
 void SetUp(CQuillon& app) {
   KGViewState& v = app.kgView;
-  app.WaitForDrawThread();
+  const DrawIdle idle = app.WaitForDrawThread();
   for (KGViewState::Handle& h : v.sprites) h = KGViewState::Handle{};
   if (!LoadKGViewDefinition(app)) {
     app.ShowSystemError(kKGViewDefinitionFailure);
@@ -120,7 +120,7 @@ void SetUp(CQuillon& app) {
   app.LoadImageSlot("kgbase.kg", kKGViewBaseSlot, nullptr);
   app.LoadImageSlot("kgchip.kg", kKGViewChipSlot, nullptr);
   app.LoadImageSlot("kgwatermark.kg", kKGViewWatermarkSlot, nullptr);
-  app.images[kKGViewFaceSlot].Release();
+  app.images.At(idle, kKGViewFaceSlot).Release();
   app.LoadImageSlot(Def().faces[0][0].c_str(), kKGViewFaceSlot, kFaceArchive);
   v.lastHover = -1;
   v.uiShown = 1;
@@ -350,9 +350,9 @@ void ResetKGView(CQuillon& app) {
 
 void LoadKGViewCharacter(CQuillon& app, int32_t c) {
   KGViewState& v = app.kgView;
-  app.WaitForDrawThread();
+  const DrawIdle idle = app.WaitForDrawThread();
   if (c < 0 || c >= KGViewState::kCharacters) return;
-  CDD9Texture& slot = app.images[kKGViewCharacterSlot + c];
+  CDD9Texture& slot = app.images.At(idle, size_t(kKGViewCharacterSlot + c));
   slot.Release();
   const auto* character = At(Def().characters, c);
   const auto* size = character ? At(*character, v.record[c][0]) : nullptr;
@@ -369,8 +369,7 @@ void LoadKGViewBackground(CQuillon& app) {
 
 void LoadKGViewFace(CQuillon& app) {
   KGViewState& v = app.kgView;
-  app.WaitForDrawThread();
-  app.images[kKGViewFaceSlot].Release();
+  app.images.At(app.WaitForDrawThread(), kKGViewFaceSlot).Release();
   const auto* faces = At(Def().faces, v.speaker);
   const std::string* face = faces ? At(*faces, v.selection[KGViewState::kFace]) : nullptr;
   if (face) app.LoadImageSlot(face->c_str(), kKGViewFaceSlot, kFaceArchive);
@@ -407,12 +406,12 @@ void KGViewChoiceUp10(CQuillon& app, int32_t k) { StepChoice(app, k, 10); }
 
 void LeaveKGView(CQuillon& app) {
   KGViewState& v = app.kgView;
-  app.WaitForDrawThread();
+  const DrawIdle idle = app.WaitForDrawThread();
   if (std::strcmp(app.buttons.GetTopContextName(), kContext) == 0) app.buttons.Pop();
   for (int e = 0; e < KGViewState::kSpriteHandles; ++e) FreeKGViewSprite(app, e);
   for (int32_t slot : {kKGViewChipSlot, kKGViewBaseSlot, 22, 23, 24, 25, kKGViewFaceSlot,
                        kKGViewWatermarkSlot})
-    app.images[slot].Release();
+    app.images.At(idle, size_t(slot)).Release();
   Def().backgrounds.clear();
   Def().faces.clear();
   v.hints.Clear();

@@ -20,10 +20,10 @@ constexpr char kWriteFailure[] = "kgvPhotoWriteFailure";
 
 int32_t& SubState(CQuillon& app) { return app.game.subState[kStageKGView]; }
 
-bool WritePhoto(CQuillon& app, const std::string& path) {
+bool WritePhoto(CQuillon& app, const DrawIdle& idle, const std::string& path) {
   std::vector<uint32_t> pixels;
   int32_t w = 0, h = 0;
-  if (!app.images[kKGViewCaptureSlot].ReadPixels(&pixels, &w, &h)) return false;
+  if (!app.images.At(idle, kKGViewCaptureSlot).ReadPixels(&pixels, &w, &h)) return false;
   const plat::PixelView view{pixels.data(), w, h, w};
   return KGViewPhotoIsPng(path) ? plat::save_png(path, view, false)
                                 : plat::save_jpeg(path, view, kJpegQuality);
@@ -31,7 +31,8 @@ bool WritePhoto(CQuillon& app, const std::string& path) {
 
 // Asks where the photo goes and writes it there; the boxes say what failed.
 void SavePhoto(CQuillon& app) {
-  app.WaitForDrawThread();
+  // The file dialog runs on the game thread, so no frame starts before the photo is read.
+  const DrawIdle idle = app.WaitForDrawThread();
   if (!app.SnapshotScreen()) {
     // Slot 57 may still hold an older picture: nothing is offered for saving.
     app.ShowSystemErrorByKey(kCaptureFailure);
@@ -54,7 +55,7 @@ void SavePhoto(CQuillon& app) {
       plat::utf8_to_utf16(documents + "/" + KGViewPhotoFileName(plat::local_now()));
   const std::optional<std::string> path = plat::file_dialog(request);
   if (!path) return;
-  if (!WritePhoto(app, *path)) app.ShowSystemErrorByKey(kWriteFailure, path->c_str());
+  if (!WritePhoto(app, idle, *path)) app.ShowSystemErrorByKey(kWriteFailure, path->c_str());
 }
 
 }  // namespace

@@ -145,10 +145,11 @@ void Answer(CQuillon& app) {
 }
 
 void LeaveMap(CQuillon& app) {
-  app.WaitForDrawThread();
+  const DrawIdle idle = app.WaitForDrawThread();
   app.buttons.Pop();
   app.SetDrawPaused(true);
-  for (int32_t slot : {kMapChipSlot, kMapChip2Slot, kMapChip3Slot}) app.images[slot].Release();
+  for (int32_t slot : {kMapChipSlot, kMapChip2Slot, kMapChip3Slot})
+    app.images.At(idle, size_t(slot)).Release();
   SubState(app) = kMapEnter;
   app.SetGameStage(kStageScript);
 }

@@ -387,14 +387,14 @@ void WatchExtraPicture(CQuillon& app) {
 
 void LeaveMusic(CQuillon& app) {
   MusicModeState& m = app.musicMode;
-  app.WaitForDrawThread();
+  const DrawIdle idle = app.WaitForDrawThread();
   app.SetDrawPaused(true);
   FreeHolders(app);
   // The gallery's tabs may have left pictures in these slots.
-  for (int32_t slot : {22, 23, 24, 25}) app.images[slot].Release();
+  for (int32_t slot : {22, 23, 24, 25}) app.images.At(idle, size_t(slot)).Release();
   app.StopBGM();
   app.SetBGMVolume(uint32_t(m.volumeAtEntry));
-  for (int32_t slot : {8, 14, 15, 16, 13, 20}) app.images[slot].Release();
+  for (int32_t slot : {8, 14, 15, 16, 13, 20}) app.images.At(idle, size_t(slot)).Release();
   app.buttons.Pop();
   SubState(app) = kSongEnter;
   if (m.leaveTarget == 0) app.PopGameStage();

@@ -60,15 +60,15 @@ void FreeSlideSprites(CQuillon& app) {
 }
 
 // The frozen frame goes with whatever the popup leaves behind.
-void ReleaseFrozenFrame(CQuillon& app) {
-  app.images[kReleasedSlot].Release();
-  app.images[kPopupCaptureSlot].Release();
+void ReleaseFrozenFrame(CQuillon& app, const DrawIdle& idle) {
+  app.images.At(idle, kReleasedSlot).Release();
+  app.images.At(idle, kPopupCaptureSlot).Release();
   app.ReleaseSprite(&app.popup.captureSprite, 1);
 }
 
-void FreezeFrame(CQuillon& app) {
+void FreezeFrame(CQuillon& app, const DrawIdle& idle) {
   PopupState& p = app.popup;
-  CDD9Texture& target = app.images[kPopupCaptureSlot];
+  CDD9Texture& target = app.images.At(idle, kPopupCaptureSlot);
   target.Release();
   const int32_t w = app.env.screenWidth, h = app.env.screenHeight;
   if (app.env.singleTexture)
@@ -102,13 +102,13 @@ void StartSlide(CQuillon& app) {
 void EnterPopup(CQuillon& app) {
   PopupState& p = app.popup;
   app.UpdateThumbButtons();
-  app.WaitForDrawThread();
+  const DrawIdle idle = app.WaitForDrawThread();
   p.captureSprite = -1;
   for (int32_t& s : p.slideSprites) s = -1;
   // A save made through the menu keeps the frame the player saves on as its thumbnail, taken
   // now, before the menu covers it.
   app.SnapshotScreen();
-  FreezeFrame(app);
+  FreezeFrame(app, idle);
   // Nothing can be clicked while the menu slides in.
   app.buttons.Push(nullptr);
   p.slideEnd = app.tick;
@@ -143,7 +143,7 @@ void MoveFocus(CQuillon& app, int32_t step) {
 }
 
 void OpenConfig(CQuillon& app) {
-  app.WaitForDrawThread();
+  const DrawIdle idle = app.WaitForDrawThread();
   app.SetMessageLayerVisible(false);
   app.SetCharacterLayerVisible(false);
   app.SetCutInLayerVisible(false);
@@ -153,7 +153,7 @@ void OpenConfig(CQuillon& app) {
   SystemVoice(app, kVoiceConfig);
   app.buttons.SetEnabled(false);
   app.buttons.Pop();
-  ReleaseFrozenFrame(app);
+  ReleaseFrozenFrame(app, idle);
   app.SetDrawPaused(true);
   SubState(app) = kPopupBackFromConfig;
   app.PushGameStage(kStageConfig);
@@ -211,10 +211,10 @@ void AskTitle(CQuillon& app) {
 }
 
 void ToTitle(CQuillon& app) {
-  app.WaitForDrawThread();
+  const DrawIdle idle = app.WaitForDrawThread();
   app.buttons.Pop();
   app.buttons.SetEnabled(false);
-  ReleaseFrozenFrame(app);
+  ReleaseFrozenFrame(app, idle);
   app.ResetGameState();
   app.SetGameStage(kStageTitle);
   app.game.subState[kStageTitle] = 0;
@@ -232,9 +232,9 @@ void BackFromConfig(CQuillon& app) {
 }
 
 void ClosePopup(CQuillon& app, bool toSaveLoad) {
-  app.WaitForDrawThread();
+  const DrawIdle idle = app.WaitForDrawThread();
   app.buttons.Pop();
-  ReleaseFrozenFrame(app);
+  ReleaseFrozenFrame(app, idle);
   app.SetDrawPaused(true);
   SubState(app) = kPopupEnter;
   // The save and load screen takes the popup's place, so that leaving it returns to the map.

@@ -147,7 +147,7 @@ void AskQueryInBox(CQuillon& app, int32_t& s) {
 
 void LeaveQuery(CQuillon& app, int32_t& s) {
   QueryState& q = app.query;
-  app.WaitForDrawThread();
+  const DrawIdle idle = app.WaitForDrawThread();
   if (q.pushedContext) {
     app.buttons.Pop();
     q.pushedContext = 0;
@@ -161,7 +161,8 @@ void LeaveQuery(CQuillon& app, int32_t& s) {
   }
   app.spriteC.used = 0;
   if (app.env.economy) {
-    for (int32_t slot : {kQueryChipSlot, kQueryBaseSlot, kQueryBetaSlot}) app.images[slot].Release();
+    for (int32_t slot : {kQueryChipSlot, kQueryBaseSlot, kQueryBetaSlot})
+      app.images.At(idle, size_t(slot)).Release();
   }
   app.cursorIndex = q.savedCursor;
 }

@@ -194,12 +194,12 @@ void BackFromReplay(CQuillon& app) {
 
 void LeaveReminiscence(CQuillon& app) {
   ReminiscenceState& r = app.reminiscence;
-  app.WaitForDrawThread();
+  const DrawIdle idle = app.WaitForDrawThread();
   app.SetDrawPaused(true);
   FreeAllPageSprites(app, r.sprites);
   app.buttons.Pop();
   for (int32_t slot : {kExtrasChipSlot, kReminiscenceThumbSlot, 14, 16, 20, 21, 22, 23})
-    app.images[slot].Release();
+    app.images.At(idle, size_t(slot)).Release();
   SubState(app) = kExtrasEnter;
   if (r.leaveTarget == 0) app.PopGameStage();
   else app.SetGameStage(r.leaveTarget);

@@ -271,9 +271,9 @@ void HoverRow(CQuillon& app, int32_t row) {
   sl.hoveredRow = row;
   if (sl.thumbnailSprite != -1) app.GetSprite(0, sl.thumbnailSprite)->image = -1;
   if (row == -1 || !sl.rowUsed[row]) return;
-  app.WaitForDrawThread();
-  app.images[kSaveLoadThumbSlot].Release();
-  if (!app.LoadThumbnail(SaveSlotOf(sl.page, row), &app.images[kSaveLoadThumbSlot])) return;
+  CDD9Texture& thumbnail = app.images.At(app.WaitForDrawThread(), kSaveLoadThumbSlot);
+  thumbnail.Release();
+  if (!app.LoadThumbnail(SaveSlotOf(sl.page, row), &thumbnail)) return;
   // The sprite keeps its place in the table, so it is freed with the page.
   const int32_t at = sl.thumbnailSprite;
   if (at != -1) app.FreeSprite(at, 0);
@@ -371,10 +371,10 @@ void RunPage(CQuillon& app) {
 }
 
 void ToConfig(CQuillon& app) {
-  app.WaitForDrawThread();
+  const DrawIdle idle = app.WaitForDrawThread();
   FreeSaveLoadSprites(app);
   app.system.lastSaveLoadPage = app.saveLoad.page;
-  ReleaseSaveLoadPictures(app);
+  ReleaseSaveLoadPictures(app, idle);
   app.buttons.Pop();
   SubState(app) = kSaveLoadEnter;
   app.SetGameStage(kStageConfig);
@@ -383,11 +383,11 @@ void ToConfig(CQuillon& app) {
 }
 
 void ToTitle(CQuillon& app) {
-  app.WaitForDrawThread();
+  const DrawIdle idle = app.WaitForDrawThread();
   FreeSaveLoadSprites(app);
   app.buttons.Pop();
   app.buttons.SetEnabled(false);
-  ReleaseSaveLoadPictures(app);
+  ReleaseSaveLoadPictures(app, idle);
   app.ResetGameState();
   app.SetGameStage(kStageTitle);
   app.game.subState[kStageTitle] = 0;
@@ -395,10 +395,10 @@ void ToTitle(CQuillon& app) {
 }
 
 void Close(CQuillon& app) {
-  app.WaitForDrawThread();
+  const DrawIdle idle = app.WaitForDrawThread();
   FreeSaveLoadSprites(app);
   app.system.lastSaveLoadPage = app.saveLoad.page;
-  ReleaseSaveLoadPictures(app);
+  ReleaseSaveLoadPictures(app, idle);
   app.RestoreLayerFlags();
   app.PopGameStage();
   app.buttons.Pop();
@@ -436,9 +436,9 @@ void FreeSaveLoadSprites(CQuillon& app) {
   sl.lastHintId = -1;
 }
 
-void ReleaseSaveLoadPictures(CQuillon& app) {
+void ReleaseSaveLoadPictures(CQuillon& app, const DrawIdle& idle) {
   for (int32_t slot : {kSaveLoadChipSlot, kSaveLoadBaseSlot, kSaveLoadThumbSlot})
-    app.images[slot].Release();
+    app.images.At(idle, size_t(slot)).Release();
 }
 
 void PopSaveLoadContext(CQuillon& app) {
@@ -447,9 +447,9 @@ void PopSaveLoadContext(CQuillon& app) {
 }
 
 void LeaveSaveLoadForTitle(CQuillon& app) {
-  app.WaitForDrawThread();
+  const DrawIdle idle = app.WaitForDrawThread();
   FreeSaveLoadSprites(app);
-  ReleaseSaveLoadPictures(app);
+  ReleaseSaveLoadPictures(app, idle);
   PopSaveLoadContext(app);
   app.saveLoad.hints.Clear();
   app.buttons.SetEnabled(false);

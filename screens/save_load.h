@@ -8,6 +8,7 @@
 #include "platform/window/window.h"
 
 class CQuillon;
+class DrawIdle;
 
 // Image slots: the chip sheet, the base picture and the hovered slot's thumbnail.
 constexpr int32_t kSaveLoadChipSlot = 8;
@@ -28,7 +29,7 @@ PlayTimeDigits ShownPlayTime(uint32_t totalSeconds);
 
 // Steps the operations share with the screen.
 void FreeSaveLoadSprites(CQuillon& app);
-void ReleaseSaveLoadPictures(CQuillon& app);
+void ReleaseSaveLoadPictures(CQuillon& app, const DrawIdle& idle);
 // Pops "SAVELOAD", and "Message" when that is then on top.
 void PopSaveLoadContext(CQuillon& app);
 // Everything the screen holds let go, the game reset and the title current from its start.

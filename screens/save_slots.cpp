@@ -84,11 +84,11 @@ void Load(CQuillon& app) {
     return;
   }
   app.ResumeScene();
-  app.WaitForDrawThread();
+  const DrawIdle idle = app.WaitForDrawThread();
   FreeSaveLoadSprites(app);
   app.system.lastSaveLoadPage = app.saveLoad.page;
   ReloadBackground(app);
-  ReleaseSaveLoadPictures(app);
+  ReleaseSaveLoadPictures(app, idle);
   // The screen's pictures shared their slots with the loaded game's cut-in and aura.
   app.ReloadRestingPictures();
   Voice(app, kVoiceLoaded);

@@ -153,19 +153,20 @@ void QuitAnswered(CQuillon& app) {
     SubState(app) = kStoryRunning;
     return;
   }
-  app.WaitForDrawThread();
-  app.images[kStoryChipSlot].Release();
-  app.images[kStoryBaseSlot].Release();
+  const DrawIdle idle = app.WaitForDrawThread();
+  app.images.At(idle, kStoryChipSlot).Release();
+  app.images.At(idle, kStoryBaseSlot).Release();
   FreeSprites(app);
   DestroyMainWindowOnce(app);
   SubState(app) = kStoryClosed;
 }
 
 void Leave(CQuillon& app) {
-  app.WaitForDrawThread();
+  const DrawIdle idle = app.WaitForDrawThread();
   app.SetDrawPaused(true);
   app.buttons.Pop();
-  for (int32_t slot : {kStoryChipSlot, kStoryLabelSlot, kStoryBaseSlot}) app.images[slot].Release();
+  for (int32_t slot : {kStoryChipSlot, kStoryLabelSlot, kStoryBaseSlot})
+    app.images.At(idle, size_t(slot)).Release();
   FreeSprites(app);
   SubState(app) = kStoryEnter;
   app.PopGameStage();

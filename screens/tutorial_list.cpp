@@ -90,18 +90,18 @@ void QuitAnswered(CQuillon& app) {
     SubState(app) = kTutorialRunning;
     return;
   }
-  app.WaitForDrawThread();
-  app.images[kTutorialChipSlot].Release();
-  app.images[13].Release();
+  const DrawIdle idle = app.WaitForDrawThread();
+  app.images.At(idle, kTutorialChipSlot).Release();
+  app.images.At(idle, 13).Release();
   DestroyMainWindowOnce(app);
   SubState(app) = kTutorialClosed;
 }
 
 void Leave(CQuillon& app) {
-  app.WaitForDrawThread();
+  const DrawIdle idle = app.WaitForDrawThread();
   app.SetDrawPaused(true);
   app.buttons.Pop();
-  for (int32_t slot : {kTutorialChipSlot, 13, 14}) app.images[slot].Release();
+  for (int32_t slot : {kTutorialChipSlot, 13, 14}) app.images.At(idle, size_t(slot)).Release();
   SubState(app) = kTutorialEnter;
   app.PopGameStage();
 }

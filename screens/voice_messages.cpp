@@ -162,10 +162,10 @@ void RunVoiceMessages(CQuillon& app) {
 }
 
 void LeaveVoiceMessages(CQuillon& app) {
-  app.WaitForDrawThread();
+  const DrawIdle idle = app.WaitForDrawThread();
   FreeHolders(app);
   app.buttons.Pop();
-  for (int32_t slot : {8, 14, 15, 16, 22, 23}) app.images[slot].Release();
+  for (int32_t slot : {8, 14, 15, 16, 22, 23}) app.images.At(idle, size_t(slot)).Release();
   SubState(app) = kVoiceMessageEnter;
   app.SetDrawPaused(true);
   app.PopGameStage();

@@ -83,10 +83,11 @@ class ComposeTest : public ::testing::Test {
   void FlatSlot(int slot, int w, int h, uint32_t argb) {
     const std::string path =
         WriteKG("slot" + std::to_string(slot) + ".kg", w, h, std::vector<uint32_t>(size_t(w * h), argb));
-    ASSERT_TRUE(app->images[slot].LoadKG(&app->d3d, path.c_str(), nullptr, false));
+    ASSERT_TRUE(app->images.At(app->WaitForDrawThread(), slot)
+                    .LoadKG(&app->d3d, path.c_str(), nullptr, false));
   }
   void FlatBackground(uint32_t argb, int w = 1280, int h = 720) {
-    CDD9Surface& s = app->surfaces[0];
+    CDD9Surface& s = app->surfaces.At(app->WaitForDrawThread(), 0);
     ASSERT_TRUE(s.CreateOffscreen(&app->d3d, w, h, plat::gpu::kFormatX8R8G8B8, false));
     ASSERT_TRUE(s.Fill(FillWord(argb), 0));
   }
@@ -105,7 +106,8 @@ class ComposeTest : public ::testing::Test {
     for (int f = 0; f <= 12; ++f) fill(256, 547 + 26 * f, 283, 573 + 26 * f, IconColour(f));
     for (int v = 1; v <= 10; ++v) fill(890, 907 - 46 * v, 948, 953 - 46 * v, IndicatorColour(v));
     const std::string path = WriteKG("MesChip.kg", w, h, px);
-    ASSERT_TRUE(app->images[5].LoadKG(&app->d3d, path.c_str(), nullptr, false));
+    ASSERT_TRUE(app->images.At(app->WaitForDrawThread(), 5)
+                    .LoadKG(&app->d3d, path.c_str(), nullptr, false));
   }
   // A standing character of a flat colour in slot, at a position code.
   void Character(int slot, const std::string& name, int w, int h, uint32_t argb, int32_t position) {
@@ -135,7 +137,7 @@ class ComposeTest : public ::testing::Test {
   // One frame on this thread, as the draw thread composes it.
   void Compose() {
     app->CaptureDrawSettings();
-    app->ComposeFrame(app->drawCopy.tick);
+    app->ComposeFrame(app->WaitForDrawThread(), app->drawCopy.tick);
   }
   uint32_t At(int x, int y) {
     int w = 0;

@@ -128,15 +128,15 @@ TEST_F(ComposeTest, WindowOpacityLabelsIconAndIndicator) {
 
 TEST_F(ComposeTest, ViewportStretchesItsPartOfThePictureByEitherCopyMethod) {
   // Left half red, right half blue, 640 x 360.
-  CDD9Surface& s = app->surfaces[0];
+  CDD9Surface& s = app->surfaces.At(app->WaitForDrawThread(), 0);
   ASSERT_TRUE(s.CreateOffscreen(&app->d3d, 640, 360, plat::gpu::kFormatX8R8G8B8, false));
   ASSERT_TRUE(s.Fill(FillWord(0xFF0000FFu), 0));
   CDD9Surface red;
   ASSERT_TRUE(red.CreateOffscreen(&app->d3d, 320, 360, plat::gpu::kFormatX8R8G8B8, false));
   ASSERT_TRUE(red.Fill(FillWord(0xFFFF0000u), 0));
   ASSERT_TRUE(s.CopyFrom(0, 0, &red, nullptr));
-  ASSERT_TRUE(app->surfaces[6].CreateOffscreen(&app->d3d, 1280, 720, plat::gpu::kFormatX8R8G8B8,
-                                               true));
+  ASSERT_TRUE(app->surfaces.At(app->WaitForDrawThread(), 6)
+                  .CreateOffscreen(&app->d3d, 1280, 720, plat::gpu::kFormatX8R8G8B8, true));
   app->layerFlags[kLayerBackground] = 1;
   app->customViewport = true;
   struct Case {
@@ -221,7 +221,7 @@ TEST_F(ComposeTest, SnapshotScreenHoldsTheLastFrame) {
   app->layerFlags[kLayerBackground] = 1;
   Compose();
   app->SnapshotScreen();
-  CDD9Texture& shot = app->images[57];
+  CDD9Texture& shot = app->images.At(app->WaitForDrawThread(), 57);
   EXPECT_EQ(1280, shot.GetDisplayWidth());
   // Drawn back over a cleared target, the capture shows the frame.
   app->d3d.GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF00FF00u, 0, 0);

@@ -182,7 +182,8 @@ TEST_F(DecorationLoadTest, ThePictureGoesIntoTheImageSlotOfTheStandingSlot) {
   ASSERT_TRUE(
       ParseDecorationDefs(app->decorations, R"([{"id": 4, "texture": "ribbon.kg"}, {"id": 5}])"));
   EXPECT_TRUE(app->LoadDecorationImage(2, 4));
-  EXPECT_EQ(Texels(&app->images[kDecorationImageSlot + 2]), std::vector<uint32_t>(6, 0xFF405060u));
+  EXPECT_EQ(Texels(&app->images.At(app->WaitForDrawThread(), kDecorationImageSlot + 2)),
+            std::vector<uint32_t>(6, 0xFF405060u));
   EXPECT_FALSE(app->LoadDecorationImage(-1, 4));
   EXPECT_FALSE(app->LoadDecorationImage(6, 4));
   EXPECT_FALSE(app->LoadDecorationImage(0, 9));  // no record

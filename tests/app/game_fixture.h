@@ -67,7 +67,7 @@ class GameTest : public ::testing::Test {
       return r;
     };
     s.snapshotFrame = [this] { Rec("snapshotFrame@" + N(app->drawTick)); };
-    s.buildFonts = [this] {
+    s.buildFonts = [this](const DrawIdle&) {
       Rec("buildFonts");
       return answers.fonts;
     };

@@ -23,7 +23,8 @@ class MessageTextTest : public ::testing::Test {
     plat::headless_clear_message_boxes();
     // Every character advances by 10 pixels per font number, so each font leaves its own trace.
     for (int i = 0; i < CQuillon::kGameFontCount; ++i)
-      app->fonts[i].m_fontObject = new RecordingFont(i, &log, 10 * i, &saves);
+      app->fonts.At(app->WaitForDrawThread(), i).m_fontObject =
+          new RecordingFont(i, &log, 10 * i, &saves);
     app->services.findPictureCharacter = [this](const char* k) {
       keywords.push_back(k);
       return nullptr;
@@ -86,7 +87,7 @@ TEST_F(MessageTextTest, CodesAndCountsOfAPage) {
     log.clear();
     Page(c.lines);
     app->drawCopy.messageWindow.pageComplete = 0;
-    app->DrawMessageText(c.count);
+    app->DrawMessageText(app->WaitForDrawThread(), c.count);
     EXPECT_EQ(c.trace, Trace());
     EXPECT_EQ(c.complete, app->drawCopy.messageWindow.pageComplete != 0);
   }
@@ -95,12 +96,12 @@ TEST_F(MessageTextTest, CodesAndCountsOfAPage) {
 
 TEST_F(MessageTextTest, FontsAreSavedAndRestoredEvenForNothing) {
   Page({u"$La"});
-  app->fonts[2].SetColor(0x123456);
-  app->fonts[2].SetAlpha(40);
-  app->DrawMessageText(0);
+  app->fonts.At(app->WaitForDrawThread(), 2).SetColor(0x123456);
+  app->fonts.At(app->WaitForDrawThread(), 2).SetAlpha(40);
+  app->DrawMessageText(app->WaitForDrawThread(), 0);
   EXPECT_TRUE(log.empty());
   EXPECT_EQ(6, saves);
-  app->DrawMessageText(-1);
+  app->DrawMessageText(app->WaitForDrawThread(), -1);
   EXPECT_EQ(12, saves);
   EXPECT_EQ(40, app->fonts[2].m_fontObject->m_alpha);
   EXPECT_EQ(ColorRefToRgb(0x123456), app->fonts[2].m_fontObject->m_colour);
@@ -108,10 +109,10 @@ TEST_F(MessageTextTest, FontsAreSavedAndRestoredEvenForNothing) {
 
 TEST_F(MessageTextTest, UndefinedCodeIsBoxedOnEveryDrawAndSkipped) {
   Page({u"a$Xb"});
-  app->DrawMessageText(-1);
+  app->DrawMessageText(app->WaitForDrawThread(), -1);
   EXPECT_EQ("2:a@100,510 2:b@120,510", Trace());
   EXPECT_EQ(1u, plat::headless_message_boxes().size());
-  app->DrawMessageText(-1);
+  app->DrawMessageText(app->WaitForDrawThread(), -1);
   EXPECT_EQ(2u, plat::headless_message_boxes().size());
 }
 
@@ -131,7 +132,7 @@ TEST_F(MessageTextTest, RubyBeforeTheCharacterWhereTheIndexReachesItsTag) {
     tag.rubyLength = 2;
     tag.baseLength = 2;
     app->drawCopy.messageWindow.rubyList = {tag};
-    app->DrawMessageText(-1);
+    app->DrawMessageText(app->WaitForDrawThread(), -1);
     size_t at = 0;
     while (at < log.size() && log[at].font != 4) ++at;
     ASSERT_LT(at + 1, log.size());
@@ -152,7 +153,7 @@ TEST_F(MessageTextTest, SmallCharactersInALargeLineByAlignment) {
   for (const Case& c : cases) {
     log.clear();
     Page({c.line}, {2, 1, 1, 1});
-    app->DrawMessageText(-1);
+    app->DrawMessageText(app->WaitForDrawThread(), -1);
     ASSERT_EQ(2u, log.size());
     EXPECT_EQ(510, log[0].y);  // the large character
     EXPECT_EQ(510 + c.dy, log[1].y);
@@ -163,7 +164,7 @@ TEST_F(MessageTextTest, ShadowsWithoutOutlineThenTheOutlinedText) {
   app->drawCopy.settings.textShadow = true;
   app->drawCopy.settings.textEdge = 1;
   Page({u"a"});
-  app->DrawMessageText(-1);
+  app->DrawMessageText(app->WaitForDrawThread(), -1);
   ASSERT_EQ(2u, log.size());
   EXPECT_EQ(0x00FF00u, log[0].colour);
   EXPECT_FALSE(log[0].edge);
@@ -177,7 +178,7 @@ TEST_F(MessageTextTest, ShadowsWithoutOutlineThenTheOutlinedText) {
 TEST_F(MessageTextTest, PictureKeywordsAreCutTo31Units) {
   const std::u16string long40(40, u'k');
   Page({u"&" + long40 + u";a&star;"});
-  app->DrawMessageText(-1);
+  app->DrawMessageText(app->WaitForDrawThread(), -1);
   ASSERT_EQ(2u, keywords.size());
   EXPECT_EQ(std::string(31, 'k'), keywords[0]);
   EXPECT_EQ("star", keywords[1]);
@@ -186,9 +187,9 @@ TEST_F(MessageTextTest, PictureKeywordsAreCutTo31Units) {
 
 TEST_F(MessageTextTest, TheCopiedSizeClassGetsTheColourBeforeTheLayoutResets) {
   app->drawCopy.messageWindow.sizeClass = 2;  // left by the previous layout
-  app->fonts[3].SetColor(0x000000);
+  app->fonts.At(app->WaitForDrawThread(), 3).SetColor(0x000000);
   Page({u"$La"});
-  app->DrawMessageText(-1);
+  app->DrawMessageText(app->WaitForDrawThread(), -1);
   ASSERT_EQ(1u, log.size());
   EXPECT_EQ(3, log[0].font);
   EXPECT_EQ(0xFF0000u, log[0].colour);
@@ -197,10 +198,10 @@ TEST_F(MessageTextTest, TheCopiedSizeClassGetsTheColourBeforeTheLayoutResets) {
 
 TEST_F(MessageTextTest, NovelPagesGoToTheNovelDrawer) {
   int32_t asked = 0;
-  app->services.drawNovelText = [&](int32_t count) { asked = count; };
+  app->services.drawNovelText = [&](const DrawIdle&, int32_t count) { asked = count; };
   app->drawCopy.settings.novelText = true;
   Page({u"a"});
-  app->DrawMessageText(-1);
+  app->DrawMessageText(app->WaitForDrawThread(), -1);
   EXPECT_EQ(-1, asked);
   EXPECT_TRUE(log.empty());
   EXPECT_EQ(0, saves);

@@ -130,12 +130,12 @@ TEST_F(LoaderDeviceTest, PicturesOfEveryKindReadBackExactly) {
   for (const Case& c : cases) {
     ASSERT_TRUE(app->LoadCG(c.id, 0)) << c.id;
     EXPECT_EQ(uint32_t(kW), app->surfaces[0].GetWidth());
-    const std::vector<uint32_t> px = ReadSurface(app->surfaces[0]);
+    const std::vector<uint32_t> px = ReadSurface(app->surfaces.At(app->WaitForDrawThread(), 0));
     ASSERT_EQ(size_t(kW) * kH, px.size());
     for (uint32_t p : px) ASSERT_EQ(c.colour, p) << c.id;
   }
   ASSERT_TRUE(app->LoadKG(3, 12));
-  const std::vector<uint32_t> kg = ReadTexture(app->images[12]);
+  const std::vector<uint32_t> kg = ReadTexture(app->images.At(app->WaitForDrawThread(), 12));
   ASSERT_EQ(size_t(kW) * kH, kg.size());
   for (uint32_t p : kg) ASSERT_EQ(0xFF10E020u, p);
 
@@ -143,9 +143,11 @@ TEST_F(LoaderDeviceTest, PicturesOfEveryKindReadBackExactly) {
   ASSERT_TRUE(app->LoadCG(kBlackImageId, 1));
   EXPECT_EQ(1280u, app->surfaces[1].GetWidth());
   EXPECT_EQ(720u, app->surfaces[1].GetHeight());
-  for (uint32_t p : ReadSurface(app->surfaces[1])) ASSERT_EQ(0xFF000000u, p);
+  for (uint32_t p : ReadSurface(app->surfaces.At(app->WaitForDrawThread(), 1)))
+    ASSERT_EQ(0xFF000000u, p);
   ASSERT_TRUE(app->LoadCG(kWhiteImageId, 1));
-  EXPECT_EQ(0xFFFFFFFFu, ReadSurface(app->surfaces[1]).at(1280 * 719 + 1279));
+  EXPECT_EQ(0xFFFFFFFFu,
+            ReadSurface(app->surfaces.At(app->WaitForDrawThread(), 1)).at(1280 * 719 + 1279));
   EXPECT_TRUE(Boxes().empty());
 }
 

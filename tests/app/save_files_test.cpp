@@ -526,8 +526,9 @@ TEST_F(SaveFilesTest, ThumbnailFileOperationsRefuseOtherSlotsAndThemselves) {
   EXPECT_FALSE(app->DeleteThumbnail(-1));
   EXPECT_TRUE(app->DeleteThumbnail(4));
   EXPECT_FALSE(fs::exists(at("thumb004.thm")));
-  EXPECT_FALSE(app->SaveThumbnail(160, &app->images[57]));
-  EXPECT_FALSE(app->LoadThumbnail(3, &app->images[57])) << "no picture without a device";
+  EXPECT_FALSE(app->SaveThumbnail(160, &app->images.At(app->WaitForDrawThread(), 57)));
+  EXPECT_FALSE(app->LoadThumbnail(3, &app->images.At(app->WaitForDrawThread(), 57)))
+      << "no picture without a device";
 }
 
 TEST_F(SaveFilesTest, FlagsKeepTheirPersistentCopyAndRefuseIndexesPast999) {

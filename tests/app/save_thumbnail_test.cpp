@@ -30,14 +30,14 @@ class SaveThumbnailTest : public GameTest {
     app->env.saveFolder = plat::from_os_path(dir_.path().string()).c_str();
   }
   void TearDown() override {
-    for (CDD9Texture& t : app->images) t.Release();
+    for (CDD9Texture& t : app->images.All(app->WaitForDrawThread())) t.Release();
     app.reset();
     plat::destroy_window(window_);
     plat::gpu::set_adapter_profiles({});
   }
   // The capture slot as a 1280x720 picture of four coloured quarters.
   CDD9Texture& Capture() {
-    CDD9Texture& t = app->images[57];
+    CDD9Texture& t = app->images.At(app->WaitForDrawThread(), 57);
     EXPECT_TRUE(t.Create(&app->d3d, 1280, 720, false, true));
     CDD9Surface s;
     EXPECT_TRUE(t.GetSurface(&s));
@@ -73,7 +73,7 @@ TEST_F(SaveThumbnailTest, ACaptureRoundTripsAsAFullSizeJpeg) {
       EXPECT_NEAR(int(got >> shift & 255), int(p.colour >> shift & 255), 6) << p.x << "," << p.y;
   }
 
-  CDD9Texture& shown = app->images[60];
+  CDD9Texture& shown = app->images.At(app->WaitForDrawThread(), 60);
   ASSERT_TRUE(app->LoadThumbnail(7, &shown));
   EXPECT_EQ(shown.width, 1280);
   EXPECT_EQ(shown.height, 720);
@@ -102,7 +102,7 @@ TEST_F(SaveThumbnailTest, AThumbnailOfManyScreensIsRefusedBeforeItIsDecoded) {
     ASSERT_TRUE(plat::encode_jpeg(plat::PixelView{pixels.data(), c.width, c.height, c.width}, 50, &jpeg));
     std::ofstream((dir_.path() / "thumb010.thm").string(), std::ios::binary)
         .write(reinterpret_cast<const char*>(jpeg.data()), long(jpeg.size()));
-    CDD9Texture& shown = app->images[60];
+    CDD9Texture& shown = app->images.At(app->WaitForDrawThread(), 60);
     EXPECT_EQ(app->LoadThumbnail(10, &shown), c.shown);
     EXPECT_EQ(shown.width, c.shown ? c.width : 0);
     shown.Release();

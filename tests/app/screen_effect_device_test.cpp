@@ -22,8 +22,8 @@ class EffectDeviceTest : public ComposeTest {
 TEST_F(EffectDeviceTest, AStopReleasesTheEffectsOwnPicturesAndKeepsTheCaptures) {
   for (int slot : {kEffectPictureSlot, kEffectMaskSlot, kEffectCaptureSlot, kEffectSecondCaptureSlot})
     FlatSlot(slot, 64, 32, kFlat);
-  ASSERT_TRUE(app->surfaces[kEffectWorkSurface].CreateOffscreen(&app->d3d, 64, 32,
-                                                                plat::gpu::kFormatX8R8G8B8, false));
+  ASSERT_TRUE(app->surfaces.At(app->WaitForDrawThread(), kEffectWorkSurface)
+                  .CreateOffscreen(&app->d3d, 64, 32, plat::gpu::kFormatX8R8G8B8, false));
   app->StartEffect(kEffectPushSlide, 60);
   app->effect.spriteLayer = 0;
   app->effect.spriteIds[0] = app->AllocSprite(0, 3);
@@ -77,7 +77,7 @@ TEST_F(EffectDeviceTest, ACaptureTakesTheLastFrameAndAFailedOneLeavesTheSlot) {
   EXPECT_EQ(FirstPixel(kEffectCaptureSlot), before);
   app->d3d.m_scaling = 0;
 
-  CDD9Texture& target = app->images[kEffectSecondCaptureSlot];
+  CDD9Texture& target = app->images.At(app->WaitForDrawThread(), kEffectSecondCaptureSlot);
   ASSERT_TRUE(target.CreateClamped(&app->d3d, 1280, 720, false, true, plat::gpu::kFormatX8R8G8B8));
   app->d3d.GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF00FF00u, 0, 0);
   EXPECT_TRUE(app->CaptureScreen(kEffectSecondCaptureSlot));

@@ -77,9 +77,10 @@ class RoundTripTest : public GraphicsTest {
     app->imageCache.SetLoader(loader.get());
     app->imageCache.SetArchives("kg.fpk", "");
     for (const char* name : {"A.kg", "B.kg", "C.kg"}) app->imageCache.Load(name);
-    ASSERT_TRUE(app->surfaces[0].LoadFromArchive(&app->d3d, plat::gpu::kFormatUnknown, "bg.bmp",
-                                                 "bg.fpk", true));
-    ASSERT_TRUE(app->BuildFonts());
+    ASSERT_TRUE(
+        app->surfaces.At(app->WaitForDrawThread(), 0)
+            .LoadFromArchive(&app->d3d, plat::gpu::kFormatUnknown, "bg.bmp", "bg.fpk", true));
+    ASSERT_TRUE(app->BuildFonts(app->WaitForDrawThread()));
   }
   void TearDown() override {
     app->imageCache.SetLoader(nullptr);
@@ -93,7 +94,7 @@ class RoundTripTest : public GraphicsTest {
   };
   Scene Read() {
     Scene s;
-    CDD9Surface& bg = app->surfaces[0];
+    CDD9Surface& bg = app->surfaces.At(app->WaitForDrawThread(), 0);
     if (bg.Lock(nullptr, plat::gpu::kLockReadOnly)) {
       for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 16; ++x)
@@ -101,7 +102,7 @@ class RoundTripTest : public GraphicsTest {
               reinterpret_cast<const uint32_t*>(bg.GetBits() + y * bg.GetPitch())[x] & 0xFFFFFF);
       bg.Unlock();
     }
-    s.chip = DeviceAppTest::Texels(&app->images[5]);
+    s.chip = DeviceAppTest::Texels(&app->images.At(app->WaitForDrawThread(), 5));
     for (int i = 0; i < 3; ++i)
       s.cached[i] = DeviceAppTest::Texels(app->imageCache.GetSlotTexture(i));
     s.keyword1 = DeviceAppTest::Texels(app->spChara.Find("kw1"));
@@ -110,8 +111,8 @@ class RoundTripTest : public GraphicsTest {
     if (app->d3d.IsWindowed() && !(app->d3d.m_scaling & 1)) {
       app->d3d.BeginScene();
       app->d3d.Clear();
-      app->fonts[1].DrawTextW(u"Ab", -1, 10, 10);
-      app->fonts[2].DrawTextW(u"Cd", -1, 10, 40);
+      app->fonts.At(app->WaitForDrawThread(), 1).DrawTextW(u"Ab", -1, 10, 10);
+      app->fonts.At(app->WaitForDrawThread(), 2).DrawTextW(u"Cd", -1, 10, 40);
       app->d3d.EndScene();
       s.text = texturetest::ReadRenderTarget(app->d3d);
     }

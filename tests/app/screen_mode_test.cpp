@@ -108,7 +108,8 @@ TEST_F(ScreenModeTest, AFailedCreationLeavesEverythingReleasedUntilALaterChange)
   EXPECT_TRUE(app->ChangeScreenMode(true, false, 0, false));
   ASSERT_TRUE(app->d3d.IsCreated());
   EXPECT_EQ(app->d3d.GetAdapter(), 0);
-  EXPECT_EQ(DeviceAppTest::Texels(&app->images[5]), std::vector<uint32_t>(16, 0xFF204060u));
+  EXPECT_EQ(DeviceAppTest::Texels(&app->images.At(app->WaitForDrawThread(), 5)),
+            std::vector<uint32_t>(16, 0xFF204060u));
   EXPECT_FALSE(app->spChara.GetDefault()->tiles.empty());
 }
 
@@ -121,7 +122,7 @@ TEST_F(ScreenModeTest, ADeviceNeedingResetIsMadeAgainInTheSameModeByTheFrame) {
     app->drawBusy.store(false);
     return true;
   };
-  app->services.buildFonts = [] { return true; };
+  app->services.buildFonts = [](const DrawIdle&) { return true; };
   Mark();
   plat::gpu::inject_state(app->d3d.GetDevice(), plat::gpu::kDeviceNotReset);
   app->UpdateGameStage();

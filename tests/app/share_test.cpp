@@ -58,7 +58,7 @@ class ShareTest : public ::testing::Test {
   }
   void TearDown() override {
     app_->ReleaseShareLibrary();
-    for (CDD9Texture& t : app_->images) t.Release();
+    for (CDD9Texture& t : app_->images.All(app_->WaitForDrawThread())) t.Release();
     app_.reset();
   }
   void WriteSettings(const std::string& library, const std::string& key = kKey,
@@ -202,7 +202,7 @@ TEST_F(ShareTest, TheCapturedSceneGoesToTheDialogAsAJpeg) {
     EXPECT_TRUE(app_->images[25].tiles.empty()) << "the watermark's slot is freed again";
   }
   app_->ReleaseShareLibrary();
-  for (CDD9Texture& t : app_->images) t.Release();
+  for (CDD9Texture& t : app_->images.All(app_->WaitForDrawThread())) t.Release();
   d.ReleaseDevice();
   plat::destroy_window(window);
   plat::gpu::set_adapter_profiles({});

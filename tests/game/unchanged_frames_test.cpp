@@ -27,7 +27,7 @@ class UnchangedFramesTest : public ::testing::Test {
     for (const DrawItem& item : app.drawCopy.upperItems)
       if (item.valid && item.kind == 0 && (uint32_t(item.image) >> 16) == 0 && item.image >= 0 &&
           item.image < kImageSlotCount && !app.images[item.image].tiles.empty())
-        return &app.images[item.image];
+        return &app.images.At(app.WaitForDrawThread(), item.image);
     return nullptr;
   }
   // What the window shows, and what a full composition of the next frame shows.

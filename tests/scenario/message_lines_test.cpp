@@ -173,13 +173,13 @@ class RecordingFont : public CDD9Font {
 TEST_F(MessageLinesTest, RubyAfterAPictureCharacterIsDrawnOverItsOwnBase) {
   std::vector<std::string> log;
   for (int i = 0; i < CQuillon::kGameFontCount; ++i)
-    app->fonts[i].m_fontObject = new RecordingFont(i, &log);
+    app->fonts.At(app->WaitForDrawThread(), i).m_fontObject = new RecordingFont(i, &log);
   app->services.findPictureCharacter = [](const char*) { return nullptr; };
   app->messageWindow.textColour = 0xFFFFFF;
   app->SetMessageLine(0, u"&p;x[k:ab]y[/]z");
   app->SetMessageLine(1, u"$Lq[k:cd]r[/]");
   app->drawCopy.messageWindow = app->messageWindow;
-  app->DrawMessageText(-1);
+  app->DrawMessageText(app->WaitForDrawThread(), -1);
   EXPECT_EQ(log, (std::vector<std::string>{"2:x", "4:ab", "2:y", "2:z", "3:q", "4:cd", "3:r"}));
 }
 

@@ -156,10 +156,10 @@ TEST_F(MessageScreenTest, TheRevealCountsWhatIsDrawnNotTheMarkup) {
     const MessageWindowState kept = drawn;
     drawn = m;
     drawn.pageComplete = 0;
-    app->DrawMessageText(c.drawn);
+    app->DrawMessageText(app->WaitForDrawThread(), c.drawn);
     EXPECT_EQ(drawn.pageComplete, 0);
     if (c.toTheEnd) {
-      app->DrawMessageText(c.drawn + 1);
+      app->DrawMessageText(app->WaitForDrawThread(), c.drawn + 1);
       EXPECT_EQ(drawn.pageComplete, 1);
     }
     drawn = kept;
@@ -1062,7 +1062,7 @@ TEST_F(MessageScreenTest, TheQuickAndAutomaticRingsWrap) {
   app->system.nextAutoSaveSlot = 0;
   // Each automatic save first captures the frame on screen into the capture slot.
   constexpr int kCaptureSlot = 57;
-  app->images[kCaptureSlot].Release();
+  app->images.At(app->WaitForDrawThread(), kCaptureSlot).Release();
   std::vector<int32_t> slots;
   for (int i = 0; i < 17; ++i) {
     ASSERT_TRUE(app->AutoSave());

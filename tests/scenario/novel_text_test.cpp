@@ -93,7 +93,8 @@ class NovelDrawTest : public ::testing::Test {
     plat::headless_clear_message_boxes();
     // Every character advances by 20 pixels.
     for (int i = 0; i < CQuillon::kGameFontCount; ++i)
-      app->fonts[i].m_fontObject = new RecordingFont(i, &log, 20, &saves, &restores);
+      app->fonts.At(app->WaitForDrawThread(), i).m_fontObject =
+          new RecordingFont(i, &log, 20, &saves, &restores);
     app->services.findPictureCharacter = [this](const char* k) {
       keywords.push_back(k);
       return nullptr;
@@ -159,7 +160,7 @@ TEST_F(NovelDrawTest, HistoryThenPageWithinTheBudget) {
     saves = restores = 0;
     Page(c.history, c.lines);
     app->lineContinues = c.continues;
-    app->DrawNovelText(c.limit);
+    app->DrawNovelText(app->WaitForDrawThread(), c.limit);
     EXPECT_EQ(Trace(), c.trace);
     EXPECT_EQ(keywords, c.keywords);
     EXPECT_EQ(app->drawCopy.messageWindow.pageComplete != 0, c.complete);
@@ -181,7 +182,7 @@ TEST_F(NovelDrawTest, ShadowAndEdgeOfEachCharacter) {
     app->drawCopy.settings.textShadow = c.shadow;
     app->drawCopy.settings.textEdge = c.textEdge;
     Page({}, {u"a"});
-    app->DrawNovelText(-1);
+    app->DrawNovelText(app->WaitForDrawThread(), -1);
     ASSERT_EQ(log.size(), c.shadow ? 2u : 1u);
     if (c.shadow) {
       EXPECT_EQ(log[0].x, 251);
@@ -200,11 +201,14 @@ TEST_F(NovelDrawTest, ShadowAndEdgeOfEachCharacter) {
 
 TEST_F(NovelDrawTest, InlineTextLeavesThePenAfterItAndCountsGlyphs) {
   int32_t x = 10;
-  EXPECT_EQ(app->DrawInlineText(CKMStringU(u"ab&k;c"), -1, &x, 5, 30, 0x0000FF, 0, &app->fonts[2]),
+  EXPECT_EQ(app->DrawInlineText(CKMStringU(u"ab&k;c"), -1, &x, 5, 30, 0x0000FF, 0,
+                                &app->fonts.At(app->WaitForDrawThread(), 2)),
             4);
   EXPECT_EQ(x, 10 + 20 + 20 + 30 + 20);
   x = 0;
-  EXPECT_EQ(app->DrawInlineText(CKMStringU(u"abc"), 2, &x, 5, 30, 0x0000FF, 0, &app->fonts[2]), 2);
+  EXPECT_EQ(app->DrawInlineText(CKMStringU(u"abc"), 2, &x, 5, 30, 0x0000FF, 0,
+                                &app->fonts.At(app->WaitForDrawThread(), 2)),
+            2);
   EXPECT_EQ(x, 40);
 }
 

@@ -32,7 +32,7 @@ class EffectPixelTest : public EffectFixture {
 TEST_F(EffectPixelTest, TheNegativeShowsEachChannelAs255LessItsValue) {
   for (uint32_t background : {0xFF000000u, 0xFFFFFFFFu, 0xFF336699u, 0xFF7F80FEu, 0xFF01FF10u}) {
     SCOPED_TRACE(testing::Message() << std::hex << background);
-    app->surfaces[0].Release();
+    app->surfaces.At(app->WaitForDrawThread(), 0).Release();
     FlatBackground(background);
     app->StartNegative();
     FrameAt(1000);

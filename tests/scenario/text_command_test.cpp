@@ -25,7 +25,7 @@ class TextCommandTest : public ScriptTest {
  protected:
   void SetUp() override {
     ScriptTest::SetUp();
-    app->fonts[2].m_fontObject = new WideFont;
+    app->fonts.At(app->WaitForDrawThread(), 2).m_fontObject = new WideFont;
     app->currentLanguage = &language;
     app->env.narrationCharaId = kNarrator;
   }

@@ -66,7 +66,7 @@ class ConfigTest : public ScreenTest {
     SaveLoadScreen::fromTitle = 0;
     SaveLoadScreen::saveMode = 0;
     // The frame's font rebuild, counted instead of made.
-    app->services.buildFonts = [this] {
+    app->services.buildFonts = [this](const DrawIdle&) {
       if (app->fontRebuildRequested) ++fontRebuilds;
       app->fontRebuildRequested = false;
       return true;

@@ -279,7 +279,8 @@ class MapAutoSaveTest : public MapTest {
       *p = ScriptPosition{};
       return true;
     };
-    ASSERT_TRUE(app->images[57].Create(&app->d3d, 1280, 720, false, true));
+    ASSERT_TRUE(
+        app->images.At(app->WaitForDrawThread(), 57).Create(&app->d3d, 1280, 720, false, true));
   }
 };
 

@@ -140,7 +140,8 @@ class SaveLoadTest : public ScreenTest {
     };
     app->services.loadScript = [this](int32_t, int32_t, int32_t) { return loadScriptResult; };
     // The screen the saves keep as their thumbnails.
-    ASSERT_TRUE(app->images[57].Create(&app->d3d, 1280, 720, false, true));
+    ASSERT_TRUE(
+        app->images.At(app->WaitForDrawThread(), 57).Create(&app->d3d, 1280, 720, false, true));
     app->game.stage = kBelow;
     app->game.stageStack = {1};
     SaveLoadScreen::fromTitle = 0;

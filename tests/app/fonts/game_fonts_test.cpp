@@ -47,7 +47,8 @@ TEST_F(GameFontsTest, FirstDrawnFrameBuildsSixFontsAndTheNextNone) {
     made[i] = app->fonts[i].m_fontObject;
     ASSERT_NE(made[i], nullptr);
     EXPECT_EQ(app->fonts[i].m_height, kGameFontTable[i].height);
-    EXPECT_EQ(app->fonts[i].GetMonospaceWidth(), kGameFontTable[i].height);
+    EXPECT_EQ(app->fonts.At(app->WaitForDrawThread(), i).GetMonospaceWidth(),
+              kGameFontTable[i].height);
   }
   EXPECT_FALSE(app->fontRebuildRequested);
   EXPECT_EQ(std::string(app->lastFontFace.GetString()), "DejaVu Sans");
@@ -72,7 +73,8 @@ TEST_F(GameFontsTest, FailedBuildReportsOnceClearsTheRequestAndSetsNoFixedCells)
   EXPECT_EQ(FontBoxes(), 1);
   EXPECT_FALSE(app->fontRebuildRequested);
   EXPECT_EQ(app->lastFontFace.GetLength(), int(sizeof app->system.messageFontFace));
-  for (int i = 0; i < CQuillon::kGameFontCount; ++i) EXPECT_EQ(app->fonts[i].GetMonospaceWidth(), 0);
+  for (int i = 0; i < CQuillon::kGameFontCount; ++i)
+    EXPECT_EQ(app->fonts.At(app->WaitForDrawThread(), i).GetMonospaceWidth(), 0);
 }
 
 TEST_F(GameFontsTest, SetMessageFont) {

@@ -14,8 +14,9 @@ TEST_F(ComposeTest, MeasuringWhileTheDrawThreadDrawsWithTheSameFont) {
   ChipSheet();
   const int32_t heights[] = {12, 14, 28, 56, 11, 20};
   for (int i = 0; i < CQuillon::kGameFontCount; ++i) {
-    app->fonts[i].m_useGlyphFont = 1;
-    ASSERT_TRUE(app->fonts[i].Create(&app->d3d, "MS Gothic", heights[i], 1));
+    app->fonts.At(app->WaitForDrawThread(), i).m_useGlyphFont = 1;
+    ASSERT_TRUE(
+        app->fonts.At(app->WaitForDrawThread(), i).Create(&app->d3d, "MS Gothic", heights[i], 1));
   }
   MessageWindowState& m = app->messageWindow;
   m.shown = 1;
@@ -26,7 +27,7 @@ TEST_F(ComposeTest, MeasuringWhileTheDrawThreadDrawsWithTheSameFont) {
   for (char16_t c = u'\u4E00'; c < u'\u4E00' + 600; ++c) text += c;
   const std::u16string words = u"Words of a line that wraps somewhere after nine hundred units. ";
 
-  FontHolder* font = &app->fonts[2];
+  FontHolder* font = &app->fonts.At(app->WaitForDrawThread(), 2);
   int32_t expected = -1;
   for (int i = 0; i < 200; ++i) {
     const std::u16string page = text.substr(size_t(i) * 3 % 540, 60);

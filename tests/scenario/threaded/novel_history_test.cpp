@@ -13,8 +13,9 @@ namespace {
 TEST_F(ComposeTest, HistoryChangesWhileTheDrawThreadDrawsTheNovelPage) {
   const int32_t heights[] = {12, 14, 28, 56, 11, 20};
   for (int i = 0; i < CQuillon::kGameFontCount; ++i) {
-    app->fonts[i].m_useGlyphFont = 1;
-    ASSERT_TRUE(app->fonts[i].Create(&app->d3d, "MS Gothic", heights[i], 1));
+    app->fonts.At(app->WaitForDrawThread(), i).m_useGlyphFont = 1;
+    ASSERT_TRUE(
+        app->fonts.At(app->WaitForDrawThread(), i).Create(&app->d3d, "MS Gothic", heights[i], 1));
   }
   AttachScenarioServices(*app);
   app->spChara.SetDevice(&app->d3d);

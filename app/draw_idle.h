@@ -1,0 +1,42 @@
+// The proof that no frame is being drawn, and the tables of live draw resources that can be
+// changed only with it in hand.
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+class CQuillon;
+
+// Held by the one thread that may change what a frame reads: the game thread once the draw
+// thread has finished (CQuillon::WaitForDrawThread returns it), or the draw thread for the
+// frame it draws. Only the application object makes one; frames start only from the game
+// thread's frame loop, so a token taken after the wait stays good until the next frame starts.
+// It is empty and moves for free: one wait, then any number of writes with the same token.
+class DrawIdle {
+ public:
+  DrawIdle(DrawIdle&&) = default;
+  DrawIdle& operator=(DrawIdle&&) = default;
+  DrawIdle(const DrawIdle&) = delete;
+  DrawIdle& operator=(const DrawIdle&) = delete;
+
+ private:
+  friend class CQuillon;
+  DrawIdle() = default;
+};
+
+// A fixed table of textures, surfaces or fonts that the draw thread reads while it draws.
+// Anyone may read an entry; changing one (loading, releasing, drawing, which sets its state)
+// takes the token, so a writer that skipped the wait does not compile.
+template <class T, size_t N>
+class DrawShared {
+ public:
+  const T& operator[](size_t i) const { return m_items[i]; }
+  T& At(const DrawIdle&, size_t i) { return m_items[i]; }
+  std::span<T, N> All(const DrawIdle&) { return m_items; }
+  const T* begin() const { return m_items; }
+  const T* end() const { return m_items + N; }
+  static constexpr size_t size() { return N; }
+
+ private:
+  T m_items[N];
+};
