@@ -18,8 +18,9 @@ void DestroyAtExit();
 // before the next begins, input from the script, chosen frames kept as pictures.
 class HeadlessRun {
  public:
-  // Reads QUILLON_FRAMES, QUILLON_FRAME_DIR, QUILLON_START_TIME and QUILLON_SOUND_CAPTURE; false
-  // with the reason when one of them cannot be used.
+  // Reads QUILLON_FRAMES, QUILLON_FRAME_DIR, QUILLON_START_TIME, QUILLON_SOUND_CAPTURE and
+  // QUILLON_DRAW_THREADS (the device's drawing threads, for measuring them); false with the
+  // reason when one of them cannot be used.
   bool Configure(std::string* error);
   // Switches to the virtual clock, paced by the calling thread, and attaches to the frame.
   void Start(CQuillon& app);
@@ -43,6 +44,8 @@ class HeadlessRun {
   uint64_t m_presented = 0;
   unsigned m_dialogPictures = 0;
   bool m_closeSent = false;
+  int m_drawThreads = 0;  // 0: the device's own count
+  const void* m_threadedDevice = nullptr;
 
   // Each picture an open dialog shows, as dialog/dialogNNNNNN.png in the folder QUILLON_FRAME_DIR
   // names: no game frame runs while a dialog is open.

@@ -11,6 +11,7 @@
 #include "platform/audio/audio.h"
 #include "platform/dialog/dialog_testing.h"
 #include "platform/fs/fs.h"
+#include "platform/gpu/gpu_testing.h"
 #include "platform/image/image.h"
 #include "platform/input/input.h"
 #include "platform/time/time.h"
@@ -108,6 +109,14 @@ bool HeadlessRun::Configure(std::string* error) {
     m_hasStart = true;
   }
   if (const char* capture = Environment("QUILLON_SOUND_CAPTURE")) m_soundCapture = capture;
+  if (const char* threads = Environment("QUILLON_DRAW_THREADS")) {
+    uint32_t n = 0;
+    if (!ParseNumber(threads, &n) || n < 1 || n > 16) {
+      *error = std::string("QUILLON_DRAW_THREADS: expected 1 to 16, not \"") + threads + "\"";
+      return false;
+    }
+    m_drawThreads = int(n);
+  }
   return true;
 }
 
@@ -154,6 +163,12 @@ void HeadlessRun::WriteDialogPicture(CQuillon& app) {
 
 void HeadlessRun::FrameFinished(CQuillon& app) {
   app.WaitForDrawThread();
+  // A device made again (after a loss, a mode change) starts at its default count.
+  plat::gpu::Device* device = app.d3d.GetDevice();
+  if (m_drawThreads > 0 && device && device != m_threadedDevice) {
+    plat::gpu::set_max_threads(device, m_drawThreads);
+    m_threadedDevice = device;
+  }
   const uint64_t presented = plat::presented_frame_count(app.mainWindow);
   // A frame left out as unchanged is the picture last presented, written under its own tick.
   if (presented != m_presented || app.frameReused) {
