@@ -422,6 +422,15 @@ std::vector<Row> rows() {
                  a.device_glyphs(d);
                },
                [&a] { a.pixman_glyphs(); }});
+  // The same page as a frame draws it: recorded within a scene and run in bands at its end.
+  r.push_back({"300 glyph quads in a scene",
+               [&a](Device* d) {
+                 d->begin_scene();
+                 filters(d, kFilterPoint);
+                 a.device_glyphs(d);
+                 d->end_scene();
+               },
+               [&a] { a.pixman_glyphs(); }});
   // Where splitting into bands starts to pay: the device alone, split always, 1 thread against
   // 4 and 8, for a path of cheap pixels and one of dearer ones.
   for (int side : {64, 128, 192, 256, 384, 512, 720}) {
@@ -598,6 +607,66 @@ void print_summary(const std::vector<Row>& rs) {
                 pglyphs / 300 * 1e6);
 }
 
+// The opaque copy and memcpy over the same amount of memory, one after the other in each of many
+// rounds, so that a change of the machine's load falls on both: the ratio of their medians.
+void print_paired_copy() {
+  World& W = world();
+  Device* d = W.dev.device;
+  set_max_threads(d, 1);
+  W.dev.use(W.s720.rt);
+  const Scene& a = W.s720;
+  constexpr int kRounds = 400;
+  std::vector<double> copy, floor;
+  for (int i = 0; i < kRounds; ++i) {
+    auto t0 = Clock::now();
+    std::memcpy(W.floor_dst.data(), W.floor_src.data(), W.floor_src.size());
+    benchmark::ClobberMemory();
+    auto t1 = Clock::now();
+    filters(d, kFilterPoint);
+    draw_picture(d, a.bg_tex, full(a), false, kBlendZero);
+    flush_draws(d);
+    auto t2 = Clock::now();
+    floor.push_back(std::chrono::duration<double>(t1 - t0).count());
+    copy.push_back(std::chrono::duration<double>(t2 - t1).count());
+  }
+  auto median = [](std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+  };
+  const double c = median(copy), f = median(floor);
+  std::printf("opaque copy / memcpy, paired over %d rounds (medians %.1f us, %.1f us): %.3f\n",
+              kRounds, c * 1e6, f * 1e6, c / f);
+}
+
+// Pages of text and the typical frame at one thread and at eight, one after the other in each of
+// many rounds, so that a change of the machine's load falls on both: the ratio of the medians.
+void print_paired_threads(const std::vector<Row>& rs) {
+  World& W = world();
+  Device* d = W.dev.device;
+  constexpr int kRounds = 300;
+  for (const Row& row : rs) {
+    if (row.name.rfind("300 glyph quads", 0) != 0 && row.name != "typical frame 1280x720")
+      continue;
+    std::vector<double> t[2];
+    for (int i = 0; i < kRounds; ++i)
+      for (int k = 0; k < 2; ++k) {
+        set_max_threads(d, k == 0 ? 1 : 8);
+        W.dev.use(W.s720.rt);
+        const auto t0 = Clock::now();
+        row.device(d);
+        flush_draws(d);
+        t[k].push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+      }
+    auto median = [](std::vector<double> v) {
+      std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+      return v[v.size() / 2];
+    };
+    const double one = median(t[0]), eight = median(t[1]);
+    std::printf("%s, 8 threads / 1, paired over %d rounds (medians %.1f us, %.1f us): %.3f\n",
+                row.name.c_str(), kRounds, eight * 1e6, one * 1e6, eight / one);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -608,6 +677,8 @@ int main(int argc, char** argv) {
   Reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   print_summary(rs);
+  print_paired_copy();
+  print_paired_threads(rs);
   benchmark::Shutdown();
   return 0;
 }
