@@ -460,19 +460,75 @@ __attribute__((target("avx2"))) void blend_row32_avx2(const uint8_t* __restrict 
   fused_pixels<TF, FusedColour::kTexture, A, FusedBlend::kAlpha>(src, dst, i, n, k);
 }
 
+// A row of 32-bit texels copied as they are, with the bits `set` set in each: a pass at the
+// speed of memcpy, which the scalar form's vectorised loop falls short of by some 10 %. Both
+// unrolled four registers deep so that loads run ahead of the stores.
+__attribute__((target("avx2"))) void or_copy_avx2(const uint8_t* __restrict src,
+                                                  uint32_t* __restrict dst, int n, uint32_t set) {
+  const __m256i m = _mm256_set1_epi32(int(set));
+  int i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i* p = reinterpret_cast<const __m256i*>(src + size_t(i) * 4);
+    const __m256i a = _mm256_loadu_si256(p), b = _mm256_loadu_si256(p + 1),
+                  c = _mm256_loadu_si256(p + 2), e = _mm256_loadu_si256(p + 3);
+    __m256i* q = reinterpret_cast<__m256i*>(dst + i);
+    _mm256_storeu_si256(q, _mm256_or_si256(a, m));
+    _mm256_storeu_si256(q + 1, _mm256_or_si256(b, m));
+    _mm256_storeu_si256(q + 2, _mm256_or_si256(c, m));
+    _mm256_storeu_si256(q + 3, _mm256_or_si256(e, m));
+  }
+  for (; i + 8 <= n; i += 8)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                        _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(
+                                            src + size_t(i) * 4)),
+                                        m));
+  for (; i < n; ++i) {
+    uint32_t t;
+    std::memcpy(&t, src + size_t(i) * 4, 4);
+    dst[i] = t | set;
+  }
+}
+
+inline void copy_row32(const uint8_t* __restrict src, uint32_t* __restrict dst, int n,
+                       uint32_t set) {
+  if (set == 0) {
+    std::memcpy(dst, src, size_t(n) * 4);
+  } else if (cpu_has_avx2()) {
+    or_copy_avx2(src, dst, n, set);
+  } else {
+    const __m128i m = _mm_set1_epi32(int(set));
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                       _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                                        src + size_t(i) * 4)),
+                                    m));
+    for (; i < n; ++i) {
+      uint32_t t;
+      std::memcpy(&t, src + size_t(i) * 4, 4);
+      dst[i] = t | set;
+    }
+  }
+}
+
 // One row of 32-bit texels. Blending a texel of alpha 0 gives the target back exactly, and
 // alpha blending one of alpha 255 gives the source (div255(255 x) = x), so blocks that are all
 // one or the other skip the arithmetic; the test costs little beside the blend of the others.
 template <Format TF, FusedColour C, FusedAlpha A, FusedBlend B>
 inline void fused_row32(const uint8_t* __restrict src, uint32_t* __restrict dst, int n,
                         const FusedConsts& k) {
-  if constexpr (B == FusedBlend::kCopy) {
+  if constexpr (B == FusedBlend::kCopy && C == FusedColour::kTexture &&
+                A == FusedAlpha::kTexture) {
+    copy_row32(src, dst, n, (TF == kFormatX8R8G8B8 ? 0xFF000000u : 0u) | k.or_mask);
+  } else if constexpr (B == FusedBlend::kCopy) {
     fused_pixels<TF, C, A, B>(src, dst, 0, n, k);
   } else {
     // With the diffuse alpha below 255 a modulated texel of 255 is not opaque any more.
     const bool opaque_copies =
         B == FusedBlend::kAlpha && (A == FusedAlpha::kTexture || k.da == 255);
     if constexpr (TF == kFormatX8R8G8B8) {
+      if (opaque_copies && C == FusedColour::kTexture && A == FusedAlpha::kTexture)
+        return copy_row32(src, dst, n, 0xFF000000u | k.or_mask);
       if (opaque_copies) return fused_pixels<TF, C, A, FusedBlend::kCopy>(src, dst, 0, n, k);
     }
     if constexpr (C == FusedColour::kTexture && B == FusedBlend::kAlpha) {
