@@ -1,10 +1,14 @@
 // The band pool: worker threads that share the rows of one draw with the drawing thread.
 #include <emmintrin.h>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <climits>
 #include <thread>
 
 #include "platform/gpu/soft/raster_parts.h"
@@ -15,13 +19,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long an idle worker spins before it sleeps: a little after each draw, so that the next
-// draw of a burst finds it awake, and longer while a scene is open, whose draws come every few
-// microseconds. Waking a sleeping worker costs tens of microseconds; spinning costs a core.
-constexpr auto kSpinAfterDraw = std::chrono::microseconds(100);
-constexpr auto kSpinInScene = std::chrono::milliseconds(2);
-// How long the drawing thread waits for the workers' last bands without giving up its core.
-constexpr auto kHoldCore = std::chrono::microseconds(200);
+// How long an idle worker spins before it sleeps. A frame's runs come in small bursts (the
+// list of recorded draws, then the present), so a short spin catches the next run of a burst;
+// between frames the workers sleep, costing nothing. Waking a sleeper costs a few microseconds
+// of the drawing thread and tens of the worker, so the runs decide how many to wake by their
+// work (see raster::threads_for).
+constexpr auto kSpin = std::chrono::microseconds(10);
+// How long the drawing thread waits for the workers' last bands before it sleeps too: a band
+// takes microseconds unless its worker lost its core.
+constexpr auto kHoldCore = std::chrono::microseconds(100);
+// How often a run tries one more worker than lately paid.
+constexpr auto kProbeEvery = std::chrono::milliseconds(50);
 
 // The hand-off word: generation << 32 | bands << 16 | next band.
 constexpr uint64_t generation_of(uint64_t w) {
@@ -34,42 +42,71 @@ constexpr int next_of(uint64_t w) {
   return int(w & 0xFFFF);
 }
 
+static_assert(sizeof(std::atomic<uint32_t>) == 4 && sizeof(std::atomic<int>) == 4,
+              "futex words are 32-bit");
+
+// Sleeps while *word holds `expected` (or until a wake or a signal: callers look again).
+void futex_wait(const void* word, uint32_t expected) {
+  syscall(SYS_futex, word, FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+}
+void futex_wake(const void* word, int count) {
+  syscall(SYS_futex, word, FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+}
+
 }  // namespace
 
 // A draw publishes its job and band count under a new generation in one atomic word; workers
 // and the drawing thread claim bands by compare-and-swap on it, so a worker that wakes late can
-// never take a band of the next draw with the job of the last. Sleeping goes through the mutex.
+// never take a band of the next draw with the job of the last. Workers sleep on the futex of
+// `bell`, which each run that wants helpers rings after publishing; the drawing thread sleeps on
+// `finished` when the last bands keep it waiting.
 struct BandPool::Impl {
   std::atomic<uint64_t> word{0};
   std::atomic<const std::function<void(int)>*> job{nullptr};
   std::atomic<int> finished{0};
+  std::atomic<uint32_t> bell{0};
   std::atomic<int> sleepers{0};
-  std::atomic<uint32_t> scenes{0};  // counts scene openings: each one wakes the workers
-  std::atomic<bool> in_scene{false};
+  std::atomic<bool> caller_sleeps{false};
   std::atomic<bool> stop{false};
-  std::mutex m;
-  std::condition_variable wake;
   std::vector<std::thread> workers;
   std::vector<std::unique_ptr<raster::Scratch>> scratch;  // one per worker
+  // How many workers have lately been worth waking, and when one more was last tried (the
+  // drawing thread's alone, under the device's drawing lock).
+  int useful = 0;
+  Clock::time_point probed{};
 
-  // Runs bands of generation g until none is left.
-  void take_bands(uint64_t g) {
+  // Runs bands of generation g until none is left; how many it ran.
+  int take_bands(uint64_t g) {
     uint64_t w = word.load(std::memory_order_acquire);
-    for (;;) {
-      if (generation_of(w) != g || next_of(w) >= bands_of(w)) return;
-      if (!word.compare_exchange_weak(w, w + 1, std::memory_order_acq_rel)) continue;
+    for (int taken = 0;; ++taken) {
+      if (generation_of(w) != g || next_of(w) >= bands_of(w)) return taken;
+      if (!word.compare_exchange_weak(w, w + 1, std::memory_order_acq_rel)) {
+        --taken;
+        continue;
+      }
       (*job.load(std::memory_order_acquire))(next_of(w));
-      finished.fetch_add(1, std::memory_order_release);
+      // The last band's end wakes the drawing thread if it went to sleep waiting for it. Both
+      // sides go through one total order (seq_cst): either the worker sees the sleeper or the
+      // sleeper sees the count complete and does not sleep.
+      const int done = finished.fetch_add(1) + 1;
+      if (done == bands_of(w) && caller_sleeps.load()) futex_wake(&finished, 1);
       w = word.load(std::memory_order_acquire);
     }
   }
 
   void work_loop(raster::Scratch* own) {
     const ScratchScope scope(own);
+    // A worker woken for a run must not take the core of the thread that woke it: that thread
+    // is drawing bands too, and on a busy machine the scheduler puts the wakee beside its waker.
+    // Batch threads never preempt on waking; they wait for a free core or the next tick.
+    sched_param batch{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
     uint64_t seen = 0;
-    uint32_t seen_scenes = scenes.load();
     auto idle_since = Clock::now();
     for (int spins = 0;; ++spins) {
+      // Read before the generation: a run published after this read rings the bell after it,
+      // so the sleep below returns at once.
+      const uint32_t rung = bell.load();
       if (stop.load(std::memory_order_relaxed)) return;
       const uint64_t g = generation_of(word.load(std::memory_order_acquire));
       if (g != seen) {
@@ -79,39 +116,28 @@ struct BandPool::Impl {
         spins = 0;
         continue;
       }
-      // Pausing first, then yielding: on a busy machine a waiting worker gives its core to the
-      // threads that have work, the drawing thread among them.
-      if (spins < 64) {
+      if ((spins & 63) != 63 || Clock::now() - idle_since < kSpin) {
         _mm_pause();
         continue;
       }
-      std::this_thread::yield();
-      if ((spins & 15) != 15) continue;
-      const auto idle = Clock::now() - idle_since;
-      if (idle < kSpinAfterDraw ||
-          (in_scene.load(std::memory_order_relaxed) && idle < kSpinInScene))
-        continue;
-      // Announced before the generation is looked at again, so that a draw published meanwhile
-      // either sees the sleeper or is seen by it.
-      std::unique_lock<std::mutex> lk(m);
+      // Announced before the generation is looked at again, so that a run published meanwhile
+      // either sees the sleeper and wakes it or is seen by it.
       sleepers.fetch_add(1);
-      wake.wait(lk, [&] {
-        return stop.load() || generation_of(word.load()) != seen || scenes.load() != seen_scenes;
-      });
+      if (!stop.load() && generation_of(word.load()) == seen) futex_wait(&bell, rung);
       sleepers.fetch_sub(1);
-      seen_scenes = scenes.load();
       idle_since = Clock::now();
     }
   }
 
-  void wake_sleepers() {
-    if (sleepers.load() == 0) return;
-    { std::lock_guard<std::mutex> g(m); }
-    wake.notify_all();
+  // Wakes up to `count` sleeping workers for the run just published.
+  void ring(int count) {
+    bell.fetch_add(1);
+    if (count > 0 && sleepers.load() > 0) futex_wake(&bell, count);
   }
 };
 
 BandPool::BandPool(int threads) : impl_(std::make_unique<Impl>()), threads_(threads) {
+  impl_->useful = std::max(0, threads - 1);
   for (int i = 1; i < threads; ++i) {
     impl_->scratch.push_back(std::make_unique<raster::Scratch>());
     raster::Scratch* own = impl_->scratch.back().get();
@@ -120,46 +146,74 @@ BandPool::BandPool(int threads) : impl_(std::make_unique<Impl>()), threads_(thre
 }
 
 BandPool::~BandPool() {
-  {
-    std::lock_guard<std::mutex> g(impl_->m);
-    impl_->stop = true;
-  }
-  impl_->wake.notify_all();
+  impl_->stop = true;
+  impl_->bell.fetch_add(1);
+  futex_wake(&impl_->bell, INT_MAX);
   for (std::thread& t : impl_->workers) t.join();
 }
 
-void BandPool::set_scene(bool open) {
+// On a machine whose cores are all taken, woken workers come late or lose their core in the
+// middle of a band, and the drawing thread, which would have drawn those bands in less time, waits
+// for them. So a run wakes no more workers than lately paid, and now and then one more to see
+// whether cores have come free.
+int BandPool::threads_for_run(int wanted) {
   Impl& p = *impl_;
-  p.in_scene.store(open, std::memory_order_relaxed);
-  if (!open) return;
-  // The first draw of a frame should not wait for the workers to wake.
-  p.scenes.fetch_add(1);
-  p.wake_sleepers();
+  int helpers = std::min(int(p.workers.size()), wanted - 1);
+  if (helpers > p.useful) {
+    const auto now = Clock::now();
+    if (now - p.probed >= kProbeEvery) {
+      p.probed = now;
+      helpers = p.useful + 1;
+    } else {
+      helpers = p.useful;
+    }
+  }
+  return std::max(0, helpers) + 1;
 }
 
-void BandPool::run(int bands, const std::function<void(int)>& job) {
+bool BandPool::helps() const {
+  return impl_->useful > 0 || Clock::now() - impl_->probed >= kProbeEvery;
+}
+
+void BandPool::run(int bands, const std::function<void(int)>& job, int threads) {
   Impl& p = *impl_;
-  if (bands <= 1 || p.workers.empty()) {
+  const int workers = int(p.workers.size());
+  const int helpers =
+      std::min(threads <= 0 ? workers : std::min(workers, threads - 1), bands - 1);
+  if (bands <= 1 || helpers <= 0) {
     for (int b = 0; b < bands; ++b) job(b);
     return;
   }
   p.job.store(&job, std::memory_order_relaxed);
   p.finished.store(0, std::memory_order_relaxed);
   const uint64_t g = generation_of(p.word.load(std::memory_order_relaxed)) + 1;
+  const auto start = Clock::now();
   p.word.store(g << 32 | uint64_t(bands) << 16);
-  p.wake_sleepers();
-  p.take_bands(g);
-  // The last bands are running on the workers; they take microseconds. Yielding the core
-  // meanwhile gives it, on a busy machine, to another thread for the rest of its time slice: a
-  // list of glyphs whose last band ended after ~250 us was seen back after ~700 us on average.
-  // So the drawing thread keeps its core for a while, and yields only when a worker is held up.
-  const auto since = Clock::now();
-  for (int spins = 0; p.finished.load(std::memory_order_acquire) != bands; ++spins) {
-    if ((spins & 255) != 255 || Clock::now() - since < kHoldCore)
+  p.ring(helpers);
+  const int own = p.take_bands(g);
+  // The last bands are running on the workers; they take microseconds. Yielding or sleeping
+  // meanwhile gives the core, on a busy machine, to another thread for the rest of its time
+  // slice: a list of glyphs whose last band ended after ~250 us was seen back after ~700 us on
+  // average. So the drawing thread keeps its core for a while, and sleeps only when a worker is
+  // held up.
+  const auto drawn = Clock::now();
+  for (int spins = 0;; ++spins) {
+    const int done = p.finished.load(std::memory_order_acquire);
+    if (done == bands) break;
+    if ((spins & 255) != 255 || Clock::now() - drawn < kHoldCore) {
       _mm_pause();
-    else
-      std::this_thread::yield();
+      continue;
+    }
+    p.caller_sleeps.store(true);
+    if (p.finished.load() != bands) futex_wait(&p.finished, uint32_t(done));
+    p.caller_sleeps.store(false);
   }
+  // The workers paid when they took bands and the drawing thread waited for them less than it
+  // drew itself.
+  if (own < bands && Clock::now() - drawn <= drawn - start)
+    p.useful = std::min(workers, std::max(p.useful, helpers));
+  else
+    p.useful = std::max(0, std::min(p.useful, helpers) - 1);
 }
 
 }  // namespace plat::gpu

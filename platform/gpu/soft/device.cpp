@@ -26,6 +26,7 @@ struct DeviceState {
   Surface* render_target = nullptr;
   Viewport viewport;
   bool in_scene = false;
+  bool scene_records = true;  // whether this scene's draws are recorded (see deferring)
   bool dialog_box_mode = false;
   uint32_t render_states[kRenderStateCount] = {};
   uint32_t sampler_states[kSamplerCount][kSamplerStateCount] = {};
@@ -68,9 +69,9 @@ RasterOptions raster_options(DeviceState& st) {
   opt.max_threads = st.max_threads;
   opt.split_always = st.split_always;
   if (st.max_threads > 1) {
-    if (!st.pool || st.pool->threads() != st.max_threads) {
+    // A pool of more threads serves too: each run wakes no more than it asks for.
+    if (!st.pool || st.pool->threads() < st.max_threads) {
       st.pool = std::make_unique<BandPool>(st.max_threads);
-      st.pool->set_scene(st.in_scene);
     }
     opt.pool = st.pool.get();
   }
@@ -78,13 +79,13 @@ RasterOptions raster_options(DeviceState& st) {
 }
 
 // Whether draws are recorded for a later run in bands rather than drawn at once. By default only
-// within a scene, while the workers stay awake: outside one they sleep, and waking them for a
-// list costs more than they save on the few draws made there (a page of glyphs drawn outside a
-// scene ran 1.5-3x slower on 8 threads than on one under load), while each large draw still
-// splits itself when drawn at once.
+// within a scene, whose end runs the list: the many small draws of a frame then share one wake
+// of the workers. The few draws made outside one are drawn at once, each large one splitting
+// itself, and so are all while no worker has lately paid its wake (a busy machine).
 bool deferring(const DeviceState& st) {
   return st.deferral == Deferral::kAlways ||
-         (st.deferral == Deferral::kAuto && st.max_threads > 1 && st.in_scene);
+         (st.deferral == Deferral::kAuto && st.max_threads > 1 && st.in_scene &&
+          st.scene_records);
 }
 
 bool is_locked(Surface::Store& s) {
@@ -240,8 +241,8 @@ void set_max_threads(Device* device, int n) {
   DrawingLock g(st.draws);
   st.draws.flush();
   st.max_threads = std::clamp(n, 1, 16);
-  // Workers of another count would still wake (and spin) at each scene while no draw uses them.
-  if (st.pool && st.pool->threads() != st.max_threads) st.pool.reset();
+  // Idle workers sleep, so a pool larger than the count is kept for when the count grows back;
+  // a run never wakes more of them than the count.
 }
 void set_split_always(Device* device, bool on) {
   DrawingLock g(device->state()->draws);
@@ -400,7 +401,8 @@ Result Device::get_viewport(Viewport* out) const {
 Result Device::begin_scene() {
   if (state_->in_scene) return kInvalidCall;
   state_->in_scene = true;
-  if (state_->pool) state_->pool->set_scene(true);
+  // Asked once a scene: the answer changes only from one run of the workers to the next.
+  state_->scene_records = !state_->pool || state_->pool->helps();
   return kOk;
 }
 
@@ -411,7 +413,6 @@ Result Device::end_scene() {
     state_->draws.flush();
   }
   state_->in_scene = false;
-  if (state_->pool) state_->pool->set_scene(false);
   return kOk;
 }
 

@@ -119,18 +119,26 @@ void shade_span(const Plan& p, const Fetch& fetch, int row, int x0, int x1, uint
 
 // Where splitting a draw into bands pays. A draw's work is its pixels times what a pixel costs
 // on its path, in copied 32-bit pixels (bench_compositing at one thread: a copy ~0.09 ns a
-// pixel, an alpha blend ~0.4, a filtered or staged pixel ~1.1, a rotated one ~5.5). Below
-// kSplitWork a draw stays on the calling thread: the hand-off would cost more than the other
-// threads save. A band holds at least kBandWork, a few per thread, so that a late worker holds up
-// little. Both measured with bench_compositing's split rows (draws of growing squares split
-// always, 1 against 4 and 8 threads).
+// pixel, an alpha blend ~0.4, a filtered or staged pixel ~1.1, a rotated one ~5.5), so that a
+// unit is about 0.1 ns. Idle workers sleep, and each one woken costs some 10-20 us of processor
+// time between the wake, its start on a core and its return to sleep: a run engages one thread
+// for each kThreadWork of its work (about 100 us), so that threads never cost much more
+// processor time than one thread would, and a draw below two of them stays on the calling
+// thread. A band holds at least kBandWork, a few per thread, so that a late worker holds up
+// little. The figures are bench_route_cpu's (processor and wall time of the route at 1 and 8
+// threads) and bench_compositing's split rows.
 constexpr int64_t kCostCopy = 1, kCostBlend = 4, kCostMasked = 8, kCostFiltered = 12,
                   kCostStaged = 12, kCostGeneral = 48;
-constexpr int64_t kSplitWork = 49152 * kCostBlend;
+constexpr int64_t kThreadWork = 1000000;
 // The set-up of one quad (plan, map, sampled axes) in the same units: a 28x28 glyph quad blended
 // at one thread takes ~0.7 us (bench_compositing's glyph row), its 784 pixels ~0.3 us of it.
 constexpr int64_t kCostDrawSetUp = 4096;
 constexpr int64_t kBandWork = 8192 * kCostBlend;
+
+// Threads, the caller among them, that a run of `work` engages.
+inline int threads_for(int64_t work, int max_threads) {
+  return int(std::clamp<int64_t>(work / kThreadWork, 1, std::max(1, max_threads)));
+}
 
 template <class Rows>
 void run_bands(int row0, int row1, int64_t work, const RasterOptions& o, const Rows& rows) {
@@ -138,23 +146,31 @@ void run_bands(int row0, int row1, int64_t work, const RasterOptions& o, const R
   row1 = std::min(row1, o.band_bottom);
   const int n_rows = row1 - row0;
   if (n_rows <= 0) return;
-  int bands = 1;
+  int bands = 1, threads = 1;
   if (o.pool && o.max_threads > 1) {
-    if (o.split_always)
+    if (o.split_always) {
+      threads = o.max_threads;
       bands = std::min(n_rows, o.max_threads * 4);
-    else if (work >= kSplitWork)
-      bands = int(std::clamp<int64_t>(std::min<int64_t>(work / kBandWork, n_rows / 2), 1,
-                                      o.max_threads * 4));
+    } else {
+      threads = threads_for(work, o.max_threads);
+      if (threads > 1) threads = o.pool->threads_for_run(threads);
+      if (threads > 1)
+        bands = int(std::clamp<int64_t>(std::min<int64_t>(work / kBandWork, n_rows / 2), 1,
+                                        threads * 4));
+    }
   }
   if (bands == 1) {
     rows(row0, row1);
     return;
   }
-  o.pool->run(bands, [&](int b) {
-    const int a = row0 + int(int64_t(n_rows) * b / bands);
-    const int z = row0 + int(int64_t(n_rows) * (b + 1) / bands);
-    rows(a, z);
-  });
+  o.pool->run(
+      bands,
+      [&](int b) {
+        const int a = row0 + int(int64_t(n_rows) * b / bands);
+        const int z = row0 + int(int64_t(n_rows) * (b + 1) / bands);
+        rows(a, z);
+      },
+      threads);
 }
 
 // --- sampling loops (sampling.cpp) ---------------------------------------------------------------

@@ -105,15 +105,20 @@ struct RasterVertex {
 };
 
 // Runs `bands` jobs (0 .. bands-1) over the device's worker threads and the caller; returns
-// when all have finished.
+// when all have finished. Idle workers sleep; a run wakes as many as make `threads` with the
+// caller (0: all of them), and any still awake from an earlier run join in.
 class BandPool {
  public:
   explicit BandPool(int threads);
   ~BandPool();
   int threads() const { return threads_; }
-  void run(int bands, const std::function<void(int)>& job);
-  // While a scene is open the workers stay awake between draws.
-  void set_scene(bool open);
+  // The threads, the caller among them, that a run wanting `wanted` should use: no more than
+  // lately paid (see band_pool.cpp).
+  int threads_for_run(int wanted);
+  // Whether a run would now wake any worker: when none would, recording draws for one costs
+  // more than it saves.
+  bool helps() const;
+  void run(int bands, const std::function<void(int)>& job, int threads = 0);
 
  private:
   struct Impl;
@@ -172,6 +177,7 @@ class DrawList {
 
  private:
   struct Draw {
+    explicit Draw(const RasterState& s) : state(s) {}
     RasterState state;
     size_t first = 0;
     int count = 0;
@@ -185,6 +191,7 @@ class DrawList {
   std::vector<Object*> refs_;
   std::vector<Surface::Store*> stores_;
   std::vector<int64_t> row_work_;
+  std::vector<int> crossing_;
   std::unique_ptr<raster::Scratch> scratch_;
   Surface::Store* target_ = nullptr;
   RasterOptions options_;

@@ -1,5 +1,6 @@
 // The band pool hands every band of a draw to exactly one thread, also when draws follow each
-// other at once with other band counts, inside and outside a scene, and after workers slept.
+// other at once with other band and thread counts, after workers slept, and when the drawing
+// thread slept waiting for a slow band.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,11 +16,15 @@ namespace {
 using plat::gpu::BandPool;
 
 // Runs draws of the given band counts back to back and checks that each band ran once.
-void run_draws(BandPool& pool, const std::vector<int>& band_counts) {
+void run_draws(BandPool& pool, const std::vector<int>& band_counts, int threads = 0,
+               std::chrono::microseconds slow_band = {}) {
   for (int bands : band_counts) {
     std::vector<std::atomic<int>> runs(size_t(bands) + 1);
-    const std::function<void(int)> job = [&](int b) { runs[size_t(b)].fetch_add(1); };
-    pool.run(bands, job);
+    const std::function<void(int)> job = [&](int b) {
+      runs[size_t(b)].fetch_add(1);
+      if (b == bands - 1) std::this_thread::sleep_for(slow_band);
+    };
+    pool.run(bands, job, threads);
     for (int b = 0; b < bands; ++b) ASSERT_EQ(1, runs[size_t(b)].load()) << bands << " bands";
     EXPECT_EQ(0, runs[size_t(bands)].load());
   }
@@ -27,17 +32,14 @@ void run_draws(BandPool& pool, const std::vector<int>& band_counts) {
 
 TEST(BandPool, EveryBandRunsOnceAcrossBackToBackDraws) {
   struct Case {
-    int threads;
-    bool scene;
-  } cases[] = {{2, false}, {4, true}, {8, false}, {8, true}};
+    int pool_threads, run_threads;  // run_threads 0: all
+  } cases[] = {{2, 0}, {4, 2}, {8, 0}, {8, 3}, {8, 1}};
   for (const Case& c : cases) {
-    BandPool pool(c.threads);
-    pool.set_scene(c.scene);
+    BandPool pool(c.pool_threads);
     // Band counts that shrink and grow so that a worker late from one draw meets the next.
     std::vector<int> counts;
     for (int i = 0; i < 300; ++i) counts.push_back(1 + (i * 7) % 33);
-    run_draws(pool, counts);
-    pool.set_scene(false);
+    run_draws(pool, counts, c.run_threads);
   }
 }
 
@@ -48,10 +50,18 @@ TEST(BandPool, WorkersThatFellAsleepTakeBandsAgain) {
   // not depend on it: only which path the hand-off takes).
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   run_draws(pool, {16, 5});
-  pool.set_scene(true);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  run_draws(pool, {12});
-  pool.set_scene(false);
+  run_draws(pool, {12}, 2);
+}
+
+TEST(BandPool, ADrawingThreadAsleepOnASlowBandWakesWhenItEnds) {
+  BandPool pool(4);
+  // The last band outlasts the drawing thread's wait on its core, so it sleeps until the worker
+  // running that band ends it; draws that follow at once still see every band run once.
+  for (int i = 0; i < 20; ++i) {
+    run_draws(pool, {6}, 0, std::chrono::microseconds(500));
+    run_draws(pool, {3, 9});
+  }
 }
 
 }  // namespace
