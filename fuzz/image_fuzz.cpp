@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "platform/image/image.h"
 
@@ -14,6 +16,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (plat::decode_image(data, size, &image)) {
     if (image.pixels.size() != size_t(image.width) * size_t(image.height)) std::abort();
     if (!known || info.width != image.width || info.height != image.height) std::abort();
+  }
+  // Into rows of the header's size with a guard word after each: the same pixels when both
+  // decodes succeed, and never a write past a row.
+  if (known) {
+    constexpr uint32_t kGuard = 0xA5A5A5A5u;
+    const int pitch = info.width + 1;
+    std::vector<uint32_t> rows(size_t(pitch) * size_t(info.height), kGuard);
+    const bool into =
+        plat::decode_image_into(data, size, {rows.data(), info.width, info.height, pitch});
+    for (int y = 0; y < info.height; ++y) {
+      if (rows[size_t(y) * size_t(pitch) + size_t(info.width)] != kGuard) std::abort();
+      if (into && !image.pixels.empty() &&
+          std::memcmp(&rows[size_t(y) * size_t(pitch)], &image.pixels[size_t(y) * size_t(info.width)],
+                      size_t(info.width) * 4) != 0)
+        std::abort();
+    }
   }
   // The tools' sample reader: in both forms the samples match the size it reports.
   for (plat::PngSampleForm form : {plat::PngSampleForm::kRgba, plat::PngSampleForm::kStored}) {

@@ -1,5 +1,6 @@
 // BMP reading: core and info headers (up to the fifth version), palettes, bit fields and the two
 // run-length codings. Every offset and size is checked against the buffer before it is used.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/image/codecs_internal.h"
@@ -168,7 +169,7 @@ bool has_alpha(const Header& h) {
 
 // Packed rows: every pixel read through the palette or the bit fields.
 bool decode_packed(const uint8_t* data, size_t size, const Header& h, const uint32_t* palette,
-                   uint32_t* out, std::string* error) {
+                   uint32_t* out, size_t pitch, std::string* error) {
   size_t stride = (size_t(h.width) * size_t(h.bpp) + 31) / 32 * 4;
   size_t avail = size - h.pixel_offset;
   if (stride * size_t(h.height) > avail) {
@@ -182,7 +183,7 @@ bool decode_packed(const uint8_t* data, size_t size, const Header& h, const uint
   for (int y = 0; y < h.height; ++y) {
     int src_row = h.top_down ? y : h.height - 1 - y;
     const uint8_t* s = base + stride * size_t(src_row);
-    uint32_t* o = out + size_t(y) * size_t(h.width);
+    uint32_t* o = out + size_t(y) * pitch;
     for (int x = 0; x < h.width; ++x) {
       uint32_t index;
       switch (h.bpp) {
@@ -216,14 +217,14 @@ bool decode_packed(const uint8_t* data, size_t size, const Header& h, const uint
 // Run-length rows, bottom-up. Pixels the runs skip stay opaque black; runs that pass the right
 // edge are cut there.
 bool decode_rle(const uint8_t* data, size_t size, const Header& h, const uint32_t* palette,
-                uint32_t* out, std::string* error) {
+                uint32_t* out, size_t pitch, std::string* error) {
   const uint8_t* p = data + h.pixel_offset;
   const uint8_t* end = data + size;
   bool four = h.compression == kRle4;
   int64_t x = 0, y = 0;  // y counts rows from the bottom
   auto put = [&](uint32_t index) {
     if (x < h.width && y < h.height) {
-      out[size_t(h.height - 1 - y) * size_t(h.width) + size_t(x)] =
+      out[size_t(h.height - 1 - y) * pitch + size_t(x)] =
           index < h.palette_count ? palette[index] : 0xFF000000u;
     }
     ++x;
@@ -270,19 +271,31 @@ bool bmp_info(const uint8_t* data, size_t size, ImageInfo* info, std::string* er
   return true;
 }
 
-bool bmp_decode(const uint8_t* data, size_t size, Image* out, std::string* error) {
+bool bmp_decode_into(const uint8_t* data, size_t size, const PixelTarget& target,
+                     std::string* error) {
   Header h;
-  if (!parse(data, size, &h, error)) return false;
+  if (!parse(data, size, &h, error) || !target_fits(target, h.width, h.height, error)) return false;
   uint32_t palette[256];
   for (uint32_t i = 0; i < h.palette_count; ++i) {
     const uint8_t* e = data + h.palette_offset + size_t(i) * size_t(h.palette_entry);
     palette[i] = 0xFF000000u | uint32_t(e[2]) << 16 | uint32_t(e[1]) << 8 | e[0];
   }
-  std::vector<uint32_t> pixels(size_t(h.width) * size_t(h.height), 0xFF000000u);
-  bool ok = (h.compression == kRle4 || h.compression == kRle8)
-                ? decode_rle(data, size, h, palette, pixels.data(), error)
-                : decode_packed(data, size, h, palette, pixels.data(), error);
-  if (!ok) return false;
+  const size_t pitch = size_t(target.pitch);
+  if (h.compression == kRle4 || h.compression == kRle8) {
+    // The pixels the runs skip are opaque black.
+    for (int y = 0; y < h.height; ++y)
+      std::fill_n(target.pixels + size_t(y) * pitch, size_t(h.width), 0xFF000000u);
+    return decode_rle(data, size, h, palette, target.pixels, pitch, error);
+  }
+  return decode_packed(data, size, h, palette, target.pixels, pitch, error);
+}
+
+bool bmp_decode(const uint8_t* data, size_t size, Image* out, std::string* error) {
+  Header h;
+  if (!parse(data, size, &h, error)) return false;
+  std::vector<uint32_t> pixels(size_t(h.width) * size_t(h.height));
+  if (!bmp_decode_into(data, size, PixelTarget{pixels.data(), h.width, h.height, h.width}, error))
+    return false;
   out->width = h.width;
   out->height = h.height;
   out->pixels = std::move(pixels);

@@ -82,6 +82,21 @@ bool decode_image(const void* data, size_t size, Image* out, std::string* error)
   return ok;
 }
 
+bool decode_image_into(const void* data, size_t size, const PixelTarget& target,
+                       std::string* error) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  switch (detect_image_format(data, size)) {
+    case ImageFormat::kBmp:
+      return bmp_decode_into(p, size, target, error);
+    case ImageFormat::kPng:
+      return png_decode_into(p, size, target, error);
+    case ImageFormat::kJpeg:
+      return jpeg_decode_into(p, size, target, error);
+    default:
+      return fail(error, "not a BMP, PNG or JPEG file");
+  }
+}
+
 namespace {
 
 bool view_ok(const PixelView& v, std::string* error) {

@@ -52,6 +52,14 @@ struct PixelView {
   int pitch = 0;
 };
 
+// Rows to be decoded into: `pitch` words from one row to the next (>= width).
+struct PixelTarget {
+  uint32_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  int pitch = 0;
+};
+
 // The kind of file by its first bytes; kUnknown when it is none of the three.
 ImageFormat detect_image_format(const void* data, size_t size);
 
@@ -63,6 +71,11 @@ bool read_image_info(const void* data, size_t size, ImageInfo* info, std::string
 // RLE8 and BITFIELDS), PNG or JPEG file. A corrupt or truncated file gives false and leaves *out
 // empty; it never ends the process.
 bool decode_image(const void* data, size_t size, Image* out, std::string* error = nullptr);
+// The same decode straight into rows of the caller's (a surface's), for a picture of exactly the
+// target's size, so that no decoded copy is held beside them. False for a file of another size
+// or a corrupt one; the rows may then be partly written.
+bool decode_image_into(const void* data, size_t size, const PixelTarget& target,
+                       std::string* error = nullptr);
 
 // A PNG's samples as stored, for tools that must carry values unchanged: no gamma or colour
 // conversion, interlaced files read in full, 16-bit samples scaled to 8 bits. The sides may reach

@@ -78,19 +78,29 @@ uint32_t from_cmyk(const uint8_t* p, bool inverted) {
 }
 
 // The whole decode after the header; runs under the caller's jump point.
+// The rows go to *into when given (a picture of its size only), else to *pixels.
 bool read_pixels(jpeg_decompress_struct* cinfo, ErrorManager* err, std::vector<uint32_t>* pixels,
-                 std::vector<uint8_t>* cmyk_row, std::string* error) {
+                 const PixelTarget* into, std::vector<uint8_t>* cmyk_row, std::string* error) {
   bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
   cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
   jpeg_start_decompress(cinfo);
   size_t width = cinfo->output_width;
   if (!size_allowed(cinfo->output_width, cinfo->output_height, error)) return false;
-  // Every row is written before the picture counts as decoded, so a buffer of the right size
-  // from an earlier picture is used as it is, without clearing.
-  pixels->resize(width * cinfo->output_height);
+  uint32_t* base;
+  size_t pitch = width;
+  if (into) {
+    if (!target_fits(*into, cinfo->output_width, cinfo->output_height, error)) return false;
+    base = into->pixels;
+    pitch = size_t(into->pitch);
+  } else {
+    // Every row is written before the picture counts as decoded, so a buffer of the right size
+    // from an earlier picture is used as it is, without clearing.
+    pixels->resize(width * cinfo->output_height);
+    base = pixels->data();
+  }
   if (cmyk) cmyk_row->resize(width * 4);
   while (cinfo->output_scanline < cinfo->output_height) {
-    uint32_t* row = pixels->data() + size_t(cinfo->output_scanline) * width;
+    uint32_t* row = base + size_t(cinfo->output_scanline) * pitch;
     JSAMPROW target = cmyk ? cmyk_row->data() : reinterpret_cast<JSAMPROW>(row);
     if (jpeg_read_scanlines(cinfo, &target, 1) != 1) break;
     if (cmyk) {
@@ -108,7 +118,7 @@ bool read_pixels(jpeg_decompress_struct* cinfo, ErrorManager* err, std::vector<u
 // Shared by info and decode: sets up the decoder over the buffer and reads the header.
 // want_pixels selects a full decode into *pixels.
 bool run_decoder(const uint8_t* data, size_t size, ImageInfo* info, std::vector<uint32_t>* pixels,
-                 std::string* error) {
+                 std::string* error, const PixelTarget* into = nullptr) {
   jpeg_decompress_struct cinfo;
   ErrorManager err;
   err.truncated = false;
@@ -140,7 +150,8 @@ bool run_decoder(const uint8_t* data, size_t size, ImageInfo* info, std::vector<
     info->bits_per_pixel = cinfo.num_components * 8;
     info->has_alpha = false;
   }
-  if (ok && pixels) ok = read_pixels(&cinfo, &err, pixels, &cmyk_row, error);
+  if (ok && into && !target_fits(*into, cinfo.image_width, cinfo.image_height, error)) ok = false;
+  if (ok && (pixels || into)) ok = read_pixels(&cinfo, &err, pixels, into, &cmyk_row, error);
   jpeg_destroy_decompress(&cinfo);
   if (!ok && pixels) pixels->clear();
   return ok;
@@ -150,6 +161,11 @@ bool run_decoder(const uint8_t* data, size_t size, ImageInfo* info, std::vector<
 
 bool jpeg_info(const uint8_t* data, size_t size, ImageInfo* info, std::string* error) {
   return run_decoder(data, size, info, nullptr, error);
+}
+
+bool jpeg_decode_into(const uint8_t* data, size_t size, const PixelTarget& target,
+                      std::string* error) {
+  return run_decoder(data, size, nullptr, nullptr, error, &target);
 }
 
 bool jpeg_decode(const uint8_t* data, size_t size, Image* out, std::string* error) {

@@ -61,24 +61,48 @@ bool png_info(const uint8_t* data, size_t size, ImageInfo* info, std::string* er
   return true;
 }
 
+namespace {
+
+// The rows of a begun read into the target, in B, G, R, A bytes: the 0xAARRGGBB words of a
+// little-endian machine. Frees the read either way.
+bool finish(png_image* image, const PixelTarget& target, std::string* error) {
+  image->format = PNG_FORMAT_BGRA;
+  // The stride counts components, four to a pixel.
+  if (!png_image_finish_read(image, nullptr, target.pixels, png_int_32(target.pitch) * 4,
+                             nullptr)) {
+    std::string why = std::string("PNG: ") + image->message;
+    png_image_free(image);
+    return fail(error, why);
+  }
+  png_image_free(image);
+  return true;
+}
+
+}  // namespace
+
+bool png_decode_into(const uint8_t* data, size_t size, const PixelTarget& target,
+                     std::string* error) {
+  png_image image;
+  if (!begin(data, size, &image, error)) return false;
+  if (!target_fits(target, image.width, image.height, error)) {
+    png_image_free(&image);
+    return false;
+  }
+  return finish(&image, target, error);
+}
+
 bool png_decode(const uint8_t* data, size_t size, Image* out, std::string* error) {
   png_image image;
   if (!begin(data, size, &image, error)) return false;
-  bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-  // B, G, R, A bytes are the 0xAARRGGBB words of a little-endian machine.
-  image.format = PNG_FORMAT_BGRA;
-  std::vector<uint32_t> pixels(size_t(image.width) * size_t(image.height));
-  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-    std::string why = std::string("PNG: ") + image.message;
-    png_image_free(&image);
-    return fail(error, why);
-  }
-  out->width = int(image.width);
-  out->height = int(image.height);
+  const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+  const int w = int(image.width), h = int(image.height);
+  std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+  if (!finish(&image, PixelTarget{pixels.data(), w, h, w}, error)) return false;
+  out->width = w;
+  out->height = h;
   out->pixels = std::move(pixels);
   out->format = ImageFormat::kPng;
   out->has_alpha = alpha;
-  png_image_free(&image);
   return true;
 }
 

@@ -21,9 +21,50 @@ Result image_info_from_memory(const void* data, size_t size, ImageInfo* out) {
   return kOk;
 }
 
+namespace {
+
+// A picture of the surface's own size into a 32-bit colour surface: decoded straight into its
+// rows, no decoded copy beside them. False when the picture needs the general path.
+bool load_in_place(Surface::Store& st, const void* data, size_t size, Result* result) {
+  if (st.format != kFormatA8R8G8B8 && st.format != kFormatX8R8G8B8) return false;
+  plat::ImageInfo info;
+  if (!read_image_info(data, size, &info)) {
+    *result = kInvalidCall;
+    return true;
+  }
+  if (uint32_t(info.width) != st.width || uint32_t(info.height) != st.height || st.pitch % 4)
+    return false;
+  if (DrawList* pending = st.pending.load(std::memory_order_acquire)) pending->flush_locked();
+  {
+    std::lock_guard<std::mutex> g(st.lock_mutex);
+    if (st.locked) {
+      *result = kInvalidCall;
+      return true;
+    }
+  }
+  const PixelTarget target{reinterpret_cast<uint32_t*>(st.bytes.data()), int(st.width),
+                           int(st.height), st.pitch / 4};
+  if (!decode_image_into(data, size, target)) {
+    *result = kInvalidCall;
+    return true;
+  }
+  // As the general path's encoder writes them: no alpha where the format keeps none.
+  if (st.format == kFormatX8R8G8B8)
+    for (uint32_t y = 0; y < st.height; ++y) {
+      uint32_t* row = target.pixels + size_t(y) * size_t(target.pitch);
+      for (uint32_t x = 0; x < st.width; ++x) row[x] |= 0xFF000000u;
+    }
+  *result = kOk;
+  return true;
+}
+
+}  // namespace
+
 Result load_surface_from_memory(Surface* surface, const void* data, size_t size) {
   note_content_change();
   if (!surface || !data || size == 0) return kInvalidCall;
+  Result inPlace = kOk;
+  if (load_in_place(*surface->store(), data, size, &inPlace)) return inPlace;
   // Pictures are loaded one after another on the loading thread; its decoded picture keeps its
   // buffer for the next one, unless it grew beyond a couple of frames.
   thread_local Image image;

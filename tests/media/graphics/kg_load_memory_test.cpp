@@ -1,87 +1,10 @@
 // What a KG load costs the heap beside the texture it fills: the decoded picture goes into the
-// tiles row by row, so no copy of it is ever held. Every allocation of this test program is
-// counted for that.
+// tiles row by row, so no copy of it is ever held.
 #include <gtest/gtest.h>
-
-#include <malloc.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
 #include "media/graphics/dd9_texture.h"
 #include "tests/media/graphics/texture_test_util.h"
-
-// ThreadSanitizer's runtime defines the allocation operators itself, so it cannot count them.
-#if defined(__SANITIZE_THREAD__)
-#define KG_MEMORY_COUNTED 0
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define KG_MEMORY_COUNTED 0
-#endif
-#endif
-#ifndef KG_MEMORY_COUNTED
-#define KG_MEMORY_COUNTED 1
-#endif
-
-namespace {
-
-std::atomic<int64_t> g_live{0};
-std::atomic<int64_t> g_peak{0};
-
-[[maybe_unused]] void* counted(size_t n) {
-  void* p = std::malloc(n ? n : 1);
-  if (!p) return nullptr;
-  const int64_t now = g_live.fetch_add(int64_t(malloc_usable_size(p))) +
-                      int64_t(malloc_usable_size(p));
-  int64_t peak = g_peak.load();
-  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-  }
-  return p;
-}
-
-[[maybe_unused]] void uncounted(void* p) {
-  if (!p) return;
-  g_live.fetch_sub(int64_t(malloc_usable_size(p)));
-  std::free(p);
-}
-
-}  // namespace
-
-#if KG_MEMORY_COUNTED
-void* operator new(size_t n) {
-  if (void* p = counted(n)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t n) {
-  if (void* p = counted(n)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(size_t n, const std::nothrow_t&) noexcept {
-  return counted(n);
-}
-void* operator new[](size_t n, const std::nothrow_t&) noexcept {
-  return counted(n);
-}
-void operator delete(void* p) noexcept {
-  uncounted(p);
-}
-void operator delete[](void* p) noexcept {
-  uncounted(p);
-}
-void operator delete(void* p, size_t) noexcept {
-  uncounted(p);
-}
-void operator delete[](void* p, size_t) noexcept {
-  uncounted(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-  uncounted(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-  uncounted(p);
-}
-#endif
+#include "tests/support/counted_allocations.h"
 
 namespace {
 
@@ -111,7 +34,7 @@ std::string WideKG(int w, int h) {
 }
 
 TEST_F(KGLoadMemoryTest, LoadingHoldsNoDecodedCopyOfThePictureBesideItsTiles) {
-  if (!KG_MEMORY_COUNTED) GTEST_SKIP() << "allocations are not counted under this sanitizer";
+  if (!ALLOCATIONS_COUNTED) GTEST_SKIP() << "allocations are not counted under this sanitizer";
   struct Case {
     const char* name;
     uint32_t maxTexture;  // the device's largest texture side
@@ -130,12 +53,12 @@ TEST_F(KGLoadMemoryTest, LoadingHoldsNoDecodedCopyOfThePictureBesideItsTiles) {
     SCOPED_TRACE(c.name);
     CD3D9& d = Make(Profile(c.maxTexture, c.maxTexture), 64, 64, true);
     CDD9Texture t;
-    const int64_t before = g_live.load();
-    g_peak.store(before);
+    const int64_t before = counted_allocations::Live();
+    counted_allocations::Mark();
     ASSERT_TRUE(t.LoadKG(&d, path.c_str(), nullptr, c.fit));
-    const int64_t after = g_live.load();
+    const int64_t after = counted_allocations::Live();
     // The tiles stay; what came and went on the way is the transient cost of the load.
-    EXPECT_LT(g_peak.load() - after, picture / 16);
+    EXPECT_LT(counted_allocations::Peak() - after, picture / 16);
     EXPECT_GE(after - before, int64_t(t.width) * t.height * 4);
     // The picture arrived whole: the last pixel of the last row of the last tile.
     const TextureTile& last = t.tiles.back();

@@ -397,6 +397,40 @@ TEST(ImageCodecs, TruncatedOrDamagedFilesFailCleanly) {
   EXPECT_FALSE(plat::decode_image(nullptr, 0, &img));
 }
 
+// Into rows of the caller's: every kind gives decode_image's pixels, row by row at the target's
+// pitch, writing nothing past a row's end; a target of another size is refused.
+TEST(ImageCodecs, DecodingIntoRowsGivesTheWholeDecodeAtTheTargetsPitch) {
+  std::vector<uint32_t> px = quarters();
+  Bytes png, jpg;
+  ASSERT_TRUE(plat::encode_png({px.data(), 16, 8, 16}, true, &png));
+  ASSERT_TRUE(plat::encode_jpeg({px.data(), 16, 8, 16}, 80, &jpg));
+  std::vector<std::pair<std::string, Bytes>> files = {{"png", png}, {"jpeg", jpg}};
+  for (const BmpCase& c : bmp_cases()) files.push_back({c.name, make_bmp(c.layout)});
+  constexpr uint32_t kPad = 0x5A5A5A5Au;
+  for (const auto& [name, file] : files) {
+    SCOPED_TRACE(name);
+    Image whole;
+    ASSERT_TRUE(plat::decode_image(file.data(), file.size(), &whole));
+    const int pitch = whole.width + 3;
+    std::vector<uint32_t> rows(size_t(pitch) * size_t(whole.height), kPad);
+    std::string error;
+    ASSERT_TRUE(plat::decode_image_into(file.data(), file.size(),
+                                        {rows.data(), whole.width, whole.height, pitch}, &error))
+        << error;
+    for (int y = 0; y < whole.height; ++y)
+      for (int x = 0; x < pitch; ++x)
+        EXPECT_EQ(rows[size_t(y) * size_t(pitch) + size_t(x)], x < whole.width ? whole.at(x, y) : kPad)
+            << x << "," << y;
+    std::vector<uint32_t> other(size_t(whole.width + 1) * size_t(whole.height), kPad);
+    EXPECT_FALSE(plat::decode_image_into(
+        file.data(), file.size(), {other.data(), whole.width + 1, whole.height, whole.width + 1},
+        &error));
+    EXPECT_FALSE(error.empty());
+  }
+  std::vector<uint32_t> rows(16 * 8);
+  EXPECT_FALSE(plat::decode_image_into(png.data(), png.size() / 2, {rows.data(), 16, 8, 16}));
+}
+
 // Where each scan of a JPEG file begins and ends (its marker up to the next marker).
 std::vector<std::pair<size_t, size_t>> jpeg_scans(const Bytes& b) {
   std::vector<std::pair<size_t, size_t>> scans;
