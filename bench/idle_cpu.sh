@@ -7,6 +7,12 @@
 #
 #   bench/idle_cpu.sh [build folder, default build/release] [seconds per figure, default 10]
 #
+# With IDLE_CPU_BASELINE=<another build folder> (an earlier version, say), that build's demo is
+# measured the same way in the same session and gets a column of its own. Each demo's resident
+# memory at the title is also split by where it lies (/proc/<pid>/smaps): the program's own heap
+# and other anonymous memory, the window's shared picture, OpenGL drivers, other libraries, and
+# files mapped (fonts, the program).
+#
 # The build folder needs the targets quillon, demo and profile (any full build has them). The
 # peer is installed with apt-get when missing and possible; without it the table says so. CPU is
 # user + system time of the process (all its threads) from /proc, so other load on the machine
@@ -108,48 +114,98 @@ window_of() {
 }
 
 # --- the demo ----------------------------------------------------------------------------------
-# A copy of the install folder (the game writes its window key back there) recorded in a
-# profile store of a home of its own.
-home="$scratch/home"
-mkdir -p "$home/.config" "$home/.local/share" "$home/.cache" "$scratch/run" "$scratch/profile"
-chmod 700 "$scratch/run"
-cp -r "$build/demo/install" "$scratch/install"
-penv=(HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"
-      XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$scratch/run" QUILLON_PROFILE_DIR="$scratch/profile")
-env "${penv[@]}" "$profile" --root user set 'Software\Quillon\Demo' 'Install folder' path "$scratch/install"
-env "${penv[@]}" "$profile" --root user set 'Software\Quillon\Demo' Type dword 1
+# Resident memory of process $1 by where it lies, one "name MB" line each.
+breakdown() {
+  python3 - "/proc/$1/smaps" <<'PY'
+import re, sys
+kinds = {"anonymous (heap, pictures, stacks)": 0, "shared picture of the window": 0,
+         "OpenGL drivers": 0, "other libraries": 0, "files (program, fonts)": 0}
+kind = None
+for line in open(sys.argv[1]):
+    m = re.match(r"^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$", line)
+    if m:
+        name = m.group(1)
+        if not name or name.startswith("["):
+            kind = "anonymous (heap, pictures, stacks)"
+        elif "SYSV" in name or name.startswith("/dev/shm") or name.startswith("/memfd"):
+            kind = "shared picture of the window"
+        elif re.search(r"_dri\.so|libLLVM|libGLX|libGL\.|libEGL|libgallium|libdrm|libglapi|libvulkan", name):
+            kind = "OpenGL drivers"
+        elif re.search(r"\.so(\.|$)", name):
+            kind = "other libraries"
+        else:
+            kind = "files (program, fonts)"
+    elif line.startswith("Rss:") and kind:
+        kinds[kind] += int(line.split()[1])
+for k, v in kinds.items():
+    print(f"{k}\t{v / 1024:.0f}")
+PY
+}
 
-(cd "$scratch/install" && exec env -i PATH="$PATH" DISPLAY="$display" QUILLON_BACKEND=sdl "${penv[@]}" \
-  "$game" >"$scratch/game.log" 2>&1) &
-gpid=$!
-pids+=("$gpid")
-# The subshell execs the game, so its pid is the game's. Its window is looked for once drawing
-# has begun: the renderer may make the window anew.
-sleep 3
-win=$(window_of "$gpid")
-[ -n "$win" ] || { echo "idle_cpu: the game opened no window" >&2; cat "$scratch/game.log" >&2; exit 1; }
-# The logos: a click cuts the first short, the second runs its time; then the title.
-click "$win" 640 360
-sleep 9
-# The pointer rests on the title's sky, away from the menu.
-xdotool mousemove --window "$win" 640 300
-sleep 1
-shot demo-title
-q_title=$(cpu_over "$gpid")
-# A new game; its first page revealed in full, then waiting.
-click "$win" 100 630
-sleep 4
-click "$win" 640 300
-sleep 6
-shot demo-page
-q_wait=$(cpu_over "$gpid")
-q_read=$(cpu_reading "$gpid" 640 300 "$win")
-shot demo-reading
-q_peak=$(peak_mb "$gpid")
-kill "$gpid" 2>/dev/null || true
-wait "$gpid" 2>/dev/null || true
+# Runs the demo of build folder $1 and sets q_title, q_wait, q_read, q_peak, q_threads and
+# q_parts (the breakdown at the title).
+run_demo() {
+  local build=$1 tag=$2
+  local game="$build/game/quillon" profile="$build/tools/profile/profile"
+  # A copy of the install folder (the game writes its window key back there) recorded in a
+  # profile store of a home of its own.
+  local home="$scratch/home-$tag" install="$scratch/install-$tag"
+  mkdir -p "$home/.config" "$home/.local/share" "$home/.cache" "$scratch/run-$tag" "$scratch/profile-$tag"
+  chmod 700 "$scratch/run-$tag"
+  cp -r "$build/demo/install" "$install"
+  local penv=(HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"
+    XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$scratch/run-$tag" QUILLON_PROFILE_DIR="$scratch/profile-$tag")
+  env "${penv[@]}" "$profile" --root user set 'Software\Quillon\Demo' 'Install folder' path "$install"
+  env "${penv[@]}" "$profile" --root user set 'Software\Quillon\Demo' Type dword 1
+
+  (cd "$install" && exec env -i PATH="$PATH" DISPLAY="$display" QUILLON_BACKEND=sdl "${penv[@]}" \
+    "$game" >"$scratch/game-$tag.log" 2>&1) &
+  local gpid=$!
+  pids+=("$gpid")
+  # The subshell execs the game, so its pid is the game's. Its window is looked for once drawing
+  # has begun: the renderer may make the window anew.
+  sleep 3
+  local win
+  win=$(window_of "$gpid")
+  [ -n "$win" ] || { echo "idle_cpu: the game opened no window" >&2; cat "$scratch/game-$tag.log" >&2; exit 1; }
+  # The logos: a click cuts the first short, the second runs its time; then the title.
+  click "$win" 640 360
+  sleep 9
+  # The pointer rests on the title's sky, away from the menu.
+  xdotool mousemove --window "$win" 640 300
+  sleep 1
+  shot "demo$tag-title"
+  q_parts=$(breakdown "$gpid")
+  q_threads=$(ls "/proc/$gpid/task" | wc -l)
+  q_title=$(cpu_over "$gpid")
+  # A new game; its first page revealed in full, then waiting.
+  click "$win" 100 630
+  sleep 4
+  click "$win" 640 300
+  sleep 6
+  shot "demo$tag-page"
+  q_wait=$(cpu_over "$gpid")
+  q_read=$(cpu_reading "$gpid" 640 300 "$win")
+  shot "demo$tag-reading"
+  q_peak=$(peak_mb "$gpid")
+  kill "$gpid" 2>/dev/null || true
+  wait "$gpid" 2>/dev/null || true
+}
+
+b_title=- b_wait=- b_read=- b_peak=- b_threads=- b_parts=""
+if [ -n "${IDLE_CPU_BASELINE:-}" ]; then
+  baseline=$(cd "$IDLE_CPU_BASELINE" && pwd)
+  for f in "$baseline/game/quillon" "$baseline/tools/profile/profile" "$baseline/demo/install/data.fpk"; do
+    [ -e "$f" ] || { echo "idle_cpu: $f is missing in the baseline build" >&2; exit 1; }
+  done
+  run_demo "$baseline" -baseline
+  b_title=$q_title b_wait=$q_wait b_read=$q_read b_peak=$q_peak b_threads=$q_threads b_parts=$q_parts
+fi
+run_demo "$build" ""
 
 # --- the peer ----------------------------------------------------------------------------------
+home="$scratch/home"
+mkdir -p "$home"
 peer_note=""
 r_title=- r_wait=- r_read=- r_peak=-
 if [ ! -x /usr/games/renpy ] || [ ! -d /usr/share/games/renpy/demo/game ]; then
@@ -205,9 +261,24 @@ elif [ -z "$peer_note" ]; then
 fi
 
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
-printf '%-28s %12s %12s\n' "over ${span} s each" "demo" "peer (renpy)"
-printf '%-28s %11s%% %11s%%\n' "CPU, idle title" "$q_title" "$r_title"
-printf '%-28s %11s%% %11s%%\n' "CPU, page waiting" "$q_wait" "$r_wait"
-printf '%-28s %11s%% %11s%%\n' "CPU, reading pages" "$q_read" "$r_read"
-printf '%-28s %9s MB %9s MB\n' "peak resident memory" "$q_peak" "$r_peak"
+if [ -n "${IDLE_CPU_BASELINE:-}" ]; then
+  printf '%-36s %12s %12s %12s\n' "over ${span} s each" "baseline" "demo" "peer (renpy)"
+  printf '%-36s %11s%% %11s%% %11s%%\n' "CPU, idle title" "$b_title" "$q_title" "$r_title"
+  printf '%-36s %11s%% %11s%% %11s%%\n' "CPU, page waiting" "$b_wait" "$q_wait" "$r_wait"
+  printf '%-36s %11s%% %11s%% %11s%%\n' "CPU, reading pages" "$b_read" "$q_read" "$r_read"
+  printf '%-36s %9s MB %9s MB %9s MB\n' "peak resident memory" "$b_peak" "$q_peak" "$r_peak"
+  printf '%-36s %12s %12s\n' "threads at the title" "$b_threads" "$q_threads"
+  echo "resident at the title, by where it lies:"
+  paste <(printf '%s\n' "$b_parts") <(printf '%s\n' "$q_parts" | cut -f2) |
+    awk -F'\t' '{printf "  %-34s %9s MB %9s MB\n", $1, $2, $3}'
+else
+  printf '%-36s %12s %12s\n' "over ${span} s each" "demo" "peer (renpy)"
+  printf '%-36s %11s%% %11s%%\n' "CPU, idle title" "$q_title" "$r_title"
+  printf '%-36s %11s%% %11s%%\n' "CPU, page waiting" "$q_wait" "$r_wait"
+  printf '%-36s %11s%% %11s%%\n' "CPU, reading pages" "$q_read" "$r_read"
+  printf '%-36s %9s MB %9s MB\n' "peak resident memory" "$q_peak" "$r_peak"
+  printf '%-36s %12s\n' "threads at the title" "$q_threads"
+  echo "resident at the title, by where it lies:"
+  printf '%s\n' "$q_parts" | awk -F'\t' '{printf "  %-34s %9s MB\n", $1, $2}'
+fi
 [ -z "$peer_note" ] || echo "peer: $peer_note"
