@@ -321,7 +321,7 @@ void CQuillon::SetSaveLoadButtons(bool saveMode, int32_t tab) {
                                   {36 * i, 325, 36 * i + 37, 362}});
   }
   // Opened from the title the screen only loads: there is no mode to switch to.
-  if (saveMode || !SaveLoadScreen::fromTitle) AddChipEntry(*this, kSaveLoadSwitch[saveMode ? 0 : 1]);
+  if (saveMode || !saveLoadScreen.fromTitle) AddChipEntry(*this, kSaveLoadSwitch[saveMode ? 0 : 1]);
 }
 
 void CQuillon::AddSaveOperationButton(int32_t id) {

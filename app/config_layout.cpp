@@ -126,7 +126,7 @@ void CQuillon::SetConfigButtons(int32_t page) {
     if (c.id == page + 1) continue;
     if ((c.id == 6 || c.id == 7) && noQuickSave) continue;
     // From the title there is no game to save.
-    if (c.id == 6 && SaveLoadScreen::fromTitle) continue;
+    if (c.id == 6 && saveLoadScreen.fromTitle) continue;
     AddControl(*this, c);
   }
   for (const OptionGroup& g : kOptionGroups) {

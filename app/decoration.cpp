@@ -104,9 +104,3 @@ bool CQuillon::LoadDecorationImage(int32_t slot, int32_t id) {
                                  return LoadImageSlot(texture, imageSlot, archive);
                                });
 }
-
-namespace imageLayer {
-
-ImageLayers g_imageLayers;
-
-}  // namespace imageLayer

@@ -63,6 +63,4 @@ class ImageLayers {
   std::list<LayerRecord> layers;
 };
 
-extern ImageLayers g_imageLayers;
-
 }  // namespace imageLayer

@@ -2,8 +2,6 @@
 // window-command queue and the thumbnail-button flags.
 #include "app/main_wnd.h"
 
-#include <deque>
-
 #include "app/quillon.h"
 #include "foundation/format.h"
 #include "foundation/util.h"
@@ -20,11 +18,6 @@ constexpr plat::WParam kEnter = 13;
 
 uint16_t LowWord(plat::WParam value) {
   return uint16_t(value & 0xFFFF);
-}
-
-std::deque<int32_t>& CommandQueue() {
-  static std::deque<int32_t> queue;
-  return queue;
 }
 
 }  // namespace
@@ -94,20 +87,19 @@ bool ScreenModeChangeBlocked(int32_t stage) {
   }
 }
 
-void PushWindowCommand(int32_t id) {
-  CommandQueue().push_back(id);
+void CMainWnd::PushWindowCommand(int32_t id) {
+  m_commands.push_back(id);
 }
 
-int32_t PopWindowCommand() {
-  std::deque<int32_t>& queue = CommandQueue();
-  if (queue.empty()) return 0;
-  const int32_t id = queue.front();
-  queue.pop_front();
+int32_t CMainWnd::PopWindowCommand() {
+  if (m_commands.empty()) return 0;
+  const int32_t id = m_commands.front();
+  m_commands.pop_front();
   return id;
 }
 
-void ClearWindowCommands() {
-  CommandQueue().clear();
+void CMainWnd::ClearWindowCommands() {
+  m_commands.clear();
 }
 
 void ThumbButtonFlags(int32_t stage, bool autoMode, bool skipMode, bool adding,
@@ -302,12 +294,12 @@ void CQuillon::MakeThumbButtons(bool adding, ThumbButton out[kThumbButtonCount])
 void CQuillon::AddThumbButtons() {
   // The desktop has no taskbar that shows thumbnail buttons: the records go nowhere.
   MakeThumbButtons(true, thumbButtons);
-  ClearWindowCommands();
+  mainWnd.ClearWindowCommands();
 }
 
 void CQuillon::UpdateThumbButtons() {
   MakeThumbButtons(false, thumbButtons);
-  ClearWindowCommands();
+  mainWnd.ClearWindowCommands();
 }
 
 bool CQuillon::CreateMainWindow() {

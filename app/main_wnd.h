@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 
 #include "foundation/km_wnd.h"
@@ -27,6 +28,11 @@ class CMainWnd : public CKMWndU {
   void PreCreateWindowW(KMCreateStructW* cs) override;
   void PreRegisterClassW(KMWndClassW* wc) override;
 
+  // The window-command queue: first in, first out; PopWindowCommand gives 0 when it is empty.
+  void PushWindowCommand(int32_t id);
+  int32_t PopWindowCommand();
+  void ClearWindowCommands();
+
   // Keep the framed window inside the monitor while it is dragged.
   uint8_t moveLimit = 0;
   // The message the taskbar sends when the window's button exists; 0 where there is no
@@ -36,6 +42,8 @@ class CMainWnd : public CKMWndU {
  private:
   void OnSystemCommand(plat::WParam command);
   CQuillon* m_app;
+  // Filled by the window procedure from the taskbar's commands, read by the interpreter.
+  std::deque<int32_t> m_commands;
 };
 
 // The window title: "<display title> Version: a.b.c.d [data ver:<version>]", followed by
@@ -55,11 +63,6 @@ int LetterboxBars(const plat::Rect& client, const plat::Rect& game, plat::Rect b
 
 // Stages in which neither Alt+Enter nor maximising changes the screen mode.
 bool ScreenModeChangeBlocked(int32_t stage);
-
-// The window-command queue: first in, first out; PopWindowCommand gives 0 when it is empty.
-void PushWindowCommand(int32_t id);
-int32_t PopWindowCommand();
-void ClearWindowCommands();
 
 // --- thumbnail buttons Auto, Skip and Stop
 constexpr int kThumbButtonCount = 3;

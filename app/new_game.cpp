@@ -41,8 +41,8 @@ void StoreText(char (&field)[64], const char* text) {
 }  // namespace
 
 void CQuillon::InitNewGame() {
-  SaveLoadScreen::saveMode = 0;
-  SaveLoadScreen::fromTitle = 0;
+  saveLoadScreen.saveMode = 0;
+  saveLoadScreen.fromTitle = 0;
   std::fill(std::begin(game.flags), std::end(game.flags), 0);
   std::copy(persistent.globalFlags.begin(), persistent.globalFlags.end(), game.flags);
   game.flags[47] = 1;  // standing characters anchored at the bottom
@@ -192,8 +192,8 @@ void CQuillon::StorePlayerName(const char* name) {
 
 bool CQuillon::ResumeScene() {
   WaitForDrawThread();
-  SaveLoadScreen::saveMode = 0;
-  SaveLoadScreen::fromTitle = 0;
+  saveLoadScreen.saveMode = 0;
+  saveLoadScreen.fromTitle = 0;
   CallService(services.stopEffect);
   CallService(services.playBgmById, game.bgmId);
   const int32_t cg = game.cgId;

@@ -41,6 +41,7 @@
 #include "app/save_folder.h"
 #include "app/save_load_mode.h"
 #include "app/scene_state.h"
+#include "app/screen_holder.h"
 #include "app/script_data.h"
 #include "app/share.h"
 #include "app/sound_wrap.h"
@@ -76,6 +77,8 @@
 
 class CScript;
 struct ScriptCommand;
+// Screens' own states, defined by their files in screens/ (see ScreenHolder).
+struct LogoScreen;
 
 // The work surfaces (0 is the background picture) and the numbered image slots.
 constexpr int32_t kSurfaceCount = 7;
@@ -162,6 +165,7 @@ class CQuillon : public CApp {
   // One frame of the logo sequence; after the last logo the title picture becomes the
   // background and stage 3 current, with drawing held until the title draws.
   void RunLogoStage();
+  ScreenHolder<LogoScreen> logoScreen;
 
   // --- the title screen, stage 3 (screens/title.cpp)
   // One frame of the title: the main menu, the extras and data menus, the one-time notice, and
@@ -617,6 +621,7 @@ class CQuillon : public CApp {
   bool LoadDecorationImage(int32_t slot, int32_t id);
   CImageCache imageCache;
   std::vector<DecorationDef> decorations;  // in file order; look-ups take the first of an id
+  imageLayer::ImageLayers imageLayers;     // lives with the object; nothing fills it yet
   SST specialScenes;
   CSPChara spChara;
 
@@ -902,6 +907,8 @@ class CQuillon : public CApp {
   bool AutoSave();
   // The two mode bytes of the save and load screen (SaveLoadScreen).
   void SetSaveLoadMode(uint8_t save, uint8_t fromTitle);
+  // Read by the title, the popup, the configuration and the message screen as well.
+  SaveLoadScreen saveLoadScreen;
 
   // --- the save slots' operations (screens/save_slots.cpp) and the save and load screen, stage
   // 17 (screens/save_load.cpp)

@@ -8,8 +8,8 @@
 #include "app/string_table.h"
 
 struct SaveLoadScreen {
-  static inline uint8_t saveMode = 0;   // 1 save, 0 load
-  static inline uint8_t fromTitle = 0;  // opened from the title
+  uint8_t saveMode = 0;   // 1 save, 0 load
+  uint8_t fromTitle = 0;  // opened from the title
 };
 
 // What the operation buttons start: 0 saves or loads by the mode.

@@ -38,6 +38,6 @@ bool CQuillon::AutoSave() {
 }
 
 void CQuillon::SetSaveLoadMode(uint8_t save, uint8_t fromTitle) {
-  SaveLoadScreen::saveMode = save;
-  SaveLoadScreen::fromTitle = fromTitle;
+  saveLoadScreen.saveMode = save;
+  saveLoadScreen.fromTitle = fromTitle;
 }

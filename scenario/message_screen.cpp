@@ -389,7 +389,7 @@ void WaitAtPageEnd(CQuillon& app) {
   MessageWindowState& m = app.messageWindow;
   int32_t& sub = SubState(app);
   const BacklogEntry* e = NewestPage(app);
-  const int32_t command = PopWindowCommand();
+  const int32_t command = app.mainWnd.PopWindowCommand();
 
   // The background voice gives way to a speaking character.
   if (app.game.bgcvId != -1) {

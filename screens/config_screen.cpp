@@ -130,7 +130,7 @@ void SetUp(CQuillon& app) {
   app.LoadImageSlot("CfgChip.kg", kConfigChipSlot, nullptr);
   app.buttons.SetEnabled(false);
 
-  const int32_t first = ConfigFirstFocus(app.noQuickSave != 0, SaveLoadScreen::fromTitle != 0);
+  const int32_t first = ConfigFirstFocus(app.noQuickSave != 0, app.saveLoadScreen.fromTitle != 0);
   c.focus = first - 1;
   for (int32_t& f : c.pageFocus) f = first - 1;
 
@@ -175,7 +175,7 @@ void SetUpPage(CQuillon& app) {
 
 void MoveFocus(CQuillon& app, int32_t step) {
   ConfigScreenState& c = app.configScreen;
-  const int32_t first = ConfigFirstFocus(app.noQuickSave != 0, SaveLoadScreen::fromTitle != 0);
+  const int32_t first = ConfigFirstFocus(app.noQuickSave != 0, app.saveLoadScreen.fromTitle != 0);
   c.focus = ConfigStepFocus(c.page, c.focus, step, first);
   const plat::Point p = ConfigFocusPoint(c.page, c.focus);
   app.WarpPointer(p.x, p.y);
@@ -207,7 +207,7 @@ bool ClickCommon(CQuillon& app, int32_t id) {
     case kSave:
     case kLoad:
       app.SetDrawPaused(true);
-      SaveLoadScreen::saveMode = id == kSave ? 1 : 0;
+      app.saveLoadScreen.saveMode = id == kSave ? 1 : 0;
       c.leaveTo = kStageSaveLoad;
       sub = kConfigLeave;
       return true;

@@ -38,23 +38,23 @@ void ShowLogoPicture(CQuillon& app, const std::string& picture) {
 void StartLogoFade(CQuillon& app) {
   app.SetFlag(kEffectLengthFlag, kLogoFadeMs);
   app.StartCrossFade(-1);
-  ShowLogoPicture(app, LogoSequence().picture);
+  ShowLogoPicture(app, app.logoScreen->sequence.picture);
 }
 
 void SpeakLogo(CQuillon& app) {
-  const LogoSequenceState& L = LogoSequence();
+  const LogoSequenceState& L = app.logoScreen->sequence;
   app.PlaySysCV(L.voiceCharacter, L.voiceNumber);
 }
 
 void SetUpLogo(CQuillon& app, const LogoEntry& entry) {
-  LogoSequenceState& L = LogoSequence();
+  LogoSequenceState& L = app.logoScreen->sequence;
   SelectLogoContent(app, entry, plat::local_now());
   L.skippable = entry.skippable;
   L.endFrame = app.GetTick() + LogoDurationFrames(entry.timeMs);
 }
 
 void EnterLogos(CQuillon& app, int32_t& s) {
-  LogoSequenceState& L = LogoSequence();
+  LogoSequenceState& L = app.logoScreen->sequence;
   L = LogoSequenceState{};
   app.SetDrawPaused(false);
   app.SetMessageLayerVisible(false);
@@ -69,7 +69,7 @@ void EnterLogos(CQuillon& app, int32_t& s) {
     s = kLogoFailed;
     return;
   }
-  const std::vector<LogoEntry>& entries = LogoEntries();
+  const std::vector<LogoEntry>& entries = app.logoScreen->entries;
   app.LoadCG(kWhiteImageId, 0);
   L.startFrame = app.GetTick();
   if (entries.empty()) {
@@ -83,14 +83,14 @@ void EnterLogos(CQuillon& app, int32_t& s) {
 }
 
 bool LogoEnds(CQuillon& app) {
-  const LogoSequenceState& L = LogoSequence();
+  const LogoSequenceState& L = app.logoScreen->sequence;
   if (L.skippable && (app.IsInputPressed(kInputLeft) || app.IsInputReleased(kInputTouch)))
     return true;
   return app.GetTick() >= L.endFrame && !app.systemSe.IsPlaying();
 }
 
 void RunLogos(CQuillon& app, int32_t& s) {
-  LogoSequenceState& L = LogoSequence();
+  LogoSequenceState& L = app.logoScreen->sequence;
   const uint32_t now = app.GetTick();
   switch (L.phase) {
     case 0:
@@ -109,7 +109,7 @@ void RunLogos(CQuillon& app, int32_t& s) {
       if (LogoEnds(app)) L.phase = 3;
       break;
     case 3: {
-      const std::vector<LogoEntry>& entries = LogoEntries();
+      const std::vector<LogoEntry>& entries = app.logoScreen->entries;
       if (++L.index >= entries.size()) {
         s = kLogoLeave;
         break;
@@ -137,11 +137,6 @@ void HandOverToTitle(CQuillon& app, int32_t& s) {
 
 }  // namespace
 
-LogoSequenceState& LogoSequence() {
-  static LogoSequenceState state;
-  return state;
-}
-
 int32_t LogoVoiceCharacterOf(int32_t setting) {
   if (setting < 0 || setting >= int32_t(std::size(kSystemVoiceCharacterTable))) return -1;
   return kSystemVoiceCharacterTable[setting];
@@ -153,7 +148,7 @@ uint32_t LogoDurationFrames(int32_t timeMs) {
 }
 
 void SelectLogoContent(const CQuillon& app, const LogoEntry& entry, const plat::LocalTime& today) {
-  LogoSequenceState& L = LogoSequence();
+  LogoSequenceState& L = app.logoScreen->sequence;
   L.voiceCharacter = L.voiceNumber = -1;
   L.picture.clear();
   const int32_t setting = app.system.systemVoiceChara;

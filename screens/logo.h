@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/time/time.h"
 #include "screens/logo_conf.h"
@@ -29,13 +30,18 @@ struct LogoSequenceState {
   int32_t voiceCharacter = -1;
   int32_t voiceNumber = -1;
 };
-LogoSequenceState& LogoSequence();
+
+// The logo screen's own state, held by the application object (CQuillon::logoScreen).
+struct LogoScreen {
+  std::vector<LogoEntry> entries;  // filled by ReadLogoConf
+  LogoSequenceState sequence;
+};
 
 // The voice character the system-voice speaker setting admits for logo voices; -1 admits none.
 int32_t LogoVoiceCharacterOf(int32_t setting);
 // The frames a logo stays at least: ms * 60 / 1000 counted in 64 bits, a negative time as 0.
 uint32_t LogoDurationFrames(int32_t timeMs);
-// Chooses the picture and voice of an entry into LogoSequence(), by the generator, the date
+// Chooses the picture and voice of an entry into the screen's sequence, by the generator, the date
 // given, the speaker setting of the system data and the entry's pairing.
 void SelectLogoContent(const CQuillon& app, const LogoEntry& entry, const plat::LocalTime& today);
 

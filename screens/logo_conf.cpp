@@ -6,6 +6,7 @@
 
 #include "app/quillon.h"
 #include "screens/conf_text.h"
+#include "screens/logo.h"
 
 namespace {
 
@@ -39,11 +40,6 @@ int TokenOf(std::string_view line) {
 enum State { kOutside = 0, kInLogo = 1, kInImage = 2, kInVoice = 3, kInTime = 4 };
 
 }  // namespace
-
-std::vector<LogoEntry>& LogoEntries() {
-  static std::vector<LogoEntry> entries;
-  return entries;
-}
 
 int32_t LogoNumber(std::string_view text) {
   size_t i = 0;
@@ -157,7 +153,7 @@ bool ParseLogoConf(std::string_view text, std::vector<LogoEntry>& out) {
 }
 
 bool ReadLogoConf(CQuillon& app) {
-  std::vector<LogoEntry>& entries = LogoEntries();
+  std::vector<LogoEntry>& entries = app.logoScreen->entries;
   entries.clear();
   CKMString archive = kDataArchive;
   app.FindPatchArchive(archive, kLogoConf);

@@ -27,9 +27,6 @@ struct LogoEntry {
   bool skippable = false;  // a click or a tap may end it early
 };
 
-// The program's logo list, filled by ReadLogoConf.
-std::vector<LogoEntry>& LogoEntries();
-
 // The C decimal conversion (leading white space, a sign, digits up to the first other
 // character; none: 0), saturated at the 32-bit limits.
 int32_t LogoNumber(std::string_view text);
@@ -42,6 +39,6 @@ LogoVoice ParseLogoVoiceLine(std::string_view line);
 bool ParseLogoConf(std::string_view text, std::vector<LogoEntry>& out);
 
 // Reads the localised file name first, then "logo.conf", from "data.fpk" or the archive a
-// replacement list names, into LogoEntries(). False when neither can be read (nothing shown) or
-// the braces do not balance (after the error box).
+// replacement list names, into the logo screen's entries. False when neither can be read
+// (nothing shown) or the braces do not balance (after the error box).
 bool ReadLogoConf(CQuillon& app);

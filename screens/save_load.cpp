@@ -146,7 +146,7 @@ void BuildPage(CQuillon& app) {
   sl.thumbnailSprite = AddChip(app, 0, -1, 0, 0, nullptr);
   if (sl.thumbnailSprite != -1) app.GetSprite(0, sl.thumbnailSprite)->image = -1;
   AddChip(app, 0, kSaveLoadBaseSlot, 0, 0, nullptr);
-  const plat::Rect label = SaveLoadScreen::saveMode ? plat::Rect{445, 0, 578, 40}
+  const plat::Rect label = app.saveLoadScreen.saveMode ? plat::Rect{445, 0, 578, 40}
                                                     : plat::Rect{445, 40, 578, 80};
   AddChip(app, 0, kSaveLoadChipSlot, 26, 22, &label);
   const plat::Rect tab{36 * p, 288, 36 * p + 36, 325};
@@ -205,7 +205,7 @@ void BuildPage(CQuillon& app) {
   for (int r = 0; r < kSaveRowsPerPage; ++r) {
     const bool sourceRow = choosingTarget && sl.sourcePage == p && sl.sourceRow == r;
     const SaveRowButtons b =
-        SaveRowButtonsFor(sl.operation, sl.step, SaveLoadScreen::saveMode != 0, p,
+        SaveRowButtonsFor(sl.operation, sl.step, app.saveLoadScreen.saveMode != 0, p,
                           sl.rowUsed[r] != 0, sl.rowProtected[r] != 0, sourceRow);
     app.ResetSaveRowButtons(r);
     if (!b.row) app.buttons.Remove(kFirstRowButton + r);
@@ -243,7 +243,7 @@ void Enter(CQuillon& app) {
   if (!app.presetChoices) app.HideStatusBar();
   app.StopBGCV();
   sl.focus = -1;
-  app.SetSaveLoadButtons(SaveLoadScreen::saveMode != 0, sl.page);
+  app.SetSaveLoadButtons(app.saveLoadScreen.saveMode != 0, sl.page);
   app.buttons.SetEnabled(true);
   sl.lastHintId = -1;
   app.LoadSaveLoadHints();
@@ -254,7 +254,7 @@ void Enter(CQuillon& app) {
 void ResetContext(CQuillon& app) {
   app.WaitForDrawThread();
   app.buttons.Pop();
-  app.SetSaveLoadButtons(SaveLoadScreen::saveMode != 0, app.saveLoad.page);
+  app.SetSaveLoadButtons(app.saveLoadScreen.saveMode != 0, app.saveLoad.page);
   SubState(app) = kSaveLoadBuild;
 }
 
@@ -341,9 +341,9 @@ void RunPage(CQuillon& app) {
       s = kSaveLoadToConfig;
       break;
     case kSwitchMode:
-      if (SaveLoadScreen::fromTitle) break;
+      if (app.saveLoadScreen.fromTitle) break;
       app.PlaySystemSE(kClickSound);
-      SaveLoadScreen::saveMode = SaveLoadScreen::saveMode ? 0 : 1;
+      app.saveLoadScreen.saveMode = app.saveLoadScreen.saveMode ? 0 : 1;
       ResetContext(app);
       break;
     case kCopyButton:

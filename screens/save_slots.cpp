@@ -155,7 +155,7 @@ void CQuillon::ClickSaveRow(int32_t row) {
   const bool sourceRow = sl.step == 1 && p == sl.sourcePage && row == sl.sourceRow;
   switch (sl.operation) {
     case kSaveLoadPlain:
-      if (!SaveLoadScreen::saveMode) {
+      if (!saveLoadScreen.saveMode) {
         if (!used) return;
         sl.chosenRow = row;
         AskOrGo(*this, kQueryLoad, kQuestionLoad, kSaveLoadLoadAnswer, kSaveLoadLoading);

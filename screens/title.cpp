@@ -226,8 +226,8 @@ void RunMainMenu(CQuillon& app) {
       break;
     case kLoad:
       app.PlaySystemSE(kClickSound);
-      SaveLoadScreen::saveMode = 0;
-      SaveLoadScreen::fromTitle = 1;
+      app.saveLoadScreen.saveMode = 0;
+      app.saveLoadScreen.fromTitle = 1;
       app.PushGameStage(kStageSaveLoad);
       app.SetDrawPaused(true);
       app.FreeTitleSprites();
@@ -235,8 +235,8 @@ void RunMainMenu(CQuillon& app) {
       break;
     case kConfiguration:
       // The configuration offers neither save nor load when opened from the title.
-      SaveLoadScreen::saveMode = 0;
-      SaveLoadScreen::fromTitle = 1;
+      app.saveLoadScreen.saveMode = 0;
+      app.saveLoadScreen.fromTitle = 1;
       app.PlaySystemSE(kClickSound);
       app.buttons.SetEnabled(false);
       app.PushGameStage(kStageConfig);

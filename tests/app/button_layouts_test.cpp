@@ -147,9 +147,8 @@ TEST_F(LayoutTest, ConfigurationPages) {
     SCOPED_TRACE(testing::Message() << c.page << " " << c.fromTitle);
     app = std::make_unique<CQuillon>();
     app->noQuickSave = c.noQuickSave;
-    SaveLoadScreen::fromTitle = c.fromTitle;
+    app->saveLoadScreen.fromTitle = c.fromTitle;
     app->SetConfigButtons(c.page);
-    SaveLoadScreen::fromTitle = 0;
     EXPECT_STREQ("SysCFG", app->buttons.GetTopContextName());
     Ids ids = TopIds();
     ids.resize(c.functions.size());
@@ -322,7 +321,6 @@ TEST_F(LayoutTest, Choices) {
 }
 
 TEST_F(LayoutTest, SaveAndLoad) {
-  SaveLoadScreen::fromTitle = 0;
   Ids functions{1, 3, 2, 4, 9, 10, 11};
   for (bool saveMode : {true, false}) {
     for (int32_t tab : {0, 19}) {
@@ -342,13 +340,12 @@ TEST_F(LayoutTest, SaveAndLoad) {
     }
   }
   // From the title the load screen has no switch to saving.
-  SaveLoadScreen::fromTitle = 1;
   for (bool saveMode : {false, true}) {
     app = std::make_unique<CQuillon>();
+    app->saveLoadScreen.fromTitle = 1;
     app->SetSaveLoadButtons(saveMode, 3);
     EXPECT_EQ(saveMode, app->buttons.Find(5)->id == 5) << saveMode;
   }
-  SaveLoadScreen::fromTitle = 0;
   app = std::make_unique<CQuillon>();
   app->SetSaveLoadButtons(true, 0);
   app->buttons.Remove(10);
@@ -404,7 +401,6 @@ TEST_F(LayoutTest, SaveAndLoadLooksComeFromTheSheetsTable) {
       {false, 52, {883, 576, 938, 591}, {595, 45, 650, 60}, {595, 60, 650, 75}},
   };
   auto corners = [](const R& r) { return std::vector<int>{r.left, r.top, r.right, r.bottom}; };
-  SaveLoadScreen::fromTitle = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "id " << c.id << " save mode " << c.saveMode);
     app = std::make_unique<CQuillon>();

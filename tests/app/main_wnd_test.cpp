@@ -24,7 +24,6 @@ class MainWndTest : public ::testing::Test {
     ASSERT_TRUE(plat::set_backend(plat::Backend::headless));
     plat::headless_set_displays({{"main", 0, 0, 1920, 1080, {1920, 1080, 60}, {}}});
     plat::headless_clear_message_boxes();
-    ClearWindowCommands();
     app.services.changeScreenMode = [this](bool windowed, bool scaled, bool force) {
       modeCalls.emplace_back(windowed, scaled, force);
       return true;
@@ -42,7 +41,6 @@ class MainWndTest : public ::testing::Test {
     while (plat::peek_message(&m, true)) {
     }
     plat::unregister_class("KMWndClassU");
-    ClearWindowCommands();
   }
   plat::LResult Send(uint32_t message, plat::WParam wp = 0, plat::LParam lp = 0) {
     return plat::send_message(w, message, wp, lp);
@@ -126,7 +124,7 @@ TEST_F(MainWndTest, AddingAndUpdatingTheButtonsDropQueuedCommands) {
   for (bool adding : {true, false}) {
     Send(plat::WM_COMMAND, kCommandSkip);
     adding ? app.AddThumbButtons() : app.UpdateThumbButtons();
-    EXPECT_EQ(PopWindowCommand(), 0) << adding;
+    EXPECT_EQ(app.mainWnd.PopWindowCommand(), 0) << adding;
     const ThumbButton* b = app.thumbButtons;
     EXPECT_EQ(b[0].id, kCommandAuto);
     EXPECT_EQ(b[1].id, kCommandSkip);
@@ -150,15 +148,15 @@ TEST_F(MainWndTest, ALongTooltipIsCutTo259UnitsWithoutSplittingAPair) {
 // --- command queue -----------------------------------------------------------------------------
 
 TEST_F(MainWndTest, CommandsComeOutInOrderAndZeroWhenEmpty) {
-  EXPECT_EQ(PopWindowCommand(), 0);
+  EXPECT_EQ(app.mainWnd.PopWindowCommand(), 0);
   // Only the low word of wParam is the command.
   EXPECT_EQ(Send(plat::WM_COMMAND, kCommandAuto | (1u << 16)), 0);
   EXPECT_EQ(Send(plat::WM_COMMAND, kCommandStop), 0);
-  EXPECT_EQ(PopWindowCommand(), kCommandAuto);
-  EXPECT_EQ(PopWindowCommand(), kCommandStop);
-  EXPECT_EQ(PopWindowCommand(), 0);
+  EXPECT_EQ(app.mainWnd.PopWindowCommand(), kCommandAuto);
+  EXPECT_EQ(app.mainWnd.PopWindowCommand(), kCommandStop);
+  EXPECT_EQ(app.mainWnd.PopWindowCommand(), 0);
   Send(plat::WM_COMMAND, kCommandSkip);
-  EXPECT_EQ(PopWindowCommand(), kCommandSkip);
+  EXPECT_EQ(app.mainWnd.PopWindowCommand(), kCommandSkip);
 }
 
 // --- dragging and the bars ---------------------------------------------------------------------

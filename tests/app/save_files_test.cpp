@@ -561,11 +561,11 @@ TEST_F(SaveFilesTest, SetKGReusesThePositionsSlotDrawsItLastAndRefusesASeventh) 
 TEST_F(SaveFilesTest, NewGameAndResumeClearTheSaveScreenModes) {
   for (const auto& step : std::vector<std::function<void()>>{[&] { app->InitNewGame(); },
                                                                [&] { app->ResumeScene(); }}) {
-    SaveLoadScreen::saveMode = 1;
-    SaveLoadScreen::fromTitle = 1;
+    app->saveLoadScreen.saveMode = 1;
+    app->saveLoadScreen.fromTitle = 1;
     step();
-    EXPECT_EQ(SaveLoadScreen::saveMode, 0);
-    EXPECT_EQ(SaveLoadScreen::fromTitle, 0);
+    EXPECT_EQ(app->saveLoadScreen.saveMode, 0);
+    EXPECT_EQ(app->saveLoadScreen.fromTitle, 0);
   }
 }
 

@@ -48,12 +48,6 @@ class MessageScreenTest : public InterpreterTest {
     app->system.autoWait = 10;
     app->system.novelAutoWait = 10;
     app->system.quickSaveIndex = -1;
-    ClearWindowCommands();
-  }
-  void TearDown() override {
-    ClearWindowCommands();
-    SaveLoadScreen::saveMode = 0;
-    InterpreterTest::TearDown();
   }
   // The scenario up to the first page's wait; read marks the page as read before.
   void FirstPage(bool read = true, const char* source = kTwoPages) {
@@ -362,7 +356,7 @@ TEST_F(MessageScreenTest, TheRightButtonDoesWhatItsSettingNames) {
     ASSERT_NO_FATAL_FAILURE(FirstPage());
     app->system.rightButtonAction = c.setting;
     app->noQuickSave = c.noQuickSave;
-    SaveLoadScreen::saveMode = 7;
+    app->saveLoadScreen.saveMode = 7;
     Frame(kInputRight);
     ASSERT_EQ(Sub(), kScriptPageWait);
     Frame(0);
@@ -371,7 +365,7 @@ TEST_F(MessageScreenTest, TheRightButtonDoesWhatItsSettingNames) {
     EXPECT_EQ(app->autoMode, c.autoMode);
     EXPECT_EQ(app->skipMode, c.skipMode);
     if (c.stage == 17) {
-      EXPECT_EQ(SaveLoadScreen::saveMode, c.setting == 4 ? 1 : 0);
+      EXPECT_EQ(app->saveLoadScreen.saveMode, c.setting == 4 ? 1 : 0);
     }
     EXPECT_EQ(BoxTexts(), c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{});
     plat::headless_clear_message_boxes();
@@ -404,7 +398,7 @@ TEST_F(MessageScreenTest, LaterSourcesOfTheActionOverrideEarlierOnes) {
     SCOPED_TRACE(c.what);
     ASSERT_NO_FATAL_FAILURE(FirstPage());
     Frame(c.down);
-    if (c.command) PushWindowCommand(c.command);
+    if (c.command) app->mainWnd.PushWindowCommand(c.command);
     Frame(c.next);
     EXPECT_EQ(Sub(), c.sub);
     EXPECT_EQ(app->autoMode, c.autoMode);
@@ -412,7 +406,7 @@ TEST_F(MessageScreenTest, LaterSourcesOfTheActionOverrideEarlierOnes) {
     app->game.stageStack = {1, kOpeningStage};
     app->game.stage = kStageScript;
     app->autoMode = app->skipMode = 0;
-    ClearWindowCommands();
+    app->mainWnd.ClearWindowCommands();
   }
 }
 
@@ -429,7 +423,7 @@ TEST_F(MessageScreenTest, ARightReleaseOrTheStopCommandInAutoModeOnlyEndsTheMode
     app->messageScreen.autoDeadline = app->tick + 1000;
     app->autoMode = 1;
     Frame(c.down);
-    if (c.command) PushWindowCommand(c.command);
+    if (c.command) app->mainWnd.PushWindowCommand(c.command);
     Frame(0);
     // Neither the release nor the left button's release in the same frame acts on the page.
     EXPECT_EQ(app->autoMode, 0);
@@ -541,7 +535,7 @@ TEST_F(MessageScreenTest, SkipModeStopsAtUnreadTextAndTheSkipActionIsRefusedTher
     // Skip mode ends by a click; the skip action then turns it on again only where it may run.
     if (!c.passes) {
       app->skipMode = 0;
-      PushWindowCommand(201);
+      app->mainWnd.PushWindowCommand(201);
       Step();
       EXPECT_EQ(app->skipMode, 0);
       EXPECT_EQ(Sub(), kScriptPageWait);

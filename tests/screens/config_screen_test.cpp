@@ -63,8 +63,6 @@ class ConfigTest : public ScreenTest {
     app->game.stageStack = {1};
     app->game.bgcvId = -1;
     app->game.loopSeId = -1;
-    SaveLoadScreen::fromTitle = 0;
-    SaveLoadScreen::saveMode = 0;
     // The frame's font rebuild, counted instead of made.
     app->services.buildFonts = [this](const DrawIdle&) {
       if (app->fontRebuildRequested) ++fontRebuilds;
@@ -74,8 +72,6 @@ class ConfigTest : public ScreenTest {
   }
   void TearDown() override {
     plat::fs_testing::reset();
-    SaveLoadScreen::fromTitle = 0;
-    SaveLoadScreen::saveMode = 0;
     ScreenTest::TearDown();
   }
   fs::path saveDir() const { return dir.path() / "save"; }
@@ -127,7 +123,7 @@ TEST_F(ConfigTest, OpensOnTheTextPageWithSaveAndLoadByWhereItWasOpened) {
     app->buttons.PopAll();
     app->game.stage = kBelow;
     app->game.stageStack = {1};
-    SaveLoadScreen::fromTitle = c.fromTitle;
+    app->saveLoadScreen.fromTitle = c.fromTitle;
     app->noQuickSave = c.noQuickSave;
     Open();
     EXPECT_EQ(1, app->configScreen.page);
@@ -433,7 +429,7 @@ TEST_F(ConfigTest, SaveAndLoadTakeTheStagesPlace) {
     Step();
     EXPECT_EQ(17, app->game.stage);
     EXPECT_EQ((std::vector<int32_t>{1, kBelow}), app->game.stageStack);
-    EXPECT_EQ(id == 6 ? 1 : 0, SaveLoadScreen::saveMode);
+    EXPECT_EQ(id == 6 ? 1 : 0, app->saveLoadScreen.saveMode);
     EXPECT_STREQ("Message", app->buttons.GetTopContextName());
   }
 }

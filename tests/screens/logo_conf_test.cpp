@@ -13,6 +13,7 @@
 #include "platform/dialog/dialog_testing.h"
 #include "platform/text/text.h"
 #include "platform/window/window.h"
+#include "screens/logo.h"
 #include "tests/foundation/fpk_fixture.h"
 #include "tests/support/test_env.h"
 
@@ -163,15 +164,16 @@ class LogoConfRead : public ::testing::Test {
 TEST_F(LogoConfRead, TheLocalisedNameComesFirstThenTheFileItself) {
   Pack("data.fpk", {{"logo.conf", Block("plain.png")}, {"logo_en.conf", Block("english.png")}});
   ASSERT_TRUE(ReadLogoConf(app));
-  EXPECT_EQ(Describe(LogoEntries()), "[plain.png | | 0]") << "no language: the file itself";
+  EXPECT_EQ(Describe(app.logoScreen->entries), "[plain.png | | 0]")
+      << "no language: the file itself";
 
   app.currentLanguage = &english;
   ASSERT_TRUE(ReadLogoConf(app));
-  EXPECT_EQ(Describe(LogoEntries()), "[english.png | | 0]");
+  EXPECT_EQ(Describe(app.logoScreen->entries), "[english.png | | 0]");
 
   Pack("data.fpk", {{"logo.conf", Block("plain.png")}});
   ASSERT_TRUE(ReadLogoConf(app));
-  EXPECT_EQ(Describe(LogoEntries()), "[plain.png | | 0]") << "no localised member";
+  EXPECT_EQ(Describe(app.logoScreen->entries), "[plain.png | | 0]") << "no localised member";
   EXPECT_TRUE(Boxes().empty());
 }
 
@@ -181,16 +183,16 @@ TEST_F(LogoConfRead, APatchArchiveNamingTheFileSuppliesIt) {
   app.content.patchArchive = "patch99.fpk";
   app.replaceList.push_back(ReplaceEntry{kReplaceNone, kArchivePatch, "LOGO.CONF"});
   ASSERT_TRUE(ReadLogoConf(app));
-  EXPECT_EQ(Describe(LogoEntries()), "[patched.png | | 0]");
+  EXPECT_EQ(Describe(app.logoScreen->entries), "[patched.png | | 0]");
 }
 
 TEST_F(LogoConfRead, NoFileIsFalseWithoutABoxAndEmptiesTheList) {
   Pack("data.fpk", {{"logo.conf", Block("a.png")}});
   ASSERT_TRUE(ReadLogoConf(app));
-  ASSERT_EQ(LogoEntries().size(), 1u);
+  ASSERT_EQ(app.logoScreen->entries.size(), 1u);
   Pack("data.fpk", {{"other.txt", "x"}});
   EXPECT_FALSE(ReadLogoConf(app));
-  EXPECT_TRUE(LogoEntries().empty());
+  EXPECT_TRUE(app.logoScreen->entries.empty());
   std::filesystem::remove(dir / "data.fpk");
   EXPECT_FALSE(ReadLogoConf(app));
   EXPECT_TRUE(Boxes().empty());
@@ -199,17 +201,17 @@ TEST_F(LogoConfRead, NoFileIsFalseWithoutABoxAndEmptiesTheList) {
 TEST_F(LogoConfRead, UnbalancedBracesShowTheLiteralBoxAndKeepTheFinishedBlocks) {
   Pack("data.fpk", {{"logo.conf", Block("done.png") + "logo\n{\n"}});
   EXPECT_FALSE(ReadLogoConf(app));
-  EXPECT_EQ(Describe(LogoEntries()), "[done.png | | 0]");
+  EXPECT_EQ(Describe(app.logoScreen->entries), "[done.png | | 0]");
   EXPECT_EQ(Boxes(), std::vector<std::string>{"{}の対応が正しくない"});
 }
 
 TEST_F(LogoConfRead, ASecondReadGivesTheSameList) {
   Pack("data.fpk", {{"logo.conf", "logo\n{\ntime\n{\n900\n}\n}\nlogo\n{\n}\n"}});
   ASSERT_TRUE(ReadLogoConf(app));
-  const std::string first = Describe(LogoEntries());
+  const std::string first = Describe(app.logoScreen->entries);
   EXPECT_EQ(first, "[ | | 900][ | | 900]");
   ASSERT_TRUE(ReadLogoConf(app));
-  EXPECT_EQ(Describe(LogoEntries()), first);
+  EXPECT_EQ(Describe(app.logoScreen->entries), first);
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ class LogoChoice : public ::testing::Test {
     app.system.systemVoiceChara = setting;
     SeedRandom(seed);
     SelectLogoContent(app, entry, today);
-    const LogoSequenceState& L = LogoSequence();
+    const LogoSequenceState& L = app.logoScreen->sequence;
     return L.picture + " " + std::to_string(L.voiceCharacter) + ":" +
            std::to_string(L.voiceNumber);
   }
@@ -294,14 +294,14 @@ TEST_F(LogoStageTest, ALogoEndsAtItsTimeOnceItsVoiceHasEndedAndTheNextCutsInAtOn
   // The first voice plays until frame t0 + 150: in that frame the logo ends, in the next the
   // second takes over.
   RunTo(t0 + 150);
-  EXPECT_EQ(LogoSequence().phase, 3);
-  EXPECT_EQ(LogoSequence().index, 0u);
+  EXPECT_EQ(app->logoScreen->sequence.phase, 3);
+  EXPECT_EQ(app->logoScreen->sequence.index, 0u);
   RunTo(t0 + 151);
-  EXPECT_EQ(LogoSequence().index, 1u);
+  EXPECT_EQ(app->logoScreen->sequence.index, 1u);
   EXPECT_TRUE(app->effect.active);
   EXPECT_EQ(logoMedia->played.back(), "CV02.FPK/9101.ogg@" + std::to_string(t0 + 151));
   RunTo(t0 + 161);
-  EXPECT_EQ(LogoSequence().phase, 3);
+  EXPECT_EQ(app->logoScreen->sequence.phase, 3);
   RunTo(t0 + 162);
   EXPECT_EQ(Sub(), kLogoLeave);
 }
@@ -323,18 +323,18 @@ TEST_F(LogoStageTest, ClicksEndOnlyASkippableLogoAndOnlyFromItsVoiceOn) {
   RunTo(t0 + 50);
   input = kInputLeft;
   RunTo(t0 + 80);
-  ASSERT_EQ(LogoSequence().phase, 2);
-  EXPECT_EQ(LogoSequence().index, 0u);
+  ASSERT_EQ(app->logoScreen->sequence.phase, 2);
+  EXPECT_EQ(app->logoScreen->sequence.index, 0u);
   input = 0;
   Step();
-  EXPECT_EQ(LogoSequence().phase, 2) << "a release of the left button ends nothing";
+  EXPECT_EQ(app->logoScreen->sequence.phase, 2) << "a release of the left button ends nothing";
   // A new press ends the logo in its frame; the next one starts with the next frame.
   input = kInputLeft;
   Step();
-  EXPECT_EQ(LogoSequence().phase, 3);
+  EXPECT_EQ(app->logoScreen->sequence.phase, 3);
   input = 0;
   Step();
-  ASSERT_EQ(LogoSequence().index, 1u);
+  ASSERT_EQ(app->logoScreen->sequence.index, 1u);
   EXPECT_EQ(logoMedia->played.back().substr(0, 18), "CV01.FPK/9101.ogg@");
   // The next logo's voice cut the first one, which was still speaking.
   EXPECT_EQ(logoMedia->cuts,
@@ -342,12 +342,12 @@ TEST_F(LogoStageTest, ClicksEndOnlyASkippableLogoAndOnlyFromItsVoiceOn) {
   // The tap ends the second on its release.
   input = kInputTouch;
   Step(3);
-  EXPECT_EQ(LogoSequence().phase, 2);
+  EXPECT_EQ(app->logoScreen->sequence.phase, 2);
   input = 0;
   Step();
-  EXPECT_EQ(LogoSequence().phase, 3);
+  EXPECT_EQ(app->logoScreen->sequence.phase, 3);
   Step();
-  ASSERT_EQ(LogoSequence().index, 2u);
+  ASSERT_EQ(app->logoScreen->sequence.index, 2u);
   // The third may not be skipped: presses and taps change nothing until time and voice end.
   const uint32_t third = app->GetTick() - 1;
   for (int i = 0; i < 10; ++i) {
@@ -357,12 +357,12 @@ TEST_F(LogoStageTest, ClicksEndOnlyASkippableLogoAndOnlyFromItsVoiceOn) {
     input = 0;
     Step();
   }
-  EXPECT_EQ(LogoSequence().index, 2u);
-  EXPECT_EQ(LogoSequence().phase, 2);
+  EXPECT_EQ(app->logoScreen->sequence.index, 2u);
+  EXPECT_EQ(app->logoScreen->sequence.phase, 2);
   RunTo(third + 99);
-  EXPECT_EQ(LogoSequence().phase, 2);
+  EXPECT_EQ(app->logoScreen->sequence.phase, 2);
   RunTo(third + 100);
-  EXPECT_EQ(LogoSequence().phase, 3);
+  EXPECT_EQ(app->logoScreen->sequence.phase, 3);
 }
 
 TEST_F(LogoStageTest, AfterTheLastLogoTheTitlePictureIsLoadedAndStage3TakesOverWithDrawingHeld) {
@@ -371,7 +371,8 @@ TEST_F(LogoStageTest, AfterTheLastLogoTheTitlePictureIsLoadedAndStage3TakesOverW
   const uint32_t t0 = app->GetTick();
   Step();
   RunTo(t0 + 61);
-  EXPECT_EQ(LogoSequence().phase, 3) << "no time, a silent voice: over in phase 2's first frame";
+  EXPECT_EQ(app->logoScreen->sequence.phase, 3)
+      << "no time, a silent voice: over in phase 2's first frame";
   Step();
   EXPECT_EQ(Sub(), kLogoLeave);
   Step();
@@ -443,14 +444,14 @@ TEST_F(LogoStageTest, ALogoWithoutAPictureKeepsTheBackground) {
   const uint32_t t0 = app->GetTick();
   Step();
   RunTo(t0 + 61);
-  EXPECT_EQ(LogoSequence().index, 0u);
+  EXPECT_EQ(app->logoScreen->sequence.index, 0u);
   EXPECT_EQ(Shown(), kWhite) << "white faded into white";
   RunTo(t0 + 68);
-  EXPECT_EQ(LogoSequence().index, 1u);
+  EXPECT_EQ(app->logoScreen->sequence.index, 1u);
   RunTo(t0 + 69);
-  ASSERT_EQ(LogoSequence().index, 2u);
+  ASSERT_EQ(app->logoScreen->sequence.index, 2u);
   RunTo(t0 + 120);
-  EXPECT_EQ(LogoSequence().index, 2u);
+  EXPECT_EQ(app->logoScreen->sequence.index, 2u);
   EXPECT_EQ(Shown(), kRed) << "red faded into red";
   EXPECT_EQ(logoMedia->surfaces, std::vector<std::string>{"red.bmp"});
   EXPECT_TRUE(BoxTexts().empty());

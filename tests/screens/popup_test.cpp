@@ -32,13 +32,7 @@ class PopupTest : public MenuScreenTest {
     app->game.stage = kStagePopup;
     app->game.subState[kStageMap] = 300;
     app->game.subState[kStagePopup] = kPopupEnter;
-    SaveLoadScreen::saveMode = 0;
-    SaveLoadScreen::fromTitle = 1;
-  }
-  void TearDown() override {
-    SaveLoadScreen::fromTitle = 0;
-    SaveLoadScreen::saveMode = 0;
-    MenuScreenTest::TearDown();
+    app->saveLoadScreen.fromTitle = 1;
   }
   int32_t Sub() { return app->game.subState[kStagePopup]; }
   // Up to the running menu.
@@ -219,14 +213,14 @@ TEST_F(PopupTest, SaveAndLoadTakeThePopupsPlace) {
     SCOPED_TRACE(c.button);
     app->game.stageStack = {1, kStageMap};
     app->game.stage = kStagePopup;
-    SaveLoadScreen::saveMode = c.saveMode ? 0 : 1;
-    SaveLoadScreen::fromTitle = 1;
+    app->saveLoadScreen.saveMode = c.saveMode ? 0 : 1;
+    app->saveLoadScreen.fromTitle = 1;
     Open();
     ClickButton(c.button);
     EXPECT_EQ(kStageSaveLoad, app->game.stage);
     EXPECT_EQ((Ids{1, kStageMap}), app->game.stageStack);
-    EXPECT_EQ(c.saveMode, SaveLoadScreen::saveMode);
-    EXPECT_EQ(0, SaveLoadScreen::fromTitle);
+    EXPECT_EQ(c.saveMode, app->saveLoadScreen.saveMode);
+    EXPECT_EQ(0, app->saveLoadScreen.fromTitle);
     EXPECT_EQ("DUMMY", Top());
     ExpectNothingLeft();
   }

@@ -144,13 +144,9 @@ class SaveLoadTest : public ScreenTest {
         app->images.At(app->WaitForDrawThread(), 57).Create(&app->d3d, 1280, 720, false, true));
     app->game.stage = kBelow;
     app->game.stageStack = {1};
-    SaveLoadScreen::fromTitle = 0;
-    SaveLoadScreen::saveMode = 0;
   }
   void TearDown() override {
     plat::fs_testing::reset();
-    SaveLoadScreen::fromTitle = 0;
-    SaveLoadScreen::saveMode = 0;
     ScreenTest::TearDown();
   }
   fs::path saveDir() const { return dir.path() / "save"; }
@@ -247,7 +243,7 @@ TEST_F(SaveLoadTest, TabKeysWrapAroundAndOpenedFromTheTitleThereIsNoSwitch) {
   Step(3);
   EXPECT_FALSE(Has(5));
   Press(0x100000);  // the hide-message key
-  EXPECT_EQ(0, SaveLoadScreen::saveMode);
+  EXPECT_EQ(0, app->saveLoadScreen.saveMode);
   EXPECT_EQ(kSaveLoadRunning, Sub());
 }
 

@@ -69,8 +69,8 @@ class TitleTest : public ScreenTest {
     };
     app->game.stage = kStageTitle;
     app->game.subState[kStageTitle] = kTitleEnter;
-    SaveLoadScreen::saveMode = 1;
-    SaveLoadScreen::fromTitle = 0;
+    app->saveLoadScreen.saveMode = 1;
+    app->saveLoadScreen.fromTitle = 0;
   }
   void TearDown() override {
     app->WaitForDrawThread();
@@ -298,8 +298,8 @@ TEST_F(TitleTest, MainMenuItemsPushTheirScreensAndComeBackThroughTheTitlesEntry)
     SCOPED_TRACE(c.name);
     app->game.subState[kStageTitle] = kTitleEnter;
     Enter();
-    SaveLoadScreen::saveMode = 1;
-    SaveLoadScreen::fromTitle = 0;
+    app->saveLoadScreen.saveMode = 1;
+    app->saveLoadScreen.fromTitle = 0;
     const int musicBefore = TitleMusicLoads();
     if (c.key) {
       input = c.key;
@@ -311,8 +311,8 @@ TEST_F(TitleTest, MainMenuItemsPushTheirScreensAndComeBackThroughTheTitlesEntry)
     EXPECT_EQ(app->game.stage, c.stage);
     EXPECT_EQ(app->game.stageStack, std::vector<int32_t>{kStageTitle});
     EXPECT_EQ(Sub(), kTitleBackFromScreen);
-    EXPECT_EQ(SaveLoadScreen::saveMode, 0);
-    EXPECT_EQ(SaveLoadScreen::fromTitle, 1);
+    EXPECT_EQ(app->saveLoadScreen.saveMode, 0);
+    EXPECT_EQ(app->saveLoadScreen.fromTitle, 1);
     EXPECT_EQ(app->buttons.IsEnabled(), c.buttonsOn);
     EXPECT_TRUE(app->drawPaused);
 
