@@ -24,7 +24,6 @@
 #include "app/image_cache.h"
 #include "app/interpreter_state.h"
 #include "app/kg_drawing.h"
-#include "app/kgview_state.h"
 #include "app/language.h"
 #include "app/list_screens_state.h"
 #include "app/main_wnd.h"
@@ -79,6 +78,7 @@ class CScript;
 struct ScriptCommand;
 // Screens' own states, defined by their files in screens/ (see ScreenHolder).
 struct LogoScreen;
+struct KGViewState;
 
 // The work surfaces (0 is the background picture) and the numbered image slots.
 constexpr int32_t kSurfaceCount = 7;
@@ -1006,7 +1006,7 @@ class CQuillon : public CApp {
   // One frame of the viewer: its set-up, the running panel, the drag, the photo, the question
   // and the ways out.
   void RunKGViewStage();
-  KGViewState kgView;
+  ScreenHolder<KGViewState> kgView;
 
   // --- scenario engine: the choice screen, stage 5 (scenario/choice_screen.cpp), and the end
   // cards, stage 11 (scenario/end_cards.cpp)

@@ -56,7 +56,7 @@ constexpr const char* kGridHints[5] = {"kgvSize", "kgvClothes", "kgvEmotion", "k
 
 int32_t& SubState(CQuillon& app) { return app.game.subState[kStageKGView]; }
 
-KGViewDefinition& Def() { return KGViewDefinitionData(); }
+KGViewDefinition& Def(CQuillon& app) { return app.kgView->definition; }
 
 // A grid button's row and column; false for any other id.
 bool GridCell(int32_t id, int* row, int* column) {
@@ -76,7 +76,7 @@ const typename List::value_type* At(const List& list, int32_t i) {
 }
 
 void AddButtons(CQuillon& app) {
-  KGViewState& v = app.kgView;
+  KGViewState& v = *app.kgView;
   for (const PlainButton& b : kPlainButtons) {
     const ButtonDesc d = ChipButtonDesc(b.id, b.hit, kKGViewChipSlot, b.normal, b.hover);
     app.AddButton(&d);
@@ -106,7 +106,7 @@ void AddButtons(CQuillon& app) {
 }
 
 void SetUp(CQuillon& app) {
-  KGViewState& v = app.kgView;
+  KGViewState& v = *app.kgView;
   const DrawIdle idle = app.WaitForDrawThread();
   for (KGViewState::Handle& h : v.sprites) h = KGViewState::Handle{};
   if (!LoadKGViewDefinition(app)) {
@@ -121,7 +121,7 @@ void SetUp(CQuillon& app) {
   app.LoadImageSlot("kgchip.kg", kKGViewChipSlot, nullptr);
   app.LoadImageSlot("kgwatermark.kg", kKGViewWatermarkSlot, nullptr);
   app.images.At(idle, kKGViewFaceSlot).Release();
-  app.LoadImageSlot(Def().faces[0][0].c_str(), kKGViewFaceSlot, kFaceArchive);
+  app.LoadImageSlot(Def(app).faces[0][0].c_str(), kKGViewFaceSlot, kFaceArchive);
   v.lastHover = -1;
   v.uiShown = 1;
   v.messageWindowShown = 0;
@@ -151,7 +151,7 @@ void SetUp(CQuillon& app) {
 }
 
 void ResetCurrentCharacter(CQuillon& app) {
-  KGViewState& v = app.kgView;
+  KGViewState& v = *app.kgView;
   const int32_t c = v.current;
   v.shown[c] = 0;
   v.position[c] = {app.env.screenWidth / 2, app.env.screenHeight};
@@ -176,7 +176,7 @@ void Reset(CQuillon& app) {
 }
 
 void ClickCharacter(CQuillon& app, int32_t n) {
-  KGViewState& v = app.kgView;
+  KGViewState& v = *app.kgView;
   if (n == v.current) {
     v.shown[n] = v.shown[n] ? 0 : 1;
     UpdateKGViewCharButton(app, n);
@@ -198,8 +198,8 @@ void ClickCharacter(CQuillon& app, int32_t n) {
 
 // One step of level k by delta (-10, -1, +1, +10) within 0 .. count - 1.
 void StepChoice(CQuillon& app, int32_t k, int32_t delta) {
-  KGViewState& v = app.kgView;
-  const KGViewDefinition& def = Def();
+  KGViewState& v = *app.kgView;
+  const KGViewDefinition& def = Def(app);
   if (k < 0 || k > 4) return;
   if (k <= KGViewState::kEmotion && !v.shown[v.current]) return;
   int32_t count = 0;
@@ -226,7 +226,7 @@ void StepChoice(CQuillon& app, int32_t k, int32_t delta) {
 }
 
 void Act(CQuillon& app, int32_t clicked) {
-  KGViewState& v = app.kgView;
+  KGViewState& v = *app.kgView;
   int row = 0, column = 0;
   switch (clicked) {
     case kKGViewExit:
@@ -287,7 +287,7 @@ void Act(CQuillon& app, int32_t clicked) {
 }
 
 void RunPanel(CQuillon& app) {
-  KGViewState& v = app.kgView;
+  KGViewState& v = *app.kgView;
   int32_t clicked = app.UpdateButtons();
   const int32_t hover = app.buttons.GetHoverId();
   if (hover != v.lastHover) {
@@ -300,7 +300,7 @@ void RunPanel(CQuillon& app) {
 }
 
 void Drag(CQuillon& app) {
-  KGViewState& v = app.kgView;
+  KGViewState& v = *app.kgView;
   if (!app.IsInputHeld(kInputLeft)) {
     SubState(app) = kKGViewRunning;
     return;
@@ -333,7 +333,7 @@ void LeaveBack(CQuillon& app) {
 }  // namespace
 
 void ResetKGView(CQuillon& app) {
-  KGViewState& v = app.kgView;
+  KGViewState& v = *app.kgView;
   for (int c = 0; c < KGViewState::kCharacters; ++c) {
     v.shown[c] = 0;
     v.order[c] = c;
@@ -343,18 +343,18 @@ void ResetKGView(CQuillon& app) {
   v.current = 0;
   for (int32_t& s : v.selection) s = 0;
   v.speaker = 0;
-  v.name = Def().names.empty() ? std::string() : Def().names[0];
+  v.name = Def(app).names.empty() ? std::string() : Def(app).names[0];
   v.text.clear();
   SplitKGViewText(v.text, v.lines);
 }
 
 void LoadKGViewCharacter(CQuillon& app, int32_t c) {
-  KGViewState& v = app.kgView;
+  KGViewState& v = *app.kgView;
   const DrawIdle idle = app.WaitForDrawThread();
   if (c < 0 || c >= KGViewState::kCharacters) return;
   CDD9Texture& slot = app.images.At(idle, size_t(kKGViewCharacterSlot + c));
   slot.Release();
-  const auto* character = At(Def().characters, c);
+  const auto* character = At(Def(app).characters, c);
   const auto* size = character ? At(*character, v.record[c][0]) : nullptr;
   const auto* clothes = size ? At(*size, v.record[c][1]) : nullptr;
   const std::string* picture = clothes ? At(*clothes, v.record[c][2]) : nullptr;
@@ -363,21 +363,22 @@ void LoadKGViewCharacter(CQuillon& app, int32_t c) {
 
 void LoadKGViewBackground(CQuillon& app) {
   app.WaitForDrawThread();
-  const std::string* name = At(Def().backgrounds, app.kgView.selection[KGViewState::kBackground]);
+  const std::string* name =
+      At(Def(app).backgrounds, app.kgView->selection[KGViewState::kBackground]);
   app.LoadChipPicture(name ? name->c_str() : nullptr, kBackgroundArchive);
 }
 
 void LoadKGViewFace(CQuillon& app) {
-  KGViewState& v = app.kgView;
+  KGViewState& v = *app.kgView;
   app.images.At(app.WaitForDrawThread(), kKGViewFaceSlot).Release();
-  const auto* faces = At(Def().faces, v.speaker);
+  const auto* faces = At(Def(app).faces, v.speaker);
   const std::string* face = faces ? At(*faces, v.selection[KGViewState::kFace]) : nullptr;
   if (face) app.LoadImageSlot(face->c_str(), kKGViewFaceSlot, kFaceArchive);
 }
 
 int32_t GetKGViewChoiceCount(CQuillon& app, int32_t k) {
-  const KGViewState& v = app.kgView;
-  const auto* character = At(Def().characters, v.current);
+  const KGViewState& v = *app.kgView;
+  const auto* character = At(Def(app).characters, v.current);
   if (!character) return 0;
   if (k == 0) return int32_t(character->size());
   const auto* size = At(*character, v.selection[0]);
@@ -389,7 +390,7 @@ int32_t GetKGViewChoiceCount(CQuillon& app, int32_t k) {
 }
 
 void ClampKGViewChoices(CQuillon& app, int32_t k) {
-  KGViewState& v = app.kgView;
+  KGViewState& v = *app.kgView;
   for (int32_t j = k + 1; j <= KGViewState::kEmotion; ++j) {
     const int32_t last = std::max(GetKGViewChoiceCount(app, j) - 1, 0);
     if (v.selection[j] > last) {
@@ -405,15 +406,15 @@ void KGViewChoiceDown10(CQuillon& app, int32_t k) { StepChoice(app, k, -10); }
 void KGViewChoiceUp10(CQuillon& app, int32_t k) { StepChoice(app, k, 10); }
 
 void LeaveKGView(CQuillon& app) {
-  KGViewState& v = app.kgView;
+  KGViewState& v = *app.kgView;
   const DrawIdle idle = app.WaitForDrawThread();
   if (std::strcmp(app.buttons.GetTopContextName(), kContext) == 0) app.buttons.Pop();
   for (int e = 0; e < KGViewState::kSpriteHandles; ++e) FreeKGViewSprite(app, e);
   for (int32_t slot : {kKGViewChipSlot, kKGViewBaseSlot, 22, 23, 24, 25, kKGViewFaceSlot,
                        kKGViewWatermarkSlot})
     app.images.At(idle, size_t(slot)).Release();
-  Def().backgrounds.clear();
-  Def().faces.clear();
+  Def(app).backgrounds.clear();
+  Def(app).faces.clear();
   v.hints.Clear();
 }
 

@@ -10,6 +10,7 @@
 #include "app/game_state.h"
 #include "platform/time/time.h"
 #include "platform/window/window.h"
+#include "screens/kgview_state.h"
 
 class CQuillon;
 

@@ -6,6 +6,7 @@
 
 #include "app/quillon.h"
 #include "screens/conf_text.h"
+#include "screens/kgview_state.h"
 
 const KGViewKeyword kKGViewKeywords[7] = {
     {1, "{"}, {2, "}"}, {3, "char"}, {4, "background"}, {5, "face"}, {6, "name"}, {0, ""},
@@ -114,11 +115,6 @@ struct Reader {
 
 }  // namespace
 
-KGViewDefinition& KGViewDefinitionData() {
-  static KGViewDefinition def;
-  return def;
-}
-
 std::vector<std::string> SplitString(std::string_view text, char separator) {
   std::vector<std::string> out;
   size_t start = 0;
@@ -178,7 +174,7 @@ void ApplyKGViewDefaults(KGViewDefinition& def) {
 }
 
 bool LoadKGViewDefinition(CQuillon& app) {
-  KGViewDefinition& def = KGViewDefinitionData();
+  KGViewDefinition& def = app.kgView->definition;
   def = KGViewDefinition{};
   char localized[kMaxPath];
   const char* first = app.LocalizeFileName(kConfName, localized, sizeof localized);

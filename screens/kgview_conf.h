@@ -25,9 +25,6 @@ struct KGViewKeyword {
 // "{", "}", "char", "background", "face", "name", then the end entry {0, ""}.
 extern const KGViewKeyword kKGViewKeywords[7];
 
-// The program's one definition, read afresh on every entry into the viewer.
-KGViewDefinition& KGViewDefinitionData();
-
 // The fields between occurrences of the separator, empty fields dropped.
 std::vector<std::string> SplitString(std::string_view text, char separator);
 // The text before the first tab (after any leading tabs); "" when there is none.
@@ -43,6 +40,6 @@ bool ParseKGViewDefinition(std::string_view text, KGViewDefinition& def);
 void ApplyKGViewDefaults(KGViewDefinition& def);
 
 // Reads the localised name first, then "kgv.conf", each from "data.fpk" or the archive a
-// replacement list names, into KGViewDefinitionData(). False when neither loads or the file has
+// replacement list names, into the viewer's definition. False when neither loads or the file has
 // a syntax error.
 bool LoadKGViewDefinition(CQuillon& app);

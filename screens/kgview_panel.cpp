@@ -19,7 +19,7 @@ constexpr int32_t kHintFont = 1;
 constexpr int32_t kHintX = 835, kHintY = 24, kHintStep = 20;
 constexpr int32_t kDarkened = 128;
 
-KGViewState::Handle& Entry(CQuillon& app, int32_t entry) { return app.kgView.sprites[entry]; }
+KGViewState::Handle& Entry(CQuillon& app, int32_t entry) { return app.kgView->sprites[entry]; }
 
 // Frees the entry's sprite and allocates the first free one of layer at or after first.
 int32_t Renew(CQuillon& app, int32_t entry, int32_t layer, int32_t first) {
@@ -61,7 +61,7 @@ KGViewHintLines SplitKGViewHint(std::string_view text) {
 }
 
 void PlaceKGViewCharacters(CQuillon& app) {
-  KGViewState& v = app.kgView;
+  KGViewState& v = *app.kgView;
   for (int k = 0; k < KGViewState::kCharacters; ++k) {
     const int32_t c = v.order[3 - k];
     const int32_t index = Renew(app, KGViewState::kCharacterSprite + k, 0, 0);
@@ -85,7 +85,7 @@ void PlaceKGViewCharacters(CQuillon& app) {
 }
 
 void RefreshKGViewPanel(CQuillon& app) {
-  KGViewState& v = app.kgView;
+  KGViewState& v = *app.kgView;
   if (v.uiShown) {
     const int32_t panel = Renew(app, KGViewState::kPanelSprite, 1, 0);
     if (panel != -1) app.SetImageSprite(1, panel, kKGViewBaseSlot, 0, 0, nullptr);
@@ -108,7 +108,7 @@ void RefreshKGViewPanel(CQuillon& app) {
 }
 
 void ShowKGViewCounter(CQuillon& app, int32_t k) {
-  KGViewState& v = app.kgView;
+  KGViewState& v = *app.kgView;
   if (k < 0 || k > 4) return;
   const int32_t first = KGViewState::kCounterSprite + 3 * k;
   if (!v.uiShown) {
@@ -127,7 +127,7 @@ void ShowKGViewCounter(CQuillon& app, int32_t k) {
 }
 
 void ShowKGViewHint(CQuillon& app, int32_t id) {
-  KGViewState& v = app.kgView;
+  KGViewState& v = *app.kgView;
   if (!v.uiShown || id == -1) {
     for (int j = 0; j < 2; ++j) FreeKGViewSprite(app, KGViewState::kHintSprite + j);
     return;
@@ -152,7 +152,7 @@ void ShowKGViewHint(CQuillon& app, int32_t id) {
 void UpdateKGViewCharButton(CQuillon& app, int32_t c) {
   ButtonRecord* b = app.buttons.Find(kKGViewFirstCharButton + c);
   if (!b || b->id == -1) return;
-  const bool shown = c >= 0 && c < KGViewState::kCharacters && app.kgView.shown[c];
+  const bool shown = c >= 0 && c < KGViewState::kCharacters && app.kgView->shown[c];
   const int32_t top = shown ? 472 : 624;
   const plat::Rect normal{108 * c, top, 108 * c + 108, top + 76};
   const plat::Rect hover{108 * c, top + 76, 108 * c + 108, top + 152};

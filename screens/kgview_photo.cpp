@@ -74,7 +74,7 @@ bool KGViewPhotoIsPng(std::string_view path) {
 }
 
 void StartKGViewPhoto(CQuillon& app) {
-  KGViewState& v = app.kgView;
+  KGViewState& v = *app.kgView;
   app.WaitForDrawThread();
   v.uiShown = 0;
   KGViewState::Handle& mark = v.sprites[KGViewState::kWatermarkSprite];
@@ -94,7 +94,7 @@ void StartKGViewPhoto(CQuillon& app) {
 }
 
 void TakeKGViewPhoto(CQuillon& app) {
-  KGViewState& v = app.kgView;
+  KGViewState& v = *app.kgView;
   app.WaitForDrawThread();
   // A click frame whose draw was skipped left the panel on screen: wait for a frame composed
   // since then to be drawn.

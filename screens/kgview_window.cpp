@@ -26,7 +26,7 @@ constexpr size_t kMaxTextUnits = 259;
 constexpr char16_t kForbidden[] = u"&$%[]{}\\";
 
 int32_t Allocate(CQuillon& app, int32_t entry) {
-  KGViewState::Handle& h = app.kgView.sprites[entry];
+  KGViewState::Handle& h = app.kgView->sprites[entry];
   h.index = app.AllocSprite(1, 0);
   h.layer = h.index == -1 ? -1 : 1;
   return h.index;
@@ -150,7 +150,7 @@ intptr_t KGViewTextDlgProc(plat::WindowHandle dialog, uint32_t message, plat::WP
 }
 
 void ShowKGViewMessageWindow(CQuillon& app) {
-  KGViewState& v = app.kgView;
+  KGViewState& v = *app.kgView;
   for (int i = 0; i < 8; ++i) FreeKGViewSprite(app, KGViewState::kWindowSprite + i);
   if (!v.messageWindowShown) return;
   const int32_t first = KGViewState::kWindowSprite;
@@ -166,7 +166,7 @@ void ShowKGViewMessageWindow(CQuillon& app) {
 }
 
 void SwitchKGViewMessageWindow(CQuillon& app) {
-  KGViewState& v = app.kgView;
+  KGViewState& v = *app.kgView;
   v.messageWindowShown = v.messageWindowShown ? 0 : 1;
   RefreshKGViewPanel(app);
   ButtonRecord* b = app.buttons.Find(kKGViewWindowSwitch);
@@ -177,8 +177,8 @@ void SwitchKGViewMessageWindow(CQuillon& app) {
 }
 
 void EditKGViewText(CQuillon& app) {
-  KGViewState& v = app.kgView;
-  const KGViewDefinition& def = KGViewDefinitionData();
+  KGViewState& v = *app.kgView;
+  const KGViewDefinition& def = app.kgView->definition;
   KGViewTextDialogData data;
   data.names = &def.names;
   data.speaker = v.speaker;

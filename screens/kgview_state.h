@@ -1,12 +1,13 @@
-// The character viewer's state (stage 25): the current character and what each one wears, where
-// it stands, the panel and message-window switches, the message text, and every sprite the
-// viewer holds.
+// The character viewer's own state (stage 25), held by the application object: the current
+// character and what each one wears, where it stands, the panel and message-window switches, the
+// message text, every sprite the viewer holds and the definition it was entered with.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "app/string_table.h"
+#include "screens/kgview_conf.h"
 
 struct KGViewState {
   static constexpr int kCharacters = 4;
@@ -50,4 +51,6 @@ struct KGViewState {
   // The frame of the photo's click: its picture is captured only after a frame composed then
   // (or later) has been drawn.
   uint32_t photoTick = 0;
+  // The program's one definition, read afresh on every entry into the viewer.
+  KGViewDefinition definition;
 };
