@@ -55,14 +55,10 @@ ButtonDesc Describe(const Entry& e, int32_t slot, Looks looks) {
   return d;
 }
 
-// (left..right) at the title screens' common top and bottom.
-constexpr plat::Rect TitleRect(int left, int right) { return plat::Rect{left, 611, right, 663}; }
-
 bool IsQuickSaveButton(int32_t id) { return id == 5 || id == 6 || id == 13 || id == 14; }
 
-// The title's menus ("titlechip.kg") and the message window's buttons come from sheets whose
-// chips are packed rather than lying at the buttons' places: each entry names its normal chip's
-// corner.
+// The message window's buttons come from a sheet whose chips are packed rather than lying at
+// the buttons' places: each entry names its normal chip's corner.
 struct SheetEntry {
   Entry entry;
   int sheetX, sheetY;
@@ -85,20 +81,6 @@ const SheetEntry kMessageEntries[] = {
 };
 // The interpreter's extra message-window button, left of button 18.
 const SheetEntry kExtraMessageEntry = {{10, {1110, 693, 1134, 717}}, 728, 444};
-
-const SheetEntry kTitleEntries[] = {
-    {{1, TitleRect(76, 250)}, 0, 0},     {{2, TitleRect(285, 458)}, 0, 104},
-    {{5, TitleRect(673, 846)}, 0, 312},  {{4, TitleRect(493, 638)}, 0, 208},
-    {{6, TitleRect(881, 994)}, 0, 416},  {{7, TitleRect(1029, 1204)}, 0, 520},
-};
-const SheetEntry kExtrasEntries[] = {
-    {{1, TitleRect(186, 309)}, 175, 0},     {{2, TitleRect(319, 493)}, 175, 104},
-    {{3, TitleRect(503, 648)}, 175, 208},   {{6, TitleRect(658, 828)}, 175, 312},
-    {{9, TitleRect(838, 1008)}, 175, 416},  {{10, TitleRect(1173, 1260)}, 175, 624},
-    {{8, {20, 599, 176, 676}}, 349, 0},     {{4, TitleRect(1018, 1163)}, 175, 520},
-};
-const SheetEntry kStartMenuEntries[] = {{{1, TitleRect(864, 977)}, 0, 416},
-                                        {{3, TitleRect(1173, 1260)}, 175, 624}};
 
 // Bottom-right function buttons shared by several screens.
 constexpr plat::Rect kBack{1206, 656, 1253, 704}, kSecond{1146, 656, 1193, 704},
@@ -227,13 +209,9 @@ void AddChipEntry(CQuillon& app, const ChipEntry& e) {
   app.AddButton(&d);
 }
 
-// Normal and pressed look at the sheet corner, hover one chip height below it.
 void AddSheetEntry(CQuillon& app, const SheetEntry& e, int32_t slot) {
-  ButtonDesc d = Describe(e.entry, slot, Looks::kHoverBelow);
-  const plat::Rect normal{e.sheetX, e.sheetY, e.sheetX + e.entry.hit.width(),
-                          e.sheetY + e.entry.hit.height()};
-  d.source[0] = d.source[2] = normal;
-  d.source[1] = Shifted(normal, 0, normal.height());
+  ButtonDesc d = SheetButtonDesc(e.entry.id, e.entry.hit, slot, e.sheetX, e.sheetY);
+  d.keyBit = e.entry.key == kNoKey ? 0 : CQuillon::KeyBit(e.entry.key);
   app.AddButton(&d);
 }
 
@@ -260,36 +238,6 @@ void CQuillon::ShowExtraMessageButton(bool shown) {
     buttons.Remove(id);
   } else if (buttons.Find(id)->id != id) {
     AddSheetEntry(*this, kExtraMessageEntry, kWindowChips);
-  }
-}
-
-void CQuillon::SetTitleButtons(int32_t mode) {
-  switch (mode) {
-    case 0:
-      buttons.Push("Title");
-      for (const SheetEntry& e : kTitleEntries) AddSheetEntry(*this, e, kScreenChips);
-      break;
-    case 1: {
-      buttons.Push("Omake");
-      bool routeSeen = false;
-      for (uint32_t flag = 11; flag <= 14; ++flag) routeSeen = routeSeen || GetFlag(flag) == 1;
-      const bool completed = persistent.globalFlags[5] == 1;
-      for (const SheetEntry& e : kExtrasEntries) {
-        const int32_t id = e.entry.id;
-        bool shown = true;
-        if (id == 1 || id == 2 || id == 4 || id == 6) shown = routeSeen;
-        if (id == 3) shown = completed;
-        if (id == 8) shown = completed && env.dlcPresent[1] != 0;
-        if (shown) AddSheetEntry(*this, e, kScreenChips);
-      }
-      break;
-    }
-    case 2:
-      buttons.Push("Init");
-      for (const SheetEntry& e : kStartMenuEntries) AddSheetEntry(*this, e, kScreenChips);
-      break;
-    default:
-      break;
   }
 }
 

@@ -38,6 +38,15 @@ inline ButtonDesc ChipButtonDesc(int32_t id, plat::Rect hit, int32_t slot, plat:
   return d;
 }
 
+// A button of a packed chip sheet: its normal and pressed look at the sheet corner given, its
+// hover look one chip height below, each the size of the hit rectangle.
+inline ButtonDesc SheetButtonDesc(int32_t id, plat::Rect hit, int32_t slot, int32_t sheetX,
+                                  int32_t sheetY) {
+  const plat::Rect normal{sheetX, sheetY, sheetX + hit.width(), sheetY + hit.height()};
+  const plat::Rect hover{normal.left, normal.bottom, normal.right, normal.bottom + hit.height()};
+  return ChipButtonDesc(id, hit, slot, normal, hover);
+}
+
 // The live button, as the manager updates it and its draw items read it.
 struct ButtonRecord {
   int32_t id = 0;

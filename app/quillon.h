@@ -51,7 +51,6 @@
 #include "app/status_screen_state.h"
 #include "app/string_table.h"
 #include "app/system_data.h"
-#include "app/title_state.h"
 #include "app/viewport.h"
 #include "app/voice_message_state.h"
 #include "foundation/format.h"
@@ -78,6 +77,7 @@ class CScript;
 struct ScriptCommand;
 // Screens' own states, defined by their files in screens/ (see ScreenHolder).
 struct LogoScreen;
+struct TitleState;
 struct KGViewState;
 
 // The work surfaces (0 is the background picture) and the numbered image slots.
@@ -175,7 +175,7 @@ class CQuillon : public CApp {
   void ClearTitleSpriteTable();
   // Frees every sprite the table lists in its layer and empties the table.
   void FreeTitleSprites();
-  TitleState title;
+  ScreenHolder<TitleState> title;
 
   // --- the extras' lists: the tutorial list, stage 22 (screens/tutorial_list.cpp), the ending
   // list, stage 23 (screens/ending_list.cpp), the side-story select, stage 32

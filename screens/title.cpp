@@ -34,6 +34,34 @@ constexpr int32_t kBonusAct = 7, kBonusScene = 100, kBonusPart = 100;
 // The persistent flag the tutorial list is reset with (the "left" key held).
 constexpr int32_t kTutorialFlag = 2;
 
+// The three menus' buttons. "titlechip.kg" packs the chips rather than laying them at the
+// buttons' places: each entry names its normal chip's corner, the hover chip lies below it.
+struct MenuButton {
+  int32_t id;
+  plat::Rect hit;
+  int32_t sheetX, sheetY;
+};
+// (left..right) at the menus' common top and bottom.
+constexpr plat::Rect MenuRect(int left, int right) { return plat::Rect{left, 611, right, 663}; }
+const MenuButton kMainMenuButtons[] = {
+    {kNewGame, MenuRect(76, 250), 0, 0},        {kLoad, MenuRect(285, 458), 0, 104},
+    {kExtras, MenuRect(673, 846), 0, 312},      {kConfiguration, MenuRect(493, 638), 0, 208},
+    {kDataMenu, MenuRect(881, 994), 0, 416},    {kQuitGame, MenuRect(1029, 1204), 0, 520},
+};
+const MenuButton kExtrasMenuButtons[] = {
+    {1, MenuRect(186, 309), 175, 0},     {2, MenuRect(319, 493), 175, 104},
+    {3, MenuRect(503, 648), 175, 208},   {6, MenuRect(658, 828), 175, 312},
+    {9, MenuRect(838, 1008), 175, 416},  {kExtrasBack, MenuRect(1173, 1260), 175, 624},
+    {kExtrasBonus, {20, 599, 176, 676}, 349, 0},  {4, MenuRect(1018, 1163), 175, 520},
+};
+const MenuButton kDataMenuButtons[] = {{kDataInitialise, MenuRect(864, 977), 0, 416},
+                                       {kDataBack, MenuRect(1173, 1260), 175, 624}};
+
+void AddMenuButton(CQuillon& app, const MenuButton& b) {
+  const ButtonDesc d = SheetButtonDesc(b.id, b.hit, kTitleChipSlot, b.sheetX, b.sheetY);
+  app.AddButton(&d);
+}
+
 constexpr int32_t kTitleBgm = 1;
 constexpr int32_t kClickSound = 0;
 constexpr int kSaveSlots = 160;
@@ -72,7 +100,7 @@ void LoadTitlePictures(CQuillon& app) {
 
 // A new sprite of the table's entry, or -1 when the layer has none free.
 int32_t AddTitleSprite(CQuillon& app, int entry, int32_t layer) {
-  TitleState& t = app.title;
+  TitleState& t = *app.title;
   const int32_t index = app.AllocSprite(layer, 0);
   if (index == -1) return -1;
   t.sprite[entry] = index;
@@ -100,7 +128,7 @@ void ShowNotice(CQuillon& app) {
 }
 
 void FreeVeil(CQuillon& app) {
-  TitleState& t = app.title;
+  TitleState& t = *app.title;
   if (t.sprite[kVeilEntry] == -1) return;
   app.WaitForDrawThread();
   app.FreeSprite(t.sprite[kVeilEntry], t.layer[kVeilEntry]);
@@ -110,7 +138,7 @@ void FreeVeil(CQuillon& app) {
 // The focus keys of the current menu: from no focus, back gives the last point and forward the
 // first; the pointer follows the focus.
 void MoveFocus(CQuillon& app, const int32_t* pointsX) {
-  TitleState& t = app.title;
+  TitleState& t = *app.title;
   const int32_t n = t.focusCount;
   if (n <= 0) return;
   bool moved = false;
@@ -163,7 +191,7 @@ void OpenScreen(CQuillon& app, int32_t stage, int32_t backSubState) {
 }
 
 void EnterTitle(CQuillon& app) {
-  TitleState& t = app.title;
+  TitleState& t = *app.title;
   app.WaitForDrawThread();
   QuietScene(app);
   app.StopBGM();
@@ -192,7 +220,7 @@ void SetUpMenu(CQuillon& app) {
   app.SetDrawPaused(false);
   if (app.game.bgmId != kTitleBgm) app.PlayBGM(kTitleBgm);
   app.gestures.Reset(-1);
-  app.title.focusCount = 6;
+  app.title->focusCount = 6;
   SubState(app) = app.persistent.globalFlags[kTitleNoticeFlag] > 0 ? kTitleNotice : kTitleMainMenu;
 }
 
@@ -265,7 +293,7 @@ void RunMainMenu(CQuillon& app) {
 
 // The extras' sub-menu over the main menu's context.
 void SetUpExtras(CQuillon& app) {
-  TitleState& t = app.title;
+  TitleState& t = *app.title;
   app.SetTitleButtons(1);
   t.focus = -1;
   t.focusCount = 8;
@@ -276,7 +304,7 @@ void SetUpExtras(CQuillon& app) {
 
 // The next named sound effect with a kind after the current one, else entry 0, played.
 void RunSoundTest(CQuillon& app) {
-  TitleState& t = app.title;
+  TitleState& t = *app.title;
   int32_t next = 0;
   for (int32_t i = t.soundTest + 1; i < int32_t(kSeTableSize); ++i) {
     const ResourceEntry& e = app.seTable[i];
@@ -314,7 +342,7 @@ void RunExtrasMenu(CQuillon& app) {
 }
 
 void SetUpDataMenu(CQuillon& app) {
-  TitleState& t = app.title;
+  TitleState& t = *app.title;
   app.SetTitleButtons(2);
   t.focus = -1;
   t.focusCount = 2;
@@ -381,7 +409,7 @@ void InitialiseAllData(CQuillon& app) {
 
 // Back from a screen pushed over the title: its pictures and music again, the menu rebuilt.
 void ComeBack(CQuillon& app, bool fromExtra) {
-  TitleState& t = app.title;
+  TitleState& t = *app.title;
   app.WaitForDrawThread();
   QuietScene(app);
   app.StopBGM();
@@ -399,14 +427,43 @@ void ComeBack(CQuillon& app, bool fromExtra) {
 
 }  // namespace
 
+void CQuillon::SetTitleButtons(int32_t mode) {
+  switch (mode) {
+    case 0:
+      buttons.Push("Title");
+      for (const MenuButton& b : kMainMenuButtons) AddMenuButton(*this, b);
+      break;
+    case 1: {
+      buttons.Push("Omake");
+      bool routeSeen = false;
+      for (uint32_t flag = 11; flag <= 14; ++flag) routeSeen = routeSeen || GetFlag(flag) == 1;
+      const bool completed = persistent.globalFlags[5] == 1;
+      for (const MenuButton& b : kExtrasMenuButtons) {
+        bool shown = true;
+        if (b.id == 1 || b.id == 2 || b.id == 4 || b.id == 6) shown = routeSeen;
+        if (b.id == 3) shown = completed;
+        if (b.id == kExtrasBonus) shown = completed && env.dlcPresent[1] != 0;
+        if (shown) AddMenuButton(*this, b);
+      }
+      break;
+    }
+    case 2:
+      buttons.Push("Init");
+      for (const MenuButton& b : kDataMenuButtons) AddMenuButton(*this, b);
+      break;
+    default:
+      break;
+  }
+}
+
 void CQuillon::ClearTitleSpriteTable() {
-  for (int i = 0; i < TitleState::kSpriteEntries; ++i) title.sprite[i] = title.layer[i] = -1;
+  for (int i = 0; i < TitleState::kSpriteEntries; ++i) title->sprite[i] = title->layer[i] = -1;
 }
 
 void CQuillon::FreeTitleSprites() {
   WaitForDrawThread();
   for (int i = 0; i < TitleState::kSpriteEntries; ++i) {
-    if (title.sprite[i] != -1) FreeSprite(title.sprite[i], title.layer[i]);
+    if (title->sprite[i] != -1) FreeSprite(title->sprite[i], title->layer[i]);
   }
   ClearTitleSpriteTable();
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "screens/title_state.h"
+
 class CQuillon;
 
 // Sub-states of stage 3.

@@ -1,5 +1,5 @@
-// The title screen's state that lives as long as the program: the screen's own sprites, the
-// keyboard focus over the current menu and the sound test's place in the effect table.
+// The title screen's own state, held by the application object for the whole run: the screen's
+// sprites, the keyboard focus over the current menu and the sound test's place in the effects.
 #pragma once
 
 #include <cstdint>
