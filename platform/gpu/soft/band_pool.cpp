@@ -70,10 +70,16 @@ struct BandPool::Impl {
   std::atomic<bool> stop{false};
   std::vector<std::thread> workers;
   std::vector<std::unique_ptr<raster::Scratch>> scratch;  // one per worker
-  // How many workers have lately been worth waking, and when one more was last tried (the
-  // drawing thread's alone, under the device's drawing lock).
-  int useful = 0;
-  Clock::time_point probed{};
+  // How many workers have lately been worth waking, and when one more was last tried (in
+  // Clock ticks). Written by runs, under the device's drawing lock; read also by the start of a
+  // scene, which does not take it.
+  std::atomic<int> useful{0};
+  std::atomic<Clock::rep> probed{0};
+
+  bool probe_due(Clock::time_point now) const {
+    return now.time_since_epoch().count() - probed.load(std::memory_order_relaxed) >=
+           std::chrono::duration_cast<Clock::duration>(kProbeEvery).count();
+  }
 
   // Runs bands of generation g until none is left; how many it ran.
   int take_bands(uint64_t g) {
@@ -159,20 +165,21 @@ BandPool::~BandPool() {
 int BandPool::threads_for_run(int wanted) {
   Impl& p = *impl_;
   int helpers = std::min(int(p.workers.size()), wanted - 1);
-  if (helpers > p.useful) {
+  const int useful = p.useful.load(std::memory_order_relaxed);
+  if (helpers > useful) {
     const auto now = Clock::now();
-    if (now - p.probed >= kProbeEvery) {
-      p.probed = now;
-      helpers = p.useful + 1;
+    if (p.probe_due(now)) {
+      p.probed.store(now.time_since_epoch().count(), std::memory_order_relaxed);
+      helpers = useful + 1;
     } else {
-      helpers = p.useful;
+      helpers = useful;
     }
   }
   return std::max(0, helpers) + 1;
 }
 
 bool BandPool::helps() const {
-  return impl_->useful > 0 || Clock::now() - impl_->probed >= kProbeEvery;
+  return impl_->useful.load(std::memory_order_relaxed) > 0 || impl_->probe_due(Clock::now());
 }
 
 void BandPool::run(int bands, const std::function<void(int)>& job, int threads) {
@@ -210,10 +217,11 @@ void BandPool::run(int bands, const std::function<void(int)>& job, int threads) 
   }
   // The workers paid when they took bands and the drawing thread waited for them less than it
   // drew itself.
+  const int useful = p.useful.load(std::memory_order_relaxed);
   if (own < bands && Clock::now() - drawn <= drawn - start)
-    p.useful = std::min(workers, std::max(p.useful, helpers));
+    p.useful.store(std::min(workers, std::max(useful, helpers)), std::memory_order_relaxed);
   else
-    p.useful = std::max(0, std::min(p.useful, helpers) - 1);
+    p.useful.store(std::max(0, std::min(useful, helpers) - 1), std::memory_order_relaxed);
 }
 
 }  // namespace plat::gpu

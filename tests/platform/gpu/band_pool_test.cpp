@@ -1,6 +1,6 @@
 // The band pool hands every band of a draw to exactly one thread, also when draws follow each
 // other at once with other band and thread counts, after workers slept, and when the drawing
-// thread slept waiting for a slow band.
+// thread slept waiting for a slow band; workers that come too late stop being woken.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -62,6 +62,44 @@ TEST(BandPool, ADrawingThreadAsleepOnASlowBandWakesWhenItEnds) {
     run_draws(pool, {6}, 0, std::chrono::microseconds(500));
     run_draws(pool, {3, 9});
   }
+}
+
+TEST(BandPool, WorkersThatComeTooLateAreNotWokenUntilOneIsTriedAgain) {
+  BandPool pool(4);
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<int> worker_bands{0};
+  // Bands on a worker take long, as when its core was taken: the drawing thread waits for
+  // them far longer than it drew.
+  const std::function<void(int)> late = [&](int) {
+    if (std::this_thread::get_id() == caller) return;
+    worker_bands.fetch_add(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+  };
+  int threads = pool.threads_for_run(4);
+  EXPECT_EQ(4, threads) << "a new pool wakes every worker";
+  for (int i = 0; i < 20 && threads > 1; ++i) {
+    pool.run(8, late, threads);
+    threads = pool.threads_for_run(4);
+  }
+  ASSERT_EQ(1, threads) << "late workers are still woken";
+  EXPECT_FALSE(pool.helps());
+  // Once a while has passed, one worker is tried again; when it takes bands in time (the
+  // drawing thread's own bands are the long ones now), it is woken from then on.
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  EXPECT_TRUE(pool.helps());
+  threads = pool.threads_for_run(4);
+  ASSERT_EQ(2, threads);
+  const std::function<void(int)> in_time = [&](int) {
+    if (std::this_thread::get_id() == caller)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    else
+      worker_bands.fetch_add(1);
+  };
+  worker_bands = 0;
+  pool.run(8, in_time, threads);
+  EXPECT_GT(worker_bands.load(), 0);
+  EXPECT_EQ(2, pool.threads_for_run(4));
+  EXPECT_TRUE(pool.helps());
 }
 
 }  // namespace
