@@ -122,6 +122,20 @@ bool CDD9Surface::CreateOffscreen(CD3D9* device, int32_t width, int32_t height, 
   return true;
 }
 
+bool ReadArchiveMember(const char* member, const char* archive, std::vector<uint8_t>* bytes) {
+  bytes->clear();
+  CFPK fpk;
+  if (!member || !fpk.Create(archive ? archive : "") || !fpk.Open(member)) return false;
+  const int32_t size = fpk.GetFileSize();
+  if (size <= 0) return false;
+  bytes->resize(static_cast<size_t>(size));
+  if (fpk.Read(bytes->data(), size) != size) {
+    bytes->clear();
+    return false;
+  }
+  return true;
+}
+
 bool CDD9Surface::LoadFromArchive(CD3D9* device, D3DFORMAT format, const char* member,
                                   const char* archive, bool systemMemory) {
   if (!device || !member) return false;
@@ -130,13 +144,8 @@ bool CDD9Surface::LoadFromArchive(CD3D9* device, D3DFORMAT format, const char* m
   if (!CopyName(memberName, sizeof memberName, member) ||
       !CopyName(archiveName, sizeof archiveName, archive))
     return false;
-  CFPK fpk;
-  if (!fpk.Create(archive ? archive : "") || !fpk.Open(member)) return false;
-  const int32_t size = fpk.GetFileSize();
-  if (size <= 0) return false;
-  std::vector<uint8_t> data(static_cast<size_t>(size));
-  if (fpk.Read(data.data(), size) != size) return false;
-  fpk.Close();
+  std::vector<uint8_t> data;
+  if (!ReadArchiveMember(member, archive, &data)) return false;
   ImageInfo info;
   HRESULT hr = image_info_from_memory(data.data(), data.size(), &info);
   if (failed(hr)) {

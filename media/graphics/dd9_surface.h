@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/max_path.h"
 #include "media/graphics/d3d9.h"
@@ -15,6 +16,10 @@ struct DD9SurfaceDC {
   int32_t pitch;
   uint8_t* bits;
 };
+
+// The whole of an archive member (or, with no archive, a file) in *bytes; false when it cannot be
+// opened, is empty or cannot be read whole.
+bool ReadArchiveMember(const char* member, const char* archive, std::vector<uint8_t>* bytes);
 
 class CDD9Surface {
  public:

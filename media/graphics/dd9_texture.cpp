@@ -260,21 +260,35 @@ bool CDD9Texture::RememberNames(const char* member, const char* archive) {
   return true;
 }
 
-bool CDD9Texture::LoadFromFile(CD3D9* dev, const char* member, const char* archive, uint32_t key,
-                               bool clamp) {
-  if (!dev || !dev->GetDevice() || !tiles.empty()) return false;
-  Release();
-  restorable = 0;
-  if (!member || !fits_name(member) || !fits_name(archive)) return false;
-  // The decoder checks the header against its limits before anything is allocated and fails a
-  // corrupt or truncated file, so user files (thumbnails) cannot make it read or allocate more
-  // than the picture they state.
+// A picture that fills one lockable tile exactly is decoded straight into it; any other goes
+// through a decoded copy in system memory that each tile takes its part of, unscaled (a padded
+// or last-column tile is larger than the part of the picture it holds).
+bool CDD9Texture::DecodeFileIntoTiles(const std::vector<uint8_t>& bytes) {
+  CD3D9* dev = device;
+  SurfaceDesc desc;
+  if (device->m_managedPool && !clamped && tiles.size() == 1 && tiles[0].colourTexture &&
+      !failed(tiles[0].colourTexture->get_level_desc(0, &desc)) &&
+      int32_t(desc.width) == width && int32_t(desc.height) == height) {
+    Surface* level = nullptr;
+    HRESULT hr = tiles[0].colourTexture->get_surface_level(0, &level);
+    if (!failed(hr)) {
+      hr = load_surface_from_memory(level, bytes.data(), bytes.size());
+      level->release();
+    }
+    dev->m_lastResult = hr;
+    return !failed(hr);
+  }
+  ImageInfo info;
+  if (failed(image_info_from_memory(bytes.data(), bytes.size(), &info))) return false;
   CDD9Surface decoded;
-  if (!decoded.LoadFromArchive(dev, dev->GetTextureFormat(), member, archive ? archive : "", true))
+  if (!decoded.CreateOffscreen(dev, int32_t(info.width), int32_t(info.height),
+                               dev->GetTextureFormat(), true))
     return false;
-  const int32_t w = int32_t(decoded.GetWidth()), h = int32_t(decoded.GetHeight());
-  if (!(clamp ? CreateClamped(dev, w, h, false, false) : Create(dev, w, h, false, false)))
+  const HRESULT loaded = load_surface_from_memory(decoded.GetSurface(), bytes.data(), bytes.size());
+  if (failed(loaded)) {
+    dev->m_lastResult = loaded;
     return false;
+  }
   for (TextureTile& t : tiles) {
     Surface* level = nullptr;
     const HRESULT hr = t.colourTexture->get_surface_level(0, &level);
@@ -284,8 +298,6 @@ bool CDD9Texture::LoadFromFile(CD3D9* dev, const char* member, const char* archi
     }
     const plat::Rect tileRect{t.left, t.top, t.right, t.bottom};
     if (dev->m_managedPool) {
-      // The tile's pixels go to its top-left corner unscaled: a padded or last-column tile is
-      // larger than the part of the picture it holds.
       CDD9Surface target;
       if (target.Attach(dev, level)) {
         const plat::Rect to{0, 0, t.right - t.left, t.bottom - t.top};
@@ -296,6 +308,35 @@ bool CDD9Texture::LoadFromFile(CD3D9* dev, const char* member, const char* archi
       dev->GetDevice()->update_surface(decoded.GetSurface(), &tileRect, level, nullptr);
     }
     level->release();
+  }
+  return true;
+}
+
+bool CDD9Texture::LoadFromFile(CD3D9* dev, const char* member, const char* archive, uint32_t key,
+                               bool clamp) {
+  if (!dev || !dev->GetDevice() || !tiles.empty()) return false;
+  Release();
+  restorable = 0;
+  if (!member || !fits_name(member) || !fits_name(archive)) return false;
+  // The decoder checks the header against its limits before anything is allocated and fails a
+  // corrupt or truncated file, so user files (thumbnails) cannot make it read or allocate more
+  // than the picture they state.
+  std::vector<uint8_t> bytes;
+  if (!ReadArchiveMember(member, archive ? archive : "", &bytes)) return false;
+  ImageInfo info;
+  HRESULT hr = image_info_from_memory(bytes.data(), bytes.size(), &info);
+  if (failed(hr)) {
+    dev->m_lastResult = hr;
+    return false;
+  }
+  const int32_t w = int32_t(info.width), h = int32_t(info.height);
+  if (!dev->PictureFits(w, h)) return false;
+  if (!(clamp ? CreateClamped(dev, w, h, false, false) : Create(dev, w, h, false, false)))
+    return false;
+  if (!DecodeFileIntoTiles(bytes)) {
+    Release();
+    restorable = 0;
+    return false;
   }
   RememberNames(member, archive);
   keyColour = key;
@@ -370,6 +411,7 @@ bool CDD9Texture::LoadKG(CD3D9* dev, const char* member, const char* archive, bo
     return false;
   if (!DecodeKGIntoTiles(kg, fitted)) {
     Release();
+    restorable = 0;
     return false;
   }
   // The file's bytes go as soon as the tiles hold the picture, before anything else is loaded.

@@ -118,6 +118,8 @@ class CDD9Texture {
   bool DrawTiles(const TextureDrawRequest& request);
   // False when not even one row of pixels could be had.
   bool DecodeKGIntoTiles(const CKG& kg, bool fitted);
+  // False for a file that does not decode.
+  bool DecodeFileIntoTiles(const std::vector<uint8_t>& bytes);
   bool RememberNames(const char* member, const char* archive);
 };
 

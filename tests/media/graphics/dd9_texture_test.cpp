@@ -411,10 +411,11 @@ TEST_F(DD9TextureTest, ImageFileLoadsIntoEveryTileAndPadding) {
   testenv::write_file(dir_ / "p.bmp", Bmp24(6, 5, px));
   const std::string path = (dir_ / "p.bmp").string();
   // Managed pool (copied by locking) on a device with 4-texel tiles: a 2 x 2 grid whose last
-  // column and row are partly used, and a power-of-two device that pads the single tile.
+  // column and row are partly used, a power-of-two device that pads the single tile, and a
+  // single tile of the picture's own size (decoded straight into it when managed).
   struct Case {
     uint32_t maxSide, caps;
-  } cases[] = {{4, 0}, {4096, kTextureCapsPow2}};
+  } cases[] = {{4, 0}, {4096, kTextureCapsPow2}, {4096, 0}};
   for (const Case& c : cases) {
     for (bool managed : {true, false}) {
       SCOPED_TRACE(testing::Message() << c.maxSide << " managed " << managed);

@@ -1,8 +1,10 @@
-// What a KG load costs the heap beside the texture it fills: the decoded picture goes into the
-// tiles row by row, so no copy of it is ever held.
+// What a picture load costs the heap beside the texture it fills: a KG picture goes into the
+// tiles row by row and a picture file of the tile's size straight into it, so no decoded copy of
+// either is held.
 #include <gtest/gtest.h>
 
 #include "media/graphics/dd9_texture.h"
+#include "platform/image/image.h"
 #include "tests/media/graphics/texture_test_util.h"
 #include "tests/support/counted_allocations.h"
 
@@ -72,6 +74,31 @@ TEST_F(KGLoadMemoryTest, LoadingHoldsNoDecodedCopyOfThePictureBesideItsTiles) {
     t.Release();
     d3d_.reset();
   }
+}
+
+TEST_F(KGLoadMemoryTest, APictureFileOfOneTilesSizeLoadsWithNoDecodedCopy) {
+  if (!ALLOCATIONS_COUNTED) GTEST_SKIP() << "allocations are not counted under this sanitizer";
+  const int w = 1280, h = 720;
+  std::vector<uint32_t> px(size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) px[size_t(y) * w + x] = 0xFF000000u | uint32_t(x) << 8 | uint32_t(y & 255);
+  std::vector<uint8_t> png;
+  ASSERT_TRUE(plat::encode_png({px.data(), w, h, w}, false, &png));
+  const std::string path = (dir_ / "wide.png").string();
+  testenv::write_file(path, std::string(png.begin(), png.end()));
+  CD3D9& d = Make(Profile(), 64, 64, true);
+  CDD9Texture t;
+  counted_allocations::Mark();
+  ASSERT_TRUE(t.LoadFromFile(&d, path.c_str(), nullptr, 0, false));
+  const int64_t after = counted_allocations::Live();
+  // The file's bytes come and go; a decoded copy of the picture would be four times the pixels.
+  EXPECT_LT(counted_allocations::Peak() - after, int64_t(png.size()) + int64_t(w) * h);
+  int tw = 0;
+  const std::vector<uint32_t> got = ReadTexture(t.tiles[0].colourTexture, &tw);
+  for (int y = 0; y < h; y += 71)
+    for (int x = 0; x < w; x += 97)
+      ASSERT_EQ(px[size_t(y) * w + x], got[size_t(y) * size_t(tw) + size_t(x)] | 0xFF000000u)
+          << x << "," << y;
 }
 
 }  // namespace
