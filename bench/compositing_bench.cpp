@@ -617,18 +617,22 @@ void print_paired_copy() {
   const Scene& a = W.s720;
   constexpr int kRounds = 400;
   std::vector<double> copy, floor;
-  for (int i = 0; i < kRounds; ++i) {
-    auto t0 = Clock::now();
-    std::memcpy(W.floor_dst.data(), W.floor_src.data(), W.floor_src.size());
-    benchmark::ClobberMemory();
-    auto t1 = Clock::now();
-    filters(d, kFilterPoint);
-    draw_picture(d, a.bg_tex, full(a), false, kBlendZero);
-    flush_draws(d);
-    auto t2 = Clock::now();
-    floor.push_back(std::chrono::duration<double>(t1 - t0).count());
-    copy.push_back(std::chrono::duration<double>(t2 - t1).count());
-  }
+  // Each round starts with the other one, so that neither always finds the caches as the other
+  // left them.
+  for (int i = 0; i < kRounds; ++i)
+    for (int j = 0; j < 2; ++j) {
+      const auto t0 = Clock::now();
+      if ((i + j) % 2 == 0) {
+        std::memcpy(W.floor_dst.data(), W.floor_src.data(), W.floor_src.size());
+        benchmark::ClobberMemory();
+      } else {
+        filters(d, kFilterPoint);
+        draw_picture(d, a.bg_tex, full(a), false, kBlendZero);
+        flush_draws(d);
+      }
+      ((i + j) % 2 == 0 ? floor : copy)
+          .push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+    }
   auto median = [](std::vector<double> v) {
     std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
     return v[v.size() / 2];
@@ -648,8 +652,11 @@ void print_paired_threads(const std::vector<Row>& rs) {
     if (row.name.rfind("300 glyph quads", 0) != 0 && row.name != "typical frame 1280x720")
       continue;
     std::vector<double> t[2];
+    // Each round starts with the other count, so that neither always finds the caches as the
+    // other left them.
     for (int i = 0; i < kRounds; ++i)
-      for (int k = 0; k < 2; ++k) {
+      for (int j = 0; j < 2; ++j) {
+        const int k = (i + j) % 2;
         set_max_threads(d, k == 0 ? 1 : 8);
         W.dev.use(W.s720.rt);
         const auto t0 = Clock::now();
