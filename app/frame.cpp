@@ -112,12 +112,12 @@ void CQuillon::EndKGTransitions() {
     slot.transition = 0;
   }
   for (int i = 0; i < kKGSlotCount; ++i)
-    if (clear[i]) CallService(services.clearKgSlot, i);
+    if (clear[i]) ClearKGSlot(i);
 }
 
 void CQuillon::UpdateEffects() {
-  if (AskService(services.starsRunning)) CallService(services.updateStars);
-  if (AskService(services.petalsRunning)) CallService(services.updatePetals);
+  if (starsActive) CallService(services.updateStars);
+  if (petalsActive) CallService(services.updatePetals);
   if (highlight.on && highlight.endFrame < tick) {
     highlight.on = 0;
     highlight.value = 0;

@@ -42,10 +42,9 @@ struct GameServices {
   // drawBusy.notify_all(); false when it cannot start.
   std::function<bool()> startDrawThread;
   // The frame snapshot's collaborators: the top button context's text order (0, 1, 2) and its
-  // buttons' draw items, the KG cut-in and its items.
+  // buttons' draw items, and the KG cut-in's items.
   std::function<int32_t()> topContextTextOrder;
   std::function<void()> addTopContextButtons;
-  std::function<bool()> kgCutInRunning;
   std::function<void()> drawKgCutIn;
   // The cut-in animation the interpreter waits for: one step (true once it has finished) and
   // its end.
@@ -86,33 +85,25 @@ struct GameServices {
   // --- pictures
   std::function<bool(int32_t id, int mode)> loadCg;
   std::function<bool(int32_t id, int mode)> loadSpecialCg;
-  std::function<int32_t(int32_t id)> imageType;
   std::function<bool(int32_t id)> loadFcg;
   std::function<bool(int32_t id, int imageSlot)> loadKg;
-  std::function<void()> releasePictureSurface;
 
   // --- scenario engine and screens
   // Stage handlers by stage number; an empty one runs nothing.
   std::function<void()> stageHandlers[kStageCount];
-  std::function<bool()> starsRunning, petalsRunning, effectActive;
+  std::function<bool()> effectActive;
   std::function<void()> updateStars, updatePetals, updateEffect;
   std::function<void()> stopStars, stopPetals;
   std::function<void()> stopEffect;
-  std::function<void(int slot)> clearKgSlot;
   std::function<void()> clearMessageText;
   std::function<void()> hideStatusBar;
   std::function<void(bool shown)> showStatusBar;
-  std::function<void()> clearBacklog;
   std::function<void(int32_t id, int slide, int direction)> setKgCutIn;
-  std::function<void(bool shown)> setCutInShown;
-  std::function<void()> clearMessageWindowSwitch;
-  std::function<void(int kind, int question)> openQuery;
   // The scenario data: where it stands (false while no scene is loaded), loading a scene part
   // (its command cursor at 0) and moving the command cursor.
   std::function<bool(ScriptPosition* out)> scriptPosition;
   std::function<bool(int32_t act, int32_t scene, int32_t part)> loadScript;
   std::function<void(int32_t index)> setCommandIndex;
-  std::function<int()> queryResult;
   // The start-up reads of the gallery definition and of the bullet table.
   std::function<void()> loadCgDefinition;
   std::function<void()> loadBulletTable;

@@ -136,9 +136,7 @@ void CQuillon::RunQuitStage() {
         s = kQuitStopVoice;
         break;
       }
-      // The question cannot be asked before the query screen is attached.
-      if (!services.openQuery) break;
-      services.openQuery(kQueryQuit, kQuestionQuit);
+      OpenQuery(kQueryQuit, kQuestionQuit);
       {
         const int voice = (Random() & 1) ? 6 : 7;
         if (services.playSystemVoice) services.playSystemVoice(voice);
@@ -151,7 +149,7 @@ void CQuillon::RunQuitStage() {
       s = kQuitAnswered;
       break;
     case kQuitAnswered:
-      if (services.queryResult && services.queryResult() == 1) {
+      if (GetQueryResult() == 1) {
         s = kQuitStopVoice;
         break;
       }

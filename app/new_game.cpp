@@ -51,8 +51,8 @@ void CQuillon::InitNewGame() {
   game.flags[20] = 0;  // the status bar
   game.flags[23] = 0;
   if (!presetChoices) CallService(services.hideStatusBar);
-  CallService(services.clearBacklog);
-  for (int slot = 0; slot < kKGSlotCount; ++slot) CallService(services.clearKgSlot, slot);
+  backlog.Clear();
+  for (int slot = 0; slot < kKGSlotCount; ++slot) ClearKGSlot(slot);
 
   game.cgId = kCgBlack;
   game.bgmId = -1;
@@ -63,7 +63,7 @@ void CQuillon::InitNewGame() {
   game.movieSkippable = 1;
   game.windowValue = -1;
   game.novelMode = 0;
-  CallService(services.setCutInShown, false);
+  kgCutInActive = 0;
 
   textMode = 0;
   shownLines.clear();
@@ -98,7 +98,9 @@ void CQuillon::InitNewGame() {
   CallService(services.stopVoice);
   game.loopSeId = -1;
   CallService(services.stopSe);
-  CallService(services.clearMessageWindowSwitch);
+  // A new game starts with the window as no script has hidden it: its buttons answer again.
+  messageWindow.scriptHidden = 0;
+  messageWindow.buttonsLocked = 0;
 }
 
 void CQuillon::ResetSystemData() {
@@ -191,16 +193,16 @@ void CQuillon::StorePlayerName(const char* name) {
 }
 
 bool CQuillon::ResumeScene() {
-  WaitForDrawThread();
+  const DrawIdle idle = WaitForDrawThread();
   saveLoadScreen.saveMode = 0;
   saveLoadScreen.fromTitle = 0;
   CallService(services.stopEffect);
   CallService(services.playBgmById, game.bgmId);
   const int32_t cg = game.cgId;
   if (cg == -1) {
-    CallService(services.releasePictureSurface);
-  } else if (cg >= 0 && cg < kImageIdCount && services.imageType &&
-             services.imageType(cg) == kSpecialImageType) {
+    // Work surface 0 is the full-screen picture the background layer draws.
+    surfaces.At(idle, 0).Release();
+  } else if (cg >= 0 && cg < kImageIdCount && GetImageType(cg) == kSpecialImageType) {
     CallService(services.loadSpecialCg, cg, 6);
   } else {
     CallService(services.loadCg, cg, 0);  // the black and white ids included
@@ -209,7 +211,7 @@ bool CQuillon::ResumeScene() {
   if (game.cutInKgId != -1) {
     CallService(services.loadKg, game.cutInKgId, kCutInImageSlot);
     CallService(services.setKgCutIn, game.cutInKgId, 0, 0);
-    CallService(services.setCutInShown, true);
+    kgCutInActive = 1;
   }
   CallService(services.clearMessageText);
   // The looped effect that the save recorded plays again (the rain goes on where it was saved),

@@ -15,7 +15,6 @@ CQuillon::CQuillon() {
   };
   services.findPictureCharacter = [this](const char* keyword) { return spChara.Find(keyword); };
   services.snapshotFrame = [this] { SnapshotFrame(); };
-  services.clearKgSlot = [this](int slot) { ClearKGSlot(slot); };
   services.effectActive = [this] { return IsEffectActive(); };
   services.updateEffect = [this] { UpdateEffect(); };
   services.stopEffect = [this] { StopEffect(); };
@@ -24,11 +23,8 @@ CQuillon::CQuillon() {
   services.loadBgm = [this](int32_t id) { return LoadBGM(id); };
   services.loadCg = [this](int32_t id, int index) { return LoadCG(id, index); };
   services.loadSpecialCg = [this](int32_t id, int index) { return LoadSpecialCG(id, index); };
-  services.imageType = [this](int32_t id) { return GetImageType(id); };
   services.loadFcg = [this](int32_t id) { return LoadFCG(id); };
   services.loadKg = [this](int32_t id, int slot) { return LoadKG(id, slot); };
-  // Work surface 0 is the full-screen picture the background layer draws.
-  services.releasePictureSurface = [this] { surfaces.At(WaitForDrawThread(), 0).Release(); };
   services.playBgmById = [this](int32_t id) { PlayBGM(id); };
   services.playLoadedBgm = [this](bool looped) {
     if (bgm.active) looped ? bgm.active->PlayLoop() : bgm.active->Play();
@@ -48,7 +44,6 @@ CQuillon::CQuillon() {
   services.topContextTextOrder = [this] { return buttons.GetTextOrder(); };
   services.addTopContextButtons = [this] { AddTopContextButtons(); };
   services.startDrawThread = [this] { return StartDrawThread(); };
-  services.findPictureCharacter = [this](const char* keyword) { return spChara.Find(keyword); };
   services.pollInput = [this] { PollInput(); };
   services.testDevice = [this] { return d3d.TestCooperativeLevel(); };
   services.changeScreenMode = [this](bool windowed, bool scaled, bool force) {
@@ -56,10 +51,7 @@ CQuillon::CQuillon() {
   };
   services.destroyMainWindow = [this] { mainWnd.DestroyWindow(); };
   services.minimiseMainWindow = [this] { mainWnd.ShowWindow(plat::SW_MINIMIZE); };
-  services.openQuery = [this](int kind, int question) { OpenQuery(kind, question); };
-  services.queryResult = [this] { return GetQueryResult(); };
   services.cleanup = [this] { Cleanup(); };
-  services.clearBacklog = [this] { backlog.Clear(); };
 }
 
 // The draw thread reads most of the object: it ends before any member goes.

@@ -45,8 +45,8 @@ void CQuillon::StopEffect() {
   // scene starts them again from it.
   const int32_t kept[] = {game.flags[kFlagSceneEffect], game.flags[kFlagSceneEffectParam],
                           game.flags[kFlagParticles], game.flags[kFlagStarMode]};
-  if (AskService(services.starsRunning)) CallService(services.stopStars);
-  if (AskService(services.petalsRunning)) CallService(services.stopPetals);
+  if (starsActive) CallService(services.stopStars);
+  if (petalsActive) CallService(services.stopPetals);
   EndScreenEffect();
   game.flags[kFlagSceneEffect] = kept[0];
   game.flags[kFlagSceneEffectParam] = kept[1];

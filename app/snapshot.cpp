@@ -144,8 +144,7 @@ bool CQuillon::SnapshotFrame() {
   if (autoMode) drawCopy.messageWindow.statusLabel = kStatusLabelAuto;
 
   if (textOrder == 1) CallService(services.addTopContextButtons);
-  if (layerFlags[kLayerCutIn] && AskService(services.kgCutInRunning))
-    CallService(services.drawKgCutIn);
+  if (layerFlags[kLayerCutIn] && kgCutInActive) CallService(services.drawKgCutIn);
   for (const Sprite& s : sprites1) AddSpriteDrawItems(&s, 1);
   if (textOrder == 0) CallService(services.addTopContextButtons);
   AddSpriteDrawItems(&spriteC, 1);

@@ -310,12 +310,12 @@ void CQuillon::StopCutInAnimation() {
 void AttachCutIns(CQuillon& app) {
   GameServices& s = app.services;
   s.stageHandlers[kStageKGCutIn] = [&app] { app.RunKGCutInStage(); };
-  s.kgCutInRunning = [&app] { return app.kgCutInActive != 0; };
   s.drawKgCutIn = [&app] { app.DrawKGCutIn(); };
   s.stepCutInAnimation = [&app] { return app.StepCutInAnimation(); };
   s.stopCutInAnimation = [&app] { app.StopCutInAnimation(); };
-  s.setKgCutIn = [&app](int32_t id, int mode, int direction) { app.SetKGCutIn(id, mode, direction); };
-  s.setCutInShown = [&app](bool shown) { app.kgCutInActive = shown ? 1 : 0; };
+  s.setKgCutIn = [&app](int32_t id, int mode, int direction) {
+    app.SetKGCutIn(id, mode, direction);
+  };
   s.startCutInAnimation = [&app](int32_t first, int32_t second) {
     return app.StartCutInAnimation(first, second);
   };

@@ -258,8 +258,6 @@ void CQuillon::StopStars() {
 
 void AttachParticles(CQuillon& app) {
   GameServices& s = app.services;
-  s.starsRunning = [&app] { return app.starsActive != 0; };
-  s.petalsRunning = [&app] { return app.petalsActive != 0; };
   s.updateStars = [&app] { app.UpdateStars(); };
   s.updatePetals = [&app] { app.UpdatePetals(); };
   s.stopStars = [&app] { app.StopStars(); };

@@ -14,11 +14,6 @@ void AttachScenarioServices(CQuillon& app) {
   s.hideStatusBar = [&app] { app.HideStatusBar(); };
   s.drawNovelText = [&app](const DrawIdle& idle, int32_t count) { app.DrawNovelText(idle, count); };
   s.loadBulletTable = [&app] { app.LoadBulletTable(); };
-  // A new game starts with the window as no script has hidden it: its buttons answer again.
-  s.clearMessageWindowSwitch = [&app] {
-    app.messageWindow.scriptHidden = 0;
-    app.messageWindow.buttonsLocked = 0;
-  };
   AttachScript(app);
   AttachParticles(app);
   AttachCutIns(app);

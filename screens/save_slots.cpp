@@ -66,10 +66,10 @@ void Delete(CQuillon& app) {
 void ReloadBackground(CQuillon& app) {
   const int32_t cg = app.game.cgId;
   if (cg == -1) return;
-  if (app.services.imageType && app.services.imageType(cg) == kSpecialImageTypeOfCg)
-    CallService(app.services.loadSpecialCg, cg, 6);
+  if (app.GetImageType(cg) == kSpecialImageTypeOfCg)
+    app.LoadSpecialCG(cg, 6);
   else
-    CallService(app.services.loadCg, cg, 0);
+    app.LoadCG(cg, 0);
 }
 
 void Load(CQuillon& app) {

@@ -112,8 +112,7 @@ TEST_F(FrameTest, KGSlotTransitionsEndAtTheirEndFrame) {
     slot.transition = c.kind;
     slot.endFrame = c.endFrame;
     app->UpdateGameStage();
-    EXPECT_EQ(Only(Take(), {"clearKgSlot"}), c.cleared ? Calls{"clearKgSlot(2)"} : Calls{})
-        << c.kind << " " << c.endFrame;
+    EXPECT_EQ(slot.used == 0, c.cleared) << c.kind << " " << c.endFrame;
     if (c.cleared) continue;
     EXPECT_EQ(slot.imageId, c.image) << c.kind << " " << c.endFrame;
     EXPECT_EQ(slot.position, c.position) << c.kind << " " << c.endFrame;
@@ -134,8 +133,9 @@ TEST_F(FrameTest, KGSlotsAreClearedAfterTheLoopInSlotOrder) {
   }
   app->kgSlots[0].transition = 6;  // not in use: left alone
   app->UpdateGameStage();
-  EXPECT_EQ(Only(Take(), {"clearKgSlot"}), (Calls{"clearKgSlot(1)", "clearKgSlot(4)"}));
+  for (int i = 0; i < kKGSlotCount; ++i) EXPECT_EQ(app->kgSlots[i].used, i == 3) << i;
   EXPECT_EQ(app->kgSlots[3].transition, 0);
+  EXPECT_EQ(app->kgSlots[0].transition, 6);
 }
 
 TEST_F(FrameTest, CursorHidesAfter300StillFrames) {
@@ -286,7 +286,8 @@ TEST_F(FrameTest, HighlightEndsOnlyAfterItsEndFrame) {
 
 TEST_F(FrameTest, CallsInOrder) {
   WireAll();
-  answers.starsRunning = answers.petalsRunning = answers.effectActive = true;
+  app->starsActive = app->petalsActive = 1;
+  answers.effectActive = true;
   answers.voicePlaying = true;
   answers.bgcvPlaying = true;
   app->services.stageHandlers[3] = [this] { log.push_back("stage3"); };
@@ -300,10 +301,11 @@ TEST_F(FrameTest, CallsInOrder) {
   app->bgmFade = {1, 1, 2, 0, 0, 100, 100};
   SeedRandom(99);
   app->UpdateGameStage();
-  EXPECT_EQ(Take(), (Calls{"pollInput", "setCursor(0)", "changeScreenMode(1,1,0)",
-                           "setBgmVolume(0)", "stage3", "stopBgcv", "clearKgSlot(0)",
-                           "updateStars", "updatePetals", "updateEffect", "testDevice",
-                           "snapshotFrame@40", "buildFonts", "startDrawThread busy=1"}));
+  EXPECT_EQ(Take(),
+            (Calls{"pollInput", "setCursor(0)", "changeScreenMode(1,1,0)", "setBgmVolume(0)",
+                   "stage3", "stopBgcv", "updateStars", "updatePetals", "updateEffect",
+                   "testDevice", "snapshotFrame@40", "buildFonts", "startDrawThread busy=1"}));
+  EXPECT_EQ(app->kgSlots[0].used, 0) << "the ended change cleared its slot";
   EXPECT_EQ(app->tick, 41u);
   EXPECT_EQ(app->drawTick, 40u);
   RandomState r;

@@ -25,9 +25,7 @@ struct ServiceAnswers {
   bool voicePlaying = false, bgcvPlaying = false;
   bool moviePlayer = false;
   bool readerPlaying = false;
-  int queryResult = 0;
-  bool starsRunning = false, petalsRunning = false, effectActive = false;
-  int32_t imageType = 0;
+  bool effectActive = false;
 };
 
 class GameTest : public ::testing::Test {
@@ -107,7 +105,6 @@ class GameTest : public ::testing::Test {
       Rec("loadSpecialCg(" + N(id) + "," + N(mode) + ")");
       return true;
     };
-    s.imageType = [this](int32_t) { return answers.imageType; };
     s.loadFcg = [this](int32_t id) {
       Rec("loadFcg(" + N(id) + ")");
       return true;
@@ -116,31 +113,17 @@ class GameTest : public ::testing::Test {
       Rec("loadKg(" + N(id) + "," + N(slot) + ")");
       return true;
     };
-    s.releasePictureSurface = [this] { Rec("releasePictureSurface"); };
-    s.starsRunning = [this] { return answers.starsRunning; };
-    s.petalsRunning = [this] { return answers.petalsRunning; };
     s.effectActive = [this] { return answers.effectActive; };
     s.updateStars = [this] { Rec("updateStars"); };
     s.updatePetals = [this] { Rec("updatePetals"); };
     s.updateEffect = [this] { Rec("updateEffect"); };
     s.stopEffect = [this] { Rec("stopEffect"); };
-    s.clearKgSlot = [this](int slot) { Rec("clearKgSlot(" + N(slot) + ")"); };
     s.clearMessageText = [this] { Rec("clearMessageText"); };
     s.hideStatusBar = [this] { Rec("hideStatusBar"); };
     s.showStatusBar = [this](bool shown) { Rec("showStatusBar(" + N(int(shown)) + ")"); };
-    s.clearBacklog = [this] { Rec("clearBacklog"); };
     s.setKgCutIn = [this](int32_t id, int a, int b) {
       Rec("setKgCutIn(" + N(id) + "," + N(a) + "," + N(b) + ")");
     };
-    s.setCutInShown = [this](bool on) { Rec("setCutInShown(" + N(int(on)) + ")"); };
-    s.clearMessageWindowSwitch = [this] { Rec("clearMessageWindowSwitch"); };
-    s.openQuery = [this](int kind, int q) {
-      Rec("openQuery(" + N(kind) + "," + N(q) + ")");
-      // The query screen pushes the asking stage and becomes current.
-      app->PushGameStage(kStageQuery);
-      app->game.subState[kStageQuery] = 0;
-    };
-    s.queryResult = [this] { return answers.queryResult; };
     s.cleanup = [this] { Rec("cleanup"); };
     s.destroyMainWindow = [this] { Rec("destroyMainWindow"); };
     s.minimiseMainWindow = [this] { Rec("minimiseMainWindow"); };

@@ -217,13 +217,14 @@ TEST_F(StageTest, QuitAskedAndAnsweredYes) {
   EXPECT_EQ(app->game.stage, 12);
   EXPECT_EQ(app->game.stageStack, (std::vector<int32_t>{4, 13}));
   EXPECT_EQ(app->game.subState[13], 100);
-  answers.queryResult = 1;
+  EXPECT_EQ(app->query.type, kQueryQuit);
+  EXPECT_EQ(app->query.question, kQuestionQuit);
+  app->query.result = 1;
   app->PopGameStage();  // the query answers and returns
   app->UpdateGameStage();
   app->UpdateGameStage();
   app->UpdateGameStage();
-  EXPECT_EQ(QuitCalls(Take()),
-            (Calls{"openQuery(1,7)", voice, "stopVoice", "cleanup", "destroyMainWindow"}));
+  EXPECT_EQ(QuitCalls(Take()), (Calls{voice, "stopVoice", "cleanup", "destroyMainWindow"}));
   EXPECT_EQ(app->game.subState[13], 900);
 }
 
@@ -236,8 +237,8 @@ TEST_F(StageTest, QuitVoiceFollowsTheLowBitOfOneDraw) {
     app->RequestQuit(false);
     app->UpdateGameStage();
     const Calls calls = QuitCalls(Take());
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[1], (draw & 1) ? "playSystemVoice(6)" : "playSystemVoice(7)") << seed;
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], (draw & 1) ? "playSystemVoice(6)" : "playSystemVoice(7)") << seed;
   }
 }
 
@@ -250,14 +251,14 @@ TEST_F(StageTest, QuitDeclinedWithAMoviePlayingResumesIt) {
   app->RequestQuit(false);
   app->UpdateGameStage();
   EXPECT_FALSE(app->moviePlaying);
-  answers.queryResult = 0;
+  EXPECT_EQ(app->game.stage, kStageQuery);
+  app->query.result = 0;
   app->PopGameStage();
   app->UpdateGameStage();
   const Calls calls = QuitCalls(Take());
-  ASSERT_EQ(calls.size(), 4u);
-  EXPECT_EQ(calls[0], "openQuery(1,7)");
-  EXPECT_EQ(calls[2], "pauseMovie");
-  EXPECT_EQ(calls[3], "playMovie");
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[1], "pauseMovie");
+  EXPECT_EQ(calls[2], "playMovie");
   EXPECT_TRUE(app->moviePlaying);
   EXPECT_EQ(app->game.stage, 24);
   EXPECT_EQ(app->game.subState[24], 100);
@@ -273,7 +274,7 @@ TEST_F(StageTest, QuitDeclinedWithoutAMovieLeavesThePlayerAlone) {
   app->UpdateGameStage();
   app->PopGameStage();
   app->UpdateGameStage();
-  EXPECT_EQ(QuitCalls(Take()).size(), 2u);  // the query and the voice only
+  EXPECT_EQ(QuitCalls(Take()).size(), 1u);  // the voice only
   EXPECT_FALSE(app->moviePlaying);
   EXPECT_EQ(app->game.stage, 4);
 }
@@ -286,9 +287,8 @@ TEST_F(StageTest, TwoQuitRequestsAskOnce) {
   app->UpdateGameStage();
   app->RequestQuit(false);  // the query is open now
   app->UpdateGameStage();
-  int queries = 0;
-  for (const std::string& c : Take()) queries += c == "openQuery(1,7)";
-  EXPECT_EQ(queries, 1);
+  // A second question would have pushed the quit stage's question over the first.
+  EXPECT_EQ(app->game.stage, kStageQuery);
   EXPECT_EQ(app->game.stageStack, (std::vector<int32_t>{4, 13}));
 }
 

@@ -143,7 +143,6 @@ TEST_F(KGSlotTest, ChangeLengthsFromFlag44AndTheQuickEffects) {
 
 TEST_F(KGSlotTest, TheFrameEndsAChangeByItsMotionKind) {
   WireAll();
-  app->services.clearKgSlot = [this](int slot) { app->ClearKGSlot(slot); };
   struct Case {
     int32_t transition;
     bool cleared;

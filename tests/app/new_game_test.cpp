@@ -90,11 +90,23 @@ TEST_F(NewGameTest, StateAndCallsOfANewGame) {
   app->autoSavePending = 1;
   app->presetChoiceIndex = 3;
   app->presetChoiceList[2] = 4;
+  app->backlog.Append(BacklogEntry());
+  for (int i : {0, 5}) {
+    app->kgSlots[i].used = 1;
+    app->game.kgImage[i] = 7;
+  }
+  app->kgCutInActive = 1;
+  app->messageWindow.scriptHidden = app->messageWindow.buttonsLocked = 1;
   app->InitNewGame();
-  EXPECT_EQ(Take(), (Calls{"hideStatusBar", "clearBacklog", "clearKgSlot(0)", "clearKgSlot(1)",
-                           "clearKgSlot(2)", "clearKgSlot(3)", "clearKgSlot(4)", "clearKgSlot(5)",
-                           "setCutInShown(0)", "stopEffect", "stopBgm", "stopVoice", "stopSe",
-                           "clearMessageWindowSwitch"}));
+  EXPECT_EQ(Take(), (Calls{"hideStatusBar", "stopEffect", "stopBgm", "stopVoice", "stopSe"}));
+  EXPECT_EQ(app->backlog.Size(), 0);
+  for (int i = 0; i < kKGSlotCount; ++i) {
+    EXPECT_EQ(app->kgSlots[i].used, 0) << i;
+    EXPECT_EQ(app->game.kgImage[i], -1) << i;
+  }
+  EXPECT_EQ(app->kgCutInActive, 0);
+  EXPECT_EQ(app->messageWindow.scriptHidden, 0);
+  EXPECT_EQ(app->messageWindow.buttonsLocked, 0);
   EXPECT_EQ(g.stage, 17) << "the caller sets the stage";
   EXPECT_EQ(g.cgId, kCgBlack);
   for (int32_t v : {g.bgmId, g.cutInKgId, g.movieId, g.faceId, g.bgcvId, g.windowValue, g.loopSeId})
@@ -255,9 +267,9 @@ TEST_F(NewGameTest, ResumeScenePicture) {
   struct Case {
     int32_t cg;
     int32_t type;
-    const char* call;
+    const char* call;  // null: no picture loads (the last one is released)
   } cases[] = {
-      {-1, 0, "releasePictureSurface"},
+      {-1, 0, nullptr},
       {kCgBlack, 8, "loadCg(-2147483648,0)"},
       {kCgWhite, 8, "loadCg(-2147483647,0)"},
       {5, 8, "loadSpecialCg(5,6)"},
@@ -269,11 +281,16 @@ TEST_F(NewGameTest, ResumeScenePicture) {
     log.clear();
     app->ResetGameState();
     app->game.cgId = c.cg;
-    answers.imageType = c.type;
+    if (c.cg >= 0 && size_t(c.cg) < kImageTableSize) app->imageTable[c.cg].type = c.type;
     app->ResumeScene();
     const Calls calls = Take();
     ASSERT_GE(calls.size(), 3u);
-    EXPECT_EQ(calls[2], c.call) << c.cg;
+    if (c.call) {
+      EXPECT_EQ(calls[2], c.call) << c.cg;
+    } else {
+      for (const std::string& call : calls)
+        EXPECT_TRUE(call.rfind("loadCg", 0) && call.rfind("loadSpecialCg", 0)) << call;
+    }
   }
 }
 
@@ -288,11 +305,11 @@ TEST_F(NewGameTest, ResumeSceneCallsInOrderAndEntersTheInterpreter) {
   app->fastMode = 1;
   app->autoSavePending = 1;
   std::fill(std::begin(app->layerFlags), std::end(app->layerFlags), 0);
-  answers.imageType = 1;
+  app->imageTable[12].type = 1;
   EXPECT_TRUE(app->ResumeScene());
   EXPECT_EQ(Take(), (Calls{"stopEffect", "playBgmById(3)", "loadCg(12,0)", "loadFcg(40)",
-                           "loadKg(90,14)", "setKgCutIn(90,0,0)", "setCutInShown(1)",
-                           "clearMessageText", "stopSe", "stopVoice", "playBgcvById(6,1)"}));
+                           "loadKg(90,14)", "setKgCutIn(90,0,0)", "clearMessageText", "stopSe",
+                           "stopVoice", "playBgcvById(6,1)"}));
   EXPECT_EQ(app->game.stage, 4);
   EXPECT_EQ(app->game.stageStack, (std::vector<int32_t>{17}));
   EXPECT_EQ(app->game.loopSeId, -1);
@@ -300,6 +317,7 @@ TEST_F(NewGameTest, ResumeSceneCallsInOrderAndEntersTheInterpreter) {
   EXPECT_EQ(app->autoSavePending, 0);
   const uint8_t layers[6] = {1, 1, 1, 0, 0, 1};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(app->layerFlags[i], layers[i]) << i;
+  EXPECT_EQ(app->kgCutInActive, 1) << "the cut-in is shown again";
 }
 
 TEST_F(NewGameTest, ResumeSceneWithoutFaceOrCutIn) {

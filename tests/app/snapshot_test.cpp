@@ -185,7 +185,7 @@ TEST_F(SnapshotTest, ItemOrderFollowsTheTextOrder) {
       d.image = 50;
       app->AddDrawItem(d, 1);
     };
-    app->services.kgCutInRunning = [] { return true; };
+    app->kgCutInActive = 1;
     app->services.drawKgCutIn = [&] {
       d.image = 60;
       app->AddDrawItem(d, 1);

@@ -574,7 +574,6 @@ TEST_F(SoundServiceTest, CleanUpReleasesEverythingAndRunsTwice) {
 TEST_F(SoundServiceTest, ResumeStartsTheRememberedBgmLoopedEffectAndBackgroundVoice) {
   // Only the sound steps matter here.
   app->services.loadCg = nullptr;
-  app->services.releasePictureSurface = nullptr;
   app->PlaySELoop(2);
   app->game.bgmId = 3;
   app->game.bgcvId = 4;
@@ -589,7 +588,6 @@ TEST_F(SoundServiceTest, ResumeStartsTheRememberedBgmLoopedEffectAndBackgroundVo
   // With the music switched off only its id is kept; the next PlayBGM with it on starts it.
   Restart();
   app->services.loadCg = nullptr;
-  app->services.releasePictureSurface = nullptr;
   app->system.bgmOff = 1;
   app->game.bgmId = 3;
   app->game.bgcvId = -1;
@@ -621,7 +619,6 @@ TEST_F(SoundServiceTest, NewGameStopsMusicVoiceAndEffect) {
 }
 
 TEST_F(SoundServiceTest, QuitQuestionSpeaksASystemVoice) {
-  app->services.openQuery = [](int, int) {};
   app->system.systemVoiceChara = 3;
   SeedRandom(5);
   const int event = (Random() & 1) ? 6 : 7;

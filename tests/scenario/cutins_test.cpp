@@ -155,12 +155,9 @@ TEST_F(CutInTest, AResumedCutInRestsFromTheNextFrameWithoutAnEntry) {
   // The resume's three steps, through the entries it calls.
   ASSERT_TRUE(app->services.loadKg(kStanding, kCutInSlot));
   app->services.setKgCutIn(kStanding, 0, 0);
-  app->services.setCutInShown(true);
+  app->kgCutInActive = 1;
   EXPECT_EQ(app->messageWindow.cutInShown, 1);  // one switch under both names
-  EXPECT_TRUE(app->services.kgCutInRunning());
   EXPECT_EQ(ItemsAt(1), (std::vector<Chip>{{540, 210, {0, 0, 200, 100}, 255}}));
-  app->services.setCutInShown(false);
-  EXPECT_EQ(app->kgCutInActive, 0);
 }
 
 TEST_F(CutInTest, TheCommandMarksThePictureSeenAndWaitsInStage14) {

@@ -207,11 +207,9 @@ TEST_F(MovieStageTest, MovieSoundOffPlaysSilent) {
 TEST_F(MovieStageTest, TheQuitQuestionHoldsTheMovieAndNoLetsItPlayOn) {
   // A question that stays up for a second (longer than the whole movie) and is answered "No".
   int questionFrames = 0;
-  app->services.openQuery = [this](int, int) { app->PushGameStage(kStageQuery); };
   app->services.stageHandlers[kStageQuery] = [&] {
     if (++questionFrames == 60) app->PopGameStage();
   };
-  app->services.queryResult = [] { return 0; };
   StartMovie(kWhole, false);
   Frame(3);
   ASSERT_EQ(MovieSub(), 100);

@@ -70,8 +70,8 @@ class ParticleTest : public ::testing::Test {
     const GameServices& s = app->services;
     while (app->tick < frame) {
       ++app->tick;
-      if (AskService(s.starsRunning)) CallService(s.updateStars);
-      if (AskService(s.petalsRunning)) CallService(s.updatePetals);
+      if (app->starsActive) CallService(s.updateStars);
+      if (app->petalsActive) CallService(s.updatePetals);
     }
   }
   int UsedSprites(int32_t layer) {
