@@ -122,7 +122,7 @@ void CQuillon::UpdateEffects() {
     highlight.on = 0;
     highlight.value = 0;
   }
-  if (AskService(services.effectActive)) CallService(services.updateEffect);
+  if (IsEffectActive()) UpdateEffect();
 }
 
 void CQuillon::StartDraw(const DrawIdle& idle) {

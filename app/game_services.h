@@ -91,10 +91,8 @@ struct GameServices {
   // --- scenario engine and screens
   // Stage handlers by stage number; an empty one runs nothing.
   std::function<void()> stageHandlers[kStageCount];
-  std::function<bool()> effectActive;
-  std::function<void()> updateStars, updatePetals, updateEffect;
+  std::function<void()> updateStars, updatePetals;
   std::function<void()> stopStars, stopPetals;
-  std::function<void()> stopEffect;
   std::function<void()> clearMessageText;
   std::function<void()> hideStatusBar;
   std::function<void(bool shown)> showStatusBar;

@@ -73,7 +73,7 @@ void CQuillon::InitNewGame() {
   presetChoiceIndex = 0;
   autoMode = 0;
   skipMode = 0;
-  CallService(services.stopEffect);
+  StopEffect();
   presetChoices = 0;
   noQuickSave = 0;
   replayMode = 0;
@@ -196,7 +196,7 @@ bool CQuillon::ResumeScene() {
   const DrawIdle idle = WaitForDrawThread();
   saveLoadScreen.saveMode = 0;
   saveLoadScreen.fromTitle = 0;
-  CallService(services.stopEffect);
+  StopEffect();
   CallService(services.playBgmById, game.bgmId);
   const int32_t cg = game.cgId;
   if (cg == -1) {

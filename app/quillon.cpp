@@ -15,9 +15,6 @@ CQuillon::CQuillon() {
   };
   services.findPictureCharacter = [this](const char* keyword) { return spChara.Find(keyword); };
   services.snapshotFrame = [this] { SnapshotFrame(); };
-  services.effectActive = [this] { return IsEffectActive(); };
-  services.updateEffect = [this] { UpdateEffect(); };
-  services.stopEffect = [this] { StopEffect(); };
   services.buildFonts = [this](const DrawIdle& idle) { return BuildFonts(idle); };
   services.setCursor = [this](int index) { ShowCursorShape(index); };
   services.loadBgm = [this](int32_t id) { return LoadBGM(id); };

@@ -181,7 +181,7 @@ void LeaveForScreen(CQuillon& app) {
 // A screen opened over the choice stops the effect and the particles, which would draw over
 // it; they start again from the copies taken on entry when the choice comes back.
 void StopEffectForScreen(CQuillon& app) {
-  CallService(app.services.stopEffect);
+  app.StopEffect();
 }
 
 // Flag 23 stays as the script left it: the bar comes back by it, and a save made from a screen

@@ -244,7 +244,7 @@ int32_t ChooseAction(CQuillon& app, int32_t clicked, int32_t command, bool* boss
 
 // A screen opened over the page: the page's frame held on screen under it.
 void OpenScreenOverPage(CQuillon& app, int32_t stage) {
-  CallService(app.services.stopEffect);
+  app.StopEffect();
   app.HideWindowNotice();
   app.SnapshotScreen();
   app.SetDrawPaused(true);
@@ -273,7 +273,7 @@ void CarryOut(CQuillon& app, int32_t action, const BacklogEntry* e) {
     case kActionBacklog:
       // The first page of a game has no page before it to look back to.
       if (app.backlog.Size() <= 1) return;
-      CallService(app.services.stopEffect);
+      app.StopEffect();
       app.HideWindowNotice();
       app.PlaySystemSE(kClickSound);
       app.SetMessageLayerVisible(false);
@@ -310,7 +310,7 @@ void CarryOut(CQuillon& app, int32_t action, const BacklogEntry* e) {
     case kActionQuickSave:
       app.PlaySystemSE(kClickSound);
       if (app.noQuickSave) return;
-      CallService(app.services.stopEffect);
+      app.StopEffect();
       app.HideWindowNotice();
       app.SnapshotScreen();
       if (app.system.noQuery[kQuestionQuickSave]) {
@@ -324,7 +324,7 @@ void CarryOut(CQuillon& app, int32_t action, const BacklogEntry* e) {
       app.PlaySystemSE(kClickSound);
       const int32_t index = app.system.quickSaveIndex;
       if (app.noQuickSave || index < 0 || index > 7) return;
-      CallService(app.services.stopEffect);
+      app.StopEffect();
       app.HideWindowNotice();
       if (app.system.noQuery[kQuestionQuickLoad]) {
         sub = kScriptQuickLoad;
@@ -449,7 +449,7 @@ void WaitAtPageEnd(CQuillon& app) {
   RememberSceneEffect(app);
 
   if (app.IsInputPressed(kInputBoss) || boss) {
-    CallService(app.services.stopEffect);
+    app.StopEffect();
     app.PushGameStage(kStageBossKey);
     sub = kScriptBackFromBossKey;
     return;

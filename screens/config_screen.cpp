@@ -109,7 +109,7 @@ void Enter(CQuillon& app) {
 void SetUp(CQuillon& app) {
   ConfigScreenState& c = app.configScreen;
   app.layerFlags[kLayerCharacter] = 1;
-  CallService(app.services.stopEffect);
+  app.StopEffect();
   app.UpdateThumbButtons();
 
   ForgetSprites(c);

@@ -47,7 +47,7 @@ void EnterQuery(CQuillon& app, int32_t& s) {
   const bool chip = app.LoadImageSlot("querychip.kg", kQueryChipSlot, nullptr);
   const bool base = app.LoadImageSlot("querybase.kg", kQueryBaseSlot, nullptr);
   if (chip && base) app.LoadImageSlot("beta.kg", kQueryBetaSlot, nullptr);
-  CallService(app.services.stopEffect);
+  app.StopEffect();
   s = chip && base ? kQueryBuild : kQueryBox;
 }
 

@@ -287,7 +287,8 @@ TEST_F(FrameTest, HighlightEndsOnlyAfterItsEndFrame) {
 TEST_F(FrameTest, CallsInOrder) {
   WireAll();
   app->starsActive = app->petalsActive = 1;
-  answers.effectActive = true;
+  app->StartEffect(kEffectCrossFade, 10);
+  app->effect.endFrame = 39;  // ends in this frame's step
   answers.voicePlaying = true;
   answers.bgcvPlaying = true;
   app->services.stageHandlers[3] = [this] { log.push_back("stage3"); };
@@ -303,9 +304,10 @@ TEST_F(FrameTest, CallsInOrder) {
   app->UpdateGameStage();
   EXPECT_EQ(Take(),
             (Calls{"pollInput", "setCursor(0)", "changeScreenMode(1,1,0)", "setBgmVolume(0)",
-                   "stage3", "stopBgcv", "updateStars", "updatePetals", "updateEffect",
-                   "testDevice", "snapshotFrame@40", "buildFonts", "startDrawThread busy=1"}));
+                   "stage3", "stopBgcv", "updateStars", "updatePetals", "testDevice",
+                   "snapshotFrame@40", "buildFonts", "startDrawThread busy=1"}));
   EXPECT_EQ(app->kgSlots[0].used, 0) << "the ended change cleared its slot";
+  EXPECT_FALSE(app->IsEffectActive()) << "the effect's step ended it";
   EXPECT_EQ(app->tick, 41u);
   EXPECT_EQ(app->drawTick, 40u);
   RandomState r;

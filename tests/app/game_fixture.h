@@ -25,7 +25,6 @@ struct ServiceAnswers {
   bool voicePlaying = false, bgcvPlaying = false;
   bool moviePlayer = false;
   bool readerPlaying = false;
-  bool effectActive = false;
 };
 
 class GameTest : public ::testing::Test {
@@ -113,11 +112,8 @@ class GameTest : public ::testing::Test {
       Rec("loadKg(" + N(id) + "," + N(slot) + ")");
       return true;
     };
-    s.effectActive = [this] { return answers.effectActive; };
     s.updateStars = [this] { Rec("updateStars"); };
     s.updatePetals = [this] { Rec("updatePetals"); };
-    s.updateEffect = [this] { Rec("updateEffect"); };
-    s.stopEffect = [this] { Rec("stopEffect"); };
     s.clearMessageText = [this] { Rec("clearMessageText"); };
     s.hideStatusBar = [this] { Rec("hideStatusBar"); };
     s.showStatusBar = [this](bool shown) { Rec("showStatusBar(" + N(int(shown)) + ")"); };

@@ -97,8 +97,10 @@ TEST_F(NewGameTest, StateAndCallsOfANewGame) {
   }
   app->kgCutInActive = 1;
   app->messageWindow.scriptHidden = app->messageWindow.buttonsLocked = 1;
+  app->StartEffect(kEffectCrossFade, 1000);
   app->InitNewGame();
-  EXPECT_EQ(Take(), (Calls{"hideStatusBar", "stopEffect", "stopBgm", "stopVoice", "stopSe"}));
+  EXPECT_EQ(Take(), (Calls{"hideStatusBar", "stopBgm", "stopVoice", "stopSe"}));
+  EXPECT_FALSE(app->IsEffectActive());
   EXPECT_EQ(app->backlog.Size(), 0);
   for (int i = 0; i < kKGSlotCount; ++i) {
     EXPECT_EQ(app->kgSlots[i].used, 0) << i;
@@ -284,9 +286,9 @@ TEST_F(NewGameTest, ResumeScenePicture) {
     if (c.cg >= 0 && size_t(c.cg) < kImageTableSize) app->imageTable[c.cg].type = c.type;
     app->ResumeScene();
     const Calls calls = Take();
-    ASSERT_GE(calls.size(), 3u);
+    ASSERT_GE(calls.size(), 2u);
     if (c.call) {
-      EXPECT_EQ(calls[2], c.call) << c.cg;
+      EXPECT_EQ(calls[1], c.call) << c.cg;
     } else {
       for (const std::string& call : calls)
         EXPECT_TRUE(call.rfind("loadCg", 0) && call.rfind("loadSpecialCg", 0)) << call;
@@ -306,10 +308,12 @@ TEST_F(NewGameTest, ResumeSceneCallsInOrderAndEntersTheInterpreter) {
   app->autoSavePending = 1;
   std::fill(std::begin(app->layerFlags), std::end(app->layerFlags), 0);
   app->imageTable[12].type = 1;
+  app->StartEffect(kEffectCrossFade, 1000);
   EXPECT_TRUE(app->ResumeScene());
-  EXPECT_EQ(Take(), (Calls{"stopEffect", "playBgmById(3)", "loadCg(12,0)", "loadFcg(40)",
-                           "loadKg(90,14)", "setKgCutIn(90,0,0)", "clearMessageText", "stopSe",
-                           "stopVoice", "playBgcvById(6,1)"}));
+  EXPECT_FALSE(app->IsEffectActive());
+  EXPECT_EQ(Take(), (Calls{"playBgmById(3)", "loadCg(12,0)", "loadFcg(40)", "loadKg(90,14)",
+                           "setKgCutIn(90,0,0)", "clearMessageText", "stopSe", "stopVoice",
+                           "playBgcvById(6,1)"}));
   EXPECT_EQ(app->game.stage, 4);
   EXPECT_EQ(app->game.stageStack, (std::vector<int32_t>{17}));
   EXPECT_EQ(app->game.loopSeId, -1);
@@ -326,8 +330,8 @@ TEST_F(NewGameTest, ResumeSceneWithoutFaceOrCutIn) {
   app->game.cutInKgId = -1;
   app->game.bgcvId = -1;
   app->ResumeScene();
-  EXPECT_EQ(Take(), (Calls{"stopEffect", "playBgmById(-1)", "loadCg(-2147483648,0)",
-                           "clearMessageText", "stopSe", "stopVoice", "playBgcvById(-1,1)"}));
+  EXPECT_EQ(Take(), (Calls{"playBgmById(-1)", "loadCg(-2147483648,0)", "clearMessageText", "stopSe",
+                           "stopVoice", "playBgcvById(-1,1)"}));
 }
 
 TEST_F(NewGameTest, SnapshotsRestoreTwice) {

@@ -600,7 +600,6 @@ TEST_F(SoundServiceTest, ResumeStartsTheRememberedBgmLoopedEffectAndBackgroundVo
 }
 
 TEST_F(SoundServiceTest, NewGameStopsMusicVoiceAndEffect) {
-  app->services.stopEffect = nullptr;
   app->PlayBGM(1);
   app->PlaySELoop(2);
   app->PlayCV(1, 1, false);

@@ -570,10 +570,6 @@ TEST_F(ChoiceTest, TheDateBarComesBackOnlyAsTheScriptLeftIt) {
 
 TEST_F(ChoiceTest, AScreenOpenedFromTheChoiceStopsTheParticlesAndTheyComeBackAfter) {
   AttachParticles(*app);
-  app->services.stopEffect = [this] {
-    ++effectStops;
-    app->StopEffect();
-  };
   Picture("star.kg", 38, 38, 0xFFFFFFE0u);
   ToChoice(
       "act A\npart 0 0 plain -> A 0 1\n  Extended StartStars 0\n"
@@ -583,10 +579,10 @@ TEST_F(ChoiceTest, AScreenOpenedFromTheChoiceStopsTheParticlesAndTheyComeBackAft
       "part 0 3 plain -> end\n  Wait 1000\n");
   ToRunning();
   ASSERT_EQ(app->starsActive, 1);
-  effectStops = 0;
+  app->StartEffect(kEffectCrossFade, 1 << 20);  // runs until something stops it
   PressOnce(0x400000);  // the configuration key
   ASSERT_EQ(app->game.stage, kStageConfig);
-  EXPECT_EQ(effectStops, 1);
+  EXPECT_FALSE(app->IsEffectActive());
   EXPECT_EQ(app->starsActive, 0) << "the stars would draw over the configuration";
   app->PopGameStage();
   ToRunning();

@@ -802,11 +802,11 @@ TEST_F(MessageScreenTest, NoQuickLoadWithoutAQuickSave) {
 
 TEST_F(MessageScreenTest, TheBossKeyPushesItsStageAndThePageComesBack) {
   ASSERT_NO_FATAL_FAILURE(FirstPage());
-  const int stops = effectStops;
+  app->StartEffect(kEffectCrossFade, 1 << 20);  // runs until something stops it
   Frame(kInputBoss);
   EXPECT_EQ(Sub(), kScriptBackFromBossKey);
   EXPECT_EQ(app->game.stage, kStageBossKey);
-  EXPECT_EQ(effectStops, stops + 1);
+  EXPECT_FALSE(app->IsEffectActive());
   // The boss-key stage pops back at once; the page waits again.
   Frame(0);
   Frame(0);

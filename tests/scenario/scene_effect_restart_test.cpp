@@ -153,8 +153,6 @@ TEST_F(SceneEffectRestartTest, AQuickSaveKeepsBothTheWaveAndTheStars) {
       "  Extended StartWave 1\n"
       "  ShowMessage \",Both at once.\"\n"
       "  Wait 100000\n");
-  // The stop the quick save makes first, as the game makes it.
-  app->services.stopEffect = [this] { app->StopEffect(); };
   app->system.textSpeed = 0;
   app->system.quickSaveIndex = -1;
   app->system.noQuery[3] = app->system.noQuery[4] = 1;

@@ -186,13 +186,13 @@ TEST_F(QueryTest, MissingPicturesAskInTheBox) {
     std::filesystem::remove(dir.path() / c.missing);
     plat::headless_clear_message_boxes();
     plat::headless_queue_message_box_answers({c.answer});
-    effectStops = 0;
+    app->StartEffect(kEffectCrossFade, 1 << 20);  // runs until something stops it
     const size_t depth = app->buttons.GetDepth();
     app->OpenQuery(kQueryConfirm, kQuestionMove);
     Step(3);
     EXPECT_EQ(app->GetQueryResult(), c.result);
     ExpectBackBelow();
-    EXPECT_EQ(effectStops, 1);
+    EXPECT_FALSE(app->IsEffectActive());
     EXPECT_EQ(app->buttons.GetDepth(), depth);
     const std::vector<plat::MessageBoxRecord> boxes = plat::headless_message_boxes();
     ASSERT_EQ(boxes.size(), 1u);

@@ -1,7 +1,7 @@
 // The frame composition's fixture (the application object with its software device on a
 // headless 1280x720 window) run frame by frame through the real dispatcher and draw thread, with
 // the input word and pointer set by the test, pictures read by member name from the test's
-// folder, and the system voices and effect stops recorded.
+// folder, and the system voices recorded.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -57,7 +57,6 @@ class ScreenTest : public composetest::ComposeTest {
       app->cursorY = pointerY;
     };
     s.playSystemVoice = [this](int event) { voices.push_back(event); };
-    s.stopEffect = [this] { ++effectStops; };
   }
   void TearDown() override {
     app->WaitForDrawThread();
@@ -144,7 +143,6 @@ class ScreenTest : public composetest::ComposeTest {
   uint32_t input = 0;
   int32_t pointerX = 0, pointerY = 0;
   std::vector<int> voices;
-  int effectStops = 0;
 };
 
 // A menu screen entered over the scenario with effects skipped and "DUMMY" holding the
