@@ -138,7 +138,8 @@ void CQuillon::StartDraw(const DrawIdle& idle) {
   }
   drawTick = tick;
   services.snapshotFrame();
-  if (services.moviePlayerPlaying) moviePlaying = services.moviePlayerPlaying();
+  // A movie that ends or stops while another stage runs is seen as ended too.
+  moviePlaying = video.m_playing;
   if (services.buildFonts && !services.buildFonts(idle)) ShowSystemErrorByKey("drwLoadFontFailure");
   drawBusy.store(true, std::memory_order_release);
   if (!services.startDrawThread()) {

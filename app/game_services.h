@@ -76,17 +76,10 @@ struct GameServices {
   std::function<void(int index)> playSystemVoice;
 
   // --- movies
-  std::function<bool()> moviePlayerPlaying;
   std::function<void()> pauseMovie;
   std::function<void()> playMovie;
   // The movie background of the reader still plays.
   std::function<bool()> readerPlaying;
-
-  // --- pictures
-  std::function<bool(int32_t id, int mode)> loadCg;
-  std::function<bool(int32_t id, int mode)> loadSpecialCg;
-  std::function<bool(int32_t id)> loadFcg;
-  std::function<bool(int32_t id, int imageSlot)> loadKg;
 
   // --- scenario engine and screens
   // Stage handlers by stage number; an empty one runs nothing.

@@ -186,7 +186,7 @@ void CQuillon::RunBossKeyStage() {
 void CQuillon::RunDeferredPictureStage() {
   if (services.readerPlaying && services.readerPlaying()) return;
   game.cgId = queuedCgId;
-  if (services.loadCg) services.loadCg(queuedCgId, 0);
+  LoadCG(queuedCgId, 0);
   game.flags[30] = 0;  // the viewport flag
   PopGameStage();
 }

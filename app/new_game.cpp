@@ -203,13 +203,13 @@ bool CQuillon::ResumeScene() {
     // Work surface 0 is the full-screen picture the background layer draws.
     surfaces.At(idle, 0).Release();
   } else if (cg >= 0 && cg < kImageIdCount && GetImageType(cg) == kSpecialImageType) {
-    CallService(services.loadSpecialCg, cg, 6);
+    LoadSpecialCG(cg, 6);
   } else {
-    CallService(services.loadCg, cg, 0);  // the black and white ids included
+    LoadCG(cg, 0);  // the black and white ids included
   }
-  if (game.faceId != -1) CallService(services.loadFcg, game.faceId);
+  if (game.faceId != -1) LoadFCG(game.faceId);
   if (game.cutInKgId != -1) {
-    CallService(services.loadKg, game.cutInKgId, kCutInImageSlot);
+    LoadKG(game.cutInKgId, kCutInImageSlot);
     CallService(services.setKgCutIn, game.cutInKgId, 0, 0);
     kgCutInActive = 1;
   }

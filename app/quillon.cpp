@@ -18,10 +18,6 @@ CQuillon::CQuillon() {
   services.buildFonts = [this](const DrawIdle& idle) { return BuildFonts(idle); };
   services.setCursor = [this](int index) { ShowCursorShape(index); };
   services.loadBgm = [this](int32_t id) { return LoadBGM(id); };
-  services.loadCg = [this](int32_t id, int index) { return LoadCG(id, index); };
-  services.loadSpecialCg = [this](int32_t id, int index) { return LoadSpecialCG(id, index); };
-  services.loadFcg = [this](int32_t id) { return LoadFCG(id); };
-  services.loadKg = [this](int32_t id, int slot) { return LoadKG(id, slot); };
   services.playBgmById = [this](int32_t id) { PlayBGM(id); };
   services.playLoadedBgm = [this](bool looped) {
     if (bgm.active) looped ? bgm.active->PlayLoop() : bgm.active->Play();
@@ -46,6 +42,10 @@ CQuillon::CQuillon() {
   services.changeScreenMode = [this](bool windowed, bool scaled, bool force) {
     return ChangeScreenMode(windowed, scaled, 0, force);
   };
+  services.readerPlaying = [this] { return wmReader.IsRunning(); };
+  // The quit question holds a playing movie where it is, and "No" lets it play on from there.
+  services.pauseMovie = [this] { video.Pause(); };
+  services.playMovie = [this] { video.Play(); };
   services.destroyMainWindow = [this] { mainWnd.DestroyWindow(); };
   services.minimiseMainWindow = [this] { mainWnd.ShowWindow(plat::SW_MINIMIZE); };
   services.cleanup = [this] { Cleanup(); };

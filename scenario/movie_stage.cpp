@@ -122,11 +122,4 @@ CommandFlow PlayBridgeMovieCommand(CQuillon& app, CScript&, const ScriptCommand&
 
 void AttachMovieStage(CQuillon& app) {
   app.services.stageHandlers[kStageMovie] = [&app] { app.RunMovieStage(); };
-  app.services.readerPlaying = [&app] { return app.wmReader.IsRunning(); };
-  // The quit question holds a playing movie where it is, and "No" lets it play on from there.
-  app.services.pauseMovie = [&app] { app.video.Pause(); };
-  app.services.playMovie = [&app] { app.video.Play(); };
-  // What the draw side takes for the movie's state each frame: a movie that ends or stops
-  // while another stage runs is seen as ended too.
-  app.services.moviePlayerPlaying = [&app] { return app.video.m_playing; };
 }

@@ -145,7 +145,7 @@ void SetUp(CQuillon& app) {
   app.buttons.SetEnabled(true);
   AddButtons(app);
   if (app.game.bgmId != kViewerBgm) app.PlayBGM(kViewerBgm);
-  app.PlaySystemVoice(kEnterVoice);
+  CallService(app.services.playSystemVoice, kEnterVoice);
   app.SetDrawPaused(false);
   SubState(app) = kKGViewRunning;
 }

@@ -258,7 +258,7 @@ void EnterMusic(CQuillon& app) {
   app.LoadImageSlot("song.kg", kBackgroundSlot, nullptr);
   app.LoadImageSlot("songchip.kg", kChipSlot, nullptr);
   app.LoadImageSlot("songchip2.kg", kTitleSlot, nullptr);
-  app.PlaySystemVoice(kScreenVoice);
+  CallService(app.services.playSystemVoice, kScreenVoice);
   SubState(app) = kSongShow;
 }
 

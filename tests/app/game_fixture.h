@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/quillon.h"
+#include "app/resource_media.h"
 #include "platform/dialog/dialog_testing.h"
 #include "platform/text/text.h"
 #include "platform/window/window.h"
@@ -23,7 +24,6 @@ struct ServiceAnswers {
   bool fonts = true;
   bool loadBgm = true;
   bool voicePlaying = false, bgcvPlaying = false;
-  bool moviePlayer = false;
   bool readerPlaying = false;
 };
 
@@ -45,8 +45,9 @@ class GameTest : public ::testing::Test {
     WireAll();
   }
 
-  // Fills every collaborator entry with a recorder.
+  // Fills every collaborator entry with a recorder, and loads pictures through the recorder.
   void WireAll() {
+    app->media = &pictures;
     GameServices& s = app->services;
     s.pollInput = [this] { Rec("pollInput"); };
     s.setCursor = [this](int i) { Rec("setCursor(" + N(i) + ")"); };
@@ -92,26 +93,9 @@ class GameTest : public ::testing::Test {
     };
     s.stopSe = [this] { Rec("stopSe"); };
     s.playSystemVoice = [this](int i) { Rec("playSystemVoice(" + N(i) + ")"); };
-    s.moviePlayerPlaying = [this] { return answers.moviePlayer; };
     s.pauseMovie = [this] { Rec("pauseMovie"); };
     s.playMovie = [this] { Rec("playMovie"); };
     s.readerPlaying = [this] { return answers.readerPlaying; };
-    s.loadCg = [this](int32_t id, int mode) {
-      Rec("loadCg(" + N(id) + "," + N(mode) + ")");
-      return true;
-    };
-    s.loadSpecialCg = [this](int32_t id, int mode) {
-      Rec("loadSpecialCg(" + N(id) + "," + N(mode) + ")");
-      return true;
-    };
-    s.loadFcg = [this](int32_t id) {
-      Rec("loadFcg(" + N(id) + ")");
-      return true;
-    };
-    s.loadKg = [this](int32_t id, int slot) {
-      Rec("loadKg(" + N(id) + "," + N(slot) + ")");
-      return true;
-    };
     s.updateStars = [this] { Rec("updateStars"); };
     s.updatePetals = [this] { Rec("updatePetals"); };
     s.clearMessageText = [this] { Rec("clearMessageText"); };
@@ -145,9 +129,42 @@ class GameTest : public ::testing::Test {
     return out;
   }
 
+  // Pictures load, or are made, as "<load|create> <target> [member]" (surface0, image14).
+  class PictureLog : public ResourceMedia {
+   public:
+    explicit PictureLog(GameTest& test) : t(test) {}
+    bool LoadSurface(CDD9Surface& s, CD3D9*, const char* member, const char*, bool) override {
+      t.Rec("load " + Target(&s) + " " + member);
+      return true;
+    }
+    bool CreateSurface(CDD9Surface& s, CD3D9*, int32_t, int32_t, bool) override {
+      t.Rec("create " + Target(&s));
+      return true;
+    }
+    bool LoadPicture(CDD9Texture& p, CD3D9*, const char* member, const char*) override {
+      t.Rec("load " + Target(&p) + " " + member);
+      return true;
+    }
+    bool LoadKG(CDD9Texture& p, CD3D9*, const char* member, const char*) override {
+      t.Rec("load " + Target(&p) + " " + member);
+      return true;
+    }
+
+   private:
+    std::string Target(const void* target) const {
+      for (int i = 0; i < kSurfaceCount; ++i)
+        if (target == &t.app->surfaces[i]) return "surface" + N(i);
+      for (int i = 0; i < kImageSlotCount; ++i)
+        if (target == &t.app->images[i]) return "image" + N(i);
+      return "?";
+    }
+    GameTest& t;
+  };
+
   std::unique_ptr<CQuillon> app;
   std::vector<std::string> log;
   ServiceAnswers answers;
+  PictureLog pictures{*this};
 };
 
 using Calls = std::vector<std::string>;

@@ -307,6 +307,8 @@ TEST_F(StageTest, DeferredPictureWaitsWhileTheReaderPlays) {
   app->SetGameStage(4);
   app->PushGameStage(29);
   app->queuedCgId = 321;
+  app->imageTable[321].name = "cg321.png";
+  app->imageTable[321].type = kResourcePicture;
   app->game.flags[30] = 1;
   answers.readerPlaying = true;
   app->UpdateGameStage();
@@ -315,7 +317,7 @@ TEST_F(StageTest, DeferredPictureWaitsWhileTheReaderPlays) {
   EXPECT_EQ(QuitCalls(Take()), Calls{});
   answers.readerPlaying = false;
   app->UpdateGameStage();
-  EXPECT_EQ(QuitCalls(Take()), (Calls{"loadCg(321,0)"}));
+  EXPECT_EQ(QuitCalls(Take()), (Calls{"load surface0 cg321.png"}));
   EXPECT_EQ(app->game.cgId, 321);
   EXPECT_EQ(app->game.flags[30], 0);
   EXPECT_EQ(app->game.stage, 4);

@@ -269,30 +269,38 @@ TEST_F(NewGameTest, ResumeScenePicture) {
   struct Case {
     int32_t cg;
     int32_t type;
-    const char* call;  // null: no picture loads (the last one is released)
+    const char* picture;  // what background 0 is made of; null: nothing (the last one goes)
+    bool seen;            // the picture counts as seen (a special picture loads nothing)
+    bool outOfRange;
   } cases[] = {
-      {-1, 0, nullptr},
-      {kCgBlack, 8, "loadCg(-2147483648,0)"},
-      {kCgWhite, 8, "loadCg(-2147483647,0)"},
-      {5, 8, "loadSpecialCg(5,6)"},
-      {5, 1, "loadCg(5,0)"},
-      {7999, 8, "loadSpecialCg(7999,6)"},
-      {8000, 8, "loadCg(8000,0)"},
+      {-1, 0, nullptr, false, false},
+      {kCgBlack, 8, "create surface0", false, false},
+      {kCgWhite, 8, "create surface0", false, false},
+      {5, 8, nullptr, true, false},
+      {5, 1, "load surface0 cg.png", true, false},
+      {7999, 8, nullptr, true, false},
+      {8000, 8, nullptr, false, true},
   };
   for (const Case& c : cases) {
     log.clear();
+    plat::headless_clear_message_boxes();
     app->ResetGameState();
+    app->persistent.imageSeen.fill(0);
     app->game.cgId = c.cg;
-    if (c.cg >= 0 && size_t(c.cg) < kImageTableSize) app->imageTable[c.cg].type = c.type;
-    app->ResumeScene();
-    const Calls calls = Take();
-    ASSERT_GE(calls.size(), 2u);
-    if (c.call) {
-      EXPECT_EQ(calls[1], c.call) << c.cg;
-    } else {
-      for (const std::string& call : calls)
-        EXPECT_TRUE(call.rfind("loadCg", 0) && call.rfind("loadSpecialCg", 0)) << call;
+    app->game.faceId = -1;
+    if (c.cg >= 0 && size_t(c.cg) < kImageTableSize) {
+      app->imageTable[c.cg].name = "cg.png";
+      app->imageTable[c.cg].type = c.type;
     }
+    app->ResumeScene();
+    Calls pictures;
+    for (const std::string& call : Take())
+      if (call.find("surface") != std::string::npos) pictures.push_back(call);
+    EXPECT_EQ(pictures, c.picture ? Calls{c.picture} : Calls{}) << c.cg;
+    if (c.cg >= 0 && size_t(c.cg) < kImageTableSize) {
+      EXPECT_EQ(app->persistent.imageSeen[size_t(c.cg)], c.seen ? 1 : 0) << c.cg;
+    }
+    EXPECT_EQ(BoxTexts().size(), c.outOfRange ? 1u : 0u) << c.cg;
   }
 }
 
@@ -307,13 +315,18 @@ TEST_F(NewGameTest, ResumeSceneCallsInOrderAndEntersTheInterpreter) {
   app->fastMode = 1;
   app->autoSavePending = 1;
   std::fill(std::begin(app->layerFlags), std::end(app->layerFlags), 0);
-  app->imageTable[12].type = 1;
+  app->imageTable[12].name = "cg12.png";
+  app->imageTable[12].type = kResourcePicture;
+  app->imageTable[40].name = "face40.png";
+  app->imageTable[40].type = kResourcePicture;
+  app->imageTable[90].name = "kg90.kg";
+  app->imageTable[90].type = kResourceKG;
   app->StartEffect(kEffectCrossFade, 1000);
   EXPECT_TRUE(app->ResumeScene());
   EXPECT_FALSE(app->IsEffectActive());
-  EXPECT_EQ(Take(), (Calls{"playBgmById(3)", "loadCg(12,0)", "loadFcg(40)", "loadKg(90,14)",
-                           "setKgCutIn(90,0,0)", "clearMessageText", "stopSe", "stopVoice",
-                           "playBgcvById(6,1)"}));
+  EXPECT_EQ(Take(), (Calls{"playBgmById(3)", "load surface0 cg12.png", "load image56 face40.png",
+                           "load image14 kg90.kg", "setKgCutIn(90,0,0)", "clearMessageText",
+                           "stopSe", "stopVoice", "playBgcvById(6,1)"}));
   EXPECT_EQ(app->game.stage, 4);
   EXPECT_EQ(app->game.stageStack, (std::vector<int32_t>{17}));
   EXPECT_EQ(app->game.loopSeId, -1);
@@ -330,7 +343,7 @@ TEST_F(NewGameTest, ResumeSceneWithoutFaceOrCutIn) {
   app->game.cutInKgId = -1;
   app->game.bgcvId = -1;
   app->ResumeScene();
-  EXPECT_EQ(Take(), (Calls{"playBgmById(-1)", "loadCg(-2147483648,0)", "clearMessageText", "stopSe",
+  EXPECT_EQ(Take(), (Calls{"playBgmById(-1)", "create surface0", "clearMessageText", "stopSe",
                            "stopVoice", "playBgcvById(-1,1)"}));
 }
 

@@ -573,7 +573,6 @@ TEST_F(SoundServiceTest, CleanUpReleasesEverythingAndRunsTwice) {
 
 TEST_F(SoundServiceTest, ResumeStartsTheRememberedBgmLoopedEffectAndBackgroundVoice) {
   // Only the sound steps matter here.
-  app->services.loadCg = nullptr;
   app->PlaySELoop(2);
   app->game.bgmId = 3;
   app->game.bgcvId = 4;
@@ -587,7 +586,6 @@ TEST_F(SoundServiceTest, ResumeStartsTheRememberedBgmLoopedEffectAndBackgroundVo
 
   // With the music switched off only its id is kept; the next PlayBGM with it on starts it.
   Restart();
-  app->services.loadCg = nullptr;
   app->system.bgmOff = 1;
   app->game.bgmId = 3;
   app->game.bgcvId = -1;

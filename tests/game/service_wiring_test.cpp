@@ -29,15 +29,15 @@ TEST(ServiceWiringTest, TheCheckNamesEachEmptyEntry) {
       if (e == n) return true;
     return false;
   };
-  EXPECT_TRUE(has("loadCg"));
-  EXPECT_TRUE(has("moviePlayerPlaying"));
+  EXPECT_TRUE(has("pollInput"));
+  EXPECT_TRUE(has("readerPlaying"));
   EXPECT_TRUE(has("clearMessageText"));
   EXPECT_TRUE(has("stageHandlers[4]"));
   // Stages the dispatcher runs itself, numbers without a screen and the headless runs' own hook.
   EXPECT_FALSE(has("stageHandlers[13]"));
   EXPECT_FALSE(has("stageHandlers[10]"));
   EXPECT_FALSE(has("frameFinished"));
-  s.loadCg = [](int32_t, int) { return true; };
+  s.pollInput = [] {};
   const std::vector<std::string> fewer = EmptyServiceEntries(s);
   EXPECT_EQ(fewer.size() + 1, all.size());
 }

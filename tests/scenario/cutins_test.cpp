@@ -152,8 +152,8 @@ TEST_F(CutInTest, AResumedCutInRestsFromTheNextFrameWithoutAnEntry) {
   Picture("ch20.kg", 200, 100, 0xFF3060A0u);
   app->game.cutInKgId = kStanding;
   app->tick = kStart;
-  // The resume's three steps, through the entries it calls.
-  ASSERT_TRUE(app->services.loadKg(kStanding, kCutInSlot));
+  // The resume's three steps.
+  ASSERT_TRUE(app->LoadKG(kStanding, kCutInSlot));
   app->services.setKgCutIn(kStanding, 0, 0);
   app->kgCutInActive = 1;
   EXPECT_EQ(app->messageWindow.cutInShown, 1);  // one switch under both names
