@@ -19,6 +19,18 @@ void RemoveFromOrder(int32_t (&order)[kKGSlotCount], int32_t slot) {
   std::fill(end, order + kKGSlotCount, -1);
 }
 
+// Where a slot's character stands, in both records that hold it: the game state, which saves
+// keep, and the slot the frames draw. Placing and clearing write them here alone, so the two
+// cannot drift apart; an emptied slot keeps its last picture id.
+void WriteStanding(CQuillon& app, int32_t slot, bool used, int32_t imageId, int32_t position) {
+  app.game.kgImage[slot] = imageId;
+  app.game.kgPosition[slot] = position;
+  KGSlot& k = app.kgSlots[slot];
+  k.used = used ? 1 : 0;
+  if (used) k.imageId = imageId;
+  k.position = position;
+}
+
 }  // namespace
 
 bool CQuillon::SetKG(int32_t imageId, int32_t position, int32_t flags) {
@@ -31,19 +43,11 @@ bool CQuillon::SetKG(int32_t imageId, int32_t position, int32_t flags) {
     ShowSystemErrorByKey("scrTooManyKG", imageId, position);
     return false;
   }
-  KGSlot& k = kgSlots[slot];
-  if (game.kgImage[slot] != -1) {
-    game.kgImage[slot] = -1;
-    k.used = 0;
-  }
   // A slot is drawn last when placed: out of its place in the order, appended after the others.
   RemoveFromOrder(game.kgOrder, slot);
-  game.kgImage[slot] = imageId;
-  game.kgPosition[slot] = position;
+  WriteStanding(*this, slot, true, imageId, position);
   game.kgFlags[slot] = flags;
-  k.used = 1;
-  k.imageId = imageId;
-  k.position = position;
+  KGSlot& k = kgSlots[slot];
   k.shake = (flags & 0x1) ? 1 : 0;
   k.glow = (flags & 0x2) ? 1 : 0;
   if (k.glow) {
@@ -78,11 +82,8 @@ void CQuillon::ReloadRestingPictures() {
 
 void CQuillon::ClearKGSlot(int32_t slot) {
   if (uint32_t(slot) >= uint32_t(kKGSlotCount)) return;
-  game.kgImage[slot] = -1;
-  game.kgPosition[slot] = -1;
+  WriteStanding(*this, slot, false, -1, -1);
   KGSlot& k = kgSlots[slot];
-  k.used = 0;
-  k.position = -1;
   k.transition = 0;
   k.shake = 0;
   k.glow = 0;
