@@ -12,25 +12,20 @@
 #include "app/button_manager.h"
 #include "app/choice_screen_state.h"
 #include "app/config.h"
-#include "app/config_screen_state.h"
 #include "app/cutin_state.h"
 #include "app/decoration.h"
 #include "app/draw_idle.h"
 #include "app/draw_worker.h"
 #include "app/effect_state.h"
-#include "app/gallery_state.h"
 #include "app/game_services.h"
 #include "app/game_state.h"
 #include "app/image_cache.h"
 #include "app/interpreter_state.h"
 #include "app/kg_drawing.h"
 #include "app/language.h"
-#include "app/list_screens_state.h"
 #include "app/main_wnd.h"
 #include "app/map_params.h"
-#include "app/map_screen_state.h"
 #include "app/message_screen_state.h"
-#include "app/music_mode_state.h"
 #include "app/particle_state.h"
 #include "app/query_state.h"
 #include "app/render_snapshot.h"
@@ -48,11 +43,9 @@
 #include "app/special_scene.h"
 #include "app/sprite.h"
 #include "app/startup_definition.h"
-#include "app/status_screen_state.h"
 #include "app/string_table.h"
 #include "app/system_data.h"
 #include "app/viewport.h"
-#include "app/voice_message_state.h"
 #include "foundation/format.h"
 #include "foundation/km_app.h"
 #include "foundation/km_string.h"
@@ -77,6 +70,20 @@ class CScript;
 struct ScriptCommand;
 // Screens' own states, defined by their files in screens/ (see ScreenHolder).
 struct LogoScreen;
+struct SaveLoadScreenState;
+struct ConfigFontList;
+struct ConfigScreenState;
+struct ReminiscenceState;
+struct CGModeState;
+struct CGDefinition;
+struct PopupState;
+struct MapScreenState;
+struct StorySelectState;
+struct EndListState;
+struct TutorialListState;
+struct VoiceMessageState;
+struct StatusScreenState;
+struct MusicModeState;
 struct TitleState;
 struct KGViewState;
 
@@ -190,9 +197,9 @@ class CQuillon : public CApp {
   bool IsSystemFlagOn(int64_t n) const;
   // Replaces the side-story caption by that of button id; -1 only removes it.
   void ShowStoryCaption(int32_t id);
-  TutorialListState tutorialList;
-  EndListState endList;
-  StorySelectState storySelect;
+  ScreenHolder<TutorialListState> tutorialList;
+  ScreenHolder<EndListState> endList;
+  ScreenHolder<StorySelectState> storySelect;
 
   // --- the extras' CG gallery: its definition file (screens/gallery_definition.cpp), the
   // gallery, stage 20 (screens/gallery.cpp), and the scene reminiscence, stage 21
@@ -207,9 +214,9 @@ class CQuillon : public CApp {
   void RunReminiscenceStage();
   void PrevReminiscencePage();
   void NextReminiscencePage();
-  CGDefinition cgDefinition;
-  CGModeState cgMode;
-  ReminiscenceState reminiscence;
+  ScreenHolder<CGDefinition> cgDefinition;
+  ScreenHolder<CGModeState> cgMode;
+  ScreenHolder<ReminiscenceState> reminiscence;
 
   // --- start-up and shut-down (startup.cpp)
   bool InitInstance(void* instance, void* previous, char* commandLine, int show) override;
@@ -925,7 +932,7 @@ class CQuillon : public CApp {
   void ClickSaveProtect(int32_t row);
   // Sub-states 300..410: the operations' answers and effects.
   void RunSaveLoadAnswer();
-  SaveLoadScreenState saveLoad;
+  ScreenHolder<SaveLoadScreenState> saveLoad;
 
   // --- the configuration screen, stage 8 (screens/config_screen.cpp; its Text page's font list
   // and preview are screens/config_font.cpp, its Sound page screens/config_sound.cpp)
@@ -943,8 +950,8 @@ class CQuillon : public CApp {
   bool BeginConfigSliderDrag(int32_t slider);
   // The value at the pointer's x stored and applied, the knob moved and the digits redrawn.
   void SetConfigSliderValue(int32_t slider, int32_t cursorX);
-  ConfigScreenState configScreen;
-  ConfigFontList configFonts;
+  ScreenHolder<ConfigScreenState> configScreen;
+  ScreenHolder<ConfigFontList> configFonts;
 
   // --- the configuration screen's Text page: font choice and text preview
   // (screens/config_font.cpp)
@@ -972,7 +979,7 @@ class CQuillon : public CApp {
   void ShowTime(int64_t seconds);
   void ShowVolumeKnob(bool held);
   void ShowVolumeDigits();
-  MusicModeState musicMode;
+  ScreenHolder<MusicModeState> musicMode;
 
   // --- the character status screen, stage 30 (screens/character_status.cpp)
   // One frame of the screen: the picture set, the page built from its flags, the tabs and the
@@ -983,7 +990,7 @@ class CQuillon : public CApp {
   int32_t GetStatusSprite(int32_t holder, int32_t layer);
   // Frees every held sprite (once no draw runs) and empties the holders.
   void FreeStatusSprites();
-  StatusScreenState statusScreen;
+  ScreenHolder<StatusScreenState> statusScreen;
 
   // --- the voice messages, stage 7 (screens/voice_messages.cpp)
   // One frame of the screen: the portrait follows the pointed character, a click plays the
@@ -994,7 +1001,7 @@ class CQuillon : public CApp {
   // The previous character's pictures slide left and fade out while the shown one's slide in
   // from the right and fade in, over 30 frames from now, both from their resting places.
   void SwitchVoiceMessageCharacter();
-  VoiceMessageState voiceMessages;
+  ScreenHolder<VoiceMessageState> voiceMessages;
 
   // --- scenario engine: the player name (scenario/name_entry_dlg.cpp)
   // Asks for the name in the modal name dialog over the main window; the default name kept
@@ -1031,11 +1038,11 @@ class CQuillon : public CApp {
   // One frame of the map: its set-up, the pending automatic save, the running map, the way back
   // from the popup, the destination's question and the leave for the scenario.
   void RunMapStage();
-  MapScreenState mapScreen;
+  ScreenHolder<MapScreenState> mapScreen;
   // One frame of the popup: the frozen frame and the slide-in, the running menu, and the ways
   // out to the map, the save and load screen, the configuration and the title.
   void RunPopupStage();
-  PopupState popup;
+  ScreenHolder<PopupState> popup;
 
   // --- save data: "system.dat" (system_data_file.cpp), "gamesave.sav" (game_save.cpp), the
   // thumbnail and extra data of a slot (save_companions.cpp). Every file lies in the save folder,

@@ -14,6 +14,7 @@
 #include "bench/ratio_reporter.h"
 #include "platform/font/font.h"
 #include "platform/font/font_testing.h"
+#include "screens/config_screen_state.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ void BM_BuildFontListFirst(benchmark::State& state) {
     plat::forget_font_catalog_cache();
     state.ResumeTiming();
     a.app->BuildFontList("WenQuanYi Micro Hei");
-    benchmark::DoNotOptimize(a.app->configFonts.current);
+    benchmark::DoNotOptimize(a.app->configFonts->current);
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -59,7 +60,7 @@ void BM_BuildFontListAgain(benchmark::State& state) {
   a.app->BuildFontList("WenQuanYi Micro Hei");
   for (auto _ : state) {
     a.app->BuildFontList("WenQuanYi Micro Hei");
-    benchmark::DoNotOptimize(a.app->configFonts.current);
+    benchmark::DoNotOptimize(a.app->configFonts->current);
   }
   state.SetItemsProcessed(state.iterations());
 }

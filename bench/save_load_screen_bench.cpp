@@ -102,7 +102,7 @@ void BM_PageBuild(benchmark::State& state) {
   Scene& sc = TheScene();
   CQuillon& app = *sc.app;
   app.game.stage = kStageSaveLoad;
-  app.saveLoad.page = 0;
+  app.saveLoad->page = 0;
   for (auto _ : state) {
     app.game.subState[kStageSaveLoad] = kSaveLoadBuild;
     app.RunSaveLoadStage();

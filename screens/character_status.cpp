@@ -89,7 +89,7 @@ void ShowPicture(CQuillon& app, int holder, int32_t slot, int32_t x, int32_t y,
 }
 
 void BuildPage(CQuillon& app) {
-  const int32_t p = app.statusScreen.page;
+  const int32_t p = app.statusScreen->page;
   const PictureSet& set = CurrentSet(app);
   app.LoadChipPicture(StatusPageIsFemale(p) ? set.femaleBackground : set.maleBackground,
                       nullptr);
@@ -116,7 +116,7 @@ void BuildPage(CQuillon& app) {
 }
 
 void EnterStatus(CQuillon& app) {
-  StatusScreenState& st = app.statusScreen;
+  StatusScreenState& st = *app.statusScreen;
   for (int i = 0; i < StatusScreenState::kHolders; ++i) st.sprite[i] = st.layer[i] = -1;
   st.page = 0;
   const PictureSet& set = CurrentSet(app);
@@ -134,8 +134,8 @@ void RunStatusPage(CQuillon& app) {
     SubState(app) = kStatusLeave;
   } else if (id >= kFirstTab && id < kFirstTab + kStatusPages) {
     app.buttons.Pop();
-    app.statusScreen.page = id - kFirstTab;
-    app.SetStatusButtons(app.statusScreen.page);
+    app.statusScreen->page = id - kFirstTab;
+    app.SetStatusButtons(app.statusScreen->page);
     SubState(app) = kStatusBuildPage;
   }
 }
@@ -174,14 +174,14 @@ int32_t StatusGaugeCount(int32_t page) {
 
 int32_t CQuillon::GetStatusSprite(int32_t holder, int32_t layer) {
   if (holder < 0 || holder >= StatusScreenState::kHolders) return -1;
-  return HoldSprite(&statusScreen.sprite[holder], &statusScreen.layer[holder], layer);
+  return HoldSprite(&statusScreen->sprite[holder], &statusScreen->layer[holder], layer);
 }
 
 void CQuillon::FreeStatusSprites() {
   WaitForDrawThread();
   for (int i = 0; i < StatusScreenState::kHolders; ++i) {
-    if (statusScreen.sprite[i] != -1) FreeSprite(statusScreen.sprite[i], statusScreen.layer[i]);
-    statusScreen.sprite[i] = statusScreen.layer[i] = -1;
+    if (statusScreen->sprite[i] != -1) FreeSprite(statusScreen->sprite[i], statusScreen->layer[i]);
+    statusScreen->sprite[i] = statusScreen->layer[i] = -1;
   }
 }
 

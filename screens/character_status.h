@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/window/window.h"
+#include "screens/status_screen_state.h"
 
 class CQuillon;
 

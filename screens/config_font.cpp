@@ -8,6 +8,7 @@
 #include "app/quillon.h"
 #include "platform/font/font.h"
 #include "screens/config_pages.h"
+#include "screens/config_screen_state.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TextPreviewStep TextPreviewAt(uint32_t e, int32_t n, int32_t s, int32_t w) {
 }
 
 void CQuillon::BuildFontList(const char* currentFace) {
-  ConfigFontList& list = configFonts;
+  ConfigFontList& list = *configFonts;
   list.Empty();
   const CKMStringU8 first =
       FirstInstalledFont(currentLanguage ? currentLanguage->fontface : CKMStringU8(""));
@@ -118,7 +119,7 @@ void CQuillon::BuildFontList(const char* currentFace) {
 }
 
 void CQuillon::UpdateTextPreview() {
-  ConfigScreenState& cs = configScreen;
+  ConfigScreenState& cs = *configScreen;
   const bool voiced = cs.previewSample == 1;
   const int32_t s = voiced ? system.novelTextSpeed : system.textSpeed;
   const int32_t w = voiced ? system.novelAutoWait : system.autoWait;
@@ -162,8 +163,8 @@ void BuildConfigFontList(CQuillon& app) {
 }
 
 void ShowConfigFontName(CQuillon& app) {
-  ConfigFontList& list = app.configFonts;
-  ConfigScreenState& cs = app.configScreen;
+  ConfigFontList& list = *app.configFonts;
+  ConfigScreenState& cs = *app.configScreen;
   if (list.current < 0 || size_t(list.current) >= list.names.size()) {
     app.ReleaseSprite(&cs.fontNameSprite, 1);
     return;
@@ -176,7 +177,7 @@ void ShowConfigFontName(CQuillon& app) {
 }
 
 void StartTextPreview(CQuillon& app) {
-  app.configScreen.previewStart = app.GetTick();
+  app.configScreen->previewStart = app.GetTick();
   app.UpdateTextPreview();
 }
 
@@ -185,7 +186,7 @@ void StepTextPreview(CQuillon& app) {
 }
 
 void FreeConfigTextPage(CQuillon& app) {
-  ConfigScreenState& cs = app.configScreen;
+  ConfigScreenState& cs = *app.configScreen;
   app.ReleaseSprite(&cs.fontNameSprite, 1);
   app.ReleaseSprite(&cs.previewWindowSprite, 1);
   app.ReleaseSprite(&cs.previewTextSprite, 1);
@@ -194,7 +195,7 @@ void FreeConfigTextPage(CQuillon& app) {
 
 void ClickConfigFontArrow(CQuillon& app, int32_t id) {
   app.PlaySystemSE(0);
-  ConfigFontList& list = app.configFonts;
+  ConfigFontList& list = *app.configFonts;
   const int32_t count = int32_t(list.names.size());
   if (count < 2 || (id != 21 && id != 22)) return;
   if (id == 21) list.current = list.current <= 0 ? count - 1 : list.current - 1;

@@ -44,7 +44,7 @@ void ForgetSprites(ConfigScreenState& c) {
 }
 
 void FreeSliderSprites(CQuillon& app) {
-  ConfigScreenState& c = app.configScreen;
+  ConfigScreenState& c = *app.configScreen;
   for (int s = 0; s < ConfigScreenState::kSliders; ++s) {
     app.ReleaseSprite(&c.sliderKnob[s], kLayer);
     for (int32_t& d : c.sliderDigits[s]) app.ReleaseSprite(&d, kLayer);
@@ -52,7 +52,7 @@ void FreeSliderSprites(CQuillon& app) {
 }
 
 void ShowSliderValue(CQuillon& app, int32_t slider) {
-  ConfigScreenState& c = app.configScreen;
+  ConfigScreenState& c = *app.configScreen;
   const ConfigSliderDef& def = kConfigSliders[slider];
   const int32_t value = ReadSetting(app.system, def.offset, SettingWidth::kInt);
   if (app.GetSprite(kLayer, c.sliderKnob[slider])) {
@@ -75,7 +75,7 @@ void ShowSliderValue(CQuillon& app, int32_t slider) {
 }
 
 void BuildSliders(CQuillon& app, int32_t page) {
-  ConfigScreenState& c = app.configScreen;
+  ConfigScreenState& c = *app.configScreen;
   for (const ConfigSliderDef& def : kConfigSliders) {
     if (def.page != page) continue;
     c.sliderKnob[def.slider] = app.AllocSprite(kLayer, 0);
@@ -85,7 +85,7 @@ void BuildSliders(CQuillon& app, int32_t page) {
 }
 
 const char* CurrentFace(const CQuillon& app) {
-  const ConfigFontList& f = app.configFonts;
+  const ConfigFontList& f = *app.configFonts;
   if (f.current < 0 || size_t(f.current) >= f.names.size()) return nullptr;
   const char* face = f.names[size_t(f.current)].GetString();
   return face ? face : "";
@@ -96,7 +96,7 @@ void RebuildFonts(CQuillon& app) {
 }
 
 void Enter(CQuillon& app) {
-  ConfigScreenState& c = app.configScreen;
+  ConfigScreenState& c = *app.configScreen;
   app.WaitForDrawThread();
   app.SetDrawPaused(true);
   app.StopCV();
@@ -107,7 +107,7 @@ void Enter(CQuillon& app) {
 }
 
 void SetUp(CQuillon& app) {
-  ConfigScreenState& c = app.configScreen;
+  ConfigScreenState& c = *app.configScreen;
   app.layerFlags[kLayerCharacter] = 1;
   app.StopEffect();
   app.UpdateThumbButtons();
@@ -134,7 +134,7 @@ void SetUp(CQuillon& app) {
   c.focus = first - 1;
   for (int32_t& f : c.pageFocus) f = first - 1;
 
-  if (app.configFonts.current == -1) {
+  if (app.configFonts->current == -1) {
     app.ShowSystemError(app.GetMessageText("cfgNoFontAvailable").GetString());
     SubState(app) = kConfigLeave;
     return;
@@ -146,7 +146,7 @@ void SetUp(CQuillon& app) {
 }
 
 void SetUpPage(CQuillon& app) {
-  ConfigScreenState& c = app.configScreen;
+  ConfigScreenState& c = *app.configScreen;
   const int32_t page = c.page;
   app.WaitForDrawThread();
   FreeConfigTextPage(app);
@@ -174,7 +174,7 @@ void SetUpPage(CQuillon& app) {
 }
 
 void MoveFocus(CQuillon& app, int32_t step) {
-  ConfigScreenState& c = app.configScreen;
+  ConfigScreenState& c = *app.configScreen;
   const int32_t first = ConfigFirstFocus(app.noQuickSave != 0, app.saveLoadScreen.fromTitle != 0);
   c.focus = ConfigStepFocus(c.page, c.focus, step, first);
   const plat::Point p = ConfigFocusPoint(c.page, c.focus);
@@ -182,7 +182,7 @@ void MoveFocus(CQuillon& app, int32_t step) {
 }
 
 void ChangePage(CQuillon& app, int32_t page) {
-  ConfigScreenState& c = app.configScreen;
+  ConfigScreenState& c = *app.configScreen;
   app.SetDrawPaused(true);
   c.pageFocus[c.page] = c.focus;
   c.page = page;
@@ -191,7 +191,7 @@ void ChangePage(CQuillon& app, int32_t page) {
 
 // Common buttons; false for any other id.
 bool ClickCommon(CQuillon& app, int32_t id) {
-  ConfigScreenState& c = app.configScreen;
+  ConfigScreenState& c = *app.configScreen;
   int32_t& sub = SubState(app);
   switch (id) {
     case 1:
@@ -235,7 +235,7 @@ bool ClickCommon(CQuillon& app, int32_t id) {
 
 // A control of an option group of the General or Text page; false for any other id.
 bool ClickOption(CQuillon& app, int32_t id) {
-  const int32_t page = app.configScreen.page;
+  const int32_t page = app.configScreen->page;
   if (page != kGeneral && page != kText) return false;
   const ConfigOption* o = FindConfigOption(page, id);
   if (!o) return false;
@@ -267,7 +267,7 @@ bool ClickOption(CQuillon& app, int32_t id) {
 
 // A question switch of the General page; false for any other id.
 bool ClickQuestionSwitch(CQuillon& app, int32_t id) {
-  if (app.configScreen.page != kGeneral) return false;
+  if (app.configScreen->page != kGeneral) return false;
   const ConfigSwitch* s = FindConfigSwitch(kGeneral, id);
   if (!s) return false;
   app.PlaySystemSE(kClickSound);
@@ -278,7 +278,7 @@ bool ClickQuestionSwitch(CQuillon& app, int32_t id) {
 }
 
 bool ClickPageControl(CQuillon& app, int32_t id) {
-  const int32_t page = app.configScreen.page;
+  const int32_t page = app.configScreen->page;
   if (ClickOption(app, id) || ClickQuestionSwitch(app, id)) return true;
   if (page == kText && (id == kFontPrevious || id == kFontNext)) {
     ClickConfigFontArrow(app, id);
@@ -290,7 +290,7 @@ bool ClickPageControl(CQuillon& app, int32_t id) {
 
 // The page's sliders are offered the press in their order; the first that takes it is dragged.
 bool StartSliderDrag(CQuillon& app) {
-  const int32_t page = app.configScreen.page;
+  const int32_t page = app.configScreen->page;
   if (page == kText) {
     for (int32_t s : kTextSliders)
       if (app.BeginConfigSliderDrag(s)) return true;
@@ -302,7 +302,7 @@ bool StartSliderDrag(CQuillon& app) {
 }
 
 void RunPage(CQuillon& app) {
-  ConfigScreenState& c = app.configScreen;
+  ConfigScreenState& c = *app.configScreen;
   int32_t& sub = SubState(app);
   const int32_t running = sub;
   int32_t clicked = app.UpdateButtons();
@@ -327,7 +327,7 @@ void RunPage(CQuillon& app) {
 }
 
 void RunDrag(CQuillon& app) {
-  ConfigScreenState& c = app.configScreen;
+  ConfigScreenState& c = *app.configScreen;
   const int32_t slider = c.dragSlider;
   if (slider >= 0 && slider < kConfigSliderCount) app.SetConfigSliderValue(slider, app.cursorX);
   if (!app.IsInputHeld(kInputLeft | kInputTouch)) {
@@ -343,12 +343,12 @@ void ResetToDefaults(CQuillon& app) {
   app.ResetConfigValues();
   app.PlayBGM(app.game.bgmId);
   RebuildFonts(app);
-  SubState(app) = ConfigPageSetUp(app.configScreen.page);
+  SubState(app) = ConfigPageSetUp(app.configScreen->page);
 }
 
 // What both ways out let go of: the hint, the context, the settings written, the sprites.
 void LetGo(CQuillon& app) {
-  ConfigScreenState& c = app.configScreen;
+  ConfigScreenState& c = *app.configScreen;
   app.WaitForDrawThread();
   app.ClearConfigHint();
   if (c.contextPushed) app.buttons.Pop();
@@ -374,7 +374,7 @@ void RestoreMessageWindowSizes(CQuillon& app) {
 }
 
 void Leave(CQuillon& app) {
-  ConfigScreenState& c = app.configScreen;
+  ConfigScreenState& c = *app.configScreen;
   const SystemData& before = c.entryCopy;
   const SystemData& now = app.system;
   if (const char* face = CurrentFace(app)) {
@@ -399,7 +399,7 @@ void Leave(CQuillon& app) {
   if (c.savedSeLoop != -1) app.PlaySELoop(c.savedSeLoop);
   app.PlayBGCV(c.savedBgcv, true);
 
-  app.configFonts.Empty();
+  app.configFonts->Empty();
   c.hints.Clear();
   app.layerFlags[kLayerCharacter] = 0;
 
@@ -412,8 +412,8 @@ void Leave(CQuillon& app) {
 void ToTitle(CQuillon& app) {
   LetGo(app);
   app.LoadImageSlot("MesChip.kg", 5, nullptr);
-  app.configFonts.Empty();
-  app.configScreen.hints.Clear();
+  app.configFonts->Empty();
+  app.configScreen->hints.Clear();
   app.ResetGameState();
   app.SetGameStage(kStageTitle);
   for (int32_t stage : {kStageTitle, kStageConfig, kStagePopup}) app.game.subState[stage] = 0;
@@ -424,22 +424,22 @@ void ToTitle(CQuillon& app) {
 bool CQuillon::LoadConfigHints() {
   CKMString text;
   if (!text.LoadFromArchive("hint.txt", "data.fpk")) return false;
-  configScreen.hints.Parse(text.GetString() ? text.GetString() : "");
+  configScreen->hints.Parse(text.GetString() ? text.GetString() : "");
   return true;
 }
 
 void CQuillon::ClearConfigHint() {
-  for (int32_t& h : configScreen.hintSprites) ReleaseSprite(&h, kLayer);
+  for (int32_t& h : configScreen->hintSprites) ReleaseSprite(&h, kLayer);
 }
 
 void CQuillon::ShowConfigHint(int32_t id) {
-  ConfigScreenState& c = configScreen;
+  ConfigScreenState& c = *configScreen;
   ClearConfigHint();
   ShowHintLines(*this, c.hintSprites, c.hints.Get(ConfigHintKey(c.page, id)));
 }
 
 bool CQuillon::BeginConfigSliderDrag(int32_t slider) {
-  ConfigScreenState& c = configScreen;
+  ConfigScreenState& c = *configScreen;
   if (slider < 0 || slider >= kConfigSliderCount || c.dragSlider != -1) return false;
   const plat::Rect& t = kConfigSliders[slider].track;
   if (cursorX < t.left - 9 || cursorX >= t.right + 9 || cursorY < t.top || cursorY >= t.bottom)
@@ -488,7 +488,7 @@ void CQuillon::RunConfigStage() {
       s = kConfigDefaultAnswer;
       break;
     case kConfigDefaultAnswer:
-      s = GetQueryResult() == 0 ? ConfigPageSetUp(configScreen.page) : kConfigDefaultReset;
+      s = GetQueryResult() == 0 ? ConfigPageSetUp(configScreen->page) : kConfigDefaultReset;
       break;
     case kConfigDefaultReset:
       ResetToDefaults(*this);
@@ -497,7 +497,7 @@ void CQuillon::RunConfigStage() {
       Leave(*this);
       break;
     case kConfigTitleAnswer:
-      s = GetQueryResult() == 0 ? ConfigPageSetUp(configScreen.page) : kConfigToTitle;
+      s = GetQueryResult() == 0 ? ConfigPageSetUp(configScreen->page) : kConfigToTitle;
       break;
     case kConfigToTitle:
       ToTitle(*this);

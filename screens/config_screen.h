@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "screens/config_screen_state.h"
+
 class CQuillon;
 
 // Sub-states of stage 8.

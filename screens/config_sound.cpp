@@ -5,6 +5,7 @@
 #include "app/quillon.h"
 #include "screens/config_pages.h"
 #include "screens/config_settings.h"
+#include "screens/config_screen_state.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ bool ClickConfigSoundControl(CQuillon& app, int32_t id) {
   if (id >= kFirstTestVoiceButton && id <= kLastTestVoiceButton) {
     const int32_t character = id - kFirstTestVoiceButton + 1;
     app.PlayCV(character, kTestVoice, false);
-    app.configScreen.testVoice = character;
+    app.configScreen->testVoice = character;
     return true;
   }
   return false;
@@ -100,7 +101,7 @@ void ApplyConfigSoundSlider(CQuillon& app, int32_t slider) {
       break;
     case SettingEffect::kVoiceVolume:
       // A test voice still speaking follows with its own slot's volume; before one, none does.
-      app.SetCVVolume(value, app.configScreen.testVoice);
+      app.SetCVVolume(value, app.configScreen->testVoice);
       break;
     case SettingEffect::kCharacterVolume:
       // Slider 11 + k is the slot of voice character k + 1, whose test voice follows it.

@@ -28,7 +28,7 @@ int32_t& SubState(CQuillon& app) {
 }
 
 void FreeSprites(CQuillon& app) {
-  EndListState& e = app.endList;
+  EndListState& e = *app.endList;
   for (int k = 0; k < EndListState::kMovieRows; ++k) {
     FreeExtrasSprite(app, e.plate[k]);
     FreeExtrasSprite(app, e.picture[k]);
@@ -46,7 +46,7 @@ void PlaceSprite(CQuillon& app, ExtrasSprite& sprite, int32_t x, int32_t y,
 
 // Movies past the six places of the layout get no plate (their buttons are the layout's too).
 void CreateMovieSprites(CQuillon& app) {
-  EndListState& e = app.endList;
+  EndListState& e = *app.endList;
   const int32_t count = std::min(SpecialValue(app, "moviecount"), int32_t(EndListState::kMovieRows));
   for (int32_t k = 0; k < count; ++k) {
     const MoviePlate p = MoviePlateOf(k);
@@ -69,14 +69,14 @@ void Build(CQuillon& app) {
   app.StopBGM();
   app.StopSE();
   app.PlayBGM(kListBgm);
-  app.endList.focus = -1;
+  app.endList->focus = -1;
   app.SetDrawPaused(false);
   SubState(app) = kEndListRunning;
 }
 
 void Enter(CQuillon& app) {
   app.ShowMessageWindow(false);
-  EndListState& e = app.endList;
+  EndListState& e = *app.endList;
   std::fill(std::begin(e.plate), std::end(e.plate), ExtrasSprite{});
   std::fill(std::begin(e.picture), std::end(e.picture), ExtrasSprite{});
   e.focus = -1;
@@ -85,8 +85,8 @@ void Enter(CQuillon& app) {
 
 void StartReplay(CQuillon& app, const ListPart& part) {
   FreeSprites(app);
-  app.endList.replaying = StartSceneReplay(app, part.act, part.scene, part.part, true);
-  if (!app.endList.replaying) {
+  app.endList->replaying = StartSceneReplay(app, part.act, part.scene, part.part, true);
+  if (!app.endList->replaying) {
     SubState(app) = kEndListBack;
     return;
   }
@@ -101,9 +101,9 @@ void RunScreen(CQuillon& app) {
   int32_t id = app.buttons.GetClickedId();
   if (app.IsInputReleased(kInputRight) || app.IsInputPressed(kInputCancel)) id = kBack;
   const int32_t points = int32_t(std::size(kFocus));
-  MoveExtrasFocus(app, app.endList.focus, points, kFocus, points);
+  MoveExtrasFocus(app, app.endList->focus, points, kFocus, points);
   if (id == kBack) {
-    app.endList.leaveTarget = 0;
+    app.endList->leaveTarget = 0;
     SubState(app) = kEndListLeave;
   } else if (id == kQuit) {
     app.PlaySystemSE(kClickSound);
@@ -120,9 +120,9 @@ void RunScreen(CQuillon& app) {
 // "ENDLIST" waits under "DUMMY" while a replay runs; after a part that did not load it is on top.
 void Back(CQuillon& app) {
   app.SetDrawPaused(true);
-  if (app.endList.replaying) {
+  if (app.endList->replaying) {
     FinishSceneReplay(app);
-    app.endList.replaying = false;
+    app.endList->replaying = false;
   } else {
     HideScenarioLayers(app);
   }
@@ -137,7 +137,7 @@ void Leave(CQuillon& app) {
   SubState(app) = kEndListEnter;
   app.SetDrawPaused(true);
   app.buttons.Pop();
-  if (app.endList.leaveTarget == 0) app.PopGameStage();
+  if (app.endList->leaveTarget == 0) app.PopGameStage();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "app/game_state.h"
 #include "platform/window/window.h"
+#include "screens/list_screens_state.h"
 
 class CQuillon;
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/extras_state.h"
+#include "screens/extras_state.h"
 #include "app/game_state.h"
 #include "platform/window/window.h"
 

@@ -46,13 +46,13 @@ void LoadPictures(CQuillon& app) {
 }
 
 void FreeViewSprites(CQuillon& app) {
-  FreeExtrasSprite(app, app.cgMode.view);
-  FreeExtrasSprite(app, app.cgMode.viewKG);
+  FreeExtrasSprite(app, app.cgMode->view);
+  FreeExtrasSprite(app, app.cgMode->viewKG);
 }
 
 void Enter(CQuillon& app) {
-  CGModeState& m = app.cgMode;
-  const CGDefinition& def = app.cgDefinition;
+  CGModeState& m = *app.cgMode;
+  const CGDefinition& def = *app.cgDefinition;
   LoadPictures(app);
   app.UpdateThumbButtons();
   app.PlayBGM(kExtrasBgm);
@@ -77,8 +77,8 @@ void Enter(CQuillon& app) {
 }
 
 void BuildPage(CQuillon& app) {
-  CGModeState& m = app.cgMode;
-  const CGDefinition& def = app.cgDefinition;
+  CGModeState& m = *app.cgMode;
+  const CGDefinition& def = *app.cgDefinition;
   const int32_t group = m.cursor.group, page = m.cursor.page;
   m.pages = def.pageCount[group];
   app.WaitForDrawThread();
@@ -114,12 +114,12 @@ void BuildPage(CQuillon& app) {
 }
 
 void Leave(CQuillon& app, int32_t target) {
-  app.cgMode.leaveTarget = target;
+  app.cgMode->leaveTarget = target;
   SubState(app) = kExtrasLeave;
 }
 
 void RunPage(CQuillon& app) {
-  CGModeState& m = app.cgMode;
+  CGModeState& m = *app.cgMode;
   const int32_t id =
       ExtrasPageInput(app, m.focus, m.focusCount, kFocusPoints, int32_t(std::size(kFocusPoints)));
 
@@ -160,7 +160,7 @@ void RunPage(CQuillon& app) {
   const int32_t s = id - kFirstSlot;
   if (s < 0 || s >= CGDefinition::kSlots || !m.selectable[s]) return;
   app.PlaySystemSE(kExtrasClickSound);
-  const CGEntry& e = app.cgDefinition.entries[m.cursor.group][m.cursor.page][s];
+  const CGEntry& e = app.cgDefinition->entries[m.cursor.group][m.cursor.page][s];
   m.firstId = e.imageId;
   m.variantCount = e.variantCount;
   m.variantIndex = 0;
@@ -170,7 +170,7 @@ void RunPage(CQuillon& app) {
 }
 
 void ShowPicture(CQuillon& app) {
-  CGModeState& m = app.cgMode;
+  CGModeState& m = *app.cgMode;
   app.replayMode = 1;
   app.WaitForDrawThread();
   FreeViewSprites(app);
@@ -221,7 +221,7 @@ int32_t Scrolled(int32_t offset, int32_t step, int32_t limit) {
 }
 
 void View(CQuillon& app) {
-  CGModeState& m = app.cgMode;
+  CGModeState& m = *app.cgMode;
   if (app.IsInputReleased(kInputLeft | kInputPageKey | kInputTouch)) {
     ++m.variantIndex;
     app.SetDrawPaused(true);
@@ -253,7 +253,7 @@ void EndViewing(CQuillon& app) {
 }
 
 void LeaveGallery(CQuillon& app) {
-  CGModeState& m = app.cgMode;
+  CGModeState& m = *app.cgMode;
   const DrawIdle idle = app.WaitForDrawThread();
   app.SetDrawPaused(true);
   app.buttons.Pop();
@@ -298,14 +298,14 @@ int32_t GalleryPercentage(const CQuillon& app, const CGDefinition& def) {
 }
 
 void CQuillon::PrevCGPage() {
-  StepPageBack(cgMode.cursor, cgDefinition.groupCount, cgMode.unlocked,
-               [this](int32_t g) { return cgDefinition.pageCount[g]; });
+  StepPageBack(cgMode->cursor, cgDefinition->groupCount, cgMode->unlocked,
+               [this](int32_t g) { return cgDefinition->pageCount[g]; });
   game.subState[kStageCGGallery] = kExtrasDepart;
 }
 
 void CQuillon::NextCGPage() {
-  StepPageForward(cgMode.cursor, cgDefinition.groupCount, cgMode.unlocked,
-                  [this](int32_t g) { return cgDefinition.pageCount[g]; });
+  StepPageForward(cgMode->cursor, cgDefinition->groupCount, cgMode->unlocked,
+                  [this](int32_t g) { return cgDefinition->pageCount[g]; });
   game.subState[kStageCGGallery] = kExtrasDepart;
 }
 
@@ -320,12 +320,13 @@ void CQuillon::RunCGModeStage() {
       return;
     case kExtrasArrive:
     case kExtrasArriveMove:
-      sub = StepPortraitArrival(*this, cgMode.sprites.portrait, sub);
+      sub = StepPortraitArrival(*this, cgMode->sprites.portrait, sub);
       return;
     case kExtrasDepart:
     case kExtrasDepartMove:
     case kExtrasDepartFade:
-      sub = StepPortraitDeparture(*this, cgMode.sprites.portrait, cgMode.cursor.groupChanged, sub);
+      sub =
+          StepPortraitDeparture(*this, cgMode->sprites.portrait, cgMode->cursor.groupChanged, sub);
       return;
     case kExtrasRunning:
       RunPage(*this);

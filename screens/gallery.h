@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "screens/gallery_state.h"
+
 class CQuillon;
 struct CGDefinition;
 

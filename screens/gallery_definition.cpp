@@ -155,7 +155,7 @@ void ReadCGDefinition(const char* text, size_t size, const CGNameMap& names, CGD
 
 void CQuillon::LoadCGDefinition() {
   if (!specialScenes.IsInitialised()) specialScenes.Init();
-  ResetCGDefinition(cgDefinition,
+  ResetCGDefinition(*cgDefinition,
                     specialScenes.GetValue(specialScenes.FindVariable("cgcharcount")));
 
   // The names come from the base table set whichever set the player has chosen.
@@ -175,7 +175,7 @@ void CQuillon::LoadCGDefinition() {
   const char* member = persistent.globalFlags[10] != 0 ? "CG.DEF" : "CGR.DEF";
   CKMString text;
   if (!text.LoadFromArchive(member, archive.GetString())) return;
-  ReadCGDefinition(text.GetString(), size_t(text.GetLength()), names, cgDefinition,
+  ReadCGDefinition(text.GetString(), size_t(text.GetLength()), names, *cgDefinition,
                    [this](const char* key, const char* argument) {
                      if (argument) ShowSystemErrorByKey(key, argument);
                      else ShowSystemErrorByKey(key);

@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "app/gallery_state.h"
+#include "screens/gallery_state.h"
 
 class CQuillon;
 struct ResourceEntry;

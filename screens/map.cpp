@@ -76,7 +76,7 @@ void SetUpMap(CQuillon& app) {
 }
 
 void EnterMap(CQuillon& app) {
-  app.mapScreen = MapScreenState();
+  *app.mapScreen = MapScreenState();
   app.ShowMessageWindow(false);
   SetUpMap(app);
   app.buttons.SetEnabled(true);
@@ -94,7 +94,7 @@ void AutoSaveIfAsked(CQuillon& app) {
 }
 
 void MoveFocus(CQuillon& app, int32_t step) {
-  int32_t& focus = app.mapScreen.focus;
+  int32_t& focus = app.mapScreen->focus;
   focus += step;
   if (focus < 0) focus = kFocusPoints - 1;
   if (focus >= kFocusPoints) focus = 0;
@@ -117,7 +117,7 @@ void RunMap(CQuillon& app) {
   if (id < kMapFirstPlaceButton || id >= kMapFirstPlaceButton + kMapPlaceButtons) return;
   const int32_t chosen = MapDestinationOf(app.mapParams, id);
   if (chosen < 0) return;
-  app.mapScreen.chosen = chosen;
+  app.mapScreen->chosen = chosen;
   app.OpenQuery(kQueryConfirm, kQuestionNone);
   SubState(app) = kMapAnswer;
 }
@@ -136,11 +136,11 @@ void Answer(CQuillon& app) {
     return;
   }
   const MapParams& p = app.mapParams;
-  const int32_t i = app.mapScreen.chosen;
+  const int32_t i = app.mapScreen->chosen;
   // A part that does not load has shown its own message; the scenario is entered anyway.
   if (app.services.loadScript) app.services.loadScript(p.Act(i), p.Scene(i), p.Part(i));
   app.AdvanceReturnPoint();
-  app.mapScreen.leaveFrame = app.tick + (app.system.screenEffects ? 0u : uint32_t(kLeaveFrames));
+  app.mapScreen->leaveFrame = app.tick + (app.system.screenEffects ? 0u : uint32_t(kLeaveFrames));
   SubState(app) = kMapLeaving;
 }
 
@@ -194,7 +194,7 @@ void CQuillon::RunMapStage() {
       Answer(*this);
       return;
     case kMapLeaving:
-      if (tick > mapScreen.leaveFrame) SubState(*this) = kMapLeave;
+      if (tick > mapScreen->leaveFrame) SubState(*this) = kMapLeave;
       return;
     case kMapLeave:
       LeaveMap(*this);

@@ -7,6 +7,7 @@
 
 #include "app/button_manager.h"
 #include "app/map_params.h"
+#include "screens/map_screen_state.h"
 
 class CQuillon;
 

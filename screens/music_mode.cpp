@@ -99,7 +99,7 @@ void EnsureButton(CQuillon& app, int32_t id) {
 // --- sprites of the holders
 
 int32_t HolderSprite(CQuillon& app, int holder, int32_t layer) {
-  MusicModeState& m = app.musicMode;
+  MusicModeState& m = *app.musicMode;
   return app.HoldSprite(&m.sprite[holder], &m.layer[holder], layer);
 }
 
@@ -110,7 +110,7 @@ void ShowChip(CQuillon& app, int holder, int32_t x, int32_t y, const plat::Rect&
 }
 
 void FreeHolder(CQuillon& app, int holder) {
-  MusicModeState& m = app.musicMode;
+  MusicModeState& m = *app.musicMode;
   if (m.sprite[holder] == -1) return;
   app.WaitForDrawThread();
   app.FreeSprite(m.sprite[holder], m.layer[holder]);
@@ -141,11 +141,11 @@ int64_t PlayedSeconds(const MusicModeState& m) {
 // A song starts at the stored volume; the slider's, which may differ, is put on it at once.
 void PlaySong(CQuillon& app, int32_t song) {
   app.PlayBGMOnce(SongTable(song).bgmId);
-  app.SetBGMVolume(uint32_t(app.musicMode.volume));
+  app.SetBGMVolume(uint32_t(app.musicMode->volume));
 }
 
 void Play(CQuillon& app) {
-  MusicModeState& m = app.musicMode;
+  MusicModeState& m = *app.musicMode;
   if (app.system.bgmOff) return;
   if (m.paused) {
     if (CDSBObj* o = BgmObject(app)) o->Play();
@@ -160,7 +160,7 @@ void Play(CQuillon& app) {
 }
 
 void Pause(CQuillon& app) {
-  MusicModeState& m = app.musicMode;
+  MusicModeState& m = *app.musicMode;
   if (m.playing == -1 || m.paused) return;
   app.StopBGM();
   m.paused = true;
@@ -170,7 +170,7 @@ void Pause(CQuillon& app) {
 
 // Another song chosen: what played stops, and the choice waits for play.
 void Choose(CQuillon& app, int32_t song) {
-  MusicModeState& m = app.musicMode;
+  MusicModeState& m = *app.musicMode;
   m.selected = song;
   app.StopBGM();
   Rewind(app);
@@ -196,7 +196,7 @@ void ShowExtraPicture(CQuillon& app, int32_t id) {
 
 // The end of a song by the clock, and the knob taken: what a frame without an action does.
 void Idle(CQuillon& app) {
-  MusicModeState& m = app.musicMode;
+  MusicModeState& m = *app.musicMode;
   CDSBObj* o = BgmObject(app);
   if ((!o || !o->IsPlaying()) && m.playing != -1 && !m.paused &&
       Now() - m.startTime > kSongEndGraceMs) {
@@ -226,7 +226,7 @@ void FollowPointer(CQuillon& app) {
   if (hover >= kSongFirst && hover < kSongFirst + kSongCount) {
     // A preview of the pointed song's title while nothing sounds.
     CDSBObj* o = BgmObject(app);
-    if (!(o && o->IsPlaying()) && !app.musicMode.paused) app.ShowSongInfo(hover - kSongFirst);
+    if (!(o && o->IsPlaying()) && !app.musicMode->paused) app.ShowSongInfo(hover - kSongFirst);
   } else {
     app.ShowSongInfo(-1);
   }
@@ -235,7 +235,7 @@ void FollowPointer(CQuillon& app) {
 // --- sub-states
 
 void EnterMusic(CQuillon& app) {
-  MusicModeState& m = app.musicMode;
+  MusicModeState& m = *app.musicMode;
   for (int i = 0; i < MusicModeState::kHolders; ++i) m.sprite[i] = m.layer[i] = -1;
   m.selected = 0;
   m.playing = -1;
@@ -274,7 +274,7 @@ void ShowMusic(CQuillon& app) {
 }
 
 void RunMusic(CQuillon& app) {
-  MusicModeState& m = app.musicMode;
+  MusicModeState& m = *app.musicMode;
   int32_t id = app.UpdateButtons();
   SongInput in;
   in.pressed = app.inputBits & ~app.prevInputBits;
@@ -347,7 +347,7 @@ void ShowChoice(CQuillon& app) {
 }
 
 void ContinueWithNext(CQuillon& app) {
-  MusicModeState& m = app.musicMode;
+  MusicModeState& m = *app.musicMode;
   m.selected = (m.selected + 1) % kSongCount;
   PlaySong(app, m.selected);
   m.playedTime = 0;
@@ -358,7 +358,7 @@ void ContinueWithNext(CQuillon& app) {
 }
 
 void Drag(CQuillon& app) {
-  MusicModeState& m = app.musicMode;
+  MusicModeState& m = *app.musicMode;
   app.ShowTime(PlayedSeconds(m));
   if (!app.IsInputHeld(kInputLeft | kInputTouch)) {
     app.ShowVolumeKnob(false);
@@ -376,7 +376,7 @@ void Drag(CQuillon& app) {
 }
 
 void WatchExtraPicture(CQuillon& app) {
-  app.ShowTime(PlayedSeconds(app.musicMode));
+  app.ShowTime(PlayedSeconds(*app.musicMode));
   if (app.IsInputReleased(kInputLeft | kInputRight | kInputTouch) ||
       app.IsInputPressed(kInputPageKey | kInputCancel)) {
     FreeHolder(app, MusicModeState::kExtraPicture);
@@ -386,7 +386,7 @@ void WatchExtraPicture(CQuillon& app) {
 }
 
 void LeaveMusic(CQuillon& app) {
-  MusicModeState& m = app.musicMode;
+  MusicModeState& m = *app.musicMode;
   const DrawIdle idle = app.WaitForDrawThread();
   app.SetDrawPaused(true);
   FreeHolders(app);
@@ -456,18 +456,18 @@ int32_t OverrideSongInput(int32_t id, const SongInput& in) {
 void CQuillon::MarkSelectedSong() {
   for (int32_t s = 0; s < kSongCount; ++s) buttons.Remove(kSongFirst + s);
   for (int32_t s = 0; s < kSongCount; ++s)
-    if (s != musicMode.selected) AddSongButton(*this, s);
+    if (s != musicMode->selected) AddSongButton(*this, s);
 }
 
 void CQuillon::ShowSelectedSong() {
-  const int32_t s = musicMode.selected;
+  const int32_t s = musicMode->selected;
   const plat::Rect hit = SongHit(s);
   ShowChip(*this, MusicModeState::kSelectedPicture, hit.left, hit.top, SongSource(s));
   ShowChip(*this, MusicModeState::kSelectedFrame, hit.left, hit.top, kSelectedFrameSource);
 }
 
 void CQuillon::ShowSongInfo(int32_t song) {
-  if (song < 0 || song >= kSongCount) song = musicMode.selected;
+  if (song < 0 || song >= kSongCount) song = musicMode->selected;
   const SongRow row = SongTable(song);
   const int32_t t = row.titleIndex;
   ShowChip(*this, MusicModeState::kTitle, kTitlePlace.x, kTitlePlace.y,
@@ -500,7 +500,7 @@ void CQuillon::ShowTransport(int32_t state) {
 
 void CQuillon::ShowContinuousButton() {
   buttons.Remove(kSongContinuous);
-  AddDesc(*this, musicMode.continuous ? kContinuousOn : kContinuousOff);
+  AddDesc(*this, musicMode->continuous ? kContinuousOn : kContinuousOff);
 }
 
 void CQuillon::ShowTime(int64_t seconds) {
@@ -512,11 +512,11 @@ void CQuillon::ShowTime(int64_t seconds) {
 
 void CQuillon::ShowVolumeKnob(bool held) {
   const plat::Rect source = held ? plat::Rect{0, 866, 18, 891} : plat::Rect{0, 841, 18, 866};
-  ShowChip(*this, MusicModeState::kKnob, SongKnobX(musicMode.volume), kKnobY, source);
+  ShowChip(*this, MusicModeState::kKnob, SongKnobX(musicMode->volume), kKnobY, source);
 }
 
 void CQuillon::ShowVolumeDigits() {
-  const std::array<int32_t, 3> digits = SongVolumeDigits(musicMode.volume);
+  const std::array<int32_t, 3> digits = SongVolumeDigits(musicMode->volume);
   for (int i = 0; i < 3; ++i)
     ShowChip(*this, MusicModeState::kFirstVolumeDigit + i, kVolumeDigitX[i], kVolumeDigitY,
              plat::Rect{9 * digits[i], 833, 9 * digits[i] + 9, 841});

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/window/window.h"
+#include "screens/music_mode_state.h"
 
 class CQuillon;
 

@@ -56,18 +56,18 @@ void SystemVoice(CQuillon& app, int32_t event) {
 }
 
 void FreeSlideSprites(CQuillon& app) {
-  for (int32_t& s : app.popup.slideSprites) app.ReleaseSprite(&s, 1);
+  for (int32_t& s : app.popup->slideSprites) app.ReleaseSprite(&s, 1);
 }
 
 // The frozen frame goes with whatever the popup leaves behind.
 void ReleaseFrozenFrame(CQuillon& app, const DrawIdle& idle) {
   app.images.At(idle, kReleasedSlot).Release();
   app.images.At(idle, kPopupCaptureSlot).Release();
-  app.ReleaseSprite(&app.popup.captureSprite, 1);
+  app.ReleaseSprite(&app.popup->captureSprite, 1);
 }
 
 void FreezeFrame(CQuillon& app, const DrawIdle& idle) {
-  PopupState& p = app.popup;
+  PopupState& p = *app.popup;
   CDD9Texture& target = app.images.At(idle, kPopupCaptureSlot);
   target.Release();
   const int32_t w = app.env.screenWidth, h = app.env.screenHeight;
@@ -83,7 +83,7 @@ void FreezeFrame(CQuillon& app, const DrawIdle& idle) {
 }
 
 void StartSlide(CQuillon& app) {
-  PopupState& p = app.popup;
+  PopupState& p = *app.popup;
   int n = 0;
   for (const ButtonDesc& b : kButtons) {
     if (!Offered(app, b)) continue;
@@ -100,7 +100,7 @@ void StartSlide(CQuillon& app) {
 }
 
 void EnterPopup(CQuillon& app) {
-  PopupState& p = app.popup;
+  PopupState& p = *app.popup;
   app.UpdateThumbButtons();
   const DrawIdle idle = app.WaitForDrawThread();
   p.captureSprite = -1;
@@ -123,7 +123,7 @@ void EnterPopup(CQuillon& app) {
 }
 
 void Slide(CQuillon& app) {
-  if (app.tick < app.popup.slideEnd) return;
+  if (app.tick < app.popup->slideEnd) return;
   app.WaitForDrawThread();
   FreeSlideSprites(app);
   app.buttons.Pop();
@@ -134,7 +134,7 @@ void Slide(CQuillon& app) {
 }
 
 void MoveFocus(CQuillon& app, int32_t step) {
-  int32_t& focus = app.popup.focus;
+  int32_t& focus = app.popup->focus;
   if (step < 0)
     focus = focus <= 0 ? kFocusPoints - 1 : focus - 1;
   else
@@ -181,7 +181,7 @@ void RunMenu(CQuillon& app) {
     case kPopupSaveButton:
     case kPopupLoadButton:
       app.SetSaveLoadMode(clicked == kPopupSaveButton ? 1 : 0, 0);
-      app.popup.nextStage = kStageSaveLoad;
+      app.popup->nextStage = kStageSaveLoad;
       sub = kPopupToSaveLoad;
       return;
     case kPopupConfigButton:
@@ -239,7 +239,7 @@ void ClosePopup(CQuillon& app, bool toSaveLoad) {
   SubState(app) = kPopupEnter;
   // The save and load screen takes the popup's place, so that leaving it returns to the map.
   if (toSaveLoad)
-    app.SetGameStage(app.popup.nextStage);
+    app.SetGameStage(app.popup->nextStage);
   else
     app.PopGameStage();
 }

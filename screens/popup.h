@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "app/button_manager.h"
+#include "screens/map_screen_state.h"
 
 class CQuillon;
 

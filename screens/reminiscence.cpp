@@ -41,13 +41,13 @@ void LoadPictures(CQuillon& app) {
   app.LoadImageSlot("remichip3.kg", 16, nullptr);
   app.LoadImageSlot("remichip4.kg", 21, nullptr);
   // Only a game with that many groups has their sheets.
-  const int32_t groups = app.reminiscence.groupCount;
+  const int32_t groups = app.reminiscence->groupCount;
   if (groups > 7) app.LoadImageSlot("remichip5.kg", 22, nullptr);
   if (groups > 8) app.LoadImageSlot("remichip6.kg", 23, nullptr);
 }
 
 void Enter(CQuillon& app) {
-  ReminiscenceState& r = app.reminiscence;
+  ReminiscenceState& r = *app.reminiscence;
   CountReminiscence(app);  // the groups name the portrait sheets to load
   LoadPictures(app);
   r.cursor = PageCursor{};
@@ -68,7 +68,7 @@ void Enter(CQuillon& app) {
 }
 
 void BuildPage(CQuillon& app) {
-  ReminiscenceState& r = app.reminiscence;
+  ReminiscenceState& r = *app.reminiscence;
   const int32_t g = r.cursor.group, page = r.cursor.page;
   const int32_t regular = r.regularPages[g];
   r.pages = regular + r.appendedPages[g];
@@ -119,12 +119,12 @@ void BuildPage(CQuillon& app) {
 }
 
 void Leave(CQuillon& app, int32_t target) {
-  app.reminiscence.leaveTarget = target;
+  app.reminiscence->leaveTarget = target;
   SubState(app) = kExtrasLeave;
 }
 
 void Replay(CQuillon& app, int32_t s) {
-  ReminiscenceState& r = app.reminiscence;
+  ReminiscenceState& r = *app.reminiscence;
   const int32_t g = r.cursor.group;
   ReminiscenceScene where{};
   const bool regular = !r.appendedPage;
@@ -143,7 +143,7 @@ void Replay(CQuillon& app, int32_t s) {
 }
 
 void RunPage(CQuillon& app) {
-  ReminiscenceState& r = app.reminiscence;
+  ReminiscenceState& r = *app.reminiscence;
   const int32_t id =
       ExtrasPageInput(app, r.focus, r.focusCount, kFocusPoints, int32_t(std::size(kFocusPoints)));
 
@@ -186,14 +186,14 @@ void BackFromReplay(CQuillon& app) {
   FinishSceneReplay(app);
   LoadPictures(app);
   app.SetDrawPaused(false);
-  MakePercentSprites(app, app.reminiscence.percentage, app.reminiscence.sprites.digits);
+  MakePercentSprites(app, app.reminiscence->percentage, app.reminiscence->sprites.digits);
   app.UpdateThumbButtons();
   app.PlayBGM(kExtrasBgm);
   SubState(app) = kExtrasPageBuild;
 }
 
 void LeaveReminiscence(CQuillon& app) {
-  ReminiscenceState& r = app.reminiscence;
+  ReminiscenceState& r = *app.reminiscence;
   const DrawIdle idle = app.WaitForDrawThread();
   app.SetDrawPaused(true);
   FreeAllPageSprites(app, r.sprites);
@@ -213,7 +213,7 @@ ReminiscenceScene RegularScene(CQuillon& app, int32_t group, int32_t index) {
 }
 
 void CountReminiscence(CQuillon& app) {
-  ReminiscenceState& r = app.reminiscence;
+  ReminiscenceState& r = *app.reminiscence;
   const std::vector<int32_t>& list = app.specialScenes.remiCharacters;
   const int32_t groups = SpecialValue(app, "remicharcount");
   // The portrait and button tables have room for nine groups: the rest are not shown.
@@ -239,14 +239,14 @@ void CountReminiscence(CQuillon& app) {
 }
 
 void CQuillon::PrevReminiscencePage() {
-  ReminiscenceState& r = reminiscence;
+  ReminiscenceState& r = *reminiscence;
   StepPageBack(r.cursor, r.groupCount, r.unlocked,
                [&r](int32_t g) { return r.regularPages[g] + r.appendedPages[g]; });
   game.subState[kStageReminiscence] = kExtrasDepart;
 }
 
 void CQuillon::NextReminiscencePage() {
-  ReminiscenceState& r = reminiscence;
+  ReminiscenceState& r = *reminiscence;
   StepPageForward(r.cursor, r.groupCount, r.unlocked,
                   [&r](int32_t g) { return r.regularPages[g] + r.appendedPages[g]; });
   game.subState[kStageReminiscence] = kExtrasDepart;
@@ -263,13 +263,13 @@ void CQuillon::RunReminiscenceStage() {
       return;
     case kExtrasArrive:
     case kExtrasArriveMove:
-      sub = StepPortraitArrival(*this, reminiscence.sprites.portrait, sub);
+      sub = StepPortraitArrival(*this, reminiscence->sprites.portrait, sub);
       return;
     case kExtrasDepart:
     case kExtrasDepartMove:
     case kExtrasDepartFade:
-      sub = StepPortraitDeparture(*this, reminiscence.sprites.portrait,
-                                  reminiscence.cursor.groupChanged, sub);
+      sub = StepPortraitDeparture(*this, reminiscence->sprites.portrait,
+                                  reminiscence->cursor.groupChanged, sub);
       return;
     case kExtrasRunning:
       RunPage(*this);

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "screens/gallery_state.h"
+
 class CQuillon;
 
 constexpr int32_t kReminiscenceThumbSlot = 13;

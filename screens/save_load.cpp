@@ -49,7 +49,7 @@ int32_t RowTop(int32_t row) { return 98 + 67 * row; }
 // A sprite of the screen's table showing a chip of the sheet; -1 when the layer is full.
 int32_t AddChip(CQuillon& app, int32_t layer, int32_t slot, int32_t x, int32_t y,
                 const plat::Rect* source) {
-  SaveLoadScreenState& sl = app.saveLoad;
+  SaveLoadScreenState& sl = *app.saveLoad;
   if (sl.spriteCount >= SaveLoadScreenState::kMaxSprites) return -1;
   const int32_t index = app.AllocSprite(layer, 0);
   if (index == -1) return -1;
@@ -61,7 +61,7 @@ int32_t AddChip(CQuillon& app, int32_t layer, int32_t slot, int32_t x, int32_t y
 }
 
 int32_t TableText(CQuillon& app, int32_t x, int32_t y, const char* utf8) {
-  SaveLoadScreenState& sl = app.saveLoad;
+  SaveLoadScreenState& sl = *app.saveLoad;
   if (sl.spriteCount >= SaveLoadScreenState::kMaxSprites) return -1;
   const int32_t index = app.AllocSprite(0, 0);
   if (index == -1) return -1;
@@ -88,7 +88,7 @@ void TimeDigits(const PlayTimeDigits& t, int32_t out[6]) {
 }
 
 void BuildPlayTime(CQuillon& app) {
-  SaveLoadScreenState& sl = app.saveLoad;
+  SaveLoadScreenState& sl = *app.saveLoad;
   const uint32_t total = TotalPlaySeconds(app);
   const PlayTimeDigits t = ShownPlayTime(total);
   int32_t digits[6];
@@ -108,7 +108,7 @@ void BuildPlayTime(CQuillon& app) {
 // Only the digits whose value changed get their new chip; a tens digit of the hours that was
 // not built waits for the next page build.
 void UpdatePlayTime(CQuillon& app) {
-  SaveLoadScreenState& sl = app.saveLoad;
+  SaveLoadScreenState& sl = *app.saveLoad;
   const uint32_t total = TotalPlaySeconds(app);
   if (int32_t(total) == sl.shownSeconds) return;
   const PlayTimeDigits t = ShownPlayTime(total);
@@ -135,7 +135,7 @@ void AddDateDigits(CQuillon& app, int32_t y, const int32_t* xs, int count, int32
 }
 
 void BuildPage(CQuillon& app) {
-  SaveLoadScreenState& sl = app.saveLoad;
+  SaveLoadScreenState& sl = *app.saveLoad;
   const int32_t p = sl.page;
   app.WaitForDrawThread();
   app.ReadSaveSlots();
@@ -221,7 +221,7 @@ void BuildPage(CQuillon& app) {
 }
 
 void Enter(CQuillon& app) {
-  SaveLoadScreenState& sl = app.saveLoad;
+  SaveLoadScreenState& sl = *app.saveLoad;
   app.WaitForDrawThread();
   app.UpdateThumbButtons();
   sl.spriteCount = 0;
@@ -254,19 +254,19 @@ void Enter(CQuillon& app) {
 void ResetContext(CQuillon& app) {
   app.WaitForDrawThread();
   app.buttons.Pop();
-  app.SetSaveLoadButtons(app.saveLoadScreen.saveMode != 0, app.saveLoad.page);
+  app.SetSaveLoadButtons(app.saveLoadScreen.saveMode != 0, app.saveLoad->page);
   SubState(app) = kSaveLoadBuild;
 }
 
 void MoveFocus(CQuillon& app, int delta) {
-  SaveLoadScreenState& sl = app.saveLoad;
+  SaveLoadScreenState& sl = *app.saveLoad;
   if (delta < 0) sl.focus = sl.focus <= 0 ? kFocusCount - 1 : sl.focus - 1;
   else sl.focus = sl.focus >= kFocusCount - 1 ? 0 : sl.focus + 1;
   app.WarpPointer(kFocusX[sl.focus], kFocusY[sl.focus]);
 }
 
 void HoverRow(CQuillon& app, int32_t row) {
-  SaveLoadScreenState& sl = app.saveLoad;
+  SaveLoadScreenState& sl = *app.saveLoad;
   if (row == sl.hoveredRow) return;
   sl.hoveredRow = row;
   if (sl.thumbnailSprite != -1) app.GetSprite(0, sl.thumbnailSprite)->image = -1;
@@ -286,7 +286,7 @@ void HoverRow(CQuillon& app, int32_t row) {
 }
 
 void RunPage(CQuillon& app) {
-  SaveLoadScreenState& sl = app.saveLoad;
+  SaveLoadScreenState& sl = *app.saveLoad;
   int32_t clicked = app.UpdateButtons();
   const int32_t hovered = app.buttons.GetHoverId();
   if (hovered != sl.lastHintId) {
@@ -373,13 +373,13 @@ void RunPage(CQuillon& app) {
 void ToConfig(CQuillon& app) {
   const DrawIdle idle = app.WaitForDrawThread();
   FreeSaveLoadSprites(app);
-  app.system.lastSaveLoadPage = app.saveLoad.page;
+  app.system.lastSaveLoadPage = app.saveLoad->page;
   ReleaseSaveLoadPictures(app, idle);
   app.buttons.Pop();
   SubState(app) = kSaveLoadEnter;
   app.SetGameStage(kStageConfig);
   app.SetDrawPaused(true);
-  app.saveLoad.hints.Clear();
+  app.saveLoad->hints.Clear();
 }
 
 void ToTitle(CQuillon& app) {
@@ -397,14 +397,14 @@ void ToTitle(CQuillon& app) {
 void Close(CQuillon& app) {
   const DrawIdle idle = app.WaitForDrawThread();
   FreeSaveLoadSprites(app);
-  app.system.lastSaveLoadPage = app.saveLoad.page;
+  app.system.lastSaveLoadPage = app.saveLoad->page;
   ReleaseSaveLoadPictures(app, idle);
   app.RestoreLayerFlags();
   app.PopGameStage();
   app.buttons.Pop();
   SubState(app) = kSaveLoadEnter;
   app.SetDrawPaused(true);
-  app.saveLoad.hints.Clear();
+  app.saveLoad->hints.Clear();
 }
 
 }  // namespace
@@ -425,7 +425,7 @@ PlayTimeDigits ShownPlayTime(uint32_t s) {
 }
 
 void FreeSaveLoadSprites(CQuillon& app) {
-  SaveLoadScreenState& sl = app.saveLoad;
+  SaveLoadScreenState& sl = *app.saveLoad;
   for (int i = 0; i < sl.spriteCount; ++i) app.FreeSprite(sl.sprite[i], sl.layer[i]);
   sl.spriteCount = 0;
   sl.thumbnailSprite = -1;
@@ -451,7 +451,7 @@ void LeaveSaveLoadForTitle(CQuillon& app) {
   FreeSaveLoadSprites(app);
   ReleaseSaveLoadPictures(app, idle);
   PopSaveLoadContext(app);
-  app.saveLoad.hints.Clear();
+  app.saveLoad->hints.Clear();
   app.buttons.SetEnabled(false);
   app.ResetGameState();
   app.SetGameStage(kStageTitle);
@@ -462,12 +462,12 @@ void LeaveSaveLoadForTitle(CQuillon& app) {
 bool CQuillon::LoadSaveLoadHints() {
   CKMString text;
   if (!text.LoadFromArchive("hint.txt", "data.fpk")) return false;
-  saveLoad.hints.Parse(text.GetString() ? text.GetString() : "");
+  saveLoad->hints.Parse(text.GetString() ? text.GetString() : "");
   return true;
 }
 
 void CQuillon::ShowSaveLoadHint(int32_t id) {
-  SaveLoadScreenState& sl = saveLoad;
+  SaveLoadScreenState& sl = *saveLoad;
   if (id == -1) {
     ShowHintLines(*this, sl.hintSprite, nullptr);
     return;

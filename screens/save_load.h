@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/window/window.h"
+#include "screens/save_load_state.h"
 
 class CQuillon;
 class DrawIdle;

@@ -30,12 +30,12 @@ void AskOrGo(CQuillon& app, int32_t type, int32_t question, int32_t asked, int32
 }
 
 int32_t ChosenSlot(const CQuillon& app) {
-  return SaveSlotOf(app.saveLoad.page, app.saveLoad.chosenRow);
+  return SaveSlotOf(app.saveLoad->page, app.saveLoad->chosenRow);
 }
 
 void EndOperation(CQuillon& app) {
-  app.saveLoad.operation = kSaveLoadPlain;
-  app.saveLoad.step = 0;
+  app.saveLoad->operation = kSaveLoadPlain;
+  app.saveLoad->step = 0;
   SubState(app) = kSaveLoadBuild;
 }
 
@@ -46,13 +46,13 @@ void Save(CQuillon& app) {
 }
 
 void Copy(CQuillon& app) {
-  app.CopySaveSlot(app.saveLoad.sourceSlot, ChosenSlot(app));
+  app.CopySaveSlot(app.saveLoad->sourceSlot, ChosenSlot(app));
   EndOperation(app);
 }
 
 // The source goes only once its copy is in place: a copy that could not be written keeps it.
 void Move(CQuillon& app) {
-  const int32_t from = app.saveLoad.sourceSlot, to = ChosenSlot(app);
+  const int32_t from = app.saveLoad->sourceSlot, to = ChosenSlot(app);
   if (from != to && app.CopySaveSlot(from, to)) app.DeleteSaveSlot(from);
   EndOperation(app);
 }
@@ -86,7 +86,7 @@ void Load(CQuillon& app) {
   app.ResumeScene();
   const DrawIdle idle = app.WaitForDrawThread();
   FreeSaveLoadSprites(app);
-  app.system.lastSaveLoadPage = app.saveLoad.page;
+  app.system.lastSaveLoadPage = app.saveLoad->page;
   ReloadBackground(app);
   ReleaseSaveLoadPictures(app, idle);
   // The screen's pictures shared their slots with the loaded game's cut-in and aura.
@@ -98,7 +98,7 @@ void Load(CQuillon& app) {
 }
 
 void TakeSource(CQuillon& app, int32_t row, int voice) {
-  SaveLoadScreenState& sl = app.saveLoad;
+  SaveLoadScreenState& sl = *app.saveLoad;
   Voice(app, voice);
   sl.sourceSlot = SaveSlotOf(sl.page, row);
   sl.sourcePage = sl.page;
@@ -148,7 +148,7 @@ SaveRowButtons SaveRowButtonsFor(int32_t operation, int32_t step, bool saveMode,
 
 void CQuillon::ClickSaveRow(int32_t row) {
   if (row < 0 || row >= kSaveRowsPerPage) return;
-  SaveLoadScreenState& sl = saveLoad;
+  SaveLoadScreenState& sl = *saveLoad;
   const int32_t p = sl.page;
   const bool used = sl.rowUsed[row] != 0, locked = sl.rowProtected[row] != 0;
   const bool targetPage = SlotActionAllowed(SlotAction::kCopyTarget, p);
@@ -204,7 +204,7 @@ void CQuillon::ClickSaveRow(int32_t row) {
 }
 
 void CQuillon::ClickSaveProtect(int32_t row) {
-  SaveLoadScreenState& sl = saveLoad;
+  SaveLoadScreenState& sl = *saveLoad;
   if (row < 0 || row >= kSaveRowsPerPage || sl.operation != kSaveLoadPlain) return;
   if (!SlotActionAllowed(SlotAction::kProtect, sl.page) || !sl.rowUsed[row]) return;
   const int32_t slot = SaveSlotOf(sl.page, row);

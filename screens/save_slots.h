@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "app/game_state.h"
+#include "screens/save_load_state.h"
 
 // Sub-states of stage 17.
 constexpr int32_t kSaveLoadEnter = 0;

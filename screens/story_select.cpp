@@ -50,18 +50,18 @@ int32_t& SubState(CQuillon& app) {
 }
 
 void FreeSprites(CQuillon& app) {
-  StorySelectState& st = app.storySelect;
+  StorySelectState& st = *app.storySelect;
   for (ExtrasSprite& s : st.holder) FreeExtrasSprite(app, s);
   app.ShowStoryCaption(-1);
 }
 
 void HoldSprite(CQuillon& app, int holder, int32_t layer, int32_t slot, int32_t x, int32_t y,
                 const plat::Rect* source) {
-  AddExtrasSprite(app, app.storySelect.holder[holder], layer, slot, x, y, source);
+  AddExtrasSprite(app, app.storySelect->holder[holder], layer, slot, x, y, source);
 }
 
 void Enter(CQuillon& app) {
-  StorySelectState& st = app.storySelect;
+  StorySelectState& st = *app.storySelect;
   app.LoadImageSlot("SSBase.kg", kStoryBaseSlot, nullptr);
   app.LoadImageSlot("SSChip.kg", kStoryChipSlot, nullptr);
   for (ExtrasSprite& s : st.holder) s = ExtrasSprite{};
@@ -87,7 +87,7 @@ void LoadLabelSheets(CQuillon& app, int32_t tab, int32_t stories) {
 }
 
 void Build(CQuillon& app) {
-  StorySelectState& st = app.storySelect;
+  StorySelectState& st = *app.storySelect;
   const int32_t tab = st.tab;
   const int32_t stories = StoryCount(app, tab);
   FreeSprites(app);
@@ -112,7 +112,7 @@ void Build(CQuillon& app) {
 }
 
 void StartStory(CQuillon& app, int32_t story) {
-  if (!LoadListPart(app, StoryPart(app, app.storySelect.tab, story))) return;
+  if (!LoadListPart(app, StoryPart(app, app.storySelect->tab, story))) return;
   // The story is a game of its own: its route's end starts the game over.
   app.normalPlay = 1;
   app.noQuickSave = 0;
@@ -124,7 +124,7 @@ void StartStory(CQuillon& app, int32_t story) {
 }
 
 void RunScreen(CQuillon& app) {
-  StorySelectState& st = app.storySelect;
+  StorySelectState& st = *app.storySelect;
   int32_t id = app.UpdateButtons();
   const int32_t hover = app.buttons.GetHoverId();
   if (hover != st.lastHover) {
@@ -188,7 +188,7 @@ StoryPlace StoryPlaceOf(int32_t story) {
 }
 
 void CQuillon::ShowStoryCaption(int32_t id) {
-  StorySelectState& st = storySelect;
+  StorySelectState& st = *storySelect;
   if (id == -1) {
     ShowHintLines(*this, st.caption, nullptr);
     return;

@@ -39,7 +39,7 @@ void LoadPictures(CQuillon& app) {
 
 void Enter(CQuillon& app) {
   LoadPictures(app);
-  app.tutorialList.focus = -1;
+  app.tutorialList->focus = -1;
   app.SetDrawPaused(true);
   SubState(app) = kTutorialBuild;
 }
@@ -66,7 +66,7 @@ void RunScreen(CQuillon& app) {
   // Held, not only newly pressed: a "cancel" still held on entry leaves at once.
   if (app.IsInputReleased(kInputRight) || app.IsInputHeld(kInputCancel)) id = kBack;
   const int32_t points = int32_t(std::size(kFocus));
-  MoveExtrasFocus(app, app.tutorialList.focus, points, kFocus, points);
+  MoveExtrasFocus(app, app.tutorialList->focus, points, kFocus, points);
   if (id == kBack) {
     SubState(app) = kTutorialLeave;
   } else if (id == kQuit) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "app/game_state.h"
+#include "screens/list_screens_state.h"
 
 class CQuillon;
 

@@ -38,7 +38,7 @@ void AddButtons(CQuillon& app) {
 
 // The holder's sprite, allocated in its layer when it holds none.
 int32_t HolderSprite(CQuillon& app, int holder, int32_t layer) {
-  VoiceMessageState& vm = app.voiceMessages;
+  VoiceMessageState& vm = *app.voiceMessages;
   if (vm.sprite[holder] != -1) return vm.sprite[holder];
   const int32_t index = app.AllocSprite(layer, 0);
   if (index == -1) return -1;
@@ -48,7 +48,7 @@ int32_t HolderSprite(CQuillon& app, int holder, int32_t layer) {
 }
 
 void FreeHolder(CQuillon& app, int holder) {
-  VoiceMessageState& vm = app.voiceMessages;
+  VoiceMessageState& vm = *app.voiceMessages;
   if (vm.sprite[holder] != -1) app.FreeSprite(vm.sprite[holder], vm.layer[holder]);
   vm.sprite[holder] = vm.layer[holder] = -1;
 }
@@ -98,7 +98,7 @@ void Move(CQuillon& app, Sprite* s, int32_t fromX, int32_t toX, int32_t fromAlph
 }
 
 void MoveFocus(CQuillon& app) {
-  VoiceMessageState& vm = app.voiceMessages;
+  VoiceMessageState& vm = *app.voiceMessages;
   bool moved = false;
   if (app.IsInputPressed(kInputLeftKey | kInputUpKey)) {
     vm.focus = vm.focus - 1 < 0 ? kVoiceMessageFocusCount - 1 : vm.focus - 1;
@@ -112,7 +112,7 @@ void MoveFocus(CQuillon& app) {
 }
 
 void EnterVoiceMessages(CQuillon& app) {
-  VoiceMessageState& vm = app.voiceMessages;
+  VoiceMessageState& vm = *app.voiceMessages;
   app.WaitForDrawThread();
   for (int i = 0; i < VoiceMessageState::kHolders; ++i) vm.sprite[i] = vm.layer[i] = -1;
   app.LoadImageSlot("VMChip.kg", kChipSlot, nullptr);
@@ -138,7 +138,7 @@ void ShowVoiceMessages(CQuillon& app) {
 }
 
 void RunVoiceMessages(CQuillon& app) {
-  VoiceMessageState& vm = app.voiceMessages;
+  VoiceMessageState& vm = *app.voiceMessages;
   int32_t id = app.UpdateButtons();
   const int32_t hover = app.buttons.GetHoverId();
   const int32_t first = kVoiceMessageFirstCharacterId;
@@ -175,11 +175,11 @@ void LeaveVoiceMessages(CQuillon& app) {
 
 void CQuillon::ShowVoiceMessageCharacter() {
   WaitForDrawThread();
-  ShowAtRest(*this, voiceMessages.shown, VoiceMessageState::kPortrait, VoiceMessageState::kLabel);
+  ShowAtRest(*this, voiceMessages->shown, VoiceMessageState::kPortrait, VoiceMessageState::kLabel);
 }
 
 void CQuillon::SwitchVoiceMessageCharacter() {
-  VoiceMessageState& vm = voiceMessages;
+  VoiceMessageState& vm = *voiceMessages;
   WaitForDrawThread();
   // Both characters start from their resting places, also when a switch was still under way.
   FreeHolders(*this);

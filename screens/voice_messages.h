@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/window/window.h"
+#include "screens/voice_message_state.h"
 
 class CQuillon;
 

@@ -8,6 +8,7 @@
 
 #include "screens/extras_kit.h"
 #include "tests/demo/demo_fixture.h"
+#include "screens/gallery_state.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ TEST_F(DemoReplay, AppendedSceneRunsToItsRouteEndAndComesBack) {
   Open();
   ClickAndSettle(100, 211);  // group 1
   ClickAndSettle(974, 680);  // its second page: the appended scene
-  ASSERT_TRUE(app->reminiscence.appendedPage);
+  ASSERT_TRUE(app->reminiscence->appendedPage);
   const Balance before = Now();
   game->click(456 + 120, 105 + 70);
   ASSERT_TRUE(game->run_until([&] { return game->stage() == kStageScript; }, 30)) << game->dump();

@@ -13,6 +13,7 @@
 #include "screens/config_font.h"
 #include "screens/config_pages.h"
 #include "tests/screens/screen_fixture.h"
+#include "screens/config_screen_state.h"
 
 namespace {
 
@@ -59,7 +60,8 @@ class ConfigFontTest : public ScreenTest {
   }
   std::vector<std::string> Names() const {
     std::vector<std::string> out;
-    for (const CKMString& n : app->configFonts.names) out.push_back(n.GetString() ? n.GetString() : "");
+    for (const CKMString& n : app->configFonts->names)
+      out.push_back(n.GetString() ? n.GetString() : "");
     return out;
   }
   std::unique_ptr<SoundMedia> soundMedia;
@@ -110,21 +112,21 @@ TEST_F(ConfigFontTest, CurrentIsTheStoredFaceElseTheDefaultElseTheFirst) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
     app->BuildFontList(c.stored);
-    EXPECT_EQ(c.current, app->configFonts.current);
-    EXPECT_EQ(c.defaultIndex, app->configFonts.defaultIndex);
-    EXPECT_STREQ("DejaVu Sans", app->configFonts.defaultFace);
+    EXPECT_EQ(c.current, app->configFonts->current);
+    EXPECT_EQ(c.defaultIndex, app->configFonts->defaultIndex);
+    EXPECT_STREQ("DejaVu Sans", app->configFonts->defaultFace);
   }
   // Neither the stored nor the default face listed: the first face, and it is the default too.
   Catalog({{"Alpha", true, false, {kGb}}, {"Zeta", true, false, {kGb}}});
   app->BuildFontList("Other");
-  EXPECT_EQ(0, app->configFonts.current);
-  EXPECT_EQ(0, app->configFonts.defaultIndex);
+  EXPECT_EQ(0, app->configFonts->current);
+  EXPECT_EQ(0, app->configFonts->defaultIndex);
   // Nothing listed: no current face.
   Catalog({{"OnlyJis", true, false, {kJis}}});
   app->BuildFontList("OnlyJis");
-  EXPECT_TRUE(app->configFonts.names.empty());
-  EXPECT_EQ(-1, app->configFonts.current);
-  EXPECT_EQ(-1, app->configFonts.defaultIndex);
+  EXPECT_TRUE(app->configFonts->names.empty());
+  EXPECT_EQ(-1, app->configFonts->current);
+  EXPECT_EQ(-1, app->configFonts->defaultIndex);
 }
 
 TEST(ConfigFontName, IsCentredOnX466BySevenPixelsAByte) {
@@ -152,10 +154,10 @@ TEST_F(ConfigFontTest, ArrowsStepWithWrapAndStoreTheFace) {
   for (const Step& s : steps) {
     soundMedia->sounds.clear();
     ClickConfigFontArrow(*app, s.arrow);
-    EXPECT_EQ(s.current, app->configFonts.current) << s.arrow;
+    EXPECT_EQ(s.current, app->configFonts->current) << s.arrow;
     EXPECT_STREQ(s.face, app->system.messageFontFace);
     EXPECT_EQ(std::vector<std::string>{"click.ogg@se.fpk"}, soundMedia->sounds);
-    const Sprite* name = app->GetSprite(1, app->configScreen.fontNameSprite);
+    const Sprite* name = app->GetSprite(1, app->configScreen->fontNameSprite);
     ASSERT_NE(nullptr, name);
     EXPECT_EQ(s.face, Utf8(name->text));
     EXPECT_EQ(GetFontNameX(s.face), name->x);
@@ -167,11 +169,11 @@ TEST_F(ConfigFontTest, ASingleFaceListOnlyClicks) {
   Catalog({{"Only", true, false, {kGb}}});
   std::strcpy(app->system.messageFontFace, "Stored");
   app->BuildFontList("Stored");
-  ASSERT_EQ(0, app->configFonts.current);
+  ASSERT_EQ(0, app->configFonts->current);
   for (int arrow : {21, 22}) {
     soundMedia->sounds.clear();
     ClickConfigFontArrow(*app, arrow);
-    EXPECT_EQ(0, app->configFonts.current);
+    EXPECT_EQ(0, app->configFonts->current);
     EXPECT_STREQ("Stored", app->system.messageFontFace);
     EXPECT_EQ(std::vector<std::string>{"click.ogg@se.fpk"}, soundMedia->sounds);
   }
@@ -208,14 +210,14 @@ TEST(ConfigTextPreview, RevealsAtItsSpeedHoldsForItsWaitThenSwitches) {
 }
 
 TEST_F(ConfigFontTest, PreviewSpritesFollowTheSettingsInTheFrameTheyChange) {
-  app->configScreen.hints.Parse("cfgSample=あいうえお\ncfgSample2=abc\n");
+  app->configScreen->hints.Parse("cfgSample=あいうえお\ncfgSample2=abc\n");
   app->system.textSpeed = 4;
   app->system.autoWait = 10;
   app->system.novelTextSpeed = 1;
   app->system.novelAutoWait = 0;
   app->system.windowOpacity = 100;
   app->system.textShadow = 1;
-  ConfigScreenState& cs = app->configScreen;
+  ConfigScreenState& cs = *app->configScreen;
   cs.previewSample = 0;
   StartTextPreview(*app);
   auto text = [&] { return Utf8(app->GetSprite(1, cs.previewTextSprite)->text); };

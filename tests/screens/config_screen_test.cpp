@@ -89,10 +89,10 @@ class ConfigTest : public ScreenTest {
     return std::count(ids.begin(), ids.end(), id) == 1;
   }
   void ShowPage(int32_t page) {
-    if (app->configScreen.page == page) return;
+    if (app->configScreen->page == page) return;
     ClickButton(page + 1);
     Step(2);
-    ASSERT_EQ(page, app->configScreen.page);
+    ASSERT_EQ(page, app->configScreen->page);
     ASSERT_EQ(ConfigPageRunning(page), Sub());
   }
   // Answers the open question with Yes (1) or No (2), back on the screen.
@@ -126,7 +126,7 @@ TEST_F(ConfigTest, OpensOnTheTextPageWithSaveAndLoadByWhereItWasOpened) {
     app->saveLoadScreen.fromTitle = c.fromTitle;
     app->noQuickSave = c.noQuickSave;
     Open();
-    EXPECT_EQ(1, app->configScreen.page);
+    EXPECT_EQ(1, app->configScreen->page);
     EXPECT_STREQ("SysCFG", app->buttons.GetTopContextName());
     EXPECT_EQ(c.save, HasButton(6));
     EXPECT_EQ(c.load, HasButton(7));
@@ -134,7 +134,7 @@ TEST_F(ConfigTest, OpensOnTheTextPageWithSaveAndLoadByWhereItWasOpened) {
     EXPECT_TRUE(HasButton(1) && HasButton(3) && HasButton(4));
     EXPECT_FALSE(app->drawPaused);
     Press(kInputDownKey);
-    EXPECT_EQ(c.firstPoint, app->configScreen.focus);
+    EXPECT_EQ(c.firstPoint, app->configScreen->focus);
     const plat::Point want = ConfigFocusPoint(1, c.firstPoint);
     EXPECT_EQ(want.x, Pointer().x);
     EXPECT_EQ(want.y, Pointer().y);
@@ -154,33 +154,33 @@ TEST_F(ConfigTest, FocusWrapsPastTheAbsentButtonsOnEveryPage) {
     std::vector<int32_t> seen;
     for (int i = 0; i < n; ++i) {
       Press(kInputDownKey);
-      seen.push_back(app->configScreen.focus);
+      seen.push_back(app->configScreen->focus);
     }
     EXPECT_EQ(2, seen.front());
     EXPECT_EQ(n - 1, seen[size_t(n - 3)]);
     EXPECT_EQ(2, seen[size_t(n - 2)]);  // wrapped to the first usable point
     for (int32_t f : seen) EXPECT_GE(f, 2);
     // Up from the first usable point goes to the last.
-    while (app->configScreen.focus != 2) Press(kInputDownKey);
+    while (app->configScreen->focus != 2) Press(kInputDownKey);
     Press(kInputUpKey);
-    EXPECT_EQ(n - 1, app->configScreen.focus);
+    EXPECT_EQ(n - 1, app->configScreen->focus);
   }
 }
 
 TEST_F(ConfigTest, ATabChangeKeepsEachPagesFocus) {
   Open();
   for (int i = 0; i < 8; ++i) Press(kInputDownKey);
-  EXPECT_EQ(7, app->configScreen.focus);
+  EXPECT_EQ(7, app->configScreen->focus);
   ShowPage(0);
-  EXPECT_EQ(-1, app->configScreen.focus);
+  EXPECT_EQ(-1, app->configScreen->focus);
   for (int i = 0; i < 3; ++i) Press(kInputDownKey);
-  EXPECT_EQ(2, app->configScreen.focus);
+  EXPECT_EQ(2, app->configScreen->focus);
   ShowPage(2);
-  EXPECT_EQ(-1, app->configScreen.focus);
+  EXPECT_EQ(-1, app->configScreen->focus);
   ShowPage(1);
-  EXPECT_EQ(7, app->configScreen.focus);
+  EXPECT_EQ(7, app->configScreen->focus);
   ShowPage(0);
-  EXPECT_EQ(2, app->configScreen.focus);
+  EXPECT_EQ(2, app->configScreen->focus);
 }
 
 // Every way of closing keeps the settings, writes them, and gives the screen below back its
@@ -208,8 +208,8 @@ TEST_F(ConfigTest, CancelRightReleaseAndCloseLeaveForTheStageBelow) {
     EXPECT_EQ(9, app->system.textSpeed);
     EXPECT_TRUE(fs::exists(saveDir() / "system.dat"));
     EXPECT_TRUE(app->drawPaused);
-    EXPECT_EQ(0u, app->configScreen.hints.GetCount());
-    EXPECT_TRUE(app->configFonts.names.empty());
+    EXPECT_EQ(0u, app->configScreen->hints.GetCount());
+    EXPECT_TRUE(app->configFonts->names.empty());
     EXPECT_EQ(0, app->layerFlags[kLayerCharacter]);
     EXPECT_TRUE(UsedSprites(1).empty());
   }
@@ -326,8 +326,8 @@ TEST_F(ConfigTest, TheTextSpeedSliderFollowsADragAndClampsPastItsEnds) {
   input |= kInputLeft;
   Step();
   EXPECT_EQ(kConfigTextDrag, Sub());
-  EXPECT_EQ(2, app->configScreen.dragSlider);
-  const Sprite* knob = app->GetSprite(1, app->configScreen.sliderKnob[2]);
+  EXPECT_EQ(2, app->configScreen->dragSlider);
+  const Sprite* knob = app->GetSprite(1, app->configScreen->sliderKnob[2]);
   EXPECT_EQ(kConfigKnobDraggedSource.top, knob->source.top);
   struct Step_ {
     int32_t x, value;
@@ -339,9 +339,9 @@ TEST_F(ConfigTest, TheTextSpeedSliderFollowsADragAndClampsPastItsEnds) {
     EXPECT_EQ(d.track.left - 9 + ConfigKnobOffset(2, s.value), knob->x);
     int32_t digits[3];
     ConfigDigits(s.value, digits);
-    const Sprite* units = app->GetSprite(1, app->configScreen.sliderDigits[2][2]);
+    const Sprite* units = app->GetSprite(1, app->configScreen->sliderDigits[2][2]);
     EXPECT_EQ(ConfigDigitSource(digits[2]).left, units->source.left);
-    const Sprite* tens = app->GetSprite(1, app->configScreen.sliderDigits[2][1]);
+    const Sprite* tens = app->GetSprite(1, app->configScreen->sliderDigits[2][1]);
     EXPECT_EQ(digits[1] < 0 ? -1 : kConfigChipSlot, tens->image);
   }
   pointerX = 10;
@@ -349,7 +349,7 @@ TEST_F(ConfigTest, TheTextSpeedSliderFollowsADragAndClampsPastItsEnds) {
   input &= ~kInputLeft;
   Step();
   EXPECT_EQ(kTextRunning, Sub());
-  EXPECT_EQ(-1, app->configScreen.dragSlider);
+  EXPECT_EQ(-1, app->configScreen->dragSlider);
   EXPECT_EQ(kConfigKnobSource.top, knob->source.top);
   EXPECT_EQ(30, app->system.textSpeed);
 }
@@ -439,19 +439,19 @@ TEST_F(ConfigTest, HintsOfTheHoveredButtonSplitAtTheFirstDollar) {
     return s && s->text.GetString() ? std::u16string(s->text.GetString()) : std::u16string();
   };
   Open();
-  app->configScreen.hints.Parse("cfgBack=close the$screen$now\r\ncfgGenSkip=skip\r\n");
+  app->configScreen->hints.Parse("cfgBack=close the$screen$now\r\ncfgGenSkip=skip\r\n");
   const ButtonRecord* close = app->buttons.Find(8);
   pointerX = close->hit.left + 5;
   pointerY = close->hit.top + 5;
   Step(2);
-  const int32_t* h = app->configScreen.hintSprites;
+  const int32_t* h = app->configScreen->hintSprites;
   ASSERT_NE(-1, h[0]);
   EXPECT_EQ(u"close the", text(app->GetSprite(1, h[0])));
   EXPECT_EQ(u"screen$now", text(app->GetSprite(1, h[1])));
   pointerX = 5;
   pointerY = 300;
   Step(2);
-  EXPECT_EQ(-1, app->configScreen.hintSprites[0]);
+  EXPECT_EQ(-1, app->configScreen->hintSprites[0]);
 }
 
 // With no face of the character set the screen reports it and closes at once; having pushed no

@@ -18,6 +18,7 @@
 #include "platform/window/window.h"
 #include "screens/config_pages.h"
 #include "tests/media/sound/sound_fixture.h"
+#include "screens/config_screen_state.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ class ConfigSoundHeard : public soundtest::SoundTest {
     ASSERT_TRUE(app->soundDevice.Init(nullptr, false));
     app->ResetGameState();
     app->ResetConfig();
-    app->configScreen.testVoice = -1;
+    app->configScreen->testVoice = -1;
   }
   void TearDown() override {
     app.reset();
@@ -82,7 +83,7 @@ TEST_F(ConfigSoundHeard, VoiceSlidersFollowTheTestVoiceAndItsSlot) {
   s.charaVoiceVolume[2] = 50;
   // Test voice of character 3 (button 45): heard through its slot's 50.
   ASSERT_TRUE(ClickConfigSoundControl(*app, 45));
-  ASSERT_EQ(3, app->configScreen.testVoice);
+  ASSERT_EQ(3, app->configScreen->testVoice);
   await_stream_start(app->cv);
   pump(kFrameSamples);
   const double full = Heard() / Gain(50);  // the tone as it would sound at 0 dB

@@ -11,6 +11,7 @@
 #include "screens/config_pages.h"
 #include "screens/config_settings.h"
 #include "tests/screens/screen_fixture.h"
+#include "screens/config_screen_state.h"
 
 namespace {
 
@@ -52,8 +53,8 @@ class ConfigSoundTest : public ScreenTest {
                        &app->system.systemSeVolume, &app->system.bgcvVolume})
       *v = 50;
     for (int32_t& v : app->system.charaVoiceVolume) v = 100;
-    app->configScreen.page = 2;
-    app->configScreen.testVoice = -1;
+    app->configScreen->page = 2;
+    app->configScreen->testVoice = -1;
     app->SetConfigButtons(2);
   }
   void TearDown() override {
@@ -136,10 +137,10 @@ TEST_F(ConfigSoundTest, TestButtonsPlayTheirSoundsWithoutAClick) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     Playing();
-    app->configScreen.testVoice = -1;
+    app->configScreen->testVoice = -1;
     ASSERT_TRUE(ClickConfigSoundControl(*app, c.id));
     EXPECT_EQ(c.sounds, soundMedia->sounds);
-    EXPECT_EQ(c.testVoice, app->configScreen.testVoice);
+    EXPECT_EQ(c.testVoice, app->configScreen->testVoice);
     EXPECT_EQ(c.bgcv, app->game.bgcvId);
   }
   // A switched-off slot stays silent, yet its button names the test voice.
@@ -147,7 +148,7 @@ TEST_F(ConfigSoundTest, TestButtonsPlayTheirSoundsWithoutAClick) {
   app->system.charaVoiceOff[1] = 1;
   ASSERT_TRUE(ClickConfigSoundControl(*app, 44));
   EXPECT_TRUE(soundMedia->sounds.empty());
-  EXPECT_EQ(2, app->configScreen.testVoice);
+  EXPECT_EQ(2, app->configScreen->testVoice);
 }
 
 TEST_F(ConfigSoundTest, VoiceOptionsStoreWithAClickAndMark) {

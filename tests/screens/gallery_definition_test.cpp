@@ -193,7 +193,7 @@ TEST_F(CGDefinitionLoad, NamesComeFromTheBaseSetWhicheverSetIsChosen) {
   app->system.imageTableVariant = 1;
   ASSERT_TRUE(app->LoadTables());
   app->LoadCGDefinition();
-  const CGDefinition& d = app->cgDefinition;
+  const CGDefinition& d = *app->cgDefinition;
   EXPECT_EQ(1, d.entries[0][0][0].imageId);
   EXPECT_EQ(-1, d.entries[0][0][1].imageId);
   EXPECT_EQ(2, d.entries[0][0][2].imageId);
@@ -210,10 +210,10 @@ TEST_F(CGDefinitionLoad, FlagTenChoosesTheFileAndAPatchReplacesBoth) {
   PackData({{"CG.DEF", "base0.bmp,1\n"}, {"CGR.DEF", "base1.bmp,1\n"}});
   ASSERT_TRUE(app->LoadTables());
   app->LoadCGDefinition();
-  EXPECT_EQ(1, app->cgDefinition.entries[0][0][0].imageId);  // flag 10 at 0: "CGR.DEF"
+  EXPECT_EQ(1, app->cgDefinition->entries[0][0][0].imageId);  // flag 10 at 0: "CGR.DEF"
   app->persistent.globalFlags[10] = 1;
   app->LoadCGDefinition();
-  EXPECT_EQ(0, app->cgDefinition.entries[0][0][0].imageId);
+  EXPECT_EQ(0, app->cgDefinition->entries[0][0][0].imageId);
 
   // A patch that replaces "CG.DEF" supplies "CGR.DEF" as well.
   Pack("patch99.fpk", {{"replace.txt", Table("replace", "!DATA\nCG.DEF\n")},
@@ -221,11 +221,11 @@ TEST_F(CGDefinitionLoad, FlagTenChoosesTheFileAndAPatchReplacesBoth) {
   app->content.patchArchive = "patch99.fpk";
   ASSERT_TRUE(app->ApplyPatchReplaceLists());
   app->LoadCGDefinition();
-  EXPECT_EQ(2, app->cgDefinition.entries[0][0][0].imageId);
+  EXPECT_EQ(2, app->cgDefinition->entries[0][0][0].imageId);
   app->persistent.globalFlags[10] = 0;
   app->LoadCGDefinition();
-  EXPECT_EQ(1, app->cgDefinition.entries[0][0][0].imageId);
-  EXPECT_EQ(3, app->cgDefinition.entries[0][0][0].variantCount);
+  EXPECT_EQ(1, app->cgDefinition->entries[0][0][0].imageId);
+  EXPECT_EQ(3, app->cgDefinition->entries[0][0][0].variantCount);
   EXPECT_TRUE(Boxes().empty());
 }
 
@@ -233,10 +233,10 @@ TEST_F(CGDefinitionLoad, MissingFileLeavesOneEmptyPagePerGroup) {
   PackData({});
   ASSERT_TRUE(app->LoadTables());
   app->LoadCGDefinition();
-  EXPECT_EQ(2, app->cgDefinition.groupCount);
-  EXPECT_EQ(1, app->cgDefinition.pageCount[0]);
-  EXPECT_EQ(1, app->cgDefinition.pageCount[1]);
-  EXPECT_FALSE(app->cgDefinition.entries[0][0][0].Filled());
+  EXPECT_EQ(2, app->cgDefinition->groupCount);
+  EXPECT_EQ(1, app->cgDefinition->pageCount[0]);
+  EXPECT_EQ(1, app->cgDefinition->pageCount[1]);
+  EXPECT_FALSE(app->cgDefinition->entries[0][0][0].Filled());
   EXPECT_TRUE(Boxes().empty());
 }
 

@@ -102,7 +102,7 @@ TEST(ReminiscenceTables, GroupsPagesAndScenes) {
       for (int i = 1; i < 10; ++i) text += "appenditem=1,4," + std::to_string(i % 9) + ",B,5,6\n";
     app->specialScenes.Parse(text.c_str());
     CountReminiscence(*app);
-    const ReminiscenceState& r = app->reminiscence;
+    const ReminiscenceState& r = *app->reminiscence;
     EXPECT_EQ(c.groups, r.groupCount);
     for (size_t g = 0; g < c.scenes.size(); ++g) {
       EXPECT_EQ(c.scenes[g], r.sceneCount[g]) << g;
@@ -117,7 +117,7 @@ TEST(ReminiscenceTables, GroupsPagesAndScenes) {
   CountReminiscence(*app);
   // Group 0: 990..997, group 1: 995..1002, group 2: 1000..1007; numbers from 1000 on are
   // never seen. 13 of 24.
-  EXPECT_EQ(54, app->reminiscence.percentage);
+  EXPECT_EQ(54, app->reminiscence->percentage);
   EXPECT_FALSE(app->IsSystemFlagOn(1000));
   EXPECT_FALSE(app->IsSystemFlagOn(-1));
 }
@@ -171,12 +171,12 @@ class GalleryScreenTest : public ScreenTest {
     app->bgmTable[1].type = kResourceOgg;
     app->specialScenes.Init();
     app->specialScenes.Parse("cgcharcount=3\ncgflagmask=-1,-1,300\nremicharcount=3\n");
-    ResetCGDefinition(app->cgDefinition, 3);
+    ResetCGDefinition(*app->cgDefinition, 3);
     // Slot 0: three variants of which only the second is seen; slot 1: a seen KG picture;
     // slot 2: a picture never seen.
-    app->cgDefinition.entries[0][0][0] = CGEntry{100, 3};
-    app->cgDefinition.entries[0][0][1] = CGEntry{200, 1};
-    app->cgDefinition.entries[0][0][2] = CGEntry{102, 1};
+    app->cgDefinition->entries[0][0][0] = CGEntry{100, 3};
+    app->cgDefinition->entries[0][0][1] = CGEntry{200, 1};
+    app->cgDefinition->entries[0][0][2] = CGEntry{102, 1};
     app->persistent.imageSeen[101] = 1;
     app->persistent.imageSeen[200] = 1;
     app->persistent.globalFlags[10] = 1;
@@ -216,7 +216,7 @@ TEST_F(GalleryScreenTest, PageShowsSeenSlotsAndLeavesLockedGroupsOut) {
   Open(kGallery);
   // Group 2 waits for flag 300; group 0 is the current one.
   EXPECT_EQ((std::vector<int32_t>{24, 26, 21, 27, 28, 2, 31, 32}), ButtonIds());
-  const CGModeState& m = app->cgMode;
+  const CGModeState& m = *app->cgMode;
   EXPECT_TRUE(m.selectable[0] && m.selectable[1]);
   EXPECT_FALSE(m.selectable[2]);
   // A frame for the unseen slot, but no thumbnail or bar.
@@ -278,7 +278,7 @@ TEST_F(GalleryScreenTest, KGEntryIsCentredOnBlack) {
   ClickSlot(1);
   Step(2);
   ASSERT_EQ(450, Sub(kGallery));
-  const CGModeState& m = app->cgMode;
+  const CGModeState& m = *app->cgMode;
   const Sprite* kg = app->GetSprite(m.viewKG.layer, m.viewKG.index);
   ASSERT_NE(nullptr, kg);
   EXPECT_EQ(540, kg->x);
@@ -298,21 +298,21 @@ TEST_F(GalleryScreenTest, LargePictureScrollsAtTheEdgesUpToItsSize) {
   ClickSlot(0);
   Step(2);
   ASSERT_EQ(450, Sub(kGallery));
-  EXPECT_TRUE(app->cgMode.scrolling);
+  EXPECT_TRUE(app->cgMode->scrolling);
   EXPECT_EQ(2, app->cursorIndex);
   pointerX = 1270;
   pointerY = 710;
   Step(1);
-  EXPECT_EQ(8, app->cgMode.scrollX);
-  EXPECT_EQ(8, app->cgMode.scrollY);
+  EXPECT_EQ(8, app->cgMode->scrollX);
+  EXPECT_EQ(8, app->cgMode->scrollY);
   Step(4);
-  EXPECT_EQ(20, app->cgMode.scrollX);  // the picture's right edge meets the screen's
-  EXPECT_EQ(20, app->cgMode.scrollY);
-  const Sprite* v = app->GetSprite(app->cgMode.view.layer, app->cgMode.view.index);
+  EXPECT_EQ(20, app->cgMode->scrollX);  // the picture's right edge meets the screen's
+  EXPECT_EQ(20, app->cgMode->scrollY);
+  const Sprite* v = app->GetSprite(app->cgMode->view.layer, app->cgMode->view.index);
   EXPECT_EQ(R(plat::Rect{20, 20, 1300, 740}), R(v->source));
   pointerX = 50;
   Step(1);
-  EXPECT_EQ(18, app->cgMode.scrollX);
+  EXPECT_EQ(18, app->cgMode->scrollX);
   Press(kInputCancel);
   EXPECT_EQ(0, app->cursorIndex);
 }
@@ -351,11 +351,11 @@ TEST_F(GalleryScreenTest, MeshideNeedsFlagTenAndSwitchesWithoutTheStack) {
 TEST_F(GalleryScreenTest, FocusKeysWarpThePointer) {
   Open(kGallery);
   Press(kInputDownKey);
-  EXPECT_EQ(16, app->cgMode.focus);
+  EXPECT_EQ(16, app->cgMode->focus);
   // The pointer follows, read back by the next poll of the headless window.
   Press(kInputUpKey);
   Press(kInputUpKey);
-  EXPECT_EQ(14, app->cgMode.focus);
+  EXPECT_EQ(14, app->cgMode->focus);
 }
 
 TEST_F(GalleryScreenTest, SecondAppendedPageHoldsTheTenthItemOnly) {
@@ -366,15 +366,17 @@ TEST_F(GalleryScreenTest, SecondAppendedPageHoldsTheTenthItemOnly) {
   Picture("RMTM0207.KG", 765, 429, 0xFF3050A0u);
   Open(kReminiscence);
   Click(100, 211);  // group 1
-  for (int i = 0; i < 60 && (app->reminiscence.cursor.group != 1 || Sub(kReminiscence) != kExtrasRunning); ++i)
+  for (int i = 0;
+       i < 60 && (app->reminiscence->cursor.group != 1 || Sub(kReminiscence) != kExtrasRunning);
+       ++i)
     Step();
-  ASSERT_EQ(3, app->reminiscence.pages);
+  ASSERT_EQ(3, app->reminiscence->pages);
   for (int page = 1; page <= 2; ++page) {
     Click(974, 680);
     for (int i = 0; i < 10 && Sub(kReminiscence) != kExtrasRunning; ++i) Step();
-    ASSERT_EQ(page, app->reminiscence.cursor.page);
+    ASSERT_EQ(page, app->reminiscence->cursor.page);
   }
-  const ReminiscenceState& r = app->reminiscence;
+  const ReminiscenceState& r = *app->reminiscence;
   EXPECT_TRUE(r.appendedPage);
   EXPECT_TRUE(r.selectable[0]);
   for (int s = 1; s < 9; ++s) {
@@ -400,9 +402,11 @@ TEST_F(GalleryScreenTest, TheSeventhAndEighthGroupsShowTheirPortraits) {
   Picture("remichip6.kg", 1024, 640, 0xFF20C060u);
   Open(kReminiscence);
   Click(100, 550);  // group 7's button
-  for (int i = 0; i < 90 && (app->reminiscence.cursor.group != 7 || Sub(kReminiscence) != kExtrasRunning); ++i)
+  for (int i = 0;
+       i < 90 && (app->reminiscence->cursor.group != 7 || Sub(kReminiscence) != kExtrasRunning);
+       ++i)
     Step();
-  ASSERT_EQ(7, app->reminiscence.cursor.group);
+  ASSERT_EQ(7, app->reminiscence->cursor.group);
   ASSERT_EQ(kExtrasRunning, Sub(kReminiscence));
   Step(30);
   EXPECT_EQ(0xFFC02060u, At(300, 300));

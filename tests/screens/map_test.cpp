@@ -236,9 +236,9 @@ TEST_F(MapTest, FocusKeysWalkTheFourPointsAndWarpThePointer) {
   Enter(0, {{0, 15}});
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.keys << " from " << c.from);
-    app->mapScreen.focus = c.from;
+    app->mapScreen->focus = c.from;
     Tap(c.keys);
-    EXPECT_EQ(c.to, app->mapScreen.focus);
+    EXPECT_EQ(c.to, app->mapScreen->focus);
     EXPECT_EQ(points[c.to].x, Pointer().x);
     EXPECT_EQ(points[c.to].y, Pointer().y);
     EXPECT_EQ(kMapRunning, Sub());
@@ -251,7 +251,7 @@ TEST_F(MapTest, BackFromThePopupTheContextIsBuiltAgainWithTheFocusKept) {
   Enter(1, {{0, 15}, {2, 33}});
   Tap(kInputDownKey);
   Tap(kInputDownKey);
-  ASSERT_EQ(1, app->mapScreen.focus);
+  ASSERT_EQ(1, app->mapScreen->focus);
   Tap(kMenuKey);
   Step();
   EXPECT_EQ(kStageMap, app->game.stage);
@@ -259,9 +259,9 @@ TEST_F(MapTest, BackFromThePopupTheContextIsBuiltAgainWithTheFocusKept) {
   EXPECT_FALSE(app->drawPaused);
   EXPECT_EQ("MAP2", std::string(app->buttons.GetTopContextName()));
   EXPECT_EQ((Ids{1, 5, 7}), ButtonIds());
-  EXPECT_EQ(1, app->mapScreen.focus);
+  EXPECT_EQ(1, app->mapScreen->focus);
   Tap(kInputDownKey);
-  EXPECT_EQ(2, app->mapScreen.focus);
+  EXPECT_EQ(2, app->mapScreen->focus);
   // The rebuilt context sits where the first one did.
   app->buttons.Pop();
   EXPECT_EQ("DUMMY", std::string(app->buttons.GetTopContextName()));

@@ -18,7 +18,7 @@ constexpr int kBandX = 1200, kBandY = 20;
 
 class StatusScreen : public ExtrasGame {
  protected:
-  const StatusScreenState& State() const { return app->statusScreen; }
+  const StatusScreenState& State() const { return *app->statusScreen; }
   Sprite* Holder(int h) const { return Held(State().layer[h], State().sprite[h]); }
 };
 

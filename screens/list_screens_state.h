@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/extras_state.h"
+#include "screens/extras_state.h"
 #include "app/string_table.h"
 
 struct TutorialListState {

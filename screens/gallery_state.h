@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/extras_state.h"
+#include "screens/extras_state.h"
 #include "app/special_scene.h"
 
 // One slot: the first image id of its pictures and how many follow it.
