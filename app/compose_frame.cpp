@@ -63,6 +63,7 @@ void CQuillon::CaptureDrawSettings() {
   s.movieStageShown = movieStageShown;
   s.backgroundIsMovie = movieBackground;
   s.novelText = game.novelMode && textMode == 1;
+  s.lineContinues = lineContinues != 0;
   s.windowOpacity = system.windowOpacity;
   s.textShadow = system.textShadow != 0;
   s.textEdge = system.textEdge;
@@ -332,7 +333,7 @@ void CQuillon::DrawStandingCharacter(const DrawIdle& idle, int slotNumber, uint3
   const KGSlot& slot = drawCopy.kgSlots[slotNumber];
   // A slot the snapshot gave no name (a type 9 picture while those are off) stands without a
   // picture: looking an empty name up would fail, box it and empty the cache on the way.
-  CDD9Texture* picture = imageCache.Load(slot.name[0] ? slot.name : nullptr);
+  CDD9Texture* picture = imageCache.Edit(idle).Load(slot.name[0] ? slot.name : nullptr);
   CDD9Texture& effect = images.At(idle, kSlotEffect);
   CDD9Texture& deco = images.At(idle, size_t(kDecorationImageSlot + slotNumber));
   KGSlotDrawInput in;

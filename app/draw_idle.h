@@ -40,3 +40,15 @@ class DrawShared {
  private:
   T m_items[N];
 };
+
+// One value the draw thread reads while it draws, under the same rule as DrawShared.
+template <class T>
+class DrawGuarded {
+ public:
+  const T& operator*() const { return m_value; }
+  const T* operator->() const { return &m_value; }
+  T& Edit(const DrawIdle&) { return m_value; }
+
+ private:
+  T m_value;
+};

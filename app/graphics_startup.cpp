@@ -109,7 +109,7 @@ bool CQuillon::InitGraphics() {
   env.windowed = d3d.IsWindowed() ? 1 : 0;
   system.displayMode = !env.windowed ? 1 : system.scaledWindow ? 2 : 0;
   SetDeviceViewport();
-  imageCache.SetDevice(&d3d);
+  imageCache.Edit(WaitForDrawThread()).SetDevice(&d3d);
   RegisterPictureCharacters();
   // Movies are decoded by the program itself, so there is always a player to tell about.
   video.IsVmr9Available();
@@ -168,7 +168,7 @@ void CQuillon::ReleaseDeviceObjects(const DrawIdle& idle) {
   video.OnDeviceLost();
   wmReader.Stop();
   wmReader.OnDeviceLost();
-  imageCache.ReleaseForDeviceChange();
+  imageCache.Edit(idle).ReleaseForDeviceChange();
   spChara.ReleaseAll();
   d3d.ReleaseDevice();
 }
@@ -178,7 +178,7 @@ void CQuillon::RestoreDeviceObjects(const DrawIdle& idle) {
   for (CDD9Texture& t : images.All(idle)) t.Restore(&d3d);
   for (FontHolder& f : fonts.All(idle)) f.Recreate(&d3d);
   wmReader.OnDeviceRestored(&d3d);
-  imageCache.RestoreAfterDeviceChange(&d3d);
+  imageCache.Edit(idle).RestoreAfterDeviceChange(&d3d);
   spChara.Reload(&d3d);
 }
 

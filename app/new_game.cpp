@@ -66,7 +66,7 @@ void CQuillon::InitNewGame() {
   kgCutInActive = 0;
 
   textMode = 0;
-  shownLines.clear();
+  shownLines.Edit(WaitForDrawThread()).clear();
   lineContinues = 0;
 
   std::fill(std::begin(presetChoiceList), std::end(presetChoiceList), -1);

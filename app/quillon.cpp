@@ -6,11 +6,13 @@
 CQuillon::CQuillon() {
   std::strcpy(m_appName, kTitleKey);
   std::strcpy(m_mutexName, kTitleKey);
-  // The other parts of the program attach their services here as they are built.
-  imageCache.findPatchArchive = [this](CKMString& archive, const char* name) {
+  // The other parts of the program attach their services here as they are built. No frame
+  // draws before the object is made.
+  CImageCache& cache = imageCache.Edit(DrawIdle());
+  cache.findPatchArchive = [this](CKMString& archive, const char* name) {
     return FindPatchArchive(archive, name);
   };
-  imageCache.reportLoadFailure = [this](const char* name) {
+  cache.reportLoadFailure = [this](const char* name) {
     ShowSystemErrorByKey("kgmLoadFailure", name);
   };
   services.findPictureCharacter = [this](const char* keyword) { return spChara.Find(keyword); };

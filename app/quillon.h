@@ -596,10 +596,9 @@ class CQuillon : public CApp {
 
   // --- novel-mode page: the recent-text history, oldest line first, its text mode (0 the
   // message window, 1 the novel page) and whether the next page continues its last line.
-  // The draw thread reads the live history while it draws; the game thread changes it only
-  // after WaitForDrawThread, and draws start only from the frame loop on the game thread, so
-  // no draw can begin while it changes.
-  std::vector<CKMStringU> shownLines;
+  // The draw thread reads the live history while it draws, so it changes only with the draw
+  // wait's token; whether the page continues a line goes to the frame in its snapshot.
+  DrawGuarded<std::vector<CKMStringU>> shownLines;
   int32_t textMode = 0;
   uint8_t lineContinues = 0;
 
@@ -626,7 +625,8 @@ class CQuillon : public CApp {
   // The picture of decoration id into the image slot of standing slot 0..5; false for another
   // slot, an id without a record or a failed load (no box).
   bool LoadDecorationImage(int32_t slot, int32_t id);
-  CImageCache imageCache;
+  // Loaded by the snapshot and by the frame's standing characters; it has no lock.
+  DrawGuarded<CImageCache> imageCache;
   std::vector<DecorationDef> decorations;  // in file order; look-ups take the first of an id
   imageLayer::ImageLayers imageLayers;     // lives with the object; nothing fills it yet
   SST specialScenes;

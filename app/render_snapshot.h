@@ -126,6 +126,7 @@ struct DrawSettings {
   bool movieStageShown = false;
   bool backgroundIsMovie = false;
   bool novelText = false;  // novel mode with the shown lines in text mode 1
+  bool lineContinues = false;  // the novel page's next text continues its last line
   int32_t windowOpacity = 85;
   bool textShadow = false;
   int32_t textEdge = 0;

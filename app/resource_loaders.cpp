@@ -88,7 +88,7 @@ bool CQuillon::LoadCG(int32_t id, int32_t index) {
     case kResourcePicture:
       if (media->LoadSurface(surface, &d3d, name, path, false)) return true;
       if (d3d.m_lastResult.load() != plat::gpu::kOutOfVideoMemory) return false;
-      imageCache.ReleaseAll();
+      imageCache.Edit(idle).ReleaseAll();
       if (media->LoadSurface(surface, &d3d, name, path, false)) return true;
       return media->LoadSurface(surface, &d3d, name, path, true);
     case kResourceMovieBackground: {

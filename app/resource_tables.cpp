@@ -79,8 +79,7 @@ bool CQuillon::LoadTables() {
   }
 
   // A miss of the image cache on the draw thread reads these names: no draw may run meanwhile.
-  WaitForDrawThread();
-  imageCache.SetArchives("kg.fpk", "");
+  imageCache.Edit(WaitForDrawThread()).SetArchives("kg.fpk", "");
 
   // A missing or unreadable definition file leaves no decorations; it is no table failure.
   decorations.clear();

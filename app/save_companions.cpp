@@ -81,7 +81,7 @@ bool CQuillon::WriteExtraData(const char* fileName) {
   ExtraPage page;
   page.textMode = textMode;
   page.lineContinues = lineContinues;
-  for (const CKMStringU& line : shownLines)
+  for (const CKMStringU& line : *shownLines)
     page.lines.push_back(plat::utf16_to_utf8(line.GetString() ? line.GetString() : u""));
   const std::vector<uint8_t> bytes = EncodeExtraData(page, uint8_t((Random() & 63) + 64));
   return plat::write_file_atomic(path, bytes.data(), bytes.size());
@@ -96,9 +96,9 @@ bool CQuillon::ReadExtraData(const char* fileName) {
     return false;
   textMode = page.textMode;
   lineContinues = page.lineContinues;
-  shownLines.clear();
-  for (const std::string& line : page.lines)
-    shownLines.emplace_back(plat::utf8_to_utf16(line).c_str());
+  std::vector<CKMStringU>& shown = shownLines.Edit(WaitForDrawThread());
+  shown.clear();
+  for (const std::string& line : page.lines) shown.emplace_back(plat::utf8_to_utf16(line).c_str());
   game.novelMode = 1;
   return true;
 }

@@ -165,5 +165,6 @@ void CQuillon::SnapshotKGSlot(int i) {
   const size_t n = Utf8CompleteLength(text, std::min(std::strlen(text), kKGNameLength));
   std::memcpy(copy.name, text, n);
   copy.name[n] = 0;
-  imageCache.Load(copy.name);
+  // The frame draws it from the cache: loaded now, on the game thread, while no frame draws.
+  imageCache.Edit(WaitForDrawThread()).Load(copy.name);
 }

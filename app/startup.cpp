@@ -124,7 +124,7 @@ void CQuillon::Cleanup() {
   if (timerId != 0) StopFrameTimer();
   wmReader.Close();
   if (spChara.GetCount() > 0) spChara.Clear();
-  imageCache.Cleanup();
+  imageCache.Edit(idle).Cleanup();
   video.Close();
   for (CDD9Surface& s : surfaces.All(idle)) s.Release();
   for (CDD9Texture& t : images.All(idle)) t.Release();

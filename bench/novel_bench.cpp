@@ -58,8 +58,8 @@ void BM_NovelPage(benchmark::State& state) {
   app.system.textShadow = 1;
   app.game.novelMode = 1;
   app.textMode = 1;
-  app.shownLines.clear();
-  for (int i = 0; i < 15; ++i) app.shownLines.push_back(NovelLine(i));
+  app.shownLines.Edit(app.WaitForDrawThread()).clear();
+  for (int i = 0; i < 15; ++i) app.shownLines.Edit(app.WaitForDrawThread()).push_back(NovelLine(i));
   for (int i = 0; i < kMessageLines; ++i) app.SetMessageLine(i, NovelLine(15 + i).GetString());
   Frame(state, scene);
 }

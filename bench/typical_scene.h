@@ -36,8 +36,8 @@ class TypicalScene {
     ok = d3d.CreateDevice(0, true);
     if (!ok) return;
     m_loader = std::make_unique<Loader>(m_dir);
-    app->imageCache.SetDevice(&d3d);
-    app->imageCache.SetLoader(m_loader.get());
+    app->imageCache.Edit(app->WaitForDrawThread()).SetDevice(&d3d);
+    app->imageCache.Edit(app->WaitForDrawThread()).SetLoader(m_loader.get());
     // No "spchara.fpk" here: every keyword draws the registry's default picture.
     app->spChara.SetDevice(&d3d);
     app->spChara.Init();
@@ -52,7 +52,7 @@ class TypicalScene {
   }
   ~TypicalScene() {
     app->StopDrawThread();
-    app->imageCache.SetLoader(nullptr);
+    app->imageCache.Edit(app->WaitForDrawThread()).SetLoader(nullptr);
     app.reset();
     plat::destroy_window(window);
     plat::gpu::set_adapter_profiles({});

@@ -264,7 +264,7 @@ void JumpBack(CQuillon& app, int32_t& s) {
 
   app.game = entry.game;
   app.RestoreStageStack();
-  app.shownLines = entry.novelLines;
+  app.shownLines.Edit(app.WaitForDrawThread()) = entry.novelLines;
   app.textMode = entry.textMode;
   app.lineContinues = entry.lineContinues;
   if (app.game.novelMode && app.textMode == 1) app.ResetNovelText();

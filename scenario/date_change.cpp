@@ -122,8 +122,8 @@ void CQuillon::RunDateChangeStage() {
       if (!presetChoices) HideStatusBar();
       d.autoMode = autoMode;
       d.skipMode = skipMode;
-      imageCache.ReleaseAll();
-      WaitForDrawThread();
+      // The frame in hand may still draw a standing character from the cache.
+      imageCache.Edit(WaitForDrawThread()).ReleaseAll();
       StopSceneEffect();
       if (d.messageLayer) buttons.Push("DATECHANGE");
       char name[32];

@@ -36,7 +36,7 @@ void CQuillon::RunMovieStage() {
       moviePlaying = true;
       movieStageShown = true;
       ClearMessageText();
-      imageCache.ReleaseAll();
+      imageCache.Edit(idle).ReleaseAll();
       if (uint32_t(game.movieId) >= kMovieCount) {
         sub = kMovieClose;
         return;

@@ -16,27 +16,25 @@ constexpr int32_t kUnlimited = 9999;
 }  // namespace
 
 void CQuillon::AppendNovelPage(int32_t lines) {
-  WaitForDrawThread();
+  const DrawIdle idle = WaitForDrawThread();
   const BacklogEntry* previous = backlog.entries.empty() ? nullptr : &backlog.entries.back();
   size_t k = 0;
   if (previous)
     while (k < size_t(kMessageLines) && !previous->lines[k].IsEmpty()) ++k;
   backlog.cursor = backlog.entries.empty() ? -1 : 0;
-  if (shownLines.size() + k + size_t(lines < 0 ? 0 : lines) < kNovelScreenLines) {
-    for (size_t i = 0; i < k; ++i) shownLines.push_back(previous->lines[i]);
+  if (shownLines->size() + k + size_t(lines < 0 ? 0 : lines) < kNovelScreenLines) {
+    for (size_t i = 0; i < k; ++i) shownLines.Edit(idle).push_back(previous->lines[i]);
   } else {
     ClearNovelText();
   }
 }
 
 void CQuillon::ClearNovelText() {
-  WaitForDrawThread();
-  shownLines.clear();
+  shownLines.Edit(WaitForDrawThread()).clear();
 }
 
 void CQuillon::ResetNovelText() {
-  WaitForDrawThread();
-  shownLines.assign(kResetLines, CKMStringU());
+  shownLines.Edit(WaitForDrawThread()).assign(kResetLines, CKMStringU());
   lineContinues = 0;
   for (CKMStringU& line : messageWindow.lines) line.Empty();
 }
@@ -58,13 +56,13 @@ void CQuillon::DrawNovelText(const DrawIdle& idle, int32_t limit) {
 
   const int32_t size = m.sizeHeight[2];
   int32_t x = kNovelX, y = kNovelStartY;
-  for (const CKMStringU& line : shownLines) {
+  for (const CKMStringU& line : *shownLines) {
     y += kNovelLineStep;
     x = kNovelX;
     DrawInlineText(line, -1, &x, y, size, m.textColour, m.outlineColour, font);
   }
   // A page can only continue a line that is there: without history it starts at the top.
-  if (!lineContinues || shownLines.empty()) {
+  if (!drawCopy.settings.lineContinues || shownLines->empty()) {
     y += kNovelLineStep;
     x = kNovelX;
   }

@@ -197,11 +197,11 @@ void CQuillon::AppendBacklogPage(CScript* script, const ScriptCommand* command) 
     entry.game.scriptPart = position.part;
     entry.game.scriptCommandIndex = position.commandIndex;
   }
-  entry.novelLines = shownLines;
+  entry.novelLines = *shownLines;
   entry.textMode = textMode;
   entry.lineContinues = lineContinues;
   for (int i = 0; i < kKGSlotCount; ++i) entry.kgSlots[i] = kgSlots[i];
-  entry.pageStart = !game.novelMode || textMode == 0 || (textMode == 1 && shownLines.empty());
+  entry.pageStart = !game.novelMode || textMode == 0 || (textMode == 1 && shownLines->empty());
 
   backlog.Append(entry);
 }

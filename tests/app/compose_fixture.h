@@ -60,15 +60,15 @@ class ComposeTest : public ::testing::Test {
     ASSERT_EQ(1, d3d.EnumerateAdapters());
     ASSERT_TRUE(d3d.CreateDevice(0, true));
     loader = std::make_unique<FolderLoader>(dir.path().string());
-    app->imageCache.SetDevice(&d3d);
-    app->imageCache.SetLoader(loader.get());
+    app->imageCache.Edit(app->WaitForDrawThread()).SetDevice(&d3d);
+    app->imageCache.Edit(app->WaitForDrawThread()).SetLoader(loader.get());
     app->system.windowOpacity = 100;
     app->messageWindow.tintAmount = 0;
     for (int32_t& k : app->game.kgOrder) k = -1;
   }
   void TearDown() override {
     app->StopDrawThread();
-    app->imageCache.SetLoader(nullptr);
+    app->imageCache.Edit(app->WaitForDrawThread()).SetLoader(nullptr);
     app.reset();
     plat::destroy_window(window);
     plat::gpu::set_adapter_profiles({});
@@ -120,7 +120,7 @@ class ComposeTest : public ::testing::Test {
     k.nextImageId = -1;
     k.decoId = -1;
     std::snprintf(k.name, sizeof k.name, "%s", name.c_str());
-    app->imageCache.Load(k.name);
+    app->imageCache.Edit(app->WaitForDrawThread()).Load(k.name);
   }
   void Item(int list, int32_t slot, int x, int y, int w, int h) {
     DrawItem item;

@@ -331,7 +331,7 @@ TEST_F(ComposeTest, AStandingSlotWithoutANameDrawsNothingAndLoadsNothing) {
   EXPECT_EQ(0xFF00C000u, At(320, 600));
   EXPECT_EQ(0xFF000000u, At(640, 600));
   EXPECT_TRUE(plat::headless_message_boxes().empty());
-  EXPECT_STREQ(app->imageCache.GetSlotName(0).GetString(), "A.KG");
+  EXPECT_STREQ(app->imageCache->GetSlotName(0).GetString(), "A.KG");
 }
 
 }  // namespace

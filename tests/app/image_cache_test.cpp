@@ -244,7 +244,7 @@ class ImageCacheDeviceTest : public apptest::DeviceAppTest {
 TEST_F(ImageCacheDeviceTest, LoadsFromTheArchiveThenPlainFilesAndBoxesTheMissingOnce) {
   Pack("kg.fpk", {{"Inarc.kg", Kg(3, 2, 0xFF102030u)}});
   testenv::write_file(install() / "loose.kg", Kg(5, 4, 0xFF405060u));
-  CImageCache& cache = app->imageCache;
+  CImageCache& cache = app->imageCache.Edit(app->WaitForDrawThread());
   cache.SetDevice(d3d_.get());
   cache.SetArchives("kg.fpk", "");
 
@@ -266,7 +266,7 @@ TEST_F(ImageCacheDeviceTest, LoadsFromTheArchiveThenPlainFilesAndBoxesTheMissing
 
 TEST_F(ImageCacheDeviceTest, DeviceChangeRestoresPicturesAndMakesTheSpare) {
   Pack("kg.fpk", {{"a.kg", Kg(2, 2, 0xFF00FF00u)}});
-  CImageCache& cache = app->imageCache;
+  CImageCache& cache = app->imageCache.Edit(app->WaitForDrawThread());
   cache.SetDevice(d3d_.get());
   cache.SetArchives("kg.fpk", "");
   CDD9Texture* a = cache.Load("a.kg");
@@ -297,7 +297,7 @@ TEST_F(ImageCacheDeviceTest, APictureLargerThanTheDeviceTakesIsRefusedWithItsBox
                   {"a.kg", Kg(4, 4, 0xFF102030u)}});
   // The start-up's limit: four screens of 1280 x 720.
   d3d_->m_maxPicturePixels = 4ull * 1280 * 720;
-  CImageCache& cache = app->imageCache;
+  CImageCache& cache = app->imageCache.Edit(app->WaitForDrawThread());
   cache.SetDevice(d3d_.get());
   cache.SetArchives("kg.fpk", "");
   CDD9Texture* a = cache.Load("a.kg");
@@ -323,7 +323,7 @@ TEST_F(ImageCacheDeviceTest, TheCacheHoldsItsBudgetByEvictingTheOldestAndRefuses
                   {"c.kg", Kg(10, 5, 0xFF000003u)},
                   {"d.kg", Kg(10, 10, 0xFF000004u)},
                   {"big.kg", Kg(20, 20, 0xFF000005u)}});
-  CImageCache& cache = app->imageCache;
+  CImageCache& cache = app->imageCache.Edit(app->WaitForDrawThread());
   cache.SetDevice(d3d_.get());
   cache.SetArchives("kg.fpk", "");
   cache.SetBudget(1000);  // two and a half pictures of 10 x 10
@@ -355,7 +355,7 @@ TEST_F(ImageCacheDeviceTest, TheCacheHoldsItsBudgetByEvictingTheOldestAndRefuses
 
 TEST_F(ImageCacheDeviceTest, AMissOnTheDrawThreadLoadsAndShowsItsBoxThere) {
   Pack("kg.fpk", {{"a.kg", Kg(2, 3, 0xFF203040u)}});
-  CImageCache& cache = app->imageCache;
+  CImageCache& cache = app->imageCache.Edit(app->WaitForDrawThread());
   cache.SetDevice(d3d_.get());
   cache.SetArchives("kg.fpk", "");
   uint32_t texel = 0;
@@ -376,7 +376,7 @@ TEST_F(ImageCacheDeviceTest, PicturesAPatchListsComeFromThePatchArchive) {
   Pack("patch01.fpk", {{"a.kg", Kg(2, 2, 0xFF222222u)}});
   app->content.patchArchive = "patch01.fpk";
   app->replaceList.push_back({kReplaceBmp, kArchivePatch, "A.KG"});
-  CImageCache& cache = app->imageCache;
+  CImageCache& cache = app->imageCache.Edit(app->WaitForDrawThread());
   cache.SetDevice(d3d_.get());
   cache.SetArchives("kg.fpk", "");
   EXPECT_EQ(FirstTexel(cache.Load("a.kg")), 0xFF222222u);

@@ -83,7 +83,7 @@ TEST_F(NewGameTest, StateAndCallsOfANewGame) {
   g.movieSkippable = 0;
   g.novelMode = 1;
   g.loopSeId = 8;
-  app->shownLines.push_back(CKMStringU(u"line"));
+  app->shownLines.Edit(app->WaitForDrawThread()).push_back(CKMStringU(u"line"));
   app->textMode = 1;
   app->lineContinues = 1;
   app->autoMode = app->skipMode = app->fastMode = app->noQuickSave = app->replayMode = 1;
@@ -115,7 +115,7 @@ TEST_F(NewGameTest, StateAndCallsOfANewGame) {
     EXPECT_EQ(v, -1);
   EXPECT_EQ(g.movieSkippable, 1);
   EXPECT_EQ(g.novelMode, 0);
-  EXPECT_TRUE(app->shownLines.empty());
+  EXPECT_TRUE(app->shownLines->empty());
   EXPECT_EQ(app->textMode, 0);
   EXPECT_EQ(app->lineContinues, 0);
   for (int32_t v : app->presetChoiceList) EXPECT_EQ(v, -1);

@@ -596,19 +596,19 @@ class AcceptingCacheLoader : public ImageCacheLoader {
 
 TEST_F(LoaderTest, OutOfVideoMemoryFirstEmptiesTheImageCache) {
   AcceptingCacheLoader loader;
-  app->imageCache.SetLoader(&loader);
-  app->imageCache.SetDevice(&app->d3d);
-  app->imageCache.Load("KA.KG");
-  ASSERT_TRUE(app->imageCache.IsSlotUsed(0));
+  app->imageCache.Edit(app->WaitForDrawThread()).SetLoader(&loader);
+  app->imageCache.Edit(app->WaitForDrawThread()).SetDevice(&app->d3d);
+  app->imageCache.Edit(app->WaitForDrawThread()).Load("KA.KG");
+  ASSERT_TRUE(app->imageCache->IsSlotUsed(0));
   media->failing = {"BG.BMP"};
   EXPECT_FALSE(app->LoadCG(0, 0));
-  EXPECT_TRUE(app->imageCache.IsSlotUsed(0)) << "only lack of video memory empties it";
+  EXPECT_TRUE(app->imageCache->IsSlotUsed(0)) << "only lack of video memory empties it";
   media->failing.clear();
   media->outOfVideoMemory = 1;
   EXPECT_TRUE(app->LoadCG(0, 0));
-  EXPECT_FALSE(app->imageCache.IsSlotUsed(0));
-  app->imageCache.SetLoader(nullptr);
-  app->imageCache.SetDevice(nullptr);
+  EXPECT_FALSE(app->imageCache->IsSlotUsed(0));
+  app->imageCache.Edit(app->WaitForDrawThread()).SetLoader(nullptr);
+  app->imageCache.Edit(app->WaitForDrawThread()).SetDevice(nullptr);
 }
 
 TEST_F(LoaderTest, ABusyDrawDelaysPictureLoadersOnly) {

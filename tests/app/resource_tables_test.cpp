@@ -232,14 +232,14 @@ TEST_F(ResourceTablesTest, TheCacheArchivesChangeOnlyWhileNoDrawRuns) {
   app->drawBusy.store(false, std::memory_order_release);
   app->drawBusy.notify_all();
   load.join();
-  EXPECT_STREQ("kg.fpk", app->imageCache.GetBaseArchive().GetString());
-  EXPECT_STREQ("", app->imageCache.GetFallbackArchive().GetString());
+  EXPECT_STREQ("kg.fpk", app->imageCache->GetBaseArchive().GetString());
+  EXPECT_STREQ("", app->imageCache->GetFallbackArchive().GetString());
   // The cache looks its pictures up in the replacement lists too.
   app->replaceList.push_back(ReplaceEntry{kReplaceChar, 99, "ka.kg"});
   app->content.patchArchive = "patch99.fpk";
   CKMString archive = "kg.fpk";
-  ASSERT_TRUE(app->imageCache.findPatchArchive);
-  EXPECT_TRUE(app->imageCache.findPatchArchive(archive, "KA.KG"));
+  ASSERT_TRUE(app->imageCache->findPatchArchive);
+  EXPECT_TRUE(app->imageCache.Edit(app->WaitForDrawThread()).findPatchArchive(archive, "KA.KG"));
   EXPECT_STREQ("patch99.fpk", archive.GetString());
 }
 

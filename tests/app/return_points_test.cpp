@@ -28,10 +28,10 @@ class ReturnPointTest : public SaveFilesTest {
   void Page(const char16_t* line) {
     app->game.novelMode = 1;
     app->textMode = 1;
-    app->shownLines = {CKMStringU(line)};
+    app->shownLines.Edit(app->WaitForDrawThread()) = {CKMStringU(line)};
   }
   std::u16string ShownPage() const {
-    return app->shownLines.empty() ? u"" : std::u16string(app->shownLines[0].GetString());
+    return app->shownLines->empty() ? u"" : std::u16string((*app->shownLines)[0].GetString());
   }
 };
 

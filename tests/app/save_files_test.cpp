@@ -483,7 +483,8 @@ TEST_F(SaveFilesTest, ANovelModePageTravelsWithTheSave) {
   app->game.novelMode = 1;
   app->textMode = 1;
   app->lineContinues = 1;
-  app->shownLines = {CKMStringU(u"first"), CKMStringU(u"\u65E5\u672C")};
+  app->shownLines.Edit(app->WaitForDrawThread()) = {CKMStringU(u"first"),
+                                                    CKMStringU(u"\u65E5\u672C")};
   ASSERT_TRUE(app->SaveGame(8, nullptr, nullptr));
   EXPECT_TRUE(fs::exists(at("ex008.exd")));
   GameSaveRecord r;
@@ -495,13 +496,13 @@ TEST_F(SaveFilesTest, ANovelModePageTravelsWithTheSave) {
   app->game.novelMode = 0;
   app->textMode = 0;
   app->lineContinues = 0;
-  app->shownLines.clear();
+  app->shownLines.Edit(app->WaitForDrawThread()).clear();
   ASSERT_TRUE(app->LoadGame(9, nullptr));
   EXPECT_EQ(app->game.novelMode, 1);
   EXPECT_EQ(app->textMode, 1);
   EXPECT_EQ(app->lineContinues, 1);
-  ASSERT_EQ(app->shownLines.size(), 2u);
-  EXPECT_EQ(std::u16string(app->shownLines[1].GetString()), u"\u65E5\u672C");
+  ASSERT_EQ(app->shownLines->size(), 2u);
+  EXPECT_EQ(std::u16string((*app->shownLines)[1].GetString()), u"\u65E5\u672C");
 
   ASSERT_TRUE(app->DeleteSaveSlot(9));
   EXPECT_FALSE(fs::exists(at("ex009.exd")));
@@ -513,7 +514,7 @@ TEST_F(SaveFilesTest, ANovelModePageTravelsWithTheSave) {
   app->textMode = 4;
   EXPECT_TRUE(app->ReadExtraData("ex010.exd"));
   EXPECT_EQ(app->textMode, 0);
-  EXPECT_TRUE(app->shownLines.empty());
+  EXPECT_TRUE(app->shownLines->empty());
   EXPECT_FALSE(app->ReadExtraData("ex011.exd"));
 }
 

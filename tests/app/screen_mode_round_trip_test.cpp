@@ -74,16 +74,17 @@ class RoundTripTest : public GraphicsTest {
     std::strcpy(app->system.messageFontFace, "DejaVu Sans");
     StartIn(0);
     loader = std::make_unique<RecordingLoader>(app.get());
-    app->imageCache.SetLoader(loader.get());
-    app->imageCache.SetArchives("kg.fpk", "");
-    for (const char* name : {"A.kg", "B.kg", "C.kg"}) app->imageCache.Load(name);
+    app->imageCache.Edit(app->WaitForDrawThread()).SetLoader(loader.get());
+    app->imageCache.Edit(app->WaitForDrawThread()).SetArchives("kg.fpk", "");
+    for (const char* name : {"A.kg", "B.kg", "C.kg"})
+      app->imageCache.Edit(app->WaitForDrawThread()).Load(name);
     ASSERT_TRUE(
         app->surfaces.At(app->WaitForDrawThread(), 0)
             .LoadFromArchive(&app->d3d, plat::gpu::kFormatUnknown, "bg.bmp", "bg.fpk", true));
     ASSERT_TRUE(app->BuildFonts(app->WaitForDrawThread()));
   }
   void TearDown() override {
-    app->imageCache.SetLoader(nullptr);
+    app->imageCache.Edit(app->WaitForDrawThread()).SetLoader(nullptr);
     GraphicsTest::TearDown();
   }
 
@@ -104,7 +105,8 @@ class RoundTripTest : public GraphicsTest {
     }
     s.chip = DeviceAppTest::Texels(&app->images.At(app->WaitForDrawThread(), 5));
     for (int i = 0; i < 3; ++i)
-      s.cached[i] = DeviceAppTest::Texels(app->imageCache.GetSlotTexture(i));
+      s.cached[i] =
+          DeviceAppTest::Texels(app->imageCache.Edit(app->WaitForDrawThread()).GetSlotTexture(i));
     s.keyword1 = DeviceAppTest::Texels(app->spChara.Find("kw1"));
     s.keyword2 = DeviceAppTest::Texels(app->spChara.Find("KW2"));
     // Text of two of the message fonts on the back buffer of the framed window.
@@ -153,23 +155,27 @@ TEST_F(RoundTripTest, EverythingComesBackTheSameThroughEveryMode) {
   EXPECT_TRUE(loader->fontsBack);
   EXPECT_TRUE(loader->picturesStillOut);
   for (plat::CursorHandle c : app->cursors) EXPECT_NE(c, nullptr);
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(app->imageCache.IsSlotUsed(i)) << i;
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(app->imageCache->IsSlotUsed(i)) << i;
 }
 
 TEST_F(RoundTripTest, ACacheRestoreThatFailsFreesTheRestForTheNextRequest) {
   const Scene before = Read();
   loader->failAt = 2;
   ASSERT_TRUE(app->ChangeScreenMode(true, false, 0, true));
-  EXPECT_TRUE(app->imageCache.IsSlotUsed(0));
-  EXPECT_EQ(DeviceAppTest::Texels(app->imageCache.GetSlotTexture(0)), before.cached[0]);
+  EXPECT_TRUE(app->imageCache->IsSlotUsed(0));
+  EXPECT_EQ(DeviceAppTest::Texels(app->imageCache.Edit(app->WaitForDrawThread()).GetSlotTexture(0)),
+            before.cached[0]);
   for (int slot : {1, 2}) {
-    EXPECT_FALSE(app->imageCache.IsSlotUsed(slot)) << slot;
-    EXPECT_TRUE(app->imageCache.GetSlotName(slot).IsEmpty()) << slot;
+    EXPECT_FALSE(app->imageCache->IsSlotUsed(slot)) << slot;
+    EXPECT_TRUE(app->imageCache->GetSlotName(slot).IsEmpty()) << slot;
   }
   // Asked for again, the pictures load anew.
-  EXPECT_EQ(DeviceAppTest::Texels(app->imageCache.Load("B.kg")), before.cached[1]);
-  EXPECT_EQ(DeviceAppTest::Texels(app->imageCache.Load("C.kg")), before.cached[2]);
-  EXPECT_EQ(DeviceAppTest::Texels(app->imageCache.GetSpare()).size(), 1u);
+  EXPECT_EQ(DeviceAppTest::Texels(app->imageCache.Edit(app->WaitForDrawThread()).Load("B.kg")),
+            before.cached[1]);
+  EXPECT_EQ(DeviceAppTest::Texels(app->imageCache.Edit(app->WaitForDrawThread()).Load("C.kg")),
+            before.cached[2]);
+  EXPECT_EQ(DeviceAppTest::Texels(app->imageCache.Edit(app->WaitForDrawThread()).GetSpare()).size(),
+            1u);
 }
 
 }  // namespace

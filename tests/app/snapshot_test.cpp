@@ -338,8 +338,9 @@ TEST_F(SnapshotTest, StandingPicturesAreNamedFromTheImageTableAndLoaded) {
     SCOPED_TRACE(c.tableName);
     app = std::make_unique<CQuillon>();
     NameLoader loader;
-    app->imageCache.SetLoader(&loader);
-    app->imageCache.SetDevice(&app->d3d);  // never made: the loader does not use it
+    app->imageCache.Edit(app->WaitForDrawThread()).SetLoader(&loader);
+    app->imageCache.Edit(app->WaitForDrawThread())
+        .SetDevice(&app->d3d);  // never made: the loader does not use it
     app->imageTable[12].name = c.tableName;
     app->imageTable[12].type = c.type;
     app->system.type9PicturesOff = c.type9Off;
@@ -356,7 +357,7 @@ TEST_F(SnapshotTest, StandingPicturesAreNamedFromTheImageTableAndLoaded) {
     } else {
       EXPECT_TRUE(loader.names.empty());
     }
-    app->imageCache.SetLoader(nullptr);
+    app->imageCache.Edit(app->WaitForDrawThread()).SetLoader(nullptr);
   }
   plat::headless_clear_message_boxes();
 }

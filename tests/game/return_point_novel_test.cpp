@@ -112,7 +112,7 @@ class ReturnPointNovelPage : public ::testing::Test {
   }
   std::vector<std::string> History() const {
     std::vector<std::string> lines;
-    for (const CKMStringU& line : game->app().shownLines) lines.push_back(Utf8(line));
+    for (const CKMStringU& line : *game->app().shownLines) lines.push_back(Utf8(line));
     return lines;
   }
   static std::vector<std::string> PageOf(const std::string& bytes) {

@@ -432,13 +432,13 @@ TEST_F(ExtendedCommandTest, MessageWindowModesAndTheirChecks) {
   EXPECT_EQ(app->game.novelMode, 1);
   EXPECT_EQ(app->textMode, 1);
   EXPECT_EQ(app->lineContinues, 0);
-  EXPECT_EQ(app->shownLines.size(), 15u);
+  EXPECT_EQ(app->shownLines->size(), 15u);
   EXPECT_EQ(Run(Extended(64)), CommandFlow::kContinue);
   EXPECT_EQ(app->lineContinues, 1);
   EXPECT_EQ(Run(Extended(62, 0)), CommandFlow::kContinue);
   EXPECT_EQ(app->game.novelMode, 0);
   EXPECT_EQ(app->lineContinues, 0);
-  EXPECT_TRUE(app->shownLines.empty());
+  EXPECT_TRUE(app->shownLines->empty());
 
   EXPECT_EQ(Run(Extended(65, 7)), CommandFlow::kEndBatch);
   EXPECT_EQ(app->game.windowValue, 7);

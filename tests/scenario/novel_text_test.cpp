@@ -54,33 +54,34 @@ TEST_F(NovelHistoryTest, PagesJoinTheHistoryWhileTheScreenHolds) {
     app->backlog.entries.clear();
     if (!c.previous.empty()) Previous(c.previous);
     app->backlog.cursor = 5;
-    app->shownLines.assign(c.history, CKMStringU(u"h"));
+    app->shownLines.Edit(app->WaitForDrawThread()).assign(c.history, CKMStringU(u"h"));
     app->AppendNovelPage(c.lines);
-    EXPECT_EQ(app->shownLines.size(), c.after);
+    EXPECT_EQ(app->shownLines->size(), c.after);
     if (c.after > c.history) {
-      EXPECT_EQ(std::u16string(app->shownLines[c.history].GetString()), u"a");
-      EXPECT_EQ(std::u16string(app->shownLines.back().GetString()), c.previous[c.after - c.history - 1]);
+      EXPECT_EQ(std::u16string((*app->shownLines)[c.history].GetString()), u"a");
+      EXPECT_EQ(std::u16string(app->shownLines->back().GetString()),
+                c.previous[c.after - c.history - 1]);
     }
     EXPECT_EQ(app->backlog.cursor, c.previous.empty() ? -1 : 0);
   }
 }
 
 TEST_F(NovelHistoryTest, AfterAResetTheNextPageStartsAFreshScreen) {
-  app->shownLines = Strings({u"x"});
+  app->shownLines.Edit(app->WaitForDrawThread()) = Strings({u"x"});
   app->lineContinues = 1;
   app->SetMessageLine(0, u"page");
   app->ResetNovelText();
-  ASSERT_EQ(app->shownLines.size(), 15u);
-  for (const CKMStringU& l : app->shownLines) EXPECT_TRUE(l.IsEmpty());
+  ASSERT_EQ(app->shownLines->size(), 15u);
+  for (const CKMStringU& l : *app->shownLines) EXPECT_TRUE(l.IsEmpty());
   EXPECT_EQ(app->lineContinues, 0);
   EXPECT_TRUE(app->messageWindow.lines[0].IsEmpty());
   Previous({u"a"});
   app->AppendNovelPage(1);
-  EXPECT_TRUE(app->shownLines.empty());
+  EXPECT_TRUE(app->shownLines->empty());
 
-  app->shownLines = Strings({u"x", u"y"});
+  app->shownLines.Edit(app->WaitForDrawThread()) = Strings({u"x", u"y"});
   app->ClearNovelText();
-  EXPECT_TRUE(app->shownLines.empty());
+  EXPECT_TRUE(app->shownLines->empty());
 }
 
 using fonttest::Drawn;
@@ -105,7 +106,7 @@ class NovelDrawTest : public ::testing::Test {
     m.outlineColour = 0xFF0000;  // blue
   }
   void Page(const std::vector<std::u16string>& history, const std::vector<std::u16string>& lines) {
-    app->shownLines = Strings(history);
+    app->shownLines.Edit(app->WaitForDrawThread()) = Strings(history);
     MessageWindowState& m = app->drawCopy.messageWindow;
     for (int i = 0; i < kMessageLines; ++i)
       m.lines[i] = CKMStringU(i < int(lines.size()) ? lines[size_t(i)].c_str() : u"");
@@ -160,6 +161,7 @@ TEST_F(NovelDrawTest, HistoryThenPageWithinTheBudget) {
     saves = restores = 0;
     Page(c.history, c.lines);
     app->lineContinues = c.continues;
+    app->CaptureDrawSettings();  // the frame reads the switch as the draw started
     app->DrawNovelText(app->WaitForDrawThread(), c.limit);
     EXPECT_EQ(Trace(), c.trace);
     EXPECT_EQ(keywords, c.keywords);
@@ -232,7 +234,7 @@ TEST_F(ComposeTest, NovelPicturesAreOutlinedByTheEdgeSetting) {
   m.textColour = 0x0000FF;     // red
   m.outlineColour = 0xFF0000;  // blue
   app->ResetNovelText();
-  app->shownLines.clear();
+  app->shownLines.Edit(app->WaitForDrawThread()).clear();
   app->SetMessageLine(0, u"&unregistered;");
   const int32_t side = m.sizeHeight[2];
   for (int32_t edge : {0, 1}) {

@@ -243,7 +243,7 @@ TEST_F(TextCommandTest, BacklogEntryCarriesThePageAndTheState) {
   app->game.flags[500] = 5;
   app->pendingBackground = 77;
   app->kgSlots[2].imageId = 123;
-  app->shownLines = {CKMStringU(u"old")};
+  app->shownLines.Edit(app->WaitForDrawThread()) = {CKMStringU(u"old")};
   app->textMode = 0;
   app->lineContinues = 1;
   app->backlog.cursor = 9;
@@ -306,11 +306,11 @@ TEST_F(TextCommandTest, NovelModeFeedsTheHistoryAndMarksPageStarts) {
     app->game.novelMode = 1;
     app->textMode = c.textMode;
     app->lineContinues = c.lineContinues;
-    app->shownLines.assign(c.historyBefore, CKMStringU(u"h"));
+    app->shownLines.Edit(app->WaitForDrawThread()).assign(c.historyBefore, CKMStringU(u"h"));
     Next();
-    EXPECT_EQ(app->shownLines.size(), c.historyAfter);
+    EXPECT_EQ(app->shownLines->size(), c.historyAfter);
     if (c.historyAfter == c.historyBefore + 2) {
-      EXPECT_EQ(Utf8(app->shownLines.back()), "p2");
+      EXPECT_EQ(Utf8(app->shownLines.Edit(app->WaitForDrawThread()).back()), "p2");
     }
     EXPECT_EQ(app->backlog.entries.back().pageStart != 0, c.pageStart);
     EXPECT_EQ(app->backlog.entries.back().novelLines.size(), c.historyAfter);

@@ -37,6 +37,8 @@ TEST_F(ComposeTest, HistoryChangesWhileTheDrawThreadDrawsTheNovelPage) {
       previous.lines[l] = CKMStringU(line.c_str());
     }
     app->backlog.entries.push_back(previous);
+    // The script's switch, set while the frame may still draw: the frame reads its own copy.
+    app->lineContinues = uint8_t(i % 2);
     // Each of these waits for the draw of the previous frame, which may still run here.
     switch (i % 5) {
       case 0: app->ResetNovelText(); break;
@@ -44,12 +46,11 @@ TEST_F(ComposeTest, HistoryChangesWhileTheDrawThreadDrawsTheNovelPage) {
       default: app->AppendNovelPage(2); break;
     }
     drawnComplete += app->drawCopy.messageWindow.pageComplete;
-    app->lineContinues = uint8_t(i % 2);  // the draw reads it too: only after the wait
     app->SetMessageLine(0, u"page &star; text");
     app->UpdateGameStage();
   }
   app->WaitForDrawThread();
-  EXPECT_LT(app->shownLines.size(), 16u);
+  EXPECT_LT(app->shownLines->size(), 16u);
   EXPECT_GT(drawnComplete, 0);
   EXPECT_TRUE(plat::headless_message_boxes().empty());
 }
