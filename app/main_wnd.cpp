@@ -151,6 +151,9 @@ int CMainWnd::OnCreateW(KMCreateStructW*) {
 void CMainWnd::OnPaint(void*) {
   CD3D9& d3d = m_app->d3d;
   if (d3d.GetAdapter() < 0) return;
+  // The back buffer is the frame in hand's until it has presented it: a repaint shows the last
+  // whole frame, never one half drawn, and never presents beside the draw thread.
+  m_app->WaitForDrawThread();
   if (!d3d.IsFullscreenWindow()) {
     d3d.Present();
     return;

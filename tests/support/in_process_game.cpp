@@ -90,7 +90,7 @@ bool InProcessGame::start() {
 void InProcessGame::step(int frames) {
   for (int i = 0; i < frames && !app_->IsQuitting(); ++i) {
     app_->UpdateGameStage();
-    app_->WaitForDrawThread();
+    if (!overlapped_draws_) app_->WaitForDrawThread();
     while (!app_->IsQuitting() && app_->PumpPeekMessage()) {
     }
     plat::advance_clock_ms(kFrameMs);

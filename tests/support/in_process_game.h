@@ -60,6 +60,9 @@ class InProcessGame {
   bool start();
   // Frames of the run loop; stops early once the application quits.
   void step(int frames = 1);
+  // On: a frame no longer waits for its draw, which runs on into the next frame's update as a
+  // slow draw does on the real clock (a frame starts no draw while the last one runs).
+  void set_overlapped_draws(bool on) { overlapped_draws_ = on; }
   bool quitting() const { return app_->IsQuitting(); }
   // Steps until the condition holds (checked before each frame) or max_frames have run; the
   // failure carries dump().
@@ -101,6 +104,7 @@ class InProcessGame {
   std::vector<plat::DisplayInfo> old_displays_;
   std::unique_ptr<CQuillon> app_;
   bool started_ = false;
+  bool overlapped_draws_ = false;
 };
 
 }  // namespace testenv
