@@ -9,8 +9,8 @@
 
 namespace {
 
-// The slot every way out releases; the popup itself never fills it.
-constexpr int32_t kReleasedSlot = 7;
+// Every way out releases the popup's own sheet with the frozen frame.
+constexpr int32_t kReleasedSlot = kPopupOwnSheetSlot;
 
 constexpr int32_t kSoundOpen = 2, kSoundClose = 3, kSoundClick = 0;
 constexpr int32_t kVoiceConfig = 3, kVoiceTitle = 10;
@@ -44,6 +44,17 @@ const ButtonDesc kButtons[kPopupButtonCount] = {
 
 int32_t& SubState(CQuillon& app) {
   return app.game.subState[kStagePopup];
+}
+
+// The sheet the buttons are cut from: the popup's own while it is loaded.
+int32_t SheetSlot(const CQuillon& app) {
+  return app.images[kPopupOwnSheetSlot].tiles.empty() ? kPopupChipSlot : kPopupOwnSheetSlot;
+}
+
+ButtonDesc OnSheet(const CQuillon& app, const ButtonDesc& b) {
+  ButtonDesc d = b;
+  for (int32_t& slot : d.imageSlot) slot = SheetSlot(app);
+  return d;
 }
 
 // Saving is off (a tutorial started from the extras): no save and no load button.
@@ -90,7 +101,7 @@ void StartSlide(CQuillon& app) {
     const int32_t s = app.AllocSprite(1, 0);
     p.slideSprites[n++] = s;
     if (s < 0) continue;
-    app.SetImageSprite(1, s, kPopupChipSlot, kPopupSlideStartX, b.hit.top, &b.source[0]);
+    app.SetImageSprite(1, s, SheetSlot(app), kPopupSlideStartX, b.hit.top, &b.source[0]);
     Sprite* sprite = app.GetSprite(1, s);
     sprite->targetX = b.hit.left;
     sprite->motionFlags = kMotionX;
@@ -109,6 +120,9 @@ void EnterPopup(CQuillon& app) {
   // now, before the menu covers it.
   app.SnapshotScreen();
   FreezeFrame(app, idle);
+  // Without a sheet of its own the popup shows the message window's cells.
+  app.images.At(idle, kPopupOwnSheetSlot).Release();
+  app.LoadImageSlot(kPopupOwnSheet, kPopupOwnSheetSlot, nullptr);
   // Nothing can be clicked while the menu slides in.
   app.buttons.Push(nullptr);
   p.slideEnd = app.tick;
@@ -128,8 +142,11 @@ void Slide(CQuillon& app) {
   FreeSlideSprites(app);
   app.buttons.Pop();
   app.buttons.Push("Popup");
-  for (const ButtonDesc& b : kButtons)
-    if (Offered(app, b)) app.AddButton(&b);
+  for (const ButtonDesc& b : kButtons) {
+    if (!Offered(app, b)) continue;
+    const ButtonDesc d = OnSheet(app, b);
+    app.AddButton(&d);
+  }
   SubState(app) = kPopupRunning;
 }
 

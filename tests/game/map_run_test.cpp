@@ -2,7 +2,7 @@
 // type 1, its place buttons in their normal and hover looks, a destination asked for and
 // reached once the leave frames have passed, the automatic save with its thumbnail; and the
 // system popup over the map sliding in, saving through the save screen back to the map, and
-// leaving for the title.
+// leaving for the title, its buttons cut from the window's sheet or from a sheet of its own.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -88,6 +88,8 @@ class MapRunTest : public ::testing::Test {
     FixturePicture chips(1024, 1024, 0xFF404040u);
     chips.fill({71, 276, 162, 45}, kSaveCell).fill({71, 546, 162, 45}, kTitleCell);
     box.set_member("chip.fpk", "MesChip.kg", chips.kg());
+    // Without a sheet of its own the popup cuts its buttons from the window's sheet.
+    box.remove_member("chip.fpk", "popupchip.kg");
   }
   bool Record(int slot, GameSaveRecord* r) {
     const std::string bytes = testenv::read_file(box.save_folder() / "gamesave.sav");
@@ -219,6 +221,27 @@ TEST_F(MapRunTest, ThePopupSlidesInSavesThroughTheSaveScreenAndLeavesForTheTitle
   const std::vector<testenv::BoxEntry> boxes = run.boxes();
   ASSERT_GE(boxes.size(), 2u) << testenv::describe(boxes);
   EXPECT_EQ(boxes[0].buttons(), "OK Cancel") << testenv::describe(boxes);
+}
+
+// A game with a sheet of the popup's own: the buttons are cut from it, at the same cells, and
+// not from the message window's sheet.
+TEST_F(MapRunTest, ThePopupCutsItsButtonsFromItsOwnSheetWhenTheGameHasOne) {
+  constexpr uint32_t kOwnSave = 0xFF30C060u, kOwnTitle = 0xFFC030A0u;
+  FixturePicture own(256, 832, 0xFF202020u);
+  own.fill({71, 276, 162, 45}, kOwnSave).fill({71, 546, 162, 45}, kOwnTitle);
+  box.set_member("chip.fpk", "popupchip.kg", own.kg());
+  GameScript s = ToMap();
+  s.button(1, true).wait(3).button(1, false).wait(40);
+  const int open = Seen(s);
+  s.close();
+  GameRun run(box);
+  run.script(s).answers({"ok"}).frames(std::to_string(open));
+  ASSERT_EQ(run.run(), 0) << run.report();
+  const Frame popup = run.frame(open);
+  EXPECT_EQ(1119, LeftEdge(popup, kSaveY, kOwnSave));
+  EXPECT_EQ(1119, LeftEdge(popup, kTitleY, kOwnTitle));
+  EXPECT_EQ(1280, LeftEdge(popup, kSaveY, kSaveCell));
+  EXPECT_EQ(1280, LeftEdge(popup, kTitleY, kTitleCell));
 }
 
 // The configuration opened from the popup over the map and closed again: the map runs on
