@@ -83,8 +83,10 @@ class DemoCommands : public DemoGame {
         continue;
       }
       const int targets = record.type == kPartChoice || record.type == kPartMap ? kNextPartCount : 1;
-      for (int k = 0; k < targets && record.nextParts[k] != -1; ++k)
-        open.push_back({{record.nextAct, record.nextScene, record.nextParts[k]}, false});
+      // A map's unused destinations may lie anywhere among its ten.
+      for (int k = 0; k < targets; ++k)
+        if (record.nextParts[k] != -1)
+          open.push_back({{record.nextAct, record.nextScene, record.nextParts[k]}, false});
     }
     return route;
   }

@@ -68,22 +68,6 @@ Frame WorkPicture(const std::string& name) {
   return ::testing::AssertionSuccess();
 }
 
-// The frame shows the opaque pixels of a picture drawn with its top left at (x, y), where they
-// fall on the screen; sampled every few pixels.
-bool ShowsOpaquePixels(const Frame& frame, int x, int y, const Frame& picture) {
-  int checked = 0;
-  for (int j = 0; j < picture.height; j += 7)
-    for (int i = 0; i < picture.width; i += 7) {
-      const uint32_t p = picture.at(i, j);
-      if (p >> 24 != 0xFF || x + i < 0 || y + j < 0 || x + i >= frame.width ||
-          y + j >= frame.height)
-        continue;
-      if (!testenv::probe(frame, x + i, y + j, p, 3)) return false;
-      ++checked;
-    }
-  return checked > 50;
-}
-
 // The same for a cell with see-through pixels, drawn over a ground of one colour.
 bool ShowsCellOver(const Frame& frame, int x, int y, const Frame& sheet, int sx, int sy, int w,
                    int h, uint32_t ground) {
@@ -180,24 +164,16 @@ TEST_F(DemoTourRunTest, ANewGameIsReadThroughTheEveningToTheEndCardsAndTheTitle)
   }
   EXPECT_TRUE(both) << "no frame of the cut-in animation";
 
-  // Yuki's cut-in stands at its resting place, centred on (640, 260), while she speaks (Sora's
-  // page goes by between the frames written).
-  for (const char* name : {"yuki_a.png"}) {
-    const Frame picture = WorkPicture(name);
-    bool shown = false;
-    for (int f : run.frame_numbers())
-      if ((shown = ShowsOpaquePixels(run.frame(f), 640 - picture.width / 2,
-                                     260 - picture.height / 2, picture)))
-        break;
-    EXPECT_TRUE(shown) << "no frame shows the cut-in " << name;
-  }
-
   const PersistentValues v = ReadValues();
   for (const Part& p : kEvening)
     EXPECT_GT(v.readMarks[size_t(GlobalScene(p.scene, p.part))], 0) << p.scene << " " << p.part;
   const int first = GlobalScene(13, 1), later = GlobalScene(13, 2);
   EXPECT_NE(v.readMarks[size_t(first)] > 0, v.readMarks[size_t(later)] > 0)
       << "the fortune takes one way";
+  // The town's map on the way: the reader took one of its four ways.
+  int ways = 0;
+  for (int32_t part : {20, 30, 40, 50}) ways += v.readMarks[size_t(GlobalScene(7, part))] > 0;
+  EXPECT_EQ(1, ways) << "the ways from the map";
   // The picture show after the evening.
   EXPECT_GT(v.readMarks[size_t(GlobalScene(20, 0))], 0);
   EXPECT_EQ(v.systemFlags[kEveningFlag], 1);

@@ -1,8 +1,10 @@
-// A whole-program run of the demo as a player gets it, by clicks alone: a new game's first pages,
+// Whole-program runs of the demo as a player gets it, by clicks alone: a new game's first pages,
 // then every screen the message window and the title open (backlog, save, load, the four pages
-// of the configuration, the title question, the extras). One frame of each is written to
-// screen-tour/ in the build folder, which the README's pictures are copied from
-// (scripts/screen_tour.sh), and each is checked for the words its screen must carry.
+// of the configuration, the title question, the extras); and the whole route played, with the
+// map and its popup on the way and, after the end cards, every screen the extras menu then
+// offers. One frame of each is written to screen-tour/ in the build folder, which the README's
+// pictures are copied from (scripts/screen_tour.sh), and each is checked for the words its
+// screen must carry.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +14,7 @@
 
 #include "platform/image/image.h"
 #include "tests/support/demo_layout.h"
+#include "tests/support/demo_route.h"
 #include "tests/support/game_run.h"
 
 namespace {
@@ -34,6 +37,33 @@ bool HasInk(const testenv::Frame& f, int l, int t, int r, int b) {
     for (int x = l; x < r; ++x)
       if (f.at(x, y) != first) return true;
   return false;
+}
+
+const std::filesystem::path& TourFolder() {
+  static const fs::path out = fs::path(QUILLON_BINARY_DIR) / "screen-tour";
+  return out;
+}
+
+// Writes each shot's frame to the tour's folder as a PNG.
+void WriteShots(const GameRun& run, const std::vector<Shot>& shots) {
+  fs::create_directories(TourFolder());
+  for (const Shot& sh : shots) {
+    const testenv::Frame f = run.frame(sh.frame);
+    ASSERT_EQ(1280, f.width) << sh.name;
+    std::string error;
+    EXPECT_TRUE(plat::save_png((TourFolder() / (sh.name + ".png")).string(),
+                               {f.pixels.data(), f.width, f.height, f.width}, false, &error,
+                               plat::PngCompression::kFast))
+        << error;
+  }
+}
+
+testenv::Frame ShotFrame(const GameRun& run, const std::vector<Shot>& shots,
+                         const std::string& name) {
+  for (const Shot& sh : shots)
+    if (sh.name == name) return run.frame(sh.frame);
+  ADD_FAILURE() << "no shot " << name;
+  return testenv::Frame{};
 }
 
 TEST(ScreenTour, EveryScreenOpenedByClicksShowsItsWordsAndIsWrittenAsAPicture) {
@@ -89,21 +119,8 @@ TEST(ScreenTour, EveryScreenOpenedByClicksShowsItsWordsAndIsWrittenAsAPicture) {
   ASSERT_EQ(run.run(), 0) << run.report();
   EXPECT_TRUE(run.boxes().empty()) << run.report();
 
-  const fs::path out = fs::path(QUILLON_BINARY_DIR) / "screen-tour";
-  fs::create_directories(out);
-  for (const Shot& sh : shots) {
-    const testenv::Frame f = run.frame(sh.frame);
-    ASSERT_EQ(1280, f.width) << sh.name;
-    std::string error;
-    EXPECT_TRUE(plat::save_png((out / (sh.name + ".png")).string(),
-                               {f.pixels.data(), f.width, f.height, f.width}, false, &error))
-        << error;
-  }
-  auto frame = [&](const std::string& name) {
-    for (const Shot& sh : shots)
-      if (sh.name == name) return run.frame(sh.frame);
-    return testenv::Frame{};
-  };
+  WriteShots(run, shots);
+  auto frame = [&](const std::string& name) { return ShotFrame(run, shots, name); };
   // Words where a player looks for them: the message window's quick-save button, the backlog's
   // close button, the save screen's mode label, tabs and close button, the configuration's tabs
   // and first option of each page, the question's Yes.
@@ -123,6 +140,144 @@ TEST(ScreenTour, EveryScreenOpenedByClicksShowsItsWordsAndIsWrittenAsAPicture) {
         << w.shot << " has no words at " << w.l << "," << w.t;
   EXPECT_TRUE(testenv::demo_query_shown(frame("save-question")));
   EXPECT_TRUE(testenv::demo_query_shown(frame("title-question")));
+}
+
+// The demo's generated pictures, as the build made them.
+testenv::Frame WorkPicture(const std::string& name) {
+  testenv::Frame f;
+  EXPECT_TRUE(testenv::decode_frame(
+      testenv::read_file(fs::path(QUILLON_BINARY_DIR) / "demo" / "work" / name), &f))
+      << name;
+  return f;
+}
+
+// The frame shows the opaque pixels of a picture drawn with its top left at (x, y), where they
+// fall on the screen; sampled every few pixels.
+bool ShowsOpaquePixels(const testenv::Frame& frame, int x, int y, const testenv::Frame& picture) {
+  int checked = 0;
+  for (int j = 0; j < picture.height; j += 7)
+    for (int i = 0; i < picture.width; i += 7) {
+      const uint32_t p = picture.at(i, j);
+      if (p >> 24 != 0xFF || x + i < 0 || y + j < 0 || x + i >= frame.width ||
+          y + j >= frame.height)
+        continue;
+      if (!testenv::probe(frame, x + i, y + j, p, 3)) return false;
+      ++checked;
+    }
+  return checked > 50;
+}
+
+// The frame shows the sheet's cell (w x h at sx, sy) at (x, y), every pixel within a small
+// tolerance (the cell is opaque).
+::testing::AssertionResult ShowsCell(const testenv::Frame& frame, int x, int y,
+                                     const testenv::Frame& sheet, int sx, int sy, int w, int h) {
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) {
+      ::testing::AssertionResult r =
+          testenv::probe(frame, x + i, y + j, sheet.at(sx + i, sy + j), 3);
+      if (!r) return r << " (cell pixel " << i << "," << j << ")";
+    }
+  return ::testing::AssertionSuccess();
+}
+
+// The title's extras menu after a playthrough: each button's place on the menu row.
+struct Extra {
+  const char* shot;
+  int x;
+};
+constexpr Extra kExtras[] = {{"gallery", 247},    {"scenes", 406},  {"music", 575},
+                             {"endings", 743},    {"stories", 923}, {"viewer", 1090}};
+
+TEST(ScreenTour, ThePlayedRouteShowsTheMapWithItsPopupAndThenEveryExtra) {
+  const testenv::DemoRoute route = testenv::demo_route({'A', 9, 0});
+  ASSERT_TRUE(route.error.empty()) << route.error;
+  ASSERT_EQ(1, route.count(testenv::RouteStop::map));
+
+  Sandbox box(Sandbox::Install::demo_as_shipped);
+  box.skip_logos();
+  std::vector<Shot> shots;
+  GameScript s = GameScript().wait(60);
+  // No game frame runs while the name dialog is open, so from then on the game's frames are
+  // behind the script's by the dialog's time (about 100). Each shot holds its screen for
+  // kHold frames and takes the frame kLagRoom before the hold's end: whatever the lag up to
+  // kLagRoom, the frame falls inside the hold.
+  constexpr int kHold = 200, kLagRoom = 150;
+  auto shot = [&](GameScript& g, const std::string& name) {
+    g.wait(kHold);
+    shots.push_back({name, g.frame() - 1 - kLagRoom});
+  };
+  auto rightClick = [&](int after) { s.button(1, true).wait(2).button(1, false).wait(after); };
+  s.click(layout::kNewGameX, layout::kTitleMenuY);
+  int festivalPages = 0;
+  testenv::read_demo_route(s, route, [&](GameScript& g, const testenv::RouteStop& stop) {
+    // Yuki's page at the festival, her cut-in at rest beside it.
+    if (stop.part == testenv::PartId{'A', 11, 0} && ++festivalPages == 2) shot(g, "cut-in");
+    if (stop.kind != testenv::RouteStop::map) return;
+    g.pointer(stop.x, stop.y);
+    shot(g, "map");
+    g.click(layout::kMapMenuX, layout::kMapMenuY);
+    shot(g, "map-popup");
+    g.click(layout::kPopupX, layout::kPopupCloseY).wait(40);
+  });
+  // The end cards turn with a click each, and the title follows.
+  for (int card = 0; card < 3; ++card) s.wait(90).click(layout::kSceneX, layout::kSceneY);
+  s.wait(150);
+  s.click(layout::kExtrasX, layout::kTitleMenuY);
+  shot(s, "extras-unlocked");
+  for (const Extra& e : kExtras) {
+    s.click(e.x, layout::kTitleMenuY);
+    shot(s, e.shot);
+    rightClick(60);
+  }
+  s.close().answer_query(true);
+
+  GameRun run(box);
+  std::string list;
+  for (const Shot& sh : shots) list += (list.empty() ? "" : ",") + std::to_string(sh.frame);
+  run.script(s).frames(list).start_time("2026-10-14 18:30:00").watchdog(std::chrono::seconds(400));
+  ASSERT_EQ(run.run(), 0) << run.report();
+  EXPECT_TRUE(run.boxes().empty()) << run.report();
+  WriteShots(run, shots);
+  auto frame = [&](const std::string& name) { return ShotFrame(run, shots, name); };
+
+  // The map: its four places' name plates and the menu button carry words, and the town's
+  // picture shows where no place lies (no character stands over it).
+  const testenv::Frame map = frame("map");
+  const testenv::Frame town = WorkPicture("map.bmp");
+  for (const auto& p :
+       {std::pair{900, 420}, std::pair{640, 330}, std::pair{300, 560}, std::pair{753, 173}})
+    EXPECT_TRUE(testenv::probe(map, p.first, p.second, town.at(p.first, p.second), 3))
+        << p.first << "," << p.second;
+  const struct {
+    const char* shot;
+    int l, t, r, b;
+  } words[] = {
+      {"map", 380, 265, 482, 295},        {"map", 1060, 324, 1150, 354},
+      {"map", 110, 388, 260, 418},        {"map", 500, 573, 620, 603},
+      {"map", 1204, 676, 1254, 694},
+  };
+  for (const auto& w : words)
+    EXPECT_TRUE(HasInk(frame(w.shot), w.l, w.t, w.r, w.b))
+        << w.shot << " has no words at " << w.l << "," << w.t;
+  // The popup's buttons at rest, each in its normal look from the popup's own sheet (the pointer
+  // is on the map's menu button).
+  const testenv::Frame popupSheet = WorkPicture("popupchip.png");
+  const int tops[] = {187, 239, 291, 342, 394, 446};
+  for (int b = 0; b < 6; ++b)
+    EXPECT_TRUE(ShowsCell(frame("map-popup"), 1119, tops[b], popupSheet, 71, 276 + 90 * b, 161, 45))
+        << "popup button " << b;
+  // The frozen map stays behind the popup.
+  EXPECT_TRUE(testenv::probe(frame("map-popup"), 900, 420, town.at(900, 420), 3));
+
+  const testenv::Frame yuki = WorkPicture("yuki_a.png");
+  EXPECT_TRUE(ShowsOpaquePixels(frame("cut-in"), 640 - yuki.width / 2, 260 - yuki.height / 2, yuki))
+      << "Yuki's cut-in is not at its resting place while she speaks";
+
+  // Every extra opened from the menu: none shows the title's sky any more.
+  for (const Extra& e : kExtras)
+    EXPECT_FALSE(testenv::probe(frame(e.shot), layout::kTitleSkyX, layout::kTitleSkyY,
+                                layout::kTitleSky, 4))
+        << e.shot << " did not open";
 }
 
 }  // namespace

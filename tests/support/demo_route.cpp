@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "tests/support/demo_layout.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/test_env.h"
 
@@ -34,6 +35,10 @@ constexpr int kEffectMs = 3000;
 constexpr int kDatePageMs = 3000;
 // Any other command: a picture shown or hidden, a fade of the standing characters...
 constexpr int kCommandMs = 300;
+// A map comes up once its part's last page is turned; a destination taken, it stays for its
+// leave frames (60) before the next part begins.
+constexpr int kMapMs = 1000;
+constexpr int kMapLeaveMs = 1500;
 // The scan code of Escape, which closes the name dialog with the name in it.
 constexpr int kEscape = 0x01;
 
@@ -59,6 +64,7 @@ const char* const kInstantCommands[] = {"AssignFlag", "SCFUNC", "SCCOMP", "GotoI
 struct Part {
   PartId id;
   std::string type;                 // plain, choice, passover, map or a number
+  int parameter = 0;                // a map's type, a choice's time limit
   std::vector<PartId> successors;   // empty: the route's end
   std::vector<std::vector<std::string>> commands;  // words; quoted texts without their quotes
   std::map<std::string, size_t> labels;            // label -> index of the command after it
@@ -154,6 +160,7 @@ std::map<std::string, Part> ReadListing(const std::string& text, std::string* er
       Part p;
       p.id = PartId{act, std::atoi(w[1].c_str()), std::atoi(w[2].c_str())};
       p.type = w[3];
+      if (w.size() > 4 && w[4] != "->" && w[4][0] != '"') p.parameter = std::atoi(w[4].c_str());
       size_t arrow = 0;
       while (arrow < w.size() && w[arrow] != "->") ++arrow;
       if (!ParseSuccessors(w, arrow + 1, &p.successors)) {
@@ -261,7 +268,9 @@ DemoRoute demo_route(const PartId& target, const std::filesystem::path& data) {
     const Part& p = found->second;
     std::vector<PartId> next = p.successors;
     bool jumped = false;  // a part jumped to runs even when the way passes it over
-    if (p.type == "choice") {
+    if (p.type == "map") {
+      // A map part opens its map as soon as it is entered: its commands do not run.
+    } else if (p.type == "choice") {
       int longest = 0;
       for (const auto& c : p.commands) longest = std::max(longest, LongestText(c));
       stop(RouteStop::choice, longest * kMsPerCharacter + kChoiceSpareMs);
@@ -303,6 +312,21 @@ DemoRoute demo_route(const PartId& target, const std::filesystem::path& data) {
         }
       }
     }
+    // A map after its part's pages: the place of the first destination, which is the button of
+    // the destination whose index is one less than the part's tens digit.
+    if (p.type == "map" && !next.empty() && !jumped) {
+      const int place = next.front().part / 10;
+      const int type = p.parameter >= 0 && p.parameter < 3 ? p.parameter : 0;
+      if (place < 1 || place > 5) {
+        route.error = "the map of " + at.name() + " has no place for part " +
+                      std::to_string(next.front().part);
+        return route;
+      }
+      stop(RouteStop::map, kMapMs);
+      route.stops.back().x = demo_layout::kMapPlace[type][place - 1][0];
+      route.stops.back().y = demo_layout::kMapPlace[type][place - 1][1];
+      lead = kMapLeaveMs;
+    }
     // Passed-over parts are gone through without running them.
     for (int hops = 0; hops < 50 && !jumped && !next.empty(); ++hops) {
       const auto n = parts.find(next.front().name());
@@ -319,14 +343,20 @@ DemoRoute demo_route(const PartId& target, const std::filesystem::path& data) {
   return route;
 }
 
-GameScript& read_demo_route(GameScript& s, const DemoRoute& route) {
+GameScript& read_demo_route(
+    GameScript& s, const DemoRoute& route,
+    const std::function<void(GameScript&, const RouteStop&)>& before_stop) {
   auto frames = [](int ms) { return (ms + kFrameMs - 1) / kFrameMs; };
   for (const RouteStop& stop : route.stops) {
     s.wait(frames(stop.lead_ms));
-    if (stop.kind == RouteStop::name_entry)
+    if (before_stop) before_stop(s, stop);
+    if (stop.kind == RouteStop::name_entry) {
       s.scan_key(kEscape);
-    else
+    } else if (stop.kind == RouteStop::map) {
+      s.click(stop.x, stop.y).answer_query(true);
+    } else {
       s.click(kDemoReadX, kDemoReadY);
+    }
   }
   return s.wait(frames(route.tail_ms));
 }

@@ -1,8 +1,9 @@
 // The demo's route as a player reads it, for whole-program runs that go deep into it: the parts
 // from the first one (A 0 0) up to a given part, read from the scenario listing of the built
 // data.fpk ("scenario dis"), and the input that gets there from the title's New Game: every page
-// turned with a click, each choice's first option clicked, the name dialog closed with its
-// default name.
+// turned with a click, each choice's first option clicked, on a map the place of the first
+// destination clicked and its question answered Yes, the name dialog closed with its default
+// name.
 //
 //   testenv::DemoRoute route = testenv::demo_route({'A', 9, 0});
 //   ASSERT_TRUE(route.error.empty()) << route.error;
@@ -17,6 +18,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,10 +43,11 @@ struct PartId {
 
 // One place on the route that waits for the player.
 struct RouteStop {
-  enum Kind { page, choice, name_entry };
+  enum Kind { page, choice, name_entry, map };
   Kind kind = page;
   PartId part;
   int lead_ms = 0;  // what runs between the previous stop and this one: waits, transitions...
+  int x = 0, y = 0;  // a map: the point of the place taken
 };
 
 struct DemoRoute {
@@ -73,6 +76,11 @@ std::vector<ScenarioVoice> demo_voices(std::string* error, const std::filesystem
 
 // Appends the input that reads the route, starting just after New Game was clicked; the cursor
 // is left on the frame the target part begins (give or take the allowances' spare time).
-GameScript& read_demo_route(GameScript& s, const DemoRoute& route);
+// before_stop, when given, is called at every stop once its lead has passed (the page, choice,
+// dialog or map is up), before the stop's own input, with the script to add to; what it adds
+// must leave the game as it found it.
+GameScript& read_demo_route(
+    GameScript& s, const DemoRoute& route,
+    const std::function<void(GameScript&, const RouteStop&)>& before_stop = {});
 
 }  // namespace testenv

@@ -85,11 +85,13 @@ GameScript& GameScript::answer_query_by_key(bool yes) {
 GameScript& GameScript::skim_on(int frames) {
   const int end = frame_ + frames;
   key_down("skip");
-  // Down gives a choice screen's first choice the focus (a page takes no notice of it), and the
-  // page key then turns the page, takes the focused choice or closes a dialog.
+  // Down gives a choice screen's first choice the focus (a page takes no notice of it) and, on a
+  // map, puts the pointer on a place; the page key then turns the page, takes the focused choice
+  // or place, or closes a dialog. The pointer then rests on the question's Yes, so that the page
+  // key of the next round answers a map's question.
   while (frame_ + kReadStep <= end) {
-    wait(kReadStep - 2 * kHoldFrames);
-    key("down").key("mespg");
+    wait(kReadStep - 2 * kHoldFrames - 1);
+    key("down").key("mespg").wait(1).pointer(kQueryYesX, kQueryButtonY);
   }
   at_frame(end);
   return key_up("skip");
@@ -99,9 +101,11 @@ GameScript& GameScript::text(const std::string& utf8) { return add("text " + utf
 
 GameScript& GameScript::read_on(int cycles, int every, const std::string& name) {
   constexpr int kEnter = 0x1C;
-  const int used = 3 * kHoldFrames;
+  // The pointer leaves the click's point a frame after the release, which is read where it
+  // happened.
+  const int used = 3 * kHoldFrames + 1;
   for (int i = 0; i < cycles; ++i) {
-    click(kReadOnX, kReadOnY);
+    click(kReadOnX, kReadOnY).wait(1).pointer(kQueryYesX, kQueryButtonY);
     text(name).scan_key(kEnter);
     wait(every > used ? every - used : 0);
   }

@@ -55,14 +55,17 @@ class GameScript {
 
   // Reads on through a scenario without looking, for `cycles` cycles of `every` frames (at
   // least 8): a click on the choice screen's first answer, where no window button and no title
-  // button lies (on a page the click shows it whole or turns it; it ends a cut-in and a date
-  // page), then `name` as committed text and Enter, which confirm the name entry's dialog and
-  // outside it are the page key. Once the route has ended the title takes the cycles unmoved.
+  // button lies and where a map of type 0 or 2 has its first place (on a page the click shows it
+  // whole or turns it; it ends a cut-in and a date page), then, the pointer on the question's
+  // Yes, `name` as committed text and Enter, which confirm the name entry's dialog, answer a
+  // map's question with Yes and elsewhere are the page key. Once the route has ended the title
+  // takes the cycles unmoved.
   static constexpr int kReadOnX = 640, kReadOnY = 92;
   GameScript& read_on(int cycles, int every, const std::string& name);
   // The skipping blind reader of tests/support/route_reader.h for `frames` frames from the cursor: the
-  // skip key held, and every kReadStep frames the down key and the page key. The skip key is
-  // let go at the end, where the cursor is left.
+  // skip key held, and every kReadStep frames the down key and the page key, after which the
+  // pointer rests on the question's Yes (for a map's question). The skip key is let go at the
+  // end, where the cursor is left.
   static constexpr int kReadStep = 12;
   GameScript& skim_on(int frames);
 

@@ -10,9 +10,10 @@
 //   ... the test's own input from frame `at` on
 //
 // The reader (GameScript::skim_on) holds the skip key, and every GameScript::kReadStep frames
-// presses the page key and, by keys, the first choice of a choice screen; the page key also
-// closes a dialog with its default (the name entry keeps its name). So pages, choices, waits and
-// effects pass, whatever the earlier parts hold. The runs are frame for frame the same on the
+// presses the page key and, by keys, the first choice of a choice screen or the place a map's
+// first focus point lies on, then rests the pointer on the question's Yes; the page key also closes a dialog
+// with its default (the name entry keeps its name). So pages, choices, maps, waits and effects
+// pass, whatever the earlier parts hold. The runs are frame for frame the same on the
 // virtual clock, and the finding run leaves the sandbox's saved state as it found it, so the
 // frame a first run finds is where a second run with the same input before it stands.
 #pragma once

@@ -24,6 +24,7 @@
 #include "tools/demoart/kgview_art.h"
 #include "tools/demoart/list_art.h"
 #include "tools/demoart/logos.h"
+#include "tools/demoart/map_art.h"
 #include "tools/demoart/masks.h"
 #include "tools/demoart/particle_art.h"
 #include "tools/demoart/query_art.h"
@@ -63,6 +64,7 @@ constexpr const char* kUsage =
     "    kgchip.png kgbase.png kgwatermark.png kgv*.png     character viewer pictures\n"
     "    CfgChip.png CFGGen.png CFGTxt.png CFGSnd.png CFGSht.png   configuration sheets\n"
     "    querychip.png querybase.png histback.png           question and backlog sheets\n"
+    "    map.bmp map.png map2.png map3.png popupchip.png    the map screen's pictures, its popup\n"
     "    sys1.ogg .. sys4.ogg sys6.ogg                      system sounds\n"
     "    BG500005.BMP BG500002.BMP BG500001.BMP             the end cards\n"
     "    stchip*.png status*.bmp status.hmp                 character status screen\n"
@@ -529,6 +531,7 @@ int main(int argc, char** argv) {
   ok = demoart::SaveGalleryArt(dir) && ok;
   ok = SaveConfigArt(dir) && ok;
   ok = SaveQueryArt(dir) && ok;
+  ok = SaveMapArt(dir) && ok;
   ok = demoart::SaveLogoMedia(dir) && ok;
   ok = demoart::SaveSoundTestMedia(dir) && ok;
   const char* const cursors[] = {"normal.cur", "push.cur", "cross.cur"};
