@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kParchment = ArtArgb(255, 232, 218, 178);
 constexpr uint32_t kInk = ArtArgb(255, 70, 50, 36);
 constexpr uint32_t kRoad = ArtArgb(255, 196, 160, 112);
 constexpr uint32_t kWater = ArtArgb(255, 96, 150, 190);
