@@ -15,6 +15,7 @@
 #include "screens/voice_messages.h"
 #include "tools/demoart/art_files.h"
 #include "tools/demoart/art_sheet.h"
+#include "tools/demoart/art_text.h"
 
 namespace {
 
@@ -245,25 +246,35 @@ ArtSheet SongChips() {
   }
   // Eight buttons of 77 x 48 from x 439 (previous, play, pause, next, stop, continuous) and
   // the tabs and first extra button of 102 x 48 from x 133, each over its hover look.
+  const char* const transport[6] = {"Prev", "Play", "Pause", "Next", "Stop", "Repeat"};
   for (int i = 0; i < 6; ++i) {
     const int l = 439 + 77 * i;
     s.Fill(l, 672, l + 77, 720, Opaque(50, 60 + 20 * i, 90));
     s.Fill(l, 720, l + 77, 768, Opaque(110, 120 + 20 * i, 160));
     s.Frame(l, 672, l + 77, 720, kPaper);
+    for (int top : {672, 720}) ArtLabel(s, l, top, l + 77, top + 48, transport[i], kPaper, {16, true});
   }
+  const char* const tabs[3] = {"Gallery", "Scenes", "Extra"};
   for (int i = 0; i < 3; ++i) {
     const int l = 133 + 102 * i;
     s.Fill(l, 672, l + 102, 720, Opaque(70, 50, 90 + 30 * i));
     s.Fill(l, 720, l + 102, 768, Opaque(140, 110, 160 + 30 * i));
+    for (int top : {672, 720}) ArtLabel(s, l, top, l + 102, top + 48, tabs[i], kPaper, {16, true});
   }
   s.Frame(0, 768, 133, 816, Opaque(255, 220, 90));
   s.Frame(2, 770, 131, 814, Opaque(255, 220, 90));
   s.Fill(516, 768, 593, 816, Opaque(250, 200, 60));  // play lit
+  ArtLabel(s, 516, 768, 593, 816, "Play", kInk, {16, true});
   s.Fill(593, 768, 670, 816, Opaque(250, 140, 60));  // pause lit
+  ArtLabel(s, 593, 768, 670, 816, "Pause", kInk, {16, true});
   s.Fill(824, 768, 901, 816, Opaque(90, 200, 120));  // continuous play on
+  ArtLabel(s, 824, 768, 901, 816, "Repeat", kInk, {16, true});
+  // The credit labels shown at the three credit places under the title.
+  const char* const credits[4] = {"Lantern Town", "Music: Quillon", "Words: Yuki", "Sung by Sora"};
   for (int i = 0; i < 4; ++i) {
     const int l = i < 3 ? 133 : 279, t = i < 3 ? 768 + 21 * i : 768;
     s.Fill(l, t, l + 146, t + 21, Hue(i, 4, 170));
+    ArtLabel(s, l, t, l + 146, t + 21, credits[i], kInk, {14, true});
   }
   // Time digits of 12 x 17 and volume digits of 9 x 8, then the blank (index 10) after them.
   for (int d = 0; d < 10; ++d) {
@@ -276,9 +287,13 @@ ArtSheet SongChips() {
   s.Fill(0, 866, 18, 891, Opaque(255, 200, 80));   // knob held
   for (int look = 0; look < 2; ++look) {
     s.Fill(18, 841 + 48 * look, 65, 889 + 48 * look, Opaque(130 + 60 * look, 40, 40));
+    ArtLabel(s, 18, 841 + 48 * look, 65, 889 + 48 * look, "Quit", kPaper, {12, true});
     s.Fill(112, 841 + 48 * look, 159, 889 + 48 * look, Opaque(40, 40, 130 + 60 * look));
+    ArtLabel(s, 112, 841 + 48 * look, 159, 889 + 48 * look, "Close", kPaper, {12, true});
     s.Fill(189, 876 + 54 * look, 302, 930 + 54 * look, Opaque(60, 110 + 60 * look, 60));
+    ArtLabel(s, 189, 876 + 54 * look, 302, 930 + 54 * look, "Extra 2", kPaper, {16, true});
     s.Fill(302, 876 + 54 * look, 415, 930 + 54 * look, Opaque(60, 60 + 60 * look, 110));
+    ArtLabel(s, 302, 876 + 54 * look, 415, 930 + 54 * look, "Extra 3", kPaper, {16, true});
   }
   return s;
 }
@@ -289,6 +304,9 @@ ArtSheet SongTitles() {
   for (int song = 0; song < kSongCount; ++song) {
     s.Fill(0, 23 * song, 323, 23 * song + 23, Hue(song, kSongCount, 170));
     Number(s, song, 8, 23 * song + 4, 3, kInk);
+    char title[32];
+    std::snprintf(title, sizeof title, "Lantern Song %d", song + 1);
+    ArtLabel(s, 60, 23 * song, 320, 23 * song + 23, title, kInk, {16, true, ArtAlign::kLeft});
   }
   return s;
 }

@@ -2,10 +2,13 @@
 // which look of which sheet a button or plate is drawn from.
 #include "tools/demoart/list_art.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "tools/demoart/art_sheet.h"
+#include "tools/demoart/art_text.h"
 
 namespace {
 
@@ -18,10 +21,21 @@ struct Box {
   int l, t, r, b;
 };
 
-void Looks(ArtSheet& s, const Box& normal, const Box& hover, const Box* pressed = nullptr) {
+// The words stay at the looks' left, clear of the middle, where whole-program runs read a
+// look by its colour.
+void Looks(ArtSheet& s, const Box& normal, const Box& hover, const Box* pressed = nullptr,
+           const char* words = nullptr, int height = 14) {
   s.Cell(normal.l, normal.t, normal.r, normal.b, kNormal, kInk);
   s.Cell(hover.l, hover.t, hover.r, hover.b, kHover, kInk);
   if (pressed) s.Cell(pressed->l, pressed->t, pressed->r, pressed->b, kPressed, kInk);
+  if (!words) return;
+  for (const Box* b : {&normal, &hover, pressed}) {
+    if (!b) continue;
+    const int w = ArtLabelWidth(words, height) + 8;
+    const bool small = b->r - b->l < 60;  // a small button: its words fill it
+    ArtLabel(s, b->l + 2, b->t + 2, small ? b->r - 2 : std::min(b->r - 2, b->l + w), b->b - 2,
+             words, b == pressed ? kNormal : kInk, {height, true, small ? ArtAlign::kCentre : ArtAlign::kLeft});
+  }
 }
 
 ArtSheet Flat(uint32_t colour) { return FlatArtSheet(1280, 720, colour); }
@@ -50,13 +64,18 @@ constexpr uint32_t kMovieHover = ArtArgb(255, 160, 255, 200);
 
 ArtSheet EndingChips() {
   ArtSheet s(1280, 720);
-  Looks(s, {924, 0, 971, 48}, {924, 48, 971, 96});   // back
-  Looks(s, {971, 0, 1018, 48}, {971, 48, 1018, 96});  // quit
+  Looks(s, {924, 0, 971, 48}, {924, 48, 971, 96}, nullptr, "Back", 12);
+  Looks(s, {971, 0, 1018, 48}, {971, 48, 1018, 96}, nullptr, "Quit", 12);
   s.Fill(0, 0, 309, 42, kLockedPlate);
-  // The demo has two movies: their title plates and pictures.
+  ArtLabel(s, 8, 0, 120, 42, "Locked", ArtArgb(255, 200, 200, 210), {16, true, ArtAlign::kLeft});
+  // The demo has two movies: their title plates and pictures, the words at their left.
+  const char* const titles[2] = {"Reel 1", "Reel 2"};
   for (int k = 0; k < 2; ++k) {
     s.Fill(0, 42 + 42 * k, 309, 84 + 42 * k, kTitlePlate[k]);
+    ArtLabel(s, 8, 42 + 42 * k, 120, 84 + 42 * k, titles[k], kInk, {18, true, ArtAlign::kLeft});
     s.Fill(0, 295 + 175 * k, 310, 470 + 175 * k, kMoviePicture[k]);
+    ArtLabel(s, 8, 435 + 175 * k, 120, 465 + 175 * k, "\u25B6 Play", kInk,
+             {16, true, ArtAlign::kLeft});
   }
   // The movie frames' hover lies partly under the endings' hover, which is drawn whole.
   s.Fill(310, 0, 626, 224, kMovieHover);
@@ -67,30 +86,40 @@ ArtSheet EndingChips() {
 
 ArtSheet StoryChips() {
   ArtSheet s(456, 418);
-  Looks(s, {204, 192, 251, 240}, {204, 240, 251, 288});  // end the game
-  Looks(s, {251, 192, 298, 240}, {251, 240, 298, 288});  // leave
+  Looks(s, {204, 192, 251, 240}, {204, 240, 251, 288}, nullptr, "Quit", 12);  // end the game
+  Looks(s, {251, 192, 298, 240}, {251, 240, 298, 288}, nullptr, "Back", 12);  // leave
   // Tabs 0..2 in a row of 102, 3 to the right, 4 and 5 below: normal, hover, selected.
   struct Tab {
     int l, t, w, h;
   };
   const Tab tabs[] = {{0, 0, 102, 48},   {102, 0, 102, 48}, {204, 0, 102, 48},
                       {342, 0, 114, 54}, {0, 162, 114, 54}, {114, 162, 114, 54}};
-  for (const Tab& t : tabs) {
+  const char* const names[] = {"Yuki", "Sora", "Both", "Tab 4", "Tab 5", "Tab 6"};
+  for (int i = 0; i < 6; ++i) {
+    const Tab& t = tabs[i];
     const Box selected{t.l, t.t + 2 * t.h, t.l + t.w, t.t + 3 * t.h};
     Looks(s, {t.l, t.t, t.l + t.w, t.t + t.h}, {t.l, t.t + t.h, t.l + t.w, t.t + 2 * t.h},
-          &selected);
+          &selected, names[i], 14);
   }
   s.Cell(0, 384, 312, 418, ArtArgb(255, 70, 70, 80), kInk);  // a locked story
+  ArtLabel(s, 8, 384, 120, 418, "Locked", ArtArgb(255, 200, 200, 210),
+           {14, true, ArtAlign::kLeft});
   return s;
 }
 
-// A tab's labels: three columns of fifteen, each label's normal look over its hover look.
+// A tab's labels: three columns of fifteen, each label's normal look over its hover look, its
+// story's number at its left.
 ArtSheet StoryLabels(uint32_t tint) {
   ArtSheet s(936, 1020);
   for (int c = 0; c < 3; ++c)
     for (int r = 0; r < 15; ++r) {
+      char words[24];
+      std::snprintf(words, sizeof words, "Story %d", 15 * c + r + 1);
       s.Cell(312 * c, 68 * r, 312 * c + 312, 68 * r + 34, tint, kInk);
       s.Cell(312 * c, 68 * r + 34, 312 * c + 312, 68 * r + 68, kHover, kInk);
+      for (int top : {68 * r, 68 * r + 34})
+        ArtLabel(s, 312 * c + 8, top, 312 * c + 120, top + 34, words, kInk,
+                 {16, true, ArtAlign::kLeft});
     }
   return s;
 }
