@@ -15,8 +15,8 @@ list(APPEND names A0000_00.spt A0000_01.spt A0000_02.spt A0000_03.spt
 # The story after the festival (story.scn: scenes 4-8).
 list(APPEND names A0004_00.spt A0004_01.spt A0004_02.spt A0004_03.spt
   A0005_00.spt A0005_01.spt A0005_02.spt A0005_03.spt A0005_04.spt
-  A0006_00.spt A0006_01.spt A0006_02.spt A0006_03.spt A0006_04.spt A0006_05.spt A0006_06.spt
-  A0007_00.spt A0007_20.spt A0007_30.spt A0007_40.spt A0007_50.spt A0008_00.spt)
+  A0006_00.spt A0006_01.spt A0006_02.spt A0006_03.spt A0006_04.spt A0007_00.spt
+  A0008_00.spt A0008_05.spt A0008_06.spt A0008_20.spt A0008_30.spt A0008_40.spt A0008_50.spt)
 # The end cards (endcards.scn: scene 9).
 list(APPEND names A0009_00.spt)
 # The town's evening (tour.scn: scenes 10-19).

@@ -172,7 +172,7 @@ TEST_F(DemoTourRunTest, ANewGameIsReadThroughTheEveningToTheEndCardsAndTheTitle)
       << "the fortune takes one way";
   // The town's map on the way: the reader took one of its four ways.
   int ways = 0;
-  for (int32_t part : {20, 30, 40, 50}) ways += v.readMarks[size_t(GlobalScene(7, part))] > 0;
+  for (int32_t part : {20, 30, 40, 50}) ways += v.readMarks[size_t(GlobalScene(8, part))] > 0;
   EXPECT_EQ(1, ways) << "the ways from the map";
   // The picture show after the evening.
   EXPECT_GT(v.readMarks[size_t(GlobalScene(20, 0))], 0);

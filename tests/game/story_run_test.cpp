@@ -68,15 +68,22 @@ constexpr int kReaderStep = 12;
 // frames the run writes would no longer be those of the input's frames.
 GameScript& ReadOn(GameScript& s, int frames) {
   const int end = s.frame() + frames;
-  while (s.frame() + kReaderStep <= end) s.wait(kReaderStep - 4).key("down").key("mespg");
+  // After the page key the pointer rests on the question's Yes, so that the next page key
+  // answers a map's question.
+  while (s.frame() + kReaderStep <= end)
+    s.wait(kReaderStep - 5).key("down").key("mespg").wait(1).pointer(GameScript::kQueryYesX,
+                                                                      GameScript::kQueryButtonY);
   return s.at_frame(end);
 }
 
-// Clicks every 20 frames where a first choice lies: they turn pages, take the first choice and
-// pass the end cards, and on the title they touch no button, so the run stays there.
+// Clicks every 20 frames where a first choice lies, then on the question's Yes: they turn pages,
+// take the first choice, take a map's place and answer its question, and pass the end cards, and
+// on the title they touch no button, so the run stays there.
 GameScript& ClickOn(GameScript& s, int frames) {
   const int end = s.frame() + frames;
-  while (s.frame() + 20 <= end) s.wait(16).click(kSceneX, ChoiceY(0));
+  // The second click answers a map's question (elsewhere it turns a page).
+  while (s.frame() + 20 <= end)
+    s.wait(12).click(kSceneX, ChoiceY(0)).click(GameScript::kQueryYesX, GameScript::kQueryButtonY);
   return s.at_frame(end);
 }
 

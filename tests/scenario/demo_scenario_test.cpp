@@ -71,6 +71,12 @@ TEST_F(DemoScenario, FirstSceneRunsFromStartToTheChoiceAndARouteEnd) {
     if (result == 2) {
       ASSERT_TRUE(script->Load(r->act, r->scene, r->nextParts[0]));
     }
+    // A map: its first used destination.
+    if (result == 3) {
+      int k = 0;
+      while (k < kNextPartCount - 1 && r->nextParts[k] == -1) ++k;
+      ASSERT_TRUE(script->Load(r->nextAct, r->nextScene, r->nextParts[k]));
+    }
   }
   EXPECT_EQ(last, 9);
   EXPECT_NE(std::find(scenes.begin(), scenes.end(), 10), scenes.end());
