@@ -356,11 +356,11 @@ TEST_F(StoryRun, FromTheTitleThroughTheStoryToTheTitleAndThenSkippingToTheFirstU
   // One automatic save at each choice of the play: the lantern's and the story's three.
   for (int slot = 136; slot < 140; ++slot)
     EXPECT_TRUE(std::count(slots.begin(), slots.end(), slot)) << ::testing::PrintToString(slots);
-  // The play's return points, one a choice; a play begun later from the title has a file of
-  // its own.
+  // The play's return points, one a choice or the town's map; a play begun later from the title
+  // has a file of its own.
   bool play = false;
   for (const auto& [name, bytes] : files)
-    if (name.rfind("rs", 0) == 0) play = play || Slots(bytes) == std::vector<int>{0, 1, 2, 3};
+    if (name.rfind("rs", 0) == 0) play = play || Slots(bytes) == std::vector<int>{0, 1, 2, 3, 4};
   EXPECT_TRUE(play);
   PersistentValues values;
   const SystemData system = ReadSystem(box, &values);
