@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "app/image_slots.h"
 #include "app/quillon.h"
 
 namespace {
@@ -11,10 +12,6 @@ namespace {
 enum KeyIndex : int { kKeyDown = 3, kKeyMeshide = 7, kKeyConfig = 9, kKeyBklog = 10,
                       kKeySkip = 11, kKeyAuto = 12, kKeyQsave = 14, kKeyQload = 15,
                       kNoKey = -1 };
-
-constexpr int32_t kWindowChips = 5;  // the message window's chip sheet
-constexpr int32_t kScreenChips = 8;  // the current screen's chip sheet
-constexpr int32_t kExtraChips = 14;
 
 struct Entry {
   int32_t id;
@@ -193,18 +190,18 @@ struct PanelEntry {
   plat::Rect source[3];
 };
 const PanelEntry kAppendEntries[] = {
-    {1, {675, 545, 789, 590}, {kScreenChips, kScreenChips, kScreenChips},
+    {1, {675, 545, 789, 590}, {kScreenChipSlot, kScreenChipSlot, kScreenChipSlot},
      {{0, 540, 114, 585}, {0, 585, 114, 630}, {0, 630, 114, 675}}},
-    {3, {35, 60, 238, 600}, {kScreenChips, kScreenChips, kScreenChips},
+    {3, {35, 60, 238, 600}, {kScreenChipSlot, kScreenChipSlot, kScreenChipSlot},
      {{0, 0, 203, 540}, {203, 0, 406, 540}, {406, 0, 609, 540}}},
-    {4, {299, 60, 502, 600}, {kScreenChips, kScreenChips, kExtraChips},
+    {4, {299, 60, 502, 600}, {kScreenChipSlot, kScreenChipSlot, kAppendChip2Slot},
      {{609, 0, 812, 540}, {812, 0, 1015, 540}, {0, 0, 203, 540}}},
-    {5, {563, 60, 766, 600}, {kExtraChips, kExtraChips, kExtraChips},
+    {5, {563, 60, 766, 600}, {kAppendChip2Slot, kAppendChip2Slot, kAppendChip2Slot},
      {{203, 0, 406, 540}, {406, 0, 609, 540}, {609, 0, 812, 540}}},
 };
 
 void AddChipEntry(CQuillon& app, const ChipEntry& e) {
-  ButtonDesc d = ChipButtonDesc(e.id, e.hit, kScreenChips, e.normal, e.hover);
+  ButtonDesc d = ChipButtonDesc(e.id, e.hit, kScreenChipSlot, e.normal, e.hover);
   if (e.normal.right == 0) d.imageSlot[0] = d.imageSlot[2] = -1;
   app.AddButton(&d);
 }
@@ -228,7 +225,7 @@ void CQuillon::SetMessageButtons() {
 void CQuillon::AddMessageWindowEntries(bool withoutQuickSave) {
   for (const SheetEntry& e : kMessageEntries) {
     if (withoutQuickSave && IsQuickSaveButton(e.entry.id)) continue;
-    AddSheetEntry(*this, e, kWindowChips);
+    AddSheetEntry(*this, e, kMessageChipSlot);
   }
 }
 
@@ -237,7 +234,7 @@ void CQuillon::ShowExtraMessageButton(bool shown) {
   if (!shown) {
     buttons.Remove(id);
   } else if (buttons.Find(id)->id != id) {
-    AddSheetEntry(*this, kExtraMessageEntry, kWindowChips);
+    AddSheetEntry(*this, kExtraMessageEntry, kMessageChipSlot);
   }
 }
 
@@ -245,7 +242,8 @@ void CQuillon::SetSelectButtons(bool withWindowButtons, bool restricted) {
   buttons.Push("SELECT");
   // Every choice is cut from the same strip of the window sheet, hover below normal.
   auto add = [this](int32_t id, int32_t top) {
-    AddSheetEntry(*this, SheetEntry{Entry{id, {242, top, 1038, top + 54}}, 0, 289}, kWindowChips);
+    AddSheetEntry(*this, SheetEntry{Entry{id, {242, top, 1038, top + 54}}, 0, 289},
+                  kMessageChipSlot);
   };
   if (choice.layout == 1) {
     const int32_t count = Clamped(choice.count, 3);
@@ -301,7 +299,7 @@ void CQuillon::AddGalleryEntries(int32_t page, int32_t tabs, bool gallery) {
     if (e.id == 22 && persistent.globalFlags[5] != 1) continue;
     const bool replaySwitch = !gallery && e.id == 21;
     const ButtonDesc d =
-        ChipButtonDesc(e.id, e.hit, kScreenChips, replaySwitch ? kReplaySwitchNormal : e.normal,
+        ChipButtonDesc(e.id, e.hit, kScreenChipSlot, replaySwitch ? kReplaySwitchNormal : e.normal,
                        replaySwitch ? kReplaySwitchHover : e.hover);
     AddButton(&d);
   }
@@ -344,14 +342,14 @@ void CQuillon::SetEndListButtons() {
 void CQuillon::SetStatusButtons(int32_t page) {
   if (uint32_t(page) >= uint32_t(kStatusPages)) return;
   buttons.Push("STATUS");
-  ButtonDesc close = Describe(Entry{1, {678, 546, 798, 600}}, kScreenChips, Looks::kThreeLooks);
+  ButtonDesc close = Describe(Entry{1, {678, 546, 798, 600}}, kScreenChipSlot, Looks::kThreeLooks);
   for (int i = 0; i < 3; ++i) close.source[i] = plat::Rect{638 + 119 * i, 0, 757 + 119 * i, 54};
   AddButton(&close);
   for (int32_t id = 2; id < 2 + kStatusPages; ++id) {
     if (id == page + 2) continue;
     // Found through the hit map only, so each is drawn at its page title's place; the looks
     // lie in the tab's column at the top of the sheet, one row of 27 apart.
-    ButtonDesc d = Describe(Entry{id, {}}, kScreenChips, Looks::kThreeLooks);
+    ButtonDesc d = Describe(Entry{id, {}}, kScreenChipSlot, Looks::kThreeLooks);
     const int left = 58 * (id - 2);
     for (int i = 0; i < 3; ++i) {
       d.source[i] = plat::Rect{left, 27 * i, left + 58, 27 * i + 27};

@@ -2,6 +2,7 @@
 // characters, the message window with its text, the upper items, then present.
 #include <algorithm>
 
+#include "app/image_slots.h"
 #include "app/kg_drawing.h"
 #include "app/quillon.h"
 #include "foundation/util.h"
@@ -27,12 +28,6 @@ constexpr int32_t kWaitIconSteps = 18;  // the icon's last frame (12) holds for 
 constexpr int32_t kWaitIconLastFrame = 12;
 constexpr int32_t kNameFont = 2;
 
-constexpr int32_t kSlotWindowChips = 5;
-constexpr int32_t kSlotGlowMask = 13;
-constexpr int32_t kSlotNovelBack = 17;
-constexpr int32_t kSlotEffect = 43;
-constexpr int32_t kSlotFace = 56;
-constexpr int32_t kSlotCapture = 57;
 constexpr int kSurfacePicture = 0;
 constexpr int kSurfaceGrab = 4;
 constexpr int kSurfaceWork = 6;
@@ -334,7 +329,7 @@ void CQuillon::DrawStandingCharacter(const DrawIdle& idle, int slotNumber, uint3
   // A slot the snapshot gave no name (a type 9 picture while those are off) stands without a
   // picture: looking an empty name up would fail, box it and empty the cache on the way.
   CDD9Texture* picture = imageCache.Edit(idle).Load(slot.name[0] ? slot.name : nullptr);
-  CDD9Texture& effect = images.At(idle, kSlotEffect);
+  CDD9Texture& effect = images.At(idle, kEffectPictureSlot);
   CDD9Texture& deco = images.At(idle, size_t(kDecorationImageSlot + slotNumber));
   KGSlotDrawInput in;
   in.slot = &slot;
@@ -377,7 +372,7 @@ void CQuillon::DrawStandingCharacter(const DrawIdle& idle, int slotNumber, uint3
         effect.DrawBlend(&c.destination, &c.source, kTextureBlendAdditive);
         break;
       case KGDrawStep::kGlow:
-        effect.DrawMasked(&c.destination, nullptr, &images.At(idle, kSlotGlowMask), c.level);
+        effect.DrawMasked(&c.destination, nullptr, &images.At(idle, kGlowMaskSlot), c.level);
         break;
       case KGDrawStep::kDecoration:
         deco.filter = int32_t(plat::gpu::kFilterLinear);
@@ -404,9 +399,9 @@ void CQuillon::DrawKGPicture(CDD9Texture& t, const KGDrawCommand& c, bool keepTi
 void CQuillon::DrawMessageWindow(const DrawIdle& idle) {
   const MessageWindowState& m = drawCopy.messageWindow;
   const DrawSettings& ds = drawCopy.settings;
-  CDD9Texture& chips = images.At(idle, kSlotWindowChips);
+  CDD9Texture& chips = images.At(idle, kMessageChipSlot);
   if (ds.novelText) {
-    CDD9Texture& back = images.At(idle, kSlotNovelBack);
+    CDD9Texture& back = images.At(idle, kNovelBackSlot);
     back.SetTintColor(m.tintRed, m.tintGreen, m.tintBlue);
     back.SetTintAmount(m.tintAmount);
     const plat::Rect all{0, 0, env.screenWidth, env.screenHeight};
@@ -430,7 +425,7 @@ void CQuillon::DrawMessageWindow(const DrawIdle& idle) {
     DrawMessageText(idle, m.revealed);
   }
   SetTextureState(chips, 255, 0);
-  if (m.faceShown) images.At(idle, kSlotFace).Draw(&kFaceDest, &kFaceSource, true);
+  if (m.faceShown) images.At(idle, kFaceSlot).Draw(&kFaceDest, &kFaceSource, true);
   if (ds.showCount && m.indicator >= 1 && m.indicator <= 10) {
     const int32_t v = m.indicator;
     const plat::Rect source{890, 907 - 46 * v, 948, 953 - 46 * v};
@@ -458,7 +453,7 @@ void CQuillon::DrawWindowFrame(const DrawIdle& idle) {
   if (m.statusLabel >= 1 && m.statusLabel <= 20) {
     const int32_t r = kStatusLabelRows[m.statusLabel - 1];
     const plat::Rect source{0, 617 + 22 * r, 200, 639 + 22 * r};
-    CDD9Texture& chips = images.At(idle, kSlotWindowChips);
+    CDD9Texture& chips = images.At(idle, kMessageChipSlot);
     SetTextureState(chips, 255, 0);
     chips.Draw(&kStatusLabelDest, &source, true);
   }
@@ -481,13 +476,13 @@ void CQuillon::DrawWindowFrame(const DrawIdle& idle) {
 // --- screen capture -----------------------------------------------------------------------------
 
 bool CQuillon::SnapshotScreen() {
-  const CDD9Texture& shown = images[kSlotCapture];
+  const CDD9Texture& shown = images[kCaptureSlot];
   if (shown.GetDisplayWidth() != env.screenWidth && shown.GetDisplayHeight() != env.screenHeight) {
-    CDD9Texture& slot = images.At(WaitForDrawThread(), kSlotCapture);
+    CDD9Texture& slot = images.At(WaitForDrawThread(), kCaptureSlot);
     slot.Release();
     // A render target: the device copies its picture into render targets only.
     slot.CreateClamped(&d3d, env.screenWidth, env.screenHeight, false, true,
                        plat::gpu::kFormatX8R8G8B8);
   }
-  return CaptureScreen(kSlotCapture);
+  return CaptureScreen(kCaptureSlot);
 }

@@ -4,11 +4,11 @@
 #include <iterator>
 
 #include "app/config_controls.h"
+#include "app/image_slots.h"
 #include "app/quillon.h"
 
 namespace {
 
-constexpr int32_t kChips = 8;  // the configuration screen's chip sheet
 constexpr int kPages = 4;
 
 using Kind = ConfigControlKind;
@@ -29,7 +29,7 @@ void AddControl(CQuillon& app, const Control& c, bool second = false) {
   ButtonDesc d{};
   d.id = c.id;
   d.hit = c.hit;
-  for (int i = 0; i < 3; ++i) d.imageSlot[i] = kChips;
+  for (int i = 0; i < 3; ++i) d.imageSlot[i] = kScreenChipSlot;
   d.source[0] = d.source[2] = ChipOf(c, kNormal, second);
   d.source[1] = ChipOf(c, kHover, second);
   app.AddButton(&d);
@@ -161,7 +161,7 @@ void CQuillon::MarkConfigOption(int32_t page, int32_t id) {
   mark = AllocSprite(1, 0);
   if (mark >= 0) {
     const plat::Rect source = ChipOf(marked, kMarked, false);
-    SetImageSprite(1, mark, kChips, marked.hit.left, marked.hit.top, &source);
+    SetImageSprite(1, mark, kScreenChipSlot, marked.hit.left, marked.hit.top, &source);
   }
   for (int i = 0; i < g->count; ++i) {
     buttons.Remove(g->ids[i]);

@@ -5,10 +5,8 @@
 
 #include <cstdint>
 
+#include "app/image_slots.h"
 #include "app/sprite.h"
-
-// The KG cut-in's picture, the animation's bands and the date page's illustrations share it.
-constexpr int32_t kCutInSlot = 14;
 
 // The KG cut-in in progress. Modes: -1, 0 fade in place, 1 straight slide, 2 curved swoop,
 // 3 interleaved strips, 4 one turn, 5 white flash. Direction (modes 1, 2): 1 top, 2 bottom,

@@ -7,6 +7,7 @@
 #include <list>
 #include <vector>
 
+#include "app/image_slots.h"
 #include "foundation/km_string.h"
 
 struct DecorationDef {
@@ -19,8 +20,6 @@ struct DecorationDef {
   char texture[64] = {};
 };
 
-// The image slot of the decoration of standing-character slot 0..5.
-constexpr int32_t kDecorationImageSlot = 47;
 constexpr int32_t kDecorationStandingSlots = 6;
 
 // Appends the records of a JSON array text to the list, in file order. A text that is no JSON,

@@ -5,14 +5,11 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "app/image_slots.h"
+
 constexpr int kEffectSpriteCount = 32;
 constexpr int kEffectParamCount = 8;
 
-// Image slots that belong to the effect while it runs, and the captures it draws from.
-constexpr int32_t kEffectPictureSlot = 43;
-constexpr int32_t kEffectMaskSlot = 44;
-constexpr int32_t kEffectCaptureSlot = 45;
-constexpr int32_t kEffectSecondCaptureSlot = 46;
 // The work surface that holds a copy of the background for the push slide.
 constexpr int kEffectWorkSurface = 2;
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/image_slots.h"
 #include "app/quillon.h"
 #include "app/save_data.h"
 #include "app/save_folder.h"
@@ -24,9 +25,6 @@ constexpr int kMessageCorrupted = 1;
 // Entries of a foreign size can make a legitimate file larger than 160 of ours.
 constexpr uint64_t kSaveFileLimit = uint64_t(64) << 20;
 constexpr int32_t kGlowFlag = 0x2;
-constexpr int32_t kGlowImageSlot = 43;
-constexpr int32_t kGlowMaskImageSlot = 13;
-constexpr int kScreenCaptureSlot = 57;
 // Where a damaged file is kept, as it was, before a save leaves its unreadable entries out.
 constexpr char kDamagedSuffix[] = ".damaged";
 
@@ -204,7 +202,7 @@ bool CQuillon::SaveGame(int32_t slot, const char* caption, const char* fileName)
     info.protect = 0;
     if (slot < kFirstAutoSaveSlot) system.lastSavedSlot = slot;
     std::string why;
-    if (!SaveThumbnail(slot, &images.At(idle, kScreenCaptureSlot), &why) && !why.empty())
+    if (!SaveThumbnail(slot, &images.At(idle, kCaptureSlot), &why) && !why.empty())
       ShowSystemErrorByKey("fileWriteThumbnailFailure", why.c_str());
     if (overwrites) RemoveUnusedReturnPoints();
   }
@@ -240,8 +238,8 @@ bool CQuillon::LoadGame(int32_t slot, const char* fileName) {
     if (record.commandIndex > 0) CallService(services.setCommandIndex, record.commandIndex - 1);
   }
   if (glow) {
-    LoadImageSlot("kiaiyuge.kg", kGlowImageSlot, nullptr);
-    LoadImageSlot("kiaiyuge_mask.kg", kGlowMaskImageSlot, nullptr);
+    LoadImageSlot("kiaiyuge.kg", kEffectPictureSlot, nullptr);
+    LoadImageSlot("kiaiyuge_mask.kg", kGlowMaskSlot, nullptr);
   }
   return true;
 }

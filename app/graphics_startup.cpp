@@ -129,7 +129,7 @@ bool CQuillon::InitObjects() {
     slot.decoId = -1;
   }
   messageWindow.cutInShown = 0;
-  messageWindow.cutInSlot = 14;
+  messageWindow.cutInSlot = kCutInSlot;
   if (!(StoredMessageFace() == lastFontFace)) fontRebuildRequested = true;
 
   // The screen-size targets that captures and transitions draw into.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "app/image_slots.h"
 #include "app/quillon.h"
 #include "app/script_flags.h"
 
@@ -11,7 +12,6 @@ namespace {
 
 constexpr int32_t kDefaultChangeFrames = 30;
 constexpr uint32_t kGlowPeriodFrames = 60;
-constexpr int32_t kAuraMaskSlot = 13;
 
 // Takes slot out of the drawing order; the later entries move up and the last becomes -1.
 void RemoveFromOrder(int32_t (&order)[kKGSlotCount], int32_t slot) {
@@ -75,7 +75,7 @@ void CQuillon::ReloadRestingPictures() {
   for (const KGSlot& k : kgSlots) {
     if (!k.used || !k.glow) continue;
     LoadImageSlot("kiaiyuge.kg", kEffectPictureSlot, nullptr);
-    LoadImageSlot("kiaiyuge_mask.kg", kAuraMaskSlot, nullptr);
+    LoadImageSlot("kiaiyuge_mask.kg", kGlowMaskSlot, nullptr);
     return;
   }
 }

@@ -2,19 +2,18 @@
 // and the screens call. The page's lines, ruby, name and notice are the scenario engine's.
 #include <cstring>
 
+#include "app/image_slots.h"
 #include "app/quillon.h"
 
 namespace {
 
-constexpr int32_t kChipSlot = 5;
-constexpr int32_t kNovelBackSlot = 17;
 // The size of a language that gives none.
 constexpr int32_t kDefaultFontSize = 28;
 
 }  // namespace
 
 bool CQuillon::InitMessageWindow() {
-  if (!LoadImageSlot("MesChip.kg", kChipSlot, nullptr) ||
+  if (!LoadImageSlot("MesChip.kg", kMessageChipSlot, nullptr) ||
       !LoadImageSlot("NovelBack.kg", kNovelBackSlot, nullptr))
     return false;
   MessageWindowState& m = messageWindow;
@@ -49,7 +48,7 @@ bool CQuillon::InitMessageWindow() {
 
 void CQuillon::ResetMessageWindowLayout() {
   MessageWindowState& m = messageWindow;
-  m.windowSlot = kChipSlot;
+  m.windowSlot = kMessageChipSlot;
   m.windowX = 0;
   m.windowY = 554;
   m.elementWidth = 0;

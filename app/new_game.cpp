@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/image_slots.h"
 #include "app/quillon.h"
 #include "app/save_load_mode.h"
 #include "foundation/util.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr int kCutInImageSlot = 14;
 constexpr int32_t kSpecialImageType = 8;
 constexpr int32_t kImageIdCount = 8000;
 
@@ -209,7 +209,7 @@ bool CQuillon::ResumeScene() {
   }
   if (game.faceId != -1) LoadFCG(game.faceId);
   if (game.cutInKgId != -1) {
-    LoadKG(game.cutInKgId, kCutInImageSlot);
+    LoadKG(game.cutInKgId, kCutInSlot);
     CallService(services.setKgCutIn, game.cutInKgId, 0, 0);
     kgCutInActive = 1;
   }

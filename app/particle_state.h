@@ -5,13 +5,11 @@
 
 #include <cstdint>
 
+#include "app/image_slots.h"
+
 constexpr int kPetalGroupSize = 5;               // petals per depth layer
 constexpr int kPetalCount = 2 * kPetalGroupSize;  // the first five near (layer 1), then far
 constexpr int kStarCount = 60;
-// Each particle effect draws from an image slot of its own, so that neither the screen effect's
-// picture in slot 43 nor the other particles' replaces it.
-constexpr int32_t kStarImageSlot = 58;
-constexpr int32_t kPetalImageSlot = 59;
 
 struct PetalParticle {
   uint8_t active = 0;  // falling

@@ -20,6 +20,7 @@
 #include "app/game_services.h"
 #include "app/game_state.h"
 #include "app/image_cache.h"
+#include "app/image_slots.h"
 #include "app/interpreter_state.h"
 #include "app/kg_drawing.h"
 #include "app/language.h"
@@ -87,9 +88,8 @@ struct MusicModeState;
 struct TitleState;
 struct KGViewState;
 
-// The work surfaces (0 is the background picture) and the numbered image slots.
+// The work surfaces (0 is the background picture).
 constexpr int32_t kSurfaceCount = 7;
-constexpr int32_t kImageSlotCount = 90;
 
 // The game's own name: the title key of the data files, the application and lock name.
 constexpr char kTitleKey[] = "DUVARURIDAZO";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/game_state.h"
+#include "app/image_slots.h"
 #include "app/sprite.h"
 #include "foundation/km_string_u.h"
 #include "platform/window/window.h"
@@ -60,7 +61,7 @@ constexpr int32_t kStatusLabelSkip = 20;
 // The message-window page as far as drawing reads it: everything the snapshot copies.
 struct MessageWindowPage {
   uint8_t shown = 0;
-  int32_t windowSlot = 5;
+  int32_t windowSlot = kMessageChipSlot;
   uint32_t textColour = 0xFFFFFF;  // COLORREF: red in the low byte
   uint32_t shadowColour = 0x0B0B38;
   uint32_t outlineColour = 0;
@@ -113,7 +114,7 @@ struct MessageWindowState : MessageWindowPage {
   uint8_t cutInShown = 0;
   // Set by the script: the window buttons stay hidden at a page end, wherever the pointer is.
   uint8_t buttonsLocked = 0;
-  int32_t cutInSlot = 14;  // the image slot the KG cut-in's picture is loaded into
+  int32_t cutInSlot = kCutInSlot;  // the image slot the KG cut-in's picture is loaded into
 
   bool operator==(const MessageWindowState&) const = default;
 };

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/image_slots.h"
 #include "app/quillon.h"
 #include "foundation/format.h"
 #include "foundation/util.h"
@@ -12,7 +13,6 @@ namespace {
 
 constexpr char kChipArchive[] = "chip.fpk";
 constexpr char kMovieArchive[] = "movie.fpk";
-constexpr int32_t kFaceSlot = 56;
 
 bool IsPictureExtension(const char* ext) {
   return plat::ascii_equal_nocase(ext, ".bmp") || plat::ascii_equal_nocase(ext, ".jpg") ||

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 
+#include "app/image_slots.h"
 #include "app/ini_file.h"
 #include "app/quillon.h"
 #include "app/save_folder.h"
@@ -20,8 +21,6 @@ constexpr char kConfigFile[] = "Quillon.ini";
 constexpr char kShareSection[] = "share";
 constexpr char kPictureName[] = "twitter.png";  // holds JPEG data, as the library expects
 constexpr char kWatermark[] = "twitwm.kg";
-constexpr int32_t kWatermarkSlot = 25;
-constexpr int32_t kCaptureSlot = 57;
 
 template <typename F>
 bool Bind(plat::ModuleHandle module, const char* name, F* out) {
@@ -138,8 +137,8 @@ bool CQuillon::ShareScreenshot() {
   bool saved = false;
   if (fits) {
     const DrawIdle idle = WaitForDrawThread();
-    if (LoadImageSlot(kWatermark, kWatermarkSlot, nullptr)) {
-      CDD9Texture& watermark = images.At(idle, kWatermarkSlot);
+    if (LoadImageSlot(kWatermark, kShareWatermarkSlot, nullptr)) {
+      CDD9Texture& watermark = images.At(idle, kShareWatermarkSlot);
       if (d3d.BeginScene()) {
         watermark.Draw(nullptr, nullptr, true);
         d3d.EndScene();

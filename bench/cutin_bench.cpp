@@ -95,7 +95,8 @@ void BM_CutInAnimation(benchmark::State& state) {
   if (!b.Prepare(state)) return;
   CQuillon& app = *b.scene.app;
   if (!app.StartCutInAnimation(0, 1) || app.images[kCutInSlot].GetDisplayWidth() < 1018 ||
-      app.images[15].GetDisplayWidth() == 0 || app.images[16].GetDisplayWidth() == 0) {
+      app.images[kCutInFirstBandSlot].GetDisplayWidth() == 0 ||
+      app.images[kCutInSecondBandSlot].GetDisplayWidth() == 0) {
     state.SkipWithError("the cut-in pictures did not load (is the demo built?)");
     return;
   }
@@ -134,8 +135,8 @@ void BM_DateChangePage(benchmark::State& state) {
   app.game.stage = kStageDateChange;
   app.game.subState[kStageDateChange] = 0;
   app.RunDateChangeStage();
-  if (app.images[8].GetDisplayWidth() < 977 || app.images[kCutInSlot].GetDisplayWidth() == 0 ||
-      app.surfaces[0].GetWidth() != 1280) {
+  if (app.images[kScreenChipSlot].GetDisplayWidth() < 977 ||
+      app.images[kCutInSlot].GetDisplayWidth() == 0 || app.surfaces[0].GetWidth() != 1280) {
     state.SkipWithError("the date pictures did not load (is the demo built?)");
     return;
   }

@@ -53,7 +53,8 @@ void BM_NovelPage(benchmark::State& state) {
   AttachScenarioServices(app);
   const std::string back = scene.WriteKG("NovelBack.kg", 1280, 720,
                                          std::vector<uint32_t>(1280 * 720, 0xFFFFFFFFu));
-  app.images.At(app.WaitForDrawThread(), 17).LoadKG(&app.d3d, back.c_str(), nullptr, false);
+  app.images.At(app.WaitForDrawThread(), kNovelBackSlot)
+      .LoadKG(&app.d3d, back.c_str(), nullptr, false);
   app.system.textEdge = 1;
   app.system.textShadow = 1;
   app.game.novelMode = 1;

@@ -48,7 +48,7 @@ struct Scene {
     d.SetMode(1280, 720, kFormatX8R8G8B8);
     d.EnumerateAdapters();
     d.CreateDevice(0, true);
-    CDD9Texture& capture = app->images.At(app->WaitForDrawThread(), 57);
+    CDD9Texture& capture = app->images.At(app->WaitForDrawThread(), kCaptureSlot);
     capture.Create(&d, 1280, 720, false, true);
     CDD9Surface s;
     capture.GetSurface(&s);

@@ -209,7 +209,7 @@ class TypicalScene {
       CDD9Surface level;
       if (cgTexture.GetSurface(&level)) bg.CopyFrom(0, 0, &level, nullptr);
     }
-    app->images.At(app->WaitForDrawThread(), 5)
+    app->images.At(app->WaitForDrawThread(), kMessageChipSlot)
         .LoadKG(&d3d, WriteKG("MesChip.kg", 1024, 1000, Noise(1024, 1000, 2)).c_str(), nullptr,
                 false);
     app->images.At(app->WaitForDrawThread(), 20)

@@ -31,7 +31,7 @@ constexpr int32_t kStageBacklog = 16;
 constexpr int32_t kPanNewer = 1, kPanOlder = 2;
 
 ButtonDesc ChipButton(int32_t id, plat::Rect hit, plat::Rect normal, plat::Rect hover) {
-  return ChipButtonDesc(id, hit, kBacklogChipSlot, normal, hover);
+  return ChipButtonDesc(id, hit, kMessageChipSlot, normal, hover);
 }
 
 const ButtonDesc kCloseButton = ChipButton(kBacklogClose, {1205, 656, 1242, 693},
@@ -81,7 +81,7 @@ int32_t AddText(CQuillon& app, int32_t x, int32_t y, const CKMStringU& text) {
 void ShowThumb(CQuillon& app, bool dragged) {
   const plat::Rect& look = dragged ? kThumbDragged : kThumbNormal;
   BacklogScreenState& b = app.backlogScreen;
-  app.SetImageSprite(1, b.thumbSprite, kBacklogChipSlot, kThumbX,
+  app.SetImageSprite(1, b.thumbSprite, kMessageChipSlot, kThumbX,
                      BacklogThumbY(b.position, b.count), &look);
 }
 
@@ -385,7 +385,7 @@ void CQuillon::LeaveBacklog() {
   if (env.economy) {
     // The frame in hand may still draw the screen's pictures.
     const DrawIdle idle = WaitForDrawThread();
-    images.At(idle, 11).Release();
+    images.At(idle, kBacklogEconomySlot).Release();
     images.At(idle, kBacklogBackSlot).Release();
   }
 }

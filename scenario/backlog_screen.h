@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "app/image_slots.h"
 #include "foundation/km_string_u.h"
 
 class CQuillon;
@@ -23,10 +24,6 @@ constexpr int32_t kBacklogOlder = 2;
 constexpr int32_t kBacklogNewer = 3;
 constexpr int32_t kBacklogVoiceButton = 6;
 constexpr int32_t kBacklogJumpButton = 1000;
-
-// Image slots: the background and the chip sheet of the message window.
-constexpr int32_t kBacklogBackSlot = 12;
-constexpr int32_t kBacklogChipSlot = 5;
 
 // The top of row r (0 at the bottom) and the scroll thumb's y at a position of count entries.
 int32_t BacklogRowTop(int32_t row);

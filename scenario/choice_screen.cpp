@@ -4,6 +4,7 @@
 // load.
 #include "scenario/choice_screen.h"
 
+#include "app/image_slots.h"
 #include "app/quillon.h"
 #include "scenario/interpreter.h"
 #include "scenario/script.h"
@@ -54,7 +55,6 @@ constexpr uint32_t kClockFrames = 6;
 constexpr int32_t kClockSteps = 10;
 constexpr int32_t kClockPicture[kClockSteps] = {0, 1, 1, 2, 3, 4, 4, 5, 6, 7};
 constexpr int32_t kClockX = 672, kClockY = 116;
-constexpr int32_t kChipSlot = 5;
 
 constexpr uint32_t kReadColour = 0xCDC1B4;
 constexpr uint32_t kUnreadColour = 0xFFFFFF;
@@ -126,7 +126,7 @@ void StepClock(CQuillon& app) {
   if (s.clockSprite < 0) return;
   const int32_t f = kClockPicture[s.clockStep];
   const plat::Rect source{945, 31 * f, 973, 31 * f + 31};
-  app.SetImageSprite(s.clockLayer, s.clockSprite, kChipSlot, kClockX, kClockY, &source);
+  app.SetImageSprite(s.clockLayer, s.clockSprite, kMessageChipSlot, kClockX, kClockY, &source);
 }
 
 void Choose(CQuillon& app, int32_t k) {

@@ -3,13 +3,12 @@
 
 #include <cstdio>
 
+#include "app/image_slots.h"
 #include "app/quillon.h"
 
 namespace {
 
 constexpr int32_t kLastImageId = 7999;
-constexpr int32_t kAnimationFirstSlot = 15;
-constexpr int32_t kAnimationSecondSlot = 16;
 constexpr int32_t kLastAnimationPicture = 49;
 constexpr int32_t kUpperList = 1;
 constexpr int32_t kAdditive = 1;
@@ -255,15 +254,15 @@ bool CQuillon::StartCutInAnimation(int32_t first, int32_t second) {
   char name[32];
   LoadImageSlot("cutinbase.kg", kCutInSlot, "cutin.fpk");
   std::snprintf(name, sizeof name, "CUTIN%04d.KG", int(first));
-  LoadImageSlot(name, kAnimationFirstSlot, "cutin.fpk");
-  a.firstWidth = images[kAnimationFirstSlot].GetDisplayWidth();
-  a.firstHeight = images[kAnimationFirstSlot].GetDisplayHeight();
+  LoadImageSlot(name, kCutInFirstBandSlot, "cutin.fpk");
+  a.firstWidth = images[kCutInFirstBandSlot].GetDisplayWidth();
+  a.firstHeight = images[kCutInFirstBandSlot].GetDisplayHeight();
   a.secondWidth = a.secondHeight = 0;
   if (!a.single) {
     std::snprintf(name, sizeof name, "CUTIN%04d.KG", int(second));
-    LoadImageSlot(name, kAnimationSecondSlot, "cutin.fpk");
-    a.secondWidth = images[kAnimationSecondSlot].GetDisplayWidth();
-    a.secondHeight = images[kAnimationSecondSlot].GetDisplayHeight();
+    LoadImageSlot(name, kCutInSecondBandSlot, "cutin.fpk");
+    a.secondWidth = images[kCutInSecondBandSlot].GetDisplayWidth();
+    a.secondHeight = images[kCutInSecondBandSlot].GetDisplayHeight();
   }
   for (SpriteKeyframeList& list : a.lists) list.clear();
   const int parts = a.single ? 2 : 4;
@@ -272,13 +271,13 @@ bool CQuillon::StartCutInAnimation(int32_t first, int32_t second) {
   FreeAnimationSprites(*this, a);
   AddAnimationSprite(*this, a, kCutInBand1, kCutInSlot, 183, plat::Rect{0, 0, 1018, 306}, 508,
                      152);
-  AddAnimationSprite(*this, a, kCutInPicture1, kAnimationFirstSlot, 183,
+  AddAnimationSprite(*this, a, kCutInPicture1, kCutInFirstBandSlot, 183,
                      plat::Rect{0, 0, a.firstWidth, a.firstHeight}, a.firstWidth / 2,
                      a.firstHeight / 2);
   if (!a.single) {
     AddAnimationSprite(*this, a, kCutInBand2, kCutInSlot, 535, plat::Rect{0, 306, 1018, 612}, 508,
                        152);
-    AddAnimationSprite(*this, a, kCutInPicture2, kAnimationSecondSlot, 535,
+    AddAnimationSprite(*this, a, kCutInPicture2, kCutInSecondBandSlot, 535,
                        plat::Rect{0, 0, a.secondWidth, a.secondHeight}, a.secondWidth / 2,
                        a.secondHeight / 2);
   }
@@ -302,7 +301,7 @@ void CQuillon::StopCutInAnimation() {
   if (!a.initialised || !a.running) return;
   FreeAnimationSprites(*this, a);
   a.running = 0;
-  for (int32_t slot : {kCutInSlot, kAnimationFirstSlot, kAnimationSecondSlot})
+  for (int32_t slot : {kCutInSlot, kCutInFirstBandSlot, kCutInSecondBandSlot})
     images.At(idle, size_t(slot)).Release();
   for (SpriteKeyframeList& list : a.lists) list.clear();
 }

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "app/image_slots.h"
 #include "app/quillon.h"
 #include "app/script_flags.h"
 #include "foundation/util.h"
@@ -10,22 +11,21 @@
 
 namespace {
 
-constexpr int32_t kDateChipSlot = 8;
 constexpr int32_t kHolidayOffset = 7;
 constexpr int32_t kShownFrames = 480;
 constexpr int32_t kSkippedFrames = 60;
 constexpr int32_t kRandomIllustrations = 7;
 
 constexpr DateIllustration kIllustrations[9] = {
-    {"DCChip1.kg", 8, 0, 25, {301, 392, 977, 1007}},
-    {"DCChip2.kg", 14, 90, 0, {0, 0, 546, 640}},
-    {"DCChip3.kg", 14, 0, 24, {0, 0, 677, 616}},
-    {"DCChip4.kg", 14, 118, 20, {0, 0, 525, 620}},
-    {"DCChip5.kg", 14, 22, 8, {0, 0, 569, 632}},
-    {"DCChip6.kg", 14, 53, 0, {0, 0, 535, 640}},
-    {"DCChip6.kg", 14, 72, 5, {535, 0, 1010, 635}},
-    {"DCChip7.kg", 14, 3, 85, {0, 0, 611, 555}},
-    {"DCChip8.kg", 14, 0, 0, {0, 0, 648, 640}},
+    {"DCChip1.kg", kScreenChipSlot, 0, 25, {301, 392, 977, 1007}},
+    {"DCChip2.kg", kDateIllustrationSlot, 90, 0, {0, 0, 546, 640}},
+    {"DCChip3.kg", kDateIllustrationSlot, 0, 24, {0, 0, 677, 616}},
+    {"DCChip4.kg", kDateIllustrationSlot, 118, 20, {0, 0, 525, 620}},
+    {"DCChip5.kg", kDateIllustrationSlot, 22, 8, {0, 0, 569, 632}},
+    {"DCChip6.kg", kDateIllustrationSlot, 53, 0, {0, 0, 535, 640}},
+    {"DCChip6.kg", kDateIllustrationSlot, 72, 5, {535, 0, 1010, 635}},
+    {"DCChip7.kg", kDateIllustrationSlot, 3, 85, {0, 0, 611, 555}},
+    {"DCChip8.kg", kDateIllustrationSlot, 0, 0, {0, 0, 648, 640}},
 };
 
 // A layer-1 sprite of a rectangle of a slot at (x, y), fading in over [from, to] unless the
@@ -131,7 +131,7 @@ void CQuillon::RunDateChangeStage() {
         std::snprintf(name, sizeof name, "DCBase%d.bmp", int(d.month));
         LoadChipPicture(name, nullptr);
       }
-      LoadImageSlot("DCChip1.kg", kDateChipSlot, nullptr);
+      LoadImageSlot("DCChip1.kg", kScreenChipSlot, nullptr);
       const uint32_t t0 = tick;
       d.startFrame = t0;
       const bool skipped = IsEffectSkipped();
@@ -142,13 +142,13 @@ void CQuillon::RunDateChangeStage() {
       DateIllustration art;
       // Numbers without a picture show the date alone.
       if (FindDateIllustration(n, &art)) {
-        if (art.slot != kDateChipSlot) LoadImageSlot(art.picture, art.slot, nullptr);
+        if (art.slot != kScreenChipSlot) LoadImageSlot(art.picture, art.slot, nullptr);
         AddPageSprite(*this, kDateIllustration, art.slot, art.x, art.y, art.source, !skipped,
                       t0 + 5, t0 + 40);
       }
       if (d.month < 13) {
         auto part = [&](int which, int32_t x, int32_t y, const plat::Rect& cell) {
-          AddPageSprite(*this, which, kDateChipSlot, x, y, cell, !skipped, t0 + 50, t0 + 140);
+          AddPageSprite(*this, which, kScreenChipSlot, x, y, cell, !skipped, t0 + 50, t0 + 140);
         };
         if (d.month / 10 != 0) part(kDateMonthTens, 607, 296, DateDigitCell(d.month / 10));
         part(kDateMonthUnits, 671, 296, DateDigitCell(d.month % 10));
@@ -191,7 +191,8 @@ void CQuillon::RunDateChangeStage() {
       }
       autoMode = d.autoMode;
       skipMode = d.skipMode;
-      for (int32_t slot : {8, 14, 13, 19}) images.At(idle, size_t(slot)).Release();
+      for (int32_t slot : {kScreenChipSlot, kDateIllustrationSlot, kGlowMaskSlot, kPlainSheetSlot})
+        images.At(idle, size_t(slot)).Release();
       // What rests on the scene takes its pictures back: the cut-in's (its slot held the
       // illustration) and a glowing character's aura.
       ReloadRestingPictures();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "app/image_slots.h"
 #include "app/quillon.h"
 #include "app/script_flags.h"
 #include "foundation/util.h"
@@ -15,7 +16,6 @@ namespace {
 using X = ExtendedOp;
 
 constexpr int32_t kStageDateChange = 15;
-constexpr int32_t kAuraMaskSlot = 13;
 constexpr uint32_t kAuraPeriod = 60;
 constexpr int32_t kSystemFlagCount = 1000;
 constexpr int32_t kPresetChoiceCount = 8;
@@ -92,7 +92,7 @@ void StandingEffect(CQuillon& app, X subOperation, int32_t b) {
       s.glowPeriod = kAuraPeriod;
       app.game.kgFlags[i] |= kMarkAura;
       app.LoadImageSlot("kiaiyuge.kg", kEffectPictureSlot, nullptr);
-      app.LoadImageSlot("kiaiyuge_mask.kg", kAuraMaskSlot, nullptr);
+      app.LoadImageSlot("kiaiyuge_mask.kg", kGlowMaskSlot, nullptr);
       break;
     case X::kAuraOff: {
       if (!s.glow) {
@@ -103,7 +103,7 @@ void StandingEffect(CQuillon& app, X subOperation, int32_t b) {
       app.game.kgFlags[i] &= ~kMarkAura;
       const DrawIdle idle = app.WaitForDrawThread();
       app.images.At(idle, kEffectPictureSlot).Release();
-      app.images.At(idle, kAuraMaskSlot).Release();
+      app.images.At(idle, kGlowMaskSlot).Release();
       break;
     }
     default:

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "app/image_slots.h"
 #include "app/quillon.h"
 #include "app/script_flags.h"
 #include "platform/time/time.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr int32_t kStageChoice = 5;
 constexpr int32_t kStageMap = 6;
-constexpr int32_t kCutInImageSlot = 14;
 constexpr int kChoiceTargets = 5;
 // Commands one batch may run. A real part reaches its page, wait or end in a few thousand
 // commands at most; a batch past this is a jump loop that would hold the frame for ever.
@@ -155,7 +155,7 @@ void CQuillon::RestartSceneEffect() {
       break;
   }
   RestartParticles(*this);
-  if (game.cutInKgId != -1) LoadKG(game.cutInKgId, kCutInImageSlot);
+  if (game.cutInKgId != -1) LoadKG(game.cutInKgId, kCutInSlot);
 }
 
 void CQuillon::RunScript() {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "app/image_slots.h"
 #include "app/quillon.h"
 #include "scenario/cutins.h"
 #include "scenario/end_cards.h"
@@ -18,8 +19,6 @@
 namespace {
 
 constexpr int32_t kLastImageId = 7999;
-constexpr int32_t kFaceImageSlot = 56;
-
 
 CommandFlow MoveTo(CQuillon& app, int32_t subState) {
   app.game.subState[kStageScript] = subState;
@@ -123,7 +122,7 @@ CommandFlow PlayBGCVCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
 CommandFlow SetFCGCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
   app.game.faceId = c.argument;
   if (c.argument == -1) {
-    app.images.At(app.WaitForDrawThread(), kFaceImageSlot).Release();
+    app.images.At(app.WaitForDrawThread(), kFaceSlot).Release();
   } else {
     app.LoadFCG(c.argument);
   }

@@ -88,7 +88,7 @@ bool CQuillon::AddStatusBarPart(int part, int32_t baseX, int32_t y, const plat::
   statusBar.sprites[part] = index;
   statusBar.baseX[part] = baseX;
   statusBar.collapsedX[part] = baseX - kStatusBarFoldWidth;
-  SetImageSprite(1, index, kStatusBarSlot,
+  SetImageSprite(1, index, kMessageChipSlot,
                  system.statusBarHidden ? statusBar.collapsedX[part] : baseX, y, &cell);
   return true;
 }

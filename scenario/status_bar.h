@@ -4,10 +4,9 @@
 
 #include <cstdint>
 
+#include "app/image_slots.h"
 #include "platform/window/window.h"
 
-// Image slot of "MesChip.kg", from which every part is cut.
-constexpr int32_t kStatusBarSlot = 5;
 // How far the folded bar lies to the left.
 constexpr int32_t kStatusBarFoldWidth = 154;
 

@@ -15,7 +15,7 @@ int32_t& SubState(CQuillon& app) {
 
 void LoadPictures(CQuillon& app) {
   app.LoadChipPicture("ASBase.bmp", nullptr);
-  app.LoadImageSlot("ASChip.kg", kAppendChipSlot, nullptr);
+  app.LoadImageSlot("ASChip.kg", kScreenChipSlot, nullptr);
   app.LoadImageSlot("ASChip2.kg", kAppendChip2Slot, nullptr);
 }
 
@@ -57,7 +57,7 @@ void Back(CQuillon& app) {
 void Leave(CQuillon& app) {
   const DrawIdle idle = app.WaitForDrawThread();
   app.buttons.Pop();
-  app.images.At(idle, kAppendChipSlot).Release();
+  app.images.At(idle, kScreenChipSlot).Release();
   app.images.At(idle, kAppendChip2Slot).Release();
   app.SetDrawPaused(true);
   app.PopGameStage();

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "app/image_slots.h"
+
 class CQuillon;
 
 constexpr int32_t kStageAppendScenario = 31;
@@ -13,10 +15,6 @@ constexpr int32_t kAppendEnter = 0;
 constexpr int32_t kAppendRunning = 100;
 constexpr int32_t kAppendBack = 200;
 constexpr int32_t kAppendLeave = 900;
-
-// Image slots: the panels of scenarios 0 and 1, those of scenario 2 and panel 1's pressed look.
-constexpr int32_t kAppendChipSlot = 8;
-constexpr int32_t kAppendChip2Slot = 14;
 
 // Makes RunAppendScenarioStage the handler of stage 31.
 void AttachAppendScenarioScreen(CQuillon& app);

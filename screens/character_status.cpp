@@ -94,19 +94,19 @@ void BuildPage(CQuillon& app) {
   app.LoadChipPicture(StatusPageIsFemale(p) ? set.femaleBackground : set.maleBackground,
                       nullptr);
   app.FreeStatusSprites();
-  ShowPicture(app, StatusScreenState::kTitle, kStatusChipSlot, kStatusTitleX[p], kStatusTitleY,
+  ShowPicture(app, StatusScreenState::kTitle, kScreenChipSlot, kStatusTitleX[p], kStatusTitleY,
               StatusTitleSource(p));
   ShowPortrait(app, p);
   for (int32_t k = 0; k < kStatusLines; ++k) {
     const int32_t value = k >= kFirstSwitchedLine ? app.GetFlag(StatusLineFlag(p, k)) : 0;
-    ShowPicture(app, StatusScreenState::kFirstLine + k, kStatusChipSlot, kStatusLineX,
+    ShowPicture(app, StatusScreenState::kFirstLine + k, kScreenChipSlot, kStatusLineX,
                 kStatusLineY + kStatusLineStep * k,
                 StatusLineSource(k, StatusLineIndex(p, k, value)));
   }
   for (int32_t g = 0; g < StatusGaugeCount(p); ++g) {
     const int32_t marked = StatusMarkedPip(app.GetFlag(StatusGaugeFlag(p, g)));
     for (int32_t j = 0; j < kStatusPips; ++j)
-      ShowPicture(app, StatusScreenState::kFirstPip + kStatusPips * g + j, kStatusChipSlot,
+      ShowPicture(app, StatusScreenState::kFirstPip + kStatusPips * g + j, kScreenChipSlot,
                   kStatusGaugeX + kStatusPipStep * j, kStatusGaugeY + kStatusGaugeStep * g,
                   StatusPipSource(j, j == marked));
   }
@@ -120,7 +120,7 @@ void EnterStatus(CQuillon& app) {
   for (int i = 0; i < StatusScreenState::kHolders; ++i) st.sprite[i] = st.layer[i] = -1;
   st.page = 0;
   const PictureSet& set = CurrentSet(app);
-  app.LoadImageSlot(set.chips, kStatusChipSlot, nullptr);
+  app.LoadImageSlot(set.chips, kScreenChipSlot, nullptr);
   app.LoadImageSlot(set.portraits, kStatusPortraitSlot, nullptr);
   app.SetStatusButtons(0);
   app.SetDrawPaused(true);
@@ -145,7 +145,7 @@ void LeaveStatus(CQuillon& app) {
   app.FreeStatusSprites();
   app.buttons.Pop();
   app.buttons.SetEnabled(false);
-  app.images.At(idle, kStatusChipSlot).Release();
+  app.images.At(idle, kScreenChipSlot).Release();
   app.images.At(idle, kStatusPortraitSlot).Release();
   if (app.game.cgId != -1) app.LoadCG(app.game.cgId, 0);
   SubState(app) = kStatusEnter;

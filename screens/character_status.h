@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "app/image_slots.h"
 #include "platform/window/window.h"
 #include "screens/status_screen_state.h"
 
@@ -20,9 +21,6 @@ constexpr int32_t kStatusPages = 11;
 constexpr int32_t kStatusLines = 10;
 constexpr int32_t kStatusGauges = 5;
 constexpr int32_t kStatusPips = 5;
-// The sheet of buttons, titles, pips and profile lines, and the sheet of portraits.
-constexpr int32_t kStatusChipSlot = 8;
-constexpr int32_t kStatusPortraitSlot = 15;
 constexpr uint32_t kStatusPortraitFrames = 30;
 
 // The profile-line picture of page p's line k: the index into line k's picture table, taking
@@ -74,7 +72,7 @@ constexpr plat::Point kStatusPortraitPlace[kStatusPages] = {
     {106, 112}, {102, 97}, {110, 84}, {120, 97}, {105, 92}};
 // Page 8's portrait lies on the button sheet.
 constexpr int32_t StatusPortraitSlot(int32_t page) {
-  return page == 8 ? kStatusChipSlot : kStatusPortraitSlot;
+  return page == 8 ? kScreenChipSlot : kStatusPortraitSlot;
 }
 constexpr int32_t kStatusLineX = 500, kStatusLineY = 93, kStatusLineStep = 30;
 constexpr int32_t kStatusGaugeX = 504, kStatusGaugeY = 396, kStatusGaugeStep = 30;

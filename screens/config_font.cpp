@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/image_slots.h"
 #include "app/quillon.h"
 #include "platform/font/font.h"
 #include "screens/config_pages.h"
@@ -14,7 +15,6 @@ namespace {
 
 constexpr int32_t kNameFont = 1;
 constexpr int32_t kPreviewFont = 2;
-constexpr int32_t kChipSlot = 8;
 constexpr int32_t kShadowRed = 0x38, kShadowGreen = 0x0B, kShadowBlue = 0x0B;
 
 // The bits a face of the catalog reports: outline faces are TrueType or vector faces.
@@ -136,7 +136,7 @@ void CQuillon::UpdateTextPreview() {
   int32_t layer = 1;
   if (ReallocateSprite(&cs.previewWindowSprite, &layer, 1) != -1) {
     const plat::Rect source{0, 177, 910, 306};
-    SetImageSprite(1, cs.previewWindowSprite, kChipSlot, 185, 501, &source);
+    SetImageSprite(1, cs.previewWindowSprite, kScreenChipSlot, 185, 501, &source);
     if (Sprite* sp = GetSprite(1, cs.previewWindowSprite))
       sp->alpha = sp->targetAlpha = system.windowOpacity * 256 / 100;
   }

@@ -58,7 +58,7 @@ void ShowSliderValue(CQuillon& app, int32_t slider) {
   if (app.GetSprite(kLayer, c.sliderKnob[slider])) {
     const plat::Rect source =
         c.dragSlider == slider ? kConfigKnobDraggedSource : kConfigKnobSource;
-    app.SetImageSprite(kLayer, c.sliderKnob[slider], kConfigChipSlot,
+    app.SetImageSprite(kLayer, c.sliderKnob[slider], kScreenChipSlot,
                        def.track.left - 9 + ConfigKnobOffset(slider, value), def.track.top,
                        &source);
   }
@@ -68,7 +68,7 @@ void ShowSliderValue(CQuillon& app, int32_t slider) {
     const int32_t index = c.sliderDigits[slider][i];
     if (!app.GetSprite(kLayer, index)) continue;
     const plat::Rect source = ConfigDigitSource(digits[i] < 0 ? 0 : digits[i]);
-    app.SetImageSprite(kLayer, index, kConfigChipSlot, def.digitX + 9 * i, def.digitY, &source);
+    app.SetImageSprite(kLayer, index, kScreenChipSlot, def.digitX + 9 * i, def.digitY, &source);
     // A blank place keeps its sprite, without a picture, so the value can grow into it.
     if (digits[i] < 0) app.GetSprite(kLayer, index)->image = -1;
   }
@@ -127,7 +127,7 @@ void SetUp(CQuillon& app) {
   c.savedBgcv = app.game.bgcvId;
   app.StopBGCV();
 
-  app.LoadImageSlot("CfgChip.kg", kConfigChipSlot, nullptr);
+  app.LoadImageSlot("CfgChip.kg", kScreenChipSlot, nullptr);
   app.buttons.SetEnabled(false);
 
   const int32_t first = ConfigFirstFocus(app.noQuickSave != 0, app.saveLoadScreen.fromTitle != 0);
@@ -366,7 +366,7 @@ void LetGo(CQuillon& app) {
 }
 
 void RestoreMessageWindowSizes(CQuillon& app) {
-  app.LoadImageSlot("MesChip.kg", 5, nullptr);
+  app.LoadImageSlot("MesChip.kg", kMessageChipSlot, nullptr);
   const int32_t size = app.currentLanguage ? app.currentLanguage->fontsize : 28;
   app.messageWindow.sizeHeight[0] = size / 2;
   app.messageWindow.sizeHeight[1] = size;
@@ -411,7 +411,7 @@ void Leave(CQuillon& app) {
 
 void ToTitle(CQuillon& app) {
   LetGo(app);
-  app.LoadImageSlot("MesChip.kg", 5, nullptr);
+  app.LoadImageSlot("MesChip.kg", kMessageChipSlot, nullptr);
   app.configFonts->Empty();
   app.configScreen->hints.Clear();
   app.ResetGameState();

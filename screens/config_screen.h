@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "app/image_slots.h"
 #include "screens/config_screen_state.h"
 
 class CQuillon;
@@ -24,10 +25,6 @@ constexpr int32_t kConfigToTitle = 960;
 // Page p (0..3) is set up in 100 (p + 1) and runs in 100 (p + 1) + 50.
 constexpr int32_t ConfigPageSetUp(int32_t page) { return 100 * (page + 1); }
 constexpr int32_t ConfigPageRunning(int32_t page) { return 100 * (page + 1) + 50; }
-
-// Image slots: the chip sheet of every control, and the page picture.
-constexpr int32_t kConfigChipSlot = 8;
-constexpr int32_t kConfigPageSlot = 14;
 
 // Makes RunConfigStage the handler of stage 8.
 void AttachConfigScreen(CQuillon& app);

@@ -17,7 +17,8 @@ constexpr int32_t kListBgm = 1;
 constexpr int32_t kClickSound = 0;
 constexpr int32_t kSpriteLayer = 0;
 // Slots a replay may have filled, released whenever the list lets go of its pictures.
-constexpr int32_t kReleasedSlots[] = {kEndListChipSlot, 14, 15, 16, 20};
+constexpr int32_t kReleasedSlots[] = {kScreenChipSlot, kCutInSlot, kCutInFirstBandSlot,
+                                     kCutInSecondBandSlot, kKGViewWatermarkSlot};
 constexpr uint32_t kPressBits = kInputLeft | kInputTouch | kInputPageKey;
 
 constexpr plat::Point kFocus[] = {{160, 120}, {490, 120}, {820, 120}, {160, 374},
@@ -41,7 +42,7 @@ void ReleasePictures(CQuillon& app, const DrawIdle& idle) {
 
 void PlaceSprite(CQuillon& app, ExtrasSprite& sprite, int32_t x, int32_t y,
                  const plat::Rect& source) {
-  AddExtrasSprite(app, sprite, kSpriteLayer, kEndListChipSlot, x, y, &source);
+  AddExtrasSprite(app, sprite, kSpriteLayer, kScreenChipSlot, x, y, &source);
 }
 
 // Movies past the six places of the layout get no plate (their buttons are the layout's too).
@@ -61,7 +62,7 @@ void CreateMovieSprites(CQuillon& app) {
 
 void Build(CQuillon& app) {
   app.LoadChipPicture("EDBase.bmp", nullptr);
-  app.LoadImageSlot("EDChip.kg", kEndListChipSlot, nullptr);
+  app.LoadImageSlot("EDChip.kg", kScreenChipSlot, nullptr);
   app.SetEndListButtons();
   CreateMovieSprites(app);
   app.UpdateThumbButtons();

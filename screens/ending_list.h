@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "app/game_state.h"
+#include "app/image_slots.h"
 #include "platform/window/window.h"
 #include "screens/list_screens_state.h"
 
@@ -17,8 +18,6 @@ constexpr int32_t kEndListBuild = 50;
 constexpr int32_t kEndListRunning = 100;
 constexpr int32_t kEndListBack = 300;
 constexpr int32_t kEndListLeave = 900;
-
-constexpr int32_t kEndListChipSlot = 8;
 
 // Where movie k's plate and picture lie (k below six) and what of the parts sheet they show.
 struct MoviePlate {

@@ -75,15 +75,15 @@ struct GroupLook {
 };
 
 const GroupLook kGroupLooks[9] = {
-    {{14, {0, 0, 512, 640}}, {28, 87}, {262, 96, 414, 144}, {0, 493, 253, 543}},
-    {{14, {512, 0, 1024, 640}}, {28, 187}, {414, 96, 566, 144}, {0, 543, 253, 593}},
-    {{16, {0, 0, 512, 640}}, {28, 287}, {566, 96, 718, 144}, {0, 593, 253, 643}},
-    {{16, {512, 0, 1024, 640}}, {28, 387}, {718, 96, 870, 144}, {0, 643, 253, 693}},
-    {{21, {0, 0, 512, 640}}, {28, 487}, {870, 96, 1022, 144}, {0, 693, 253, 743}},
-    {{21, {368, 0, 777, 644}}, {28, 587}, {262, 288, 414, 336}, {0, 743, 253, 793}},
-    {{16, {684, 484, 1024, 1024}}, {0, 0}, {414, 288, 566, 336}, {0, 793, 253, 843}},
-    {{16, {0, 545, 285, 845}}, {0, 0}, {566, 288, 718, 336}, {0, 843, 253, 893}},
-    {{16, {285, 546, 578, 964}}, {0, 0}, {0, 0, 0, 0}, {0, 893, 253, 943}},
+    {{kExtrasSheet2Slot, {0, 0, 512, 640}}, {28, 87}, {262, 96, 414, 144}, {0, 493, 253, 543}},
+    {{kExtrasSheet2Slot, {512, 0, 1024, 640}}, {28, 187}, {414, 96, 566, 144}, {0, 543, 253, 593}},
+    {{kExtrasSheet3Slot, {0, 0, 512, 640}}, {28, 287}, {566, 96, 718, 144}, {0, 593, 253, 643}},
+    {{kExtrasSheet3Slot, {512, 0, 1024, 640}}, {28, 387}, {718, 96, 870, 144}, {0, 643, 253, 693}},
+    {{kExtrasSheet4Slot, {0, 0, 512, 640}}, {28, 487}, {870, 96, 1022, 144}, {0, 693, 253, 743}},
+    {{kExtrasSheet4Slot, {368, 0, 777, 644}}, {28, 587}, {262, 288, 414, 336}, {0, 743, 253, 793}},
+    {{kExtrasSheet3Slot, {684, 484, 1024, 1024}}, {0, 0}, {414, 288, 566, 336}, {0, 793, 253, 843}},
+    {{kExtrasSheet3Slot, {0, 545, 285, 845}}, {0, 0}, {566, 288, 718, 336}, {0, 843, 253, 893}},
+    {{kExtrasSheet3Slot, {285, 546, 578, 964}}, {0, 0}, {0, 0, 0, 0}, {0, 893, 253, 943}},
 };
 
 const GroupLook& LookOf(int32_t group) {
@@ -129,26 +129,26 @@ void MakePageSprites(CQuillon& app, ExtrasPageSprites& s, int32_t group, int32_t
                      int32_t pages, const PortraitLook& portrait, bool arriving) {
   const GroupLook& look = LookOf(group);
   const plat::Rect number = PageGlyphRect(page + 1), total = PageGlyphRect(pages);
-  AddExtrasSprite(app, s.pageNumber, 1, kExtrasChipSlot, 789, 654, &number);
-  AddExtrasSprite(app, s.pageTotal, 1, kExtrasChipSlot, 875, 654, &total);
+  AddExtrasSprite(app, s.pageNumber, 1, kScreenChipSlot, 789, 654, &number);
+  AddExtrasSprite(app, s.pageTotal, 1, kScreenChipSlot, 875, 654, &total);
   MakePortrait(app, s.portrait, portrait.slot, portrait.source, arriving);
-  AddExtrasSprite(app, s.label, 1, kExtrasChipSlot, 179, 648, &kLabelSource);
-  AddExtrasSprite(app, s.namePlate, 1, kExtrasChipSlot, 190, 654, &look.namePlate);
-  AddExtrasSprite(app, s.tabHighlight, 0, kExtrasChipSlot, look.tab.x, look.tab.y,
+  AddExtrasSprite(app, s.label, 1, kScreenChipSlot, 179, 648, &kLabelSource);
+  AddExtrasSprite(app, s.namePlate, 1, kScreenChipSlot, 190, 654, &look.namePlate);
+  AddExtrasSprite(app, s.tabHighlight, 0, kScreenChipSlot, look.tab.x, look.tab.y,
                   &look.tabSource);
 }
 
 void MakeSlotSprites(CQuillon& app, ExtrasPageSprites& s, int32_t slot, int32_t thumbSlot,
                      int32_t cell, int64_t seen, int64_t count) {
   const plat::Point p = ExtrasSlotPosition(slot);
-  AddExtrasSprite(app, s.frame[slot], 0, kExtrasChipSlot, p.x, p.y, &kFrameSource);
+  AddExtrasSprite(app, s.frame[slot], 0, kScreenChipSlot, p.x, p.y, &kFrameSource);
   if (thumbSlot == -1) return;
   const plat::Rect c{kCellWidth * (cell % 3), kCellHeight * (cell / 3),
                      kCellWidth * (cell % 3) + kCellWidth, kCellHeight * (cell / 3) + kCellHeight};
   AddExtrasSprite(app, s.thumbnail[slot], 0, thumbSlot, p.x + 3, p.y + 3, &c);
   const plat::Rect bar = seen >= count ? plat::Rect{0, 485, 255, 493}
                                        : plat::Rect{0, 477, int32_t(255 * seen / count), 485};
-  AddExtrasSprite(app, s.bar[slot], 0, kExtrasChipSlot, p.x + 3, p.y + 148, &bar);
+  AddExtrasSprite(app, s.bar[slot], 0, kScreenChipSlot, p.x + 3, p.y + 148, &bar);
 }
 
 void AddSlotButton(CQuillon& app, int32_t id, int32_t slot) {
@@ -157,7 +157,7 @@ void AddSlotButton(CQuillon& app, int32_t id, int32_t slot) {
   d.id = id;
   d.hit = plat::Rect{p.x - 3, p.y - 3, p.x + 259, p.y + 156};
   d.imageSlot[0] = d.imageSlot[2] = -1;
-  d.imageSlot[1] = kExtrasChipSlot;
+  d.imageSlot[1] = kScreenChipSlot;
   d.source[1] = kSlotHoverSource;
   app.AddButton(&d);
 }
@@ -208,7 +208,7 @@ void MakePercentSprites(CQuillon& app, int32_t percent, ExtrasSprite digits[3]) 
   const PercentDigits d = SplitPercent(percent);
   for (int i = 0; i < 3; ++i) {
     const plat::Rect r = PercentDigitRect(d.digit[i]);
-    AddExtrasSprite(app, digits[i], 0, kExtrasChipSlot, kDigitX[i], kDigitY, &r);
+    AddExtrasSprite(app, digits[i], 0, kScreenChipSlot, kDigitX[i], kDigitY, &r);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "screens/extras_state.h"
 #include "app/game_state.h"
+#include "app/image_slots.h"
 #include "platform/window/window.h"
 
 class CQuillon;
@@ -33,9 +34,6 @@ constexpr uint32_t kExtrasSwitchKey = kInputHideKey;
 // Both screens' music and the click of their buttons.
 constexpr int32_t kExtrasBgm = 1;
 constexpr int32_t kExtrasClickSound = 0;
-
-// The parts sheet both screens load into this slot.
-constexpr int32_t kExtrasChipSlot = 8;
 
 // --- sprites
 // A picture sprite of an image slot at (x, y); source null: the slot's whole picture. The

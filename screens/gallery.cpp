@@ -39,10 +39,10 @@ bool Seen(const CQuillon& app, int64_t id) {
 
 void LoadPictures(CQuillon& app) {
   app.LoadChipPicture("cgbase.bmp", nullptr);
-  app.LoadImageSlot("cgchip.kg", kExtrasChipSlot, nullptr);
-  app.LoadImageSlot("cgchip2.kg", 14, nullptr);
-  app.LoadImageSlot("cgchip3.kg", 16, nullptr);
-  app.LoadImageSlot("cgchip4.kg", 21, nullptr);
+  app.LoadImageSlot("cgchip.kg", kScreenChipSlot, nullptr);
+  app.LoadImageSlot("cgchip2.kg", kExtrasSheet2Slot, nullptr);
+  app.LoadImageSlot("cgchip3.kg", kExtrasSheet3Slot, nullptr);
+  app.LoadImageSlot("cgchip4.kg", kExtrasSheet4Slot, nullptr);
 }
 
 void FreeViewSprites(CQuillon& app) {
@@ -259,7 +259,7 @@ void LeaveGallery(CQuillon& app) {
   app.buttons.Pop();
   FreeAllPageSprites(app, m.sprites);
   FreeViewSprites(app);
-  for (int32_t slot : {kExtrasChipSlot, kGalleryThumbSlot, 14, 16, 20, 21})
+  for (int32_t slot : {kScreenChipSlot, kGalleryThumbSlot, 14, 16, 20, 21})
     app.images.At(idle, size_t(slot)).Release();
   app.surfaces.At(idle, kGalleryViewSurface).Release();
   SubState(app) = kExtrasEnter;

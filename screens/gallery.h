@@ -6,14 +6,12 @@
 
 #include <cstdint>
 
+#include "app/image_slots.h"
 #include "screens/gallery_state.h"
 
 class CQuillon;
 struct CGDefinition;
 
-// The gallery's image slots: thumbnails of the page, the viewed KG picture, the portraits.
-constexpr int32_t kGalleryThumbSlot = 13;
-constexpr int32_t kGalleryViewSlot = 15;
 constexpr int32_t kGalleryViewSurface = 3;
 
 // How far the viewed picture scrolls this frame along one axis for a pointer coordinate on a

@@ -78,7 +78,7 @@ const typename List::value_type* At(const List& list, int32_t i) {
 void AddButtons(CQuillon& app) {
   KGViewState& v = *app.kgView;
   for (const PlainButton& b : kPlainButtons) {
-    const ButtonDesc d = ChipButtonDesc(b.id, b.hit, kKGViewChipSlot, b.normal, b.hover);
+    const ButtonDesc d = ChipButtonDesc(b.id, b.hit, kScreenChipSlot, b.normal, b.hover);
     app.AddButton(&d);
   }
   for (int n = 0; n < 5; ++n) {
@@ -86,7 +86,7 @@ void AddButtons(CQuillon& app) {
     const bool shown = n < KGViewState::kCharacters && v.shown[n];
     const int32_t top = shown ? 472 : 624;
     const ButtonDesc d =
-        ChipButtonDesc(kKGViewFirstCharButton + n, {1168, y, 1276, y + 76}, kKGViewChipSlot,
+        ChipButtonDesc(kKGViewFirstCharButton + n, {1168, y, 1276, y + 76}, kScreenChipSlot,
                        {108 * n, top, 108 * n + 108, top + 76},
                        {108 * n, top + 76, 108 * n + 108, top + 152});
     app.AddButton(&d);
@@ -94,13 +94,13 @@ void AddButtons(CQuillon& app) {
   for (int r = 0; r < 5; ++r)
     for (int c = 0; c < 4; ++c) {
       const int32_t x = kGridX[c], y = kGridY[r], sx = kGridSourceX[c];
-      const ButtonDesc d = ChipButtonDesc(kGridIds[r][c], {x, y, x + 26, y + 25}, kKGViewChipSlot,
+      const ButtonDesc d = ChipButtonDesc(kGridIds[r][c], {x, y, x + 26, y + 25}, kScreenChipSlot,
                                           {sx, 170, sx + 26, 195}, {sx, 195, sx + 26, 220});
       app.AddButton(&d);
     }
   const int32_t top = v.messageWindowShown ? 376 : 424;
   const ButtonDesc d = ChipButtonDesc(kKGViewWindowSwitch, {1229, 679, 1253, 703},
-                                      kKGViewChipSlot, {0, top, 24, top + 24},
+                                      kScreenChipSlot, {0, top, 24, top + 24},
                                       {0, top + 24, 24, top + 48});
   app.AddButton(&d);
 }
@@ -118,10 +118,10 @@ void SetUp(CQuillon& app) {
   if (hintText.LoadFromArchive("hint.txt", kDataArchive))
     v.hints.Parse(hintText.GetString() ? hintText.GetString() : "");
   app.LoadImageSlot("kgbase.kg", kKGViewBaseSlot, nullptr);
-  app.LoadImageSlot("kgchip.kg", kKGViewChipSlot, nullptr);
+  app.LoadImageSlot("kgchip.kg", kScreenChipSlot, nullptr);
   app.LoadImageSlot("kgwatermark.kg", kKGViewWatermarkSlot, nullptr);
-  app.images.At(idle, kKGViewFaceSlot).Release();
-  app.LoadImageSlot(Def(app).faces[0][0].c_str(), kKGViewFaceSlot, kFaceArchive);
+  app.images.At(idle, kFaceSlot).Release();
+  app.LoadImageSlot(Def(app).faces[0][0].c_str(), kFaceSlot, kFaceArchive);
   v.lastHover = -1;
   v.uiShown = 1;
   v.messageWindowShown = 0;
@@ -370,10 +370,10 @@ void LoadKGViewBackground(CQuillon& app) {
 
 void LoadKGViewFace(CQuillon& app) {
   KGViewState& v = *app.kgView;
-  app.images.At(app.WaitForDrawThread(), kKGViewFaceSlot).Release();
+  app.images.At(app.WaitForDrawThread(), kFaceSlot).Release();
   const auto* faces = At(Def(app).faces, v.speaker);
   const std::string* face = faces ? At(*faces, v.selection[KGViewState::kFace]) : nullptr;
-  if (face) app.LoadImageSlot(face->c_str(), kKGViewFaceSlot, kFaceArchive);
+  if (face) app.LoadImageSlot(face->c_str(), kFaceSlot, kFaceArchive);
 }
 
 int32_t GetKGViewChoiceCount(CQuillon& app, int32_t k) {
@@ -410,7 +410,7 @@ void LeaveKGView(CQuillon& app) {
   const DrawIdle idle = app.WaitForDrawThread();
   if (std::strcmp(app.buttons.GetTopContextName(), kContext) == 0) app.buttons.Pop();
   for (int e = 0; e < KGViewState::kSpriteHandles; ++e) FreeKGViewSprite(app, e);
-  for (int32_t slot : {kKGViewChipSlot, kKGViewBaseSlot, 22, 23, 24, 25, kKGViewFaceSlot,
+  for (int32_t slot : {kScreenChipSlot, kKGViewBaseSlot, 22, 23, 24, 25, kFaceSlot,
                        kKGViewWatermarkSlot})
     app.images.At(idle, size_t(slot)).Release();
   Def(app).backgrounds.clear();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/game_state.h"
+#include "app/image_slots.h"
 #include "platform/time/time.h"
 #include "platform/window/window.h"
 #include "screens/kgview_state.h"
@@ -22,14 +23,6 @@ constexpr int32_t kKGViewPhoto = 400;
 constexpr int32_t kKGViewTitleAnswer = 800;
 constexpr int32_t kKGViewToTitle = 810;
 constexpr int32_t kKGViewBack = 900;
-
-// Image slots.
-constexpr int32_t kKGViewChipSlot = 8;
-constexpr int32_t kKGViewBaseSlot = 14;
-constexpr int32_t kKGViewWatermarkSlot = 20;
-constexpr int32_t kKGViewCharacterSlot = 22;  // 22..25
-constexpr int32_t kKGViewFaceSlot = 56;
-constexpr int32_t kKGViewCaptureSlot = 57;
 
 // Button ids.
 constexpr int32_t kKGViewExit = 1, kKGViewTitle = 2, kKGViewReturn = 3, kKGViewHide = 4,

@@ -94,7 +94,7 @@ void RefreshKGViewPanel(CQuillon& app) {
     int32_t layer = 1;
     if (app.ReallocateSprite(&marker.index, &layer, 1) != -1) {
       marker.layer = 1;
-      app.SetImageSprite(1, marker.index, kKGViewChipSlot, kMarkerX, kMarkerY[v.current],
+      app.SetImageSprite(1, marker.index, kScreenChipSlot, kMarkerX, kMarkerY[v.current],
                          &kMarkerSource);
     } else {
       marker.layer = -1;
@@ -121,7 +121,7 @@ void ShowKGViewCounter(CQuillon& app, int32_t k) {
     const int32_t index = Renew(app, first + j, 1, panel == -1 ? 0 : panel);
     if (index == -1) continue;
     const plat::Rect source = KGViewDigitRect(digits.digit[j]);
-    app.SetImageSprite(1, index, kKGViewChipSlot, kCounterX - kDigitStep * j, kCounterY[k],
+    app.SetImageSprite(1, index, kScreenChipSlot, kCounterX - kDigitStep * j, kCounterY[k],
                        &source);
   }
 }

@@ -23,7 +23,7 @@ int32_t& SubState(CQuillon& app) { return app.game.subState[kStageKGView]; }
 bool WritePhoto(CQuillon& app, const DrawIdle& idle, const std::string& path) {
   std::vector<uint32_t> pixels;
   int32_t w = 0, h = 0;
-  if (!app.images.At(idle, kKGViewCaptureSlot).ReadPixels(&pixels, &w, &h)) return false;
+  if (!app.images.At(idle, kCaptureSlot).ReadPixels(&pixels, &w, &h)) return false;
   const plat::PixelView view{pixels.data(), w, h, w};
   return KGViewPhotoIsPng(path) ? plat::save_png(path, view, false)
                                 : plat::save_jpeg(path, view, kJpegQuality);

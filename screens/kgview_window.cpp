@@ -54,7 +54,7 @@ void Text(CQuillon& app, int32_t entry, int32_t x, int32_t y, const std::u16stri
 }
 
 void Frame(CQuillon& app, int32_t entry, int32_t x, const plat::Rect& source) {
-  const int32_t index = Picture(app, entry, kKGViewChipSlot, x, 554, &source);
+  const int32_t index = Picture(app, entry, kScreenChipSlot, x, 554, &source);
   if (index == -1) return;
   Sprite* s = app.GetSprite(1, index);
   s->red = kTintRed;
@@ -156,9 +156,9 @@ void ShowKGViewMessageWindow(CQuillon& app) {
   const int32_t first = KGViewState::kWindowSprite;
   Frame(app, first, 0, plat::Rect{0, 0, 1024, 166});
   Frame(app, first + 1, 1024, plat::Rect{700, 246, 956, 412});
-  Picture(app, first + 2, kKGViewFaceSlot, 0, 486, nullptr);
+  Picture(app, first + 2, kFaceSlot, 0, 486, nullptr);
   const plat::Rect plate{700, 200, 980, 236};
-  Picture(app, first + 3, kKGViewChipSlot, 185, 518, &plate);
+  Picture(app, first + 3, kScreenChipSlot, 185, 518, &plate);
   const std::u16string name = plat::utf8_to_utf16(v.name);
   Text(app, first + 4, kNameCentreX - int32_t(kNameCellWidth * name.size()) / 2, kNameY, name);
   for (int i = 0; i < 3; ++i)

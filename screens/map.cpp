@@ -9,7 +9,6 @@ namespace {
 
 constexpr int32_t kStageMap = 6;
 
-
 constexpr int kFocusPoints = 4;
 constexpr plat::Point kFocusPoint[kFocusPoints] = {{100, 260}, {500, 50}, {800, 250}, {1250, 680}};
 
@@ -65,7 +64,7 @@ int32_t& SubState(CQuillon& app) {
 void SetUpMap(CQuillon& app) {
   const MapParams& params = app.mapParams;
   app.LoadChipPicture("map.bmp", nullptr);
-  app.LoadImageSlot("map.kg", kMapChipSlot, nullptr);
+  app.LoadImageSlot("map.kg", kScreenChipSlot, nullptr);
   app.LoadImageSlot("map2.kg", kMapChip2Slot, nullptr);
   app.LoadImageSlot("map3.kg", kMapChip3Slot, nullptr);
   app.buttons.Push("MAP2");
@@ -148,7 +147,7 @@ void LeaveMap(CQuillon& app) {
   const DrawIdle idle = app.WaitForDrawThread();
   app.buttons.Pop();
   app.SetDrawPaused(true);
-  for (int32_t slot : {kMapChipSlot, kMapChip2Slot, kMapChip3Slot})
+  for (int32_t slot : {kScreenChipSlot, kMapChip2Slot, kMapChip3Slot})
     app.images.At(idle, size_t(slot)).Release();
   SubState(app) = kMapEnter;
   app.SetGameStage(kStageScript);

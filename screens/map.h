@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "app/button_manager.h"
+#include "app/image_slots.h"
 #include "app/map_params.h"
 #include "screens/map_screen_state.h"
 
@@ -19,11 +20,6 @@ constexpr int32_t kMapBackFromPopup = 300;
 constexpr int32_t kMapAnswer = 400;
 constexpr int32_t kMapLeaving = 800;
 constexpr int32_t kMapLeave = 900;
-
-// Image slots of the three chip sheets.
-constexpr int32_t kMapChipSlot = 8;    // "map.kg"
-constexpr int32_t kMapChip2Slot = 14;  // "map2.kg"
-constexpr int32_t kMapChip3Slot = 13;  // "map3.kg"
 
 // Button ids of context "MAP2": the menu, then the places of destinations 0..4.
 constexpr int32_t kMapMenuButton = 1;

@@ -11,12 +11,10 @@
 
 namespace {
 
-constexpr int32_t kChipSlot = 8, kTitleSlot = 14, kExtraSlot = 15, kBackgroundSlot = 16;
 constexpr int32_t kClickSound = 0;
 constexpr int32_t kScreenVoice = 13;
 // The persistent flag that unlocks the two later extra pictures.
 constexpr int32_t kExtrasUnlockFlag = 15;
-
 
 // A song that reports not playing this soon after its start is still starting.
 constexpr uint32_t kSongEndGraceMs = 1000;
@@ -74,14 +72,14 @@ plat::Rect SongSource(int32_t s) {
 }
 
 void AddDesc(CQuillon& app, const Desc& d) {
-  const ButtonDesc b = ChipButtonDesc(d.id, d.hit, kChipSlot, d.normal, d.hover);
+  const ButtonDesc b = ChipButtonDesc(d.id, d.hit, kScreenChipSlot, d.normal, d.hover);
   app.AddButton(&b);
 }
 
 void AddSongButton(CQuillon& app, int32_t s) {
   const plat::Rect normal = SongSource(s);
   const plat::Rect hover{normal.left, normal.top + 48, normal.right, normal.bottom + 48};
-  const ButtonDesc b = ChipButtonDesc(kSongFirst + s, SongHit(s), kChipSlot, normal, hover);
+  const ButtonDesc b = ChipButtonDesc(kSongFirst + s, SongHit(s), kScreenChipSlot, normal, hover);
   app.AddButton(&b);
 }
 
@@ -104,7 +102,7 @@ int32_t HolderSprite(CQuillon& app, int holder, int32_t layer) {
 }
 
 void ShowChip(CQuillon& app, int holder, int32_t x, int32_t y, const plat::Rect& source,
-              int32_t slot = kChipSlot, int32_t layer = 0) {
+              int32_t slot = kScreenChipSlot, int32_t layer = 0) {
   const int32_t index = HolderSprite(app, holder, layer);
   if (index != -1) app.SetImageSprite(layer, index, slot, x, y, &source);
 }
@@ -184,11 +182,11 @@ void ShowExtraPicture(CQuillon& app, int32_t id) {
   app.WaitForDrawThread();
   const char* name = id == kSongExtra3 ? "songchip3.kg" : id == kSongExtra5 ? "songchip5.kg"
                                                                             : "songchip4.kg";
-  app.LoadImageSlot(name, kExtraSlot, nullptr);
+  app.LoadImageSlot(name, kMusicExtraSlot, nullptr);
   const int32_t index = HolderSprite(app, MusicModeState::kExtraPicture, 1);
   if (index != -1) {
     const plat::Rect screen{0, 0, 1280, 720};
-    app.SetImageSprite(1, index, kExtraSlot, 0, 0, id == kSongExtra3 ? &screen : nullptr);
+    app.SetImageSprite(1, index, kMusicExtraSlot, 0, 0, id == kSongExtra3 ? &screen : nullptr);
   }
   app.buttons.SetTextOrder(1);
   SubState(app) = kSongExtraPicture;
@@ -255,15 +253,16 @@ void EnterMusic(CQuillon& app) {
   if (app.persistent.globalFlags[kExtrasUnlockFlag] == 1)
     for (const Desc& d : kExtraButtons) AddDesc(app, d);
   app.buttons.SetEnabled(true);
-  app.LoadImageSlot("song.kg", kBackgroundSlot, nullptr);
-  app.LoadImageSlot("songchip.kg", kChipSlot, nullptr);
-  app.LoadImageSlot("songchip2.kg", kTitleSlot, nullptr);
+  app.LoadImageSlot("song.kg", kMusicBackgroundSlot, nullptr);
+  app.LoadImageSlot("songchip.kg", kScreenChipSlot, nullptr);
+  app.LoadImageSlot("songchip2.kg", kMusicTitleSlot, nullptr);
   CallService(app.services.playSystemVoice, kScreenVoice);
   SubState(app) = kSongShow;
 }
 
 void ShowMusic(CQuillon& app) {
-  ShowChip(app, MusicModeState::kBackground, 0, 0, plat::Rect{0, 0, 1280, 720}, kBackgroundSlot);
+  ShowChip(app, MusicModeState::kBackground, 0, 0, plat::Rect{0, 0, 1280, 720},
+           kMusicBackgroundSlot);
   app.ShowSelectedSong();
   app.ShowSongInfo(-1);
   app.ShowTransport(kTransportStopped);
@@ -391,10 +390,13 @@ void LeaveMusic(CQuillon& app) {
   app.SetDrawPaused(true);
   FreeHolders(app);
   // The gallery's tabs may have left pictures in these slots.
-  for (int32_t slot : {22, 23, 24, 25}) app.images.At(idle, size_t(slot)).Release();
+  for (int32_t slot = kKGViewCharacterSlot; slot < kKGViewCharacterSlot + 4; ++slot)
+    app.images.At(idle, size_t(slot)).Release();
   app.StopBGM();
   app.SetBGMVolume(uint32_t(m.volumeAtEntry));
-  for (int32_t slot : {8, 14, 15, 16, 13, 20}) app.images.At(idle, size_t(slot)).Release();
+  for (int32_t slot : {kScreenChipSlot, kMusicTitleSlot, kMusicExtraSlot, kMusicBackgroundSlot,
+                       kGalleryThumbSlot, kKGViewWatermarkSlot})
+    app.images.At(idle, size_t(slot)).Release();
   app.buttons.Pop();
   SubState(app) = kSongEnter;
   if (m.leaveTarget == 0) app.PopGameStage();
@@ -471,7 +473,7 @@ void CQuillon::ShowSongInfo(int32_t song) {
   const SongRow row = SongTable(song);
   const int32_t t = row.titleIndex;
   ShowChip(*this, MusicModeState::kTitle, kTitlePlace.x, kTitlePlace.y,
-           plat::Rect{0, 23 * t, 323, 23 * t + 23}, kTitleSlot);
+           plat::Rect{0, 23 * t, 323, 23 * t + 23}, kMusicTitleSlot);
   for (int i = 0; i < 3; ++i)
     ShowChip(*this, MusicModeState::kFirstCredit + i, kCreditPlaces[i].x, kCreditPlaces[i].y,
              kCreditSources[row.credit[i]]);

@@ -4,13 +4,11 @@
 // the title after its question.
 #include "screens/popup.h"
 
+#include "app/image_slots.h"
 #include "app/quillon.h"
 #include "screens/save_slots.h"
 
 namespace {
-
-// Every way out releases the popup's own sheet with the frozen frame.
-constexpr int32_t kReleasedSlot = kPopupOwnSheetSlot;
 
 constexpr int32_t kSoundOpen = 2, kSoundClose = 3, kSoundClick = 0;
 constexpr int32_t kVoiceConfig = 3, kVoiceTitle = 10;
@@ -22,7 +20,7 @@ constexpr int32_t kFocusX = 1245;
 constexpr int32_t kFocusY[kFocusPoints] = {209, 261, 313, 364, 416, 468};
 
 ButtonDesc PopupButton(int32_t id, plat::Rect hit, uint32_t key, plat::Rect normal, plat::Rect hover) {
-  ButtonDesc d = ChipButtonDesc(id, hit, kPopupChipSlot, normal, hover);
+  ButtonDesc d = ChipButtonDesc(id, hit, kMessageChipSlot, normal, hover);
   d.keyBit = key;
   return d;
 }
@@ -48,7 +46,7 @@ int32_t& SubState(CQuillon& app) {
 
 // The sheet the buttons are cut from: the popup's own while it is loaded.
 int32_t SheetSlot(const CQuillon& app) {
-  return app.images[kPopupOwnSheetSlot].tiles.empty() ? kPopupChipSlot : kPopupOwnSheetSlot;
+  return app.images[kPopupOwnSheetSlot].tiles.empty() ? kMessageChipSlot : kPopupOwnSheetSlot;
 }
 
 ButtonDesc OnSheet(const CQuillon& app, const ButtonDesc& b) {
@@ -70,9 +68,9 @@ void FreeSlideSprites(CQuillon& app) {
   for (int32_t& s : app.popup->slideSprites) app.ReleaseSprite(&s, 1);
 }
 
-// The frozen frame goes with whatever the popup leaves behind.
+// The frozen frame goes with the popup's own sheet: every way out releases both.
 void ReleaseFrozenFrame(CQuillon& app, const DrawIdle& idle) {
-  app.images.At(idle, kReleasedSlot).Release();
+  app.images.At(idle, kPopupOwnSheetSlot).Release();
   app.images.At(idle, kPopupCaptureSlot).Release();
   app.ReleaseSprite(&app.popup->captureSprite, 1);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "app/button_manager.h"
+#include "app/image_slots.h"
 #include "screens/map_screen_state.h"
 
 class CQuillon;
@@ -20,12 +21,9 @@ constexpr int32_t kPopupBackFromConfig = 850;
 constexpr int32_t kPopupClosing = 900;
 constexpr int32_t kPopupToSaveLoad = 910;
 
-// The frozen frame's image slot; the buttons are cut from the message window's sheet, or from
-// the popup's own sheet when the game has one: the cells lie at the same places on either, and
-// on the window's sheet they share their pixels with the window's other pictures.
-constexpr int32_t kPopupCaptureSlot = 18;
-constexpr int32_t kPopupChipSlot = 5;
-constexpr int32_t kPopupOwnSheetSlot = 7;
+// The buttons are cut from the message window's sheet, or from the popup's own sheet when the
+// game has one: the cells lie at the same places on either, and on the window's sheet they share
+// their pixels with the window's other pictures.
 constexpr const char* kPopupOwnSheet = "popupchip.kg";
 
 // Button ids of context "Popup".

@@ -46,7 +46,7 @@ void EnterQuery(CQuillon& app, int32_t& s) {
   app.SetDrawPaused(true);
   const bool chip = app.LoadImageSlot("querychip.kg", kQueryChipSlot, nullptr);
   const bool base = app.LoadImageSlot("querybase.kg", kQueryBaseSlot, nullptr);
-  if (chip && base) app.LoadImageSlot("beta.kg", kQueryBetaSlot, nullptr);
+  if (chip && base) app.LoadImageSlot("beta.kg", kPlainSheetSlot, nullptr);
   app.StopEffect();
   s = chip && base ? kQueryBuild : kQueryBox;
 }
@@ -161,7 +161,7 @@ void LeaveQuery(CQuillon& app, int32_t& s) {
   }
   app.spriteC.used = 0;
   if (app.env.economy) {
-    for (int32_t slot : {kQueryChipSlot, kQueryBaseSlot, kQueryBetaSlot})
+    for (int32_t slot : {kQueryChipSlot, kQueryBaseSlot, kPlainSheetSlot})
       app.images.At(idle, size_t(slot)).Release();
   }
   app.cursorIndex = q.savedCursor;

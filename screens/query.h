@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "app/image_slots.h"
 #include "platform/window/window.h"
 
 class CQuillon;
@@ -16,12 +17,6 @@ constexpr int32_t kQueryRunning = 500;
 constexpr int32_t kQueryBox = 800;
 constexpr int32_t kQueryLeave = 900;
 
-// Image slots of the screen: the captured frame, the question sheet with the buttons, the panel
-// and the plain sheet loaded beside them.
-constexpr int32_t kQueryCaptureSlot = 46;
-constexpr int32_t kQueryChipSlot = 9;
-constexpr int32_t kQueryBaseSlot = 10;
-constexpr int32_t kQueryBetaSlot = 19;
 // Sprites of the screen are the first free ones of layer 1 from here.
 constexpr int32_t kQueryFirstSprite = 390;
 // Where the question picture is drawn, and the points the left and right keys put the pointer.

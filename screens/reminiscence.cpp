@@ -23,11 +23,13 @@ const plat::Point kFocusPoints[] = {
     {1237, 688}, {104, 90},   {104, 190},  {104, 290},  {104, 390},  {104, 490},   {104, 590},
 };
 
-// Groups 7 and 8 have portrait sheets of their own, in slots 22 and 23 (see LoadPictures).
+// Groups 7 and 8 have portrait sheets of their own (see LoadPictures).
 const PortraitLook kPortraits[ReminiscenceState::kGroups] = {
-    {14, {0, 0, 512, 640}},   {14, {512, 0, 1024, 640}}, {16, {0, 0, 512, 640}},
-    {16, {512, 0, 1024, 640}}, {21, {0, 0, 512, 640}},  {21, {340, 0, 746, 644}},
-    {21, {357, 0, 697, 540}}, {22, {0, 0, 475, 523}},   {23, {475, 0, 918, 547}},
+    {kExtrasSheet2Slot, {0, 0, 512, 640}},   {kExtrasSheet2Slot, {512, 0, 1024, 640}},
+    {kExtrasSheet3Slot, {0, 0, 512, 640}},   {kExtrasSheet3Slot, {512, 0, 1024, 640}},
+    {kExtrasSheet4Slot, {0, 0, 512, 640}},   {kExtrasSheet4Slot, {340, 0, 746, 644}},
+    {kExtrasSheet4Slot, {357, 0, 697, 540}}, {kExtrasSheet5Slot, {0, 0, 475, 523}},
+    {kExtrasSheet6Slot, {475, 0, 918, 547}},
 };
 
 int32_t& SubState(CQuillon& app) {
@@ -36,14 +38,14 @@ int32_t& SubState(CQuillon& app) {
 
 void LoadPictures(CQuillon& app) {
   app.LoadChipPicture("remibase.bmp", nullptr);
-  app.LoadImageSlot("cgchip.kg", kExtrasChipSlot, nullptr);
-  app.LoadImageSlot("remichip2.kg", 14, nullptr);
-  app.LoadImageSlot("remichip3.kg", 16, nullptr);
-  app.LoadImageSlot("remichip4.kg", 21, nullptr);
+  app.LoadImageSlot("cgchip.kg", kScreenChipSlot, nullptr);
+  app.LoadImageSlot("remichip2.kg", kExtrasSheet2Slot, nullptr);
+  app.LoadImageSlot("remichip3.kg", kExtrasSheet3Slot, nullptr);
+  app.LoadImageSlot("remichip4.kg", kExtrasSheet4Slot, nullptr);
   // Only a game with that many groups has their sheets.
   const int32_t groups = app.reminiscence->groupCount;
-  if (groups > 7) app.LoadImageSlot("remichip5.kg", 22, nullptr);
-  if (groups > 8) app.LoadImageSlot("remichip6.kg", 23, nullptr);
+  if (groups > 7) app.LoadImageSlot("remichip5.kg", kExtrasSheet5Slot, nullptr);
+  if (groups > 8) app.LoadImageSlot("remichip6.kg", kExtrasSheet6Slot, nullptr);
 }
 
 void Enter(CQuillon& app) {
@@ -198,7 +200,7 @@ void LeaveReminiscence(CQuillon& app) {
   app.SetDrawPaused(true);
   FreeAllPageSprites(app, r.sprites);
   app.buttons.Pop();
-  for (int32_t slot : {kExtrasChipSlot, kReminiscenceThumbSlot, 14, 16, 20, 21, 22, 23})
+  for (int32_t slot : {kScreenChipSlot, kReminiscenceThumbSlot, 14, 16, 20, 21, 22, 23})
     app.images.At(idle, size_t(slot)).Release();
   SubState(app) = kExtrasEnter;
   if (r.leaveTarget == 0) app.PopGameStage();

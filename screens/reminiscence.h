@@ -5,11 +5,10 @@
 
 #include <cstdint>
 
+#include "app/image_slots.h"
 #include "screens/gallery_state.h"
 
 class CQuillon;
-
-constexpr int32_t kReminiscenceThumbSlot = 13;
 
 // Where scene i of group g lies and which system flag marks it seen (CQuillon::IsSystemFlagOn),
 // by the special-scene values.

@@ -97,7 +97,7 @@ void BuildPlayTime(CQuillon& app) {
     sl.timeSprite[i] = -1;
     if (i == 0 && digits[0] == 0) continue;
     const plat::Rect r = PlayTimeDigitRect(digits[i]);
-    sl.timeSprite[i] = AddChip(app, 0, kSaveLoadChipSlot, kTimeX[i], kTimeY, &r);
+    sl.timeSprite[i] = AddChip(app, 0, kScreenChipSlot, kTimeX[i], kTimeY, &r);
   }
   sl.shownSeconds = int32_t(total);
   sl.shownHour = t.hours;
@@ -130,7 +130,7 @@ void AddDateDigits(CQuillon& app, int32_t y, const int32_t* xs, int count, int32
   for (int i = count - 1; i >= 0; --i) {
     const plat::Rect r = SaveDateDigitRect(value % 10);
     value /= 10;
-    AddChip(app, 0, kSaveLoadChipSlot, xs[i], y, &r);
+    AddChip(app, 0, kScreenChipSlot, xs[i], y, &r);
   }
 }
 
@@ -148,9 +148,9 @@ void BuildPage(CQuillon& app) {
   AddChip(app, 0, kSaveLoadBaseSlot, 0, 0, nullptr);
   const plat::Rect label = app.saveLoadScreen.saveMode ? plat::Rect{445, 0, 578, 40}
                                                     : plat::Rect{445, 40, 578, 80};
-  AddChip(app, 0, kSaveLoadChipSlot, 26, 22, &label);
+  AddChip(app, 0, kScreenChipSlot, 26, 22, &label);
   const plat::Rect tab{36 * p, 288, 36 * p + 36, 325};
-  AddChip(app, 0, kSaveLoadChipSlot, 514 + 37 * p, 26, &tab);
+  AddChip(app, 0, kScreenChipSlot, 514 + 37 * p, 26, &tab);
 
   const SaveSlotInfo* rows = &app.saveSlots[SaveSlotOf(p, 0)];
   for (int r = 0; r < kSaveRowsPerPage; ++r) {
@@ -159,7 +159,7 @@ void BuildPage(CQuillon& app) {
   }
   const plat::Rect plate{0, 0, 445, 56};
   for (int r = 0; r < kSaveRowsPerPage; ++r)
-    if (sl.rowUsed[r]) AddChip(app, 0, kSaveLoadChipSlot, 809, RowTop(r), &plate);
+    if (sl.rowUsed[r]) AddChip(app, 0, kScreenChipSlot, 809, RowTop(r), &plate);
   for (int r = 0; r < kSaveRowsPerPage; ++r) {
     if (!sl.rowUsed[r]) continue;
     const size_t n = strnlen(rows[r].caption, sizeof rows[r].caption);
@@ -181,25 +181,25 @@ void BuildPage(CQuillon& app) {
   for (int r = 0; r < kSaveRowsPerPage; ++r) {
     plat::Rect mark;
     if (sl.rowUsed[r] && RouteMarkRect(rows[r].flag50, &mark))
-      AddChip(app, 0, kSaveLoadChipSlot, 817, RowTop(r) + 8, &mark);
+      AddChip(app, 0, kScreenChipSlot, 817, RowTop(r) + 8, &mark);
   }
   for (int r = 0; r < kSaveRowsPerPage; ++r) {
     if (!sl.rowUsed[r] || SaveSlotOf(p, r) != app.system.lastSavedSlot) continue;
     const plat::Rect latest{445, 127, 487, 143};
-    AddChip(app, 0, kSaveLoadChipSlot, 827, RowTop(r) - 9, &latest);
+    AddChip(app, 0, kScreenChipSlot, 827, RowTop(r) - 9, &latest);
   }
   const bool choosingTarget = (sl.operation == kSaveLoadCopy || sl.operation == kSaveLoadMove) &&
                               sl.step == 1;
   if (choosingTarget && sl.sourcePage == p) {
     const plat::Rect source = sl.operation == kSaveLoadCopy ? plat::Rect{0, 224, 445, 280}
                                                             : plat::Rect{0, 166, 445, 222};
-    AddChip(app, 0, kSaveLoadChipSlot, 809, RowTop(sl.sourceRow), &source);
+    AddChip(app, 0, kScreenChipSlot, 809, RowTop(sl.sourceRow), &source);
   }
   BuildPlayTime(app);
   if (sl.operation >= kSaveLoadCopy && sl.operation <= kSaveLoadDelete) {
     const int32_t k = sl.operation - 1;
     const plat::Rect op{791 + 47 * k, 144, 838 + 47 * k, 192};
-    AddChip(app, 1, kSaveLoadChipSlot, 904 + 60 * k, 656, &op);
+    AddChip(app, 1, kScreenChipSlot, 904 + 60 * k, 656, &op);
   }
 
   for (int r = 0; r < kSaveRowsPerPage; ++r) {
@@ -234,7 +234,7 @@ void Enter(CQuillon& app) {
   sl.page = app.system.lastSaveLoadPage;
   if (sl.page < 0 || sl.page >= kSavePages) sl.page = 0;
   app.LoadImageSlot("SLBase.kg", kSaveLoadBaseSlot, nullptr);
-  app.LoadImageSlot("SLChip.kg", kSaveLoadChipSlot, nullptr);
+  app.LoadImageSlot("SLChip.kg", kScreenChipSlot, nullptr);
   app.SaveLayerFlags();
   app.SetMessageLayerVisible(false);
   app.SetCharacterLayerVisible(false);
@@ -437,7 +437,7 @@ void FreeSaveLoadSprites(CQuillon& app) {
 }
 
 void ReleaseSaveLoadPictures(CQuillon& app, const DrawIdle& idle) {
-  for (int32_t slot : {kSaveLoadChipSlot, kSaveLoadBaseSlot, kSaveLoadThumbSlot})
+  for (int32_t slot : {kScreenChipSlot, kSaveLoadBaseSlot, kSaveLoadThumbSlot})
     app.images.At(idle, size_t(slot)).Release();
 }
 

@@ -5,16 +5,12 @@
 
 #include <cstdint>
 
+#include "app/image_slots.h"
 #include "platform/window/window.h"
 #include "screens/save_load_state.h"
 
 class CQuillon;
 class DrawIdle;
-
-// Image slots: the chip sheet, the base picture and the hovered slot's thumbnail.
-constexpr int32_t kSaveLoadChipSlot = 8;
-constexpr int32_t kSaveLoadBaseSlot = 13;
-constexpr int32_t kSaveLoadThumbSlot = 14;
 
 // Chip rectangles of "SLChip.kg".
 plat::Rect SaveDateDigitRect(int32_t digit);

@@ -63,7 +63,7 @@ void HoldSprite(CQuillon& app, int holder, int32_t layer, int32_t slot, int32_t 
 void Enter(CQuillon& app) {
   StorySelectState& st = *app.storySelect;
   app.LoadImageSlot("SSBase.kg", kStoryBaseSlot, nullptr);
-  app.LoadImageSlot("SSChip.kg", kStoryChipSlot, nullptr);
+  app.LoadImageSlot("SSChip.kg", kScreenChipSlot, nullptr);
   for (ExtrasSprite& s : st.holder) s = ExtrasSprite{};
   st.caption[0] = st.caption[1] = -1;
   if (app.game.bgmId != kStoryBgm) app.PlayBGM(kStoryBgm);
@@ -94,7 +94,7 @@ void Build(CQuillon& app) {
   LoadLabelSheets(app, tab, stories);
   HoldSprite(app, kBackgroundHolder, 0, kStoryBaseSlot, 0, 0, nullptr);
   const TabLook& look = kSelectedTab[tab];
-  HoldSprite(app, kTabHolder, 0, kStoryChipSlot, look.x, look.y, &look.source);
+  HoldSprite(app, kTabHolder, 0, kScreenChipSlot, look.x, look.y, &look.source);
   app.SetStorySelectButtons(tab);
   for (int32_t j = 0; j < stories; ++j) {
     const StoryPlace p = StoryPlaceOf(j);
@@ -102,7 +102,7 @@ void Build(CQuillon& app) {
       const ButtonDesc d = ChipButtonDesc(kFirstStoryId + j, p.hit, p.slot, p.normal, p.hover);
       app.AddButton(&d);
     } else {
-      HoldSprite(app, kFirstLockHolder + j, 1, kStoryChipSlot, p.hit.left, p.hit.top,
+      HoldSprite(app, kFirstLockHolder + j, 1, kScreenChipSlot, p.hit.left, p.hit.top,
                  &kStoryLockedLook);
     }
   }
@@ -154,7 +154,7 @@ void QuitAnswered(CQuillon& app) {
     return;
   }
   const DrawIdle idle = app.WaitForDrawThread();
-  app.images.At(idle, kStoryChipSlot).Release();
+  app.images.At(idle, kScreenChipSlot).Release();
   app.images.At(idle, kStoryBaseSlot).Release();
   FreeSprites(app);
   DestroyMainWindowOnce(app);
@@ -165,7 +165,7 @@ void Leave(CQuillon& app) {
   const DrawIdle idle = app.WaitForDrawThread();
   app.SetDrawPaused(true);
   app.buttons.Pop();
-  for (int32_t slot : {kStoryChipSlot, kStoryLabelSlot, kStoryBaseSlot})
+  for (int32_t slot : {kScreenChipSlot, kStoryLabelSlot, kStoryBaseSlot})
     app.images.At(idle, size_t(slot)).Release();
   FreeSprites(app);
   SubState(app) = kStoryEnter;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "app/game_state.h"
+#include "app/image_slots.h"
 #include "platform/window/window.h"
 #include "screens/list_screens_state.h"
 
@@ -19,11 +20,6 @@ constexpr int32_t kStoryQuitAnswer = 400;
 constexpr int32_t kStoryLeave = 900;
 constexpr int32_t kStoryClosed = 999;
 
-// Image slots: the parts sheet, the background, the tab's first and second label sheets.
-constexpr int32_t kStoryChipSlot = 8;
-constexpr int32_t kStoryBaseSlot = 13;
-constexpr int32_t kStoryLabelSlot = 14;
-constexpr int32_t kStoryLabel2Slot = 15;
 // A tab with more stories than this has its fourth column on the second label sheet.
 constexpr int32_t kStoriesOnFirstSheet = 45;
 

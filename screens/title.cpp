@@ -58,7 +58,7 @@ const MenuButton kDataMenuButtons[] = {{kDataInitialise, MenuRect(864, 977), 0, 
                                        {kDataBack, MenuRect(1173, 1260), 175, 624}};
 
 void AddMenuButton(CQuillon& app, const MenuButton& b) {
-  const ButtonDesc d = SheetButtonDesc(b.id, b.hit, kTitleChipSlot, b.sheetX, b.sheetY);
+  const ButtonDesc d = SheetButtonDesc(b.id, b.hit, kScreenChipSlot, b.sheetX, b.sheetY);
   app.AddButton(&d);
 }
 
@@ -95,7 +95,7 @@ void ClearPlaySwitches(CQuillon& app) {
 
 void LoadTitlePictures(CQuillon& app) {
   app.LoadChipPicture("title.bmp", nullptr);
-  app.LoadImageSlot("titlechip.kg", kTitleChipSlot, nullptr);
+  app.LoadImageSlot("titlechip.kg", kScreenChipSlot, nullptr);
 }
 
 // A new sprite of the table's entry, or -1 when the layer has none free.
@@ -111,7 +111,7 @@ int32_t AddTitleSprite(CQuillon& app, int entry, int32_t layer) {
 void ShowNotice(CQuillon& app) {
   const int32_t veil = AddTitleSprite(app, kVeilEntry, 1);
   if (veil != -1) {
-    app.SetImageSprite(1, veil, kTitleBetaSlot, 0, 0, nullptr);
+    app.SetImageSprite(1, veil, kPlainSheetSlot, 0, 0, nullptr);
     Sprite* s = app.GetSprite(1, veil);
     s->width = s->targetWidth = 1280;
     s->height = s->targetHeight = 720;
@@ -123,7 +123,7 @@ void ShowNotice(CQuillon& app) {
   const int32_t notice = AddTitleSprite(app, kNoticeEntry, 1);
   if (notice != -1) {
     const plat::Rect cell{0, 228, 512, 299};
-    app.SetImageSprite(1, notice, kTitleChipSlot, 768, 0, &cell);
+    app.SetImageSprite(1, notice, kScreenChipSlot, 768, 0, &cell);
   }
 }
 
@@ -203,7 +203,7 @@ void EnterTitle(CQuillon& app) {
   ClearPlaySwitches(app);
   app.UpdateThumbButtons();
   LoadTitlePictures(app);
-  app.LoadImageSlot("beta.kg", kTitleBetaSlot, nullptr);
+  app.LoadImageSlot("beta.kg", kPlainSheetSlot, nullptr);
   app.SetDrawPaused(true);
   app.ClearTitleSpriteTable();
   SystemVoice(app, 0);

@@ -26,9 +26,6 @@ constexpr int32_t kTitleBackFromExtra = 750;
 constexpr int32_t kTitleQuit = 900;
 constexpr int32_t kTitleQuitDeclined = 910;
 
-// Image slots of the screen: the button and notice sheet, the plain sheet of the veil.
-constexpr int32_t kTitleChipSlot = 8;
-constexpr int32_t kTitleBetaSlot = 19;
 // The persistent flag that asks for the notice (1 shows it; any positive value is used up).
 constexpr int32_t kTitleNoticeFlag = 19;
 // Where the keyboard focus puts the pointer: every point lies on one button of its menu.

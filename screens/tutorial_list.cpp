@@ -34,7 +34,7 @@ int32_t& SubState(CQuillon& app) {
 
 void LoadPictures(CQuillon& app) {
   app.LoadChipPicture("TutBase.bmp", nullptr);
-  app.LoadImageSlot("TutChip.kg", kTutorialChipSlot, nullptr);
+  app.LoadImageSlot("TutChip.kg", kScreenChipSlot, nullptr);
 }
 
 void Enter(CQuillon& app) {
@@ -91,8 +91,8 @@ void QuitAnswered(CQuillon& app) {
     return;
   }
   const DrawIdle idle = app.WaitForDrawThread();
-  app.images.At(idle, kTutorialChipSlot).Release();
-  app.images.At(idle, 13).Release();
+  app.images.At(idle, kScreenChipSlot).Release();
+  app.images.At(idle, kScreenBaseSlot).Release();
   DestroyMainWindowOnce(app);
   SubState(app) = kTutorialClosed;
 }
@@ -101,7 +101,7 @@ void Leave(CQuillon& app) {
   const DrawIdle idle = app.WaitForDrawThread();
   app.SetDrawPaused(true);
   app.buttons.Pop();
-  for (int32_t slot : {kTutorialChipSlot, 13, 14}) app.images.At(idle, size_t(slot)).Release();
+  for (int32_t slot : {kScreenChipSlot, 13, 14}) app.images.At(idle, size_t(slot)).Release();
   SubState(app) = kTutorialEnter;
   app.PopGameStage();
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "app/game_state.h"
+#include "app/image_slots.h"
 #include "screens/list_screens_state.h"
 
 class CQuillon;
@@ -17,8 +18,6 @@ constexpr int32_t kTutorialBack = 300;
 constexpr int32_t kTutorialQuitAnswer = 400;
 constexpr int32_t kTutorialLeave = 900;
 constexpr int32_t kTutorialClosed = 999;
-
-constexpr int32_t kTutorialChipSlot = 8;
 
 // Makes RunTutorialStage the handler of stage 22.
 void AttachTutorialListScreen(CQuillon& app);

@@ -3,11 +3,11 @@
 // and the way back.
 #include "screens/voice_messages.h"
 
+#include "app/image_slots.h"
 #include "app/quillon.h"
 
 namespace {
 
-constexpr int32_t kChipSlot = 8;
 constexpr int32_t kClickSound = 0;
 
 int32_t& SubState(CQuillon& app) {
@@ -19,7 +19,7 @@ plat::Rect Below(plat::Rect r) {
 }
 
 void AddButton(CQuillon& app, int32_t id, plat::Rect hit, plat::Rect normal) {
-  const ButtonDesc d = ChipButtonDesc(id, hit, kChipSlot, normal, Below(normal));
+  const ButtonDesc d = ChipButtonDesc(id, hit, kScreenChipSlot, normal, Below(normal));
   app.AddButton(&d);
 }
 
@@ -78,7 +78,7 @@ Pictures ShowAtRest(CQuillon& app, int32_t character, int portraitHolder, int la
   const int32_t l = HolderSprite(app, labelHolder, 1);
   if (l != -1) {
     const plat::Rect source = VoiceMessageLabelSource(character);
-    app.SetImageSprite(1, l, kChipSlot, kVoiceMessageLabelPlace.x, kVoiceMessageLabelPlace.y,
+    app.SetImageSprite(1, l, kScreenChipSlot, kVoiceMessageLabelPlace.x, kVoiceMessageLabelPlace.y,
                        &source);
     out.label = app.GetSprite(1, l);
   }
@@ -115,10 +115,10 @@ void EnterVoiceMessages(CQuillon& app) {
   VoiceMessageState& vm = *app.voiceMessages;
   app.WaitForDrawThread();
   for (int i = 0; i < VoiceMessageState::kHolders; ++i) vm.sprite[i] = vm.layer[i] = -1;
-  app.LoadImageSlot("VMChip.kg", kChipSlot, nullptr);
-  app.LoadImageSlot("VMChip2.kg", 14, nullptr);
-  app.LoadImageSlot("VMChip3.kg", 15, nullptr);
-  app.LoadImageSlot("VMChip4.kg", 16, nullptr);
+  app.LoadImageSlot("VMChip.kg", kScreenChipSlot, nullptr);
+  app.LoadImageSlot("VMChip2.kg", kVoiceSheet2Slot, nullptr);
+  app.LoadImageSlot("VMChip3.kg", kVoiceSheet3Slot, nullptr);
+  app.LoadImageSlot("VMChip4.kg", kVoiceSheet4Slot, nullptr);
   app.ChangeBGM(-1);
   app.buttons.Push("VoiceMessage");
   AddButtons(app);
@@ -165,7 +165,9 @@ void LeaveVoiceMessages(CQuillon& app) {
   const DrawIdle idle = app.WaitForDrawThread();
   FreeHolders(app);
   app.buttons.Pop();
-  for (int32_t slot : {8, 14, 15, 16, 22, 23}) app.images.At(idle, size_t(slot)).Release();
+  for (int32_t slot : {kScreenChipSlot, kVoiceSheet2Slot, kVoiceSheet3Slot, kVoiceSheet4Slot,
+                       kExtrasSheet5Slot, kExtrasSheet6Slot})
+    app.images.At(idle, size_t(slot)).Release();
   SubState(app) = kVoiceMessageEnter;
   app.SetDrawPaused(true);
   app.PopGameStage();

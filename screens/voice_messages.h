@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "app/image_slots.h"
 #include "platform/window/window.h"
 #include "screens/voice_message_state.h"
 
@@ -29,12 +30,17 @@ struct VoiceMessageCharacter {
   plat::Rect portrait;  // empty: the character has no portrait
 };
 constexpr VoiceMessageCharacter kVoiceMessageTable[kVoiceMessageCharacters] = {
-    {8, {359, 102}, {405, 352, 956, 886}},  {14, {398, 140}, {0, 0, 479, 496}},
-    {14, {502, 79}, {479, 0, 838, 557}},    {14, {492, 141}, {0, 496, 422, 991}},
-    {15, {413, 106}, {0, 0, 388, 530}},     {15, {445, 108}, {388, 0, 747, 528}},
-    {15, {452, 106}, {702, 493, 1024, 1023}}, {16, {361, 93}, {0, 0, 492, 543}},
-    {16, {447, 144}, {492, 0, 832, 485}},   {8, {0, 0}, {0, 0, 0, 0}},
-    {16, {505, 127}, {492, 485, 763, 987}}};
+    {kScreenChipSlot, {359, 102}, {405, 352, 956, 886}},
+    {kVoiceSheet2Slot, {398, 140}, {0, 0, 479, 496}},
+    {kVoiceSheet2Slot, {502, 79}, {479, 0, 838, 557}},
+    {kVoiceSheet2Slot, {492, 141}, {0, 496, 422, 991}},
+    {kVoiceSheet3Slot, {413, 106}, {0, 0, 388, 530}},
+    {kVoiceSheet3Slot, {445, 108}, {388, 0, 747, 528}},
+    {kVoiceSheet3Slot, {452, 106}, {702, 493, 1024, 1023}},
+    {kVoiceSheet4Slot, {361, 93}, {0, 0, 492, 543}},
+    {kVoiceSheet4Slot, {447, 144}, {492, 0, 832, 485}},
+    {kScreenChipSlot, {0, 0}, {0, 0, 0, 0}},
+    {kVoiceSheet4Slot, {505, 127}, {492, 485, 763, 987}}};
 // The voice character of character c.
 constexpr int32_t VoiceMessageSpeaker(int32_t character) { return character + 1; }
 // The name label: on the button sheet, shown at one place for every character.

@@ -106,7 +106,7 @@ class ComposeTest : public ::testing::Test {
     for (int f = 0; f <= 12; ++f) fill(256, 547 + 26 * f, 283, 573 + 26 * f, IconColour(f));
     for (int v = 1; v <= 10; ++v) fill(890, 907 - 46 * v, 948, 953 - 46 * v, IndicatorColour(v));
     const std::string path = WriteKG("MesChip.kg", w, h, px);
-    ASSERT_TRUE(app->images.At(app->WaitForDrawThread(), 5)
+    ASSERT_TRUE(app->images.At(app->WaitForDrawThread(), kMessageChipSlot)
                     .LoadKG(&app->d3d, path.c_str(), nullptr, false));
   }
   // A standing character of a flat colour in slot, at a position code.

@@ -221,7 +221,7 @@ TEST_F(ComposeTest, SnapshotScreenHoldsTheLastFrame) {
   app->layerFlags[kLayerBackground] = 1;
   Compose();
   app->SnapshotScreen();
-  CDD9Texture& shot = app->images.At(app->WaitForDrawThread(), 57);
+  CDD9Texture& shot = app->images.At(app->WaitForDrawThread(), kCaptureSlot);
   EXPECT_EQ(1280, shot.GetDisplayWidth());
   // Drawn back over a cleared target, the capture shows the frame.
   app->d3d.GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF00FF00u, 0, 0);

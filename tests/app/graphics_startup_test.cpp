@@ -280,7 +280,7 @@ TEST_F(GraphicsTest, MessageWindowSetUpAndItsButtons) {
   EXPECT_EQ(app->highlight.value, 0);
   EXPECT_EQ(std::vector<int32_t>(m.sizeHeight, m.sizeHeight + 4),
             (std::vector<int32_t>{15, 30, 60, 12}));
-  EXPECT_EQ(DeviceAppTest::Texels(&app->images.At(app->WaitForDrawThread(), 5)),
+  EXPECT_EQ(DeviceAppTest::Texels(&app->images.At(app->WaitForDrawThread(), kMessageChipSlot)),
             std::vector<uint32_t>(16, 0xFF204060u));
   language.fontsize = 29;  // an odd size halves truncating
   ASSERT_TRUE(app->InitMessageWindow());

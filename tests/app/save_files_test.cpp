@@ -527,8 +527,8 @@ TEST_F(SaveFilesTest, ThumbnailFileOperationsRefuseOtherSlotsAndThemselves) {
   EXPECT_FALSE(app->DeleteThumbnail(-1));
   EXPECT_TRUE(app->DeleteThumbnail(4));
   EXPECT_FALSE(fs::exists(at("thumb004.thm")));
-  EXPECT_FALSE(app->SaveThumbnail(160, &app->images.At(app->WaitForDrawThread(), 57)));
-  EXPECT_FALSE(app->LoadThumbnail(3, &app->images.At(app->WaitForDrawThread(), 57)))
+  EXPECT_FALSE(app->SaveThumbnail(160, &app->images.At(app->WaitForDrawThread(), kCaptureSlot)));
+  EXPECT_FALSE(app->LoadThumbnail(3, &app->images.At(app->WaitForDrawThread(), kCaptureSlot)))
       << "no picture without a device";
 }
 

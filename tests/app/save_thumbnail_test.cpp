@@ -37,7 +37,7 @@ class SaveThumbnailTest : public GameTest {
   }
   // The capture slot as a 1280x720 picture of four coloured quarters.
   CDD9Texture& Capture() {
-    CDD9Texture& t = app->images.At(app->WaitForDrawThread(), 57);
+    CDD9Texture& t = app->images.At(app->WaitForDrawThread(), kCaptureSlot);
     EXPECT_TRUE(t.Create(&app->d3d, 1280, 720, false, true));
     CDD9Surface s;
     EXPECT_TRUE(t.GetSurface(&s));

@@ -42,7 +42,7 @@ class RecordingLoader : public ImageCacheLoader {
   explicit RecordingLoader(CQuillon* app) : m_app(app) {}
   bool Restore(CDD9Texture& texture, CD3D9* device) override {
     ++restores;
-    slotsBack = slotsBack && !m_app->images[5].tiles.empty();
+    slotsBack = slotsBack && !m_app->images[kMessageChipSlot].tiles.empty();
     fontsBack = fontsBack && m_app->fonts[1].m_fontObject != nullptr;
     picturesStillOut = picturesStillOut && m_app->spChara.GetDefault()->tiles.empty();
     if (restores == failAt) plat::gpu::inject_failure(FailPoint::kCreateTexture, -1, 1);
@@ -103,7 +103,7 @@ class RoundTripTest : public GraphicsTest {
               reinterpret_cast<const uint32_t*>(bg.GetBits() + y * bg.GetPitch())[x] & 0xFFFFFF);
       bg.Unlock();
     }
-    s.chip = DeviceAppTest::Texels(&app->images.At(app->WaitForDrawThread(), 5));
+    s.chip = DeviceAppTest::Texels(&app->images.At(app->WaitForDrawThread(), kMessageChipSlot));
     for (int i = 0; i < 3; ++i)
       s.cached[i] =
           DeviceAppTest::Texels(app->imageCache.Edit(app->WaitForDrawThread()).GetSlotTexture(i));

@@ -90,11 +90,11 @@ TEST_F(ScreenModeTest, WindowModeNotOfferedIsRefusedWithNothingTouched) {
 
 TEST_F(ScreenModeTest, AFailedCreationLeavesEverythingReleasedUntilALaterChange) {
   StartIn(0);
-  ASSERT_FALSE(app->images[5].tiles.empty());
+  ASSERT_FALSE(app->images[kMessageChipSlot].tiles.empty());
   plat::gpu::inject_failure(FailPoint::kCreateDevice, -1, 2);
   EXPECT_FALSE(app->ChangeScreenMode(true, true, 0, false));
   EXPECT_FALSE(app->d3d.IsCreated());
-  EXPECT_TRUE(app->images[5].tiles.empty());
+  EXPECT_TRUE(app->images[kMessageChipSlot].tiles.empty());
   EXPECT_EQ(app->spChara.GetDefault()->tiles.size(), 0u);
   // The frame finds no device and draws nothing.
   int snapshots = 0;
@@ -108,7 +108,7 @@ TEST_F(ScreenModeTest, AFailedCreationLeavesEverythingReleasedUntilALaterChange)
   EXPECT_TRUE(app->ChangeScreenMode(true, false, 0, false));
   ASSERT_TRUE(app->d3d.IsCreated());
   EXPECT_EQ(app->d3d.GetAdapter(), 0);
-  EXPECT_EQ(DeviceAppTest::Texels(&app->images.At(app->WaitForDrawThread(), 5)),
+  EXPECT_EQ(DeviceAppTest::Texels(&app->images.At(app->WaitForDrawThread(), kMessageChipSlot)),
             std::vector<uint32_t>(16, 0xFF204060u));
   EXPECT_FALSE(app->spChara.GetDefault()->tiles.empty());
 }

@@ -199,7 +199,8 @@ TEST_F(ShareTest, TheCapturedSceneGoesToTheDialogAsAJpeg) {
     EXPECT_NEAR(int(image.at(640, 360) >> 16 & 255), 0x30, 6);
     EXPECT_NEAR(int(image.at(60, 60) >> 16 & 255), 0xFF, 6) << "the watermark";
     EXPECT_NEAR(int(image.at(60, 60) & 255), 0xFF, 6) << "the watermark";
-    EXPECT_TRUE(app_->images[25].tiles.empty()) << "the watermark's slot is freed again";
+    EXPECT_TRUE(app_->images[kShareWatermarkSlot].tiles.empty())
+        << "the watermark's slot is freed again";
   }
   app_->ReleaseShareLibrary();
   for (CDD9Texture& t : app_->images.All(app_->WaitForDrawThread())) t.Release();

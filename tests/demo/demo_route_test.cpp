@@ -22,7 +22,6 @@ constexpr int32_t kActW = 22;
 constexpr int32_t kFestivalCommands = 76;  // the commands of the festival's part
 // Global scene numbers of the festival's part and of the part the route takes after it.
 constexpr int kFestival = 10, kAfterFestival = 11;
-constexpr int kFaceSlot = 56;
 // The robes of the generated characters (tools/demoart), drawn opaque; a character's robe is
 // 130 rows below its top, which a character standing on the bottom edge has at row 120.
 constexpr uint32_t kYukiRobe = 0xFFC83C3C, kYukiOtherRobe = 0xFFE68C3C;

@@ -177,7 +177,7 @@ TEST_F(ResumeRunTest, ACharacterThatShakesAndGlowsDoesBothAfterALoad) {
   ASSERT_NE(k, nullptr);
   EXPECT_EQ(k->shake, 1);
   EXPECT_EQ(k->glow, 1);
-  EXPECT_GT(app().images[13].GetDisplayWidth(), 0u);  // the aura's mask
+  EXPECT_GT(app().images[kGlowMaskSlot].GetDisplayWidth(), 0u);  // the aura's mask
   // Stopping the shaking leaves the glow.
   game->click(kSceneX, kSceneY);
   ASSERT_TRUE(WaitForPage("Glowing only."));
@@ -252,7 +252,7 @@ TEST_F(ResumeRunTest, TheCutInAndTheAuraDrawAfterADatePage) {
   NewRun();
   game->click(kNewGameX, kTitleMenuY);
   ASSERT_TRUE(WaitForPage("Before the date."));
-  const uint32_t maskWidth = app().images[13].GetDisplayWidth();
+  const uint32_t maskWidth = app().images[kGlowMaskSlot].GetDisplayWidth();
   ASSERT_GT(maskWidth, 0u);
   game->step(4);
   ASSERT_TRUE(testenv::probe(game->last_frame(), 640, 260, kCutInColour, 2));
@@ -263,7 +263,7 @@ TEST_F(ResumeRunTest, TheCutInAndTheAuraDrawAfterADatePage) {
   ASSERT_TRUE(WaitForPage("After the date."));
   game->step(4);
   EXPECT_TRUE(testenv::probe(game->last_frame(), 640, 260, kCutInColour, 2));
-  EXPECT_EQ(app().images[13].GetDisplayWidth(), maskWidth);  // the aura's mask
+  EXPECT_EQ(app().images[kGlowMaskSlot].GetDisplayWidth(), maskWidth);  // the aura's mask
 }
 
 TEST_F(ResumeRunTest, TheDrawSideSeesTheMoviePlayersStateEveryFrame) {

@@ -227,7 +227,7 @@ TEST_F(ExtendedCommandTest, AuraLoadsItsPicturesAndAnEffectTakesItsSlot) {
   EXPECT_EQ(app->kgSlots[slot].glowPeriod, 60u);
   EXPECT_EQ(app->game.kgFlags[slot], 2);
   EXPECT_EQ(app->images[kEffectPictureSlot].width, 6);
-  EXPECT_EQ(app->images[13].width, 6);
+  EXPECT_EQ(app->images[kGlowMaskSlot].width, 6);
   // The effect picture slot is shared: a wave replaces the aura's picture while the aura stays on.
   app->StartWave(0);
   EXPECT_EQ(app->images[kEffectPictureSlot].width, 4);
@@ -238,7 +238,7 @@ TEST_F(ExtendedCommandTest, AuraLoadsItsPicturesAndAnEffectTakesItsSlot) {
   EXPECT_EQ(app->kgSlots[slot].glow, 0);
   EXPECT_EQ(app->game.kgFlags[slot], 0);
   EXPECT_EQ(app->images[kEffectPictureSlot].width, 0);
-  EXPECT_EQ(app->images[13].width, 0);
+  EXPECT_EQ(app->images[kGlowMaskSlot].width, 0);
 }
 
 // Shaking and the aura are bits of one mark: each switch leaves the other as it was.
@@ -256,11 +256,11 @@ TEST_F(ExtendedCommandTest, ShakingAndTheAuraKeepEachOthersMark) {
 TEST_F(ExtendedCommandTest, AuraOffWithoutAnAuraReportsAndKeepsTheSlots) {
   Stand(1);
   ASSERT_TRUE(app->LoadImageSlot("kiaiyuge.kg", kEffectPictureSlot, nullptr));
-  ASSERT_TRUE(app->LoadImageSlot("kiaiyuge_mask.kg", 13, nullptr));
+  ASSERT_TRUE(app->LoadImageSlot("kiaiyuge_mask.kg", kGlowMaskSlot, nullptr));
   EXPECT_EQ(Run(Extended(47, 1)), CommandFlow::kEndBatch);
   EXPECT_EQ(BoxTexts(), Texts{"scrKGFXNoFX"});
   EXPECT_EQ(app->images[kEffectPictureSlot].width, 6);
-  EXPECT_EQ(app->images[13].width, 6);
+  EXPECT_EQ(app->images[kGlowMaskSlot].width, 6);
 }
 
 TEST_F(ExtendedCommandTest, DecorationsTakeTheFirstDefinitionAndTheirFields) {

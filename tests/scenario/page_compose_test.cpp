@@ -23,7 +23,7 @@ TEST_F(ComposeTest, APageAndTheDateBarSetByHandDraw) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) px[size_t(y * w + x)] = SheetPixel(x, y);
   const std::string sheet = WriteKG("MesChip.kg", w, h, px);
-  ASSERT_TRUE(app->images.At(app->WaitForDrawThread(), kStatusBarSlot)
+  ASSERT_TRUE(app->images.At(app->WaitForDrawThread(), kMessageChipSlot)
                   .LoadKG(&app->d3d, sheet.c_str(), nullptr, false));
   app->spChara.SetDevice(&app->d3d);
   ASSERT_TRUE(app->spChara.Init());  // no archive here: every keyword draws the white default

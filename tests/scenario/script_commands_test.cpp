@@ -229,13 +229,13 @@ TEST_F(ScriptCommandTest, EveryOpcodeReadsItsFieldsAndLeavesTheBatchAsItsRowSays
       {"SetFCG", {42, kFace}, nullptr, kGo, kScriptBatch, -1, {"kg face7.kg"}, {},
        [&] {
          EXPECT_EQ(app->game.faceId, kFace);
-         EXPECT_EQ(app->images[56].width, 8);
+         EXPECT_EQ(app->images[kFaceSlot].width, 8);
        }},
       {"SetFCG -1 releases the face", {42, -1},
        [&] { ASSERT_TRUE(app->LoadFCG(kFace)); recorder->Take(); }, kGo, kScriptBatch, -1, {}, {},
        [&] {
          EXPECT_EQ(app->game.faceId, -1);
-         EXPECT_EQ(app->images[56].width, 0);
+         EXPECT_EQ(app->images[kFaceSlot].width, 0);
        }},
       {"PlayVoice", {43, 0, 0, 0, 2, 5}, nullptr, kGo, kScriptBatch, -1, {"cv CV02.FPK 0005.ogg"},
        {}, nullptr},

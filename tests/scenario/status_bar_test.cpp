@@ -70,7 +70,7 @@ class StatusBarTest : public ::testing::Test {
       if (app->statusBar.sprites[i] < 0) continue;
       const Sprite* s = app->GetSprite(1, app->statusBar.sprites[i]);
       EXPECT_TRUE(s->used);
-      EXPECT_EQ(s->image, kStatusBarSlot);
+      EXPECT_EQ(s->image, kMessageChipSlot);
       out[i] = Part{s->x, s->y, s->source};
     }
     return out;

@@ -342,7 +342,7 @@ TEST_F(ConfigTest, TheTextSpeedSliderFollowsADragAndClampsPastItsEnds) {
     const Sprite* units = app->GetSprite(1, app->configScreen->sliderDigits[2][2]);
     EXPECT_EQ(ConfigDigitSource(digits[2]).left, units->source.left);
     const Sprite* tens = app->GetSprite(1, app->configScreen->sliderDigits[2][1]);
-    EXPECT_EQ(digits[1] < 0 ? -1 : kConfigChipSlot, tens->image);
+    EXPECT_EQ(digits[1] < 0 ? -1 : kScreenChipSlot, tens->image);
   }
   pointerX = 10;
   pointerY = 10;

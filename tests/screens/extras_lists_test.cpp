@@ -80,7 +80,7 @@ TEST_F(ExtrasListsTest, TutorialsOfferedByThePersistentFlag) {
   }
   // Tutorial 0 shows only when hovered or pressed.
   EXPECT_EQ(-1, app->buttons.Find(12)->imageSlot[0]);
-  EXPECT_EQ(kTutorialChipSlot, app->buttons.Find(13)->imageSlot[0]);
+  EXPECT_EQ(kScreenChipSlot, app->buttons.Find(13)->imageSlot[0]);
 }
 
 TEST_F(ExtrasListsTest, MoviePlatesShowReachedMoviesAndLockTheOthers) {

@@ -116,7 +116,7 @@ TEST_F(MapTest, PlaceButtonsChooseTheFirstUsedDestinationOfTheirTen) {
       // The return-point index moves on once per destination taken.
       EXPECT_EQ(5, app->game.flags[kFlagReturnIndex]);
       EXPECT_EQ("DUMMY", std::string(app->buttons.GetTopContextName()));
-      EXPECT_TRUE(app->images[kMapChipSlot].tiles.empty());
+      EXPECT_TRUE(app->images[kScreenChipSlot].tiles.empty());
     }
   }
 }
@@ -279,8 +279,8 @@ class MapAutoSaveTest : public MapTest {
       *p = ScriptPosition{};
       return true;
     };
-    ASSERT_TRUE(
-        app->images.At(app->WaitForDrawThread(), 57).Create(&app->d3d, 1280, 720, false, true));
+    ASSERT_TRUE(app->images.At(app->WaitForDrawThread(), kCaptureSlot)
+                    .Create(&app->d3d, 1280, 720, false, true));
   }
 };
 

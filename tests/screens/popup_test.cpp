@@ -45,7 +45,7 @@ class PopupTest : public MenuScreenTest {
   void ExpectNothingLeft() {
     EXPECT_TRUE(UsedSprites(1).empty());
     EXPECT_TRUE(app->images[kPopupCaptureSlot].tiles.empty());
-    EXPECT_TRUE(app->images[7].tiles.empty());
+    EXPECT_TRUE(app->images[kPopupOwnSheetSlot].tiles.empty());
     EXPECT_EQ(kPopupEnter, Sub());
   }
 };
@@ -68,7 +68,7 @@ TEST_F(PopupTest, WithEffectsSkippedTheMenuIsUsableOnTheNextFrame) {
   EXPECT_EQ((Ids{1, 2, 3, 4, 5, 6}), ButtonIds());
   const ButtonRecord* close = app->buttons.Find(kPopupCloseButton);
   EXPECT_EQ(kInputCancel, close->keyBit);
-  EXPECT_EQ(kPopupChipSlot, close->imageSlot[1]);
+  EXPECT_EQ(kMessageChipSlot, close->imageSlot[1]);
   EXPECT_EQ(771, close->source[1].top);
 
   ClickButton(kPopupCloseButton);
@@ -102,7 +102,7 @@ TEST_F(PopupTest, TheButtonsSlideInFromTheRightEdgeAndTakeNoClickMeanwhile) {
     EXPECT_EQ(kMotionX, s->motionFlags);
     EXPECT_EQ(start, s->startFrame);
     EXPECT_EQ(start + 6, s->endFrame);
-    EXPECT_EQ(kPopupChipSlot, s->image);
+    EXPECT_EQ(kMessageChipSlot, s->image);
   }
   for (int frame = 1; frame < 6; ++frame) {
     Step();

@@ -290,7 +290,7 @@ TEST_F(QueryTest, EconomyModeReleasesTheScreensPicturesOnLeaving) {
     Open(kQueryConfirm, kQuestionNone);
     Press(kInputCancel);
     EXPECT_EQ(app->spriteC.used, 0);
-    for (int32_t slot : {kQueryChipSlot, kQueryBaseSlot, kQueryBetaSlot})
+    for (int32_t slot : {kQueryChipSlot, kQueryBaseSlot, kPlainSheetSlot})
       EXPECT_EQ(app->images[slot].GetDisplayWidth() == 0, economy == 1) << slot;
   }
 }

@@ -140,8 +140,8 @@ class SaveLoadTest : public ScreenTest {
     };
     app->services.loadScript = [this](int32_t, int32_t, int32_t) { return loadScriptResult; };
     // The screen the saves keep as their thumbnails.
-    ASSERT_TRUE(
-        app->images.At(app->WaitForDrawThread(), 57).Create(&app->d3d, 1280, 720, false, true));
+    ASSERT_TRUE(app->images.At(app->WaitForDrawThread(), kCaptureSlot)
+                    .Create(&app->d3d, 1280, 720, false, true));
     app->game.stage = kBelow;
     app->game.stageStack = {1};
   }
@@ -405,7 +405,7 @@ TEST_F(SaveLoadTest, AFailedLoadLeavesForTheTitleWithNothingWritten) {
   const std::vector<std::string> boxes = BoxTexts();
   ASSERT_FALSE(boxes.empty());
   EXPECT_EQ("slLoadSaveDataFailure", boxes.back());
-  EXPECT_EQ(0, app->images[kSaveLoadChipSlot].GetDisplayWidth());
+  EXPECT_EQ(0, app->images[kScreenChipSlot].GetDisplayWidth());
   EXPECT_EQ(0, app->images[kSaveLoadBaseSlot].GetDisplayWidth());
   EXPECT_EQ(0, app->saveLoad->spriteCount);
   EXPECT_EQ(before, Files());

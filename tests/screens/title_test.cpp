@@ -144,8 +144,8 @@ TEST_F(TitleTest, EntryShowsTheMainMenuOverTheTitlePictureWithTheTitleMusic) {
   const std::vector<std::string>& kg = titleMedia->loads;
   EXPECT_NE(std::find(kg.begin(), kg.end(), std::string("titlechip.kg")), kg.end());
   EXPECT_NE(std::find(kg.begin(), kg.end(), std::string("beta.kg")), kg.end());
-  EXPECT_EQ(app->images[kTitleChipSlot].GetDisplayWidth(), 512);
-  EXPECT_EQ(app->images[kTitleBetaSlot].GetDisplayWidth(), 8);
+  EXPECT_EQ(app->images[kScreenChipSlot].GetDisplayWidth(), 512);
+  EXPECT_EQ(app->images[kPlainSheetSlot].GetDisplayWidth(), 8);
   EXPECT_STREQ(app->buttons.GetTopContextName(), "Title");
   EXPECT_EQ(ButtonIds(), (std::vector<int32_t>{1, 2, 5, 4, 6, 7}));
   EXPECT_TRUE(app->buttons.IsEnabled());
@@ -179,7 +179,7 @@ TEST_F(TitleTest, TheNoticeShowsOnlyForOneAndEveryPositiveValueIsUsedUp) {
     if (!c.shown) continue;
     EXPECT_EQ(app->buttons.GetTextOrder(), 1);
     const Sprite* veil = app->GetSprite(1, app->title->sprite[0]);
-    EXPECT_EQ(veil->image, kTitleBetaSlot);
+    EXPECT_EQ(veil->image, kPlainSheetSlot);
     EXPECT_EQ(veil->x, 0);
     EXPECT_EQ(veil->y, 0);
     EXPECT_EQ(veil->width, 1280);
@@ -189,7 +189,7 @@ TEST_F(TitleTest, TheNoticeShowsOnlyForOneAndEveryPositiveValueIsUsedUp) {
     EXPECT_EQ(veil->alpha, 128);
     const int32_t noticeIndex = app->title->sprite[1];
     const Sprite* notice = app->GetSprite(1, noticeIndex);
-    EXPECT_EQ(notice->image, kTitleChipSlot);
+    EXPECT_EQ(notice->image, kScreenChipSlot);
     EXPECT_EQ(notice->x, 768);
     EXPECT_EQ(notice->y, 0);
     EXPECT_TRUE(SameRect(notice->source, {0, 228, 512, 299}));
@@ -341,7 +341,7 @@ TEST_F(TitleTest, ExtrasItemsPushTheirScreensAndComeBackToTheExtrasMenu) {
   // Ids 5 and 7 lead to screens no button names yet: a button of the test carries them.
   for (int32_t id : {5, 7}) {
     const ButtonDesc d = ChipButtonDesc(id, {600 + 60 * (id - 5), 100, 650 + 60 * (id - 5), 150},
-                                        kTitleChipSlot, {0, 0, 50, 50}, {0, 50, 50, 100});
+                                        kScreenChipSlot, {0, 0, 50, 50}, {0, 50, 50, 100});
     app->AddButton(&d);
   }
   struct Case {

@@ -36,7 +36,7 @@ TEST_F(StatusScreen, TabsRebuildThePageOverTheSamePicturesAndTheCloseRestoresThe
   EXPECT_TRUE(testenv::probe(game->last_frame(), kBandX, kBandY, kMaleBand, 2));
   EXPECT_EQ("STATUS", game->top_context());
   // Page 0: its title, ten lines and four gauges of five pips from the sheet, the portrait.
-  EXPECT_EQ(1u + 10u + 20u, SpritesOf(0, kStatusChipSlot).size());
+  EXPECT_EQ(1u + 10u + 20u, SpritesOf(0, kScreenChipSlot).size());
   ASSERT_EQ(1u, SpritesOf(0, kStatusPortraitSlot).size());
   const Sprite* title = Holder(StatusScreenState::kTitle);
   ASSERT_NE(title, nullptr);
@@ -49,7 +49,7 @@ TEST_F(StatusScreen, TabsRebuildThePageOverTheSamePicturesAndTheCloseRestoresThe
   EXPECT_EQ(nullptr, Holder(StatusScreenState::kFirstPip + kStatusPips * 4));
 
   // A click on page 1's tab where only the hit map places it.
-  const CDD9Texture* sheet = &app->images[kStatusChipSlot];
+  const CDD9Texture* sheet = &app->images[kScreenChipSlot];
   const int32_t sheetWidth = sheet->GetDisplayWidth();
   game->click(360, 66);
   ASSERT_TRUE(game->run_until([&] { return State().page == 1 && game->sub_state(30) == kStatusRun; },
@@ -57,8 +57,8 @@ TEST_F(StatusScreen, TabsRebuildThePageOverTheSamePicturesAndTheCloseRestoresThe
       << game->dump();
   game->step(2);
   EXPECT_TRUE(testenv::probe(game->last_frame(), kBandX, kBandY, kFemaleBand, 2));
-  EXPECT_EQ(sheetWidth, app->images[kStatusChipSlot].GetDisplayWidth());
-  EXPECT_EQ(1u + 10u + 25u, SpritesOf(0, kStatusChipSlot).size());
+  EXPECT_EQ(sheetWidth, app->images[kScreenChipSlot].GetDisplayWidth());
+  EXPECT_EQ(1u + 10u + 25u, SpritesOf(0, kScreenChipSlot).size());
   EXPECT_EQ(347, Holder(StatusScreenState::kTitle)->x);
   const Sprite* line6 = Holder(StatusScreenState::kFirstLine + 6);
   ASSERT_NE(line6, nullptr);
@@ -97,8 +97,8 @@ TEST_F(StatusScreen, TabsRebuildThePageOverTheSamePicturesAndTheCloseRestoresThe
   app->SetDrawPaused(false);
   game->step(3);
   EXPECT_TRUE(testenv::probe(game->last_frame(), kBandX, kBandY, kHillBand, 2));
-  EXPECT_TRUE(SpritesOf(0, kStatusChipSlot).empty());
-  EXPECT_EQ(0, app->images[kStatusChipSlot].GetDisplayWidth());
+  EXPECT_TRUE(SpritesOf(0, kScreenChipSlot).empty());
+  EXPECT_EQ(0, app->images[kScreenChipSlot].GetDisplayWidth());
 }
 
 TEST_F(StatusScreen, TheSecondPictureSetFollowsFlag28) {

@@ -53,7 +53,7 @@ TEST_F(KGViewChoices, StepsOfTenStopAtTheEndsOfTheList) {
   ClickGrid(3, 3);
   EXPECT_EQ(V().selection[3], 2);
   // The counter of a choice shows its index + 1: emotion "1", background "3".
-  EXPECT_EQ(Chips(kKGViewChipSlot, 365 + 18 * 3, 170).size(), 1u);
+  EXPECT_EQ(Chips(kScreenChipSlot, 365 + 18 * 3, 170).size(), 1u);
 }
 
 TEST_F(KGViewChoices, AShorterListLowersTheDeeperChoicesToItsLastEntry) {
@@ -107,7 +107,7 @@ TEST_F(KGViewChoices, EachCharacterKeepsItsChoicesAndTheOrderFollowsTheSelection
   EXPECT_EQ((std::vector<int32_t>(V().order, V().order + 4)), (std::vector<int32_t>{0, 3, 1, 2}));
   EXPECT_EQ(V().selection[2], 2);
   // The marker moved with the current character; the fifth button selects nobody.
-  const auto marker = Chips(kKGViewChipSlot, 0, 776);
+  const auto marker = Chips(kScreenChipSlot, 0, 776);
   ASSERT_EQ(marker.size(), 1u);
   EXPECT_EQ(marker[0].y, 131);
   Click(kCharButtonX, kCharButtonY[4]);

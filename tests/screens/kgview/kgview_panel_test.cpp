@@ -101,8 +101,8 @@ TEST_F(KGViewPanel, TheRightButtonTogglesThePanelAlsoWhileTheButtonsAreDisabled)
   EXPECT_EQ(V().uiShown, 0);
   EXPECT_FALSE(app->buttons.IsEnabled());
   EXPECT_TRUE(Chips(kKGViewBaseSlot, 0, 0).empty());
-  EXPECT_TRUE(Chips(kKGViewChipSlot, 0, 776).empty()) << "no marker";
-  EXPECT_TRUE(Chips(kKGViewChipSlot, 365 + 18, 170).empty()) << "no counters";
+  EXPECT_TRUE(Chips(kScreenChipSlot, 0, 776).empty()) << "no marker";
+  EXPECT_TRUE(Chips(kScreenChipSlot, 365 + 18, 170).empty()) << "no counters";
   // The characters stay as they were placed: the other one still darkened.
   int darkened = 0;
   for (int k = 0; k < 4; ++k) {

@@ -22,12 +22,12 @@ TEST_F(KGViewTest, SetUpShowsThePanelCountersAndMarkerAndAddsTheButtonsInOrder) 
                                          24, 12, 18, 30, 32};
   EXPECT_EQ(ids, expected);
   EXPECT_EQ(Chips(kKGViewBaseSlot, 0, 0).size(), 1u) << "the panel";
-  const auto marker = Chips(kKGViewChipSlot, 0, 776);
+  const auto marker = Chips(kScreenChipSlot, 0, 776);
   ASSERT_EQ(marker.size(), 1u);
   EXPECT_EQ(marker[0].x, 1168);
   EXPECT_EQ(marker[0].y, 131);
   // Five counters showing "1" at x 210.
-  const auto ones = Chips(kKGViewChipSlot, 365 + 18, 170);
+  const auto ones = Chips(kScreenChipSlot, 365 + 18, 170);
   ASSERT_EQ(ones.size(), 5u);
   for (const auto& s : ones) EXPECT_EQ(s.x, 210);
   EXPECT_EQ(app->game.bgmId, 1);
