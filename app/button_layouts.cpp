@@ -5,6 +5,7 @@
 
 #include "app/image_slots.h"
 #include "app/quillon.h"
+#include "app/script_flags.h"
 
 namespace {
 
@@ -295,8 +296,8 @@ void CQuillon::AddGalleryEntries(int32_t page, int32_t tabs, bool gallery) {
   for (int i = 0; i < count; ++i) {
     const GalleryEntry& e = kGalleryEntries[i];
     if (e.id == page + 1 && i >= kGalleryFunctions) continue;
-    if (gallery && e.id == 21 && persistent.globalFlags[10] == 0) continue;
-    if (e.id == 22 && persistent.globalFlags[5] != 1) continue;
+    if (gallery && e.id == 21 && persistent.globalFlags[kFlagReminiscenceOpen] == 0) continue;
+    if (e.id == 22 && persistent.globalFlags[kFlagAllRoutes] != 1) continue;
     const bool replaySwitch = !gallery && e.id == 21;
     const ButtonDesc d =
         ChipButtonDesc(e.id, e.hit, kScreenChipSlot, replaySwitch ? kReplaySwitchNormal : e.normal,

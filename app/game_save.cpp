@@ -145,7 +145,7 @@ void CQuillon::BuildSaveRecord(GameSaveRecord* r, int32_t slot, const char* capt
   r->windowValue = game.windowValue;
   for (uint32_t i = 0; i < uint32_t(kScriptFlagCount); ++i) r->flags[i] = GetFlag(i);
   r->statusBarKept = 1;
-  r->gameDate = r->flags[21] * 100 + r->flags[22];
+  r->gameDate = r->flags[kFlagMonth] * 100 + r->flags[kFlagDay];
   const plat::LocalTime now = plat::local_now();
   r->saveTime = {now.year, now.month, now.dayOfWeek, now.day,
                  now.hour, now.minute, now.second, now.milliseconds};
@@ -196,7 +196,7 @@ bool CQuillon::SaveGame(int32_t slot, const char* caption, const char* fileName)
     info.gameDate = record.gameDate;
     info.saveTime = record.saveTime;
     info.playTime = record.playTime;
-    info.flag50 = record.flags[50];
+    info.flag50 = record.flags[kFlagDateChangePicture];
     std::memcpy(info.caption, record.caption, sizeof info.caption);
     // The record keeps the protection; the table's returns with the next listing.
     info.protect = 0;
@@ -227,7 +227,8 @@ bool CQuillon::LoadGame(int32_t slot, const char* fileName) {
   if (record.hasExtraData == 1 && named)
     ReadExtraData(extraName);
   const bool glow = RestoreSavedScene(record);
-  for (uint32_t i = 20; i < uint32_t(kScriptFlagCount); ++i) SetFlag(i, record.flags[i]);
+  for (uint32_t i = kGlobalFlagCount; i < uint32_t(kScriptFlagCount); ++i)
+    SetFlag(i, record.flags[i]);
   // An earlier version's save does not know whether the script showed the bar; those versions
   // showed it again on every load.
   if (!record.statusBarKept) game.flags[kFlagStatusBar] = 1;
@@ -294,11 +295,11 @@ bool CQuillon::ReadSaveSlots() {
     }
     SaveSlotInfo& info = saveSlots[image.slotAt(e)];
     info.used = 1;
-    info.gameDate = record.flags[21] * 100 + record.flags[22];
+    info.gameDate = record.flags[kFlagMonth] * 100 + record.flags[kFlagDay];
     info.saveTime = record.saveTime;
     info.playTime = record.playTime;
     std::memcpy(info.caption, record.caption, sizeof info.caption);
-    info.flag50 = record.flags[50];
+    info.flag50 = record.flags[kFlagDateChangePicture];
     info.protect = record.protect;
   }
   if (!intact) TellDamagedSaveFile(path, image);

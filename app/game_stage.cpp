@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/quillon.h"
+#include "app/script_flags.h"
 #include "foundation/util.h"
 
 namespace {
@@ -187,6 +188,6 @@ void CQuillon::RunDeferredPictureStage() {
   if (services.readerPlaying && services.readerPlaying()) return;
   game.cgId = queuedCgId;
   LoadCG(queuedCgId, 0);
-  game.flags[30] = 0;  // the viewport flag
+  game.flags[kFlagViewport] = 0;
   PopGameStage();
 }

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "app/game_state.h"
+#include "app/script_flags.h"
 #include "platform/window/window.h"
 
 // What the position codes of 100 and more read: the script flags of the frame's game state.
@@ -15,9 +16,6 @@ struct KGScreen {
   int32_t height = 720;
   const int32_t* flags = nullptr;  // kScriptFlagCount values; null reads 0
 };
-
-// Script flag that makes a flag-given vertical place the bottom edge rather than the top.
-constexpr int32_t kFlagBottomAnchor = 47;
 
 // The picture's horizontal centre for a position code.
 int32_t KGSlotX(int32_t position, int32_t w, const KGScreen& screen);

@@ -7,6 +7,7 @@
 #include "app/image_slots.h"
 #include "app/quillon.h"
 #include "app/save_load_mode.h"
+#include "app/script_flags.h"
 #include "foundation/util.h"
 #include "platform/shell/shell.h"
 #include "platform/time/time.h"
@@ -45,11 +46,11 @@ void CQuillon::InitNewGame() {
   saveLoadScreen.fromTitle = 0;
   std::fill(std::begin(game.flags), std::end(game.flags), 0);
   std::copy(persistent.globalFlags.begin(), persistent.globalFlags.end(), game.flags);
-  game.flags[47] = 1;  // standing characters anchored at the bottom
-  game.flags[21] = 9;  // the calendar date
-  game.flags[22] = 1;
-  game.flags[20] = 0;  // the status bar
-  game.flags[23] = 0;
+  game.flags[kFlagBottomAnchor] = 1;
+  game.flags[kFlagMonth] = 9;  // the calendar date
+  game.flags[kFlagDay] = 1;
+  game.flags[kFlagStatusBarSwitch] = 0;
+  game.flags[kFlagStatusBar] = 0;
   if (!presetChoices) CallService(services.hideStatusBar);
   backlog.Clear();
   for (int slot = 0; slot < kKGSlotCount; ++slot) ClearKGSlot(slot);
@@ -82,11 +83,12 @@ void CQuillon::InitNewGame() {
   autoSavePending = 0;
 
   // The play serial advances with every new game; flag 33 keeps it minus one.
-  const uint32_t serial = uint32_t(persistent.globalFlags[0]) + ClockHighWord(plat::utc_now());
-  game.flags[33] = int32_t(serial);
-  game.flags[0] = int32_t(serial + 1);
-  persistent.globalFlags[0] = int32_t(serial + 1);
-  game.flags[32] = 0;
+  const uint32_t serial =
+      uint32_t(persistent.globalFlags[kFlagPlaySerial]) + ClockHighWord(plat::utc_now());
+  game.flags[kFlagReturnFile] = int32_t(serial);
+  game.flags[kFlagPlaySerial] = int32_t(serial + 1);
+  persistent.globalFlags[kFlagPlaySerial] = int32_t(serial + 1);
+  game.flags[kFlagReturnIndex] = 0;
 
   if (bgmFade.active) {
     // The running fade ends in silence.
@@ -120,8 +122,8 @@ void CQuillon::ResetSystemData() {
   system.quickSaveIndex = -1;
   system.lastSavedSlot = -1;
   persistent = PersistentValues();
-  persistent.systemFlags[57] = 1;
-  persistent.globalFlags[10] = 1;
+  persistent.systemFlags[kSystemFlagAfterReset] = 1;
+  persistent.globalFlags[kFlagReminiscenceOpen] = 1;
 }
 
 void CQuillon::ResetConfig() {
@@ -129,8 +131,8 @@ void CQuillon::ResetConfig() {
   // The status bar's fold is the message screen's, which lays its buttons out by it.
   system.statusBarHidden = 0;
   system.finishOption = 0;
-  game.flags[9] = 0;  // the finish option's script flag
-  persistent.globalFlags[9] = 0;
+  game.flags[kFlagFinishOption] = 0;
+  persistent.globalFlags[kFlagFinishOption] = 0;
   std::memset(system.languageCode, 0, sizeof system.languageCode);
   ChooseDefaultLanguage();
   StorePlayerName(GetDefaultPlayerName());
@@ -237,7 +239,7 @@ void CQuillon::SaveLayerFlags() {
   m_layerSnapshot.character = layerFlags[kLayerCharacter];
   m_layerSnapshot.message = layerFlags[kLayerMessage];
   m_layerSnapshot.cutIn = layerFlags[kLayerCutIn];
-  m_layerSnapshot.statusBarShown = game.flags[23] != 0;
+  m_layerSnapshot.statusBarShown = game.flags[kFlagStatusBar] != 0;
 }
 
 void CQuillon::RestoreLayerFlags() {

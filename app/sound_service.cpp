@@ -1,12 +1,12 @@
 // The sound service: music, effects, voices, background voices and system sounds by table id
 // on their channels, with the player's switches and volumes, and the arming of the BGM fade.
 #include "app/quillon.h"
+#include "app/script_flags.h"
 #include "app/sound_policy.h"
 
 namespace {
 
 constexpr uint32_t kMaxVolume = 100;
-constexpr int32_t kBgmFadeFlag = 42;  // the script's length of the next BGM fade, in ms
 
 }  // namespace
 
@@ -90,7 +90,7 @@ int32_t CQuillon::ChangeBGM(int32_t id) {
     return 0;
   }
   // The script's length applies to this change only.
-  int32_t& length = game.flags[kBgmFadeFlag];
+  int32_t& length = game.flags[kFlagBgmChangeLength];
   const uint32_t duration = BgmFadeFrames(length);
   length = 0;
   bgmFade.active = 1;

@@ -10,6 +10,7 @@
 #include "app/quillon.h"
 #include "app/save_data.h"
 #include "app/save_folder.h"
+#include "app/script_flags.h"
 #include "foundation/util.h"
 #include "platform/fs/fs.h"
 #include "platform/text/text.h"
@@ -157,7 +158,7 @@ bool CQuillon::ReadSystemData() {
   }
   for (uint32_t i = 0; i < uint32_t(persistent.globalFlags.size()); ++i)
     SetFlag(i, persistent.globalFlags[i]);
-  SetFlag(10, 1);
+  SetFlag(kFlagReminiscenceOpen, 1);
   SetLanguage(system.languageCode);
   // A file written since a reset is not a good copy to go back to.
   if (!system.resetAfterDamage)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/quillon.h"
+#include "app/script_flags.h"
 
 namespace {
 
@@ -94,8 +95,8 @@ void EnterBacklog(CQuillon& app, int32_t& s) {
     app.PopGameStage();
     return;
   }
-  b.savedStatusBar = app.game.flags[23] != 0;
-  app.game.flags[23] = 0;
+  b.savedStatusBar = app.game.flags[kFlagStatusBar] != 0;
+  app.game.flags[kFlagStatusBar] = 0;
   if (!app.presetChoices) app.HideStatusBar();
   app.LoadImageSlot("histback.kg", kBacklogBackSlot, nullptr);
   b.backgroundSprite = app.AllocSprite(1, 0);

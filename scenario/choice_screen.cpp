@@ -6,6 +6,7 @@
 
 #include "app/image_slots.h"
 #include "app/quillon.h"
+#include "app/script_flags.h"
 #include "scenario/interpreter.h"
 #include "scenario/script.h"
 
@@ -14,7 +15,6 @@ namespace {
 constexpr int32_t kStageChoice = 5;
 constexpr int32_t kStageBacklog = 16;
 
-constexpr int32_t kFlagChoiceLayout = 31;
 
 // Ids of the context: the message-window functions below 19, then the choices.
 constexpr int32_t kIdBacklog = 1;

@@ -3,11 +3,11 @@
 #include "scenario/end_cards.h"
 
 #include "app/quillon.h"
+#include "app/script_flags.h"
 
 namespace {
 
 constexpr int32_t kStageEndCards = 11;
-constexpr int32_t kFlagStatusBarShown = 23;
 constexpr uint32_t kCardFrames = 300;
 
 constexpr int32_t kEnter = 0;
@@ -46,7 +46,7 @@ void CQuillon::RunPictureSequenceStage() {
       SetMessageLayerVisible(false);
       SetCharacterLayerVisible(false);
       SetCutInLayerVisible(false);
-      game.flags[kFlagStatusBarShown] = 0;
+      game.flags[kFlagStatusBar] = 0;
       if (!presetChoices) HideStatusBar();
       sub = kFirstCard;
       break;

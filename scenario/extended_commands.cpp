@@ -272,10 +272,11 @@ std::optional<CommandFlow> PlayAndFlags(CQuillon& app, const Extended& x) {
     case X::kCheckRoutes:
     case X::kCheckRoutes2: {
       bool all = true;
-      for (int i = 0; i < 5; ++i) all = all && app.persistent.systemFlags[size_t(i)] == 1;
+      for (int32_t i = 0; i < kSystemFlagRouteCount; ++i)
+        all = all && app.persistent.systemFlags[size_t(kSystemFlagFirstRoute + i)] == 1;
       app.SetAccumulator(all ? 1 : 0);
-      app.SetFlag(5, app.game.accumulator);
-      app.SetFlag(14, app.game.accumulator);
+      app.SetFlag(kFlagAllRoutes, app.game.accumulator);
+      app.SetFlag(kFlagLastRouteSeen, app.game.accumulator);
       return CommandFlow::kContinue;
     }
     default:

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/quillon.h"
+#include "app/script_flags.h"
 
 namespace {
 
@@ -12,13 +13,6 @@ constexpr int32_t kDaysInMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30
 // Indexed by the month counted from March (3..14, January and February as 13 and 14).
 constexpr int32_t kMonthTerm[15] = {0, 0, 0, -1, 0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 6};
 
-constexpr int32_t kFlagAvailable = 20;
-constexpr int32_t kFlagMonth = 21;
-constexpr int32_t kFlagDay = 22;
-constexpr int32_t kFlagShown = 23;
-constexpr int32_t kFlagPlace = 24;
-constexpr int32_t kFlagTime = 25;
-constexpr int32_t kFlagStyle = 26;
 constexpr int32_t kPlaceCount = 26;
 constexpr int32_t kTimeCount = 9;
 
@@ -69,9 +63,9 @@ plat::Rect StatusPlateCell() {
 }
 
 void CQuillon::ShowStatusBar(bool on) {
-  SetFlag(kFlagShown, on ? 1 : 0);
+  SetFlag(kFlagStatusBar, on ? 1 : 0);
   if (presetChoices) return;
-  if (on && GetFlag(kFlagAvailable) == 1 && system.showDate) {
+  if (on && GetFlag(kFlagStatusBarSwitch) == 1 && system.showDate) {
     BuildStatusBar();
   } else {
     HideStatusBar();
@@ -79,7 +73,7 @@ void CQuillon::ShowStatusBar(bool on) {
 }
 
 bool CQuillon::IsStatusBarShown() {
-  return GetFlag(kFlagShown) != 0;
+  return GetFlag(kFlagStatusBar) != 0;
 }
 
 bool CQuillon::AddStatusBarPart(int part, int32_t baseX, int32_t y, const plat::Rect& cell) {
@@ -98,7 +92,7 @@ bool CQuillon::BuildStatusBar() {
   const int32_t month = GetFlag(kFlagMonth);
   const int32_t day = GetFlag(kFlagDay);
   // Both styles use the same plate.
-  [[maybe_unused]] const int32_t style = GetFlag(kFlagStyle) == 1 ? 1 : 0;
+  [[maybe_unused]] const int32_t style = GetFlag(kFlagMessageStyle) == 1 ? 1 : 0;
   const int32_t weekday = StatusWeekday(month, day);
   if (!AddStatusBarPart(kStatusPlate, 0, kPlateY, StatusPlateCell())) return false;
   // Tens digits above 9 (a month or day of 100 and more) are held to 9 by the cells.
@@ -152,5 +146,5 @@ void CQuillon::SetStatusTime(int32_t time) {
     ShowSystemErrorByKey("sbInvalidTimeNo", time);
     time = 0;
   }
-  SetFlag(kFlagTime, time);
+  SetFlag(kFlagTimeOfDay, time);
 }

@@ -1,6 +1,7 @@
 // The text command: one line of scenario text laid out as a message-window page, coloured by
 // its read state, fed to the novel page and remembered in the backlog.
 #include "app/quillon.h"
+#include "app/script_flags.h"
 #include "foundation/util.h"
 #include "scenario/line_break.h"
 #include "scenario/script.h"
@@ -16,7 +17,6 @@ constexpr uint32_t kReadStyle1 = 0xF9EDDC;
 constexpr uint32_t kDark = 0x0B0B38;
 constexpr uint32_t kBlack = 0x000000;
 
-constexpr int32_t kStyleFlag = 26;
 // By message style: the window frame's part of the chip sheet.
 constexpr plat::Rect kFrameSources[4] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 554, 0, 0},
                                          {1024, 166, 0, 451}};
@@ -131,7 +131,7 @@ void CQuillon::ExecTextCommand(const ScriptCommand* command) {
   const int32_t n = LayOutPageLines(body, command->argument, command->valueA);
   if (!narration && command->kindA != 0) m.voiceLine = 1;
 
-  const int32_t style = game.flags[kStyleFlag];
+  const int32_t style = game.flags[kFlagMessageStyle];
   const int32_t s = style >= 0 && style <= 3 ? style : 0;
   m.elementSource = kFrameSources[s];
   ApplyMessageStyle();

@@ -4,13 +4,12 @@
 #include "screens/character_status.h"
 
 #include "app/quillon.h"
+#include "app/script_flags.h"
 
 namespace {
 
 constexpr int32_t kStageStatus = 30;
 constexpr int32_t kClose = 1, kFirstTab = 2;
-// The flag that switches the whole screen to its second set of pictures.
-constexpr int32_t kPictureSetFlag = 28;
 
 // Per page the picture index of each of the ten lines; index[1] also tells the page's kind.
 constexpr int32_t kPageRows[kStatusPages][kStatusLines] = {
@@ -55,7 +54,7 @@ int32_t& SubState(CQuillon& app) {
 }
 
 const PictureSet& CurrentSet(CQuillon& app) {
-  return kPictureSets[app.GetFlag(kPictureSetFlag) != 0 ? 1 : 0];
+  return kPictureSets[app.GetFlag(kFlagPictureSet) != 0 ? 1 : 0];
 }
 
 void ShowPortrait(CQuillon& app, int32_t page) {

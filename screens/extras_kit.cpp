@@ -3,6 +3,7 @@
 #include "screens/extras_kit.h"
 
 #include "app/quillon.h"
+#include "app/script_flags.h"
 
 namespace {
 
@@ -213,11 +214,11 @@ void MakePercentSprites(CQuillon& app, int32_t percent, ExtrasSprite digits[3]) 
 }
 
 void MarkCompletion(CQuillon& app, int32_t bit) {
-  const int32_t v = app.GetFlag(17) | bit;
-  app.SetFlag(17, v);
+  const int32_t v = app.GetFlag(kFlagCompletedLists) | bit;
+  app.SetFlag(kFlagCompletedLists, v);
   if (v == 3) {
-    app.SetFlag(18, 1);
-    app.SetFlag(15, 1);
+    app.SetFlag(kFlagAllListsCompleted, 1);
+    app.SetFlag(kFlagExtraPictures, 1);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "app/quillon.h"
+#include "app/script_flags.h"
 #include "screens/extras_kit.h"
 
 namespace {
@@ -134,7 +135,7 @@ void RunPage(CQuillon& app) {
   }
   switch (id) {
     case kToReminiscence:
-      if (app.GetFlag(10) == 0) return;
+      if (app.GetFlag(kFlagReminiscenceOpen) == 0) return;
       app.PlaySystemSE(kExtrasClickSound);
       Leave(app, kStageReminiscence);
       return;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/quillon.h"
+#include "app/script_flags.h"
 #include "platform/text/ascii.h"
 #include "platform/text/text.h"
 
@@ -172,7 +173,7 @@ void CQuillon::LoadCGDefinition() {
 
   CKMString archive("data.fpk");
   FindPatchArchive(archive, "CG.DEF");
-  const char* member = persistent.globalFlags[10] != 0 ? "CG.DEF" : "CGR.DEF";
+  const char* member = persistent.globalFlags[kFlagReminiscenceOpen] != 0 ? "CG.DEF" : "CGR.DEF";
   CKMString text;
   if (!text.LoadFromArchive(member, archive.GetString())) return;
   ReadCGDefinition(text.GetString(), size_t(text.GetLength()), names, *cgDefinition,

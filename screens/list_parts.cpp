@@ -4,12 +4,11 @@
 #include <algorithm>
 
 #include "app/quillon.h"
+#include "app/script_flags.h"
 #include "foundation/format.h"
 
 namespace {
 
-// The persistent copy of the flag that opens more tutorials.
-constexpr int32_t kTutorialFlag = 2;
 
 // Act values hold the letter's character code.
 int32_t ActOf(int32_t letter) {
@@ -37,7 +36,7 @@ int32_t SpecialValue(CQuillon& app, const char* name) {
 }
 
 int32_t TutorialCount(const CQuillon& app) {
-  const int32_t opened = app.persistent.globalFlags[kTutorialFlag];
+  const int32_t opened = app.persistent.globalFlags[kFlagTutorial];
   return opened >= 2 ? 3 : opened == 1 ? 2 : 1;
 }
 

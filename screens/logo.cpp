@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/quillon.h"
+#include "app/script_flags.h"
 #include "foundation/util.h"
 
 namespace {
@@ -15,8 +16,7 @@ constexpr int32_t kTitleStage = 3;
 // The first logo fades in this many frames after the white screen, and speaks later still.
 constexpr uint32_t kFirstFadeDelay = 20;
 constexpr uint32_t kFirstVoiceDelay = 60;
-// Script flag 41 holds the next effect's length; 666 ms is the logos' 39-frame cross-fade.
-constexpr int32_t kEffectLengthFlag = 41;
+// The logos' 39-frame cross-fade, as the next effect's length.
 constexpr int32_t kLogoFadeMs = 666;
 constexpr char kTitlePicture[] = "title.bmp";
 
@@ -36,7 +36,7 @@ void ShowLogoPicture(CQuillon& app, const std::string& picture) {
 }
 
 void StartLogoFade(CQuillon& app) {
-  app.SetFlag(kEffectLengthFlag, kLogoFadeMs);
+  app.SetFlag(kFlagEffectLength, kLogoFadeMs);
   app.StartCrossFade(-1);
   ShowLogoPicture(app, app.logoScreen->sequence.picture);
 }

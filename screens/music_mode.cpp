@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/quillon.h"
+#include "app/script_flags.h"
 #include "platform/time/time.h"
 #include "screens/extras_kit.h"
 
@@ -13,8 +14,6 @@ namespace {
 
 constexpr int32_t kClickSound = 0;
 constexpr int32_t kScreenVoice = 13;
-// The persistent flag that unlocks the two later extra pictures.
-constexpr int32_t kExtrasUnlockFlag = 15;
 
 // A song that reports not playing this soon after its start is still starting.
 constexpr uint32_t kSongEndGraceMs = 1000;
@@ -250,7 +249,7 @@ void EnterMusic(CQuillon& app) {
   for (int32_t s = 0; s < kSongCount; ++s) AddSongButton(app, s);
   app.MarkSelectedSong();
   AddDesc(app, kContinuousOff);
-  if (app.persistent.globalFlags[kExtrasUnlockFlag] == 1)
+  if (app.persistent.globalFlags[kFlagExtraPictures] == 1)
     for (const Desc& d : kExtraButtons) AddDesc(app, d);
   app.buttons.SetEnabled(true);
   app.LoadImageSlot("song.kg", kMusicBackgroundSlot, nullptr);

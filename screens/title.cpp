@@ -9,6 +9,7 @@
 
 #include "app/quillon.h"
 #include "app/save_load_mode.h"
+#include "app/script_flags.h"
 #include "platform/fs/fs.h"
 #include "platform/time/time.h"
 
@@ -31,8 +32,6 @@ constexpr int32_t kDataInitialise = 1, kDataBack = 3;
 
 // The bonus scenario's first part.
 constexpr int32_t kBonusAct = 7, kBonusScene = 100, kBonusPart = 100;
-// The persistent flag the tutorial list is reset with (the "left" key held).
-constexpr int32_t kTutorialFlag = 2;
 
 // The three menus' buttons. "titlechip.kg" packs the chips rather than laying them at the
 // buttons' places: each entry names its normal chip's corner, the hover chip lies below it.
@@ -83,7 +82,7 @@ void QuietScene(CQuillon& app) {
   app.SetLowerItemLayerVisible(true);
   app.ShowBackgroundLayer(true);
   app.ShowMessageWindow(false);
-  app.game.flags[23] = 0;  // the date bar is not shown
+  app.game.flags[kFlagStatusBar] = 0;  // the date bar is not shown
   if (!app.presetChoices) app.HideStatusBar();
 }
 
@@ -221,15 +220,15 @@ void SetUpMenu(CQuillon& app) {
   if (app.game.bgmId != kTitleBgm) app.PlayBGM(kTitleBgm);
   app.gestures.Reset(-1);
   app.title->focusCount = 6;
-  SubState(app) = app.persistent.globalFlags[kTitleNoticeFlag] > 0 ? kTitleNotice : kTitleMainMenu;
+  SubState(app) = app.persistent.globalFlags[kFlagTitleNotice] > 0 ? kTitleNotice : kTitleMainMenu;
 }
 
 void StartNotice(CQuillon& app) {
   app.buttons.SetTextOrder(1);
   app.UpdateButtons();
-  const bool shown = app.persistent.globalFlags[kTitleNoticeFlag] == 1;
+  const bool shown = app.persistent.globalFlags[kFlagTitleNotice] == 1;
   if (shown) ShowNotice(app);
-  app.SetFlag(kTitleNoticeFlag, 0);
+  app.SetFlag(kFlagTitleNotice, 0);
   SubState(app) = shown ? kTitleNoticeShown : kTitleMainMenu;
 }
 
@@ -328,7 +327,7 @@ void RunExtrasMenu(CQuillon& app) {
                                            kStageEndList, kStageTutorialList, -1, kStageStorySelect};
   if (clicked >= 0 && clicked < int32_t(std::size(kStageOfId)) && kStageOfId[clicked] != -1) {
     if (clicked == 7 && app.IsInputHeld(kInputLeftKey))
-      app.persistent.globalFlags[kTutorialFlag] = 0;
+      app.persistent.globalFlags[kFlagTutorial] = 0;
     OpenScreen(app, kStageOfId[clicked], kTitleBackFromExtra);
     return;
   }
@@ -436,8 +435,9 @@ void CQuillon::SetTitleButtons(int32_t mode) {
     case 1: {
       buttons.Push("Omake");
       bool routeSeen = false;
-      for (uint32_t flag = 11; flag <= 14; ++flag) routeSeen = routeSeen || GetFlag(flag) == 1;
-      const bool completed = persistent.globalFlags[5] == 1;
+      for (int32_t flag = kFlagFirstRouteSeen; flag <= kFlagLastRouteSeen; ++flag)
+        routeSeen = routeSeen || GetFlag(flag) == 1;
+      const bool completed = persistent.globalFlags[kFlagAllRoutes] == 1;
       for (const MenuButton& b : kExtrasMenuButtons) {
         bool shown = true;
         if (b.id == 1 || b.id == 2 || b.id == 4 || b.id == 6) shown = routeSeen;

@@ -26,8 +26,6 @@ constexpr int32_t kTitleBackFromExtra = 750;
 constexpr int32_t kTitleQuit = 900;
 constexpr int32_t kTitleQuitDeclined = 910;
 
-// The persistent flag that asks for the notice (1 shows it; any positive value is used up).
-constexpr int32_t kTitleNoticeFlag = 19;
 // Where the keyboard focus puts the pointer: every point lies on one button of its menu.
 constexpr int32_t kTitleFocusY = 640;
 constexpr int32_t kTitleMainFocusX[6] = {176, 385, 563, 773, 931, 1090};

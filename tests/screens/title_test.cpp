@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/save_load_mode.h"
+#include "app/script_flags.h"
 #include "platform/fs/fs.h"
 #include "screens/query.h"
 #include "tests/screens/screen_fixture.h"
@@ -170,11 +171,11 @@ TEST_F(TitleTest, TheNoticeShowsOnlyForOneAndEveryPositiveValueIsUsedUp) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flag);
     app->game.subState[kStageTitle] = kTitleEnter;
-    app->SetFlag(kTitleNoticeFlag, c.flag);
+    app->SetFlag(kFlagTitleNotice, c.flag);
     Step(3);
     EXPECT_EQ(Sub(), c.shown ? kTitleNoticeShown : kTitleMainMenu);
-    EXPECT_EQ(app->persistent.globalFlags[kTitleNoticeFlag], c.after);
-    EXPECT_EQ(app->game.flags[kTitleNoticeFlag], c.after);
+    EXPECT_EQ(app->persistent.globalFlags[kFlagTitleNotice], c.after);
+    EXPECT_EQ(app->game.flags[kFlagTitleNotice], c.after);
     EXPECT_EQ(UsedSprites(1).size(), c.shown ? 2u : 0u);
     if (!c.shown) continue;
     EXPECT_EQ(app->buttons.GetTextOrder(), 1);
@@ -216,7 +217,7 @@ TEST_F(TitleTest, TheNoticeEndsOnTheReleaseOfEachOfItsInputs) {
     SCOPED_TRACE(bits);
     app->FreeTitleSprites();
     app->game.subState[kStageTitle] = kTitleEnter;
-    app->SetFlag(kTitleNoticeFlag, 1);
+    app->SetFlag(kFlagTitleNotice, 1);
     Step(3);
     ASSERT_EQ(Sub(), kTitleNoticeShown);
     Press(bits);
