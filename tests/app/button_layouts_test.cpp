@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/quillon.h"
+#include "app/script_flags.h"
 #include "tests/app/app_fixture.h"
 
 namespace {
@@ -527,7 +528,7 @@ TEST_F(LayoutTest, AppendScenarios) {
 TEST_F(LayoutTest, GetFlagRanges) {
   app->persistent.globalFlags[19] = 7;
   app->game.flags[19] = 8;
-  app->game.flags[20] = 9;
+  app->game.flags[kFlagStatusBarSwitch] = 9;
   app->game.flags[999] = 10;
   EXPECT_EQ(7, app->GetFlag(19));
   EXPECT_EQ(9, app->GetFlag(20));

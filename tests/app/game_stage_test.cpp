@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "app/script_flags.h"
 #include "foundation/util.h"
 #include "tests/app/game_fixture.h"
 
@@ -309,7 +310,7 @@ TEST_F(StageTest, DeferredPictureWaitsWhileTheReaderPlays) {
   app->queuedCgId = 321;
   app->imageTable[321].name = "cg321.png";
   app->imageTable[321].type = kResourcePicture;
-  app->game.flags[30] = 1;
+  app->game.flags[kFlagViewport] = 1;
   answers.readerPlaying = true;
   app->UpdateGameStage();
   app->UpdateGameStage();
@@ -319,7 +320,7 @@ TEST_F(StageTest, DeferredPictureWaitsWhileTheReaderPlays) {
   app->UpdateGameStage();
   EXPECT_EQ(QuitCalls(Take()), (Calls{"load surface0 cg321.png"}));
   EXPECT_EQ(app->game.cgId, 321);
-  EXPECT_EQ(app->game.flags[30], 0);
+  EXPECT_EQ(app->game.flags[kFlagViewport], 0);
   EXPECT_EQ(app->game.stage, 4);
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/script_flags.h"
 #include "platform/shell/shell_testing.h"
 #include "platform/time/time.h"
 #include "tests/app/game_fixture.h"
@@ -51,13 +52,13 @@ TEST_F(NewGameTest, FlagsAfterANewGame) {
   const int32_t serial = 50 + 0x01DB1234;
   EXPECT_EQ(app->game.flags[0], serial + 1);
   EXPECT_EQ(app->persistent.globalFlags[0], serial + 1);
-  EXPECT_EQ(app->game.flags[33], serial);
+  EXPECT_EQ(app->game.flags[kFlagReturnFile], serial);
   for (int i = 1; i < 20; ++i) EXPECT_EQ(app->game.flags[i], 50 + i) << i;
-  EXPECT_EQ(app->game.flags[20], 0);
-  EXPECT_EQ(app->game.flags[21], 9);
-  EXPECT_EQ(app->game.flags[22], 1);
-  EXPECT_EQ(app->game.flags[23], 0);
-  EXPECT_EQ(app->game.flags[47], 1);
+  EXPECT_EQ(app->game.flags[kFlagStatusBarSwitch], 0);
+  EXPECT_EQ(app->game.flags[kFlagMonth], 9);
+  EXPECT_EQ(app->game.flags[kFlagDay], 1);
+  EXPECT_EQ(app->game.flags[kFlagStatusBar], 0);
+  EXPECT_EQ(app->game.flags[kFlagBottomAnchor], 1);
   for (int i = 24; i < 1000; ++i) {
     if (i == 33 || i == 47) continue;
     EXPECT_EQ(app->game.flags[i], 0) << i;
@@ -68,12 +69,12 @@ TEST_F(NewGameTest, PlaySerialWrapsAndAdvancesWithEveryNewGame) {
   SetClockHighWord(0x20);
   app->persistent.globalFlags[0] = int32_t(0xFFFFFFF0u);
   app->InitNewGame();
-  EXPECT_EQ(app->game.flags[33], 0x10);
+  EXPECT_EQ(app->game.flags[kFlagReturnFile], 0x10);
   EXPECT_EQ(app->game.flags[0], 0x11);
   EXPECT_EQ(app->persistent.globalFlags[0], 0x11);
   app->InitNewGame();
   EXPECT_EQ(app->game.flags[0], 0x11 + 0x20 + 1);
-  EXPECT_EQ(app->game.flags[33], 0x11 + 0x20);
+  EXPECT_EQ(app->game.flags[kFlagReturnFile], 0x11 + 0x20);
 }
 
 TEST_F(NewGameTest, StateAndCallsOfANewGame) {
@@ -350,7 +351,7 @@ TEST_F(NewGameTest, ResumeSceneWithoutFaceOrCutIn) {
 TEST_F(NewGameTest, SnapshotsRestoreTwice) {
   const uint8_t saved[6] = {1, 0, 1, 0, 1, 0};
   std::copy(std::begin(saved), std::end(saved), app->layerFlags);
-  app->game.flags[23] = 3;
+  app->game.flags[kFlagStatusBar] = 3;
   app->SaveLayerFlags();
   app->SetGameStage(16);
   app->game.stageStack = {3, 4};
@@ -359,7 +360,7 @@ TEST_F(NewGameTest, SnapshotsRestoreTwice) {
   app->SaveStageStack();
   for (int round = 0; round < 2; ++round) {
     std::fill(std::begin(app->layerFlags), std::end(app->layerFlags), 7);
-    app->game.flags[23] = 0;
+    app->game.flags[kFlagStatusBar] = 0;
     app->RestoreLayerFlags();
     const uint8_t want[6] = {1, 0, 1, 7, 7, 0};  // the item layers are not part of it
     for (int i = 0; i < 6; ++i) EXPECT_EQ(app->layerFlags[i], want[i]) << round << " " << i;

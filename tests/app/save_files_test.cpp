@@ -14,6 +14,7 @@
 
 #include "app/save_data.h"
 #include "app/save_load_mode.h"
+#include "app/script_flags.h"
 #include "platform/fs/fs_testing.h"
 #include "platform/time/time.h"
 #include "tests/app/save_fixture.h"
@@ -223,9 +224,9 @@ TEST_F(SaveFilesTest, SaveSequencesShapeTheFile) {
 }
 
 TEST_F(SaveFilesTest, TheRecordCarriesTheGameAndTheTableItsSummary) {
-  app->game.flags[21] = 9;
-  app->game.flags[22] = 14;
-  app->game.flags[50] = 77;
+  app->game.flags[kFlagMonth] = 9;
+  app->game.flags[kFlagDay] = 14;
+  app->game.flags[kFlagDateChangePicture] = 77;
   app->game.flags[500] = -3;
   app->persistent.globalFlags[2] = 8;
   app->game.cgId = 1234;
@@ -303,7 +304,7 @@ TEST_F(SaveFilesTest, CopyKeepsTheStoredBytesAndProtectReseals) {
 
 TEST_F(SaveFilesTest, LoadRestoresTheSceneFlagsAndScriptPosition) {
   app->game.flags[5] = 1;
-  app->game.flags[20] = 20;
+  app->game.flags[kFlagStatusBarSwitch] = 20;
   app->game.flags[999] = 999;
   app->SetKG(300, 2, 0);
   app->SetKG(301, 5, 0);
@@ -317,13 +318,13 @@ TEST_F(SaveFilesTest, LoadRestoresTheSceneFlagsAndScriptPosition) {
   // A character already at position 5 takes slot 0, so the saved slot 1 comes back in slot 0.
   app->SetKG(999, 5, 0);
   app->game.flags[5] = 0;
-  app->game.flags[20] = 0;
+  app->game.flags[kFlagStatusBarSwitch] = 0;
   app->game.flags[999] = 0;
   app->game.bgmId = -1;
   log.clear();
   ASSERT_TRUE(app->LoadGame(2, nullptr));
   EXPECT_EQ(app->game.flags[5], 0) << "flags below 20 stay";
-  EXPECT_EQ(app->game.flags[20], 20);
+  EXPECT_EQ(app->game.flags[kFlagStatusBarSwitch], 20);
   EXPECT_EQ(app->game.flags[999], 999);
   EXPECT_EQ(app->game.bgmId, 11);
   EXPECT_EQ(app->kgSlots[0].imageId, 301);

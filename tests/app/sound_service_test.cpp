@@ -10,6 +10,7 @@
 
 #include "app/quillon.h"
 #include "app/resource_media.h"
+#include "app/script_flags.h"
 #include "app/sound_policy.h"
 #include "foundation/util.h"
 #include "platform/audio/audio.h"
@@ -242,11 +243,11 @@ TEST_F(SoundServiceTest, FadeLengthFromTheScriptFlagAppliesToOneChange) {
     Restart();
     app->tick = 1000;
     ASSERT_TRUE(app->PlayBGM(1));
-    app->game.flags[42] = r.flag;
+    app->game.flags[kFlagBgmChangeLength] = r.flag;
     app->ChangeBGM(2);
     EXPECT_EQ(app->bgmFade.duration, r.frames);
     EXPECT_EQ(app->bgmFade.endFrame, 1000 + r.frames);
-    EXPECT_EQ(app->game.flags[42], 0);
+    EXPECT_EQ(app->game.flags[kFlagBgmChangeLength], 0);
     // The fade ends in its end frame, and the next change fades over the usual 120 frames.
     app->tick = 1000 + r.frames;
     app->UpdateGameStage();

@@ -79,11 +79,11 @@ TEST_F(DemoTour, TheEveningRunsEveryCommandGroupOnItsWayToThePictureShow) {
 
   // --- the square: the date bar with its place and time, the street's music and the bell.
   ASSERT_TRUE(ReadTo(",In the evening"));
-  EXPECT_EQ(app->game.flags[21], 10);
-  EXPECT_EQ(app->game.flags[22], 14);
-  EXPECT_EQ(app->game.flags[23], 1);
-  EXPECT_EQ(app->game.flags[24], 3);
-  EXPECT_EQ(app->game.flags[25], 2);
+  EXPECT_EQ(app->game.flags[kFlagMonth], 10);
+  EXPECT_EQ(app->game.flags[kFlagDay], 14);
+  EXPECT_EQ(app->game.flags[kFlagStatusBar], 1);
+  EXPECT_EQ(app->game.flags[kFlagPlace], 3);
+  EXPECT_EQ(app->game.flags[kFlagTimeOfDay], 2);
   EXPECT_GE(app->statusBar.sprites[0], 0) << "the date bar's plate";
   EXPECT_EQ(app->game.cgId, kStreet);
   EXPECT_TRUE(app->bgm.IsPlaying());
@@ -206,17 +206,17 @@ TEST_F(DemoTour, TheEveningRunsEveryCommandGroupOnItsWayToThePictureShow) {
   EXPECT_EQ(app->dateChange.month, 10);
   EXPECT_EQ(app->dateChange.day, 15);
   ASSERT_TRUE(ReadTo(",The next morning"));
-  EXPECT_EQ(app->game.flags[21], 10);
-  EXPECT_EQ(app->game.flags[22], 15);
-  EXPECT_EQ(app->game.flags[23], 1) << "the date bar comes back after the page";
+  EXPECT_EQ(app->game.flags[kFlagMonth], 10);
+  EXPECT_EQ(app->game.flags[kFlagDay], 15);
+  EXPECT_EQ(app->game.flags[kFlagStatusBar], 1) << "the date bar comes back after the page";
   EXPECT_EQ(app->game.cgId, kShop);
-  EXPECT_EQ(app->game.flags[24], 1);
-  EXPECT_EQ(app->game.flags[25], 0);
+  EXPECT_EQ(app->game.flags[kFlagPlace], 1);
+  EXPECT_EQ(app->game.flags[kFlagTimeOfDay], 0);
   ASSERT_TRUE(ReadTo(",The shop was quiet"));
   EXPECT_EQ(app->game.flags[kFlagMessageStyle], 2);
   EXPECT_EQ(app->highlight.on, 1);
   ASSERT_TRUE(ReadTo(",A week later"));
-  EXPECT_EQ(app->game.flags[22], 22);
+  EXPECT_EQ(app->game.flags[kFlagDay], 22);
   EXPECT_EQ(app->game.flags[kFlagMessageStyle], 0);
   EXPECT_EQ(app->game.windowValue, 1);
   EXPECT_EQ(app->game.flags[kFlagExtraButton], 1);
@@ -260,7 +260,7 @@ TEST_F(DemoTour, TheEveningRunsEveryCommandGroupOnItsWayToThePictureShow) {
       },
       300))
       << game->dump();
-  EXPECT_EQ(app->game.flags[23], 0);
+  EXPECT_EQ(app->game.flags[kFlagStatusBar], 0);
   EXPECT_FALSE(app->cv.IsPlaying());
   EXPECT_FALSE(app->bgcv.IsPlaying());
   EXPECT_EQ(app->game.bgcvId, -1);

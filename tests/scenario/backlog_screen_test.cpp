@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app/script_flags.h"
 #include "screens/query.h"
 #include "tests/screens/screen_fixture.h"
 
@@ -246,14 +247,14 @@ TEST_F(BacklogTest, ClosingByButtonRightButtonCancelAndBacklogKeysRestoresTheSta
   Fill(3);
   for (uint32_t bits : {uint32_t(0), kInputRight, kInputCancel, kInputBacklogKey}) {
     SCOPED_TRACE(bits);
-    app->game.flags[23] = 1;
+    app->game.flags[kFlagStatusBar] = 1;
     Open();
-    EXPECT_EQ(app->game.flags[23], 0);
+    EXPECT_EQ(app->game.flags[kFlagStatusBar], 0);
     if (bits == 0) Click(1220, 670);
     else Press(bits);
     Step(2);
     EXPECT_EQ(app->game.stage, kStageScript);
-    EXPECT_EQ(app->game.flags[23], 1);
+    EXPECT_EQ(app->game.flags[kFlagStatusBar], 1);
     EXPECT_TRUE(UsedSprites(1).empty());
     EXPECT_TRUE(app->drawPaused);
     EXPECT_STREQ(app->buttons.GetTopContextName(), "Message");

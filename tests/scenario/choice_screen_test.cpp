@@ -93,7 +93,7 @@ class ChoiceTest : public InterpreterTest {
     EXPECT_EQ(app->game.subState[kStageScript], kScriptEnter);
     EXPECT_EQ(Sub(), kChoiceEnter);
     EXPECT_EQ(LoadedPart(), part);
-    EXPECT_EQ(app->game.flags[31], 0);
+    EXPECT_EQ(app->game.flags[kFlagChoiceLayout], 0);
   }
   void Release(uint32_t bits) {
     input |= bits;
@@ -251,7 +251,7 @@ TEST_F(ChoiceTest, TheFocusKeysWrapOverTheShownChoicesAndMoveThePointer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ToChoice(WithTargets(c.head, c.options));
-    app->game.flags[31] = c.layout;
+    app->game.flags[kFlagChoiceLayout] = c.layout;
     ToRunning();
     if (c.layout == 1) {
       EXPECT_EQ(Ids(), (std::vector<int32_t>{19, 20, 21}));
@@ -287,7 +287,7 @@ TEST_F(ChoiceTest, AChoiceWhoseTargetWasReadIsDrawnInTheReadColour) {
     app->persistent.readMarks.fill(0);
     // The record of part 3 is the scene table's fourth.
     app->persistent.readMarks[size_t(ActBase(0) + 3)] = 1;
-    app->game.flags[31] = layout;
+    app->game.flags[kFlagChoiceLayout] = layout;
     ToRunning();
     const uint32_t colours[] = {0xFFFFFF, 0xCDC1B4, 0xFFFFFF};
     const char* captions[] = {"Red", "Blue", "Green"};
@@ -304,7 +304,7 @@ TEST_F(ChoiceTest, AChoiceWhoseTargetWasReadIsDrawnInTheReadColour) {
 
 TEST_F(ChoiceTest, ALayoutFlagOfTwoShowsItsBoxAndTheFiveChoiceLayout) {
   ToChoice(kThreeTargets);
-  app->game.flags[31] = 2;
+  app->game.flags[kFlagChoiceLayout] = 2;
   ToRunning();
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"選択肢のタイプが異常です"}));
   EXPECT_EQ(app->choice.layout, 0);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/script_flags.h"
 #include "scenario/end_cards.h"
 #include "tests/scenario/interpreter_fixture.h"
 
@@ -72,7 +73,7 @@ TEST_F(EndCardsTest, TheCommandPushesTheCardsAndStopsTheBatch) {
   EXPECT_EQ(app->layerFlags[kLayerMessage], 0);
   EXPECT_EQ(app->layerFlags[kLayerCharacter], 0);
   EXPECT_EQ(app->layerFlags[kLayerCutIn], 0);
-  EXPECT_EQ(app->game.flags[23], 0);
+  EXPECT_EQ(app->game.flags[kFlagStatusBar], 0);
   EXPECT_EQ(app->game.flags[100], 0);
   EXPECT_TRUE(BoxTexts().empty());
 }

@@ -241,7 +241,7 @@ class SuccessionTest : public InterpreterTest {
   }
   bool ReturnPointWritten() const {
     return std::filesystem::exists(dir.path() / "save" /
-                                   ReturnPointFile(uint32_t(app->game.flags[33])));
+                                   ReturnPointFile(uint32_t(app->game.flags[kFlagReturnFile])));
   }
 };
 

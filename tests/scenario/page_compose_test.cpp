@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "app/script_flags.h"
 #include "scenario/status_bar.h"
 #include "tests/app/compose_fixture.h"
 
@@ -35,7 +36,7 @@ TEST_F(ComposeTest, APageAndTheDateBarSetByHandDraw) {
   app->SetMessageLine(0, u"&star;$L&star;");
   app->messageWindow.textColour = 0x0000FF;  // red, as a colour word with red in the low byte
   app->messageWindow.pageComplete = 1;
-  app->game.flags[20] = 1;
+  app->game.flags[kFlagStatusBarSwitch] = 1;
   app->system.showDate = 1;
   app->SetStatusMonth(12);
   app->SetStatusDay(31);

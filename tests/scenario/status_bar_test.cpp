@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/quillon.h"
+#include "app/script_flags.h"
 #include "platform/dialog/dialog_testing.h"
 #include "platform/window/window.h"
 #include "scenario/scenario_services.h"
@@ -53,7 +54,7 @@ class StatusBarTest : public ::testing::Test {
     app = std::make_unique<CQuillon>();
     app->ResetGameState();
     app->system.showDate = 1;
-    app->game.flags[20] = 1;
+    app->game.flags[kFlagStatusBarSwitch] = 1;
   }
   struct Part {
     int32_t x, y;
@@ -179,17 +180,17 @@ TEST_F(StatusBarTest, ShowStatusBarRules) {
   };
   for (const auto& c : cases) {
     app->HideStatusBar();
-    app->game.flags[20] = 1;
+    app->game.flags[kFlagStatusBarSwitch] = 1;
     app->system.showDate = 1;
     if (c.builtBefore) {
       ASSERT_TRUE(app->BuildStatusBar());
     }
-    app->game.flags[20] = c.available;
+    app->game.flags[kFlagStatusBarSwitch] = c.available;
     app->system.showDate = c.showDate;
     app->presetChoices = c.preset;
-    app->game.flags[23] = c.on ? 0 : 1;
+    app->game.flags[kFlagStatusBar] = c.on ? 0 : 1;
     app->ShowStatusBar(c.on);
-    EXPECT_EQ(app->game.flags[23], c.on ? 1 : 0);
+    EXPECT_EQ(app->game.flags[kFlagStatusBar], c.on ? 1 : 0);
     EXPECT_EQ(app->IsStatusBarShown(), c.on);
     EXPECT_EQ(!Parts().empty(), c.built)
         << c.available << int(c.showDate) << int(c.preset) << c.builtBefore << c.on;
@@ -216,7 +217,7 @@ TEST_F(StatusBarTest, SettersStoreAndRefuseOutOfRange) {
                {false, -3, 0, true}, {false, 0, 0, false}};
   for (const auto& c : cases) {
     plat::headless_clear_message_boxes();
-    app->game.flags[24] = app->game.flags[25] = 7;
+    app->game.flags[kFlagPlace] = app->game.flags[kFlagTimeOfDay] = 7;
     c.place ? app->SetStatusPlace(c.value) : app->SetStatusTime(c.value);
     EXPECT_EQ(app->game.flags[c.place ? 24 : 25], c.stored) << c.place << c.value;
     EXPECT_EQ(plat::headless_message_boxes().size(), c.box ? 1u : 0u) << c.place << c.value;
@@ -227,7 +228,7 @@ TEST_F(StatusBarTest, TheApplicationCoreReachesTheBarThroughTheAttachedServices)
   AttachScenarioServices(*app);
   app->SetStatusMonth(4);
   app->SetStatusDay(1);
-  app->game.flags[23] = 1;
+  app->game.flags[kFlagStatusBar] = 1;
   app->SaveLayerFlags();
   app->RestoreLayerFlags();  // shows the bar that flag 23 remembered
   EXPECT_EQ(Parts().size(), 4u);

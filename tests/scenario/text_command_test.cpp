@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/script_flags.h"
 #include "scenario/script.h"
 #include "tests/scenario/scenario_fixture.h"
 
@@ -151,7 +152,7 @@ TEST_F(TextCommandTest, ColoursByReadStateAndSwitches) {
     Texts({"A,line"}, c.narration ? kNarrator : 1);
     app->system.readTextColour = c.readColour;
     app->system.otherSpeakerColour = c.distinguish;
-    app->game.flags[26] = c.style;
+    app->game.flags[kFlagMessageStyle] = c.style;
     app->persistent.readMarks[0] = c.read ? 1 : 0;  // the next command's index is 1
     Next();
     const MessageWindowState& m = app->messageWindow;
@@ -176,7 +177,7 @@ TEST_F(TextCommandTest, StyleGivesFrameAndNovelTint) {
   Texts({"A,x", "A,x", "A,x", "A,x", "A,x"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.style);
-    app->game.flags[26] = c.style;
+    app->game.flags[kFlagMessageStyle] = c.style;
     Next();
     const MessageWindowState& m = app->messageWindow;
     EXPECT_EQ(m.elementSource.left, c.frame.left);

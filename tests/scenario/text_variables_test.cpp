@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/quillon.h"
+#include "app/script_flags.h"
 #include "platform/dialog/dialog_testing.h"
 #include "platform/text/text.h"
 #include "platform/window/window.h"
@@ -20,9 +21,9 @@ class TextVariablesTest : public ::testing::Test {
     plat::headless_clear_message_boxes();
     app = std::make_unique<CQuillon>();
     app->ResetGameState();
-    app->game.flags[45] = 42;
-    app->game.flags[24] = 7;
-    app->game.flags[31] = 310;
+    app->game.flags[kFlagParticles] = 42;
+    app->game.flags[kFlagPlace] = 7;
+    app->game.flags[kFlagChoiceLayout] = 310;
     app->persistent.globalFlags[2] = -15;                // flags 0..19 read their persistent copy
     std::strcpy(app->system.playerName, "Ren\xC3\xA9");  // "René"
   }

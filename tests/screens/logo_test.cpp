@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/script_flags.h"
 #include "foundation/util.h"
 #include "tests/foundation/fpk_fixture.h"
 #include "tests/screens/screen_fixture.h"
@@ -253,7 +254,7 @@ TEST_F(LogoStageTest, TheFirstLogoFadesInFromWhiteAt20FramesAndSpeaksAt60) {
   Conf(Logo("red.bmp", 3000, "1,9100", false));
   logoMedia->voiceFrames["9100.ogg"] = 30;
   std::fill(std::begin(app->layerFlags), std::end(app->layerFlags), uint8_t(1));
-  app->game.flags[23] = 1;  // the date bar on
+  app->game.flags[kFlagStatusBar] = 1;  // the date bar on
   const uint32_t t0 = app->GetTick();
   Step();
   EXPECT_EQ(Sub(), kLogoRunning);
@@ -261,7 +262,7 @@ TEST_F(LogoStageTest, TheFirstLogoFadesInFromWhiteAt20FramesAndSpeaksAt60) {
   // the date bar off.
   const uint8_t layers[kLayerCount] = {0, 0, 0, 1, 0, 1};
   EXPECT_TRUE(std::equal(std::begin(layers), std::end(layers), std::begin(app->layerFlags)));
-  EXPECT_EQ(app->game.flags[23], 0);
+  EXPECT_EQ(app->game.flags[kFlagStatusBar], 0);
   EXPECT_EQ(Shown(), kWhite);
   RunTo(t0 + 19);
   EXPECT_EQ(Shown(), kWhite);

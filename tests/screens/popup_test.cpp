@@ -154,7 +154,7 @@ TEST_F(PopupTest, CancelMenuAndTheRightButtonsReleaseClose) {
 }
 
 TEST_F(PopupTest, TheConfigurationKeyWinsOverCancelInOneFrame) {
-  app->game.flags[23] = 1;
+  app->game.flags[kFlagStatusBar] = 1;
   Open();
   Tap(kConfigKey | kInputCancel);
   EXPECT_EQ(kStageConfig, app->game.stage);

@@ -136,7 +136,7 @@ TEST_F(TitleTest, EntryShowsTheMainMenuOverTheTitlePictureWithTheTitleMusic) {
   app->game.bgmId = 1;
   app->autoMode = app->skipMode = 1;
   app->layerFlags[kLayerMessage] = app->layerFlags[kLayerCharacter] = 1;
-  app->game.flags[23] = 1;
+  app->game.flags[kFlagStatusBar] = 1;
   Enter();
   EXPECT_EQ(voices, std::vector<int>{0});
   EXPECT_EQ(app->game.bgmId, 1);
@@ -155,7 +155,7 @@ TEST_F(TitleTest, EntryShowsTheMainMenuOverTheTitlePictureWithTheTitleMusic) {
   EXPECT_EQ(app->title->focusCount, 6);
   const uint8_t layers[kLayerCount] = {0, 0, 0, 1, 1, 1};
   EXPECT_TRUE(std::equal(std::begin(layers), std::end(layers), app->layerFlags));
-  EXPECT_EQ(app->game.flags[23], 0);
+  EXPECT_EQ(app->game.flags[kFlagStatusBar], 0);
   EXPECT_EQ(app->autoMode, 0);
   EXPECT_EQ(app->skipMode, 0);
   EXPECT_TRUE(UsedSprites(1).empty());
