@@ -198,6 +198,29 @@ __attribute__((target("avx2"))) inline __m256i ink_quad(__m256i colour, __m256i 
   return blend_quad<B>(_mm256_blend_epi16(colour, a, 0x88), a, d);
 }
 
+// Eight fully transparent texels leave the pixels as they are, but for the bits the target
+// keeps set.
+__attribute__((target("avx2"))) inline void keep_bits8(__m256i* q, uint32_t keep_bits,
+                                                       __m256i keep_mask) {
+  if (!keep_bits) return;
+  const __m256i d = _mm256_loadu_si256(q);
+  if (!_mm256_testc_si256(d, keep_mask)) _mm256_storeu_si256(q, _mm256_or_si256(d, keep_mask));
+}
+
+// Inks eight pixels: `a0` holds the alphas of pixels 0-3 spread over their lanes, `a1` those of
+// pixels 4-7.
+template <FusedBlend B>
+__attribute__((target("avx2"))) inline void ink8(__m256i* q, __m256i colour, __m256i a0,
+                                                 __m256i a1, __m256i or_mask) {
+  const __m256i dv = _mm256_loadu_si256(q);
+  const __m256i d0 = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(dv));
+  const __m256i d1 = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(dv, 1));
+  const __m256i packed = _mm256_permute4x64_epi64(
+      _mm256_packus_epi16(ink_quad<B>(colour, a0, d0), ink_quad<B>(colour, a1, d1)),
+      _MM_SHUFFLE(3, 1, 2, 0));
+  _mm256_storeu_si256(q, _mm256_or_si256(packed, or_mask));
+}
+
 template <FusedBlend B>
 __attribute__((target("avx2"))) void fused_4444_ink_rows(const uint8_t* const* src_rows,
                                                          uint8_t* dst_row, int32_t dst_pitch,
@@ -223,21 +246,12 @@ __attribute__((target("avx2"))) void fused_4444_ink_rows(const uint8_t* const* s
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + size_t(i) * 2));
       __m256i* q = reinterpret_cast<__m256i*>(dst + i);
       if (_mm_testz_si128(v, alpha_bits)) {
-        if (keep_bits) {
-          const __m256i d = _mm256_loadu_si256(q);
-          if (!_mm256_testc_si256(d, keep_mask)) _mm256_storeu_si256(q, _mm256_or_si256(d, keep_mask));
-        }
+        keep_bits8(q, keep_bits, keep_mask);
         continue;
       }
       const __m256i a = _mm256_broadcastsi128_si256(_mm_mullo_epi16(_mm_srli_epi16(v, 12), x11));
-      const __m256i dv = _mm256_loadu_si256(q);
-      const __m256i d0 = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(dv));
-      const __m256i d1 = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(dv, 1));
-      const __m256i packed = _mm256_permute4x64_epi64(
-          _mm256_packus_epi16(ink_quad<B>(colour, _mm256_shuffle_epi8(a, spread_lo), d0),
-                              ink_quad<B>(colour, _mm256_shuffle_epi8(a, spread_hi), d1)),
-          _MM_SHUFFLE(3, 1, 2, 0));
-      _mm256_storeu_si256(q, _mm256_or_si256(packed, or_mask));
+      ink8<B>(q, colour, _mm256_shuffle_epi8(a, spread_lo), _mm256_shuffle_epi8(a, spread_hi),
+              or_mask);
     }
     if (i + 4 <= n) {
       const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + size_t(i) * 2));
@@ -312,10 +326,7 @@ __attribute__((target("avx2"))) void fused_argb_ink_rows(const uint8_t* const* s
       const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + size_t(i) * 4));
       __m256i* q = reinterpret_cast<__m256i*>(dst + i);
       if (_mm256_testz_si256(v, alpha_bits)) {
-        if (keep_bits) {
-          const __m256i d = _mm256_loadu_si256(q);
-          if (!_mm256_testc_si256(d, keep_mask)) _mm256_storeu_si256(q, _mm256_or_si256(d, keep_mask));
-        }
+        keep_bits8(q, keep_bits, keep_mask);
         continue;
       }
       // Pixels 0-1 and 2-3 in the halves of the first, 4-5 and 6-7 in those of the second.
@@ -323,13 +334,7 @@ __attribute__((target("avx2"))) void fused_argb_ink_rows(const uint8_t* const* s
           _mm256_shuffle_epi8(_mm256_permute4x64_epi64(v, _MM_SHUFFLE(3, 1, 2, 0)), spread);
       const __m256i a1 =
           _mm256_shuffle_epi8(_mm256_permute4x64_epi64(v, _MM_SHUFFLE(1, 3, 0, 2)), spread);
-      const __m256i dv = _mm256_loadu_si256(q);
-      const __m256i d0 = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(dv));
-      const __m256i d1 = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(dv, 1));
-      const __m256i packed = _mm256_permute4x64_epi64(
-          _mm256_packus_epi16(ink_quad<B>(colour, a0, d0), ink_quad<B>(colour, a1, d1)),
-          _MM_SHUFFLE(3, 1, 2, 0));
-      _mm256_storeu_si256(q, _mm256_or_si256(packed, or_mask));
+      ink8<B>(q, colour, a0, a1, or_mask);
     }
     fused_pixels<kFormatA8R8G8B8, FusedColour::kTint, FusedAlpha::kTexture, B>(src, dst, i, n,
                                                                               k32);
