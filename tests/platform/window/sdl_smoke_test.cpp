@@ -29,6 +29,20 @@ namespace {
 
 std::vector<uint32_t>* g_seen = nullptr;
 
+// A captioned window of its own class, on the real window backend.
+plat::WindowHandle MakeWindow(const char* class_name, plat::WindowProc proc, int cx, int cy) {
+  plat::WindowClass wc;
+  wc.name = class_name;
+  wc.proc = proc;
+  plat::register_class(wc);
+  plat::CreateStruct cs;
+  cs.class_name = class_name;
+  cs.style = plat::WS_OVERLAPPED | plat::WS_CAPTION;
+  cs.cx = cx;
+  cs.cy = cy;
+  return plat::create_window(cs);
+}
+
 plat::LResult proc(plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::LParam lp) {
   if (g_seen) g_seen->push_back(m);
   if (m == plat::WM_DESTROY) plat::post_quit_message(0);
@@ -128,16 +142,7 @@ TEST(SdlSmokeTest, SdlEventsBecomeWindowMessagesAndReachTheWatch) {
   plat::add_sdl_event_watch([](const SDL_Event& e) {
     if (e.type == SDL_KEYDOWN) ++watched;
   });
-  plat::WindowClass wc;
-  wc.name = "test.sdl.input";
-  wc.proc = input_proc;
-  plat::register_class(wc);
-  plat::CreateStruct cs;
-  cs.class_name = "test.sdl.input";
-  cs.style = plat::WS_OVERLAPPED | plat::WS_CAPTION;
-  cs.cx = 400;
-  cs.cy = 300;
-  plat::WindowHandle w = plat::create_window(cs);
+  plat::WindowHandle w = MakeWindow("test.sdl.input", input_proc, 400, 300);
   ASSERT_NE(w, nullptr);
   SDL_Window* sw = plat::sdl_window(w);
   ASSERT_NE(sw, nullptr);
@@ -212,16 +217,7 @@ TEST(SdlSmokeTest, WindowOnADisplayWithoutDirectRenderingShowsFramesWithoutLoadi
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   unsetenv("SDL_RENDER_DRIVER");
   ASSERT_TRUE(plat::set_backend(plat::Backend::sdl));
-  plat::WindowClass wc;
-  wc.name = "test.sdl.renderer";
-  wc.proc = plat::def_window_proc;
-  plat::register_class(wc);
-  plat::CreateStruct cs;
-  cs.class_name = "test.sdl.renderer";
-  cs.style = plat::WS_OVERLAPPED | plat::WS_CAPTION;
-  cs.cx = 320;
-  cs.cy = 180;
-  plat::WindowHandle w = plat::create_window(cs);
+  plat::WindowHandle w = MakeWindow("test.sdl.renderer", plat::def_window_proc, 320, 180);
   ASSERT_NE(w, nullptr);
   SDL_Window* sw = plat::sdl_window(w);
   ASSERT_NE(sw, nullptr);
