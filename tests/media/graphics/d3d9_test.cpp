@@ -7,28 +7,13 @@
 #include "media/graphics/dd9_surface.h"
 #include "platform/gpu/gpu_testing.h"
 #include "platform/window/window_testing.h"
+#include "tests/platform/gpu/gpu_test_util.h"
 
 namespace {
 
 using namespace plat::gpu;
 
-plat::WindowHandle MakeWindow() {
-  plat::set_backend(plat::Backend::headless);
-  static bool registered = false;
-  if (!registered) {
-    plat::WindowClass wc;
-    wc.name = "D3D9TestClass";
-    wc.proc = plat::def_window_proc;
-    plat::register_class(wc);
-    registered = true;
-  }
-  plat::CreateStruct cs;
-  cs.class_name = "D3D9TestClass";
-  cs.style = plat::WS_POPUP;
-  cs.cx = 800;
-  cs.cy = 600;
-  return plat::create_window(cs);
-}
+plat::WindowHandle MakeWindow() { return gputest::test_window(800, 600); }
 
 AdapterProfile Profile(int mw, int mh) {
   AdapterProfile p = default_adapter_profile();

@@ -251,20 +251,13 @@ TEST(Copies, StretchRectChecksRectanglesPoolsAndScales) {
 
 // The stored 32-bit words of a render target, unused bytes as they are.
 std::vector<uint32_t> raw_words(Device* d, Surface* rt) {
-  SurfaceDesc desc;
-  rt->get_desc(&desc);
-  Ref<Surface> copy;
-  EXPECT_EQ(kOk, d->create_offscreen_plain_surface(desc.width, desc.height, desc.format,
-                                                   kPoolSystemMem, copy.out()));
-  EXPECT_EQ(kOk, d->get_render_target_data(rt, copy.get()));
-  LockedRect lr;
-  EXPECT_EQ(kOk, copy->lock_rect(&lr, nullptr, kLockReadOnly));
-  std::vector<uint32_t> out(size_t(desc.width) * desc.height);
-  for (uint32_t y = 0; y < desc.height; ++y)
-    std::memcpy(out.data() + size_t(y) * desc.width, static_cast<const uint8_t*>(lr.bits) + y * lr.pitch,
-                size_t(desc.width) * 4);
-  copy->unlock_rect();
-  return out;
+  return read_target_copy(d, rt, [](const SurfaceDesc& desc, const LockedRect& lr) {
+    std::vector<uint32_t> out(size_t(desc.width) * desc.height);
+    for (uint32_t y = 0; y < desc.height; ++y)
+      std::memcpy(out.data() + size_t(y) * desc.width,
+                  static_cast<const uint8_t*>(lr.bits) + y * lr.pitch, size_t(desc.width) * 4);
+    return out;
+  });
 }
 
 // Stretches between the two 32-bit layouts run as words (linear ones through the rasteriser's

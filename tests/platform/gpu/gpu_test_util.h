@@ -90,8 +90,10 @@ inline std::vector<uint32_t> decode_locked(Format format, const LockedRect& lr, 
   return out;
 }
 
-// The pixels of a render-target surface as A8R8G8B8 words.
-inline std::vector<uint32_t> read_back(Device* d, Surface* rt) {
+// Reads a render-target surface through a locked system-memory copy of it:
+// `read(desc, locked)` makes the result while the copy is locked.
+template <typename Read>
+inline std::vector<uint32_t> read_target_copy(Device* d, Surface* rt, Read&& read) {
   SurfaceDesc desc;
   rt->get_desc(&desc);
   Ref<Surface> copy;
@@ -100,9 +102,16 @@ inline std::vector<uint32_t> read_back(Device* d, Surface* rt) {
   EXPECT_EQ(kOk, d->get_render_target_data(rt, copy.get()));
   LockedRect lr;
   EXPECT_EQ(kOk, copy->lock_rect(&lr, nullptr, kLockReadOnly));
-  std::vector<uint32_t> out = decode_locked(desc.format, lr, desc.width, desc.height);
+  std::vector<uint32_t> out = read(desc, lr);
   copy->unlock_rect();
   return out;
+}
+
+// The pixels of a render-target surface as A8R8G8B8 words.
+inline std::vector<uint32_t> read_back(Device* d, Surface* rt) {
+  return read_target_copy(d, rt, [](const SurfaceDesc& desc, const LockedRect& lr) {
+    return decode_locked(desc.format, lr, desc.width, desc.height);
+  });
 }
 
 inline std::vector<uint32_t> read_target(Device* d) {
