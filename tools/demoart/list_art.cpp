@@ -88,14 +88,17 @@ ArtSheet StoryChips() {
   ArtSheet s(456, 418);
   Looks(s, {204, 192, 251, 240}, {204, 240, 251, 288}, nullptr, "Quit", 12);  // end the game
   Looks(s, {251, 192, 298, 240}, {251, 240, 298, 288}, nullptr, "Back", 12);  // leave
-  // Tabs 0..2 in a row of 102, 3 to the right, 4 and 5 below: normal, hover, selected.
+  // Tabs 0..2 in a row of 102, 3 to the right, 4 below: normal, hover, selected. The sixth
+  // tab's looks would lie at 114..228 of rows 162..324, over the left 24 columns of Quit's two
+  // looks; the demo has two tabs (demo/data/specialscene.txt), so that tab is left out and Quit
+  // keeps its cells whole.
   struct Tab {
     int l, t, w, h;
   };
-  const Tab tabs[] = {{0, 0, 102, 48},   {102, 0, 102, 48}, {204, 0, 102, 48},
-                      {342, 0, 114, 54}, {0, 162, 114, 54}, {114, 162, 114, 54}};
-  const char* const names[] = {"Yuki", "Sora", "Both", "Tab 4", "Tab 5", "Tab 6"};
-  for (int i = 0; i < 6; ++i) {
+  const Tab tabs[] = {{0, 0, 102, 48}, {102, 0, 102, 48}, {204, 0, 102, 48}, {342, 0, 114, 54},
+                      {0, 162, 114, 54}};
+  const char* const names[] = {"Yuki", "Sora", "Both", "Tab 4", "Tab 5"};
+  for (int i = 0; i < 5; ++i) {
     const Tab& t = tabs[i];
     const Box selected{t.l, t.t + 2 * t.h, t.l + t.w, t.t + 3 * t.h};
     Looks(s, {t.l, t.t, t.l + t.w, t.t + t.h}, {t.l, t.t + t.h, t.l + t.w, t.t + 2 * t.h},
