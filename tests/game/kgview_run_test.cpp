@@ -33,6 +33,8 @@ constexpr int kCharX = 1222, kChar0Y = 169;
 constexpr int kSizeUpX = 245, kSizeUpY = 109;
 constexpr int kSwitchX = 1241, kSwitchY = 691, kTextX = 1160, kTextY = 690;
 constexpr int kPhotoX = 80, kPhotoY = 410;
+// The top left of the units digit of the counters (whose cells start at x 210, y 96 + 42 row).
+constexpr int kDigitCornerX = 211;
 // "Ảnh" has no spelling in the program's code page.
 constexpr const char* kDocumentsName = "Ảnh 写真";
 
@@ -108,14 +110,15 @@ TEST_F(KGViewRunTest, ThePanelPosesDressesAndDragsACharacter) {
 
   const Frame e = run.frame(entered);
   EXPECT_TRUE(testenv::probe(e, 20, 100, art::kPanel));
-  EXPECT_TRUE(testenv::probe(e, 219, 108, art::Digit(1))) << "the size counter shows 1";
-  EXPECT_TRUE(testenv::probe(e, 219, 276, art::Digit(1))) << "the face counter shows 1";
+  // A digit's cell is read by its colour at a corner, clear of the numeral drawn on it.
+  EXPECT_TRUE(testenv::probe(e, kDigitCornerX, 97, art::Digit(1))) << "the size counter shows 1";
+  EXPECT_TRUE(testenv::probe(e, kDigitCornerX, 265, art::Digit(1))) << "the face counter shows 1";
   EXPECT_TRUE(testenv::probe(e, 1170, 133, art::kMarker));
   EXPECT_TRUE(testenv::probe(e, 640, 600, art::Background(1)));
   EXPECT_TRUE(testenv::probe(run.frame(shown), 640, 600, art::Character(0, 0, 0, 0)));
   const Frame l = run.frame(larger);
   EXPECT_TRUE(testenv::probe(l, 640, 600, art::Character(0, 1, 0, 0)));
-  EXPECT_TRUE(testenv::probe(l, 219, 108, art::Digit(2))) << "the size counter shows 2";
+  EXPECT_TRUE(testenv::probe(l, kDigitCornerX, 97, art::Digit(2))) << "the size counter shows 2";
   const Frame d = run.frame(dragged);  // x 440: the 320-wide picture spans 280 .. 600
   EXPECT_TRUE(testenv::probe(d, 450, 600, art::Character(0, 1, 0, 0)));
   EXPECT_TRUE(testenv::probe(d, 700, 600, art::Background(1)));

@@ -7,6 +7,9 @@
 // screen must carry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -16,6 +19,7 @@
 #include "tests/support/demo_layout.h"
 #include "tests/support/demo_route.h"
 #include "tests/support/game_run.h"
+#include "tools/demoart/kgview_art.h"
 
 namespace {
 
@@ -180,6 +184,52 @@ bool ShowsOpaquePixels(const testenv::Frame& frame, int x, int y, const testenv:
   return ::testing::AssertionSuccess();
 }
 
+// A button as drawn: one cell whose fill shows at its corners and at the middles of its top and
+// bottom, two pixels inside its frame (no other cell drawn over it), and within that fill, ink
+// (its words or sign).
+::testing::AssertionResult ShowsOneLabelledCell(const testenv::Frame& f, int l, int t, int r,
+                                                int b) {
+  const uint32_t fill = f.at(l + 2, t + 2);
+  const int mid = (l + r) / 2;
+  for (const auto& [x, y] : {std::pair{r - 3, t + 2}, std::pair{l + 2, b - 3},
+                             std::pair{r - 3, b - 3}, std::pair{mid, t + 2}, std::pair{mid, b - 3}})
+    if (f.at(x, y) != fill) {
+      char seen[64];
+      std::snprintf(seen, sizeof seen, "%08X where the fill is %08X", f.at(x, y), fill);
+      return ::testing::AssertionFailure() << "another cell at " << x << "," << y << ": " << seen;
+    }
+  for (int y = t + 3; y < b - 3; ++y)
+    for (int x = l + 3; x < r - 3; ++x) {
+      const uint32_t p = f.at(x, y);
+      int far = 0;
+      for (int shift : {0, 8, 16})
+        far = std::max(far, std::abs(int((p >> shift) & 0xFF) - int((fill >> shift) & 0xFF)));
+      if (far > 80) return ::testing::AssertionSuccess();
+    }
+  return ::testing::AssertionFailure() << "no words";
+}
+
+// The viewer's first character button, its buttons as drawn (the character buttons' cells lie 8
+// pixels inside their hit rectangles) and its counters' units digits.
+constexpr int kViewerFirstCharX = 1222, kViewerFirstCharY = 169;
+struct Cell {
+  int l, t, r, b;
+};
+std::vector<Cell> ViewerButtons() {
+  std::vector<Cell> cells = {{596, 15, 643, 63},    {656, 15, 703, 63},   {716, 15, 763, 63},
+                             {9, 352, 166, 385},    {9, 394, 166, 427},   {9, 436, 166, 469},
+                             {1112, 672, 1211, 707}, {1229, 679, 1253, 703}};
+  for (int y : {131, 212, 291, 371, 453}) cells.push_back({1176, y + 8, 1268, y + 68});
+  for (int x : {113, 145, 232, 265})
+    for (int y : {97, 139, 181, 223, 265}) cells.push_back({x, y, x + 26, y + 25});
+  return cells;
+}
+// The side stories after a playthrough: quit, back, the second tab, the first tab's three
+// stories.
+constexpr Cell kStoryButtons[] = {{1146, 656, 1193, 704}, {1206, 656, 1253, 704},
+                                  {548, 17, 650, 65},     {0, 91, 312, 125},
+                                  {0, 127, 312, 161},     {0, 163, 312, 197}};
+
 // The title's extras menu after a playthrough: each button's place on the menu row.
 struct Extra {
   const char* shot;
@@ -226,6 +276,10 @@ TEST(ScreenTour, ThePlayedRouteShowsTheMapWithItsPopupAndThenEveryExtra) {
   shot(s, "extras-unlocked");
   for (const Extra& e : kExtras) {
     s.click(e.x, layout::kTitleMenuY);
+    // The viewer shows its first character once she is chosen; the pointer then rests on no
+    // button.
+    if (std::string(e.shot) == "viewer")
+      s.wait(60).click(kViewerFirstCharX, kViewerFirstCharY).wait(10).pointer(900, 300);
     shot(s, e.shot);
     rightClick(60);
   }
@@ -272,6 +326,19 @@ TEST(ScreenTour, ThePlayedRouteShowsTheMapWithItsPopupAndThenEveryExtra) {
   const testenv::Frame yuki = WorkPicture("yuki_a.png");
   EXPECT_TRUE(ShowsOpaquePixels(frame("cut-in"), 640 - yuki.width / 2, 260 - yuki.height / 2, yuki))
       << "Yuki's cut-in is not at its resting place while she speaks";
+
+  // The viewer and the side stories: every button carries its words on a cell of its own.
+  const testenv::Frame viewer = frame("viewer");
+  for (const Cell& c : ViewerButtons())
+    EXPECT_TRUE(ShowsOneLabelledCell(viewer, c.l, c.t, c.r, c.b)) << "viewer " << c.l << "," << c.t;
+  for (int row = 0; row < 5; ++row)
+    EXPECT_TRUE(HasInk(viewer, 210, 96 + 42 * row, 228, 120 + 42 * row)) << "counter " << row;
+  EXPECT_TRUE(testenv::probe(viewer, 640, 600, kgview_art::Character(0, 0, 0, 0)))
+      << "the chosen character stands in the preview";
+  const testenv::Frame stories = frame("stories");
+  for (const Cell& c : kStoryButtons)
+    EXPECT_TRUE(ShowsOneLabelledCell(stories, c.l, c.t, c.r, c.b))
+        << "stories " << c.l << "," << c.t;
 
   // Every extra opened from the menu: none shows the title's sky any more.
   for (const Extra& e : kExtras)

@@ -1,6 +1,7 @@
-// The demo's character viewer pictures: the button sheet, the panel, the watermark, flat-coloured
-// standing pictures by character, size, clothes and emotion, faces and backgrounds. Every
-// picture is one flat colour (or a few), so a probe of the screen tells which one is shown.
+// The demo's character viewer pictures: the button sheet with its words, the panel with its rows'
+// names, the watermark, the standing pictures by character, size, clothes and emotion, faces and
+// backgrounds. Each picture has a large part in a colour of its own (a standing character's robe,
+// a face's plate), so a probe of the screen tells which one is shown.
 #pragma once
 
 #include <cstdint>
@@ -18,14 +19,16 @@ constexpr uint32_t kNamePlate = 0xFF603040u;
 constexpr uint32_t Digit(int n) { return 0xFFF0F000u | uint32_t(20 * n); }
 
 // The standing picture of character c, size s, clothes k, emotion e: its size by the size, its
-// colour by all four.
+// robe's colour by all four (Yuki's reds, Sora's blues, as in the story).
 constexpr int Width(int s) { return s == 0 ? 240 : 320; }
 constexpr int Height(int s) { return s == 0 ? 420 : 560; }
 constexpr uint32_t Character(int c, int s, int k, int e) {
-  return 0xFF000000u | uint32_t(60 + 100 * c) << 16 | uint32_t(40 + 60 * s + 20 * k) << 8 |
-         uint32_t(40 + 50 * e);
+  return c == 0 ? 0xFF000000u | 200u << 16 | uint32_t(50 + 40 * s + 20 * k) << 8 |
+                      uint32_t(50 + 30 * e)
+                : 0xFF000000u | uint32_t(50 + 20 * s) << 16 | uint32_t(80 + 50 * k) << 8 |
+                      uint32_t(200 - 30 * e);
 }
-// Face k of character c (a 180 x 230 picture).
+// The plate of face k of character c (a 180 x 230 picture; the head sits in its lower part).
 constexpr uint32_t Face(int c, int k) {
   return 0xFF000000u | uint32_t(200 - 80 * c) << 16 | uint32_t(120 + 60 * k) << 8 | 200u;
 }

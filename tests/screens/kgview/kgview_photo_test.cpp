@@ -69,7 +69,8 @@ TEST_F(KGViewPhotoTest, APngNameGetsAPngOfTheSceneWithTheWatermarkAndWithoutTheP
   ASSERT_EQ(photo.height, 720);
   EXPECT_TRUE(testenv::probe(photo, 640, 40, kgview_art::kWatermark));
   EXPECT_TRUE(testenv::probe(photo, 20, 100, kgview_art::Background(1))) << "no panel";
-  EXPECT_TRUE(testenv::probe(photo, 640, 400, kgview_art::Character(0, 0, 0, 0)));
+  // Her robe, above the message window.
+  EXPECT_TRUE(testenv::probe(photo, 640, 520, kgview_art::Character(0, 0, 0, 0)));
   EXPECT_FALSE(testenv::probe(photo, 600, 650, kgview_art::Character(0, 0, 0, 0), 8))
       << "the message window over the character";
   // Everything is back.
