@@ -3,54 +3,15 @@
 #include "app/image_cache.h"
 
 #include <cstring>
-#include <mutex>
-#include <vector>
 
 namespace {
-
-// Process-wide: every cache of the run shares which names are known to be missing. The lock
-// only guards the list; the cache itself is used by one thread at a time.
-struct FailedNames {
-  std::mutex lock;
-  std::vector<CKMString> names;
-};
-
-FailedNames& Failed() {
-  static FailedNames* failed = new FailedNames;  // outlives every cache, even static ones
-  return *failed;
-}
-
-bool IsFailedName(const char* name) {
-  FailedNames& f = Failed();
-  std::lock_guard<std::mutex> hold(f.lock);
-  for (const CKMString& n : f.names)
-    if (std::strcmp(n.GetString(), name) == 0) return true;
-  return false;
-}
-
-void AddFailedName(const char* name) {
-  FailedNames& f = Failed();
-  std::lock_guard<std::mutex> hold(f.lock);
-  f.names.emplace_back(name);
-}
 
 // What a loaded picture holds: four bytes a pixel of its texture.
 uint64_t TextureBytes(const CDD9Texture& t) {
   return uint64_t(t.width > 0 ? t.width : 0) * uint64_t(t.height > 0 ? t.height : 0) * 4;
 }
 
-ImageCacheLoader& DefaultLoader() {
-  static ImageCacheLoader loader;
-  return loader;
-}
-
 }  // namespace
-
-void ClearFailedImageNames() {
-  FailedNames& f = Failed();
-  std::lock_guard<std::mutex> hold(f.lock);
-  f.names.clear();
-}
 
 bool ImageCacheLoader::LoadKG(CDD9Texture& texture, CD3D9* device, const char* name,
                               const char* archive) {
@@ -61,7 +22,7 @@ bool ImageCacheLoader::Restore(CDD9Texture& texture, CD3D9* device) {
   return texture.Restore(device);
 }
 
-CImageCache::CImageCache() : m_loader(&DefaultLoader()) {}
+CImageCache::CImageCache() : m_loader(&m_ownLoader) {}
 
 CImageCache::~CImageCache() {
   for (CDD9Texture& t : m_textures) t.Release();
@@ -69,7 +30,17 @@ CImageCache::~CImageCache() {
 }
 
 void CImageCache::SetLoader(ImageCacheLoader* loader) {
-  m_loader = loader ? loader : &DefaultLoader();
+  m_loader = loader ? loader : &m_ownLoader;
+}
+
+bool CImageCache::IsFailedName(const char* name) const {
+  for (const CKMString& n : m_failedNames)
+    if (std::strcmp(n.GetString(), name) == 0) return true;
+  return false;
+}
+
+void CImageCache::ForgetFailedNames() {
+  m_failedNames.clear();
 }
 
 void CImageCache::SetArchives(const char* base, const char* fallback) {
@@ -168,7 +139,7 @@ CDD9Texture* CImageCache::Load(const char* name) {
     if (slot < 0) break;
     ReleaseSlot(slot);
   }
-  AddFailedName(name);
+  m_failedNames.emplace_back(name);
   if (reportLoadFailure) reportLoadFailure(name);
   return &m_spare;
 }
@@ -197,5 +168,5 @@ void CImageCache::Cleanup() {
   m_spare.Release();
   m_device = nullptr;
   m_baseArchive.Empty();
-  ClearFailedImageNames();
+  ForgetFailedNames();
 }

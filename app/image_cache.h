@@ -1,10 +1,12 @@
 // CImageCache: the standing-character pictures kept loaded as textures, up to 20, keyed by file
 // name; the one used longest ago makes room. Names that could not be loaded are remembered for the
-// whole run so that a missing file costs one error box, not one per frame.
+// cache's life (the run's, for the application object's) so that a missing file costs one
+// error box, not one per frame.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "foundation/km_string.h"
 #include "media/graphics/d3d9.h"
@@ -53,6 +55,8 @@ class CImageCache {
   // Clean-up: every slot freed, the spare released, device and base archive cleared, and the
   // failed names forgotten.
   void Cleanup();
+  // Gives every name that could not be loaded another try.
+  void ForgetFailedNames();
 
   // Replaces the archive name when a patch or content archive supplies the file; empty: none.
   std::function<bool(CKMString& archive, const char* name)> findPatchArchive;
@@ -76,6 +80,7 @@ class CImageCache {
   const CKMString& GetFallbackArchive() const { return m_fallbackArchive; }
 
  private:
+  bool IsFailedName(const char* name) const;
   bool LoadIntoSlot(int slot, const char* name);
   int FindSlot(const char* name) const;
   void FreeSlot(int slot);
@@ -92,9 +97,8 @@ class CImageCache {
   CKMString m_baseArchive;
   CKMString m_fallbackArchive;
   CDD9Texture m_spare;
+  std::vector<CKMString> m_failedNames;
+  ImageCacheLoader m_ownLoader;  // reads KG members
   ImageCacheLoader* m_loader;
   uint64_t m_budget = kDefaultBudget;
 };
-
-// Forgets every name the cache could not load (clean-up and process exit).
-void ClearFailedImageNames();

@@ -40,13 +40,11 @@ class CountingLoader : public ImageCacheLoader {
 class ImageCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ClearFailedImageNames();
     cache.SetLoader(&loader);
     cache.SetDevice(&device);  // never used by the counting loader
     cache.SetArchives("kg.fpk", "");
     cache.reportLoadFailure = [this](const char* name) { boxes.push_back(name); };
   }
-  void TearDown() override { ClearFailedImageNames(); }
 
   static std::string Name(int i) { return "chara" + std::to_string(i) + ".kg"; }
   int SlotOf(CDD9Texture* t) {
@@ -134,13 +132,13 @@ TEST_F(ImageCacheTest, MissingPictureEmptiesTheCacheOnceWithOneBox) {
   EXPECT_EQ(UsedSlots(), 1);  // nothing evicted the second time
   EXPECT_EQ(boxes.size(), 1u);
 
-  // Only ClearFailedImageNames gives the name another try; a device change does not.
+  // Only ForgetFailedNames gives the name another try; a device change does not.
   cache.ReleaseForDeviceChange();
   cache.RestoreAfterDeviceChange(&device);
   cache.SetArchives("kg.fpk", "");
   EXPECT_EQ(cache.Load("gone.kg"), cache.GetSpare());
   EXPECT_TRUE(loader.loads.empty());
-  ClearFailedImageNames();
+  cache.ForgetFailedNames();
   loader.missing.clear();
   EXPECT_NE(cache.Load("gone.kg"), cache.GetSpare());
 }
@@ -225,14 +223,7 @@ TEST_F(ImageCacheTest, CleanupForgetsSlotsDeviceBaseArchiveAndFailedNames) {
 // The real loader over a headless software device and archives packed by the fpk tool.
 class ImageCacheDeviceTest : public apptest::DeviceAppTest {
  protected:
-  void SetUp() override {
-    DeviceAppTest::SetUp();
-    ClearFailedImageNames();
-  }
-  void ReleaseDeviceObjects() override {
-    app.reset();
-    ClearFailedImageNames();
-  }
+  void ReleaseDeviceObjects() override { app.reset(); }
   static uint32_t FirstTexel(CDD9Texture* t) {
     const std::vector<uint32_t> px = Texels(t);
     return px.empty() ? 0 : px[0];
