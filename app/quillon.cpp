@@ -34,7 +34,6 @@ CQuillon::CQuillon() {
   services.playBgcvById = [this](int32_t id, bool looped) { PlayBGCV(id, looped); };
   services.stopSe = [this] { se.Stop(); };
   services.playSystemVoice = [this](int event) { PlaySystemVoice(event); };
-  setMovieAttenuation = [this](int32_t attenuation) { video.SetVolume(attenuation); };
   buttons.Init();
   services.topContextTextOrder = [this] { return buttons.GetTextOrder(); };
   services.addTopContextButtons = [this] { AddTopContextButtons(); };

@@ -540,8 +540,6 @@ class CQuillon : public CApp {
   void PlaySystemVoice(int32_t event);
   // Frees every channel's sound and the voice buffer, then releases the device; safe to repeat.
   void ReleaseSound();
-  // The movie player's volume as an attenuation (the player itself unless a test records it).
-  std::function<void(int32_t attenuation)> setMovieAttenuation;
 
   // --- the collaborators of the frame and of the resets
   GameServices services;

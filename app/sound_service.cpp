@@ -132,7 +132,7 @@ int32_t CQuillon::SetBGCVVolume(uint32_t volume) {
 int32_t CQuillon::SetMovieVolume(uint32_t volume) {
   if (volume > kMaxVolume) return -1;
   // The movie player takes its volume whether or not a movie is open.
-  setMovieAttenuation(VolumeToAttenuation(EffectiveVolume(system.masterVolume, int32_t(volume))));
+  video.SetVolume(VolumeToAttenuation(EffectiveVolume(system.masterVolume, int32_t(volume))));
   return 0;
 }
 

@@ -56,8 +56,8 @@ void CQuillon::RunMovieStage() {
                              false);
       if (!system.movieSoundOff && !system.masterOff) {
         SetMovieVolume(uint32_t(system.movieVolume));
-      } else if (setMovieAttenuation) {
-        setMovieAttenuation(kSilent);
+      } else {
+        video.SetVolume(kSilent);
       }
       video.Play();
       SetDrawPaused(false);

@@ -223,6 +223,7 @@ bool CVMRVideo::Stop() {
 }
 
 void CVMRVideo::SetVolume(int32_t attenuation) {
+  m_volume = attenuation;
   if (HasControl() && m_graph->info().has_audio) m_graph->set_volume(attenuation);
 }
 

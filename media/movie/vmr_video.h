@@ -44,6 +44,8 @@ class CVMRVideo {
   bool Pause();
   bool Stop();
   void SetVolume(int32_t attenuation);  // hundredths of a decibel, -10000 silent
+  // The attenuation last given, kept whether or not a movie was open to take it.
+  int32_t GetVolume() const { return m_volume; }
   bool SetFullScreen(bool fullScreen);
   // Takes every queued event; the end of the movie and an abort end the playing state.
   void ProcessGraphEvents();
@@ -90,6 +92,7 @@ class CVMRVideo {
   CVMRAllocator* m_allocator = nullptr;     // every mode but 3, with a device (one reference)
   CGrabRenderer* m_grabRenderer = nullptr;  // mode 3 (one reference)
   CDD9Texture m_frameTexture;
+  int32_t m_volume = 0;
 };
 
 // Whether a path names a Windows Media file: ".asf", ".wma" or ".wmv" anywhere in its first

@@ -112,9 +112,6 @@ class SoundServiceTest : public AppTest {
     ASSERT_TRUE(app->soundDevice.Init(nullptr, false));
     app->ResetGameState();
     app->ResetConfig();
-    app->setMovieAttenuation = [this](int32_t a) {
-      media->log.push_back("video.SetVolume " + std::to_string(a));
-    };
     // Each text names its key, then the arguments.
     app->messages.Parse(
         "sndLoadSEFailure=sndLoadSEFailure %d\n"
@@ -301,10 +298,12 @@ TEST_F(SoundServiceTest, SettersRefuseVolumesAbove100AndSetOnlyActiveObjects) {
 
 TEST_F(SoundServiceTest, MovieVolumeReachesThePlayerWithNoMovieOpen) {
   EXPECT_EQ(app->SetMovieVolume(30), 0);
+  EXPECT_EQ(app->video.GetVolume(), -1045);
   EXPECT_EQ(app->SetMovieVolume(101), -1);
+  EXPECT_EQ(app->video.GetVolume(), -1045);
   app->system.masterVolume = 50;
   EXPECT_EQ(app->SetMovieVolume(80), 0);
-  EXPECT_EQ(Take(), (Calls{"video.SetVolume -1045", "video.SetVolume -795"}));
+  EXPECT_EQ(app->video.GetVolume(), -795);
 }
 
 TEST_F(SoundServiceTest, VoiceVolumeScalesBySlotAndIsAlwaysSet) {

@@ -60,7 +60,6 @@ class MovieStageTest : public InterpreterTest {
     app->movieTable[kTruncated].name = "cut.mpg";
     app->movieTable[kMissing].name = "gone.mpg";
     app->messages.Parse("mvLoadFailure=mvLoadFailure\n");
-    app->setMovieAttenuation = [this](int32_t a) { attenuations.push_back(a); };
     app->system.movieVolume = 100;
     app->system.masterVolume = 100;
     Build("act A\npart 0 0 plain -> end\n  Wait 100000\n");
@@ -101,7 +100,8 @@ class MovieStageTest : public InterpreterTest {
     return app->game.stage == kStageScript;
   }
 
-  std::vector<int32_t> attenuations;
+  // An attenuation no volume maps to, so that a test sees whether the stage set one.
+  static constexpr int32_t kNoVolumeSet = 12345;
   static testenv::TempDir* movies_;
   static bool ok_;
 };
@@ -188,14 +188,13 @@ TEST_F(MovieStageTest, MovieSoundOffPlaysSilent) {
     app->system.movieSoundOff = c.movieOff;
     app->system.masterOff = c.masterOff;
     app->system.movieVolume = c.volume;
-    attenuations.clear();
+    app->video.SetVolume(kNoVolumeSet);
     StartMovie(kWhole, true);
     Step();
-    ASSERT_EQ(attenuations.size(), 1u);
     if (c.silent) {
-      EXPECT_EQ(attenuations[0], -10000);
+      EXPECT_EQ(app->video.GetVolume(), -10000);
     } else {
-      EXPECT_EQ(attenuations[0], c.volume == 100 ? 0 : -10000);
+      EXPECT_EQ(app->video.GetVolume(), c.volume == 100 ? 0 : -10000);
     }
     input = kInputLeft;
     Step();
