@@ -24,8 +24,6 @@ constexpr NamedEntry kEntries[] = {
     QUILLON_ENTRY(snapshotFrame),
     QUILLON_ENTRY(buildFonts),
     QUILLON_ENTRY(startDrawThread),
-    QUILLON_ENTRY(topContextTextOrder),
-    QUILLON_ENTRY(addTopContextButtons),
     QUILLON_ENTRY(drawKgCutIn),
     QUILLON_ENTRY(stepCutInAnimation),
     QUILLON_ENTRY(stopCutInAnimation),

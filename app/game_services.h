@@ -41,10 +41,7 @@ struct GameServices {
   // Starts the draw thread, which clears drawBusy as its last act and then calls
   // drawBusy.notify_all(); false when it cannot start.
   std::function<bool()> startDrawThread;
-  // The frame snapshot's collaborators: the top button context's text order (0, 1, 2) and its
-  // buttons' draw items, and the KG cut-in's items.
-  std::function<int32_t()> topContextTextOrder;
-  std::function<void()> addTopContextButtons;
+  // The frame snapshot's collaborator: the KG cut-in's items.
   std::function<void()> drawKgCutIn;
   // The cut-in animation the interpreter waits for: one step (true once it has finished) and
   // its end.

@@ -35,8 +35,6 @@ CQuillon::CQuillon() {
   services.stopSe = [this] { se.Stop(); };
   services.playSystemVoice = [this](int event) { PlaySystemVoice(event); };
   buttons.Init();
-  services.topContextTextOrder = [this] { return buttons.GetTextOrder(); };
-  services.addTopContextButtons = [this] { AddTopContextButtons(); };
   services.startDrawThread = [this] { return StartDrawThread(); };
   services.pollInput = [this] { PollInput(); };
   services.testDevice = [this] { return d3d.TestCooperativeLevel(); };

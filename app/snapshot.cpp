@@ -125,7 +125,7 @@ bool CQuillon::AddSpriteDrawItems(const Sprite* s, int32_t list) {
 }
 
 bool CQuillon::SnapshotFrame() {
-  const int32_t textOrder = services.topContextTextOrder ? services.topContextTextOrder() : 0;
+  const int32_t textOrder = buttons.GetTextOrder();
   drawCopy.buttonFade = system.screenEffects == 0;
   drawCopy.lowerItems.clear();
   drawCopy.upperItems.clear();
@@ -133,7 +133,7 @@ bool CQuillon::SnapshotFrame() {
   AdvanceViewport();
 
   for (const Sprite& s : sprites0) AddSpriteDrawItems(&s, 0);
-  if (textOrder == 2) CallService(services.addTopContextButtons);
+  if (textOrder == 2) AddTopContextButtons();
 
   for (int i = 0; i < kKGSlotCount; ++i) SnapshotKGSlot(i);
 
@@ -143,10 +143,10 @@ bool CQuillon::SnapshotFrame() {
   if (skipMode) drawCopy.messageWindow.statusLabel = kStatusLabelSkip;
   if (autoMode) drawCopy.messageWindow.statusLabel = kStatusLabelAuto;
 
-  if (textOrder == 1) CallService(services.addTopContextButtons);
+  if (textOrder == 1) AddTopContextButtons();
   if (layerFlags[kLayerCutIn] && kgCutInActive) CallService(services.drawKgCutIn);
   for (const Sprite& s : sprites1) AddSpriteDrawItems(&s, 1);
-  if (textOrder == 0) CallService(services.addTopContextButtons);
+  if (textOrder == 0) AddTopContextButtons();
   AddSpriteDrawItems(&spriteC, 1);
   drawCopy.tick = drawTick;
   return true;

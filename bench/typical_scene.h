@@ -72,21 +72,22 @@ class TypicalScene {
   // Six buttons of the message window, the last fading back from hover.
   void AddButtons() {
     for (int i = 0; i < 6; ++i) {
-      ButtonRecord b;
-      b.state = i == 5 ? 3 : 1;
+      ButtonDesc d{};
+      d.id = i;
+      d.hit = {900 + 60 * i, 690, 940 + 60 * i, 720};
       for (int l = 0; l < 3; ++l) {
-        b.imageSlot[l] = 5;
-        b.source[l] = {256 + 40 * l, 900, 296 + 40 * l, 930};
-        b.destination[l] = {900 + 60 * i, 690, 940 + 60 * i, 720};
+        d.imageSlot[l] = 5;
+        d.source[l] = {256 + 40 * l, 900, 296 + 40 * l, 930};
+        d.destination[l] = {900 + 60 * i, 690, 940 + 60 * i, 720};
       }
-      b.text = CKMStringU(u"Save");
-      b.animationEnd = app->tick + 15;
-      buttons.push_back(b);
+      app->buttons.Add(&d);
+      ButtonRecord* b = app->buttons.Find(i);
+      b->state = i == 5 ? 3 : 1;
+      b->text = CKMStringU(u"Save");
+      b->animationEnd = app->tick + 15;
     }
-    app->services.topContextTextOrder = [] { return 1; };
-    app->services.addTopContextButtons = [this] {
-      for (const ButtonRecord& b : buttons) app->AddButtonDrawItems(b);
-    };
+    app->buttons.SetEnabled(true);
+    app->buttons.SetTextOrder(1);
   }
   // Up to n sprites of layer 0 showing the CG's corner.
   void AddSprites(int n) {
@@ -151,7 +152,6 @@ class TypicalScene {
 
   plat::WindowHandle window = nullptr;
   std::unique_ptr<CQuillon> app;
-  std::vector<ButtonRecord> buttons;
   bool ok = false;
 
  private:

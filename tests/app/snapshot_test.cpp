@@ -180,11 +180,11 @@ TEST_F(SnapshotTest, ItemOrderFollowsTheTextOrder) {
     app->layerFlags[kLayerCutIn] = 1;
     DrawItem d;
     d.valid = 1;
-    app->services.topContextTextOrder = [&] { return c.order; };
-    app->services.addTopContextButtons = [&] {
-      d.image = 50;
-      app->AddDrawItem(d, 1);
-    };
+    // One button of the top context, drawn from slot 50.
+    app->buttons.SetEnabled(true);
+    app->buttons.SetTextOrder(c.order);
+    const ButtonDesc button = ChipButtonDesc(1, {0, 0, 40, 20}, 50, {0, 0, 40, 20}, {0, 20, 40, 40});
+    ASSERT_TRUE(app->buttons.Add(&button));
     app->kgCutInActive = 1;
     app->services.drawKgCutIn = [&] {
       d.image = 60;
