@@ -64,31 +64,32 @@ void CQuillon::StepBgmFade() {
   if (bgmFade.endFrame <= tick || bgmFade.duration == 0) {
     bgmFade.active = 0;
     if (bgmFade.nextBgm == -1) {
-      CallService(services.stopBgm);
+      bgm.Stop();
     } else {
-      if (!(services.loadBgm && services.loadBgm(bgmFade.nextBgm))) {
+      if (!LoadBGM(bgmFade.nextBgm)) {
         game.bgmId = -1;
         ShowSystemErrorByKey("sndLoadBGMFailure", bgmFade.nextBgm);
       }
-      CallService(services.playLoadedBgm, bgmFade.loop != 0);
+      // A music that failed to load stays the channel's object, without a buffer: it plays
+      // nothing.
+      if (bgm.active) bgmFade.loop != 0 ? bgm.active->PlayLoop() : bgm.active->Play();
       game.bgmLoop = bgmFade.loop;
     }
-    CallService(services.setBgmVolume, system.bgmVolume);
+    SetBGMVolume(uint32_t(system.bgmVolume));
     return;
   }
   const uint32_t volume =
       (bgmFade.endFrame - tick) * uint32_t(system.bgmVolume) / bgmFade.duration;
-  CallService(services.setBgmVolume, int32_t(volume));
+  SetBGMVolume(volume);
 }
 
 void CQuillon::UpdateBackgroundVoice() {
   if (game.bgcvId == -1 || fastMode || game.stage == kStageConfig) return;
-  if (!services.voicePlaying || !services.bgcvPlaying) return;
   // The background voice steps aside while a character speaks.
-  if (services.voicePlaying()) {
-    if (services.bgcvPlaying()) CallService(services.stopBgcv);
-  } else if (!services.bgcvPlaying() && system.bgcvOff == 0) {
-    CallService(services.playLoadedBgcvLooped);
+  if (cv.IsPlaying()) {
+    if (bgcv.IsPlaying()) bgcv.Stop();
+  } else if (!bgcv.IsPlaying() && system.bgcvOff == 0) {
+    bgcv.PlayLoop();
   }
 }
 

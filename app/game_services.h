@@ -58,18 +58,6 @@ struct GameServices {
   std::function<CDD9Texture*(const char* keyword)> findPictureCharacter;
 
   // --- sound
-  std::function<bool(int32_t id)> loadBgm;
-  std::function<void(int32_t id)> playBgmById;  // -1 stops
-  std::function<void(bool looped)> playLoadedBgm;
-  std::function<void()> stopBgm;
-  std::function<void(int32_t volume)> setBgmVolume;
-  std::function<bool()> voicePlaying;
-  std::function<void()> stopVoice;
-  std::function<bool()> bgcvPlaying;
-  std::function<void()> stopBgcv;
-  std::function<void()> playLoadedBgcvLooped;
-  std::function<void(int32_t id, bool looped)> playBgcvById;  // -1 plays nothing
-  std::function<void()> stopSe;
   std::function<void(int index)> playSystemVoice;
 
   // --- movies

@@ -164,7 +164,7 @@ void CQuillon::RunQuitStage() {
       quitPending = false;
       break;
     case kQuitStopVoice:
-      if (services.stopVoice) services.stopVoice();
+      cv.Stop();
       s = kQuitCleanup;
       break;
     case kQuitCleanup:

@@ -95,11 +95,11 @@ void CQuillon::InitNewGame() {
     bgmFade.nextBgm = -1;
     game.bgmId = -1;
   } else {
-    CallService(services.stopBgm);
+    bgm.Stop();
   }
-  CallService(services.stopVoice);
+  cv.Stop();
   game.loopSeId = -1;
-  CallService(services.stopSe);
+  se.Stop();
   // A new game starts with the window as no script has hidden it: its buttons answer again.
   messageWindow.scriptHidden = 0;
   messageWindow.buttonsLocked = 0;
@@ -199,7 +199,7 @@ bool CQuillon::ResumeScene() {
   saveLoadScreen.saveMode = 0;
   saveLoadScreen.fromTitle = 0;
   StopEffect();
-  CallService(services.playBgmById, game.bgmId);
+  PlayBGM(game.bgmId);
   const int32_t cg = game.cgId;
   if (cg == -1) {
     // Work surface 0 is the full-screen picture the background layer draws.
@@ -220,10 +220,10 @@ bool CQuillon::ResumeScene() {
   // so that a later save records it too; whatever else the effect channel held stops.
   const int32_t loopedSe = game.loopSeId;
   game.loopSeId = -1;
-  CallService(services.stopSe);
-  CallService(services.stopVoice);
+  se.Stop();
+  cv.Stop();
   if (loopedSe != -1) PlaySELoop(loopedSe);
-  CallService(services.playBgcvById, game.bgcvId, true);
+  PlayBGCV(game.bgcvId, true);
   layerFlags[kLayerMessage] = 1;
   layerFlags[kLayerCharacter] = 1;
   layerFlags[kLayerCutIn] = 1;

@@ -19,20 +19,6 @@ CQuillon::CQuillon() {
   services.snapshotFrame = [this] { SnapshotFrame(); };
   services.buildFonts = [this](const DrawIdle& idle) { return BuildFonts(idle); };
   services.setCursor = [this](int index) { ShowCursorShape(index); };
-  services.loadBgm = [this](int32_t id) { return LoadBGM(id); };
-  services.playBgmById = [this](int32_t id) { PlayBGM(id); };
-  services.playLoadedBgm = [this](bool looped) {
-    if (bgm.active) looped ? bgm.active->PlayLoop() : bgm.active->Play();
-  };
-  services.stopBgm = [this] { bgm.Stop(); };
-  services.setBgmVolume = [this](int32_t volume) { SetBGMVolume(uint32_t(volume)); };
-  services.voicePlaying = [this] { return cv.IsPlaying(); };
-  services.stopVoice = [this] { cv.Stop(); };
-  services.bgcvPlaying = [this] { return bgcv.IsPlaying(); };
-  services.stopBgcv = [this] { bgcv.Stop(); };
-  services.playLoadedBgcvLooped = [this] { bgcv.PlayLoop(); };
-  services.playBgcvById = [this](int32_t id, bool looped) { PlayBGCV(id, looped); };
-  services.stopSe = [this] { se.Stop(); };
   services.playSystemVoice = [this](int event) { PlaySystemVoice(event); };
   buttons.Init();
   services.startDrawThread = [this] { return StartDrawThread(); };

@@ -149,11 +149,10 @@ void RebuildRows(CQuillon& app, int32_t& s) {
 
 void KeepBackgroundVoice(CQuillon& app) {
   if (app.game.bgcvId == -1) return;
-  GameServices& sv = app.services;
-  if (AskService(sv.voicePlaying)) {
-    if (AskService(sv.bgcvPlaying)) CallService(sv.stopBgcv);
-  } else if (!AskService(sv.bgcvPlaying) && !app.system.bgcvOff) {
-    CallService(sv.playLoadedBgcvLooped);
+  if (app.cv.IsPlaying()) {
+    if (app.bgcv.IsPlaying()) app.bgcv.Stop();
+  } else if (!app.bgcv.IsPlaying() && !app.system.bgcvOff) {
+    app.bgcv.PlayLoop();
   }
 }
 

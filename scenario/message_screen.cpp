@@ -83,7 +83,7 @@ void SetAutoDeadline(CQuillon& app) {
 }
 
 bool VoicePlaying(CQuillon& app) {
-  return AskService(app.services.voicePlaying);
+  return app.cv.IsPlaying();
 }
 
 bool SpokenPage(const CQuillon& app, const BacklogEntry& e) {
@@ -394,9 +394,9 @@ void WaitAtPageEnd(CQuillon& app) {
   // The background voice gives way to a speaking character.
   if (app.game.bgcvId != -1) {
     if (VoicePlaying(app)) {
-      if (AskService(app.services.bgcvPlaying)) CallService(app.services.stopBgcv);
-    } else if (!AskService(app.services.bgcvPlaying) && !app.system.bgcvOff) {
-      CallService(app.services.playLoadedBgcvLooped);
+      if (app.bgcv.IsPlaying()) app.bgcv.Stop();
+    } else if (!app.bgcv.IsPlaying() && !app.system.bgcvOff) {
+      app.bgcv.PlayLoop();
     }
   }
 

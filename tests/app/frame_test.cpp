@@ -36,8 +36,7 @@ TEST_F(FrameTest, BgmFadeLowersTheVolumeLinearlyAndTruncates) {
   for (const Step& s : steps) {
     app->tick = 1000 + s.at;
     app->UpdateGameStage();
-    EXPECT_EQ(Only(Take(), {"setBgmVolume", "loadBgm", "stopBgm"}),
-              Calls{"setBgmVolume(" + std::to_string(s.volume) + ")"})
+    EXPECT_EQ(Only(Take(), {"bgm."}), Calls{BgmVolume(s.volume)})
         << s.at;
     EXPECT_TRUE(app->bgmFade.active);
   }
@@ -54,14 +53,13 @@ TEST_F(FrameTest, BgmFadeEnd) {
     int32_t bgmId;
     std::vector<std::string> boxes;
   } cases[] = {
-      {"to silence", -1, 1, true, 120, {"stopBgm", "setBgmVolume(37)"}, 9, {}},
-      {"to a good id", 5, 1, true, 120,
-       {"loadBgm(5)", "playLoadedBgm(1)", "setBgmVolume(37)"}, 9, {}},
-      {"once", 5, 0, true, 120, {"loadBgm(5)", "playLoadedBgm(0)", "setBgmVolume(37)"}, 9, {}},
-      {"failing load", 6, 1, false, 120,
-       {"loadBgm(6)", "playLoadedBgm(1)", "setBgmVolume(37)"}, -1, {"sndLoadBGMFailure"}},
+      {"to silence", -1, 1, true, 120, {"bgm.Stop", BgmVolume(37)}, 9, {}},
+      {"to a good id", 5, 1, true, 120, {"bgm.Free", "bgm.Load m5.ogg", "bgm.PlayLoop", BgmVolume(37)}, 9, {}},
+      {"once", 5, 0, true, 120, {"bgm.Free", "bgm.Load m5.ogg", "bgm.Play", BgmVolume(37)}, 9, {}},
+      {"failing load", 6, 1, false, 120, {"bgm.Free", "bgm.Load m6.ogg", "bgm.PlayLoop", BgmVolume(37)}, -1,
+       {"sndLoadBGMFailure"}},
       // A fade of no length ends at once instead of dividing by zero.
-      {"duration 0", -1, 0, true, 0, {"stopBgm", "setBgmVolume(37)"}, 9, {}},
+      {"duration 0", -1, 0, true, 0, {"bgm.Stop", BgmVolume(37)}, 9, {}},
   };
   for (const Case& c : cases) {
     log.clear();
@@ -76,7 +74,7 @@ TEST_F(FrameTest, BgmFadeEnd) {
     const uint32_t end = c.duration == 0 ? 600 : 500;  // duration 0 ends before its end frame
     app->bgmFade = {1, 9, c.next, c.loop, 380, end, c.duration};
     app->UpdateGameStage();
-    EXPECT_EQ(Only(Take(), {"setBgmVolume", "loadBgm", "stopBgm", "playLoadedBgm"}), c.calls)
+    EXPECT_EQ(Only(Take(), {"bgm."}), c.calls)
         << c.what;
     EXPECT_FALSE(app->bgmFade.active) << c.what;
     EXPECT_EQ(app->game.bgmId, c.bgmId) << c.what;
@@ -249,9 +247,9 @@ TEST_F(FrameTest, BackgroundVoiceStepsAsideForTheCharacterVoice) {
     uint8_t off;
     Calls calls;
   } cases[] = {
-      {3, false, 4, true, true, 0, {"stopBgcv"}},
+      {3, false, 4, true, true, 0, {"bgcv.Stop"}},
       {3, false, 4, true, false, 0, {}},
-      {3, false, 4, false, false, 0, {"playLoadedBgcvLooped"}},
+      {3, false, 4, false, false, 0, {"bgcv.PlayLoop"}},
       {3, false, 4, false, false, 1, {}},
       {3, false, 4, false, true, 0, {}},
       {-1, false, 4, false, false, 0, {}},
@@ -264,11 +262,11 @@ TEST_F(FrameTest, BackgroundVoiceStepsAsideForTheCharacterVoice) {
     app->game.bgcvId = c.bgcv;
     app->fastMode = c.fast;
     app->SetGameStage(c.stage);
-    answers.voicePlaying = c.voice;
-    answers.bgcvPlaying = c.bgcvPlays;
+    SetVoicePlaying(c.voice);
+    SetBgcvPlaying(c.bgcvPlays);
     app->system.bgcvOff = c.off;
     app->UpdateGameStage();
-    EXPECT_EQ(Only(Take(), {"stopBgcv", "playLoadedBgcvLooped"}), c.calls)
+    EXPECT_EQ(Only(Take(), {"bgcv."}), c.calls)
         << c.bgcv << c.fast << c.stage << c.voice << c.bgcvPlays << int(c.off);
   }
 }
@@ -289,8 +287,8 @@ TEST_F(FrameTest, CallsInOrder) {
   app->starsActive = app->petalsActive = 1;
   app->StartEffect(kEffectCrossFade, 10);
   app->effect.endFrame = 39;  // ends in this frame's step
-  answers.voicePlaying = true;
-  answers.bgcvPlaying = true;
+  SetVoicePlaying(true);
+  SetBgcvPlaying(true);
   app->services.stageHandlers[3] = [this] { log.push_back("stage3"); };
   app->SetGameStage(3);
   app->game.bgcvId = 2;
@@ -303,8 +301,8 @@ TEST_F(FrameTest, CallsInOrder) {
   SeedRandom(99);
   app->UpdateGameStage();
   EXPECT_EQ(Take(),
-            (Calls{"pollInput", "setCursor(0)", "changeScreenMode(1,1,0)", "setBgmVolume(0)",
-                   "stage3", "stopBgcv", "updateStars", "updatePetals", "testDevice",
+            (Calls{"pollInput", "setCursor(0)", "changeScreenMode(1,1,0)", BgmVolume(0),
+                   "stage3", "bgcv.Stop", "updateStars", "updatePetals", "testDevice",
                    "snapshotFrame@40", "buildFonts", "startDrawThread busy=1"}));
   EXPECT_EQ(app->kgSlots[0].used, 0) << "the ended change cleared its slot";
   EXPECT_FALSE(app->IsEffectActive()) << "the effect's step ended it";

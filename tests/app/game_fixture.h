@@ -11,9 +11,12 @@
 
 #include "app/quillon.h"
 #include "app/resource_media.h"
+#include "app/sound_policy.h"
+#include "platform/audio/audio.h"
 #include "platform/dialog/dialog_testing.h"
 #include "platform/text/text.h"
 #include "platform/window/window.h"
+#include "tests/app/recording_sound.h"
 
 namespace apptest {
 
@@ -22,8 +25,7 @@ struct ServiceAnswers {
   bool startThread = true;
   bool drawRunsOn = false;  // a started draw keeps drawBusy set
   bool fonts = true;
-  bool loadBgm = true;
-  bool voicePlaying = false, bgcvPlaying = false;
+  bool loadBgm = true;  // whether a music member loads
   bool readerPlaying = false;
 };
 
@@ -38,6 +40,7 @@ class GameTest : public ::testing::Test {
 
   // A new application object with every collaborator recorded and the default answers.
   void Restart() {
+    app.reset();
     log.clear();
     answers = ServiceAnswers();
     app = std::make_unique<CQuillon>();
@@ -45,9 +48,22 @@ class GameTest : public ::testing::Test {
     WireAll();
   }
 
-  // Fills every collaborator entry with a recorder, and loads pictures through the recorder.
+  // Fills every collaborator entry with a recorder, loads pictures and sounds through the
+  // recorder, and gives the music, effect, system and background-voice channels recording
+  // objects (music ids 0-9 are "m<id>.ogg", master volume 100); the voice plays on a silent
+  // device.
   void WireAll() {
     app->media = &pictures;
+    plat::AudioConfig audio;
+    audio.backend = plat::AudioBackend::Manual;
+    plat::configure_audio(audio);
+    if (!app->soundDevice.m_device) {
+      ASSERT_TRUE(app->soundDevice.Init(nullptr, false));
+    }
+    for (CSoundWrap* channel : {&app->bgm, &app->se, &app->systemSe, &app->bgcv})
+      pictures.Install(*channel);
+    app->system.masterVolume = 100;  // volumes reach the channels as they are
+    for (int id = 0; id < 10; ++id) app->bgmTable[id].name = ("m" + N(id) + ".ogg").c_str();
     GameServices& s = app->services;
     s.pollInput = [this] { Rec("pollInput"); };
     s.setCursor = [this](int i) { Rec("setCursor(" + N(i) + ")"); };
@@ -75,23 +91,6 @@ class GameTest : public ::testing::Test {
       if (answers.startThread && !answers.drawRunsOn) app->drawBusy.store(false);
       return answers.startThread;
     };
-    s.loadBgm = [this](int32_t id) {
-      Rec("loadBgm(" + N(id) + ")");
-      return answers.loadBgm;
-    };
-    s.playBgmById = [this](int32_t id) { Rec("playBgmById(" + N(id) + ")"); };
-    s.playLoadedBgm = [this](bool l) { Rec("playLoadedBgm(" + N(int(l)) + ")"); };
-    s.stopBgm = [this] { Rec("stopBgm"); };
-    s.setBgmVolume = [this](int32_t v) { Rec("setBgmVolume(" + N(v) + ")"); };
-    s.voicePlaying = [this] { return answers.voicePlaying; };
-    s.stopVoice = [this] { Rec("stopVoice"); };
-    s.bgcvPlaying = [this] { return answers.bgcvPlaying; };
-    s.stopBgcv = [this] { Rec("stopBgcv"); };
-    s.playLoadedBgcvLooped = [this] { Rec("playLoadedBgcvLooped"); };
-    s.playBgcvById = [this](int32_t id, bool l) {
-      Rec("playBgcvById(" + N(id) + "," + N(int(l)) + ")");
-    };
-    s.stopSe = [this] { Rec("stopSe"); };
     s.playSystemVoice = [this](int i) { Rec("playSystemVoice(" + N(i) + ")"); };
     s.pauseMovie = [this] { Rec("pauseMovie"); };
     s.playMovie = [this] { Rec("playMovie"); };
@@ -104,9 +103,30 @@ class GameTest : public ::testing::Test {
     s.setKgCutIn = [this](int32_t id, int a, int b) {
       Rec("setKgCutIn(" + N(id) + "," + N(a) + "," + N(b) + ")");
     };
-    s.cleanup = [this] { Rec("cleanup"); };
+    // The voice is to be stopped before the clean-up.
+    s.cleanup = [this] { Rec(app->cv.IsPlaying() ? "cleanup while the voice plays" : "cleanup"); };
     s.destroyMainWindow = [this] { Rec("destroyMainWindow"); };
     s.minimiseMainWindow = [this] { Rec("minimiseMainWindow"); };
+  }
+
+  // A character voice that plays until it is stopped, or none.
+  void SetVoicePlaying(bool playing) {
+    if (!playing) {
+      app->cv.Stop();
+      return;
+    }
+    const plat::WaveFormat format = plat::pcm_format(44100, 1, 16);
+    ASSERT_TRUE(app->soundDevice.CreateStaticBuffer(&app->cv, &format, 4410));
+    ASSERT_TRUE(app->cv.Play());
+  }
+  // Whether the background voice's recording object plays, as the channel reports it.
+  void SetBgcvPlaying(bool playing) { Channel(app->bgcv).playing = playing; }
+  static RecordingSound& Channel(CSoundWrap& channel) {
+    return *static_cast<RecordingSound*>(channel.active);
+  }
+  // How the music channel is set for a music volume under the master volume WireAll sets.
+  static std::string BgmVolume(int32_t volume) {
+    return "bgm.SetVolume " + N(VolumeToAttenuation(EffectiveVolume(100, volume)));
   }
 
   void Rec(std::string call) { log.push_back(std::move(call)); }
@@ -149,6 +169,31 @@ class GameTest : public ::testing::Test {
       t.Rec("load " + Target(&p) + " " + member);
       return true;
     }
+    // As a real load: the channel keeps the new object, loaded or not.
+    bool LoadSound(CSoundWrap& holder, CDSObj*, const char* member, const char*) override {
+      const std::string channel = Install(holder);
+      t.Rec(channel + ".Load " + member);
+      return channel != "bgm" || t.answers.loadBgm;
+    }
+    bool LoadVoice(COGGS&, CDSObj*, const char* member, const char*) override {
+      t.Rec(std::string("cv.Load ") + member);
+      return true;
+    }
+    // Gives the channel a new recording object; returns the channel's name.
+    std::string Install(CSoundWrap& holder) {
+      const std::string channel = &holder == &t.app->bgm        ? "bgm"
+                                  : &holder == &t.app->se       ? "se"
+                                  : &holder == &t.app->systemSe ? "systemSe"
+                                  : &holder == &t.app->bgcv     ? "bgcv"
+                                                                : "?";
+      // The object before goes unrecorded: only what the program asks of its sounds is logged.
+      holder.active = nullptr;
+      holder.ogg.reset();
+      holder.wav = std::make_unique<RecordingSound>([this](std::string c) { t.Rec(std::move(c)); },
+                                                    channel);
+      holder.active = holder.wav.get();
+      return channel;
+    }
 
    private:
     std::string Target(const void* target) const {
@@ -161,10 +206,11 @@ class GameTest : public ::testing::Test {
     GameTest& t;
   };
 
-  std::unique_ptr<CQuillon> app;
+  // The log and the recorder outlive the object, whose sounds record into them as it goes.
   std::vector<std::string> log;
   ServiceAnswers answers;
   PictureLog pictures{*this};
+  std::unique_ptr<CQuillon> app;
 };
 
 using Calls = std::vector<std::string>;

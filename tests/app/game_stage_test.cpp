@@ -195,6 +195,7 @@ uint32_t FirstDraw(uint32_t seed) {
 TEST_F(StageTest, QuitWithTheQuestionOff) {
   WireAll();
   app->system.noQuery[7] = 1;
+  SetVoicePlaying(true);
   app->SetGameStage(4);
   app->RequestQuit(false);
   const int32_t subs[] = {500, 520, 900, 900, 900};
@@ -202,7 +203,7 @@ TEST_F(StageTest, QuitWithTheQuestionOff) {
     app->UpdateGameStage();
     EXPECT_EQ(app->game.subState[13], want);
   }
-  EXPECT_EQ(QuitCalls(Take()), (Calls{"stopVoice", "cleanup", "destroyMainWindow"}));
+  EXPECT_EQ(QuitCalls(Take()), (Calls{"cleanup", "destroyMainWindow"}));
   EXPECT_EQ(app->game.stage, 13);
 }
 
@@ -222,10 +223,11 @@ TEST_F(StageTest, QuitAskedAndAnsweredYes) {
   EXPECT_EQ(app->query.question, kQuestionQuit);
   app->query.result = 1;
   app->PopGameStage();  // the query answers and returns
+  SetVoicePlaying(true);
   app->UpdateGameStage();
   app->UpdateGameStage();
   app->UpdateGameStage();
-  EXPECT_EQ(QuitCalls(Take()), (Calls{voice, "stopVoice", "cleanup", "destroyMainWindow"}));
+  EXPECT_EQ(QuitCalls(Take()), (Calls{voice, "cleanup", "destroyMainWindow"}));
   EXPECT_EQ(app->game.subState[13], 900);
 }
 

@@ -99,8 +99,10 @@ TEST_F(NewGameTest, StateAndCallsOfANewGame) {
   app->kgCutInActive = 1;
   app->messageWindow.scriptHidden = app->messageWindow.buttonsLocked = 1;
   app->StartEffect(kEffectCrossFade, 1000);
+  SetVoicePlaying(true);
   app->InitNewGame();
-  EXPECT_EQ(Take(), (Calls{"hideStatusBar", "stopBgm", "stopVoice", "stopSe"}));
+  EXPECT_EQ(Take(), (Calls{"hideStatusBar", "bgm.Stop", "se.Stop"}));
+  EXPECT_FALSE(app->cv.IsPlaying());
   EXPECT_FALSE(app->IsEffectActive());
   EXPECT_EQ(app->backlog.Size(), 0);
   for (int i = 0; i < kKGSlotCount; ++i) {
@@ -134,7 +136,7 @@ TEST_F(NewGameTest, PresetChoicesKeepTheStatusBarAndAFadeEndsInSilence) {
   app->InitNewGame();
   const Calls calls = Take();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "hideStatusBar"), 0);
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "stopBgm"), 0);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "bgm.Stop"), 0);
   EXPECT_TRUE(app->bgmFade.active);
   EXPECT_EQ(app->bgmFade.nextBgm, -1);
   EXPECT_EQ(app->game.bgmId, -1);
@@ -322,12 +324,19 @@ TEST_F(NewGameTest, ResumeSceneCallsInOrderAndEntersTheInterpreter) {
   app->imageTable[40].type = kResourcePicture;
   app->imageTable[90].name = "kg90.kg";
   app->imageTable[90].type = kResourceKG;
+  app->system.bgmVolume = 37;
+  app->system.bgcvVolume = 70;
   app->StartEffect(kEffectCrossFade, 1000);
+  SetVoicePlaying(true);
   EXPECT_TRUE(app->ResumeScene());
   EXPECT_FALSE(app->IsEffectActive());
-  EXPECT_EQ(Take(), (Calls{"playBgmById(3)", "load surface0 cg12.png", "load image56 face40.png",
+  EXPECT_EQ(Take(), (Calls{"bgm.Free", "bgm.Load m3.ogg", BgmVolume(37), "bgm.PlayLoop",
+                           "load surface0 cg12.png", "load image56 face40.png",
                            "load image14 kg90.kg", "setKgCutIn(90,0,0)", "clearMessageText",
-                           "stopSe", "stopVoice", "playBgcvById(6,1)"}));
+                           // The saved loop is tried again: it has no table entry here.
+                           "se.Stop", "se.Stop", "se.Free", "bgcv.Stop", "bgcv.Load 0006.ogg",
+                           "bgcv.SetVolume -309", "bgcv.PlayLoop"}));
+  EXPECT_FALSE(app->cv.IsPlaying());
   EXPECT_EQ(app->game.stage, 4);
   EXPECT_EQ(app->game.stageStack, (std::vector<int32_t>{17}));
   EXPECT_EQ(app->game.loopSeId, -1);
@@ -343,9 +352,13 @@ TEST_F(NewGameTest, ResumeSceneWithoutFaceOrCutIn) {
   app->game.faceId = -1;
   app->game.cutInKgId = -1;
   app->game.bgcvId = -1;
+  SetVoicePlaying(true);
   app->ResumeScene();
-  EXPECT_EQ(Take(), (Calls{"playBgmById(-1)", "create surface0", "clearMessageText", "stopSe",
-                           "stopVoice", "playBgcvById(-1,1)"}));
+  EXPECT_EQ(Take(), (Calls{"bgm.Stop", "create surface0", "clearMessageText", "se.Stop",
+                           "bgcv.Stop"}));
+  EXPECT_FALSE(app->cv.IsPlaying());
+  EXPECT_EQ(app->game.bgmId, -1);
+  EXPECT_EQ(app->game.bgcvId, -1);
 }
 
 TEST_F(NewGameTest, SnapshotsRestoreTwice) {

@@ -15,41 +15,14 @@
 #include "foundation/util.h"
 #include "platform/audio/audio.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/recording_sound.h"
 
 namespace {
 
 using apptest::AppTest;
 using Calls = std::vector<std::string>;
 
-// A sound object that only records what it is asked, as "channel.Operation argument".
-class RecordingSound : public CDSBSObj {
- public:
-  RecordingSound(Calls* log, std::string channel) : log_(log), channel_(std::move(channel)) {}
-  bool IsPlaying() override { return playing_; }
-  bool SetVolume(int32_t volume) override {
-    Rec("SetVolume " + std::to_string(volume));
-    return true;
-  }
-  void Stop() override {
-    Rec("Stop");
-    playing_ = false;
-  }
-  bool PlayLoop() override {
-    Rec("PlayLoop");
-    return playing_ = true;
-  }
-  bool Play() override {
-    Rec("Play");
-    return playing_ = true;
-  }
-  void Free() override { Rec("Free"); }
-
- private:
-  void Rec(const std::string& s) { log_->push_back(channel_ + "." + s); }
-  Calls* log_;
-  std::string channel_;
-  bool playing_ = false;
-};
+using apptest::RecordingSound;
 
 // Loads into the channels recording objects (and into the voice object a real silent buffer of
 // the manual device, whose volume and play state the tests read); members in `failing` fail.
@@ -62,7 +35,9 @@ class RecordingMedia : public ResourceMedia {
     // As a real load: the holder keeps the new object, loaded or not.
     holder.Release();
     log.push_back(channel + ".Load " + member + " " + archive);
-    holder.wav = std::make_unique<RecordingSound>(&log, channel);
+    holder.wav =
+        std::make_unique<RecordingSound>([this](std::string c) { log.push_back(std::move(c)); },
+                                         channel);
     holder.active = holder.wav.get();
     return !failing.count(member);
   }

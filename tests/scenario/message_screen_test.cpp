@@ -42,7 +42,6 @@ class MessageScreenTest : public InterpreterTest {
  protected:
   void SetUp() override {
     InterpreterTest::SetUp();
-    app->services.voicePlaying = [this] { return voicePlaying; };
     app->system.textSpeed = 0;
     app->system.novelTextSpeed = 0;
     app->system.autoWait = 10;
@@ -72,7 +71,16 @@ class MessageScreenTest : public InterpreterTest {
   }
   bool Turned() const { return app->game.flags[300] == 1 || Sub() == kScriptBatch; }
 
-  bool voicePlaying = false;
+  // A character voice that plays until it is stopped, or none.
+  void SetVoicePlaying(bool playing) {
+    if (!playing) {
+      app->cv.Stop();
+      return;
+    }
+    const plat::WaveFormat format = plat::pcm_format(44100, 1, 16);
+    ASSERT_TRUE(app->soundDevice.CreateStaticBuffer(&app->cv, &format, 4410));
+    ASSERT_TRUE(app->cv.Play());
+  }
 };
 
 // --- the reveal ---------------------------------------------------------------------------------
@@ -456,7 +464,7 @@ TEST_F(MessageScreenTest, AutoModeWaitsForACountedVoiceElseForTheDeadline) {
     app->game.subState[kStageScript] = kScriptEnter;
     ASSERT_TRUE(StepTo(kScriptPageWait));
     app->autoMode = 1;
-    voicePlaying = true;
+    SetVoicePlaying(true);
     const uint32_t deadline = app->messageScreen.autoDeadline;
     int frames = 0;
     while (Sub() == kScriptPageWait && frames < 40) {
@@ -465,7 +473,7 @@ TEST_F(MessageScreenTest, AutoModeWaitsForACountedVoiceElseForTheDeadline) {
     }
     if (c.waitsForVoice) {
       EXPECT_EQ(Sub(), kScriptPageWait);
-      voicePlaying = false;
+      SetVoicePlaying(false);
       Step();
       EXPECT_EQ(Sub(), kScriptBatch);
     } else {
@@ -473,7 +481,7 @@ TEST_F(MessageScreenTest, AutoModeWaitsForACountedVoiceElseForTheDeadline) {
       // The frame after the deadline turns the page.
       EXPECT_EQ(app->tick - 1, deadline + 1);
     }
-    voicePlaying = false;
+    SetVoicePlaying(false);
     app->autoMode = 0;
     app->system.voiceOff = 0;
     app->system.charaVoiceOff[0] = 0;
@@ -495,17 +503,17 @@ TEST_F(MessageScreenTest, Flag40TurnsThePageWhenItsVoiceEnds) {
           "\n  Wait 1000\n");
     app->game.subState[kStageScript] = kScriptEnter;
     ASSERT_TRUE(StepTo(kScriptPageWait));
-    voicePlaying = true;
+    SetVoicePlaying(true);
     Step(3);
     if (c.waits) {
       EXPECT_EQ(Sub(), kScriptPageWait);
       EXPECT_EQ(app->game.flags[kFlagVoiceAdvance], 1);
-      voicePlaying = false;
+      SetVoicePlaying(false);
       Step();
     }
     EXPECT_EQ(app->game.flags[kFlagVoiceAdvance], 0);
     EXPECT_NE(Sub(), kScriptPageWait);
-    voicePlaying = false;
+    SetVoicePlaying(false);
   }
 }
 

@@ -1,0 +1,46 @@
+// A sound object that plays nothing and records what it is asked, as "channel.Operation
+// argument", into the test's ordered log; its play state is what the test makes it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "media/sound/dsb_stream.h"
+
+namespace apptest {
+
+class RecordingSound : public CDSBSObj {
+ public:
+  using Sink = std::function<void(std::string)>;
+  RecordingSound(Sink sink, std::string channel)
+      : sink_(std::move(sink)), channel_(std::move(channel)) {}
+  bool IsPlaying() override { return playing; }
+  bool SetVolume(int32_t volume) override {
+    Rec("SetVolume " + std::to_string(volume));
+    return true;
+  }
+  void Stop() override {
+    Rec("Stop");
+    playing = false;
+  }
+  bool PlayLoop() override {
+    Rec("PlayLoop");
+    return playing = true;
+  }
+  bool Play() override {
+    Rec("Play");
+    return playing = true;
+  }
+  void Free() override { Rec("Free"); }
+
+  bool playing = false;
+
+ private:
+  void Rec(const std::string& s) { sink_(channel_ + "." + s); }
+  Sink sink_;
+  std::string channel_;
+};
+
+}  // namespace apptest
