@@ -113,8 +113,7 @@ bool CQuillon::StartDrawThread() {
   if (FrameUnchanged()) {
     frameReused = true;
     ++reusedFrames;
-    drawBusy.store(false, std::memory_order_release);
-    drawBusy.notify_all();
+    drawGate.Open();
     return true;
   }
   m_composed.valid = true;
@@ -136,9 +135,8 @@ void CQuillon::DrawThreadProc() {
   // A frame that reached no window says nothing about what the window shows.
   if (m_composed.present.number == before) m_composed.present.changed = true;
   m_composed.contentAfter = plat::gpu::content_generation();
-  // Everything the frame wrote is published by this release; waiters acquire it.
-  drawBusy.store(false, std::memory_order_release);
-  drawBusy.notify_all();
+  // Everything the frame wrote is published as the gate opens; waiters acquire it.
+  drawGate.Open();
 }
 
 // --- the frame ----------------------------------------------------------------------------------

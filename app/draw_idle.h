@@ -1,7 +1,8 @@
-// The proof that no frame is being drawn, and the tables of live draw resources that can be
-// changed only with it in hand.
+// The proof that no frame is being drawn, the gate that gives it, and the tables of live draw
+// resources that can be changed only with it in hand.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <span>
 
@@ -21,7 +22,31 @@ class DrawIdle {
 
  private:
   friend class CQuillon;
+  friend class DrawGate;
   DrawIdle() = default;
+};
+
+// Whether a frame is being drawn. The game thread closes the gate just before it hands a frame
+// to the draw thread; whoever ends that frame opens it, which publishes everything the frame
+// wrote and wakes the waiters. The parts that change what frames read take the gate, not the
+// whole application object.
+class DrawGate {
+ public:
+  // Returns once no frame is being drawn, with the token that lets the caller change what
+  // frames read until it starts the next frame.
+  DrawIdle Wait() const {
+    while (m_busy.load(std::memory_order_acquire)) m_busy.wait(true, std::memory_order_acquire);
+    return DrawIdle();
+  }
+  bool Busy() const { return m_busy.load(std::memory_order_acquire); }
+  void Close() { m_busy.store(true, std::memory_order_release); }
+  void Open() {
+    m_busy.store(false, std::memory_order_release);
+    m_busy.notify_all();
+  }
+
+ private:
+  std::atomic<bool> m_busy{false};
 };
 
 // A fixed table of textures, surfaces or fonts that the draw thread reads while it draws.

@@ -28,7 +28,7 @@ void CQuillon::UpdateGameStage() {
   frameReused = false;
   // A draw still running means this frame draws nothing; the game goes on regardless.
   // A frame starts only from here, and only once the last one has ended.
-  if (!drawPaused && !drawBusy.load(std::memory_order_acquire)) StartDraw(DrawIdle());
+  if (!drawPaused && !drawGate.Busy()) StartDraw(DrawIdle());
   ++tick;
   Random();  // the generator advances once per frame
 }
@@ -142,9 +142,6 @@ void CQuillon::StartDraw(const DrawIdle& idle) {
   // A movie that ends or stops while another stage runs is seen as ended too.
   moviePlaying = video.m_playing;
   if (services.buildFonts && !services.buildFonts(idle)) ShowSystemErrorByKey("drwLoadFontFailure");
-  drawBusy.store(true, std::memory_order_release);
-  if (!services.startDrawThread()) {
-    drawBusy.store(false, std::memory_order_release);
-    drawBusy.notify_all();
-  }
+  drawGate.Close();
+  if (!services.startDrawThread()) drawGate.Open();
 }

@@ -38,8 +38,8 @@ struct GameServices {
   std::function<int()> testDevice;
   std::function<void()> snapshotFrame;
   std::function<bool(const DrawIdle& idle)> buildFonts;
-  // Starts the draw thread, which clears drawBusy as its last act and then calls
-  // drawBusy.notify_all(); false when it cannot start.
+  // Starts the draw thread, which opens the draw gate as its last act; false when it cannot
+  // start.
   std::function<bool()> startDrawThread;
   // The frame snapshot's collaborator: the KG cut-in's items.
   std::function<void()> drawKgCutIn;

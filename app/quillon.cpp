@@ -57,6 +57,5 @@ void SetApp(CQuillon* app) {
 }
 
 DrawIdle CQuillon::WaitForDrawThread() const {
-  while (drawBusy.load(std::memory_order_acquire)) drawBusy.wait(true, std::memory_order_acquire);
-  return DrawIdle();
+  return drawGate.Wait();
 }

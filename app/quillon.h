@@ -380,7 +380,7 @@ class CQuillon : public CApp {
   // True when the frame in drawCopy would draw exactly what the last composed frame drew and
   // the window shows it still, so it can be left out.
   bool FrameUnchanged();
-  // The draw thread's frame: composes and presents, then clears drawBusy.
+  // The draw thread's frame: composes and presents, then opens the draw gate.
   void DrawThreadProc();
   void ComposeFrame(const DrawIdle& idle, uint32_t frameTick);
   void SetMessageLayerVisible(bool on);
@@ -601,9 +601,8 @@ class CQuillon : public CApp {
   uint8_t lineContinues = 0;
 
   // --- draw control
-  // Set by the game thread before it starts a draw thread, cleared by that thread when done,
-  // which then wakes the waiters (drawBusy.notify_all()).
-  std::atomic<bool> drawBusy{false};
+  // Closed by the game thread before it starts a draw thread, opened by that thread when done.
+  DrawGate drawGate;
   bool drawPaused = false;  // no draw thread is started while set
   bool deviceLost = false;
   uint32_t drawTick = 0;  // tick of the last snapshot
@@ -1223,7 +1222,7 @@ class CQuillon : public CApp {
   LayerSnapshot m_layerSnapshot;
   StageSnapshot m_stageSnapshot;
   // What the last composed frame was drawn from and what its present did: filled by the game
-  // thread before the draw starts and by the draw thread before it clears drawBusy.
+  // thread before the draw starts and by the draw thread before it opens the draw gate.
   struct ComposedFrame {
     bool valid = false;
     RenderSnapshot snapshot;

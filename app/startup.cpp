@@ -112,7 +112,7 @@ int CQuillon::ExitInstance() {
   WriteSystemData();
   if (timerId != 0) StopFrameTimer();
   const uint32_t start = plat::tick_count_ms();
-  while (drawBusy.load(std::memory_order_acquire) && plat::tick_count_ms() - start < 1000) {
+  while (drawGate.Busy() && plat::tick_count_ms() - start < 1000) {
   }
   ReleaseShareLibrary();
   // The single-instance lock stays held until the process ends.

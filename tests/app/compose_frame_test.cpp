@@ -234,10 +234,10 @@ TEST_F(ComposeTest, DrawThreadClearsTheBusyMarkAfterPresenting) {
   FlatBackground(0xFF123456u);
   app->layerFlags[kLayerBackground] = 1;
   for (int i = 0; i < 3; ++i) {
-    app->drawBusy.store(true);
+    app->drawGate.Close();
     ASSERT_TRUE(app->StartDrawThread());
     app->WaitForDrawThread();
-    EXPECT_FALSE(app->drawBusy.load());
+    EXPECT_FALSE(app->drawGate.Busy());
   }
   EXPECT_EQ(0x123456u, At(5, 5) & 0xFFFFFF);
   app->StopDrawThread();
@@ -254,18 +254,18 @@ TEST_F(ComposeTest, PausedOrBusyFramesStartNoDraw) {
   };
   app->UpdateGameStage();
   EXPECT_EQ(1, starts);
-  EXPECT_FALSE(app->drawBusy.load());
+  EXPECT_FALSE(app->drawGate.Busy());
   app->SetDrawPaused(true);
   const uint32_t tick = app->tick;
   app->UpdateGameStage();
   EXPECT_EQ(1, starts);
   EXPECT_EQ(tick + 1, app->tick);
   app->SetDrawPaused(false);
-  app->drawBusy.store(true);
+  app->drawGate.Close();
   app->UpdateGameStage();
   EXPECT_EQ(1, starts);
   EXPECT_EQ(tick + 2, app->tick);
-  app->drawBusy.store(false);
+  app->drawGate.Open();
 }
 
 TEST_F(ComposeTest, LayerSettersAndTheBackgroundSwitch) {

@@ -318,7 +318,7 @@ TEST_F(FrameTest, NoDrawWhileTheLastDrawRunsOrDrawingIsPaused) {
   for (int held = 0; held < 2; ++held) {
     Restart();
     if (held) {
-      app->drawBusy.store(true);
+      app->drawGate.Close();
     } else {
       app->drawPaused = true;
     }
@@ -368,7 +368,7 @@ TEST_F(FrameTest, DeviceTestAndThreadStart) {
               c.calls)
         << c.what;
     EXPECT_EQ(app->deviceLost, c.lost) << c.what;
-    EXPECT_EQ(app->drawBusy.load(), c.busy) << c.what;
+    EXPECT_EQ(app->drawGate.Busy(), c.busy) << c.what;
   }
 }
 
@@ -376,7 +376,7 @@ TEST_F(FrameTest, StartedDrawKeepsTheFlagUntilTheDrawEnds) {
   WireAll();
   answers.drawRunsOn = true;
   app->UpdateGameStage();
-  EXPECT_TRUE(app->drawBusy.load());
+  EXPECT_TRUE(app->drawGate.Busy());
   app->UpdateGameStage();
   EXPECT_EQ(Only(Take(), {"startDrawThread"}), Calls{"startDrawThread busy=1"});
 }
@@ -393,7 +393,7 @@ TEST_F(FrameTest, AFrameWithNothingAttachedOnlyCounts) {
   app->SetGameStage(3);
   app->UpdateGameStage();
   EXPECT_EQ(app->tick, 1u);
-  EXPECT_FALSE(app->drawBusy.load());
+  EXPECT_FALSE(app->drawGate.Busy());
   EXPECT_TRUE(BoxTexts().empty());
 }
 

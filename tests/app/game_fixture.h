@@ -23,7 +23,7 @@ namespace apptest {
 struct ServiceAnswers {
   std::deque<int> deviceResults;  // testDevice answers in turn; 0 once empty
   bool startThread = true;
-  bool drawRunsOn = false;  // a started draw keeps drawBusy set
+  bool drawRunsOn = false;  // a started draw keeps the draw gate closed
   bool fonts = true;
   bool loadBgm = true;  // whether a music member loads
   bool readerPlaying = false;
@@ -86,9 +86,9 @@ class GameTest : public ::testing::Test {
       return answers.fonts;
     };
     s.startDrawThread = [this] {
-      Rec(std::string("startDrawThread busy=") + (app->drawBusy.load() ? "1" : "0"));
+      Rec(std::string("startDrawThread busy=") + (app->drawGate.Busy() ? "1" : "0"));
       // The draw finishes at once unless the test holds it.
-      if (answers.startThread && !answers.drawRunsOn) app->drawBusy.store(false);
+      if (answers.startThread && !answers.drawRunsOn) app->drawGate.Open();
       return answers.startThread;
     };
     s.playSystemVoice = [this](int i) { Rec("playSystemVoice(" + N(i) + ")"); };

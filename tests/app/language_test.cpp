@@ -238,14 +238,13 @@ TEST_F(LanguageTest, SetLanguageSwitchesOrFallsBackToTheDefaultChoice) {
 TEST_F(LanguageTest, SwitchingWaitsForTheDrawThread) {
   Lang("en.lang", "en");
   ASSERT_EQ(app.EnumerateLanguages(), 1);
-  app.drawBusy.store(true);
+  app.drawGate.Close();
   std::thread draw([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    app.drawBusy.store(false, std::memory_order_release);
-    app.drawBusy.notify_all();
+    app.drawGate.Open();
   });
   app.SetLanguage("en");
-  EXPECT_FALSE(app.drawBusy.load());
+  EXPECT_FALSE(app.drawGate.Busy());
   draw.join();
 }
 

@@ -66,11 +66,11 @@ class RecordingMedia : public ResourceMedia {
   std::set<std::string> failing;  // members whose loads fail
   bool failAll = false;
   int outOfVideoMemory = 0;  // the next failing surface loads report lack of video memory
-  bool busyAtCall = false;   // drawBusy was set at some call
+  bool busyAtCall = false;   // the draw gate was closed at some call
 
  private:
   bool Record(const std::string& kind, const std::string& member, const std::string& path) {
-    if (app_.drawBusy.load()) busyAtCall = true;
+    if (app_.drawGate.Busy()) busyAtCall = true;
     calls.push_back(kind + " " + member + (path.empty() ? "" : " " + path));
     return !failAll && !failing.count(member) && outOfVideoMemory == 0;
   }
@@ -612,7 +612,7 @@ TEST_F(LoaderTest, OutOfVideoMemoryFirstEmptiesTheImageCache) {
 }
 
 TEST_F(LoaderTest, ABusyDrawDelaysPictureLoadersOnly) {
-  app->drawBusy = true;
+  app->drawGate.Close();
   EXPECT_TRUE(app->LoadBGM(0));
   EXPECT_TRUE(app->LoadSE(0));
   EXPECT_TRUE(app->LoadCV(3, 1, false));
@@ -632,7 +632,7 @@ TEST_F(LoaderTest, ABusyDrawDelaysPictureLoadersOnly) {
       [](CQuillon& a) { a.LoadSpecialCG(kBlackImageId, 6); },
   };
   for (size_t i = 0; i < pictures.size(); ++i) {
-    app->drawBusy = true;
+    app->drawGate.Close();
     std::atomic<bool> done{false};
     std::thread loader([&] {
       pictures[i](*app);
@@ -640,8 +640,7 @@ TEST_F(LoaderTest, ABusyDrawDelaysPictureLoadersOnly) {
     });
     for (int spin = 0; spin < 2000 && !done; ++spin) std::this_thread::yield();
     EXPECT_FALSE(done.load()) << "loader " << i << " ran while a draw was busy";
-    app->drawBusy.store(false, std::memory_order_release);
-    app->drawBusy.notify_all();
+    app->drawGate.Open();
     loader.join();
     EXPECT_FALSE(media->busyAtCall) << "loader " << i;
     EXPECT_FALSE(media->calls.empty()) << "loader " << i;

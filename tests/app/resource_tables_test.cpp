@@ -221,7 +221,7 @@ TEST_F(ResourceTablesTest, VoiceDivisionsFromDataArchive) {
 
 TEST_F(ResourceTablesTest, TheCacheArchivesChangeOnlyWhileNoDrawRuns) {
   PackData({});
-  app->drawBusy = true;
+  app->drawGate.Close();
   std::atomic<bool> done{false};
   std::thread load([&] {
     app->LoadTables();
@@ -229,8 +229,7 @@ TEST_F(ResourceTablesTest, TheCacheArchivesChangeOnlyWhileNoDrawRuns) {
   });
   for (int spin = 0; spin < 2000 && !done; ++spin) std::this_thread::yield();
   EXPECT_FALSE(done.load()) << "the table load went on while a draw was busy";
-  app->drawBusy.store(false, std::memory_order_release);
-  app->drawBusy.notify_all();
+  app->drawGate.Open();
   load.join();
   EXPECT_STREQ("kg.fpk", app->imageCache->GetBaseArchive().GetString());
   EXPECT_STREQ("", app->imageCache->GetFallbackArchive().GetString());

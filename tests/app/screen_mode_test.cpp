@@ -119,7 +119,7 @@ TEST_F(ScreenModeTest, ADeviceNeedingResetIsMadeAgainInTheSameModeByTheFrame) {
   bool sawDraw = false;
   app->services.snapshotFrame = [&] { sawDraw = true; };
   app->services.startDrawThread = [&] {
-    app->drawBusy.store(false);
+    app->drawGate.Open();
     return true;
   };
   app->services.buildFonts = [](const DrawIdle&) { return true; };

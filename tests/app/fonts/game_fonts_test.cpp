@@ -23,7 +23,7 @@ class GameFontsTest : public GameTest {
     app->services.testDevice = [] { return 0; };
     app->services.snapshotFrame = [] {};
     app->services.startDrawThread = [this] {
-      app->drawBusy.store(false);
+      app->drawGate.Open();
       return true;
     };
     std::strcpy(app->system.messageFontFace, "DejaVu Sans");

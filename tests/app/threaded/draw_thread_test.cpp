@@ -55,13 +55,13 @@ TEST_F(ComposeTest, SixHundredFramesWhileTheGameThreadChangesState) {
     m.pageComplete = m.revealed == 59;
     m.waitIconStep = i % 18;
     app->kgSlots[1].position = i % 3;
-    const bool free = !app->drawBusy.load(std::memory_order_acquire);
+    const bool free = !app->drawGate.Busy();
     app->UpdateGameStage();
     drawn += free;
   }
   app->WaitForDrawThread();
   EXPECT_GT(drawn, 0);
-  EXPECT_FALSE(app->drawBusy.load());
+  EXPECT_FALSE(app->drawGate.Busy());
   EXPECT_TRUE(plat::headless_message_boxes().empty());
 }
 
