@@ -197,13 +197,7 @@ bool CQuillon::LoadMessages(const char* code) {
 }
 
 CKMString CQuillon::GetMessageText(const char* key) const {
-  const char* value = messages.Get(key);
-  if (!*value) return CKMString(key ? key : "");
-  std::string s(value);
-  for (size_t at = s.find("\\n"); at != std::string::npos; at = s.find("\\n", at + 1)) {
-    s.replace(at, 2, "\n");
-  }
-  return CKMString(s.c_str());
+  return MessageText(messages, key);
 }
 
 const char* CQuillon::LocalizeFileName(const char* path, char* out, size_t size) const {

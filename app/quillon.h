@@ -46,6 +46,7 @@
 #include "app/startup_definition.h"
 #include "app/string_table.h"
 #include "app/system_data.h"
+#include "app/system_error.h"
 #include "app/viewport.h"
 #include "foundation/format.h"
 #include "foundation/km_app.h"
@@ -121,17 +122,18 @@ class CQuillon : public CApp {
   CKMString GetMessageText(const char* key) const;
   const char* LocalizeFileName(const char* path, char* out, size_t size = kMaxPath) const;
 
-  // --- error box (system_error.cpp)
+  // --- error box (systemErrors, system_error.cpp)
   // text is UTF-8. Returns the box's answer.
-  int ShowSystemError(const char* text);
+  int ShowSystemError(const char* text) { return systemErrors.Show(text); }
   // The error box for a message key: its text from the message table (the key itself when
   // missing) used as the format of the arguments.
   template <typename... Args>
   int ShowSystemErrorByKey(const char* key, const Args&... args) {
-    const FormatArg list[] = {FormatArg(args)..., FormatArg()};
-    return ShowSystemErrorArgs(key, list, sizeof...(Args));
+    return systemErrors.ShowByKey(key, args...);
   }
-  int ShowSystemErrorArgs(const char* key, const FormatArg* args, size_t count);
+  int ShowSystemErrorArgs(const char* key, const FormatArg* args, size_t count) {
+    return systemErrors.ShowArgs(key, args, count);
+  }
 
   // --- main window, its thumbnail buttons and screen-mode keys (main_wnd.cpp)
   // Creates the window with the logical screen size as its client size; false when none.
@@ -552,6 +554,7 @@ class CQuillon : public CApp {
   LanguageTable languages;
   LanguageRecord* currentLanguage = nullptr;
   CStringTable messages;
+  SystemErrorBox systemErrors{messages, mainWnd};
 
   // --- system data and persistent values
   SystemData system;
