@@ -2,9 +2,12 @@
 // window-command queue and the thumbnail-button flags.
 #include "app/main_wnd.h"
 
-#include "app/quillon.h"
+#include "app/draw_idle.h"
+#include "app/game_state.h"
 #include "foundation/format.h"
 #include "foundation/util.h"
+#include "media/graphics/d3d9.h"
+#include "media/movie/vmr_video.h"
 #include "platform/text/text.h"
 
 namespace {
@@ -124,7 +127,8 @@ void ThumbButtonFlags(int32_t stage, bool autoMode, bool skipMode, bool adding,
 
 // --- CMainWnd ----------------------------------------------------------------------------------
 
-CMainWnd::CMainWnd(CQuillon* app) : m_app(app) {}
+CMainWnd::CMainWnd(MainWindowHost& host, CD3D9& d3d, const DrawGate& drawGate)
+    : m_host(host), m_d3d(d3d), m_drawGate(drawGate) {}
 
 CMainWnd::~CMainWnd() = default;
 
@@ -141,191 +145,90 @@ void CMainWnd::PreCreateWindowW(KMCreateStructW* cs) {
 
 int CMainWnd::OnCreateW(KMCreateStructW*) {
   // The program has no icon resources: the window keeps the desktop's default icon.
-  const std::u16string title =
-      MakeWindowTitle(m_app->env.displayTitle.GetString(), m_app->env.version.GetString(),
-                      m_app->productVersion, m_app->content.patchVersion);
-  plat::set_window_text(m_hWnd, title);
+  plat::set_window_text(m_hWnd, m_host.WindowTitle());
   return 0;
 }
 
 void CMainWnd::OnPaint(void*) {
-  CD3D9& d3d = m_app->d3d;
-  if (d3d.GetAdapter() < 0) return;
+  if (m_d3d.GetAdapter() < 0) return;
   // The back buffer is the frame in hand's until it has presented it: a repaint shows the last
   // whole frame, never one half drawn, and never presents beside the draw thread.
-  m_app->WaitForDrawThread();
-  if (!d3d.IsFullscreenWindow()) {
-    d3d.Present();
+  m_drawGate.Wait();
+  if (!m_d3d.IsFullscreenWindow()) {
+    m_d3d.Present();
     return;
   }
-  plat::Rect client{}, monitor = d3d.GetMonitorRect();
+  plat::Rect client{}, monitor = m_d3d.GetMonitorRect();
   plat::Point origin{monitor.left, monitor.top};
   plat::screen_to_client(m_hWnd, &origin);
   client = {origin.x, origin.y, origin.x + monitor.width(), origin.y + monitor.height()};
   plat::Rect bars[2];
-  const int count = LetterboxBars(client, d3d.GetLetterboxRect(), bars);
+  const int count = LetterboxBars(client, m_d3d.GetLetterboxRect(), bars);
   for (int i = 0; i < count; ++i) plat::fill_client_black(m_hWnd, bars[i]);
 }
 
-void CMainWnd::OnSystemCommand(plat::WParam command) {
-  CQuillon& app = *m_app;
-  switch (command & 0xFFF0) {
-    case plat::SC_MAXIMIZE:
-      if (ScreenModeChangeBlocked(app.game.stage) || !app.services.changeScreenMode) return;
-      app.services.changeScreenMode(true, true, false);
-      app.env.windowed = 1;
-      app.system.displayMode = 2;
-      return;
-    case plat::SC_RESTORE:
-      plat::show_window(m_hWnd, plat::SW_RESTORE);
-      // Restoring from the taskbar after minimising in exclusive full screen takes the full
-      // screen back.
-      if (app.env.windowed == 0 && app.services.changeScreenMode)
-        app.services.changeScreenMode(false, app.system.scaledWindow != 0, false);
-      return;
-    default:
-      break;
-  }
-}
-
 plat::LResult CMainWnd::WindowProc(uint32_t message, plat::WParam wParam, plat::LParam lParam) {
-  CQuillon& app = *m_app;
   if (taskbarMessage != 0 && message == taskbarMessage) {
-    app.AddThumbButtons();
+    m_host.OnTaskbarButtonMade();
     return 0;
   }
   switch (message) {
     case plat::WM_DESTROY:
-      CallService(app.services.cleanup);
+      m_host.OnWindowDestroying();
       OnDestroy();
       return 0;
     case plat::WM_NCDESTROY:
       m_hWnd = nullptr;
-      app.mainWindow = nullptr;
+      m_host.OnWindowGone();
       return 0;
     case plat::WM_ACTIVATE:
       switch (LowWord(wParam)) {
         case plat::WA_INACTIVE:
-          app.keyboard.Unacquire();
-          app.mouse.Unacquire();
+          m_host.OnWindowActivated(false);
           break;
         case plat::WA_ACTIVE:
-          app.keyboard.Acquire();
-          app.mouse.Acquire();
+          m_host.OnWindowActivated(true);
           break;
         default:  // activated by a click: the devices acquire again at their next poll
           break;
       }
       return 0;
     case plat::WM_CLOSE:
-      app.RequestQuit(false);
+      m_host.OnCloseRequested();
       return 0;
     case plat::WM_SYSCHAR:
-      if (wParam == kEnter && (lParam & kAltDown) && !ScreenModeChangeBlocked(app.game.stage))
-        app.ToggleScreenMode();
+      if (wParam == kEnter && (lParam & kAltDown)) m_host.OnScreenModeKey();
       return 0;
     case plat::WM_COMMAND:
       PushWindowCommand(LowWord(wParam));
       return 0;
-    case plat::WM_SYSCOMMAND: {
-      const plat::WParam command = wParam & 0xFFF0;
-      if (command != plat::SC_MAXIMIZE && command != plat::SC_RESTORE)
-        return CKMWndU::WindowProc(message, wParam, lParam);
-      OnSystemCommand(wParam);
-      return 0;
-    }
+    case plat::WM_SYSCOMMAND:
+      switch (wParam & 0xFFF0) {
+        case plat::SC_MAXIMIZE:
+          m_host.OnMaximiseCommand();
+          return 0;
+        case plat::SC_RESTORE:
+          plat::show_window(m_hWnd, plat::SW_RESTORE);
+          m_host.OnRestoreCommand();
+          return 0;
+        default:
+          return CKMWndU::WindowProc(message, wParam, lParam);
+      }
     case plat::WM_GESTURE:
-      return app.touch.OnGesture(m_hWnd, message, wParam, lParam);
+      return m_host.OnGestureMessage(m_hWnd, message, wParam, lParam);
     case plat::WM_MOUSEMOVE:
-      app.ShowCursorShape(app.cursorIndex);
+      m_host.OnPointerMoved();
       return 0;
     case plat::WM_MOVING:
-      ClampMovingRect(reinterpret_cast<plat::Rect*>(lParam), app.system.displayMode,
-                      moveLimit != 0, app.d3d.GetMonitorRect());
+      ClampMovingRect(reinterpret_cast<plat::Rect*>(lParam), m_host.DisplayMode(),
+                      moveLimit != 0, m_d3d.GetMonitorRect());
       return 0;
     case plat::WM_TOUCH:
-      return app.touch.OnTouch(m_hWnd, message, wParam, lParam);
+      return m_host.OnTouchMessage(m_hWnd, message, wParam, lParam);
     case WM_GRAPHNOTIFY:
-      app.video.ProcessGraphEvents();
+      m_host.OnMovieEvents();
       return 0;
     default:
       return CKMWndU::WindowProc(message, wParam, lParam);
-  }
-}
-
-// --- thumbnail buttons and window creation on the application object --------------------------
-
-namespace {
-
-struct ThumbButtonDef {
-  int32_t id;
-  int32_t icon;
-  const char* tooltipKey;
-};
-constexpr ThumbButtonDef kThumbButtons[kThumbButtonCount] = {
-    {kCommandAuto, 115, "tbAuto"},
-    {kCommandSkip, 116, "tbSkip"},
-    {kCommandStop, 117, "tbStop"},
-};
-
-}  // namespace
-
-void CQuillon::MakeThumbButtons(bool adding, ThumbButton out[kThumbButtonCount]) const {
-  uint32_t flags[kThumbButtonCount];
-  ThumbButtonFlags(game.stage, autoMode != 0, skipMode != 0, adding, flags);
-  for (int i = 0; i < kThumbButtonCount; ++i) {
-    ThumbButton& b = out[i];
-    b = ThumbButton{};
-    b.id = kThumbButtons[i].id;
-    b.mask = (adding ? kThumbMaskIcon : kThumbMaskBitmap) | kThumbMaskTooltip | kThumbMaskFlags;
-    if (adding) {
-      b.icon = kThumbButtons[i].icon;
-    } else {
-      b.bitmap = uint32_t(i);
-    }
-    b.tooltip = plat::utf8_to_utf16(GetMessageText(kThumbButtons[i].tooltipKey).GetString());
-    if (b.tooltip.size() > size_t(kThumbTooltipUnits - 1)) {
-      size_t n = kThumbTooltipUnits - 1;
-      // Never keep the first half of a surrogate pair alone.
-      if (b.tooltip[n - 1] >= 0xD800 && b.tooltip[n - 1] <= 0xDBFF) --n;
-      b.tooltip.resize(n);
-    }
-    b.flags = flags[i];
-  }
-}
-
-void CQuillon::AddThumbButtons() {
-  // The desktop has no taskbar that shows thumbnail buttons: the records go nowhere.
-  MakeThumbButtons(true, thumbButtons);
-  mainWnd.ClearWindowCommands();
-}
-
-void CQuillon::UpdateThumbButtons() {
-  MakeThumbButtons(false, thumbButtons);
-  mainWnd.ClearWindowCommands();
-}
-
-bool CQuillon::CreateMainWindow() {
-  mainWindow = mainWnd.Create(m_hInstance, env.screenWidth, env.screenHeight);
-  return mainWindow != nullptr;
-}
-
-void CQuillon::ToggleScreenMode() {
-  if (!services.changeScreenMode) return;
-  // Between the framed window and the scaled borderless window; from exclusive full screen
-  // back to the framed window.
-  switch (system.displayMode) {
-    case 0:
-      services.changeScreenMode(true, true, false);
-      system.displayMode = 2;
-      break;
-    case 1:
-    case 2:
-      services.changeScreenMode(true, false, false);
-      system.displayMode = 0;
-      system.scaledWindow = 0;
-      break;
-    default:
-      break;
   }
 }

@@ -9,7 +9,43 @@
 #include "foundation/km_wnd.h"
 #include "platform/window/window.h"
 
-class CQuillon;
+class CD3D9;
+class DrawGate;
+
+// What the main window's messages do to the game it shows. The window knows only this, the
+// device it repaints from and the draw gate; the application object answers.
+class MainWindowHost {
+ public:
+  // The title the window takes once it is made.
+  virtual std::u16string WindowTitle() const = 0;
+  // The taskbar made the window's button: the thumbnail buttons can be added.
+  virtual void OnTaskbarButtonMade() = 0;
+  // The window is about to be destroyed; then it is gone.
+  virtual void OnWindowDestroying() = 0;
+  virtual void OnWindowGone() = 0;
+  // The window became active (true) or inactive (false).
+  virtual void OnWindowActivated(bool active) = 0;
+  // The user asked the window to close.
+  virtual void OnCloseRequested() = 0;
+  // Alt+Enter.
+  virtual void OnScreenModeKey() = 0;
+  // The maximise and restore commands of the window's menu.
+  virtual void OnMaximiseCommand() = 0;
+  virtual void OnRestoreCommand() = 0;
+  // Gesture and touch messages, handed on whole.
+  virtual plat::LResult OnGestureMessage(plat::WindowHandle window, uint32_t message,
+                                         plat::WParam wParam, plat::LParam lParam) = 0;
+  virtual plat::LResult OnTouchMessage(plat::WindowHandle window, uint32_t message,
+                                       plat::WParam wParam, plat::LParam lParam) = 0;
+  virtual void OnPointerMoved() = 0;
+  // The movie graph has events waiting.
+  virtual void OnMovieEvents() = 0;
+  // 0 the framed window, 1 exclusive full screen, 2 the scaled borderless window.
+  virtual int32_t DisplayMode() const = 0;
+
+ protected:
+  ~MainWindowHost() = default;
+};
 
 // Commands of the thumbnail buttons, which the interpreter maps to auto mode, skip mode and
 // stopping both.
@@ -19,7 +55,7 @@ constexpr int32_t kCommandStop = 202;
 
 class CMainWnd : public CKMWndU {
  public:
-  explicit CMainWnd(CQuillon* app);
+  CMainWnd(MainWindowHost& host, CD3D9& d3d, const DrawGate& drawGate);
   ~CMainWnd() override;
 
   plat::LResult WindowProc(uint32_t message, plat::WParam wParam, plat::LParam lParam) override;
@@ -40,8 +76,9 @@ class CMainWnd : public CKMWndU {
   uint32_t taskbarMessage = 0;
 
  private:
-  void OnSystemCommand(plat::WParam command);
-  CQuillon* m_app;
+  MainWindowHost& m_host;
+  CD3D9& m_d3d;
+  const DrawGate& m_drawGate;
   // Filled by the window procedure from the taskbar's commands, read by the interpreter.
   std::deque<int32_t> m_commands;
 };

@@ -98,7 +98,7 @@ constexpr char kTitleKey[] = "DUVARURIDAZO";
 // The return-point file of a play: "rs%08x.dat" of its file id.
 std::string ReturnPointFile(uint32_t fileId);
 
-class CQuillon : public CApp {
+class CQuillon : public CApp, private MainWindowHost {
  public:
   CQuillon();
   ~CQuillon() override;
@@ -135,7 +135,7 @@ class CQuillon : public CApp {
     return systemErrors.ShowArgs(key, args, count);
   }
 
-  // --- main window, its thumbnail buttons and screen-mode keys (main_wnd.cpp)
+  // --- main window, its thumbnail buttons and screen-mode keys (main_window_host.cpp)
   // Creates the window with the logical screen size as its client size; false when none.
   bool CreateMainWindow();
   // Alt+Enter and the mode key: framed window <-> scaled borderless window, exclusive full
@@ -144,7 +144,7 @@ class CQuillon : public CApp {
   void AddThumbButtons();
   void UpdateThumbButtons();
   void MakeThumbButtons(bool adding, ThumbButton out[kThumbButtonCount]) const;
-  CMainWnd mainWnd{this};
+  CMainWnd mainWnd{*this, d3d, drawGate};
   // The records last made for the taskbar.
   ThumbButton thumbButtons[kThumbButtonCount];
   // The program's version: byte 0 major, 1 minor, 2 build, 3 revision.
@@ -1083,6 +1083,24 @@ class CQuillon : public CApp {
   SaveSlotInfo saveSlots[kSaveSlotCount];
 
  private:
+  // What the main window's messages do to the game (main_window_host.cpp).
+  std::u16string WindowTitle() const override;
+  void OnTaskbarButtonMade() override;
+  void OnWindowDestroying() override;
+  void OnWindowGone() override;
+  void OnWindowActivated(bool active) override;
+  void OnCloseRequested() override;
+  void OnScreenModeKey() override;
+  void OnMaximiseCommand() override;
+  void OnRestoreCommand() override;
+  plat::LResult OnGestureMessage(plat::WindowHandle window, uint32_t message, plat::WParam wParam,
+                                 plat::LParam lParam) override;
+  plat::LResult OnTouchMessage(plat::WindowHandle window, uint32_t message, plat::WParam wParam,
+                               plat::LParam lParam) override;
+  void OnPointerMoved() override;
+  void OnMovieEvents() override;
+  int32_t DisplayMode() const override;
+
   // Save-file steps (game_save.cpp, save_companions.cpp).
   // The literal text of the phase, with the system's cause of a failed write after it.
   bool SaveFailed(int message, const std::string& cause = std::string());
