@@ -8,7 +8,10 @@ Fails (exit 1) and prints each offending line when
   platform < foundation < media < app < scenario < screens < game
   (tools, tests, bench and fuzz may include any folder);
 - a file outside platform/ includes a header of a platform backend folder
-  (platform/<concern>/<backend>/...) or an internal header of platform/ (*_internal.h).
+  (platform/<concern>/<backend>/...) or an internal header of platform/ (*_internal.h);
+- a header of app/, or a source of a part the application object is built of (APP_PARTS),
+  includes app/quillon.h: the parts sit below the object, which wires them, and take what they
+  use as parameters or through small interfaces.
 
 The tests of platform/ (tests/platform/) test its backends, so they are held to the rules of
 platform/ itself. Usage: check_layers.py [ROOT] (default: the checkout this script is in).
@@ -42,6 +45,29 @@ SYSTEM_HEADER_ALLOWED = [
     ("tools/kg/png_io.cpp", "the authoring tools read and write PNG pictures"),
     ("bench/kg_bench.cpp", "libpng is the peer the picture decoder is measured against"),
     ("bench/image_bench.cpp", "libpng's memory writer is the peer of the PNG frame writer"),
+]
+
+# The application object's header, and the sources of app/ that sit below it: they may not include
+# it. No header of app/ but the object's own includes it either, so none of these can reach it.
+APPLICATION_OBJECT = "app/quillon.h"
+APP_PARTS = [
+    "app/backlog.cpp",
+    "app/button_manager.cpp",
+    "app/crash_report.cpp",
+    "app/draw_worker.cpp",
+    "app/game_services.cpp",
+    "app/image_cache.cpp",
+    "app/ini_file.cpp",
+    "app/kg_drawing.cpp",
+    "app/main_wnd.cpp",
+    "app/resource_media.cpp",
+    "app/resource_table.cpp",
+    "app/save_data.cpp",
+    "app/sound_policy.cpp",
+    "app/sound_wrap.cpp",
+    "app/sp_chara.cpp",
+    "app/string_table.cpp",
+    "app/system_error.cpp",
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]|^\s*#\s*include\s+([A-Za-z_]\w*)')
@@ -100,6 +126,9 @@ def check_include(root, path, written):
     if (top(path) in LAYERS and target_rank is not None and source_rank is not None
             and target_rank > source_rank):
         return f"{top(path)}/ includes {top(target)}/, a folder above it"
+    if target == APPLICATION_OBJECT and path != APPLICATION_OBJECT and (
+            path in APP_PARTS or (top(path) == "app" and path.endswith((".h", ".hh", ".hpp")))):
+        return "a part of the application object includes its header, which sits above it"
     parts = target.split("/")
     if parts[0] == "platform" and not held_as_platform(path):
         if len(parts) > 3:

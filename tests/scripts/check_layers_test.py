@@ -64,6 +64,11 @@ CASES = [
     ("tests/platform/window/w_test.cpp", '#include "platform/window/sdl/sdl_events.h"', None),
     ("platform/input/sdl/sdl_input.cpp", '#include "platform/window/sdl/sdl_events.h"', None),
     ("app/quillon.cpp", "#include <string>", None),
+    ("app/main_wnd.cpp", '#include "app/quillon.h"', "a part of the application object"),
+    ("app/system_error.cpp", '#include "./quillon.h"', "a part of the application object"),
+    ("app/main_wnd.h", '#include "app/quillon.h"', "a part of the application object"),
+    ("app/frame.cpp", '#include "app/quillon.h"', None),
+    ("app/quillon.cpp", '#include "app/quillon.h"', None),
 ]
 
 
