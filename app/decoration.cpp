@@ -1,12 +1,11 @@
 // Decoration definitions from JSON, the decoration offset by anchor, and the picture
-// load of a standing character's decoration.
+// load of a standing character's decoration through the loader it is given.
 #include "app/decoration.h"
 
 #include <cfloat>
 #include <cstring>
 #include <limits>
 
-#include "app/quillon.h"
 #include "platform/json/json.h"
 
 namespace {
@@ -96,11 +95,4 @@ DecorationOffset GetDecorationOffset(const DecorationDef* record, int32_t width,
   const int64_t x = int64_t(record->offsetx) - width / 2 + Step(a.ax, width);
   const int64_t y = int64_t(record->offsety) - height + Step(a.ay, height);
   return {static_cast<int32_t>(x), static_cast<int32_t>(y)};
-}
-
-bool CQuillon::LoadDecorationImage(int32_t slot, int32_t id) {
-  return ::LoadDecorationImage(decorations, slot, id,
-                               [this](const char* texture, int32_t imageSlot, const char* archive) {
-                                 return LoadImageSlot(texture, imageSlot, archive);
-                               });
 }

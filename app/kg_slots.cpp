@@ -80,6 +80,13 @@ void CQuillon::ReloadRestingPictures() {
   }
 }
 
+bool CQuillon::LoadDecorationImage(int32_t slot, int32_t id) {
+  return ::LoadDecorationImage(decorations, slot, id,
+                               [this](const char* texture, int32_t imageSlot, const char* archive) {
+                                 return LoadImageSlot(texture, imageSlot, archive);
+                               });
+}
+
 void CQuillon::ClearKGSlot(int32_t slot) {
   if (uint32_t(slot) >= uint32_t(kKGSlotCount)) return;
   WriteStanding(*this, slot, false, -1, -1);

@@ -618,7 +618,7 @@ class CQuillon : public CApp, private MainWindowHost {
   bool reuseUnchangedFrames = true;
 
   // --- image cache, decorations, special scenes, picture characters
-  // (image_cache.cpp, decoration.cpp, special_scene.cpp, sp_chara.cpp)
+  // (image_cache.cpp, decoration.cpp and kg_slots.cpp, special_scene.cpp, sp_chara.cpp)
   // Start-up: "specialscene.txt" of "data.fpk", then of every DLC marked present; files that
   // cannot be read are skipped, the patch archive's copy is never read.
   void LoadSpecialScenes();

@@ -54,6 +54,7 @@ APP_PARTS = [
     "app/backlog.cpp",
     "app/button_manager.cpp",
     "app/crash_report.cpp",
+    "app/decoration.cpp",
     "app/draw_worker.cpp",
     "app/game_services.cpp",
     "app/image_cache.cpp",
