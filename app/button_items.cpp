@@ -1,8 +1,8 @@
 // Draw items of the buttons of the top button context, built on the game thread while the
 // snapshot is taken.
-#include <algorithm>
+#include "app/button_items.h"
 
-#include "app/quillon.h"
+#include <algorithm>
 
 namespace {
 
@@ -15,26 +15,28 @@ enum ButtonLook { kLookNormal = 0, kLookHover = 1, kLookPressed = 2 };
 
 }  // namespace
 
-void CQuillon::InitChipItem(DrawItem* out, int32_t slot, int32_t x, int32_t y,
-                            const plat::Rect* source, int32_t alpha) const {
-  *out = DrawItem{};
-  out->valid = 1;
-  out->layer = 1;
-  out->image = slot;
-  out->x = x;
-  out->y = y;
-  out->width = source->right - source->left;
-  out->height = source->bottom - source->top;
-  out->alpha = alpha;
-  out->source = *source;
-  out->clipRect = plat::Rect{0, 0, env.screenWidth, env.screenHeight};
+DrawItem ChipItem(int32_t slot, int32_t x, int32_t y, const plat::Rect& source, int32_t alpha,
+                  const plat::Rect& screen) {
+  DrawItem out;
+  out.valid = 1;
+  out.layer = 1;
+  out.image = slot;
+  out.x = x;
+  out.y = y;
+  out.width = source.right - source.left;
+  out.height = source.bottom - source.top;
+  out.alpha = alpha;
+  out.source = source;
+  out.clipRect = screen;
+  return out;
 }
 
-void CQuillon::AddButtonDrawItems(const ButtonRecord& b) {
+void AppendButtonDrawItems(const ButtonRecord& b, uint32_t now, bool fades,
+                           const plat::Rect& screen, std::vector<DrawItem>* upper) {
   DrawItem chip;
   auto makeChip = [&](int look) {
-    InitChipItem(&chip, b.imageSlot[look], b.destination[look].left, b.destination[look].top,
-                 &b.source[look], 255);
+    chip = ChipItem(b.imageSlot[look], b.destination[look].left, b.destination[look].top,
+                    b.source[look], 255, screen);
     if (b.clip) {
       chip.clip = 1;
       chip.clipRect = b.clipRect;
@@ -55,40 +57,39 @@ void CQuillon::AddButtonDrawItems(const ButtonRecord& b) {
     label.image = kButtonLabelFont;
     label.blend = 1;
     label.source = plat::Rect{kLabelOutlineRed, kLabelOutlineBlue, kLabelOutlineGreen, 0};
-    AddDrawItem(label, 1);
+    upper->push_back(label);
   };
 
   switch (b.state) {
     case 1:
       makeChip(kLookNormal);
-      if (b.imageSlot[kLookNormal] > 0) AddDrawItem(chip, 1);
+      if (b.imageSlot[kLookNormal] > 0) upper->push_back(chip);
       addLabel(0);
       break;
     case 2:
       makeChip(kLookHover);
-      if (b.imageSlot[kLookHover] >= 0) AddDrawItem(chip, 1);
+      if (b.imageSlot[kLookHover] >= 0) upper->push_back(chip);
       addLabel(0);
       break;
     case 3: {
-      const uint32_t now = tick;
       uint32_t fade = (b.animationEnd - std::min(now, b.animationEnd)) * 256 / kButtonFadeFrames;
-      if (!drawCopy.buttonFade) fade = 0;
+      if (!fades) fade = 0;
       if (fade < 255) {
         makeChip(kLookNormal);
-        if (b.imageSlot[kLookNormal] >= 0) AddDrawItem(chip, 1);
+        if (b.imageSlot[kLookNormal] >= 0) upper->push_back(chip);
         addLabel(0);
       }
       if (fade > 0) {
         makeChip(kLookHover);
         chip.alpha = int32_t(std::min<uint32_t>(fade, 256));
-        if (b.imageSlot[kLookHover] > 0) AddDrawItem(chip, 1);
+        if (b.imageSlot[kLookHover] > 0) upper->push_back(chip);
         addLabel(0);
       }
       break;
     }
     case 4:
       makeChip(kLookPressed);
-      if (b.imageSlot[kLookPressed] >= 0) AddDrawItem(chip, 1);
+      if (b.imageSlot[kLookPressed] >= 0) upper->push_back(chip);
       addLabel(1);
       break;
     default:

@@ -1,4 +1,5 @@
 // The application object's side of the button manager: adding, the frame's update, draw items.
+#include "app/button_items.h"
 #include "app/quillon.h"
 
 namespace {
@@ -18,4 +19,15 @@ int32_t CQuillon::UpdateButtons() {
 void CQuillon::AddTopContextButtons() {
   if (!buttons.IsEnabled()) return;
   buttons.ForEachTopButton([this](const ButtonRecord& b) { AddButtonDrawItems(b); });
+}
+
+void CQuillon::InitChipItem(DrawItem* out, int32_t slot, int32_t x, int32_t y,
+                            const plat::Rect* source, int32_t alpha) const {
+  *out = ChipItem(slot, x, y, *source, alpha, plat::Rect{0, 0, env.screenWidth, env.screenHeight});
+}
+
+void CQuillon::AddButtonDrawItems(const ButtonRecord& b) {
+  AppendButtonDrawItems(b, tick, drawCopy.buttonFade,
+                        plat::Rect{0, 0, env.screenWidth, env.screenHeight},
+                        &drawCopy.upperItems);
 }
