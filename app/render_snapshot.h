@@ -40,6 +40,9 @@ struct DrawItem {
 // The current values of a sprite without motion, and of a moving one at frame now.
 void CopySpriteValues(const Sprite* sprite, DrawItem* item);
 void InterpolateSpriteValues(const Sprite* sprite, DrawItem* item, uint32_t now);
+// Appends the items of the sprite at frame now (two while a cross-fade runs; none to a null
+// list); false when the sprite is null, free, or has no picture.
+bool AppendSpriteDrawItems(const Sprite* sprite, uint32_t now, std::vector<DrawItem>* items);
 
 // The ruby of a run of characters. charIndex counts 1 per character and 2 per control code or
 // picture character.

@@ -52,6 +52,7 @@ SYSTEM_HEADER_ALLOWED = [
 APPLICATION_OBJECT = "app/quillon.h"
 APP_PARTS = [
     "app/backlog.cpp",
+    "app/button_items.cpp",
     "app/button_manager.cpp",
     "app/crash_report.cpp",
     "app/decoration.cpp",
@@ -61,6 +62,7 @@ APP_PARTS = [
     "app/ini_file.cpp",
     "app/kg_drawing.cpp",
     "app/main_wnd.cpp",
+    "app/render_snapshot.cpp",
     "app/resource_media.cpp",
     "app/resource_table.cpp",
     "app/save_data.cpp",
