@@ -10,6 +10,7 @@
 
 #include "app/save_data.h"
 #include "tests/support/demo_layout.h"
+#include "tests/support/demo_pictures.h"
 #include "tests/support/game_run.h"
 #include "tools/demoart/gallery_art.h"
 
@@ -34,14 +35,40 @@ constexpr int kScene00 = 100, kScene01 = 101, kScene10 = 120;
 // The replayed scenes' backgrounds: the flat night sky and festival glow of the demo.
 constexpr uint32_t kNightSky = 0xFF182048u, kFestival = 0xFFDC8C3Cu;
 
+// Where slot s's thumbnail lies on the page, and its cell c on a thumbnail sheet.
+int ThumbLeft(int s) { return 456 + 269 * (s % 3) + 3; }
+int ThumbTop(int s) { return 105 + 179 * (s / 3) + 3; }
+testenv::PixelRect ThumbCell(int c) { return {255 * (c % 3), 143 * (c / 3), 255, 143}; }
+testenv::PixelRect ThumbRect(int s) { return {ThumbLeft(s), ThumbTop(s), 255, 143}; }
 // A point inside slot s's thumbnail, and one on its frame outside the thumbnail.
 int ThumbX(int s) { return 456 + 269 * (s % 3) + 120; }
 int ThumbY(int s) { return 105 + 179 * (s / 3) + 70; }
 int FrameX(int s) { return 456 + 269 * (s % 3) + 1; }
 int FrameY(int s) { return 105 + 179 * (s / 3) + 1; }
-// Inside percentage digit i (hundreds, tens, ones).
-int DigitX(int i) { return 1083 + 44 * i + 17; }
-constexpr int kDigitY = 40;
+// Percentage digit i (hundreds, tens, ones) on the page, digit d's cell on the parts sheet, and
+// the "%" after them.
+testenv::PixelRect DigitPlace(int i) { return {1083 + 44 * i, 20, 34, 43}; }
+testenv::PixelRect DigitCell(int d) { return {523 + 34 * d, 389, 34, 43}; }
+constexpr testenv::PixelRect kPercentSign{1209, 20, 53, 43};
+// A digit a player reads at a glance from the screen's distance.
+constexpr int kReadableDigit = 24;
+
+// The frame shows the thumbnail sheet's cell c in slot s, and the thumbnail is a picture: more
+// than a few colours, not a flat block. The edge the slot's hover outline may cover is left out.
+::testing::AssertionResult ShowsThumbnail(const testenv::Frame& frame, int slot,
+                                          const testenv::Frame& sheet, int cell) {
+  constexpr int kHoverEdge = 5;
+  const testenv::PixelRect c = ThumbCell(cell);
+  ::testing::AssertionResult shown = testenv::shows_region(
+      frame, ThumbLeft(slot) + kHoverEdge, ThumbTop(slot) + kHoverEdge, sheet,
+      {c.x + kHoverEdge, c.y + kHoverEdge, c.w - 2 * kHoverEdge, c.h - 2 * kHoverEdge});
+  if (!shown) return shown;
+  const int colours = testenv::colour_count(frame, ThumbRect(slot));
+  if (colours < 12) return ::testing::AssertionFailure() << "a flat thumbnail: " << colours;
+  return ::testing::AssertionSuccess();
+}
+
+testenv::PixelRect Whole(const testenv::Frame& f) { return {0, 0, f.width, f.height}; }
 
 class GalleryRunTest : public ::testing::Test {
  protected:
@@ -120,30 +147,38 @@ TEST_F(GalleryRunTest, PageShowsSeenSlotsAndViewsTheirSeenVariants) {
   ASSERT_TRUE(run.boxes().empty()) << run.report();  // the quit question is on its panel
 
   const testenv::Frame p = run.frame(page);
+  const testenv::Frame thumbs = testenv::demo_work_picture("CGTM0100.png");
   for (int slot : {0, 1, 2}) {
     SCOPED_TRACE(slot);
-    EXPECT_TRUE(testenv::probe(p, ThumbX(slot), ThumbY(slot), demoart::GalleryThumbColour(0, slot)));
+    EXPECT_TRUE(ShowsThumbnail(p, slot, thumbs, slot));
     EXPECT_TRUE(testenv::probe(p, FrameX(slot), FrameY(slot), demoart::kGalleryFrameColour));
   }
   // A filled slot nobody has seen: its frame only; an empty slot: the screen's background.
-  EXPECT_TRUE(testenv::probe(p, ThumbX(3), ThumbY(3), demoart::kGalleryFrameColour));
+  EXPECT_TRUE(testenv::probe(p, ThumbX(3), ThumbY(3), demoart::kGalleryFrameInside));
+  EXPECT_TRUE(testenv::probe(p, FrameX(3), FrameY(3), demoart::kGalleryFrameColour));
   EXPECT_TRUE(testenv::probe(p, ThumbX(4), ThumbY(4), demoart::kGalleryBaseColour));
-  // 3 of 7 pictures: 42, its hundreds blank.
-  EXPECT_TRUE(testenv::probe(p, DigitX(0), kDigitY, demoart::kGalleryBaseColour));
-  EXPECT_TRUE(testenv::probe(p, DigitX(1), kDigitY, demoart::GalleryDigitColour(4)));
-  EXPECT_TRUE(testenv::probe(p, DigitX(2), kDigitY, demoart::GalleryDigitColour(2)));
+  // 3 of 7 pictures: 42%, its hundreds blank, each digit as tall as a reader needs.
+  const testenv::Frame parts = testenv::demo_work_picture("cgchip.png");
+  EXPECT_EQ(0, testenv::read_ink(p, DigitPlace(0), demoart::kGalleryBaseColour).height);
+  EXPECT_TRUE(testenv::shows_region(p, DigitPlace(1).x, DigitPlace(1).y, parts, DigitCell(4)));
+  EXPECT_TRUE(testenv::shows_region(p, DigitPlace(2).x, DigitPlace(2).y, parts, DigitCell(2)));
+  for (const testenv::PixelRect& r : {DigitPlace(1), DigitPlace(2), kPercentSign})
+    EXPECT_TRUE(testenv::reads_as_glyph(p, r, demoart::kGalleryBaseColour, kReadableDigit));
 
-  EXPECT_TRUE(testenv::probe(run.frame(second), 640, 360, demoart::GalleryPictureColour(1)));
-  EXPECT_TRUE(testenv::probe(run.frame(back), ThumbX(0), ThumbY(0),
-                             demoart::GalleryThumbColour(0, 0)));
+  const testenv::Frame gala2 = testenv::demo_work_picture("GALA2.png");
+  EXPECT_TRUE(testenv::shows_region(run.frame(second), 0, 0, gala2, Whole(gala2)));
+  EXPECT_TRUE(ShowsThumbnail(run.frame(back), 0, thumbs, 0));
   // The KG picture of 400 x 300 in the middle of black.
-  EXPECT_TRUE(testenv::probe(run.frame(kg), 640, 360, demoart::GalleryPictureColour(4)));
+  const testenv::Frame closeUp = testenv::demo_work_picture("GALKG.png");
+  EXPECT_TRUE(testenv::shows_region(run.frame(kg), 440, 210, closeUp, Whole(closeUp)));
   EXPECT_TRUE(testenv::probe(run.frame(kg), 100, 100, 0xFF000000u));
   // Ten frames with the pointer at the right edge: 80 pixels further into the picture (one red
-  // step is 8 pixels; a frame whose draw was skipped shows the one before, hence one step).
+  // step of its sky is 8 pixels; a frame whose draw was skipped shows the one before, hence one
+  // step).
   const testenv::Frame a = run.frame(scrolling), b = run.frame(later);
-  const int redA = int(a.at(640, 360) >> 16 & 0xFF), redB = int(b.at(640, 360) >> 16 & 0xFF);
-  EXPECT_GT(redA, int(demoart::GalleryWideColour(640) >> 16 & 0xFF));
+  const int skyY = demoart::kGalleryWideSkyRows / 2;
+  const int redA = int(a.at(640, skyY) >> 16 & 0xFF), redB = int(b.at(640, skyY) >> 16 & 0xFF);
+  EXPECT_GT(redA, demoart::GalleryWideRed(640));
   EXPECT_NEAR(redA + 80 / 8, redB, 1);
 }
 
@@ -186,13 +221,15 @@ TEST_F(GalleryRunTest, ReplaysComeBackToThePage) {
   ASSERT_EQ(run.run(), 0) << run.report();
   ASSERT_TRUE(run.boxes().empty()) << run.report();
 
-  EXPECT_TRUE(testenv::probe(run.frame(page), ThumbX(0), ThumbY(0), demoart::GalleryThumbColour(2, 0)));
-  EXPECT_TRUE(testenv::probe(run.frame(page), ThumbX(1), ThumbY(1), demoart::kGalleryFrameColour));
+  const testenv::Frame scenes = testenv::demo_work_picture("RMTM0100.png");
+  const testenv::Frame appendedScenes = testenv::demo_work_picture("RMTM0205.png");
+  EXPECT_TRUE(ShowsThumbnail(run.frame(page), 0, scenes, 0));
+  EXPECT_TRUE(testenv::probe(run.frame(page), ThumbX(1), ThumbY(1), demoart::kGalleryFrameInside));
   EXPECT_TRUE(testenv::probe(run.frame(replay), 640, 100, kNightSky, 2));
-  EXPECT_TRUE(testenv::probe(run.frame(again), ThumbX(0), ThumbY(0), demoart::GalleryThumbColour(2, 0)));
-  EXPECT_TRUE(testenv::probe(run.frame(appended), ThumbX(0), ThumbY(0), demoart::GalleryThumbColour(4, 0)));
+  EXPECT_TRUE(ShowsThumbnail(run.frame(again), 0, scenes, 0));
+  EXPECT_TRUE(ShowsThumbnail(run.frame(appended), 0, appendedScenes, 0));
   EXPECT_TRUE(testenv::probe(run.frame(story), 640, 100, kFestival, 2));
-  EXPECT_TRUE(testenv::probe(run.frame(returned), ThumbX(0), ThumbY(0), demoart::GalleryThumbColour(4, 0)));
+  EXPECT_TRUE(ShowsThumbnail(run.frame(returned), 0, appendedScenes, 0));
 }
 
 TEST_F(GalleryRunTest, TabsSwitchScreensAndBackLeadsToTheExtrasMenu) {

@@ -1,5 +1,6 @@
 // A picture being drawn by a demo generator: 0xAARRGGBB pixels, filled and framed rectangles and
-// block-font digits (the tool has no font), saved the way every generator saves its pictures.
+// block-font and pixel-font digits (for cells too small for a face), saved the way every
+// generator saves its pictures.
 #pragma once
 
 #include <algorithm>
@@ -66,6 +67,25 @@ struct ArtSheet {
   // The same with square dots of scale pixels.
   void Digit(int d, int x, int y, int scale, uint32_t colour) {
     Digit(d, x, y, scale, scale, colour);
+  }
+  // Digit d (0..9) of a 5 x 7 pixel font whose dots are dot x dot pixels, its corner at (x, y):
+  // the sharpest digits a small cell can hold.
+  void PixelDigit(int d, int x, int y, int dot, uint32_t colour) {
+    static const char* const kRows[10][7] = {
+        {" ### ", "#   #", "#  ##", "# # #", "##  #", "#   #", " ### "},
+        {"  #  ", " ##  ", "  #  ", "  #  ", "  #  ", "  #  ", " ### "},
+        {" ### ", "#   #", "    #", "   # ", "  #  ", " #   ", "#####"},
+        {" ### ", "#   #", "    #", "  ## ", "    #", "#   #", " ### "},
+        {"   # ", "  ## ", " # # ", "#  # ", "#####", "   # ", "   # "},
+        {"#####", "#    ", "#### ", "    #", "    #", "#   #", " ### "},
+        {"  ## ", " #   ", "#    ", "#### ", "#   #", "#   #", " ### "},
+        {"#####", "    #", "   # ", "  #  ", " #   ", " #   ", " #   "},
+        {" ### ", "#   #", "#   #", " ### ", "#   #", "#   #", " ### "},
+        {" ### ", "#   #", "#   #", " ####", "    #", "   # ", " ##  "}};
+    for (int row = 0; row < 7; ++row)
+      for (int col = 0; col < 5; ++col)
+        if (kRows[d][row][col] == '#')
+          Fill(x + col * dot, y + row * dot, x + (col + 1) * dot, y + (row + 1) * dot, colour);
   }
   // Digit d (0..9) as seven bars k pixels thick between the columns x0 and x1 and the rows y0
   // (top), y1 (middle) and y2 (bottom); the middle bar is centred on y1.

@@ -29,6 +29,7 @@
 #include "tools/demoart/particle_art.h"
 #include "tools/demoart/query_art.h"
 #include "tools/demoart/save_load_art.h"
+#include "tools/demoart/scene_art.h"
 #include "tools/demoart/sound_test_art.h"
 #include "tools/demoart/title_art.h"
 
@@ -304,16 +305,6 @@ bool SaveVoice(const std::string& path, double baseHz, uint32_t serial) {
 
 // --- backgrounds ------------------------------------------------------------------------------
 
-// A soft round light: 0 outside radius r, 1 at the centre.
-double Glow(double dx, double dy, double r) {
-  const double d = std::sqrt(dx * dx + dy * dy) / r;
-  return d >= 1 ? 0 : (1 - d) * (1 - d);
-}
-
-int Mix(int a, int b, double t) {
-  return std::clamp(int(std::lround(a + (b - a) * t)), 0, 255);
-}
-
 // The tests' copies of the backgrounds ("bg01_band.png"...) keep their top 40 rows one flat
 // colour of their own, so that a look at a test's frame can tell which picture is shown; the
 // game's own pictures have no such band.
@@ -324,120 +315,8 @@ Picture WithBand(Picture p, uint32_t colour) {
   return p;
 }
 
-// The lantern shop: a warm wall with three shelves of glowing lanterns.
-Picture ShopBackground() {
-  Picture p(1280, 720);
-  p.Each([](int x, int y) {
-    const double t = double(y) / 720;
-    int r = Mix(110, 60, t), g = Mix(64, 34, t), b = Mix(36, 20, t);
-    if (y % 180 > 166) r = 50, g = 30, b = 18;  // shelf boards
-    double light = 0;
-    for (int shelf = 0; shelf < 3; ++shelf)
-      for (int i = 0; i < 8; ++i)
-        light += Glow(x - (80 + 160 * i + 40 * (shelf & 1)), y - (130 + 180 * shelf), 70);
-    light = std::min(light, 1.0);
-    return Argb(255, Mix(r, 255, light), Mix(g, 210, light), Mix(b, 120, light));
-  });
-  return p;
-}
-
-// The evening street: a dark blue sky over house fronts with lit windows.
-Picture StreetBackground() {
-  Picture p(1280, 720);
-  p.Each([](int x, int y) {
-    const int roof = 300 + int(40 * std::sin(x / 90.0)) + ((x / 200) % 2) * 30;
-    if (y < roof) {
-      const double t = double(y) / roof;
-      return Argb(255, Mix(20, 70, t), Mix(30, 60, t), Mix(70, 110, t));
-    }
-    const bool window = (x % 200) > 60 && (x % 200) < 120 && (y % 140) > 40 && (y % 140) < 100 &&
-                        y < 640;
-    if (window) return Argb(255, 240, 200, 110);
-    if (y >= 640) return Argb(255, 50, 50, 60);  // the wet road
-    return Argb(255, 60, 44, 50);
-  });
-  return p;
-}
-
-// The hill: a green slope under a pale dusk sky with one light at the top.
-Picture HillBackground() {
-  Picture p(1280, 720);
-  p.Each([](int x, int y) {
-    const double ridge = 420 + 120 * std::cos((x - 640) / 500.0) * -1 + 0.1 * x;
-    if (y < ridge) {
-      const double t = double(y) / 720;
-      const double light = Glow(x - 640, y - 300, 200);
-      return Argb(255, Mix(Mix(200, 250, t), 255, light), Mix(Mix(170, 200, t), 240, light),
-                  Mix(Mix(210, 170, t), 170, light));
-    }
-    const double t = (y - ridge) / 300;
-    return Argb(255, Mix(60, 30, t), Mix(130, 80, t), Mix(60, 40, t));
-  });
-  return p;
-}
-
 // The festival scene's two flat skies, whose blends a look at the screen can tell apart.
 Picture FlatBackground(uint32_t colour) { return FlatArtSheet(1280, 720, colour); }
-
-// --- characters ---------------------------------------------------------------------------------
-
-struct Look {
-  uint32_t hair, clothes, trim;
-};
-
-// A standing character of 300 x 600: head with hair, a robe widening to the feet, a sash.
-Picture StandingCharacter(const Look& look) {
-  Picture p(300, 600);
-  const uint32_t skin = Argb(255, 244, 214, 186), eye = Argb(255, 40, 30, 30);
-  p.Each([&](int x, int y) -> uint32_t {
-    const double hx = x - 150.0, hy = y - 110.0;
-    const double head = std::sqrt(hx * hx + hy * hy);
-    if (head <= 78 && y < 100) return look.hair;
-    if (head <= 70) {
-      if ((std::abs(x - 125) < 6 || std::abs(x - 175) < 6) && std::abs(y - 118) < 8) return eye;
-      return skin;
-    }
-    if (y >= 180) {
-      const double half = 70 + (y - 180) * 60.0 / 420;
-      if (std::fabs(x - 150.0) <= half) return std::abs(y - 300) < 14 ? look.trim : look.clothes;
-    }
-    return 0u;
-  });
-  return p;
-}
-
-// A face picture of 160 x 160 for the message window: the head close up on a round plate.
-Picture Face(const Look& look) {
-  Picture p(160, 160);
-  const uint32_t skin = Argb(255, 244, 214, 186), eye = Argb(255, 40, 30, 30);
-  p.Each([&](int x, int y) -> uint32_t {
-    const double dx = x - 80.0, dy = y - 84.0;
-    const double r = std::sqrt(dx * dx + dy * dy);
-    if (r > 78) return 0u;
-    if (r <= 60 && y < 74) return look.hair;
-    if (r <= 54) {
-      if ((std::abs(x - 62) < 5 || std::abs(x - 98) < 5) && std::abs(y - 90) < 6) return eye;
-      return skin;
-    }
-    return r > 74 ? look.trim : Argb(255, 250, 240, 220);
-  });
-  return p;
-}
-
-// The special standing picture: a paper lantern of 200 x 300 with its light.
-Picture Lantern() {
-  Picture p(200, 300);
-  p.Each([](int x, int y) -> uint32_t {
-    if (std::abs(x - 100) < 8 && y < 40) return Argb(255, 60, 40, 30);  // handle
-    const double dx = (x - 100) / 80.0, dy = (y - 170) / 120.0;
-    const double d = dx * dx + dy * dy;
-    if (d > 1) return 0u;
-    const double light = 1 - d;
-    if (((y - 50) % 24) < 3) return Argb(255, 150, 60, 30);  // ribs
-    return Argb(255, 230, Mix(90, 220, light), Mix(40, 140, light));
-  });
-  return p;
-}
 
 // --- sounds -------------------------------------------------------------------------------------
 
@@ -507,6 +386,7 @@ bool SaveMurmur(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  using namespace demoart;
   if (tools::wants_help(argc, argv)) {
     std::fputs(kUsage, stdout);
     return 0;
@@ -557,19 +437,15 @@ int main(int argc, char** argv) {
   ok = SaveArtPng(dir + "bg01_band.png", WithBand(ShopBackground(), Argb(255, 90, 50, 30))) && ok;
   ok = SaveArtPng(dir + "bg02_band.png", WithBand(StreetBackground(), Argb(255, 20, 30, 70))) && ok;
   ok = SaveArtPng(dir + "bg03_band.png", WithBand(HillBackground(), Argb(255, 40, 90, 50))) && ok;
-  ok = SaveArtPng(dir + "bg04.png", FlatBackground(Argb(255, 24, 32, 72))) && ok;
-  ok = SaveArtPng(dir + "bg05.png", FlatBackground(Argb(255, 220, 140, 60))) && ok;
-  const Look yukiA{Argb(255, 60, 40, 30), Argb(255, 200, 60, 60), Argb(255, 250, 220, 120)};
-  const Look yukiB{Argb(255, 60, 40, 30), Argb(255, 230, 140, 60), Argb(255, 120, 40, 40)};
-  const Look soraA{Argb(255, 30, 40, 80), Argb(255, 60, 90, 200), Argb(255, 230, 230, 240)};
-  const Look soraB{Argb(255, 30, 40, 80), Argb(255, 60, 170, 160), Argb(255, 40, 60, 120)};
-  ok = SaveArtPng(dir + "yuki_a.png", StandingCharacter(yukiA)) && ok;
-  ok = SaveArtPng(dir + "yuki_b.png", StandingCharacter(yukiB)) && ok;
-  ok = SaveArtPng(dir + "sora_a.png", StandingCharacter(soraA)) && ok;
-  ok = SaveArtPng(dir + "sora_b.png", StandingCharacter(soraB)) && ok;
+  ok = SaveArtPng(dir + "bg04.png", FlatBackground(kNightSky)) && ok;
+  ok = SaveArtPng(dir + "bg05.png", FlatBackground(kFestivalGlow)) && ok;
+  ok = SaveArtPng(dir + "yuki_a.png", StandingCharacter(kYukiA)) && ok;
+  ok = SaveArtPng(dir + "yuki_b.png", StandingCharacter(kYukiB)) && ok;
+  ok = SaveArtPng(dir + "sora_a.png", StandingCharacter(kSoraA)) && ok;
+  ok = SaveArtPng(dir + "sora_b.png", StandingCharacter(kSoraB)) && ok;
   ok = SaveArtPng(dir + "klantern.png", Lantern()) && ok;
-  ok = SaveArtPng(dir + "fyuki.png", Face(yukiA)) && ok;
-  ok = SaveArtPng(dir + "fsora.png", Face(soraA)) && ok;
+  ok = SaveArtPng(dir + "fyuki.png", Face(kYukiA)) && ok;
+  ok = SaveArtPng(dir + "fsora.png", Face(kSoraA)) && ok;
 
   // The shop's tune in a major key, the street's lower and slower.
   ok = SaveTune(dir + "bgm01.ogg", 200, {3, 7, 10, 14, 10, 7, 5, 2}, -9, 0.3) && ok;

@@ -1,10 +1,15 @@
-// The demo's gallery pictures: flat colours and plain blocks, so that a run can tell each part
-// of the screens by its colour, and button looks with their words where the parts sheet keeps
-// them.
+// The demo's gallery pictures: the CGs are the story's backgrounds with its characters, the
+// thumbnails small copies of the pictures and scenes they stand for, the portraits the
+// characters' standing pictures, and the parts sheet's looks carry their words and digits.
 #include "tools/demoart/gallery_art.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "tools/demoart/art_sheet.h"
 #include "tools/demoart/art_text.h"
+#include "tools/demoart/scene_art.h"
 
 namespace demoart {
 namespace {
@@ -15,6 +20,8 @@ constexpr uint32_t kLit = GalleryArgb(255, 255, 214, 120);
 
 // The gallery's frames are 3 pixels wide.
 constexpr int kFrameWidth = 3;
+// A thumbnail cell, and where the screen draws it inside the slot frame.
+constexpr int kThumbWidth = 255, kThumbHeight = 143, kThumbInset = 3;
 
 struct Look {
   int l, t, r, b;
@@ -37,13 +44,23 @@ const char* const kGroupNames[9] = {"Yuki",    "Sora",    "Group 3", "Group 4", 
 
 ArtSheet PartsSheet() {
   ArtSheet s(1024, 1024);
-  // Slot frame and the slot button's hover look: a lit outline only.
+  // Slot frame: an outline around the thumbnail's place and the seen bar's track below it, whose
+  // dark inside is what a slot nobody has seen shows. The slot button's hover look is a lit
+  // outline only.
   s.Fill(0, 0, 262, 159, kGalleryFrameColour);
+  s.Fill(kThumbInset, kThumbInset, kThumbInset + kThumbWidth, kThumbInset + kThumbHeight,
+         kGalleryFrameInside);
+  s.Fill(kThumbInset, 148, kThumbInset + kThumbWidth, 156, GalleryArgb(255, 20, 22, 40));
   s.Frame(0, 159, 262, 318, kLit, kFrameWidth);
   // Progress bars: part seen, all seen.
   s.Fill(0, 477, 255, 485, GalleryArgb(255, 120, 170, 230));
   s.Fill(0, 485, 255, 493, GalleryArgb(255, 250, 200, 60));
-  for (int d = 0; d < 10; ++d) s.Fill(523 + 34 * d, 389, 557 + 34 * d, 432, GalleryDigitColour(d));
+  // The completion's digits fill their cells: the label's two pixels of air are given back so
+  // that a digit is as tall as its cell's width allows.
+  for (int d = 0; d < 10; ++d) {
+    const char digit[2] = {char('0' + d), 0};
+    ArtLabel(s, 523 + 34 * d - 2, 389, 557 + 34 * d + 2, 432, digit, kPaper, {48, true});
+  }
   for (int n = 1; n <= 9; ++n) {
     const int l = 718 + 42 * (n - 1);
     const char digit[2] = {char('0' + n), 0};
@@ -85,50 +102,157 @@ ArtSheet PartsSheet() {
   return s;
 }
 
-// Two portraits side by side, each a figure on a see-through sheet.
-ArtSheet Portraits(uint32_t left, uint32_t right) {
+// Two portraits side by side, each a character's standing picture on a see-through half of
+// 512 x 640, feet at the half's foot.
+ArtSheet Portraits(const CharacterLook& left, const CharacterLook& right) {
   ArtSheet s(1024, 1024);
-  for (int half = 0; half < 2; ++half) {
-    const int x0 = 512 * half;
-    const uint32_t c = half ? right : left;
-    s.Fill(x0 + 156, 80, x0 + 356, 280, c);      // head
-    s.Fill(x0 + 96, 300, x0 + 416, 640, c);      // body
-  }
+  DrawOver(s, StandingCharacter(left), 106, 40);
+  DrawOver(s, StandingCharacter(right), 512 + 106, 40);
   return s;
 }
 
-ArtSheet Thumbnails(int sheet) {
-  ArtSheet s(765, 429);
-  for (int c = 0; c < 9; ++c)
-    s.Fill(255 * (c % 3), 143 * (c / 3), 255 * (c % 3) + 255, 143 * (c / 3) + 143,
-           GalleryThumbColour(sheet, c));
+// A character standing on a background, feet at its foot.
+ArtSheet Standing(ArtSheet background, const CharacterLook& look, int x) {
+  DrawOver(background, StandingCharacter(look), x, background.height - 600);
+  return background;
+}
+
+// The festival at dawn, wider and taller than the screen: a sky brightening to the right over a
+// string of lanterns and the dark town.
+ArtSheet WidePicture() {
+  ArtSheet p(1600, 900);
+  p.Each([](int x, int y) {
+    const double t = std::min(1.0, double(y) / 600);
+    return ArtArgbClamped(255, GalleryWideRed(x), 60 + 70 * t, 150 - 60 * t);
+  });
+  // The lanterns hang below the sky's rows, the roofs below them.
+  for (int i = 0; i < 16; ++i) {
+    const int cx = 50 + 100 * i, cy = 330 + int(30 * std::sin(i * 0.9));
+    for (int y = cy - 30; y < cy + 30; ++y)
+      for (int x = cx - 30; x < cx + 30; ++x) {
+        const double d = std::hypot(x - cx, (y - cy) * 1.3) / 30;
+        if (d >= 1 || x < 0 || x >= p.width) continue;
+        const uint32_t o = p.At(x, y);
+        const double light = (1 - d) * (1 - d);
+        auto mix = [&](int shift, double to) {
+          return double(o >> shift & 0xFF) * (1 - light) + to * light;
+        };
+        p.At(x, y) = ArtArgbClamped(255, mix(16, 255), mix(8, 200), mix(0, 110));
+      }
+  }
+  for (int x = 0; x < p.width; ++x) {
+    const int roof = 600 + int(40 * std::sin(x / 70.0)) + ((x / 160) % 2) * 40;
+    p.Fill(x, roof, x + 1, p.height, GalleryArgb(255, 40, 30, 44));
+    if ((x % 160) > 50 && (x % 160) < 90)
+      for (int y = roof + 60; y < p.height - 40; y += 90)
+        p.Fill(x, y, x + 1, y + 40, GalleryArgb(255, 240, 200, 110));  // lit windows
+  }
+  return p;
+}
+
+// Yuki close up by a lantern's light (shown as a KG picture in the middle of black).
+ArtSheet CloseUp() {
+  ArtSheet p(400, 300);
+  p.Each([](int x, int y) {
+    const double light = std::max(0.0, 1 - std::hypot(x - 300, y - 120) / 320);
+    return ArtArgbClamped(255, 60 + 180 * light, 36 + 120 * light, 40 + 40 * light);
+  });
+  DrawOver(p, Face(kYukiA), 60, 70);
+  DrawOver(p, ScaledDown(Lantern(), 100, 150), 270, 80);
+  return p;
+}
+
+// The lantern shop after dark: Yuki with the lantern that kept burning.
+ArtSheet ShopAtNight() {
+  ArtSheet p = ShopBackground();
+  for (uint32_t& c : p.pixels)
+    c = ArtArgbClamped(255, (c >> 16 & 0xFF) * 0.35, (c >> 8 & 0xFF) * 0.35,
+                       (c & 0xFF) * 0.45 + 20);
+  p = Standing(p, kYukiA, 340);
+  DrawOver(p, Lantern(), 720, 300);
+  return p;
+}
+
+// What the screen shows of a picture the viewer centres on black.
+ArtSheet OnBlack(const ArtSheet& picture) {
+  ArtSheet screen = FlatArtSheet(1280, 720, GalleryArgb(255, 0, 0, 0));
+  DrawOver(screen, picture, (1280 - picture.width) / 2, (720 - picture.height) / 2);
+  return screen;
+}
+
+// A scene's thumbnail: its picture small, and the scene's name on a dark strip, as the
+// message window would hold a line.
+ArtSheet SceneThumbnail(const ArtSheet& picture, const char* name) {
+  ArtSheet t = ScaledDown(picture, kThumbWidth, kThumbHeight);
+  ArtSheet strip = FlatArtSheet(kThumbWidth - 12, 30, GalleryArgb(190, 16, 18, 36));
+  DrawOver(t, strip, 6, kThumbHeight - 36);
+  ArtLabel(t, 10, kThumbHeight - 36, kThumbWidth - 10, kThumbHeight - 6, name, kPaper,
+           {16, true, ArtAlign::kLeft});
+  return t;
+}
+
+// A thumbnail sheet: cell c of 255 x 143, three to a row; the cells no slot names stay clear.
+ArtSheet Thumbnails(const std::vector<ArtSheet>& cells) {
+  ArtSheet s(3 * kThumbWidth, 3 * kThumbHeight);
+  for (size_t c = 0; c < cells.size(); ++c)
+    DrawOver(s, cells[c], kThumbWidth * int(c % 3), kThumbHeight * int(c / 3));
+  return s;
+}
+
+ArtSheet Thumb(const ArtSheet& picture) { return ScaledDown(picture, kThumbWidth, kThumbHeight); }
+
+// A screen's background with the completion's "%" after the three digit places.
+ArtSheet Base(uint32_t colour) {
+  ArtSheet s = FlatArtSheet(1280, 720, colour);
+  ArtLabel(s, 1209, 20, 1262, 63, "%", kPaper, {44, true});
   return s;
 }
 
 }  // namespace
 
 bool SaveGalleryArt(const std::string& dir) {
-  bool ok = SaveArtBmp(dir + "cgbase.bmp", FlatArtSheet(1280, 720, kGalleryBaseColour));
-  ok = SaveArtBmp(dir + "remibase.bmp", FlatArtSheet(1280, 720, kReminiscenceBaseColour)) && ok;
+  bool ok = SaveArtBmp(dir + "cgbase.bmp", Base(kGalleryBaseColour));
+  ok = SaveArtBmp(dir + "remibase.bmp", Base(kReminiscenceBaseColour)) && ok;
   ok = SaveArtPng(dir + "cgchip.png", PartsSheet()) && ok;
-  const uint32_t yuki = GalleryArgb(255, 220, 90, 90), sora = GalleryArgb(255, 80, 110, 220);
-  ok = SaveArtPng(dir + "cgchip2.png", Portraits(yuki, sora)) && ok;
-  ok = SaveArtPng(dir + "cgchip3.png", Portraits(sora, yuki)) && ok;
-  ok = SaveArtPng(dir + "cgchip4.png", Portraits(yuki, yuki)) && ok;
-  ok = SaveArtPng(dir + "remichip2.png", Portraits(sora, yuki)) && ok;
-  ok = SaveArtPng(dir + "remichip3.png", Portraits(yuki, sora)) && ok;
-  ok = SaveArtPng(dir + "remichip4.png", Portraits(sora, sora)) && ok;
-  const char* const sheets[] = {"CGTM0100", "CGTM0200", "RMTM0100", "RMTM0200", "RMTM0205"};
-  for (int k = 0; k < 5; ++k) ok = SaveArtPng(dir + sheets[k] + ".png", Thumbnails(k)) && ok;
-  const char* const pictures[] = {"GALA1", "GALA2", "GALA3", "GALWIDE", "GALKG", "GALC", "GALB"};
-  for (int n = 0; n < 7; ++n) {
-    const int w = n == 3 ? 1600 : n == 4 ? 400 : 1280;
-    const int h = n == 3 ? 900 : n == 4 ? 300 : 720;
-    ArtSheet p = FlatArtSheet(w, h, GalleryPictureColour(n));
-    if (n == 3)
-      for (int x = 0; x < w; ++x) p.Fill(x, 0, x + 1, h, GalleryWideColour(x));
-    ok = SaveArtPng(dir + pictures[n] + ".png", p) && ok;
-  }
+  // Groups 0 and 1 are Yuki and Sora on both screens; the sheets of the groups the demo leaves
+  // out show the characters' other clothes.
+  ok = SaveArtPng(dir + "cgchip2.png", Portraits(kYukiA, kSoraA)) && ok;
+  ok = SaveArtPng(dir + "cgchip3.png", Portraits(kSoraB, kYukiB)) && ok;
+  ok = SaveArtPng(dir + "cgchip4.png", Portraits(kYukiB, kSoraB)) && ok;
+  ok = SaveArtPng(dir + "remichip2.png", Portraits(kYukiA, kSoraA)) && ok;
+  ok = SaveArtPng(dir + "remichip3.png", Portraits(kSoraB, kYukiB)) && ok;
+  ok = SaveArtPng(dir + "remichip4.png", Portraits(kYukiB, kSoraB)) && ok;
+
+  // The pictures in the order of demo/data/CG.DEF: Yuki's three variants, the wide one, the KG
+  // one and the shop at night; Sora's.
+  const ArtSheet gala1 = Standing(ShopBackground(), kYukiA, 490);
+  const ArtSheet gala2 = Standing(StreetBackground(), kYukiB, 300);
+  const ArtSheet gala3 = Standing(HillBackground(), kYukiA, 760);
+  const ArtSheet wide = WidePicture(), closeUp = CloseUp(), galc = ShopAtNight();
+  const ArtSheet galb = Standing(StreetBackground(), kSoraB, 600);
+  const struct {
+    const char* name;
+    const ArtSheet& picture;
+  } pictures[] = {{"GALA1", gala1}, {"GALA2", gala2}, {"GALA3", gala3}, {"GALWIDE", wide},
+                  {"GALKG", closeUp}, {"GALC", galc}, {"GALB", galb}};
+  for (const auto& p : pictures) ok = SaveArtPng(dir + p.name + ".png", p.picture) && ok;
+
+  // A slot's thumbnail is its first picture as the viewer shows it; a scene's is its background
+  // (demo/data/specialscene.txt: the night and the festival, the hill, the appended evening).
+  ok = SaveArtPng(dir + "CGTM0100.png",
+                  Thumbnails({Thumb(gala1), Thumb(wide), Thumb(OnBlack(closeUp)), Thumb(galc)})) &&
+       ok;
+  ok = SaveArtPng(dir + "CGTM0200.png", Thumbnails({Thumb(galb)})) && ok;
+  const ArtSheet night = FlatArtSheet(1280, 720, kNightSky);
+  const ArtSheet festival = FlatArtSheet(1280, 720, kFestivalGlow);
+  ok = SaveArtPng(dir + "RMTM0100.png", Thumbnails({SceneThumbnail(night, "The night"),
+                                                    SceneThumbnail(festival, "The festival")})) &&
+       ok;
+  ok = SaveArtPng(dir + "RMTM0200.png", Thumbnails({SceneThumbnail(HillBackground(), "The hill")})) &&
+       ok;
+  ok = SaveArtPng(dir + "RMTM0205.png",
+                  Thumbnails({SceneThumbnail(festival, "Another evening")})) &&
+       ok;
   return ok;
 }
 
