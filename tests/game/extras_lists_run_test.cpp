@@ -9,6 +9,7 @@
 
 #include "app/save_data.h"
 #include "tests/support/demo_layout.h"
+#include "tests/support/demo_pictures.h"
 #include "tests/support/game_run.h"
 #include "tests/support/in_process_game.h"
 
@@ -21,9 +22,12 @@ using testenv::Sandbox;
 
 // The extras' ending-list and side-story buttons.
 constexpr int kEndingListX = 743, kSideStoriesX = 920;
-// The demo's ending list: movie 0's title plate and picture, movie 1's locked plate and its
-// empty picture place, the endings' hover picture over ending 2.
-constexpr uint32_t kTitlePlate0 = 0xFF3C96C8u, kMoviePicture0 = 0xFFF07828u;
+// The demo's ending list: movie 0's title plate and picture (its place on the screen and its
+// cell of the sheet), movie 1's locked plate and its empty picture place, the endings' hover
+// picture over ending 2.
+constexpr uint32_t kTitlePlate0 = 0xFF3C96C8u;
+constexpr int kMoviePicture0X = 156, kMoviePicture0Y = 163;
+constexpr testenv::PixelRect kMoviePicture0Cell{0, 295, 310, 175};
 constexpr uint32_t kLockedPlate = 0xFF5A5A64u, kListGround = 0xFF181C3Cu;
 constexpr uint32_t kEndingHover = 0xFFFFF0A0u;
 constexpr int kEndingTwoX = 1000, kEndingTwoY = 300, kHoverProbeX = 1200, kHoverProbeY = 450;
@@ -79,11 +83,15 @@ TEST_F(ExtrasListsRunTest, TheEndingListReplaysAReachedEndingAndComesBackRebuilt
   run.script(s).frames(Frames({list, replay, back}));
   ASSERT_EQ(run.run(), 0) << run.report();
 
+  const testenv::Frame sheet = testenv::demo_work_picture("EDChip.png");
   for (int f : {list, back}) {
     SCOPED_TRACE(f);
     const testenv::Frame frame = run.frame(f);
     EXPECT_TRUE(testenv::probe(frame, 300, 140, kTitlePlate0, kTolerance));
-    EXPECT_TRUE(testenv::probe(frame, 300, 250, kMoviePicture0, kTolerance));
+    EXPECT_TRUE(testenv::shows_region(frame, kMoviePicture0X, kMoviePicture0Y, sheet,
+                                      kMoviePicture0Cell, kTolerance));
+    // The movie's picture is a picture, not a flat block.
+    EXPECT_GT(testenv::colour_count(frame, {kMoviePicture0X, kMoviePicture0Y, 310, 120}), 12);
     EXPECT_TRUE(testenv::probe(frame, 600, 140, kLockedPlate, kTolerance));
     EXPECT_TRUE(testenv::probe(frame, 600, 250, kListGround, kTolerance));
   }

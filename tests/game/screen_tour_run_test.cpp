@@ -17,8 +17,10 @@
 
 #include "platform/image/image.h"
 #include "tests/support/demo_layout.h"
+#include "tests/support/demo_pictures.h"
 #include "tests/support/demo_route.h"
 #include "tests/support/game_run.h"
+#include "tools/demoart/gallery_art.h"
 #include "tools/demoart/kgview_art.h"
 
 namespace {
@@ -238,6 +240,50 @@ struct Extra {
 constexpr Extra kExtras[] = {{"gallery", 247},    {"scenes", 406},  {"music", 575},
                              {"endings", 743},    {"stories", 923}, {"viewer", 1090}};
 
+// What the extras show after one playthrough: the reminiscence's two seen scenes as small
+// pictures beside Yuki's portrait, the ending list's reels as pictures, and every number of the
+// gallery, the reminiscence and the music mode as glyphs a player reads, not blocks.
+void ExpectExtrasShowPicturesAndReadableNumbers(const testenv::Frame& gallery,
+                                                const testenv::Frame& scenes,
+                                                const testenv::Frame& endings,
+                                                const testenv::Frame& music) {
+  const testenv::Frame thumbs = testenv::demo_work_picture("RMTM0100.png");
+  for (int slot : {0, 1}) {
+    const int x = 459 + 269 * slot, y = 108;
+    EXPECT_TRUE(testenv::shows_region(scenes, x, y, thumbs, {255 * slot, 0, 255, 143}))
+        << "scene thumbnail " << slot;
+    EXPECT_GT(testenv::colour_count(scenes, {x, y, 255, 143}), 12) << "scene thumbnail " << slot;
+  }
+  // Yuki's standing picture where the portrait stands, clear of the tabs and the name plate.
+  const testenv::Frame portraits = testenv::demo_work_picture("remichip2.png");
+  EXPECT_TRUE(testenv::shows_region(scenes, 71 + 100, 79, portraits, {100, 0, 280, 560}, 3, 1000));
+
+  for (int reel : {0, 1})
+    EXPECT_GT(testenv::colour_count(endings, {156 + 330 * reel, 163, 310, 120}), 12)
+        << "reel " << reel << " has a flat picture";
+
+  // The completion: "100%" on the reminiscence (both seen), "0%" on the gallery.
+  constexpr int kPercentHeight = 24;
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(testenv::reads_as_glyph(scenes, {1083 + 44 * i, 20, 34, 43},
+                                        demoart::kReminiscenceBaseColour, kPercentHeight));
+  EXPECT_TRUE(testenv::reads_as_glyph(scenes, {1209, 20, 53, 43}, demoart::kReminiscenceBaseColour,
+                                      kPercentHeight));
+  EXPECT_TRUE(testenv::reads_as_glyph(gallery, {1171, 20, 34, 43}, demoart::kGalleryBaseColour,
+                                      kPercentHeight));
+  EXPECT_TRUE(testenv::reads_as_glyph(gallery, {1209, 20, 53, 43}, demoart::kGalleryBaseColour,
+                                      kPercentHeight));
+
+  // The music mode's play time "0:00" and volume "10" on their plate: digits as tall as their
+  // cells allow (17 and 8 rows); the song number before the title on the title's strip.
+  constexpr uint32_t kPlate = 0xFF14141Eu;
+  for (int x : {894, 914, 926})
+    EXPECT_TRUE(testenv::reads_as_glyph(music, {x, 657, 12, 17}, kPlate, 13)) << "time at " << x;
+  for (int x : {987, 996})
+    EXPECT_TRUE(testenv::reads_as_glyph(music, {x, 556, 9, 8}, kPlate, 7)) << "volume at " << x;
+  EXPECT_TRUE(testenv::reads_as_glyph(music, {397, 654, 48, 23}, music.at(396, 655), 11));
+}
+
 TEST(ScreenTour, ThePlayedRouteShowsTheMapWithItsPopupAndThenEveryExtra) {
   const testenv::DemoRoute route = testenv::demo_route({'A', 9, 0});
   ASSERT_TRUE(route.error.empty()) << route.error;
@@ -345,6 +391,8 @@ TEST(ScreenTour, ThePlayedRouteShowsTheMapWithItsPopupAndThenEveryExtra) {
     EXPECT_FALSE(testenv::probe(frame(e.shot), layout::kTitleSkyX, layout::kTitleSkyY,
                                 layout::kTitleSky, 4))
         << e.shot << " did not open";
+  ExpectExtrasShowPicturesAndReadableNumbers(frame("gallery"), frame("scenes"), frame("endings"),
+                                             frame("music"));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ struct Rgb {
   int r, g, b;
 };
 
-bool SaveCard(const std::string& path, int place, Rgb top, Rgb bottom, Rgb band) {
+ArtSheet Card(int place, Rgb top, Rgb bottom, Rgb band) {
   ArtSheet s(kWidth, kHeight);
   for (int y = 0; y < kHeight; ++y) {
     auto mix = [y](int a, int b) { return a + (b - a) * y / (kHeight - 1); };
@@ -26,14 +26,20 @@ bool SaveCard(const std::string& path, int place, Rgb top, Rgb bottom, Rgb band)
     const int left = 560 + 60 * i;
     s.Fill(left, 340, left + 40, 380, ArtArgb(255, 240, 240, 230));
   }
-  return SaveArtBmp(path, s);
+  return s;
 }
 
 }  // namespace
 
+ArtSheet EndCard(int place) {
+  if (place <= 1) return Card(1, {8, 10, 40}, {30, 30, 80}, {60, 50, 120});
+  if (place == 2) return Card(2, {30, 30, 80}, {150, 90, 110}, {170, 80, 90});
+  return Card(3, {150, 90, 110}, {250, 200, 140}, {230, 160, 60});
+}
+
 bool SaveEndCards(const std::string& dir) {
-  bool ok = SaveCard(dir + "BG500005.BMP", 1, {8, 10, 40}, {30, 30, 80}, {60, 50, 120});
-  ok = SaveCard(dir + "BG500002.BMP", 2, {30, 30, 80}, {150, 90, 110}, {170, 80, 90}) && ok;
-  ok = SaveCard(dir + "BG500001.BMP", 3, {150, 90, 110}, {250, 200, 140}, {230, 160, 60}) && ok;
+  bool ok = SaveArtBmp(dir + "BG500005.BMP", EndCard(1));
+  ok = SaveArtBmp(dir + "BG500002.BMP", EndCard(2)) && ok;
+  ok = SaveArtBmp(dir + "BG500001.BMP", EndCard(3)) && ok;
   return ok;
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "screens/character_status.h"
@@ -20,6 +21,9 @@
 namespace {
 
 constexpr uint32_t Opaque(int r, int g, int b) { return ArtArgb(255, r, g, b); }
+
+// The music mode's time and volume readouts: light digits on a dark plate.
+constexpr uint32_t kReadoutPlate = Opaque(20, 20, 30);
 
 void FillRect(ArtSheet& s, const plat::Rect& r, uint32_t colour) {
   s.Fill(r.left, r.top, r.right, r.bottom, colour);
@@ -241,7 +245,8 @@ ArtSheet SongChips() {
       const int top = t + 48 * look;
       s.Fill(l, top, l + 133, top + 48, Hue(song, kSongCount, 80 + 60 * look));
       s.Frame(l, top, l + 133, top + 48, kPaper);
-      Number(s, song, l + 54, top + 14, 4, kPaper);
+      // Songs are counted from 1, as their titles are.
+      ArtLabel(s, l + 2, top + 2, l + 131, top + 46, std::to_string(song + 1), kPaper, {26, true});
     }
   }
   // Eight buttons of 77 x 48 from x 439 (previous, play, pause, next, stop, continuous) and
@@ -276,12 +281,14 @@ ArtSheet SongChips() {
     s.Fill(l, t, l + 146, t + 21, Hue(i, 4, 170));
     ArtLabel(s, l, t, l + 146, t + 21, credits[i], kInk, {14, true});
   }
-  // Time digits of 12 x 17 and volume digits of 9 x 8, then the blank (index 10) after them.
+  // Time digits of 12 x 17 and volume digits of 9 x 8 on the readouts' plate, then the blank
+  // (index 10) after them, which shows the plate the background holds. The cells are too small
+  // for a face to stay sharp: the digits are a pixel font filling each cell's height.
   for (int d = 0; d < 10; ++d) {
-    s.Fill(12 * d, 816, 12 * d + 12, 833, Opaque(20, 20, 30));
-    s.Digit(d, 12 * d + 3, 817, 3, kPaper);
-    s.Fill(9 * d, 833, 9 * d + 9, 841, Opaque(20, 20, 30));
-    s.Digit(d, 9 * d + 3, 833, 1, kPaper);
+    s.Fill(12 * d, 816, 12 * d + 12, 833, kReadoutPlate);
+    s.PixelDigit(d, 12 * d + 1, 817, 2, kPaper);
+    s.Fill(9 * d, 833, 9 * d + 9, 841, kReadoutPlate);
+    s.PixelDigit(d, 9 * d + 2, 833, 1, kPaper);
   }
   s.Fill(0, 841, 18, 866, Opaque(220, 220, 230));  // knob
   s.Fill(0, 866, 18, 891, Opaque(255, 200, 80));   // knob held
@@ -303,7 +310,7 @@ ArtSheet SongTitles() {
   ArtSheet s(512, 608);
   for (int song = 0; song < kSongCount; ++song) {
     s.Fill(0, 23 * song, 323, 23 * song + 23, Hue(song, kSongCount, 170));
-    Number(s, song, 8, 23 * song + 4, 3, kInk);
+    ArtLabel(s, 2, 23 * song, 50, 23 * song + 23, std::to_string(song + 1), kInk, {18, true});
     char title[32];
     std::snprintf(title, sizeof title, "Lantern Song %d", song + 1);
     ArtLabel(s, 60, 23 * song, 320, 23 * song + 23, title, kInk, {16, true, ArtAlign::kLeft});
@@ -315,6 +322,12 @@ ArtSheet SongBackground() {
   ArtSheet s(1280, 720);
   for (int y = 0; y < 720; ++y) s.Fill(0, y, 1280, y + 1, Opaque(20 + y / 24, 24, 50 + y / 12));
   s.Fill(823, 578, 975, 586, Opaque(90, 90, 110));  // the slider's track
+  // The readouts' plates under the digit places, the time's with the colon between minutes and
+  // seconds: a blank digit shows the plate, so each readout stays one piece.
+  s.Fill(880, 655, 940, 676, kReadoutPlate);
+  s.Fill(909, 662, 911, 664, kPaper);
+  s.Fill(909, 668, 911, 670, kPaper);
+  s.Fill(976, 555, 1007, 565, kReadoutPlate);
   return s;
 }
 

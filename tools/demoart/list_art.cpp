@@ -1,5 +1,6 @@
 // The extras lists' sheets: each look is a plain cell in a colour of its own, so a frame shows
-// which look of which sheet a button or plate is drawn from.
+// which look of which sheet a button or plate is drawn from; the ending list's movie pictures are
+// small copies of what the movies show.
 #include "tools/demoart/list_art.h"
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 
 #include "tools/demoart/art_sheet.h"
 #include "tools/demoart/art_text.h"
+#include "tools/demoart/end_card_art.h"
+#include "tools/demoart/scene_art.h"
 
 namespace {
 
@@ -58,7 +61,6 @@ ArtSheet TutorialChips() {
 // The ending list's colours, as the whole-program runs probe them.
 constexpr uint32_t kLockedPlate = ArtArgb(255, 90, 90, 100);
 constexpr uint32_t kTitlePlate[2] = {ArtArgb(255, 60, 150, 200), ArtArgb(255, 200, 80, 160)};
-constexpr uint32_t kMoviePicture[2] = {ArtArgb(255, 240, 120, 40), ArtArgb(255, 40, 200, 120)};
 constexpr uint32_t kEndingHover = ArtArgb(255, 255, 240, 160);
 constexpr uint32_t kMovieHover = ArtArgb(255, 160, 255, 200);
 
@@ -68,13 +70,17 @@ ArtSheet EndingChips() {
   Looks(s, {971, 0, 1018, 48}, {971, 48, 1018, 96}, nullptr, "Quit", 12);
   s.Fill(0, 0, 309, 42, kLockedPlate);
   ArtLabel(s, 8, 0, 120, 42, "Locked", ArtArgb(255, 200, 200, 210), {16, true, ArtAlign::kLeft});
-  // The demo has two movies: their title plates and pictures, the words at their left.
+  // The demo has two movies: their title plates and pictures, the words at their left. Each
+  // picture is a small copy of what its reel shows, the route's night end card and its dawn one,
+  // with "Play" on a plate of its own so the words read over any picture.
   const char* const titles[2] = {"Reel 1", "Reel 2"};
+  const int cards[2] = {1, 3};
   for (int k = 0; k < 2; ++k) {
     s.Fill(0, 42 + 42 * k, 309, 84 + 42 * k, kTitlePlate[k]);
     ArtLabel(s, 8, 42 + 42 * k, 120, 84 + 42 * k, titles[k], kInk, {18, true, ArtAlign::kLeft});
-    s.Fill(0, 295 + 175 * k, 310, 470 + 175 * k, kMoviePicture[k]);
-    ArtLabel(s, 8, 435 + 175 * k, 120, 465 + 175 * k, "\u25B6 Play", kInk,
+    demoart::DrawOver(s, demoart::ScaledDown(EndCard(cards[k]), 310, 175), 0, 295 + 175 * k);
+    s.Fill(6, 435 + 175 * k, 86, 465 + 175 * k, kNormal);
+    ArtLabel(s, 8, 435 + 175 * k, 86, 465 + 175 * k, "\u25B6 Play", kInk,
              {16, true, ArtAlign::kLeft});
   }
   // The movie frames' hover lies partly under the endings' hover, which is drawn whole.
