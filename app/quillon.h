@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/button_manager.h"
-#include "app/choice_screen_state.h"
 #include "app/config.h"
 #include "app/cutin_state.h"
 #include "app/decoration.h"
@@ -88,6 +87,8 @@ struct StatusScreenState;
 struct MusicModeState;
 struct TitleState;
 struct KGViewState;
+// The scenario floor's screens' own states, defined by their files in scenario/.
+struct ChoiceScreenState;
 
 // The work surfaces (0 is the background picture).
 constexpr int32_t kSurfaceCount = 7;
@@ -1024,7 +1025,7 @@ class CQuillon : public CApp, private MainWindowHost {
   void SetChoiceButtonTexts();
   // Frees the clock icon (in the layer it was made in); its index becomes -1.
   void FreeChoiceSprites();
-  ChoiceScreenState choiceScreen;
+  ScreenHolder<ChoiceScreenState> choiceScreen;
   // One step of the end cards.
   void RunPictureSequenceStage();
 

@@ -101,7 +101,7 @@ bool PresetNamesTarget(const CQuillon& app, int32_t value) {
 void MoveFocus(CQuillon& app, int32_t step) {
   const int32_t shown = ShownChoices(app);
   if (shown == 0) return;
-  int32_t& focus = app.choiceScreen.focus;
+  int32_t& focus = app.choiceScreen->focus;
   if (step < 0)
     focus = focus <= 0 || focus >= shown ? shown - 1 : focus - 1;
   else
@@ -117,7 +117,7 @@ void StepIndicator(CQuillon& app) {
 }
 
 void StepClock(CQuillon& app) {
-  ChoiceScreenState& s = app.choiceScreen;
+  ChoiceScreenState& s = *app.choiceScreen;
   if (app.tick < app.choice.nextIconStep) return;
   app.choice.nextIconStep += kClockFrames;
   s.clockStep = (s.clockStep + 1) % kClockSteps;
@@ -131,8 +131,8 @@ void StepClock(CQuillon& app) {
 
 void Choose(CQuillon& app, int32_t k) {
   // A voice the player replayed in a loop ends with the choice, as it ends with a turned page.
-  if (app.system.voiceLoop && app.choiceScreen.voiceReplayed) app.StopCV();
-  app.choiceScreen.voiceReplayed = false;
+  if (app.system.voiceLoop && app.choiceScreen->voiceReplayed) app.StopCV();
+  app.choiceScreen->voiceReplayed = false;
   app.PlaySystemSE(kClickSound);
   app.choice.chosen = k;
   SubState(app) = kChoiceChosen;
@@ -209,7 +209,7 @@ void ReplayNewestVoice(CQuillon& app) {
   const BacklogEntry* e = app.backlog.entries.empty() ? nullptr : &app.backlog.entries.back();
   if (!e || e->voice == 0 || e->character == app.env.narrationCharaId) return;
   app.PlayCV(e->character, e->voice, app.system.voiceLoop != 0);
-  app.choiceScreen.voiceReplayed = true;
+  app.choiceScreen->voiceReplayed = true;
 }
 
 void CarryOut(CQuillon& app, int32_t id) {
@@ -283,7 +283,7 @@ void CarryOut(CQuillon& app, int32_t id) {
 
 void Enter(CQuillon& app) {
   ChoiceState& c = app.choice;
-  app.choiceScreen = ChoiceScreenState();
+  *app.choiceScreen = ChoiceScreenState();
   c.chosen = 0;
   c.savedAuto = app.autoMode;
   c.savedSkip = app.skipMode;
@@ -317,7 +317,7 @@ void Show(CQuillon& app) {
   app.SetSelectButtons(always, Timed(app));
   // The way back from the other screens leaves the buttons switched off.
   app.buttons.SetEnabled(true);
-  app.choiceScreen.pointerOverWindow = always;
+  app.choiceScreen->pointerOverWindow = always;
   app.SetChoiceButtonTexts();
   app.messageWindow.animTick = app.tick;
   app.messageWindow.pageComplete = 1;
@@ -339,7 +339,7 @@ void Start(CQuillon& app) {
   c.timerStart = app.tick;
   c.timerEnd = app.tick + uint32_t(c.timeLimit) * 60u;
   c.nextIconStep = app.tick + kClockFrames;
-  app.choiceScreen.clockStep = 0;
+  app.choiceScreen->clockStep = 0;
   SubState(app) = kChoiceTimed;
 }
 
@@ -347,7 +347,7 @@ void FollowPointer(CQuillon& app) {
   if (app.system.messageButtonsShown) return;
   const bool over = app.cursorY >= kWindowAreaTop && app.cursorY <= kWindowAreaBottom &&
                     app.cursorX <= kWindowAreaRight;
-  ChoiceScreenState& s = app.choiceScreen;
+  ChoiceScreenState& s = *app.choiceScreen;
   if (over == s.pointerOverWindow) return;
   s.pointerOverWindow = over;
   app.buttons.Pop();
@@ -541,7 +541,7 @@ void CQuillon::SetChoiceButtonTexts() {
 }
 
 void CQuillon::FreeChoiceSprites() {
-  ChoiceScreenState& s = choiceScreen;
+  ChoiceScreenState& s = *choiceScreen;
   if (s.clockSprite >= 0) FreeSprite(s.clockSprite, s.clockLayer);
   s.clockSprite = -1;
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "scenario/choice_screen_state.h"
+
 class CQuillon;
 
 // Sub-states of stage 5.

@@ -208,7 +208,7 @@ TEST_F(ChoiceTest, ATimedChoiceShowsItsButtonsAndTakesTheLastTargetAfterItsTime)
   const int32_t pictures[] = {0, 1, 1, 2, 3, 4, 4, 5, 6, 7, 0};
   for (int s = 1; s <= 10; ++s) {
     while (app->tick <= start + uint32_t(6 * s)) Step();
-    const ChoiceScreenState& cs = app->choiceScreen;
+    const ChoiceScreenState& cs = *app->choiceScreen;
     ASSERT_GE(cs.clockSprite, 0);
     const Sprite* icon = app->GetSprite(1, cs.clockSprite);
     EXPECT_EQ(icon->source.top, 31 * pictures[s % 10]) << s;
@@ -276,7 +276,7 @@ TEST_F(ChoiceTest, WithoutChoicesTheFocusKeysDoNothing) {
   for (uint32_t key : {kInputUpKey, kInputDownKey, kInputLeftKey, kInputRightKey}) PressOnce(key);
   EXPECT_EQ(Pointer().x, before.x);
   EXPECT_EQ(Pointer().y, before.y);
-  EXPECT_EQ(app->choiceScreen.focus, -1);
+  EXPECT_EQ(app->choiceScreen->focus, -1);
   EXPECT_EQ(Sub(), kChoiceRunning);
 }
 
