@@ -25,7 +25,6 @@
 #include "app/language.h"
 #include "app/main_wnd.h"
 #include "app/map_params.h"
-#include "app/message_screen_state.h"
 #include "app/particle_state.h"
 #include "app/query_state.h"
 #include "app/render_snapshot.h"
@@ -89,6 +88,7 @@ struct TitleState;
 struct KGViewState;
 // The scenario floor's screens' own states, defined by their files in scenario/.
 struct ChoiceScreenState;
+struct MessageScreenState;
 
 // The work surfaces (0 is the background picture).
 constexpr int32_t kSurfaceCount = 7;
@@ -897,7 +897,7 @@ class CQuillon : public CApp, private MainWindowHost {
   void ApplyMessageStyle();
   // One frame of the page's sub-states (110 to 800 of stage 4); others do nothing.
   void RunMessageScreen();
-  MessageScreenState messageScreen;
+  ScreenHolder<MessageScreenState> messageScreen;
 
   // --- the quick and automatic save rings of the message, choice and map screens
   // (save_rings.cpp)

@@ -10,6 +10,7 @@
 #include "app/script_flags.h"
 #include "app/sound_policy.h"
 #include "scenario/interpreter.h"
+#include "scenario/message_screen_state.h"
 #include "scenario/script.h"
 
 namespace {
@@ -79,7 +80,7 @@ int32_t PageAutoWait(const CQuillon& app) {
 }
 
 void SetAutoDeadline(CQuillon& app) {
-  app.messageScreen.autoDeadline = app.tick + uint32_t(PageAutoWait(app));
+  app.messageScreen->autoDeadline = app.tick + uint32_t(PageAutoWait(app));
 }
 
 bool VoicePlaying(CQuillon& app) {
@@ -92,7 +93,7 @@ bool SpokenPage(const CQuillon& app, const BacklogEntry& e) {
 
 // A voice the player replayed in a loop goes on until something stops it.
 void StopLoopingReplay(CQuillon& app) {
-  if (app.system.voiceLoop && app.messageScreen.voiceReplayed) app.StopCV();
+  if (app.system.voiceLoop && app.messageScreen->voiceReplayed) app.StopCV();
 }
 
 // The page's voice is one auto mode waits for: voices on, a speaker who is not the narrator,
@@ -133,7 +134,7 @@ void FollowButtonSetting(CQuillon& app) {
 void LayOutPage(CQuillon& app) {
   CScript* script = GetScript(app);
   app.ExecTextCommand(script ? script->GetCurrentCommand() : nullptr);
-  app.messageScreen.voiceReplayed = false;
+  app.messageScreen->voiceReplayed = false;
   MessageWindowState& m = app.messageWindow;
   if (app.IsTextInstant()) m.pageComplete = 1;
   if (app.IsLineSkippable() && (app.skipMode || app.IsInputHeld(kInputSkipKey)))
@@ -267,7 +268,7 @@ bool Advances(const CQuillon& app) {
 }
 
 void CarryOut(CQuillon& app, int32_t action, const BacklogEntry* e) {
-  MessageScreenState& ms = app.messageScreen;
+  MessageScreenState& ms = *app.messageScreen;
   int32_t& sub = SubState(app);
   switch (action) {
     case kActionBacklog:
@@ -435,7 +436,7 @@ void WaitAtPageEnd(CQuillon& app) {
     }
     if (app.autoMode) {
       const bool advance = counts ? !VoicePlaying(app)
-                                  : int32_t(app.tick - app.messageScreen.autoDeadline) > 0;
+                                  : int32_t(app.tick - app.messageScreen->autoDeadline) > 0;
       if (advance) {
         sub = kScriptBatch;
         return;
@@ -468,13 +469,13 @@ void WaitAtPageEnd(CQuillon& app) {
 void StartStatusFold(CQuillon& app) {
   app.buttons.Remove(kActionFoldStatus);
   app.buttons.Remove(kActionUnfoldStatus);
-  app.messageScreen.statusSlideStart = app.tick;
+  app.messageScreen->statusSlideStart = app.tick;
   SubState(app) = kScriptStatusFolding;
 }
 
 void StepStatusFold(CQuillon& app) {
   const int32_t t =
-      int32_t(std::min<uint32_t>(app.tick - app.messageScreen.statusSlideStart, kStatusFoldFrames));
+      int32_t(std::min<uint32_t>(app.tick - app.messageScreen->statusSlideStart, kStatusFoldFrames));
   app.SlideStatusBar(t * 100 / kStatusFoldFrames, !app.system.statusBarHidden);
   if (t < kStatusFoldFrames) return;
   app.system.statusBarHidden = app.system.statusBarHidden ? 0 : 1;

@@ -14,6 +14,7 @@
 #include "app/script_flags.h"
 #include "platform/input/input.h"
 #include "platform/input/input_testing.h"
+#include "scenario/message_screen_state.h"
 #include "tests/scenario/interpreter_fixture.h"
 
 namespace interptest {
@@ -123,7 +124,7 @@ TEST_F(MessageScreenTest, CharactersAppearByTheTextSpeedFromThePageStartTheDrawS
     EXPECT_EQ(m.pageComplete, 1);
     EXPECT_EQ(int32_t((app->tick - 1 - start) / uint32_t(c.speed)), 10);
     EXPECT_EQ(m.animTick, app->tick - 1);
-    EXPECT_EQ(app->messageScreen.autoDeadline, app->tick - 1 + 10);
+    EXPECT_EQ(app->messageScreen->autoDeadline, app->tick - 1 + 10);
   }
 }
 
@@ -428,7 +429,7 @@ TEST_F(MessageScreenTest, ARightReleaseOrTheStopCommandInAutoModeOnlyEndsTheMode
     SCOPED_TRACE(c.what);
     ASSERT_NO_FATAL_FAILURE(FirstPage());
     app->system.autoWait = 1000;
-    app->messageScreen.autoDeadline = app->tick + 1000;
+    app->messageScreen->autoDeadline = app->tick + 1000;
     app->autoMode = 1;
     Frame(c.down);
     if (c.command) app->mainWnd.PushWindowCommand(c.command);
@@ -465,7 +466,7 @@ TEST_F(MessageScreenTest, AutoModeWaitsForACountedVoiceElseForTheDeadline) {
     ASSERT_TRUE(StepTo(kScriptPageWait));
     app->autoMode = 1;
     SetVoicePlaying(true);
-    const uint32_t deadline = app->messageScreen.autoDeadline;
+    const uint32_t deadline = app->messageScreen->autoDeadline;
     int frames = 0;
     while (Sub() == kScriptPageWait && frames < 40) {
       Step();
@@ -610,7 +611,7 @@ TEST_F(MessageScreenTest, TheBacklogOpensOnlyWithAPageBeforeThisOne) {
   EXPECT_EQ(Sub(), kScriptPageWait);
   EXPECT_EQ(app->layerFlags[kLayerMessage], 1);
   EXPECT_FALSE(app->drawPaused);
-  EXPECT_EQ(app->messageScreen.autoDeadline, app->tick - 1 + 10);
+  EXPECT_EQ(app->messageScreen->autoDeadline, app->tick - 1 + 10);
 }
 
 TEST_F(MessageScreenTest, QuickSavesRotateOverTheQuickSlots) {
@@ -702,7 +703,7 @@ TEST_F(MessageScreenTest, EachQuestionsYesLeadsOnAndAnythingElseBackToThePage) {
       Step();
       EXPECT_EQ(Sub(), answer == 1 ? c.yes : kScriptPageWait);
       if (answer != 1) {
-        EXPECT_EQ(app->messageScreen.autoDeadline, app->tick - 1 + 10);
+        EXPECT_EQ(app->messageScreen->autoDeadline, app->tick - 1 + 10);
       }
     }
   }
