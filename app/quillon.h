@@ -89,6 +89,7 @@ struct KGViewState;
 // The scenario floor's screens' own states, defined by their files in scenario/.
 struct ChoiceScreenState;
 struct MessageScreenState;
+struct BacklogScreenState;
 
 // The work surfaces (0 is the background picture).
 constexpr int32_t kSurfaceCount = 7;
@@ -233,7 +234,7 @@ class CQuillon : public CApp, private MainWindowHost {
   // The screen's clean-up: its context popped, its sprites freed, a replayed looping voice
   // stopped, the status bar as it was; slots 11 and 12 released in economy mode.
   void LeaveBacklog();
-  BacklogScreenState backlogScreen;
+  ScreenHolder<BacklogScreenState> backlogScreen;
 
   // --- run loop and frame timer (run_loop.cpp)
   int Run(void* instance, void* previous, char* commandLine, int show);

@@ -60,7 +60,7 @@ void FreeScreenSprite(CQuillon& app, int32_t* sprite) {
 }
 
 void FreeRowSprites(CQuillon& app) {
-  BacklogScreenState& b = app.backlogScreen;
+  BacklogScreenState& b = *app.backlogScreen;
   for (int r = 0; r < kRows; ++r) {
     FreeScreenSprite(app, &b.nameSprite[r]);
     for (int32_t& line : b.lineSprite[r]) FreeScreenSprite(app, &line);
@@ -81,13 +81,13 @@ int32_t AddText(CQuillon& app, int32_t x, int32_t y, const CKMStringU& text) {
 
 void ShowThumb(CQuillon& app, bool dragged) {
   const plat::Rect& look = dragged ? kThumbDragged : kThumbNormal;
-  BacklogScreenState& b = app.backlogScreen;
+  BacklogScreenState& b = *app.backlogScreen;
   app.SetImageSprite(1, b.thumbSprite, kMessageChipSlot, kThumbX,
                      BacklogThumbY(b.position, b.count), &look);
 }
 
 void EnterBacklog(CQuillon& app, int32_t& s) {
-  BacklogScreenState& b = app.backlogScreen;
+  BacklogScreenState& b = *app.backlogScreen;
   b = BacklogScreenState();
   b.count = app.backlog.Size();
   b.heldAtOpen = app.inputBits;
@@ -113,7 +113,7 @@ void EnterBacklog(CQuillon& app, int32_t& s) {
 }
 
 void RebuildRows(CQuillon& app, int32_t& s) {
-  BacklogScreenState& b = app.backlogScreen;
+  BacklogScreenState& b = *app.backlogScreen;
   app.WaitForDrawThread();
   FreeRowSprites(app);
   for (int r = 0; r < kRows; ++r) {
@@ -157,14 +157,14 @@ void KeepBackgroundVoice(CQuillon& app) {
 }
 
 void Scroll(CQuillon& app, int32_t& s, int32_t to) {
-  BacklogScreenState& b = app.backlogScreen;
+  BacklogScreenState& b = *app.backlogScreen;
   b.position = std::clamp(to, 0, b.count - 1);
   s = kBacklogRebuild;
 }
 
 // Clicks by id; false when the id is none of the screen's buttons.
 bool HandleButton(CQuillon& app, int32_t& s, int32_t id) {
-  BacklogScreenState& b = app.backlogScreen;
+  BacklogScreenState& b = *app.backlogScreen;
   if (id == kBacklogClose) {
     s = kBacklogLeave;
   } else if (id == kBacklogOlder) {
@@ -192,7 +192,7 @@ bool HandleButton(CQuillon& app, int32_t& s, int32_t id) {
 }
 
 void RunBacklog(CQuillon& app, int32_t& s) {
-  BacklogScreenState& b = app.backlogScreen;
+  BacklogScreenState& b = *app.backlogScreen;
   KeepBackgroundVoice(app);
   int32_t id = app.UpdateButtons();
   // A key held since the screen opened is released by the same press that opened it: a player's
@@ -239,7 +239,7 @@ void RunBacklog(CQuillon& app, int32_t& s) {
 // The page's own stage snapshot replaces what the page's copied game state says of stages: the
 // copy holds the stack and sub-states as they were while that page was laid out.
 void JumpBack(CQuillon& app, int32_t& s) {
-  BacklogScreenState& b = app.backlogScreen;
+  BacklogScreenState& b = *app.backlogScreen;
   app.WaitForDrawThread();
   app.LeaveBacklog();
   const int32_t n = b.position + b.selectedRow;
@@ -375,7 +375,7 @@ void CQuillon::RunBacklogStage() {
 }
 
 void CQuillon::LeaveBacklog() {
-  BacklogScreenState& b = backlogScreen;
+  BacklogScreenState& b = *backlogScreen;
   buttons.Pop();
   FreeScreenSprite(*this, &b.backgroundSprite);
   FreeScreenSprite(*this, &b.thumbSprite);

@@ -6,6 +6,7 @@
 
 #include "app/image_slots.h"
 #include "foundation/km_string_u.h"
+#include "scenario/backlog_screen_state.h"
 
 class CQuillon;
 

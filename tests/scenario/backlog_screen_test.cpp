@@ -89,7 +89,7 @@ class BacklogTest : public ScreenTest {
     }
     return out;
   }
-  int32_t Position() const { return app->backlogScreen.position; }
+  int32_t Position() const { return app->backlogScreen->position; }
   void Swipe(int dy) {
     TouchPoint points[kTouchPointCount];
     for (TouchPoint& p : points) p = {-1, 0, 0};
@@ -179,7 +179,7 @@ TEST_F(BacklogTest, RowsShowNamesLinesAndOnlyTheButtonsTheirPagesAllow) {
   EXPECT_EQ(name->source.left, 0x38);
   EXPECT_EQ(name->source.top, 0x0B);
   EXPECT_EQ(name->source.right, 0x0B);
-  const Sprite* thumb = app->GetSprite(1, app->backlogScreen.thumbSprite);
+  const Sprite* thumb = app->GetSprite(1, app->backlogScreen->thumbSprite);
   EXPECT_EQ(thumb->x, 1155);
   EXPECT_EQ(thumb->y, 609);
 }
@@ -211,7 +211,7 @@ TEST_F(BacklogTest, ScrollingByButtonsWheelKeysAndSwipes) {
     c.act();
     Step(2);
     EXPECT_EQ(Position(), c.position);
-    EXPECT_EQ(app->GetSprite(1, app->backlogScreen.thumbSprite)->y,
+    EXPECT_EQ(app->GetSprite(1, app->backlogScreen->thumbSprite)->y,
               609 - c.position * 530 / 9);
     EXPECT_EQ(app->game.stage, kBacklog);
   }
@@ -230,7 +230,7 @@ TEST_F(BacklogTest, DraggingTheThumbToTheTopAndBottom) {
   Step();
   input |= kInputLeft;
   Step(2);
-  EXPECT_EQ(app->backlogScreen.dragging, 1);
+  EXPECT_EQ(app->backlogScreen->dragging, 1);
   pointerY = 90;  // past the top of the track
   Step(3);
   EXPECT_EQ(Position(), 19);
@@ -239,8 +239,8 @@ TEST_F(BacklogTest, DraggingTheThumbToTheTopAndBottom) {
   EXPECT_EQ(Position(), 0);
   input &= ~kInputLeft;
   Step(2);
-  EXPECT_EQ(app->backlogScreen.dragging, 0);
-  EXPECT_EQ(app->GetSprite(1, app->backlogScreen.thumbSprite)->source.top, 588);
+  EXPECT_EQ(app->backlogScreen->dragging, 0);
+  EXPECT_EQ(app->GetSprite(1, app->backlogScreen->thumbSprite)->source.top, 588);
 }
 
 TEST_F(BacklogTest, ClosingByButtonRightButtonCancelAndBacklogKeysRestoresTheStatusBar) {
@@ -267,10 +267,10 @@ TEST_F(BacklogTest, VoiceButtonsReplayTheirRowsVoice) {
   Fill(3);
   app->system.voiceOff = 1;  // nothing to hear here
   Open();
-  EXPECT_EQ(app->backlogScreen.rowVoice[1], 2);
-  EXPECT_EQ(app->backlogScreen.voiceReplayed, 0);
+  EXPECT_EQ(app->backlogScreen->rowVoice[1], 2);
+  EXPECT_EQ(app->backlogScreen->voiceReplayed, 0);
   Click(480, 551 - 171 + 10);  // row 1: page 2
-  EXPECT_EQ(app->backlogScreen.voiceReplayed, 1);
+  EXPECT_EQ(app->backlogScreen->voiceReplayed, 1);
   Press(kInputCancel);
   Step(2);
   EXPECT_EQ(app->game.stage, kStageScript);
