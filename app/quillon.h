@@ -20,7 +20,6 @@
 #include "app/game_state.h"
 #include "app/image_cache.h"
 #include "app/image_slots.h"
-#include "app/interpreter_state.h"
 #include "app/kg_drawing.h"
 #include "app/language.h"
 #include "app/main_wnd.h"
@@ -90,6 +89,8 @@ struct KGViewState;
 struct ChoiceScreenState;
 struct MessageScreenState;
 struct BacklogScreenState;
+struct ScriptBatch;
+struct ScriptInterpreterState;
 
 // The work surfaces (0 is the background picture).
 constexpr int32_t kSurfaceCount = 7;
@@ -875,8 +876,8 @@ class CQuillon : public CApp, private MainWindowHost {
   void RunScriptBatch();
   void RunEffectWait();
   void EndScriptPart();
-  ScriptBatch scriptBatch;
-  ScriptInterpreterState interpreter;
+  ScreenHolder<ScriptBatch> scriptBatch;
+  ScreenHolder<ScriptInterpreterState> interpreter;
 
   // --- scenario engine: the movie stage, stage 24, and the bridge movie (scenario/movie_stage.cpp)
   // One frame of the full-screen movie: set up and play, a skippable movie stopped by a click,

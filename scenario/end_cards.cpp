@@ -4,6 +4,7 @@
 
 #include "app/quillon.h"
 #include "app/script_flags.h"
+#include "scenario/interpreter_state.h"
 
 namespace {
 

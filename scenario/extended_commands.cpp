@@ -8,6 +8,7 @@
 #include "app/quillon.h"
 #include "app/script_flags.h"
 #include "foundation/util.h"
+#include "scenario/interpreter_state.h"
 #include "scenario/script_opcodes.h"
 #include "scenario/status_bar.h"
 
@@ -334,10 +335,10 @@ std::optional<CommandFlow> Effects(CQuillon& app, const Extended& x) {
       app.StartSpotlight(op - int32_t(X::kVariantSpotlight0), 1, b, a);
       break;
     case X::kViewport:
-      if (app.SetViewportByFlag(b)) app.scriptBatch.viewportSet = true;
+      if (app.SetViewportByFlag(b)) app.scriptBatch->viewportSet = true;
       break;
     case X::kAnimateViewport:
-      if (app.AnimateViewportByFlag(b, a)) app.scriptBatch.viewportSet = true;
+      if (app.AnimateViewportByFlag(b, a)) app.scriptBatch->viewportSet = true;
       break;
     default:
       return std::nullopt;

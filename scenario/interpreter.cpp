@@ -10,6 +10,7 @@
 #include "app/quillon.h"
 #include "app/script_flags.h"
 #include "platform/time/time.h"
+#include "scenario/interpreter_state.h"
 #include "scenario/map_setup.h"
 #include "scenario/script.h"
 #include "scenario/script_commands.h"
@@ -31,7 +32,7 @@ constexpr int32_t kSceneEffectPicture = 4;
 
 // The particles the copies record, those that do not run already.
 void RestartParticles(CQuillon& app) {
-  const ScriptInterpreterState& s = app.interpreter;
+  const ScriptInterpreterState& s = *app.interpreter;
   if ((s.sceneParticles & kParticleStars) && !app.starsActive) app.StartStars(s.sceneStarMode);
   if ((s.sceneParticles & kParticlePetals) && !app.petalsActive) app.StartPetals(0);
 }
@@ -115,7 +116,7 @@ void CollectChoiceTargets(CQuillon& app, const SceneRecord& record) {
 }
 
 void RememberSceneEffect(CQuillon& app) {
-  ScriptInterpreterState& s = app.interpreter;
+  ScriptInterpreterState& s = *app.interpreter;
   const GameState& g = app.game;
   s.sceneEffectKind = g.flags[kFlagSceneEffect];
   s.sceneEffectParam = g.flags[kFlagSceneEffectParam];
@@ -124,7 +125,7 @@ void RememberSceneEffect(CQuillon& app) {
 }
 
 void ResumeSceneEffect(CQuillon& app) {
-  if (!app.IsEffectActive() && app.interpreter.sceneEffectKind != 0)
+  if (!app.IsEffectActive() && app.interpreter->sceneEffectKind != 0)
     app.RestartSceneEffect();
   else
     RestartParticles(app);
@@ -133,9 +134,9 @@ void ResumeSceneEffect(CQuillon& app) {
 void CQuillon::OnMessageWindowShown(bool) {}
 
 void CQuillon::RestartSceneEffect() {
-  const int32_t param = interpreter.sceneEffectParam;
+  const int32_t param = interpreter->sceneEffectParam;
   // The starters record their kind and parameter in flags 48 and 49 themselves.
-  const int32_t kind = interpreter.sceneEffectKind;
+  const int32_t kind = interpreter->sceneEffectKind;
   switch (kind) {
     case kSceneEffectStars:
     case kSceneEffectPetals:
@@ -159,7 +160,7 @@ void CQuillon::RestartSceneEffect() {
 }
 
 void CQuillon::RunScript() {
-  ScriptInterpreterState& s = interpreter;
+  ScriptInterpreterState& s = *interpreter;
   int32_t& sub = SubState(*this);
   switch (sub) {
     case kScriptEnter: {
@@ -273,9 +274,9 @@ void CQuillon::StartScriptPart() {
       SetUpChoice(*this, *record);
       SaveReturnPoint();
       LayOutQuestion(*this, question);
-      if (interpreter.enteredByJump) {
+      if (interpreter->enteredByJump) {
         RequestAutoSave(*this);
-        interpreter.enteredByJump = false;
+        interpreter->enteredByJump = false;
       }
       HandOverToChoice(*this, *record);
       return;
@@ -295,7 +296,7 @@ void CQuillon::StartScriptPart() {
 
 void CQuillon::RunScriptBatch() {
   CScript* script = GetScript(*this);
-  ScriptBatch& b = scriptBatch;
+  ScriptBatch& b = *scriptBatch;
   int32_t& sub = SubState(*this);
   SetDrawPaused(false);
   pendingBackground = -1;

@@ -10,6 +10,7 @@
 #include "app/script_flags.h"
 #include "app/sound_policy.h"
 #include "scenario/interpreter.h"
+#include "scenario/interpreter_state.h"
 #include "scenario/message_screen_state.h"
 #include "scenario/script.h"
 

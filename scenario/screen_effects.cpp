@@ -1,6 +1,7 @@
 // The screen effects that play over an unchanged background: shakes, flashes, the negative,
 // light bursts, zooms of the last frame, the wave, the special-effect picture, the bullet and the
 // spotlight. Each starts one effect of the framework and animates it by its sprites' motion.
+#include "scenario/interpreter_state.h"
 #include "scenario/screen_effects.h"
 
 #include <algorithm>
@@ -458,6 +459,6 @@ CommandFlow StartScreenEffectCommand(CQuillon& app, CScript&, const ScriptComman
     case 22: app.StartZoomFlashToWhite(); waits = true; break;
     default: break;
   }
-  if (waits) app.scriptBatch.effectStarted = true;
+  if (waits) app.scriptBatch->effectStarted = true;
   return CommandFlow::kEndBatch;
 }

@@ -1,4 +1,5 @@
 // The rows of the script command table and the dispatch by opcode.
+#include "scenario/interpreter_state.h"
 #include "scenario/script_commands.h"
 
 #include <algorithm>
@@ -52,14 +53,14 @@ CommandFlow StopBGMCommand(CQuillon& app, CScript&, const ScriptCommand&) {
 
 // One sound effect a batch: PlaySE and PlaySELoop after the first play nothing.
 CommandFlow PlaySECommand(CQuillon& app, CScript&, const ScriptCommand& c) {
-  if (!app.scriptBatch.soundPlayed) app.PlaySE(c.argument);
-  app.scriptBatch.soundPlayed = true;
+  if (!app.scriptBatch->soundPlayed) app.PlaySE(c.argument);
+  app.scriptBatch->soundPlayed = true;
   return CommandFlow::kContinue;
 }
 
 CommandFlow PlaySELoopCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
-  if (!app.scriptBatch.soundPlayed) app.PlaySELoop(c.argument);
-  app.scriptBatch.soundPlayed = true;
+  if (!app.scriptBatch->soundPlayed) app.PlaySELoop(c.argument);
+  app.scriptBatch->soundPlayed = true;
   return CommandFlow::kContinue;
 }
 
@@ -252,7 +253,7 @@ CommandFlow WaitCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
     if (app.autoMode) return CommandFlow::kContinue;
     return MoveTo(app, kScriptPageWait);
   }
-  ScriptInterpreterState& s = app.interpreter;
+  ScriptInterpreterState& s = *app.interpreter;
   s.waitDeadline = app.tick + uint32_t(WaitFrames(c.argument));
   s.waitHasDeadline = true;
   s.waitInterruptible = c.argument < 0;

@@ -1,6 +1,7 @@
 // Background transitions: the cross-fade, blinds, push slide, soft-edged wipe and mask dissolve,
 // each a screen effect whose sprites show the old picture over the new background, and the
 // transition kinds of the background-change command.
+#include "scenario/interpreter_state.h"
 #include "scenario/transitions.h"
 
 #include <algorithm>
@@ -286,25 +287,25 @@ bool StartBackgroundTransition(CQuillon& app, int32_t kind, int32_t imageId) {
 
 CommandFlow ChangeBackgroundCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
   // Set first, so that kind 0, which starts nothing, still waits its frame.
-  app.scriptBatch.effectStarted = true;
-  if (!StartBackgroundTransition(app, c.argument, c.valueB)) app.scriptBatch.effectStarted = false;
+  app.scriptBatch->effectStarted = true;
+  if (!StartBackgroundTransition(app, c.argument, c.valueB)) app.scriptBatch->effectStarted = false;
   return CommandFlow::kEndBatch;
 }
 
 CommandFlow CrossFadeImageCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
   app.StartCrossFade(c.argument);
-  app.scriptBatch.effectStarted = true;
+  app.scriptBatch->effectStarted = true;
   return CommandFlow::kEndBatch;
 }
 
 CommandFlow CrossFadeToWhiteCommand(CQuillon& app, CScript&, const ScriptCommand&) {
   app.StartCrossFade(kCgWhite);
-  app.scriptBatch.effectStarted = true;
+  app.scriptBatch->effectStarted = true;
   return CommandFlow::kEndBatch;
 }
 
 CommandFlow CrossFadeToBlackCommand(CQuillon& app, CScript&, const ScriptCommand&) {
   app.StartCrossFade(kCgBlack);
-  app.scriptBatch.effectStarted = true;
+  app.scriptBatch->effectStarted = true;
   return CommandFlow::kEndBatch;
 }

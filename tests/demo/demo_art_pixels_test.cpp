@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "scenario/date_change.h"
+#include "scenario/interpreter_state.h"
 #include "tests/demo/demo_fixture.h"
 
 namespace {

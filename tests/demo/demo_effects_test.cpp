@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/effect_state.h"
+#include "scenario/interpreter_state.h"
 #include "tests/demo/demo_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/interpreter_state.h"
+#include "scenario/interpreter_state.h"
 #include "app/quillon.h"
 #include "platform/text/text.h"
 #include "scenario/script.h"

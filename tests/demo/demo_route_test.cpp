@@ -7,6 +7,7 @@
 
 #include "app/save_data.h"
 #include "platform/dialog/dialog_testing.h"
+#include "scenario/interpreter_state.h"
 #include "tests/demo/demo_fixture.h"
 
 namespace {

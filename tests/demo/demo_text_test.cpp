@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "scenario/interpreter_state.h"
 #include "tests/demo/demo_fixture.h"
 
 namespace {

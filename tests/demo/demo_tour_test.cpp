@@ -13,6 +13,7 @@
 #include "app/script_flags.h"
 #include "scenario/cutins.h"
 #include "scenario/date_change.h"
+#include "scenario/interpreter_state.h"
 #include "tests/demo/demo_fixture.h"
 
 namespace {

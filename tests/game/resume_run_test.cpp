@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/interpreter_state.h"
+#include "scenario/interpreter_state.h"
 #include "app/save_data.h"
 #include "platform/image/image.h"
 #include "platform/text/text.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/interpreter_state.h"
+#include "scenario/interpreter_state.h"
 #include "app/query_state.h"
 #include "app/save_data.h"
 #include "platform/text/text.h"

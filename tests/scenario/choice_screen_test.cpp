@@ -7,6 +7,7 @@
 
 #include "app/script_flags.h"
 #include "scenario/choice_screen.h"
+#include "scenario/interpreter_state.h"
 #include "scenario/particles.h"
 #include "scenario/scenario_records.h"
 #include "tests/scenario/interpreter_fixture.h"

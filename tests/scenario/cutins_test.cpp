@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "scenario/date_change.h"
+#include "scenario/interpreter_state.h"
 #include "scenario/script_commands.h"
 #include "tests/scenario/interpreter_fixture.h"
 

@@ -6,6 +6,7 @@
 
 #include "app/script_flags.h"
 #include "scenario/end_cards.h"
+#include "scenario/interpreter_state.h"
 #include "tests/scenario/interpreter_fixture.h"
 
 namespace {

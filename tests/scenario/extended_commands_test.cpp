@@ -9,6 +9,7 @@
 #include "app/script_flags.h"
 #include "foundation/util.h"
 #include "scenario/extended_commands.h"
+#include "scenario/interpreter_state.h"
 #include "scenario/script_commands.h"
 #include "tests/scenario/interpreter_fixture.h"
 

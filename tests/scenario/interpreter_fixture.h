@@ -18,6 +18,7 @@
 #include "platform/audio/audio.h"
 #include "platform/time/time.h"
 #include "scenario/interpreter.h"
+#include "scenario/interpreter_state.h"
 #include "scenario/script.h"
 #include "tests/screens/screen_fixture.h"
 #include "tests/support/test_env.h"

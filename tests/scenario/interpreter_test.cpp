@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/script_flags.h"
+#include "scenario/interpreter_state.h"
 #include "scenario/script_commands.h"
 #include "tests/scenario/interpreter_fixture.h"
 
@@ -41,7 +42,7 @@ TEST_F(InterpreterTest, EnteringTheMessageScreenShowsItAndHoldsDrawingUntilTheFi
     EXPECT_EQ(app->messageWindow.pageComplete, 1);
     EXPECT_EQ(app->messageWindow.animTick, app->tick - 1);
     EXPECT_TRUE(app->drawPaused);
-    EXPECT_FALSE(app->interpreter.enteredByJump);
+    EXPECT_FALSE(app->interpreter->enteredByJump);
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "save" / "system.dat"));
     // 50, 55 and 60 lead to the first batch, which releases drawing.
     EXPECT_EQ(Trace(4), (Subs{kScriptSoundWaiting, kScriptStartPart, kScriptBatch, kScriptTimedWait}));
@@ -459,7 +460,7 @@ TEST_F(InterpreterTest, AJumpIntoAnotherPartReentersThroughTheSoundWait) {
   EXPECT_EQ(Sub(), kScriptReenter);
   EXPECT_TRUE(app->drawPaused);
   EXPECT_EQ(Trace(4), (Subs{kScriptSoundWait, kScriptSoundWaiting, kScriptStartPart, kScriptBatch}));
-  EXPECT_TRUE(app->interpreter.enteredByJump);
+  EXPECT_TRUE(app->interpreter->enteredByJump);
   Step();
   EXPECT_EQ(app->game.flags[101], 0);
   EXPECT_EQ(app->game.flags[102], 1);
@@ -528,7 +529,7 @@ TEST_F(InterpreterTest, ATimedWaitEndsByTimeOrByThePlayerWhenItMayBeCutShort) {
     ASSERT_EQ(Sub(), kScriptTimedWait);
     // 30 frames after the frame of the batch.
     const uint32_t deadline = app->tick - 1 + 30;
-    EXPECT_EQ(app->interpreter.waitDeadline, deadline);
+    EXPECT_EQ(app->interpreter->waitDeadline, deadline);
     int frames = 0;
     input = c.input;
     while (Sub() == kScriptTimedWait && frames < 60) {
@@ -700,8 +701,8 @@ TEST_F(InterpreterTest, EnteringRestartsTheSceneEffectOnlyWhenNoEffectRuns) {
     app->game.subState[kStageScript] = kScriptEnter;
     recorder->Take();
     Step();
-    EXPECT_EQ(app->interpreter.sceneEffectKind, c.kind);
-    EXPECT_EQ(app->interpreter.sceneEffectParam, 0x00030002);
+    EXPECT_EQ(app->interpreter->sceneEffectKind, c.kind);
+    EXPECT_EQ(app->interpreter->sceneEffectParam, 0x00030002);
     const Calls calls = recorder->Take();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "kg ch20.kg"), c.restarted ? 1 : 0);
     if (c.restarted) {

@@ -14,6 +14,7 @@
 #include "app/script_flags.h"
 #include "platform/input/input.h"
 #include "platform/input/input_testing.h"
+#include "scenario/interpreter_state.h"
 #include "scenario/message_screen_state.h"
 #include "tests/scenario/interpreter_fixture.h"
 

@@ -10,6 +10,7 @@
 
 #include "app/script_flags.h"
 #include "platform/time/time.h"
+#include "scenario/interpreter_state.h"
 #include "scenario/movie_stage.h"
 #include "scenario/script_commands.h"
 #include "tests/scenario/interpreter_fixture.h"

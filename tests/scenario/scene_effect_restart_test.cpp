@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/script_flags.h"
+#include "scenario/interpreter_state.h"
 #include "scenario/particles.h"
 #include "tests/scenario/interpreter_fixture.h"
 

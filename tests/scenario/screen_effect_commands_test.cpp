@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/script_flags.h"
+#include "scenario/interpreter_state.h"
 #include "scenario/screen_effects.h"
 #include "scenario/script_commands.h"
 #include "scenario/transitions.h"
@@ -50,10 +51,10 @@ TEST_F(ScreenEffectCommandTest, EachKindStartsItsEffectAndEndsTheBatchAndTheFlas
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     app->StopEffect();
-    app->scriptBatch = ScriptBatch();
+    *app->scriptBatch = ScriptBatch();
     app->pendingBackground = -1;
     EXPECT_EQ(Run(c.kind), CommandFlow::kEndBatch);
-    EXPECT_EQ(app->scriptBatch.effectStarted, c.waits);
+    EXPECT_EQ(app->scriptBatch->effectStarted, c.waits);
     ASSERT_EQ(app->IsEffectActive(), c.type != 0);
     if (c.type == 0) continue;
     EXPECT_EQ(app->effect.type, c.type);

@@ -1,6 +1,7 @@
 // The command table one command at a time: the fields each row reads, what it asks of the
 // loaders and the sound service, how it leaves the batch, and what it leaves behind (sub-state,
 // working values of the batch, pending background, seen marks, flags, slots).
+#include "scenario/interpreter_state.h"
 #include "scenario/script_commands.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +61,7 @@ class ScriptCommandTest : public InterpreterTest {
     app->game.bgcvId = -1;
     app->game.faceId = -1;
     app->bgmFade = BgmFadeSchedule();
-    app->scriptBatch = ScriptBatch();
+    *app->scriptBatch = ScriptBatch();
     app->pendingBackground = -1;
     app->replayMode = 0;
     app->persistent.imageSeen.fill(0);
@@ -176,11 +177,11 @@ TEST_F(ScriptCommandTest, EveryOpcodeReadsItsFieldsAndLeavesTheBatchAsItsRowSays
       {"StopBGM", {9}, [&] { app->PlayBGM(1); recorder->Take(); }, kGo, kScriptBatch, -1, {}, {},
        [&] { EXPECT_EQ(app->game.bgmId, -1); }},
       {"PlaySE", {10, 1}, nullptr, kGo, kScriptBatch, -1, {"se s1.ogg"}, {},
-       [&] { EXPECT_TRUE(app->scriptBatch.soundPlayed); }},
+       [&] { EXPECT_TRUE(app->scriptBatch->soundPlayed); }},
       {"PlaySELoop", {11, 2}, nullptr, kGo, kScriptBatch, -1, {"se s2.ogg"}, {},
        [&] { EXPECT_EQ(app->game.loopSeId, 2); }},
       {"PlaySE2", {12, 3}, nullptr, kGo, kScriptBatch, -1, {"se s3.ogg"}, {}, nullptr},
-      {"PlaySE after a sound of the batch", {10, 1}, [&] { app->scriptBatch.soundPlayed = true; },
+      {"PlaySE after a sound of the batch", {10, 1}, [&] { app->scriptBatch->soundPlayed = true; },
        kGo, kScriptBatch, -1, {}, {}, nullptr},
       {"StopSELoop", {13}, [&] { app->PlaySELoop(2); recorder->Take(); }, kGo, kScriptBatch, -1,
        {}, {}, [&] { EXPECT_EQ(app->game.loopSeId, -1); }},
@@ -204,14 +205,14 @@ TEST_F(ScriptCommandTest, EveryOpcodeReadsItsFieldsAndLeavesTheBatchAsItsRowSays
        nullptr},
       {"Wait by time only", {29, 500}, nullptr, kEnd, kScriptTimedWait, -1, {}, {},
        [&] {
-         EXPECT_EQ(app->interpreter.waitDeadline, app->tick + 30);
-         EXPECT_TRUE(app->interpreter.waitHasDeadline);
-         EXPECT_FALSE(app->interpreter.waitInterruptible);
+         EXPECT_EQ(app->interpreter->waitDeadline, app->tick + 30);
+         EXPECT_TRUE(app->interpreter->waitHasDeadline);
+         EXPECT_FALSE(app->interpreter->waitInterruptible);
        }},
       {"Wait the player may cut short", {29, -500}, nullptr, kEnd, kScriptTimedWait, -1, {}, {},
        [&] {
-         EXPECT_EQ(app->interpreter.waitDeadline, app->tick + 30);
-         EXPECT_TRUE(app->interpreter.waitInterruptible);
+         EXPECT_EQ(app->interpreter->waitDeadline, app->tick + 30);
+         EXPECT_TRUE(app->interpreter->waitInterruptible);
        }},
       {"AssignFlag", {33, 300, 0, 9}, nullptr, kGo, kScriptBatch, -1, {}, {},
        [&] { EXPECT_EQ(app->game.flags[300], 9); }},
@@ -240,7 +241,7 @@ TEST_F(ScriptCommandTest, EveryOpcodeReadsItsFieldsAndLeavesTheBatchAsItsRowSays
       {"PlayVoice", {43, 0, 0, 0, 2, 5}, nullptr, kGo, kScriptBatch, -1, {"cv CV02.FPK 0005.ogg"},
        {}, nullptr},
       {"Wait of the longest time", {29, kMax}, nullptr, kEnd, kScriptTimedWait, -1, {}, {},
-       [&] { EXPECT_EQ(app->interpreter.waitDeadline, app->tick + 128849018u); }},
+       [&] { EXPECT_EQ(app->interpreter->waitDeadline, app->tick + 128849018u); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -250,7 +251,7 @@ TEST_F(ScriptCommandTest, EveryOpcodeReadsItsFieldsAndLeavesTheBatchAsItsRowSays
     EXPECT_EQ(ExecuteScriptCommand(*app, *script, command), c.flow);
     EXPECT_EQ(Sub(), c.subState);
     EXPECT_EQ(app->pendingBackground, c.pending);
-    EXPECT_FALSE(app->scriptBatch.effectStarted);
+    EXPECT_FALSE(app->scriptBatch->effectStarted);
     EXPECT_EQ(recorder->Take(), c.calls);
     EXPECT_EQ(BoxTexts(), c.boxes);
     plat::headless_clear_message_boxes();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/script_flags.h"
+#include "scenario/interpreter_state.h"
 #include "scenario/script_commands.h"
 #include "scenario/transitions.h"
 #include "tests/scenario/interpreter_fixture.h"
@@ -32,7 +33,7 @@ class TransitionCommandTest : public InterpreterTest {
   // A batch about to run its commands, with nothing running.
   void Fresh() {
     app->StopEffect();
-    app->scriptBatch = ScriptBatch();
+    *app->scriptBatch = ScriptBatch();
     app->pendingBackground = -1;
     plat::headless_clear_message_boxes();
   }
@@ -70,7 +71,7 @@ TEST_F(TransitionCommandTest, EachRowStartsItsTransitionEndsTheBatchAndMarksTheE
     SCOPED_TRACE(c.what);
     Fresh();
     EXPECT_EQ(Run(c.command), CommandFlow::kEndBatch);
-    EXPECT_EQ(app->scriptBatch.effectStarted, c.waits);
+    EXPECT_EQ(app->scriptBatch->effectStarted, c.waits);
     EXPECT_EQ(app->IsEffectActive(), c.type != 0);
     if (c.type != 0) {
       EXPECT_EQ(app->effect.type, c.type);
@@ -95,7 +96,7 @@ TEST_F(TransitionCommandTest, CrossFadeImage2IsCrossFadeImage) {
     app->game.flags[kFlagEffectLength] = 500;
     After a;
     a.flow = Run(Command(opcode, kBackground));
-    a.started = app->scriptBatch.effectStarted;
+    a.started = app->scriptBatch->effectStarted;
     a.effect = app->effect;
     a.pending = app->pendingBackground;
     a.sprite = *app->GetSprite(1, app->effect.spriteIds[0]);
