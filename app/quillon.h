@@ -198,7 +198,7 @@ class CQuillon : public CApp, private MainWindowHost {
   void RunStorySelectStage();
   void RunAppendScenarioStage();
   // Entry n of the system-wide flags (the extras' seen and unlock marks) is 1; an n outside
-  // the table is never on (button_layouts.cpp).
+  // the table is never on (screens/list_parts.cpp).
   bool IsSystemFlagOn(int64_t n) const;
   // Replaces the side-story caption by that of button id; -1 only removes it.
   void ShowStoryCaption(int32_t id);
@@ -316,7 +316,8 @@ class CQuillon : public CApp, private MainWindowHost {
   // While button updates are enabled, the items of every button of the top context.
   void AddTopContextButtons();
 
-  // --- buttons of the screens (buttons.cpp) and their layouts (button_layouts.cpp)
+  // --- buttons of the screens (buttons.cpp), the message window's and the choice's layouts
+  // (button_layouts.cpp); every other screen lays out its table in its own files
   bool AddButton(const ButtonDesc* desc);
   // The frame's button update with the pointer and the click (left button, primary touch or the
   // page key); the id clicked in this frame, -1 none.
@@ -339,8 +340,6 @@ class CQuillon : public CApp, private MainWindowHost {
   void SetSaveLoadButtons(bool saveMode, int32_t tab);
   void ResetSaveRowButtons(int32_t row);
   void AddSaveRowButton(int32_t row, int32_t templ);
-  // The copy (9), move (10) or delete (11) button of "SAVELOAD" again; other ids add nothing.
-  void AddSaveOperationButton(int32_t id);
   // The gallery and replay contexts are pushed by their screens.
   void SetCGModeButtons(int32_t page);
   void SetReminiscenceButtons(int32_t page);
@@ -1163,7 +1162,6 @@ class CQuillon : public CApp, private MainWindowHost {
                                 uint32_t colour, uint32_t edgeColour, int32_t level);
   // Layout steps (button_layouts.cpp).
   void AddMessageWindowEntries(bool withoutQuickSave);
-  void AddGalleryEntries(int32_t page, int32_t tabs, bool gallery);
   // The pointer from a position in the window's client area (input.cpp).
   void SetPointerFromWindow(const plat::Point& window);
   void DrawPictureInCell(CDD9Texture* picture, const plat::Rect& cell, int32_t alpha,

@@ -9,6 +9,25 @@ namespace {
 
 constexpr int32_t kLeave = 1, kFirstPanel = 3, kPanels = 3;
 
+// Leave, then the three panels; panel 1's pressed look and all of panel 2 lie on the second
+// sheet.
+struct PanelButton {
+  int32_t id;
+  plat::Rect hit;
+  int32_t slot[3];
+  plat::Rect source[3];
+};
+const PanelButton kButtons[] = {
+    {kLeave, {675, 545, 789, 590}, {kScreenChipSlot, kScreenChipSlot, kScreenChipSlot},
+     {{0, 540, 114, 585}, {0, 585, 114, 630}, {0, 630, 114, 675}}},
+    {kFirstPanel, {35, 60, 238, 600}, {kScreenChipSlot, kScreenChipSlot, kScreenChipSlot},
+     {{0, 0, 203, 540}, {203, 0, 406, 540}, {406, 0, 609, 540}}},
+    {kFirstPanel + 1, {299, 60, 502, 600}, {kScreenChipSlot, kScreenChipSlot, kAppendChip2Slot},
+     {{609, 0, 812, 540}, {812, 0, 1015, 540}, {0, 0, 203, 540}}},
+    {kFirstPanel + 2, {563, 60, 766, 600}, {kAppendChip2Slot, kAppendChip2Slot, kAppendChip2Slot},
+     {{203, 0, 406, 540}, {406, 0, 609, 540}, {609, 0, 812, 540}}},
+};
+
 int32_t& SubState(CQuillon& app) {
   return app.game.subState[kStageAppendScenario];
 }
@@ -65,6 +84,21 @@ void Leave(CQuillon& app) {
 }
 
 }  // namespace
+
+void CQuillon::SetAppendScenarioButtons() {
+  buttons.Push("AppendScenario");
+  for (const PanelButton& e : kButtons) {
+    ButtonDesc d{};
+    d.id = e.id;
+    d.hit = e.hit;
+    for (int i = 0; i < 3; ++i) {
+      d.imageSlot[i] = e.slot[i];
+      d.source[i] = e.source[i];
+    }
+    AddButton(&d);
+  }
+  buttons.Load("as.hmp");
+}
 
 void CQuillon::RunAppendScenarioStage() {
   switch (SubState(*this)) {

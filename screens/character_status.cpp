@@ -154,6 +154,35 @@ void LeaveStatus(CQuillon& app) {
 
 }  // namespace
 
+void CQuillon::SetStatusButtons(int32_t page) {
+  if (uint32_t(page) >= uint32_t(kStatusPages)) return;
+  buttons.Push("STATUS");
+  // Every look lies on the sheet with the normal, hover and pressed ones side by side.
+  ButtonDesc close{};
+  close.id = kClose;
+  close.hit = plat::Rect{678, 546, 798, 600};
+  for (int i = 0; i < 3; ++i) {
+    close.imageSlot[i] = kScreenChipSlot;
+    close.source[i] = plat::Rect{638 + 119 * i, 0, 757 + 119 * i, 54};
+  }
+  AddButton(&close);
+  for (int32_t id = kFirstTab; id < kFirstTab + kStatusPages; ++id) {
+    if (id == page + kFirstTab) continue;
+    // Found through the hit map only, so each is drawn at its page title's place; the looks
+    // lie in the tab's column at the top of the sheet, one row of 27 apart.
+    ButtonDesc d{};
+    d.id = id;
+    const int tab = id - kFirstTab, left = 58 * tab, x = kStatusTitleX[tab];
+    for (int i = 0; i < 3; ++i) {
+      d.imageSlot[i] = kScreenChipSlot;
+      d.source[i] = plat::Rect{left, 27 * i, left + 58, 27 * i + 27};
+      d.destination[i] = plat::Rect{x, kStatusTitleY, x + 58, kStatusTitleY + 27};
+    }
+    AddButton(&d);
+  }
+  buttons.Load("status.hmp");
+}
+
 int32_t StatusLineIndex(int32_t page, int32_t line, int32_t flagValue) {
   if (page < 0 || page >= kStatusPages || line < 0 || line >= kStatusLines) return 0;
   const AlternativeRows& alt = kAlternatives[page];

@@ -8,6 +8,7 @@
 #include "screens/extras_kit.h"
 #include "screens/list_parts.h"
 #include "screens/list_screens.h"
+#include "screens/screen_buttons.h"
 
 namespace {
 
@@ -20,6 +21,31 @@ constexpr int32_t kSpriteLayer = 0;
 constexpr int32_t kReleasedSlots[] = {kScreenChipSlot, kCutInSlot, kCutInFirstBandSlot,
                                      kCutInSecondBandSlot, kKGViewWatermarkSlot};
 constexpr uint32_t kPressBits = kInputLeft | kInputTouch | kInputPageKey;
+
+// The plates answer only while hovered: their pictures are the list's sprites.
+const ChipEntry kEndingButtons[] = {
+    {7, {31, 184, 427, 466}, {}, {387, 0, 783, 282}},
+    {8, {442, 184, 838, 466}, {}, {387, 0, 783, 282}},
+    {9, {853, 184, 1249, 466}, {}, {387, 0, 783, 282}},
+    {10, {697, 556, 910, 599}, {639, 86, 852, 129}, {852, 86, 1065, 129}},
+    {11, {994, 556, 1207, 599}, {0, 172, 213, 215}, {213, 172, 426, 215}},
+    {12, {402, 308, 612, 348}, {504, 360, 714, 400}, {714, 360, 924, 400}},
+    {13, {700, 308, 910, 348}, {714, 360, 924, 400}, {924, 360, 1134, 400}},
+};
+const ChipEntry kMovieButtons[] = {
+    {22, {154, 114, 470, 338}, {}, {310, 0, 626, 224}},
+    {23, {483, 114, 799, 338}, {}, {310, 0, 626, 224}},
+    {24, {813, 114, 1129, 338}, {}, {310, 0, 626, 224}},
+    {25, {154, 370, 470, 594}, {}, {310, 0, 626, 224}},
+    {26, {483, 370, 799, 594}, {}, {310, 0, 626, 224}},
+    {27, {813, 370, 1129, 594}, {}, {310, 0, 626, 224}},
+    {28, {700, 264, 910, 304}, {}, {924, 240, 1134, 280}},
+    {29, {95, 286, 305, 326}, {}, {294, 0, 504, 40}},
+};
+const ChipEntry kFunctionButtons[] = {
+    {kBack, kBackButtonPlace, {924, 0, 971, 48}, {924, 48, 971, 96}},
+    {kQuit, kSecondButtonPlace, {971, 0, 1018, 48}, {971, 48, 1018, 96}},
+};
 
 constexpr plat::Point kFocus[] = {{160, 120}, {490, 120}, {820, 120}, {160, 374},
                                  {490, 374}, {820, 374}, {1210, 670}, {1150, 670}};
@@ -142,6 +168,26 @@ void Leave(CQuillon& app) {
 }
 
 }  // namespace
+
+void CQuillon::SetEndListButtons() {
+  buttons.Push("ENDLIST");
+  for (const ChipEntry& e : kFunctionButtons) AddChipEntry(*this, e);
+  auto value = [this](const char* name) {
+    return int64_t(specialScenes.GetValue(specialScenes.FindVariable(name)));
+  };
+  // A count beyond the table has no buttons past its rows.
+  auto addFlagged = [&](const ChipEntry* table, int32_t size, const char* countName,
+                        const char* baseName, const char* stepName) {
+    const int32_t count = ClampedCount(int32_t(value(countName)), size);
+    const int64_t base = value(baseName), step = value(stepName);
+    for (int i = 0; i < count; ++i)
+      if (IsSystemFlagOn(base + step * i)) AddChipEntry(*this, table[i]);
+  };
+  addFlagged(kEndingButtons, int32_t(std::size(kEndingButtons)), "endingcount", "endingflagbase",
+             "endingflagparitem");
+  addFlagged(kMovieButtons, int32_t(std::size(kMovieButtons)), "moviecount", "movieflagbase",
+             "movieflagparitem");
+}
 
 MoviePlate MoviePlateOf(int32_t k) {
   const int32_t column = k % 3, row = k / 3;

@@ -4,6 +4,7 @@
 
 #include "app/quillon.h"
 #include "app/script_flags.h"
+#include "screens/screen_buttons.h"
 
 namespace {
 
@@ -15,6 +16,30 @@ constexpr int32_t kShadowGrey = 108;
 
 constexpr int32_t kDigitX[3] = {1083, 1127, 1171};
 constexpr int32_t kDigitY = 20;
+
+// The gallery's and the reminiscence's buttons: the parts sheet keeps every look apart from the
+// button's screen place. Nine group tabs, one per group the gallery's tables hold.
+const ChipEntry kGalleryButtons[] = {
+    {kExtrasBack, kBackButtonPlace, {356, 384, 403, 432}, {356, 432, 403, 480}},
+    {kExtrasQuit, kSecondButtonPlace, {262, 384, 309, 432}, {262, 432, 309, 480}},
+    {kExtrasToOther, kTopTab2Place, {820, 192, 922, 240}, {820, 240, 922, 288}},
+    {kExtrasToMusic, {482, 17, 584, 65}, {922, 192, 1024, 240}, {922, 240, 1024, 288}},
+    {kExtrasPrevPage, {702, 644, 762, 717}, {403, 384, 463, 457}, {403, 457, 463, 530}},
+    {kExtrasNextPage, {944, 644, 1004, 717}, {463, 384, 523, 457}, {463, 457, 523, 530}},
+    {1, {28, 87, 180, 135}, {262, 0, 414, 48}, {262, 48, 414, 96}},
+    {2, {28, 187, 180, 235}, {414, 0, 566, 48}, {414, 48, 566, 96}},
+    {3, {28, 287, 180, 335}, {566, 0, 718, 48}, {566, 48, 718, 96}},
+    {4, {28, 387, 180, 435}, {718, 0, 870, 48}, {718, 48, 870, 96}},
+    {5, {28, 487, 180, 535}, {870, 0, 1022, 48}, {870, 48, 1022, 96}},
+    {6, {28, 587, 180, 635}, {262, 192, 414, 240}, {262, 240, 414, 288}},
+    {7, {28, 465, 181, 508}, {0, 86, 153, 129}, {0, 129, 153, 172}},
+    {8, {28, 528, 181, 571}, {153, 86, 306, 129}, {153, 129, 306, 172}},
+    {9, {28, 590, 181, 633}, {306, 86, 459, 129}, {306, 129, 459, 172}},
+};
+// The reminiscence's switch to the gallery has a look of its own.
+constexpr plat::Rect kReplaySwitchNormal{718, 192, 820, 240},
+    kReplaySwitchHover{718, 240, 820, 288};
+constexpr int kGalleryFunctions = 6, kGalleryTabs = 9;
 
 Sprite* SpriteOf(CQuillon& app, const ExtrasSprite& s) {
   return s.index == -1 ? nullptr : app.GetSprite(s.layer, s.index);
@@ -161,6 +186,23 @@ void AddSlotButton(CQuillon& app, int32_t id, int32_t slot) {
   d.imageSlot[1] = kScreenChipSlot;
   d.source[1] = kSlotHoverSource;
   app.AddButton(&d);
+}
+
+void AddGalleryButtons(CQuillon& app, int32_t page, int32_t tabs, bool gallery) {
+  const int32_t count = kGalleryFunctions + ClampedCount(tabs, kGalleryTabs);
+  for (int i = 0; i < count; ++i) {
+    const ChipEntry& e = kGalleryButtons[i];
+    if (e.id == page + 1 && i >= kGalleryFunctions) continue;
+    if (gallery && e.id == kExtrasToOther &&
+        app.persistent.globalFlags[kFlagReminiscenceOpen] == 0)
+      continue;
+    if (e.id == kExtrasToMusic && app.persistent.globalFlags[kFlagAllRoutes] != 1) continue;
+    const bool replaySwitch = !gallery && e.id == kExtrasToOther;
+    const ButtonDesc d =
+        ChipButtonDesc(e.id, e.hit, kScreenChipSlot, replaySwitch ? kReplaySwitchNormal : e.normal,
+                       replaySwitch ? kReplaySwitchHover : e.hover);
+    app.AddButton(&d);
+  }
 }
 
 int32_t AddExtrasSprite(CQuillon& app, ExtrasSprite& sprite, int32_t layer, int32_t slot,

@@ -87,6 +87,11 @@ void MakeSlotSprites(CQuillon& app, ExtrasPageSprites& s, int32_t slot, int32_t 
 // The view button 31 + s of the gallery or 29 + s of the reminiscence over slot s: no normal
 // picture, the hover frame of the parts sheet.
 void AddSlotButton(CQuillon& app, int32_t id, int32_t slot);
+// The function buttons and then the first tabs (held to 0..9) of the gallery's or the
+// reminiscence's table, leaving out the current page's tab, the switch to the reminiscence until
+// the persistent copy of flag 10 is set and the music mode until that of flag 5 is 1; the
+// reminiscence's switch to the gallery has a look of its own.
+void AddGalleryButtons(CQuillon& app, int32_t page, int32_t tabs, bool gallery);
 
 // --- the portrait
 // Shadow and portrait of (slot, source) at their place; arriving: both fade in over 10 frames

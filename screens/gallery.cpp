@@ -270,6 +270,11 @@ void LeaveGallery(CQuillon& app) {
 
 }  // namespace
 
+void CQuillon::SetCGModeButtons(int32_t page) {
+  AddGalleryButtons(*this, page,
+                    specialScenes.GetValue(specialScenes.FindVariable("cgcharcount")), true);
+}
+
 int32_t EdgeScrollStep(int32_t pointer, int32_t extent) {
   if (pointer < 17) return -8;
   if (pointer < 100) return -2;

@@ -35,6 +35,11 @@ int32_t SpecialValue(CQuillon& app, const char* name) {
   return app.specialScenes.GetValue(app.specialScenes.FindVariable(name));
 }
 
+bool CQuillon::IsSystemFlagOn(int64_t index) const {
+  return index >= 0 && index < int64_t(persistent.systemFlags.size()) &&
+         persistent.systemFlags[size_t(index)] == 1;
+}
+
 int32_t TutorialCount(const CQuillon& app) {
   const int32_t opened = app.persistent.globalFlags[kFlagTutorial];
   return opened >= 2 ? 3 : opened == 1 ? 2 : 1;

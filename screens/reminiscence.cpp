@@ -209,6 +209,11 @@ void LeaveReminiscence(CQuillon& app) {
 
 }  // namespace
 
+void CQuillon::SetReminiscenceButtons(int32_t page) {
+  AddGalleryButtons(*this, page,
+                    specialScenes.GetValue(specialScenes.FindVariable("remicharcount")), false);
+}
+
 ReminiscenceScene RegularScene(CQuillon& app, int32_t group, int32_t index) {
   const ListPart p = GroupedPart(app, "remi", group, index);
   return ReminiscenceScene{p.act, p.scene, p.part, p.flag};

@@ -10,6 +10,7 @@
 #include "platform/time/time.h"
 #include "screens/hint_lines.h"
 #include "screens/save_slots.h"
+#include "screens/screen_buttons.h"
 
 namespace {
 
@@ -41,6 +42,27 @@ constexpr const char* kHintKeys[kLastHintId + 1] = {
 // Where the play-time digits stand: hours tens and ones, minutes, seconds.
 constexpr int32_t kTimeX[6] = {202, 217, 270, 285, 321, 336};
 constexpr int32_t kTimeY = 666;
+
+// The screen's sheet keeps every look apart from the button's screen place.
+const ChipEntry kFunctionButtons[] = {
+    {kClose, kBackButtonPlace, {744, 0, 791, 48}, {744, 48, 791, 96}},
+    {kToTitle, kSecondButtonPlace, {697, 0, 744, 48}, {697, 48, 744, 96}},
+    {kQuit, kThirdButtonPlace, {650, 0, 697, 48}, {650, 48, 697, 96}},
+    {kConfig, kTopTab2Place, {649, 144, 751, 192}, {649, 192, 751, 240}},
+    {kCopyButton, {904, 656, 951, 704}, {791, 0, 838, 48}, {791, 48, 838, 96}},
+    {kMoveButton, {964, 656, 1011, 704}, {838, 0, 885, 48}, {838, 48, 885, 96}},
+    {kDeleteButton, {1024, 656, 1071, 704}, {885, 0, 932, 48}, {885, 48, 932, 96}},
+};
+// The mode switch in its save-mode look, then its load-mode look.
+const ChipEntry kModeSwitch[2] = {
+    {kSwitchMode, kTopTab1Place, {445, 144, 547, 192}, {445, 192, 547, 240}},
+    {kSwitchMode, kTopTab1Place, {547, 144, 649, 192}, {547, 192, 649, 240}},
+};
+// A row's protect switch, unprotected then protected, each a normal and a hover look.
+constexpr plat::Rect kProtectLooks[2][2] = {{{595, 0, 650, 15}, {595, 15, 650, 30}},
+                                            {{595, 45, 650, 60}, {595, 60, 650, 75}}};
+// A row shows a frame only while hovered; its plate is a picture of the page.
+constexpr plat::Rect kSaveRowHover{0, 56, 445, 112};
 
 int32_t& SubState(CQuillon& app) { return app.game.subState[kStageSaveLoad]; }
 
@@ -213,7 +235,7 @@ void BuildPage(CQuillon& app) {
   }
   for (int32_t id : {kCopyButton, kMoveButton, kDeleteButton}) {
     if (id - kCopyButton + 1 == sl.operation) app.buttons.Remove(id);
-    else if (app.buttons.Find(id)->id != id) app.AddSaveOperationButton(id);
+    else if (app.buttons.Find(id)->id != id) AddSaveOperationButton(app, id);
   }
   app.WaitForDrawThread();
   app.SetDrawPaused(false);
@@ -408,6 +430,43 @@ void Close(CQuillon& app) {
 }
 
 }  // namespace
+
+void CQuillon::SetSaveLoadButtons(bool saveMode, int32_t tab) {
+  buttons.Push("SAVELOAD");
+  const int32_t leftOut = tab + kFirstTab;
+  for (const ChipEntry& e : kFunctionButtons) AddChipEntry(*this, e);
+  for (int i = 0; i < kSavePages; ++i) {
+    const int32_t id = kFirstTab + i;
+    if (id == leftOut) continue;
+    const int left = 514 + 37 * i;
+    AddChipEntry(*this, ChipEntry{id, {left, 26, left + 37, 63}, {36 * i, 362, 36 * i + 37, 399},
+                                  {36 * i, 325, 36 * i + 37, 362}});
+  }
+  // Opened from the title the screen only loads: there is no mode to switch to.
+  if (saveMode || !saveLoadScreen.fromTitle) AddChipEntry(*this, kModeSwitch[saveMode ? 0 : 1]);
+}
+
+void AddSaveOperationButton(CQuillon& app, int32_t id) {
+  for (const ChipEntry& e : kFunctionButtons)
+    if (e.id == id && (id == kCopyButton || id == kMoveButton || id == kDeleteButton))
+      AddChipEntry(app, e);
+}
+
+void CQuillon::ResetSaveRowButtons(int32_t row) {
+  if (uint32_t(row) >= uint32_t(kSaveRowsPerPage)) return;
+  buttons.Remove(kFirstRowButton + row);
+  buttons.Remove(kFirstProtectButton + row);
+  const int top = RowTop(row);
+  AddChipEntry(*this,
+               ChipEntry{kFirstRowButton + row, {809, top, 1254, top + 56}, {}, kSaveRowHover});
+}
+
+void CQuillon::AddSaveRowButton(int32_t row, int32_t templ) {
+  if (uint32_t(row) >= uint32_t(kSaveRowsPerPage) || uint32_t(templ) > 1) return;
+  const int top = RowTop(row) + 9;
+  AddChipEntry(*this, ChipEntry{kFirstProtectButton + row, {883, top, 938, top + 15},
+                                kProtectLooks[templ][0], kProtectLooks[templ][1]});
+}
 
 plat::Rect SaveDateDigitRect(int32_t d) { return {445 + 13 * d, 109, 458 + 13 * d, 127}; }
 plat::Rect PlayTimeDigitRect(int32_t d) { return {445 + 15 * d, 80, 460 + 15 * d, 109}; }

@@ -31,6 +31,8 @@ void ReleaseSaveLoadPictures(CQuillon& app, const DrawIdle& idle);
 void PopSaveLoadContext(CQuillon& app);
 // Everything the screen holds let go, the game reset and the title current from its start.
 void LeaveSaveLoadForTitle(CQuillon& app);
+// The copy (9), move (10) or delete (11) button of "SAVELOAD" again; other ids add nothing.
+void AddSaveOperationButton(CQuillon& app, int32_t id);
 
 // Makes RunSaveLoadStage the handler of stage 17.
 void AttachSaveLoadScreen(CQuillon& app);

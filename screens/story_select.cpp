@@ -10,6 +10,7 @@
 #include "screens/hint_lines.h"
 #include "screens/list_parts.h"
 #include "screens/list_screens.h"
+#include "screens/screen_buttons.h"
 
 namespace {
 
@@ -17,6 +18,18 @@ constexpr int32_t kLeave = 1, kQuit = 2, kFirstTab = 3, kLastTab = 22;
 constexpr int32_t kStoryBgm = 1;
 constexpr int kBackgroundHolder = 0, kTabHolder = 1, kFirstLockHolder = 2;
 constexpr int32_t kStoriesPerColumn = 15;
+
+// End the game, leave, then the six story tabs.
+const ChipEntry kStoryButtons[] = {
+    {kQuit, kSecondButtonPlace, {204, 192, 251, 240}, {204, 240, 251, 288}},
+    {kLeave, kBackButtonPlace, {251, 192, 298, 240}, {251, 240, 298, 288}},
+    {kFirstTab, {440, 17, 542, 65}, {0, 0, 102, 48}, {0, 48, 102, 96}},
+    {kFirstTab + 1, {548, 17, 650, 65}, {102, 0, 204, 48}, {102, 48, 204, 96}},
+    {kFirstTab + 2, {656, 17, 758, 65}, {204, 0, 306, 48}, {204, 48, 306, 96}},
+    {kFirstTab + 3, {906, 14, 1020, 68}, {342, 0, 456, 54}, {342, 54, 456, 108}},
+    {kFirstTab + 4, {1020, 14, 1134, 68}, {0, 162, 114, 216}, {0, 216, 114, 270}},
+    {kFirstTab + 5, {1134, 14, 1248, 68}, {114, 162, 228, 216}, {114, 216, 228, 270}},
+};
 
 // The selected look of each tab, at the place of its button.
 struct TabLook {
@@ -173,6 +186,23 @@ void Leave(CQuillon& app) {
 }
 
 }  // namespace
+
+void CQuillon::SetStorySelectButtons(int32_t story) {
+  if (uint32_t(story) >= uint32_t(kStoryTabs)) return;
+  buttons.Push("STORYSELECT");
+  // Tabs past the six of the table have no button.
+  const int32_t tabs =
+      ClampedCount(specialScenes.GetValue(specialScenes.FindVariable("sscount")), kStoryTabs);
+  for (const ChipEntry& e : kStoryButtons) {
+    if (e.id >= kFirstTab) {
+      const int32_t tab = e.id - kFirstTab;
+      if (tab >= tabs || tab == story) continue;
+      const int32_t flag = specialScenes.GetSSMask(tab);
+      if (flag != -1 && GetFlag(flag) != 1) continue;
+    }
+    AddChipEntry(*this, e);
+  }
+}
 
 StoryPlace StoryPlaceOf(int32_t story) {
   const int32_t column = story / kStoriesPerColumn, row = story % kStoriesPerColumn;

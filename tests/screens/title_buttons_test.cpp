@@ -5,25 +5,13 @@
 #include <vector>
 
 #include "app/quillon.h"
-#include "tests/app/app_fixture.h"
+#include "tests/app/layout_fixture.h"
 
 namespace {
 
 using Ids = std::vector<int32_t>;
 
-class TitleButtonsTest : public apptest::AppTest {
- protected:
-  void SetUp() override {
-    AppTest::SetUp();
-    app = std::make_unique<CQuillon>();
-  }
-  Ids TopIds() const {
-    Ids out;
-    app->buttons.ForEachTopButton([&](const ButtonRecord& b) { out.push_back(b.id); });
-    return out;
-  }
-  std::unique_ptr<CQuillon> app;
-};
+class TitleButtonsTest : public apptest::LayoutTest {};
 
 TEST_F(TitleButtonsTest, TitleModesAndExtrasUnlocks) {
   app->SetTitleButtons(0);
