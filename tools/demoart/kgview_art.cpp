@@ -45,8 +45,12 @@ void WindowSign(ArtSheet& s, int l, int t, bool on, uint32_t ink) {
 
 ArtSheet Chips() {
   ArtSheet p(1024, 852);
+  // The message window's two halves (1024 and 256 wide), a light edge along their top as the
+  // story's window has.
   p.Fill(0, 0, 1024, 166, kWindowFrame);
   p.Fill(700, 246, 956, 412, kWindowFrame);
+  p.Fill(0, 0, 1024, 3, kFrame);
+  p.Fill(700, 246, 956, 249, kFrame);
   p.Fill(700, 200, 980, 236, kNamePlate);
   // The choice grid's four step buttons (normal, hover): ten back, one back, one on, ten on, as
   // a player's fast and single steps (numbers would be too small to read in 26 pixels).
