@@ -35,6 +35,18 @@ TEST_F(KGViewTest, SetUpShowsThePanelCountersAndMarkerAndAddsTheButtonsInOrder) 
   EXPECT_EQ(V().name, "ユキ");
 }
 
+TEST_F(KGViewTest, AnEnglishGameNamesTheCharactersInEnglish) {
+  app->SetLanguage("en");
+  Enter();
+  EXPECT_EQ(V().name, "Yuki");
+  ASSERT_GE(V().definition.names.size(), 2u);
+  EXPECT_EQ(V().definition.names[1], "Sora");
+  // The same pictures as the Japanese definition's.
+  ASSERT_EQ(V().definition.characters.size(), 4u);
+  EXPECT_EQ(V().definition.characters[0][0][0].size(), 3u);
+  EXPECT_EQ(V().definition.backgrounds.size(), 3u);
+}
+
 }  // namespace
 }  // namespace kgviewtest
 
