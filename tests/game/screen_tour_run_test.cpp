@@ -7,9 +7,6 @@
 // screen must carry.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -19,6 +16,7 @@
 #include "tests/support/demo_layout.h"
 #include "tests/support/demo_pictures.h"
 #include "tests/support/demo_route.h"
+#include "tests/support/fixture_picture.h"
 #include "tests/support/game_run.h"
 #include "tools/demoart/gallery_art.h"
 #include "tools/demoart/kgview_art.h"
@@ -186,31 +184,6 @@ bool ShowsOpaquePixels(const testenv::Frame& frame, int x, int y, const testenv:
   return ::testing::AssertionSuccess();
 }
 
-// A button as drawn: one cell whose fill shows at its corners and at the middles of its top and
-// bottom, two pixels inside its frame (no other cell drawn over it), and within that fill, ink
-// (its words or sign).
-::testing::AssertionResult ShowsOneLabelledCell(const testenv::Frame& f, int l, int t, int r,
-                                                int b) {
-  const uint32_t fill = f.at(l + 2, t + 2);
-  const int mid = (l + r) / 2;
-  for (const auto& [x, y] : {std::pair{r - 3, t + 2}, std::pair{l + 2, b - 3},
-                             std::pair{r - 3, b - 3}, std::pair{mid, t + 2}, std::pair{mid, b - 3}})
-    if (f.at(x, y) != fill) {
-      char seen[64];
-      std::snprintf(seen, sizeof seen, "%08X where the fill is %08X", f.at(x, y), fill);
-      return ::testing::AssertionFailure() << "another cell at " << x << "," << y << ": " << seen;
-    }
-  for (int y = t + 3; y < b - 3; ++y)
-    for (int x = l + 3; x < r - 3; ++x) {
-      const uint32_t p = f.at(x, y);
-      int far = 0;
-      for (int shift : {0, 8, 16})
-        far = std::max(far, std::abs(int((p >> shift) & 0xFF) - int((fill >> shift) & 0xFF)));
-      if (far > 80) return ::testing::AssertionSuccess();
-    }
-  return ::testing::AssertionFailure() << "no words";
-}
-
 // The viewer's first character button, its buttons as drawn (the character buttons' cells lie 8
 // pixels inside their hit rectangles) and its counters' units digits.
 constexpr int kViewerFirstCharX = 1222, kViewerFirstCharY = 169;
@@ -376,14 +349,14 @@ TEST(ScreenTour, ThePlayedRouteShowsTheMapWithItsPopupAndThenEveryExtra) {
   // The viewer and the side stories: every button carries its words on a cell of its own.
   const testenv::Frame viewer = frame("viewer");
   for (const Cell& c : ViewerButtons())
-    EXPECT_TRUE(ShowsOneLabelledCell(viewer, c.l, c.t, c.r, c.b)) << "viewer " << c.l << "," << c.t;
+    EXPECT_TRUE(testenv::labelled_cell(viewer, c.l, c.t, c.r, c.b)) << "viewer " << c.l << "," << c.t;
   for (int row = 0; row < 5; ++row)
     EXPECT_TRUE(HasInk(viewer, 210, 96 + 42 * row, 228, 120 + 42 * row)) << "counter " << row;
   EXPECT_TRUE(testenv::probe(viewer, 640, 600, kgview_art::Character(0, 0, 0, 0)))
       << "the chosen character stands in the preview";
   const testenv::Frame stories = frame("stories");
   for (const Cell& c : kStoryButtons)
-    EXPECT_TRUE(ShowsOneLabelledCell(stories, c.l, c.t, c.r, c.b))
+    EXPECT_TRUE(testenv::labelled_cell(stories, c.l, c.t, c.r, c.b))
         << "stories " << c.l << "," << c.t;
 
   // Every extra opened from the menu: none shows the title's sky any more.

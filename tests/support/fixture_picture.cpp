@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "tests/support/sandbox.h"
 #include "tests/support/test_env.h"
@@ -90,6 +91,29 @@ bool near(uint32_t a, uint32_t b, int tolerance) {
     }
   }
   return failure;
+}
+
+::testing::AssertionResult labelled_cell(const Frame& frame, int l, int t, int r, int b) {
+  if (l < 0 || t < 0 || r > frame.width || b > frame.height || r - l < 8 || b - t < 8)
+    return ::testing::AssertionFailure() << "no cell at " << l << "," << t << "-" << r << "," << b;
+  const uint32_t fill = frame.at(l + 2, t + 2);
+  const int mid = (l + r) / 2;
+  const int points[5][2] = {{r - 3, t + 2}, {l + 2, b - 3}, {r - 3, b - 3}, {mid, t + 2}, {mid, b - 3}};
+  for (const auto& p : points)
+    if (frame.at(p[0], p[1]) != fill)
+      return ::testing::AssertionFailure() << "another cell at " << p[0] << "," << p[1] << ": "
+                                           << hex(frame.at(p[0], p[1])) << " where the fill is "
+                                           << hex(fill);
+  for (int y = t + 3; y < b - 3; ++y)
+    for (int x = l + 3; x < r - 3; ++x) {
+      const uint32_t p = frame.at(x, y);
+      int far = 0;
+      for (int shift : {0, 8, 16})
+        far = std::max(far, std::abs(int((p >> shift) & 0xFF) - int((fill >> shift) & 0xFF)));
+      if (far > 80) return ::testing::AssertionSuccess();
+    }
+  return ::testing::AssertionFailure() << "no words in the cell at " << l << "," << t << " ("
+                                       << hex(fill) << ")";
 }
 
 std::string huge_kg(int w, int h) {

@@ -57,4 +57,10 @@ bool decode_frame(const std::string& png, Frame* out);
 ::testing::AssertionResult probe(const Frame& frame, int x, int y, uint32_t argb,
                                  int tolerance = 0);
 
+// A button's look as drawn in the rectangle (l, t)-(r, b) of a frame or sheet: one cell whose
+// fill shows at its corners and at the middles of its top and bottom, two pixels inside its
+// frame (no other cell drawn over it), and within that fill, ink far from it (its words or
+// sign).
+::testing::AssertionResult labelled_cell(const Frame& frame, int l, int t, int r, int b);
+
 }  // namespace testenv

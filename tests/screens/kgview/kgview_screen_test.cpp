@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/screens/kgview/kgview_fixture.h"
+#include "tests/support/fixture_picture.h"
+#include "tests/support/test_env.h"
 
 namespace kgviewtest {
 namespace {
@@ -33,6 +36,32 @@ TEST_F(KGViewTest, SetUpShowsThePanelCountersAndMarkerAndAddsTheButtonsInOrder) 
   EXPECT_EQ(app->game.bgmId, 1);
   EXPECT_FALSE(app->drawPaused);
   EXPECT_EQ(V().name, "ユキ");
+}
+
+// Every look the viewer's buttons cut from the demo's sheet, as their records hold them: the
+// character buttons shown and not shown, the message window's switch off and on.
+TEST_F(KGViewTest, EveryLookOfEveryButtonCarriesItsWordsOnACellOfItsOwn) {
+  testenv::Frame sheet;
+  ASSERT_TRUE(testenv::decode_frame(
+      testenv::read_file(std::filesystem::path(QUILLON_BINARY_DIR) / "demo/work/kgchip.png"),
+      &sheet));
+  Enter();
+  auto check = [&](const char* when) {
+    for (const ButtonRecord& b : game->top_buttons())
+      for (int look = 0; look < 2; ++look) {
+        const plat::Rect& r = b.source[look];
+        // A character button's cell lies 8 pixels inside its look: the marker shows around it.
+        const int in = b.id >= kKGViewFirstCharButton && b.id <= kKGViewLastCharButton ? 8 : 0;
+        EXPECT_TRUE(testenv::labelled_cell(sheet, r.left + in, r.top + in, r.right - in,
+                                           r.bottom - in))
+            << when << ": button " << b.id << (look ? " hover" : " normal");
+      }
+  };
+  check("on entry");
+  for (int c = 0; c < 4; ++c) Click(kCharButtonX, kCharButtonY[c]);
+  Click(1241, 691);
+  ASSERT_EQ(V().messageWindowShown, 1);
+  check("four characters and the window shown");
 }
 
 TEST_F(KGViewTest, AnEnglishGameNamesTheCharactersInEnglish) {
