@@ -218,7 +218,7 @@ TEST_F(KGViewRunTest, PhotosAreSavedAsTheirNamesSayOnlyWhenAndWhereThePlayerChoo
   EXPECT_EQ(photo.format, plat::ImageFormat::kPng);
   ASSERT_EQ(photo.width, 1280);
   ASSERT_EQ(photo.height, 720);
-  EXPECT_TRUE(testenv::probe(photo, 640, 40, art::kWatermark));
+  EXPECT_TRUE(testenv::probe(photo, art::kWatermarkX, art::kWatermarkY, art::kWatermark));
   EXPECT_TRUE(testenv::probe(photo, 20, 100, art::Background(1))) << "no panel";
   EXPECT_TRUE(testenv::probe(photo, 1200, 300, art::Background(1))) << "no character buttons";
   EXPECT_TRUE(testenv::probe(photo, 90, 500, art::Face(0, 0))) << "the message window";

@@ -181,6 +181,8 @@ ArtSheet FacePicture(int c, int k) {
 ArtSheet Watermark() {
   ArtSheet p(1280, 720);
   p.Fill(440, 20, 840, 60, kWatermark);
+  // The game's name, so that a photo shows where it was taken; the band's ends stay clear.
+  ArtLabel(p, 470, 20, 810, 60, "QUILLON DEMO", kWatermarkWords, {24, true});
   return p;
 }
 

@@ -12,6 +12,9 @@ namespace kgview_art {
 
 constexpr uint32_t kPanel = 0xFF203048u;          // kgbase: the panel at the left
 constexpr uint32_t kWatermark = 0xFFE040C0u;      // kgwatermark: the band at the top centre
+constexpr uint32_t kWatermarkWords = 0xFFF4F4F0u;  // the game's name on the band
+// A point of the band clear of the name.
+constexpr int kWatermarkX = 450, kWatermarkY = 30;
 constexpr uint32_t kMarker = 0xFFFFD020u;         // the current character's marker
 constexpr uint32_t kWindowFrame = 0xFF304060u;    // both halves of the message window's frame
 constexpr uint32_t kNamePlate = 0xFF603040u;

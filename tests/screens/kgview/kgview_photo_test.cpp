@@ -67,7 +67,13 @@ TEST_F(KGViewPhotoTest, APngNameGetsAPngOfTheSceneWithTheWatermarkAndWithoutTheP
   EXPECT_EQ(photo.format, plat::ImageFormat::kPng);
   ASSERT_EQ(photo.width, 1280);
   ASSERT_EQ(photo.height, 720);
-  EXPECT_TRUE(testenv::probe(photo, 640, 40, kgview_art::kWatermark));
+  EXPECT_TRUE(testenv::probe(photo, kgview_art::kWatermarkX, kgview_art::kWatermarkY,
+                             kgview_art::kWatermark));
+  int lettered = 0;  // the game's name on the band
+  for (int y = 20; y < 60; ++y)
+    for (int x = 440; x < 840; ++x)
+      if ((photo.at(x, y) & 0xFFFFFF) == (kgview_art::kWatermarkWords & 0xFFFFFF)) ++lettered;
+  EXPECT_GT(lettered, 200) << "the watermark's words";
   EXPECT_TRUE(testenv::probe(photo, 20, 100, kgview_art::Background(1))) << "no panel";
   // Her robe, above the message window.
   EXPECT_TRUE(testenv::probe(photo, 640, 520, kgview_art::Character(0, 0, 0, 0)));
