@@ -35,6 +35,21 @@ constexpr int kSwitchX = 1241, kSwitchY = 691, kTextX = 1160, kTextY = 690;
 constexpr int kPhotoX = 80, kPhotoY = 410;
 // The top left of the units digit of the counters (whose cells start at x 210, y 96 + 42 row).
 constexpr int kDigitCornerX = 211;
+// The viewer's first background as the build drew it.
+const Frame& FirstBackground() {
+  static const Frame picture = [] {
+    Frame f;
+    EXPECT_TRUE(testenv::decode_frame(
+        testenv::read_file(fs::path(QUILLON_BINARY_DIR) / "demo/work/kgvbg1.png"), &f));
+    return f;
+  }();
+  return picture;
+}
+// The frame shows the first background at (x, y): no panel, button or character there.
+::testing::AssertionResult ShowsBackground(const Frame& f, int x, int y) {
+  if (FirstBackground().width != 1280) return ::testing::AssertionFailure() << "no background";
+  return testenv::probe(f, x, y, FirstBackground().at(x, y), 3);
+}
 // "Ảnh" has no spelling in the program's code page.
 constexpr const char* kDocumentsName = "Ảnh 写真";
 
@@ -114,19 +129,19 @@ TEST_F(KGViewRunTest, ThePanelPosesDressesAndDragsACharacter) {
   EXPECT_TRUE(testenv::probe(e, kDigitCornerX, 97, art::Digit(1))) << "the size counter shows 1";
   EXPECT_TRUE(testenv::probe(e, kDigitCornerX, 265, art::Digit(1))) << "the face counter shows 1";
   EXPECT_TRUE(testenv::probe(e, 1170, 133, art::kMarker));
-  EXPECT_TRUE(testenv::probe(e, 640, 600, art::Background(1)));
+  EXPECT_TRUE(ShowsBackground(e, 640, 600));
   EXPECT_TRUE(testenv::probe(run.frame(shown), 640, 600, art::Character(0, 0, 0, 0)));
   const Frame l = run.frame(larger);
   EXPECT_TRUE(testenv::probe(l, 640, 600, art::Character(0, 1, 0, 0)));
   EXPECT_TRUE(testenv::probe(l, kDigitCornerX, 97, art::Digit(2))) << "the size counter shows 2";
   const Frame d = run.frame(dragged);  // x 440: the 320-wide picture spans 280 .. 600
   EXPECT_TRUE(testenv::probe(d, 450, 600, art::Character(0, 1, 0, 0)));
-  EXPECT_TRUE(testenv::probe(d, 700, 600, art::Background(1)));
+  EXPECT_TRUE(ShowsBackground(d, 700, 600));
   const Frame c = run.frame(clamped);  // -160 + 179 = 19: the picture spans -141 .. 179
   EXPECT_TRUE(testenv::probe(c, 100, 600, art::Character(0, 1, 0, 0)));
-  EXPECT_TRUE(testenv::probe(c, 200, 600, art::Background(1)));
+  EXPECT_TRUE(ShowsBackground(c, 200, 600));
   const Frame h = run.frame(hidden);
-  EXPECT_TRUE(testenv::probe(h, 20, 100, art::Background(1))) << "the panel is hidden";
+  EXPECT_TRUE(ShowsBackground(h, 20, 100)) << "the panel is hidden";
   EXPECT_TRUE(testenv::probe(h, 100, 600, art::Character(0, 1, 0, 0)));
 }
 
@@ -219,8 +234,8 @@ TEST_F(KGViewRunTest, PhotosAreSavedAsTheirNamesSayOnlyWhenAndWhereThePlayerChoo
   ASSERT_EQ(photo.width, 1280);
   ASSERT_EQ(photo.height, 720);
   EXPECT_TRUE(testenv::probe(photo, art::kWatermarkX, art::kWatermarkY, art::kWatermark));
-  EXPECT_TRUE(testenv::probe(photo, 20, 100, art::Background(1))) << "no panel";
-  EXPECT_TRUE(testenv::probe(photo, 1200, 300, art::Background(1))) << "no character buttons";
+  EXPECT_TRUE(ShowsBackground(photo, 20, 100)) << "no panel";
+  EXPECT_TRUE(ShowsBackground(photo, 1200, 300)) << "no character buttons";
   EXPECT_TRUE(testenv::probe(photo, 90, 500, art::Face(0, 0))) << "the message window";
   const std::string jpeg = testenv::read_file(files[0]);
   EXPECT_EQ(plat::detect_image_format(jpeg.data(), jpeg.size()), plat::ImageFormat::kJpeg);

@@ -63,6 +63,7 @@ constexpr const char* kUsage =
     "    tone1.ogg tone2.ogg tone3.ogg                      sound-test tones\n"
     "    SLBase.png SLChip.png                              save and load screen sheets\n"
     "    kgchip.png kgbase.png kgwatermark.png kgv*.png     character viewer pictures\n"
+    "    kgvbg1.png .. kgvbg3.png                           its backgrounds (the story's places)\n"
     "    CfgChip.png CFGGen.png CFGTxt.png CFGSnd.png CFGSht.png   configuration sheets\n"
     "    querychip.png querybase.png histback.png           question and backlog sheets\n"
     "    map.bmp map.png map2.png map3.png popupchip.png    the map screen's pictures, its popup\n"
@@ -437,6 +438,10 @@ int main(int argc, char** argv) {
   ok = SaveArtPng(dir + "bg01_band.png", WithBand(ShopBackground(), Argb(255, 90, 50, 30))) && ok;
   ok = SaveArtPng(dir + "bg02_band.png", WithBand(StreetBackground(), Argb(255, 20, 30, 70))) && ok;
   ok = SaveArtPng(dir + "bg03_band.png", WithBand(HillBackground(), Argb(255, 40, 90, 50))) && ok;
+  // The character viewer poses its characters before the story's three places.
+  ok = SaveArtPng(dir + "kgvbg1.png", ShopBackground()) && ok;
+  ok = SaveArtPng(dir + "kgvbg2.png", StreetBackground()) && ok;
+  ok = SaveArtPng(dir + "kgvbg3.png", HillBackground()) && ok;
   ok = SaveArtPng(dir + "bg04.png", FlatBackground(kNightSky)) && ok;
   ok = SaveArtPng(dir + "bg05.png", FlatBackground(kFestivalGlow)) && ok;
   ok = SaveArtPng(dir + "yuki_a.png", StandingCharacter(kYukiA)) && ok;

@@ -222,11 +222,6 @@ bool SaveKGViewArt(const std::string& dir) {
       std::snprintf(name, sizeof name, "kgvface%d%d.png", c, k);
       ok = SaveArtPng(dir + name, FacePicture(c, k)) && ok;
     }
-  for (int b = 1; b <= 3; ++b) {
-    char name[32];
-    std::snprintf(name, sizeof name, "kgvbg%d.png", b);
-    ok = SaveArtPng(dir + name, FlatArtSheet(1280, 720, Background(b))) && ok;
-  }
   ok = SaveGreeting(dir + "9033.ogg") && ok;
   return ok;
 }

@@ -1,7 +1,8 @@
 // The demo's character viewer pictures: the button sheet with its words, the panel with its rows'
-// names, the watermark, the standing pictures by character, size, clothes and emotion, faces and
-// backgrounds. Each picture has a large part in a colour of its own (a standing character's robe,
-// a face's plate), so a probe of the screen tells which one is shown.
+// names, the watermark, the standing pictures by character, size, clothes and emotion and the
+// faces (its backgrounds are the story's places, drawn with them). Each picture has a large part
+// in a colour of its own (a standing character's robe, a face's plate), so a probe of the screen
+// tells which one is shown.
 #pragma once
 
 #include <cstdint>
@@ -35,16 +36,12 @@ constexpr uint32_t Character(int c, int s, int k, int e) {
 constexpr uint32_t Face(int c, int k) {
   return 0xFF000000u | uint32_t(200 - 80 * c) << 16 | uint32_t(120 + 60 * k) << 8 | 200u;
 }
-// Background b (1280 x 720).
-constexpr uint32_t Background(int b) {
-  return 0xFF000000u | uint32_t(30 + 30 * b) << 16 | uint32_t(90) << 8 | uint32_t(60 + 40 * b);
-}
 
 }  // namespace kgview_art
 
 // Writes into dir (ending in '/'): "kgchip.png", "kgbase.png", "kgwatermark.png", the standing
-// pictures "kgvc<c>s<s>k<k>e<e>.png" of demo/data/kgv.conf, "kgvface<c><k>.png" and the
-// backgrounds "kgvbg1.png" .. "kgvbg3.png", and the viewer's greeting, system voice "9033.ogg".
+// pictures "kgvc<c>s<s>k<k>e<e>.png" of demo/data/kgv.conf, "kgvface<c><k>.png", and the
+// viewer's greeting, system voice "9033.ogg".
 // False when one cannot be written; the rest are still
 // tried.
 bool SaveKGViewArt(const std::string& dir);

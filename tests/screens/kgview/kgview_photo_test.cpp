@@ -11,6 +11,7 @@
 #include "platform/image/image.h"
 #include "platform/text/text.h"
 #include "tests/screens/kgview/kgview_fixture.h"
+#include "tests/support/fixture_picture.h"
 #include "tests/support/test_env.h"
 #include "tools/demoart/kgview_art.h"
 
@@ -74,7 +75,10 @@ TEST_F(KGViewPhotoTest, APngNameGetsAPngOfTheSceneWithTheWatermarkAndWithoutTheP
     for (int x = 440; x < 840; ++x)
       if ((photo.at(x, y) & 0xFFFFFF) == (kgview_art::kWatermarkWords & 0xFFFFFF)) ++lettered;
   EXPECT_GT(lettered, 200) << "the watermark's words";
-  EXPECT_TRUE(testenv::probe(photo, 20, 100, kgview_art::Background(1))) << "no panel";
+  testenv::Frame background;
+  ASSERT_TRUE(testenv::decode_frame(
+      testenv::read_file(fs::path(QUILLON_BINARY_DIR) / "demo/work/kgvbg1.png"), &background));
+  EXPECT_TRUE(testenv::probe(photo, 20, 100, background.at(20, 100), 3)) << "no panel";
   // Her robe, above the message window.
   EXPECT_TRUE(testenv::probe(photo, 640, 520, kgview_art::Character(0, 0, 0, 0)));
   EXPECT_FALSE(testenv::probe(photo, 600, 650, kgview_art::Character(0, 0, 0, 0), 8))
