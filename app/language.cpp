@@ -1,12 +1,11 @@
-// Language files, the choice of the current language, the message table and localised file
-// names.
+// Language files and their table, the user's language, the message table of a language and
+// localised file names.
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "app/language.h"
-#include "app/quillon.h"
 #include "foundation/max_path.h"
 #include "foundation/util.h"
 #include "platform/fs/fs.h"
@@ -14,12 +13,10 @@
 
 namespace {
 
-constexpr char kLanguageFolder[] = "languages";
-
 using plat::ascii_equal_nocase;
 
-// The ISO 639 name of the user's language from the locale variables ("en_US.UTF-8" -> "en");
-// empty for the C locale or when none is set.
+}  // namespace
+
 std::string UserLanguageName() {
   for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* v = std::getenv(var);
@@ -33,8 +30,6 @@ std::string UserLanguageName() {
   }
   return std::string();
 }
-
-}  // namespace
 
 LanguageTable::~LanguageTable() {
   Clear();
@@ -127,60 +122,19 @@ const char* ParseLanguageFile(LanguageTable& table, const char* text) {
   return r->code.GetString();
 }
 
-int CQuillon::EnumerateLanguages() {
-  currentLanguage = nullptr;
-  languages.Clear();
-  for (const plat::DirEntry& e : plat::list_directory(kLanguageFolder, "*.lang")) {
+int LoadLanguageFolder(LanguageTable& table, const char* folder) {
+  table.Clear();
+  for (const plat::DirEntry& e : plat::list_directory(folder, "*.lang")) {
     if (e.is_directory) continue;
     char path[kMaxPath];
-    PathJoin(path, sizeof path, kLanguageFolder, e.name.c_str());
+    PathJoin(path, sizeof path, folder, e.name.c_str());
     CKMStringU8 text;
-    if (path[0] && text.LoadFromArchive(path, "")) ParseLanguageFile(languages, text.GetString());
+    if (path[0] && text.LoadFromArchive(path, "")) ParseLanguageFile(table, text.GetString());
   }
-  return languages.GetCount();
+  return table.GetCount();
 }
 
-void CQuillon::ChooseDefaultLanguage() {
-  WaitForDrawThread();
-  std::memset(system.languageCode, 0, sizeof system.languageCode);
-  std::strcpy(system.languageCode, "ja");
-  currentLanguage = languages.FindByCode("ja");
-  // Without a "ja" language the first one found stands in, so that a language is always current.
-  if (!currentLanguage && languages.GetCount() > 0) {
-    currentLanguage = languages.GetAt(0);
-    std::memset(system.languageCode, 0, sizeof system.languageCode);
-    std::strcpy(system.languageCode, currentLanguage->code.GetString());
-  }
-  if (languages.GetCount() >= 2) {
-    const std::string user = UserLanguageName();
-    if (LanguageRecord* r = user.empty() ? nullptr : languages.FindByCode(user.c_str())) {
-      std::memset(system.languageCode, 0, sizeof system.languageCode);
-      std::strcpy(system.languageCode, r->code.GetString());
-      currentLanguage = r;
-    }
-  }
-  // The scenario texts follow the language chosen.
-  if (script) script->SetLanguage(CKMString(system.languageCode));
-  if (!currentLanguage || !LoadMessages(currentLanguage->code.GetString())) LoadMessages(nullptr);
-}
-
-void CQuillon::SetLanguage(const char* code) {
-  LanguageRecord* r = languages.FindByCode(code);
-  if (!r) {
-    ChooseDefaultLanguage();
-    return;
-  }
-  WaitForDrawThread();
-  std::memset(system.languageCode, 0, sizeof system.languageCode);
-  std::strcpy(system.languageCode, r->code.GetString());
-  currentLanguage = r;
-  if (script) script->SetLanguage(CKMString(system.languageCode));
-  if (!LoadMessages(r->code.GetString())) LoadMessages(nullptr);
-}
-
-bool CQuillon::LoadMessages(const char* code) {
-  // Drawing looks texts up too (undefined control codes); the table must not change under it.
-  WaitForDrawThread();
+bool LoadMessageTable(CStringTable& messages, const char* installFolder, const char* code) {
   char member[64];
   if (code) {
     FormatString(member, sizeof member, "%s_%s%s", "messages", code, ".txt");
@@ -188,7 +142,7 @@ bool CQuillon::LoadMessages(const char* code) {
     FormatString(member, sizeof member, "%s%s", "messages", ".txt");
   }
   char archive[kMaxPath];
-  PathJoin(archive, sizeof archive, env.installFolder.GetString(), "data.fpk");
+  PathJoin(archive, sizeof archive, installFolder, "data.fpk");
   messages.Clear();
   CKMString text;
   if (!archive[0] || !text.LoadFromArchive(member, archive)) return false;
@@ -196,12 +150,9 @@ bool CQuillon::LoadMessages(const char* code) {
   return true;
 }
 
-CKMString CQuillon::GetMessageText(const char* key) const {
-  return MessageText(messages, key);
-}
-
-const char* CQuillon::LocalizeFileName(const char* path, char* out, size_t size) const {
-  if (!currentLanguage || !path || !out) return path;
+const char* LocalizeFileName(const LanguageRecord* language, const char* path, char* out,
+                             size_t size) {
+  if (!language || !path || !out) return path;
   // The file name after the last separator (a double-byte character's second byte is no
   // separator), then its extension from the last dot.
   const char* name = path;
@@ -215,7 +166,6 @@ const char* CQuillon::LocalizeFileName(const char* path, char* out, size_t size)
   }
   const char* dot = std::strrchr(name, '.');
   const std::string base(name, dot ? size_t(dot - name) : std::strlen(name));
-  FormatString(out, size, "%s_%s%s", base.c_str(), currentLanguage->code.GetString(),
-               dot ? dot : "");
+  FormatString(out, size, "%s_%s%s", base.c_str(), language->code.GetString(), dot ? dot : "");
   return out;
 }

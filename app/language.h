@@ -1,4 +1,5 @@
-// Language descriptions (".lang" files of the "languages" folder) and their table.
+// Language descriptions (".lang" files of the "languages" folder) and their table, the user's
+// language, the message table of a language and localised file names.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/string_table.h"
 #include "foundation/km_string_u.h"
 
 struct LanguageRecord {
@@ -50,3 +52,16 @@ bool ParseBoolWord(const char* value);
 // Parses one language file (UTF-8) and appends its record; its code, or null when the text is
 // null or the file is no language (empty name, empty code or a code too long to keep).
 const char* ParseLanguageFile(LanguageTable& table, const char* text);
+
+// The ISO 639 name of the user's language from the locale variables ("en_US.UTF-8" -> "en");
+// empty for the C locale or when none is set.
+std::string UserLanguageName();
+// Empties the table and reads every language file of folder into it; the count of languages.
+int LoadLanguageFolder(LanguageTable& table, const char* folder);
+// Empties the table and reads the message table of language code (null: the one of no language)
+// from "data.fpk" of the install folder; false when it cannot be read.
+bool LoadMessageTable(CStringTable& messages, const char* installFolder, const char* code);
+// The file name of path with "_<code>" of the language before its extension, written to out;
+// path itself without a language, a path or out.
+const char* LocalizeFileName(const LanguageRecord* language, const char* path, char* out,
+                             size_t size);

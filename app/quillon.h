@@ -117,7 +117,7 @@ class CQuillon : public CApp, private MainWindowHost {
   // Archive file name of DLC n (empty when absent), or null outside 0..9.
   const char* GetDlcArchivePath(int n) const;
 
-  // --- languages and message table (language.cpp)
+  // --- languages and message table (language_choice.cpp over language.cpp)
   int EnumerateLanguages();
   void ChooseDefaultLanguage();
   void SetLanguage(const char* code);

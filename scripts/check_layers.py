@@ -61,6 +61,7 @@ APP_PARTS = [
     "app/image_cache.cpp",
     "app/ini_file.cpp",
     "app/kg_drawing.cpp",
+    "app/language.cpp",
     "app/main_wnd.cpp",
     "app/render_snapshot.cpp",
     "app/resource_media.cpp",
