@@ -35,6 +35,7 @@
 #include "app/scene_state.h"
 #include "app/screen_holder.h"
 #include "app/script_data.h"
+#include "app/script_flags.h"
 #include "app/share.h"
 #include "app/sound_wrap.h"
 #include "app/sp_chara.h"
@@ -634,16 +635,15 @@ class CQuillon : public CApp, private MainWindowHost {
   SST specialScenes;
   CSPChara spChara;
 
-  // --- script flags, accumulator and operands (script_flags.cpp)
-  // Flags 0..19 read their persistent copy; an index outside 0..999 (compared unsigned) shows
-  // a box and gives -1.
-  int32_t GetFlag(int32_t index);
-  // Flags 0..19 also set their persistent copy; an index outside 0..999 shows a box.
-  void SetFlag(int32_t index, int32_t value);
-  void SetAccumulator(int32_t value);
-  // kind 0: flag value (-1 the accumulator; 1000 and above fails), kind 1: value itself; other
-  // kinds fail. *out is 0 unless resolved; a failure has shown its box.
-  bool ResolveOperand(int32_t kind, int32_t value, int32_t* out);
+  // --- script flags, accumulator and operands (ScriptFlags, script_flags.cpp)
+  int32_t GetFlag(int32_t index) { return ScriptFlags(game, persistent, systemErrors).Get(index); }
+  void SetFlag(int32_t index, int32_t value) {
+    ScriptFlags(game, persistent, systemErrors).Set(index, value);
+  }
+  void SetAccumulator(int32_t value) { game.accumulator = value; }
+  bool ResolveOperand(int32_t kind, int32_t value, int32_t* out) {
+    return ScriptFlags(game, persistent, systemErrors).ResolveOperand(kind, value, out);
+  }
 
   // --- standing-character slots (kg_slots.cpp)
   // Puts the picture into the used slot at that position, else the first free one, and draws

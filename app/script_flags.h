@@ -1,8 +1,12 @@
 // The script flags whose values the engine itself acts on, and the system flags it reads, each
-// named once here.
+// named once here; the flags as the script's commands read and write them.
 #pragma once
 
 #include <cstdint>
+
+struct GameState;
+struct PersistentValues;
+class SystemErrorBox;
 
 // Flags 0..19 are global across plays: each has a persistent copy in the system data.
 constexpr int32_t kGlobalFlagCount = 20;
@@ -56,3 +60,25 @@ constexpr int32_t kFlagDateChangePicture = 50;
 constexpr int32_t kSystemFlagFirstRoute = 0;
 constexpr int32_t kSystemFlagRouteCount = 5;
 constexpr int32_t kSystemFlagAfterReset = 57;
+
+// The script's flags over the stores that hold them: flags 0..19 outlast a play in the
+// persistent values (the game state keeps a copy), the others live in the game state. A flag
+// number out of range is told on the error box.
+class ScriptFlags {
+ public:
+  ScriptFlags(GameState& game, PersistentValues& persistent, const SystemErrorBox& errors);
+
+  // Flags 0..19 read their persistent copy; an index outside 0..999 (compared unsigned) shows
+  // a box and gives -1.
+  int32_t Get(int32_t index) const;
+  // Flags 0..19 also set their persistent copy; an index outside 0..999 shows a box.
+  void Set(int32_t index, int32_t value) const;
+  // kind 0: flag value (-1 the accumulator; 1000 and above fails), kind 1: value itself; other
+  // kinds fail. *out is 0 unless resolved; a failure has shown its box.
+  bool ResolveOperand(int32_t kind, int32_t value, int32_t* out) const;
+
+ private:
+  GameState& m_game;
+  PersistentValues& m_persistent;
+  const SystemErrorBox& m_errors;
+};

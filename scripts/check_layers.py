@@ -67,6 +67,7 @@ APP_PARTS = [
     "app/resource_media.cpp",
     "app/resource_table.cpp",
     "app/save_data.cpp",
+    "app/script_flags.cpp",
     "app/sound_policy.cpp",
     "app/sound_wrap.cpp",
     "app/sp_chara.cpp",
