@@ -1,12 +1,15 @@
 // "gamesave.sav": saving, loading, listing, copying, deleting and protecting slots. The file is
 // read whole, changed in memory with its own byte placement and put back in one step, so a
-// failure or a crash at any point leaves the old file as it was.
+// failure or a crash at any point leaves the old file as it was. A play's return points are
+// saves of the same kind into a file of their own.
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/image_slots.h"
 #include "app/quillon.h"
+#include "app/return_points.h"
 #include "app/save_data.h"
 #include "app/save_folder.h"
 #include "app/script_flags.h"
@@ -379,4 +382,41 @@ bool CQuillon::StoreSaveSlotProtect(int32_t slot) {
   if (!plat::write_file_atomic(path, image.bytes().data(), image.bytes().size(), &cause))
     return SaveFailed(kMessageCorrupted, cause);
   return true;
+}
+
+// --- return points: saves of a play into its own file ------------------------------------------
+
+bool CQuillon::HasReturnPoint() const { return game.flags[kFlagReturnIndex] != 0; }
+
+void CQuillon::AdvanceReturnPoint() {
+  game.flags[kFlagReturnIndex] = int32_t(uint32_t(game.flags[kFlagReturnIndex]) + 1);
+}
+
+bool CQuillon::SaveReturnPoint() {
+  const std::string file = ReturnPointFile(uint32_t(game.flags[kFlagReturnFile]));
+  return SaveGame(game.flags[kFlagReturnIndex], nullptr, file.c_str());
+}
+
+bool CQuillon::LoadReturnPoint(uint32_t fileId, int32_t index) {
+  return LoadGame(index, ReturnPointFile(fileId).c_str());
+}
+
+void CQuillon::RemoveUnusedReturnPoints() {
+  const char* folder = env.saveFolder.GetString();
+  std::set<uint32_t> kept = {uint32_t(game.flags[kFlagReturnFile])};
+  const std::string path = SaveFilePath(nullptr);
+  if (plat::file_exists(path)) {
+    SaveFileImage image;
+    // A save that cannot be read might be one that needs its play's file.
+    if (ReadSaveFile(path, &image, false) != SaveFileRead::kOk ||
+        image.entrySize() != kSaveEntrySize)
+      return;
+    for (uint32_t e = 0; e < image.count(); ++e) {
+      uint8_t entry[kSaveEntrySize];
+      GameSaveRecord record;
+      if (!image.ReadEntry(e, entry) || !OpenSaveEntry(entry, &record)) return;
+      kept.insert(uint32_t(record.flags[kFlagReturnFile]));
+    }
+  }
+  RemoveReturnPointFiles(folder, kept);
 }

@@ -29,6 +29,7 @@
 #include "app/render_snapshot.h"
 #include "app/resource_media.h"
 #include "app/resource_table.h"
+#include "app/return_points.h"
 #include "app/save_data.h"
 #include "app/save_folder.h"
 #include "app/save_load_mode.h"
@@ -98,9 +99,6 @@ constexpr int32_t kSurfaceCount = 7;
 
 // The game's own name: the title key of the data files, the application and lock name.
 constexpr char kTitleKey[] = "DUVARURIDAZO";
-
-// The return-point file of a play: "rs%08x.dat" of its file id.
-std::string ReturnPointFile(uint32_t fileId);
 
 class CQuillon : public CApp, private MainWindowHost {
  public:
@@ -790,8 +788,8 @@ class CQuillon : public CApp, private MainWindowHost {
   CutInAnimation cutInAnimation;
   DateChange dateChange;
 
-  // --- return points (return_points.cpp): snapshots of a play in "rs%08x.dat" by flag 33,
-  // numbered by flag 32.
+  // --- return points (game_save.cpp over return_points.cpp): snapshots of a play in
+  // "rs%08x.dat" by flag 33, numbered by flag 32.
   bool HasReturnPoint() const;
   void AdvanceReturnPoint();
   // Index 160 or above writes nothing and reports nothing.

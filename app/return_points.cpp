@@ -1,14 +1,12 @@
-// Return points: snapshots of a play taken at its decisions, in a record file of their own per
-// play ("rs%08x.dat" of flag 33) under the running index of flag 32.
+// The files of return points, the snapshots of a play taken at its decisions: a record file of
+// their own per play ("rs%08x.dat" of flag 33) and its pages, and the removal of those no play
+// needs.
+#include "app/return_points.h"
+
 #include <cctype>
 #include <cstdio>
-#include <set>
-#include <string>
 
-#include "app/quillon.h"
-#include "app/save_data.h"
 #include "app/save_folder.h"
-#include "app/script_flags.h"
 #include "platform/fs/fs.h"
 
 namespace {
@@ -49,38 +47,7 @@ std::string ReturnPointFile(uint32_t fileId) {
   return name;
 }
 
-bool CQuillon::HasReturnPoint() const { return game.flags[kFlagReturnIndex] != 0; }
-
-void CQuillon::AdvanceReturnPoint() {
-  game.flags[kFlagReturnIndex] = int32_t(uint32_t(game.flags[kFlagReturnIndex]) + 1);
-}
-
-bool CQuillon::SaveReturnPoint() {
-  const std::string file = ReturnPointFile(uint32_t(game.flags[kFlagReturnFile]));
-  return SaveGame(game.flags[kFlagReturnIndex], nullptr, file.c_str());
-}
-
-bool CQuillon::LoadReturnPoint(uint32_t fileId, int32_t index) {
-  return LoadGame(index, ReturnPointFile(fileId).c_str());
-}
-
-void CQuillon::RemoveUnusedReturnPoints() {
-  const char* folder = env.saveFolder.GetString();
-  std::set<uint32_t> kept = {uint32_t(game.flags[kFlagReturnFile])};
-  const std::string path = SaveFilePath(nullptr);
-  if (plat::file_exists(path)) {
-    SaveFileImage image;
-    // A save that cannot be read might be one that needs its play's file.
-    if (ReadSaveFile(path, &image, false) != SaveFileRead::kOk ||
-        image.entrySize() != kSaveEntrySize)
-      return;
-    for (uint32_t e = 0; e < image.count(); ++e) {
-      uint8_t entry[kSaveEntrySize];
-      GameSaveRecord record;
-      if (!image.ReadEntry(e, entry) || !OpenSaveEntry(entry, &record)) return;
-      kept.insert(uint32_t(record.flags[kFlagReturnFile]));
-    }
-  }
+void RemoveReturnPointFiles(const char* folder, const std::set<uint32_t>& kept) {
   for (const plat::DirEntry& e : plat::list_directory(folder, "rs*")) {
     uint32_t play = 0;
     if (e.is_regular && ReturnPointPlay(e.name, &play) && !kept.count(play))

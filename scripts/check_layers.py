@@ -66,6 +66,7 @@ APP_PARTS = [
     "app/render_snapshot.cpp",
     "app/resource_media.cpp",
     "app/resource_table.cpp",
+    "app/return_points.cpp",
     "app/save_data.cpp",
     "app/script_flags.cpp",
     "app/sound_policy.cpp",
