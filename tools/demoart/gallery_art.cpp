@@ -123,30 +123,41 @@ ArtSheet WidePicture() {
   ArtSheet p(1600, 900);
   p.Each([](int x, int y) {
     const double t = std::min(1.0, double(y) / 600);
-    return ArtArgbClamped(255, GalleryWideRed(x), 60 + 70 * t, 150 - 60 * t);
+    return ArtArgbClamped(255, GalleryWideRed(x), 60 + 50 * t, 150 - 50 * t);
   });
-  // The lanterns hang below the sky's rows, the roofs below them.
+  // The lanterns hang on a string below the sky's rows, the roofs below them.
+  auto stringY = [](int x) { return 320 + int(40 * std::sin(x / 160.0)); };
+  for (int x = 0; x < p.width; ++x)
+    p.Fill(x, stringY(x), x + 1, stringY(x) + 2, GalleryArgb(255, 50, 36, 40));
   for (int i = 0; i < 16; ++i) {
-    const int cx = 50 + 100 * i, cy = 330 + int(30 * std::sin(i * 0.9));
-    for (int y = cy - 30; y < cy + 30; ++y)
-      for (int x = cx - 30; x < cx + 30; ++x) {
-        const double d = std::hypot(x - cx, (y - cy) * 1.3) / 30;
-        if (d >= 1 || x < 0 || x >= p.width) continue;
-        const uint32_t o = p.At(x, y);
-        const double light = (1 - d) * (1 - d);
+    const int cx = 50 + 100 * i, cy = stringY(cx) + 40;
+    p.Fill(cx - 1, stringY(cx), cx + 1, cy - 16, GalleryArgb(255, 50, 36, 40));  // its cord
+    for (int y = cy - 60; y < cy + 60; ++y)
+      for (int x = cx - 60; x < cx + 60; ++x) {
+        if (x < 0 || x >= p.width) continue;
+        const double body = std::hypot(x - cx, (y - cy) * 1.4) / 24;
+        const double glow = std::hypot(x - cx, y - cy) / 60;
+        uint32_t& o = p.At(x, y);
+        if (body < 1) {
+          o = ArtArgbClamped(255, 240, 120 + 90 * (1 - body), 60 + 50 * (1 - body));
+          continue;
+        }
+        if (glow >= 1) continue;
+        const double light = 0.5 * (1 - glow) * (1 - glow);
         auto mix = [&](int shift, double to) {
           return double(o >> shift & 0xFF) * (1 - light) + to * light;
         };
-        p.At(x, y) = ArtArgbClamped(255, mix(16, 255), mix(8, 200), mix(0, 110));
+        o = ArtArgbClamped(255, mix(16, 255), mix(8, 200), mix(0, 110));
       }
   }
   for (int x = 0; x < p.width; ++x) {
     const int roof = 600 + int(40 * std::sin(x / 70.0)) + ((x / 160) % 2) * 40;
     p.Fill(x, roof, x + 1, p.height, GalleryArgb(255, 40, 30, 44));
-    if ((x % 160) > 50 && (x % 160) < 90)
-      for (int y = roof + 60; y < p.height - 40; y += 90)
-        p.Fill(x, y, x + 1, y + 40, GalleryArgb(255, 240, 200, 110));  // lit windows
   }
+  // Lit windows in rows under the lowest roofs.
+  for (int l = 40; l < p.width; l += 160)
+    for (int t = 700; t < p.height - 40; t += 90)
+      p.Fill(l, t, l + 36, t + 40, GalleryArgb(255, 240, 200, 110));
   return p;
 }
 
