@@ -191,14 +191,17 @@ ArtSheet OnBlack(const ArtSheet& picture) {
   return screen;
 }
 
-// A scene's thumbnail: its picture small, and the scene's name on a dark strip, as the
-// message window would hold a line.
-ArtSheet SceneThumbnail(const ArtSheet& picture, const char* name) {
-  ArtSheet t = ScaledDown(picture, kThumbWidth, kThumbHeight);
-  ArtSheet strip = FlatArtSheet(kThumbWidth - 12, 30, GalleryArgb(190, 16, 18, 36));
-  DrawOver(t, strip, 6, kThumbHeight - 36);
-  ArtLabel(t, 10, kThumbHeight - 36, kThumbWidth - 10, kThumbHeight - 6, name, kPaper,
-           {16, true, ArtAlign::kLeft});
+// A scene's thumbnail: a still of the scene as it replays, its picture with the message window
+// holding the scene's line, made small; its name on a plate at the top left.
+ArtSheet SceneThumbnail(const ArtSheet& picture, const char* name, const char* line) {
+  ArtSheet still = picture;
+  DrawOver(still, FlatArtSheet(1280, 167, GalleryArgb(215, 118, 90, 52)), 0, 553);
+  still.Fill(0, 553, 1280, 556, GalleryArgb(255, 220, 190, 130));
+  ArtLabel(still, 120, 566, 1160, 606, line, GalleryArgb(255, 255, 255, 255), {30, false});
+  ArtSheet t = ScaledDown(still, kThumbWidth, kThumbHeight);
+  const int w = std::min(kThumbWidth - 12, ArtLabelWidth(name, 15) + 12);
+  DrawOver(t, FlatArtSheet(w, 24, GalleryArgb(200, 16, 18, 36)), 6, 6);
+  ArtLabel(t, 8, 6, 6 + w, 30, name, kPaper, {15, true, ArtAlign::kLeft});
   return t;
 }
 
@@ -256,13 +259,19 @@ bool SaveGalleryArt(const std::string& dir) {
   ok = SaveArtPng(dir + "CGTM0200.png", Thumbnails({Thumb(galb)})) && ok;
   const ArtSheet night = FlatArtSheet(1280, 720, kNightSky);
   const ArtSheet festival = FlatArtSheet(1280, 720, kFestivalGlow);
-  ok = SaveArtPng(dir + "RMTM0100.png", Thumbnails({SceneThumbnail(night, "The night"),
-                                                    SceneThumbnail(festival, "The festival")})) &&
+  // Each with the line its scene shows (demo/scenario/demo.scn, act W).
+  ok = SaveArtPng(dir + "RMTM0100.png",
+                  Thumbnails({SceneThumbnail(night, "The night",
+                                             "The night sky over the shop, as it was that evening."),
+                              SceneThumbnail(festival, "The festival",
+                                             "The festival's glow, once more.")})) &&
        ok;
-  ok = SaveArtPng(dir + "RMTM0200.png", Thumbnails({SceneThumbnail(HillBackground(), "The hill")})) &&
+  ok = SaveArtPng(dir + "RMTM0200.png", Thumbnails({SceneThumbnail(HillBackground(), "The hill",
+                                                                   "The hill road at dusk.")})) &&
        ok;
   ok = SaveArtPng(dir + "RMTM0205.png",
-                  Thumbnails({SceneThumbnail(festival, "Another evening")})) &&
+                  Thumbnails({SceneThumbnail(festival, "Another evening",
+                                             "Another evening of lanterns, told to the end.")})) &&
        ok;
   return ok;
 }
