@@ -11,7 +11,6 @@
 
 #include "app/button_manager.h"
 #include "app/config.h"
-#include "app/cutin_state.h"
 #include "app/decoration.h"
 #include "app/draw_idle.h"
 #include "app/draw_worker.h"
@@ -93,6 +92,9 @@ struct MessageScreenState;
 struct BacklogScreenState;
 struct ScriptBatch;
 struct ScriptInterpreterState;
+struct KGCutIn;
+struct CutInAnimation;
+struct DateChange;
 
 // The work surfaces (0 is the background picture).
 constexpr int32_t kSurfaceCount = 7;
@@ -782,11 +784,11 @@ class CQuillon : public CApp, private MainWindowHost {
   // The new date as MMDD, normalised like the date bar's; the current date is not needed.
   void SetDateChange(int32_t newMonthDay, int32_t currentMonthDay);
   void RunDateChangeStage();
-  KGCutIn kgCutIn;
+  ScreenHolder<KGCutIn> kgCutIn;
   // The KG cut-in is drawn: the message window's cut-in switch, under the name the cut-in uses.
   uint8_t& kgCutInActive = messageWindow.cutInShown;
-  CutInAnimation cutInAnimation;
-  DateChange dateChange;
+  ScreenHolder<CutInAnimation> cutInAnimation;
+  ScreenHolder<DateChange> dateChange;
 
   // --- return points (game_save.cpp over return_points.cpp): snapshots of a play in
   // "rs%08x.dat" by flag 33, numbered by flag 32.

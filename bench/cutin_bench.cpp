@@ -16,6 +16,7 @@
 #include "bench/ratio_reporter.h"
 #include "bench/typical_scene.h"
 #include "foundation/util.h"
+#include "scenario/cutin_state.h"
 #include "scenario/cutins.h"
 #include "scenario/date_change.h"
 #include "scenario/scenario_services.h"
@@ -100,7 +101,7 @@ void BM_CutInAnimation(benchmark::State& state) {
     state.SkipWithError("the cut-in pictures did not load (is the demo built?)");
     return;
   }
-  const uint32_t start = app.cutInAnimation.startFrame;
+  const uint32_t start = app.cutInAnimation->startFrame;
   for (uint32_t t = start; t <= start + 90; ++t) {
     app.tick = t;
     app.StepCutInAnimation();
@@ -117,11 +118,11 @@ void BM_KGCutInEntry(benchmark::State& state) {
   app.SetKGCutIn(kCutInPicture, int32_t(state.range(0)), 1);
   app.game.subState[kStageKGCutIn] = 0;
   app.RunKGCutInStage();
-  if (app.kgCutIn.width != 600 || !app.kgCutInActive) {
+  if (app.kgCutIn->width != 600 || !app.kgCutInActive) {
     state.SkipWithError("the cut-in picture did not load");
     return;
   }
-  FramesAt(state, b.scene, app.kgCutIn.startFrame + 15);
+  FramesAt(state, b.scene, app.kgCutIn->startFrame + 15);
 }
 BENCHMARK(BM_KGCutInEntry)->Arg(3)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -140,7 +141,7 @@ void BM_DateChangePage(benchmark::State& state) {
     state.SkipWithError("the date pictures did not load (is the demo built?)");
     return;
   }
-  FramesAt(state, b.scene, app.dateChange.startFrame + 140);
+  FramesAt(state, b.scene, app.dateChange->startFrame + 140);
 }
 BENCHMARK(BM_DateChangePage)->Unit(benchmark::kMillisecond)->UseRealTime();
 

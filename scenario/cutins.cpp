@@ -89,7 +89,7 @@ CommandFlow ShowKGCutInCommand(CQuillon& app, CScript&, const ScriptCommand& c) 
 }
 
 void CQuillon::SetKGCutIn(int32_t imageId, int32_t mode, int32_t direction) {
-  KGCutIn& k = kgCutIn;
+  KGCutIn& k = *kgCutIn;
   k.imageId = imageId;
   k.mode = mode;
   k.direction = direction;
@@ -102,7 +102,7 @@ void CQuillon::SetKGCutIn(int32_t imageId, int32_t mode, int32_t direction) {
 }
 
 void CQuillon::RunKGCutInStage() {
-  KGCutIn& k = kgCutIn;
+  KGCutIn& k = *kgCutIn;
   int32_t& sub = game.subState[kStageKGCutIn];
   switch (sub) {
     case 0: {
@@ -168,7 +168,7 @@ void CQuillon::RunKGCutInStage() {
 }
 
 void CQuillon::DrawKGCutIn() {
-  const KGCutIn& k = kgCutIn;
+  const KGCutIn& k = *kgCutIn;
   // The snapshot's frame, not the stage: an entry cut short by a click still plays out.
   const uint32_t t = drawTick;
   const int32_t e = t < k.startFrame ? 0 : int32_t(t - k.startFrame);
@@ -239,7 +239,7 @@ void CQuillon::DrawKGCutIn() {
 }
 
 bool CQuillon::StartCutInAnimation(int32_t first, int32_t second) {
-  CutInAnimation& a = cutInAnimation;
+  CutInAnimation& a = *cutInAnimation;
   WaitForDrawThread();
   if (!a.initialised) {
     for (int i = 0; i < kCutInAnimationParts; ++i) a.spriteIds[i] = a.spriteLayers[i] = -1;
@@ -286,7 +286,7 @@ bool CQuillon::StartCutInAnimation(int32_t first, int32_t second) {
 }
 
 bool CQuillon::StepCutInAnimation() {
-  CutInAnimation& a = cutInAnimation;
+  CutInAnimation& a = *cutInAnimation;
   if (!a.initialised || !a.running) return true;
   const int32_t e = int32_t(tick - a.startFrame);
   for (int i = 0; i < kCutInAnimationParts; ++i)
@@ -296,7 +296,7 @@ bool CQuillon::StepCutInAnimation() {
 }
 
 void CQuillon::StopCutInAnimation() {
-  CutInAnimation& a = cutInAnimation;
+  CutInAnimation& a = *cutInAnimation;
   const DrawIdle idle = WaitForDrawThread();
   if (!a.initialised || !a.running) return;
   FreeAnimationSprites(*this, a);

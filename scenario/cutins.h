@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "app/cutin_state.h"
+#include "scenario/cutin_state.h"
 #include "scenario/flag_commands.h"
 #include "scenario/scenario_records.h"
 

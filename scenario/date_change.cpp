@@ -7,6 +7,7 @@
 #include "app/quillon.h"
 #include "app/script_flags.h"
 #include "foundation/util.h"
+#include "scenario/cutin_state.h"
 #include "scenario/status_bar.h"
 
 namespace {
@@ -32,7 +33,7 @@ constexpr DateIllustration kIllustrations[9] = {
 // page is shown without fades.
 void AddPageSprite(CQuillon& app, int part, int32_t slot, int32_t x, int32_t y,
                    const plat::Rect& source, bool fade, uint32_t from, uint32_t to) {
-  DateChange& d = app.dateChange;
+  DateChange& d = *app.dateChange;
   const int32_t id = app.AllocSprite(1, 0);
   if (id == -1) return;
   app.SetImageSprite(1, id, slot, x, y, &source);
@@ -101,12 +102,12 @@ plat::Rect DateWeekdayNameCell(int32_t i) {
 
 void CQuillon::SetDateChange(int32_t newMonthDay, int32_t) {
   const int32_t v = NormalizeMonthDay(newMonthDay);
-  dateChange.month = v / 100;
-  dateChange.day = v % 100;
+  dateChange->month = v / 100;
+  dateChange->day = v % 100;
 }
 
 void CQuillon::RunDateChangeStage() {
-  DateChange& d = dateChange;
+  DateChange& d = *dateChange;
   int32_t& sub = game.subState[kStageDateChange];
   switch (sub) {
     case 0: {

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "scenario/cutin_state.h"
 #include "scenario/date_change.h"
 #include "scenario/interpreter_state.h"
 #include "tests/demo/demo_fixture.h"
@@ -57,7 +58,7 @@ TEST_F(DemoArtPixels, TheDatePageKeepsItsIllustrationClearOfTheMonthsDigits) {
       },
       8000))
       << game->dump();
-  ASSERT_EQ(app->dateChange.month, 10);
+  ASSERT_EQ(app->dateChange->month, 10);
   // The digits fade in over the page's first frames; the "1" (x 658..668) is then drawn.
   testenv::Frame f;
   uint32_t paper = 0;

@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "app/cutin_state.h"
 #include "app/decoration.h"
 #include "app/effect_state.h"
 #include "app/game_state.h"
@@ -182,30 +181,30 @@ TEST_F(DemoTour, TheEveningRunsEveryCommandGroupOnItsWayToThePictureShow) {
   ASSERT_TRUE(ReadTo("Yuki,Me?"));
   EXPECT_EQ(app->game.cutInKgId, kYukiSmile);
   EXPECT_EQ(app->kgCutInActive, 1);
-  EXPECT_EQ(app->kgCutIn.mode, 1);
+  EXPECT_EQ(app->kgCutIn->mode, 1);
   EXPECT_EQ(app->persistent.imageSeen[kYukiSmile], 1);
   ASSERT_TRUE(ReadTo("Sora,Of course!"));
   EXPECT_EQ(app->game.cutInKgId, kSoraSmile);
-  EXPECT_EQ(app->kgCutIn.mode, 3);
+  EXPECT_EQ(app->kgCutIn->mode, 3);
   // The cut-in animation holds the script until its pictures have gone by.
   ASSERT_NO_FATAL_FAILURE(Turn());
   ASSERT_TRUE(game->run_until([&] { return At(kScriptCutInWait); }, 600));
   EXPECT_EQ(app->game.cutInKgId, -1);
   EXPECT_EQ(app->kgCutInActive, 0);
-  EXPECT_EQ(app->cutInAnimation.first, 0);
-  EXPECT_EQ(app->cutInAnimation.second, 1);
+  EXPECT_EQ(app->cutInAnimation->first, 0);
+  EXPECT_EQ(app->cutInAnimation->second, 1);
   const int held = FramesIn(kScriptCutInWait, 400);
   EXPECT_GE(held, 260);
   EXPECT_LE(held, 275);
   ASSERT_TRUE(ReadTo(",Yuki lifted"));
-  EXPECT_EQ(app->cutInAnimation.single, 1);
+  EXPECT_EQ(app->cutInAnimation->single, 1);
 
   // --- the days after: the date page to October 15th, then a week on to the 22nd.
   ASSERT_NO_FATAL_FAILURE(Turn());
   ASSERT_TRUE(game->run_until([&] { return app->game.stage == kStageDateChange; }, 1200))
       << "the date page";
-  EXPECT_EQ(app->dateChange.month, 10);
-  EXPECT_EQ(app->dateChange.day, 15);
+  EXPECT_EQ(app->dateChange->month, 10);
+  EXPECT_EQ(app->dateChange->day, 15);
   ASSERT_TRUE(ReadTo(",The next morning"));
   EXPECT_EQ(app->game.flags[kFlagMonth], 10);
   EXPECT_EQ(app->game.flags[kFlagDay], 15);

@@ -117,14 +117,14 @@ TEST_F(CutInTest, EntryItemsByModeSideSizeAndFrame) {
                  " e " + std::to_string(c.e));
     Enter(c.mode, c.direction, 200, 100);
     EXPECT_EQ(app->kgCutInActive, 1);
-    EXPECT_EQ(app->kgCutIn.endFrame, kStart + 30);
+    EXPECT_EQ(app->kgCutIn->endFrame, kStart + 30);
     EXPECT_EQ(ItemsAt(c.e), c.chips);
   }
 }
 
 TEST_F(CutInTest, StripsMeetInTheMiddleAndLeaveTheRowsPastTheLastPairUndrawn) {
   Enter(3, 0, 200, 100);
-  EXPECT_EQ(app->kgCutIn.controlY, 3);
+  EXPECT_EQ(app->kgCutIn->controlY, 3);
   const std::vector<Chip> half = ItemsAt(15);  // d = 15 * 740 / 30 = 370
   const std::vector<Chip> want = {
       {170, 210, {0, 0, 200, 16}, 255},  {910, 226, {0, 16, 200, 32}, 255},
@@ -141,9 +141,9 @@ TEST_F(CutInTest, APictureThatDoesNotLoadRunsItsEntryWithEmptyChips) {
   app->tick = kStart;
   app->SetKGCutIn(kStanding, 0, 0);
   app->RunKGCutInStage();
-  EXPECT_EQ(app->kgCutIn.width, 0);
-  EXPECT_EQ(app->kgCutIn.height, 0);
-  EXPECT_EQ(app->kgCutIn.endFrame, kStart + 30);
+  EXPECT_EQ(app->kgCutIn->width, 0);
+  EXPECT_EQ(app->kgCutIn->height, 0);
+  EXPECT_EQ(app->kgCutIn->endFrame, kStart + 30);
   const std::vector<Chip> chips = ItemsAt(10);
   ASSERT_EQ(chips.size(), 1u);
   EXPECT_EQ(chips[0].source.right, 0);
@@ -188,8 +188,8 @@ TEST_F(CutInTest, TheCommandMarksThePictureSeenAndWaitsInStage14) {
     EXPECT_EQ(app->game.stage, kStageKGCutIn);
     EXPECT_EQ(app->game.stageStack, (std::vector<int32_t>{1, kStageScript}));
     EXPECT_EQ(app->game.subState[kStageKGCutIn], 0);
-    EXPECT_EQ(app->kgCutIn.mode, 4);
-    EXPECT_EQ(app->kgCutIn.direction, 2);
+    EXPECT_EQ(app->kgCutIn->mode, 4);
+    EXPECT_EQ(app->kgCutIn->direction, 2);
   }
   // -1 takes a resting cut-in away and waits for nothing.
   app->kgCutInActive = 1;
@@ -213,7 +213,7 @@ TEST_F(CutInTest, AClickInTheFirstFrameEndsTheStageWhileTheEntryPlaysOut) {
   app->services.stageHandlers[kStageScript] = nullptr;  // the script below stands still
   input = kInputLeft;
   Step();  // set-up; the entry starts at this frame
-  const uint32_t start = app->kgCutIn.startFrame;
+  const uint32_t start = app->kgCutIn->startFrame;
   input = 0;
   Step();  // released
   Step();  // left
@@ -266,7 +266,7 @@ class CutInAnimationTest : public CutInTest {
     Picture("CUTIN0004.KG", 120, 80, 0xFF408020u);
   }
   const Sprite& Part(int part) {
-    const CutInAnimation& a = app->cutInAnimation;
+    const CutInAnimation& a = *app->cutInAnimation;
     return *app->GetSprite(a.spriteLayers[part], a.spriteIds[part]);
   }
   // Steps the animation to start + e as the interpreter's wait does, one call a frame.
@@ -325,7 +325,7 @@ TEST_F(CutInAnimationTest, BandsAndPicturesSweepInAndVanishAtTheEnd) {
     EXPECT_EQ(pic2.x, x.picture2X);
     EXPECT_EQ(pic2.alpha, x.picture1Alpha);
   }
-  const CutInAnimation& a = app->cutInAnimation;
+  const CutInAnimation& a = *app->cutInAnimation;
   const std::vector<int> used = UsedSprites(1);
   app->StopCutInAnimation();
   EXPECT_EQ(used.size(), 4u);
@@ -342,9 +342,9 @@ TEST_F(CutInAnimationTest, OnePictureGivesOneBandAndOnePicture) {
   ASSERT_TRUE(app->StartCutInAnimation(3, -1));
   EXPECT_EQ(recorder->Take(), (Calls{"kg cutinbase.kg", "kg CUTIN0003.KG"}));
   EXPECT_EQ(UsedSprites(1).size(), 2u);
-  EXPECT_EQ(app->cutInAnimation.spriteIds[kCutInBand2], -1);
-  EXPECT_EQ(app->cutInAnimation.spriteIds[kCutInPicture2], -1);
-  EXPECT_TRUE(app->cutInAnimation.lists[kCutInBand2].empty());
+  EXPECT_EQ(app->cutInAnimation->spriteIds[kCutInBand2], -1);
+  EXPECT_EQ(app->cutInAnimation->spriteIds[kCutInPicture2], -1);
+  EXPECT_TRUE(app->cutInAnimation->lists[kCutInBand2].empty());
 }
 
 TEST_F(CutInAnimationTest, InvalidNumbersChangeNothingAndMissingPicturesStillRun270Frames) {

@@ -80,7 +80,7 @@ class DateChangeTest : public InterpreterTest {
     app->game.subState[kStageDateChange] = 0;
   }
   const Sprite* Part(int part) {
-    const DateChange& d = app->dateChange;
+    const DateChange& d = *app->dateChange;
     return d.spriteIds[part] == -1 ? nullptr : app->GetSprite(d.spriteLayers[part], d.spriteIds[part]);
   }
   // Frames until the page has popped (at most limit).
@@ -184,7 +184,7 @@ TEST_F(DateChangeTest, AClickLeavesTheDateInTheFlagsAndPutsTheSceneBack) {
   EXPECT_NE(std::find(loads.begin(), loads.end(), "cg DCBase5.bmp"), loads.end());
   EXPECT_NE(std::find(loads.begin(), loads.end(), "kg DCChip1.kg"), loads.end());
   // The fades: the illustration first, then the date.
-  const uint32_t t0 = app->dateChange.startFrame;
+  const uint32_t t0 = app->dateChange->startFrame;
   const Sprite* art = Part(kDateIllustration);
   ASSERT_NE(art, nullptr);
   EXPECT_TRUE(art->motionFlags & kMotionAlpha);
@@ -212,7 +212,7 @@ TEST_F(DateChangeTest, AClickLeavesTheDateInTheFlagsAndPutsTheSceneBack) {
   EXPECT_EQ(recorder->Take(), (Calls{"cg bg10.png"}));
   EXPECT_TRUE(UsedSprites(1).size() <= 1u);  // at most the status bar's plate is back
   for (int slot : {8, 13, 14, 19}) EXPECT_EQ(app->images[slot].GetDisplayWidth(), 0) << slot;
-  for (int i = 0; i < kDateChangeParts; ++i) EXPECT_EQ(app->dateChange.spriteIds[i], -1);
+  for (int i = 0; i < kDateChangeParts; ++i) EXPECT_EQ(app->dateChange->spriteIds[i], -1);
 }
 
 TEST_F(DateChangeTest, AutoModeClosesAfter480FramesAndTheSkipKeyAfter60WithoutFades) {

@@ -1,6 +1,6 @@
 // The records of the two cut-ins and of the date-change page: the KG cut-in that comes in over
 // the scene and rests there, the two-band cut-in animation driven by keyframe lists, and the
-// calendar page of a new day. The scenario layer gives them their behaviour.
+// calendar page of a new day. Only the scenario floor's cut-in and date-change files use them.
 #pragma once
 
 #include <cstdint>
