@@ -23,7 +23,6 @@
 #include "app/language.h"
 #include "app/main_wnd.h"
 #include "app/map_params.h"
-#include "app/particle_state.h"
 #include "app/query_state.h"
 #include "app/render_snapshot.h"
 #include "app/resource_media.h"
@@ -95,6 +94,7 @@ struct ScriptInterpreterState;
 struct KGCutIn;
 struct CutInAnimation;
 struct DateChange;
+struct ParticleRecords;
 
 // The work surfaces (0 is the background picture).
 constexpr int32_t kSurfaceCount = 7;
@@ -735,10 +735,7 @@ class CQuillon : public CApp, private MainWindowHost {
   void StartStars(int32_t mode);
   void UpdateStars();
   void StopStars();
-  PetalParticle petals[kPetalCount];
-  uint8_t petalsReady = 0;  // the records were set up by a first start
-  StarParticle stars[kStarCount];
-  StarBand starBand;
+  ScreenHolder<ParticleRecords> particles;
   uint8_t petalsActive = 0;
   uint8_t starsActive = 0;
 

@@ -41,10 +41,10 @@ bool Prepare(TypicalScene& scene, benchmark::State& state) {
 // Every star made to appear at once, then stepped until all have faded fully in.
 bool ShowAllStars(CQuillon& app) {
   app.StartStars(1);
-  for (StarParticle& s : app.stars) s.nextFrame = app.tick;
+  for (StarParticle& s : app.particles->stars) s.nextFrame = app.tick;
   app.UpdateStars();
   int shown = 0;
-  for (const StarParticle& s : app.stars) shown += s.spriteId != -1;
+  for (const StarParticle& s : app.particles->stars) shown += s.spriteId != -1;
   return shown == kStarCount && !app.images[kEffectPictureSlot].tiles.empty();
 }
 
@@ -55,7 +55,7 @@ bool DropAllPetals(CQuillon& app) {
     ++app.tick;
     app.UpdatePetals();
     int falling = 0;
-    for (const PetalParticle& p : app.petals) falling += p.active && p.spriteId != -1;
+    for (const PetalParticle& p : app.particles->petals) falling += p.active && p.spriteId != -1;
     if (falling == kPetalCount) return true;
   }
   return false;

@@ -86,7 +86,7 @@ void InitParticles(PetalParticle* records, int32_t layer) {
 }
 
 void ReleaseParticles(CQuillon& app) {
-  for (PetalParticle& p : app.petals) {
+  for (PetalParticle& p : app.particles->petals) {
     if (p.spriteId != -1) app.FreeSprite(p.spriteId, p.layer);
     p.spriteId = -1;
   }
@@ -138,10 +138,10 @@ void MoveParticle(CQuillon& app, PetalParticle& record, uint32_t now) {
 }
 
 bool CQuillon::StartPetals(int32_t argument) {
-  if (!petalsReady) {
-    InitParticles(petals, 1);
-    InitParticles(petals + kPetalGroupSize, 0);
-    petalsReady = 1;
+  if (!particles->petalsReady) {
+    InitParticles(particles->petals, 1);
+    InitParticles(particles->petals + kPetalGroupSize, 0);
+    particles->petalsReady = 1;
   }
   ReleaseParticles(*this);
   (void)argument;  // recorded by no one: the command always gives 0
@@ -155,7 +155,7 @@ void CQuillon::UpdatePetals() {
   const uint32_t now = tick;
   // The far layer first, then the near one: the order decides which record takes each draw.
   for (int32_t layer : {0, 1}) {
-    for (PetalParticle& p : petals) {
+    for (PetalParticle& p : particles->petals) {
       if (p.layer != layer) continue;
       if (p.active) {
         MoveParticle(*this, p, now);
@@ -175,12 +175,12 @@ void CQuillon::StopPetals() {
 }
 
 void CQuillon::StartStars(int32_t mode) {
-  starBand = BandOfMode(mode, env.screenWidth, env.screenHeight);
+  particles->starBand = BandOfMode(mode, env.screenWidth, env.screenHeight);
   // A second start frees the glints of the first; cleared records would leave them on screen.
-  for (StarParticle& s : stars)
+  for (StarParticle& s : particles->stars)
     if (s.spriteId != -1) FreeSprite(s.spriteId, 1);
   const uint32_t now = tick;
-  for (StarParticle& s : stars) {
+  for (StarParticle& s : particles->stars) {
     s = StarParticle();
     s.nextFrame = now + uint32_t(Draw16() % kStarMaxWait);
   }
@@ -191,11 +191,11 @@ void CQuillon::StartStars(int32_t mode) {
 }
 
 void CQuillon::UpdateStars() {
-  const int32_t w = starBand.xMax - starBand.xMin;
-  const int32_t h = starBand.bottom - starBand.top;
+  const int32_t w = particles->starBand.xMax - particles->starBand.xMin;
+  const int32_t h = particles->starBand.bottom - particles->starBand.top;
   if (w == 0 || h == 0) return;
   const uint32_t now = tick;
-  for (StarParticle& s : stars) {
+  for (StarParticle& s : particles->stars) {
     switch (s.state) {
       case kStarWaiting: {
         if (s.nextFrame > now) break;
@@ -203,7 +203,7 @@ void CQuillon::UpdateStars() {
         if (id == -1) break;  // waits for a free sprite
         s.spriteId = id;
         s.attached = 1;
-        s.x = starBand.xMin - kStarHalf + Draw16() % w;
+        s.x = particles->starBand.xMin - kStarHalf + Draw16() % w;
         s.y = -kStarHalf + Draw16() % h;
         s.nextFrame = now;
         s.fadeInEnd = now + kStarFadeIn;
@@ -248,7 +248,7 @@ void CQuillon::UpdateStars() {
 
 void CQuillon::StopStars() {
   starsActive = 0;
-  for (StarParticle& s : stars) {
+  for (StarParticle& s : particles->stars) {
     if (s.spriteId != -1) FreeSprite(s.spriteId, 1);
     s = StarParticle();
   }

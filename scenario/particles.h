@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/particle_state.h"
+#include "scenario/particle_state.h"
 #include "platform/window/window.h"
 
 class CQuillon;

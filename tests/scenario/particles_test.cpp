@@ -98,8 +98,8 @@ TEST_F(ParticleTest, PetalsSpawnFarLayerFirstWithTwoDrawsEachAt21In100) {
   EXPECT_EQ(app->game.flags[kFlagSceneEffect], 0);  // the screen effect's record is its own
   EXPECT_EQ(app->petalsActive, 1);
   for (int i = 0; i < kPetalCount; ++i) {
-    EXPECT_EQ(app->petals[i].layer, i < kPetalGroupSize ? 1 : 0) << i;
-    EXPECT_EQ(app->petals[i].imageSlot, kPetalImageSlot) << i;
+    EXPECT_EQ(app->particles->petals[i].layer, i < kPetalGroupSize ? 1 : 0) << i;
+    EXPECT_EQ(app->particles->petals[i].imageSlot, kPetalImageSlot) << i;
   }
   // The first frame, replayed: the far records (the second five) draw before the near ones.
   StepTo(1001);
@@ -107,7 +107,7 @@ TEST_F(ParticleTest, PetalsSpawnFarLayerFirstWithTwoDrawsEachAt21In100) {
   int spawned = 0, idle = 0;
   for (int i : {5, 6, 7, 8, 9, 0, 1, 2, 3, 4}) {
     SCOPED_TRACE(i);
-    const PetalParticle& p = app->petals[i];
+    const PetalParticle& p = app->particles->petals[i];
     if (d.Next() % 100 > 20) {
       EXPECT_EQ(p.active, 0);
       EXPECT_EQ(p.spriteId, -1);
@@ -229,7 +229,7 @@ TEST_F(ParticleTest, AGroup2PetalStartingAt1270RetiresFiveFramesLater) {
   SeedRandom(SeedForPetalAt1270());
   app->StartPetals(0);
   StepTo(1001);
-  const PetalParticle& p = app->petals[5];
+  const PetalParticle& p = app->particles->petals[5];
   ASSERT_EQ(p.active, 1);
   ASSERT_EQ(p.layer, 0);
   ASSERT_EQ(p.variant, 2);
@@ -251,22 +251,22 @@ TEST_F(ParticleTest, StartPetalsWhilePetalsFallFreesTheirSpritesAndTheyFallOnUns
   StepTo(1030);
   std::vector<int> falling;
   for (int i = 0; i < kPetalCount; ++i)
-    if (app->petals[i].active) falling.push_back(i);
+    if (app->particles->petals[i].active) falling.push_back(i);
   ASSERT_FALSE(falling.empty());
-  const std::vector<PetalParticle> before(std::begin(app->petals), std::end(app->petals));
+  const std::vector<PetalParticle> before(std::begin(app->particles->petals), std::end(app->particles->petals));
   app->StartPetals(1);
   EXPECT_EQ(UsedSprites(0) + UsedSprites(1), 0);
   for (int i : falling) {
-    EXPECT_EQ(app->petals[i].active, 1) << i;
-    EXPECT_EQ(app->petals[i].spriteId, -1) << i;
-    EXPECT_EQ(app->petals[i].startFrame, before[size_t(i)].startFrame) << i;
+    EXPECT_EQ(app->particles->petals[i].active, 1) << i;
+    EXPECT_EQ(app->particles->petals[i].spriteId, -1) << i;
+    EXPECT_EQ(app->particles->petals[i].startFrame, before[size_t(i)].startFrame) << i;
   }
   // Each falling record stays without a sprite until it retires; only then can it start anew.
   std::vector<bool> retired(kPetalCount, false);
   for (uint32_t t = 1031; t < 1031 + 2000; ++t) {
     StepTo(t);
     for (int i : falling) {
-      const PetalParticle& p = app->petals[i];
+      const PetalParticle& p = app->particles->petals[i];
       if (!p.active) retired[size_t(i)] = true;
       if (!retired[size_t(i)]) {
         ASSERT_EQ(p.spriteId, -1) << i << " at " << t;
@@ -276,7 +276,7 @@ TEST_F(ParticleTest, StartPetalsWhilePetalsFallFreesTheirSpritesAndTheyFallOnUns
   }
   for (int i : falling) EXPECT_TRUE(retired[size_t(i)]) << i;
   int seen = 0;
-  for (const PetalParticle& p : app->petals) seen += p.active && p.spriteId != -1;
+  for (const PetalParticle& p : app->particles->petals) seen += p.active && p.spriteId != -1;
   EXPECT_GT(seen, 0);
 }
 
@@ -288,10 +288,10 @@ TEST_F(ParticleTest, StarBandsByPositionMode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     app->StartStars(c.mode);
-    EXPECT_EQ(app->starBand.xMin, c.xMin);
-    EXPECT_EQ(app->starBand.xMax, c.xMax);
-    EXPECT_EQ(app->starBand.top, 0);
-    EXPECT_EQ(app->starBand.bottom, 720);
+    EXPECT_EQ(app->particles->starBand.xMin, c.xMin);
+    EXPECT_EQ(app->particles->starBand.xMax, c.xMax);
+    EXPECT_EQ(app->particles->starBand.top, 0);
+    EXPECT_EQ(app->particles->starBand.bottom, 720);
     EXPECT_EQ(app->game.flags[kFlagParticles], kParticleStars);
     EXPECT_EQ(app->game.flags[kFlagStarMode], c.mode);
     EXPECT_EQ(app->game.flags[kFlagSceneEffect], 0);
@@ -300,8 +300,8 @@ TEST_F(ParticleTest, StarBandsByPositionMode) {
   // The middle band follows the screen's width.
   app->env.screenWidth = 1000;
   app->StartStars(1);
-  EXPECT_EQ(app->starBand.xMin, 350);
-  EXPECT_EQ(app->starBand.xMax, 650);
+  EXPECT_EQ(app->particles->starBand.xMin, 350);
+  EXPECT_EQ(app->particles->starBand.xMax, 650);
 }
 
 TEST_F(ParticleTest, EachStarWaitsUpTo59FramesFromTheStart) {
@@ -310,24 +310,24 @@ TEST_F(ParticleTest, EachStarWaitsUpTo59FramesFromTheStart) {
   app->StartStars(0);
   Draws d(seed);
   for (int i = 0; i < kStarCount; ++i) {
-    EXPECT_EQ(app->stars[i].state, kStarWaiting) << i;
-    EXPECT_EQ(app->stars[i].spriteId, -1) << i;
-    EXPECT_EQ(app->stars[i].nextFrame, 1000u + uint32_t(d.Next() % 60)) << i;
+    EXPECT_EQ(app->particles->stars[i].state, kStarWaiting) << i;
+    EXPECT_EQ(app->particles->stars[i].spriteId, -1) << i;
+    EXPECT_EQ(app->particles->stars[i].nextFrame, 1000u + uint32_t(d.Next() % 60)) << i;
   }
 }
 
 TEST_F(ParticleTest, AStarFadesInFor40FramesOutFor20AndWaitsAgain) {
   app->StartStars(6);
-  for (StarParticle& s : app->stars) s.nextFrame = 100000;
-  app->stars[7].nextFrame = 1003;
+  for (StarParticle& s : app->particles->stars) s.nextFrame = 100000;
+  app->particles->stars[7].nextFrame = 1003;
   const uint32_t seed = 99;
   SeedRandom(seed);
   Draws d(seed);
   StepTo(1002);
-  EXPECT_EQ(app->stars[7].state, kStarWaiting);
+  EXPECT_EQ(app->particles->stars[7].state, kStarWaiting);
   EXPECT_EQ(UsedSprites(1), 0);
   StepTo(1003);
-  const StarParticle& s = app->stars[7];
+  const StarParticle& s = app->particles->stars[7];
   ASSERT_EQ(s.state, kStarFadingIn);
   EXPECT_EQ(s.attached, 1);
   const int32_t x = 650 - 19 + d.Next() % 300;
@@ -382,7 +382,7 @@ TEST_F(ParticleTest, Mode3ShowsNothingYetRunsUntilStopped) {
   app->StartStars(3);
   StepTo(1500);
   EXPECT_EQ(UsedSprites(1), 0);
-  for (const StarParticle& s : app->stars) EXPECT_EQ(s.state, kStarWaiting);
+  for (const StarParticle& s : app->particles->stars) EXPECT_EQ(s.state, kStarWaiting);
   EXPECT_EQ(app->starsActive, 1);
   EXPECT_EQ(app->game.flags[kFlagParticles], kParticleStars);
   EXPECT_EQ(app->game.flags[kFlagStarMode], 3);
@@ -397,20 +397,20 @@ TEST_F(ParticleTest, AFullNearLayerKeepsStarsWaitingAndNearPetalsIdle) {
   app->StartStars(0);
   app->StartPetals(0);
   StepTo(1200);
-  for (const StarParticle& s : app->stars) {
+  for (const StarParticle& s : app->particles->stars) {
     EXPECT_EQ(s.state, kStarWaiting);
     EXPECT_LE(s.nextFrame, 1200u);
   }
-  for (int i = 0; i < kPetalGroupSize; ++i) EXPECT_EQ(app->petals[i].active, 0) << i;
+  for (int i = 0; i < kPetalGroupSize; ++i) EXPECT_EQ(app->particles->petals[i].active, 0) << i;
   int far = 0;
-  for (int i = kPetalGroupSize; i < kPetalCount; ++i) far += app->petals[i].active;
+  for (int i = kPetalGroupSize; i < kPetalCount; ++i) far += app->particles->petals[i].active;
   EXPECT_GT(far, 0);
   // A sprite set free is taken by the first waiting star in the next frame.
   app->FreeSprite(123, 1);
   StepTo(1201);
-  EXPECT_EQ(app->stars[0].state, kStarFadingIn);
-  EXPECT_EQ(app->stars[0].spriteId, 123);
-  EXPECT_EQ(app->stars[1].state, kStarWaiting);
+  EXPECT_EQ(app->particles->stars[0].state, kStarFadingIn);
+  EXPECT_EQ(app->particles->stars[0].spriteId, 123);
+  EXPECT_EQ(app->particles->stars[1].state, kStarWaiting);
 }
 
 TEST_F(ParticleTest, StartStarsAgainFreesTheGlintsOfTheFirstStart) {
@@ -420,7 +420,7 @@ TEST_F(ParticleTest, StartStarsAgainFreesTheGlintsOfTheFirstStart) {
   ASSERT_GT(UsedSprites(1), 0);
   app->StartStars(0);
   EXPECT_EQ(UsedSprites(1), 0);
-  for (const StarParticle& s : app->stars) EXPECT_EQ(s.spriteId, -1);
+  for (const StarParticle& s : app->particles->stars) EXPECT_EQ(s.spriteId, -1);
 }
 
 TEST_F(ParticleTest, TheFullStopEndsBothAndEachStopClearsItsOwnRecord) {
@@ -445,13 +445,13 @@ TEST_F(ParticleTest, TheFullStopEndsBothAndEachStopClearsItsOwnRecord) {
   app->StopPetals();
   EXPECT_EQ(app->game.flags[kFlagParticles], 0);
   EXPECT_EQ(UsedSprites(0) + UsedSprites(1), 0);
-  for (const StarParticle& s : app->stars) EXPECT_EQ(s.spriteId, -1);
-  for (const PetalParticle& p : app->petals) EXPECT_EQ(p.spriteId, -1);
+  for (const StarParticle& s : app->particles->stars) EXPECT_EQ(s.spriteId, -1);
+  for (const PetalParticle& p : app->particles->petals) EXPECT_EQ(p.spriteId, -1);
   // Stopped, they are no longer stepped.
-  const uint32_t waiting = app->stars[0].nextFrame;
+  const uint32_t waiting = app->particles->stars[0].nextFrame;
   StepTo(1200);
   EXPECT_EQ(UsedSprites(0) + UsedSprites(1), 0);
-  EXPECT_EQ(app->stars[0].nextFrame, waiting);
+  EXPECT_EQ(app->particles->stars[0].nextFrame, waiting);
 }
 
 TEST_F(ParticleTest, AScreenEffectEndingByTimeLeavesTheParticlesBesideItRunning) {
@@ -527,7 +527,7 @@ TEST_F(ParticleSlotTest, PetalsStarsAndTheEffectPictureEachKeepTheirOwnSlot) {
   app->tick += 100;
   app->UpdateStars();
   int shown = 0;
-  for (const StarParticle& s : app->stars) {
+  for (const StarParticle& s : app->particles->stars) {
     if (s.spriteId == -1) continue;
     ++shown;
     EXPECT_EQ(app->GetSprite(1, s.spriteId)->image, kStarImageSlot);
@@ -553,10 +553,10 @@ TEST_F(ParticleSlotTest, AStarGlintsAdditivelyOverTheSceneAsItFadesIn) {
       WriteKG("grey.kg", 38, 38, std::vector<uint32_t>(38 * 38, 0xFF302010u));
   app->tick = 500;
   app->StartStars(0);
-  for (StarParticle& s : app->stars) s.nextFrame = 100000;
-  app->stars[0].nextFrame = 500;
+  for (StarParticle& s : app->particles->stars) s.nextFrame = 100000;
+  app->particles->stars[0].nextFrame = 500;
   app->UpdateStars();
-  const StarParticle& s = app->stars[0];
+  const StarParticle& s = app->particles->stars[0];
   ASSERT_EQ(s.state, kStarFadingIn);
   struct Case {
     uint32_t at;

@@ -84,7 +84,7 @@ TEST_F(SceneEffectRestartTest, EachKindStartsAgainWithItsParameter) {
       EXPECT_EQ(app->game.flags[kFlagStarMode], c.param);
     }
     if (c.stars) {
-      EXPECT_EQ(app->starBand.xMin, c.param == 6 ? 650 : -150);
+      EXPECT_EQ(app->particles->starBand.xMin, c.param == 6 ? 650 : -150);
     }
     if (c.effectType == kEffectSpecialPicture) {
       EXPECT_EQ(app->effect.params[0], 2);
@@ -171,7 +171,7 @@ TEST_F(SceneEffectRestartTest, AQuickSaveKeepsBothTheWaveAndTheStars) {
   input = 0;
   ASSERT_TRUE(StepTo(kScriptPageWait, 40));
   EXPECT_EQ(app->starsActive, 1);
-  EXPECT_EQ(app->starBand.xMin, 330);
+  EXPECT_EQ(app->particles->starBand.xMin, 330);
   ASSERT_TRUE(app->IsEffectActive());
   EXPECT_EQ(app->effect.type, kEffectWave);
   EXPECT_TRUE(BoxTexts().empty());
