@@ -99,9 +99,6 @@ struct ParticleRecords;
 // The work surfaces (0 is the background picture).
 constexpr int32_t kSurfaceCount = 7;
 
-// The game's own name: the title key of the data files, the application and lock name.
-constexpr char kTitleKey[] = "DUVARURIDAZO";
-
 class CQuillon : public CApp, private MainWindowHost {
  public:
   CQuillon();
@@ -111,12 +108,13 @@ class CQuillon : public CApp, private MainWindowHost {
   bool LoadConfig();
   bool InitFolders();
 
-  // --- start-up definition, patch and content archives (startup_definition.cpp)
+  // --- start-up definition, patch and content archives (startup.cpp over
+  // startup_definition.cpp)
   bool ReadStartupDefinition();
-  int ScanPatchArchives(uint32_t* dlcPresent);
-  int32_t ReadContentDef(const char* archive);
+  int ScanPatchArchives(uint32_t* dlcPresent) { return ::ScanPatchArchives(content, dlcPresent); }
+  int32_t ReadContentDef(const char* archive) { return ::ReadContentDef(content, archive); }
   // Archive file name of DLC n (empty when absent), or null outside 0..9.
-  const char* GetDlcArchivePath(int n) const;
+  const char* GetDlcArchivePath(int n) const { return DlcArchivePath(content, n); }
 
   // --- languages and message table (language_choice.cpp over language.cpp)
   int EnumerateLanguages();

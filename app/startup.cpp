@@ -5,6 +5,22 @@
 #include "platform/dialog/dialog.h"
 #include "platform/text/text.h"
 
+bool CQuillon::ReadStartupDefinition() {
+  env.title.Empty();
+  env.mode.Empty();
+  env.version.Empty();
+  StartupDefinition d;
+  const StartupDefinitionRead read = ::ReadStartupDefinition(&d, systemErrors);
+  if (read == StartupDefinitionRead::kUnreadable) return false;
+  env.title = d.title;
+  env.mode = d.mode;
+  env.version = d.version;
+  env.registryKey = d.registryKey;
+  env.saveDirName = d.saveDirName;
+  env.displayTitle = d.displayTitle;
+  return read == StartupDefinitionRead::kAccepted;
+}
+
 bool CQuillon::InitInstance(void* instance, void* previous, char* commandLine, int show) {
   // 1. The single-instance lock.
   if (!CApp::InitInstance(instance, previous, commandLine, show)) return false;

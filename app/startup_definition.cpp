@@ -5,9 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/crash_report.h"
-#include "app/quillon.h"
 #include "app/startup_definition.h"
+
+#include "app/crash_report.h"
+#include "app/system_error.h"
 #include "app/text_lines.h"
 #include "foundation/km_string.h"
 #include "foundation/util.h"
@@ -54,19 +55,17 @@ int32_t ParseDecimalId(const char* text) {
   return value;
 }
 
-bool CQuillon::ReadStartupDefinition() {
-  env.title.Empty();
-  env.mode.Empty();
-  env.version.Empty();
+StartupDefinitionRead ReadStartupDefinition(StartupDefinition* out,
+                                            const SystemErrorBox& errors) {
   CKMString text;
-  if (!text.LoadFromArchive("id.ddf", kDataArchive)) return false;
+  if (!text.LoadFromArchive("id.ddf", kDataArchive)) return StartupDefinitionRead::kUnreadable;
 
   std::map<std::string, std::string> values;
   ForEachLine(text.GetString(), [&](std::string_view line) {
     const size_t eq = FindEquals(line);
     if (eq == std::string_view::npos) {
       const std::string shown = plat::cp932_to_utf8(line);
-      ShowSystemErrorByKey("ddfSyntaxError", shown.c_str());
+      errors.ShowByKey("ddfSyntaxError", shown.c_str());
       return;
     }
     std::string key = cp932_upper(line.substr(0, eq));
@@ -75,30 +74,31 @@ bool CQuillon::ReadStartupDefinition() {
     values[key] = value;
   });
 
-  env.title = Lookup(values, "TITLE").c_str();
-  env.mode = Lookup(values, "MODE").c_str();
-  env.version = Lookup(values, "VER").c_str();
-  env.registryKey = Lookup(values, "REGISTRY").c_str();
-  env.saveDirName = Lookup(values, "SAVEDIR").c_str();
-  env.displayTitle = Lookup(values, "DISPLAY").c_str();
-  CrashReport::SetDisplayTitle(env.displayTitle.GetString());
+  StartupDefinition& d = *out;
+  d.title = Lookup(values, "TITLE").c_str();
+  d.mode = Lookup(values, "MODE").c_str();
+  d.version = Lookup(values, "VER").c_str();
+  d.registryKey = Lookup(values, "REGISTRY").c_str();
+  d.saveDirName = Lookup(values, "SAVEDIR").c_str();
+  d.displayTitle = Lookup(values, "DISPLAY").c_str();
+  CrashReport::SetDisplayTitle(d.displayTitle.GetString());
 
-  if (!EqualsNoCase(env.title.GetString(), kTitleKey)) {
-    ShowSystemErrorByKey("ddfInvalidTitle");
-    return false;
+  if (!EqualsNoCase(d.title.GetString(), kTitleKey)) {
+    errors.ShowByKey("ddfInvalidTitle");
+    return StartupDefinitionRead::kRejected;
   }
-  if (!EqualsNoCase(env.mode.GetString(), "RETAIN")) {
-    ShowSystemErrorByKey("ddfInvalidMode");
-    return false;
+  if (!EqualsNoCase(d.mode.GetString(), "RETAIN")) {
+    errors.ShowByKey("ddfInvalidMode");
+    return StartupDefinitionRead::kRejected;
   }
   // The save folder is joined below the user's data folder; a name leading out of it would
   // put the system data anywhere.
-  if (!IsNameInsideFolder(env.saveDirName.GetString() ? env.saveDirName.GetString() : ""))
-    return false;
-  return true;
+  if (!IsNameInsideFolder(d.saveDirName.GetString() ? d.saveDirName.GetString() : ""))
+    return StartupDefinitionRead::kRejected;
+  return StartupDefinitionRead::kAccepted;
 }
 
-int32_t CQuillon::ReadContentDef(const char* archive) {
+int32_t ReadContentDef(ContentTables& content, const char* archive) {
   CKMString text;
   if (!archive || !text.LoadFromArchive("content.def", archive)) return -1;
 
@@ -144,7 +144,7 @@ int32_t CQuillon::ReadContentDef(const char* archive) {
   return -1;
 }
 
-int CQuillon::ScanPatchArchives(uint32_t* dlcPresent) {
+int ScanPatchArchives(ContentTables& content, uint32_t* dlcPresent) {
   for (int i = 0; i < kDlcSlots; ++i) {
     if (dlcPresent) dlcPresent[i] = 0;
     content.dlcNames[i].Empty();
@@ -153,7 +153,7 @@ int CQuillon::ScanPatchArchives(uint32_t* dlcPresent) {
   // Sorted by name, so that of two archives with equal versions the same one wins every time.
   for (const plat::DirEntry& e : plat::list_directory("", "patch*.fpk")) {
     if (e.is_directory) continue;
-    const int32_t n = ReadContentDef(e.name.c_str());
+    const int32_t n = ReadContentDef(content, e.name.c_str());
     if (n >= 0 && n < kDlcSlots) {
       if (dlcPresent) dlcPresent[n] = 1;
       content.dlcArchives[n] = e.name.c_str();
@@ -162,7 +162,7 @@ int CQuillon::ScanPatchArchives(uint32_t* dlcPresent) {
   return 0;
 }
 
-const char* CQuillon::GetDlcArchivePath(int n) const {
+const char* DlcArchivePath(const ContentTables& content, int n) {
   if (n < 0 || n >= kDlcSlots) return nullptr;
   return content.dlcArchives[n].GetString();
 }

@@ -72,6 +72,7 @@ APP_PARTS = [
     "app/sound_policy.cpp",
     "app/sound_wrap.cpp",
     "app/sp_chara.cpp",
+    "app/startup_definition.cpp",
     "app/string_table.cpp",
     "app/system_error.cpp",
 ]
