@@ -48,7 +48,8 @@ std::set<std::string> KeysInSources() {
 }
 
 TEST(DemoMessages, EveryTableHoldsEveryKeyTheProgramCanShow) {
-  const testenv::Members data = testenv::read_archive(testenv::demo_install_dir() / "data.fpk");
+  const testenv::Members data =
+      testenv::read_built_archive(testenv::demo_install_dir() / "data.fpk");
   ASSERT_TRUE(data.count("hint.txt"));
   const std::set<std::string> hints = TableKeys(data.at("hint.txt"));
   const std::set<std::string> code = KeysInSources();

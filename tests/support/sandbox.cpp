@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -94,6 +99,83 @@ Members read_archive(const fs::path& archive) {
     if (run(cmd) != 0) ADD_FAILURE() << cmd << " failed";
     out[name] = read_file(tmp / "m");
   }
+  return out;
+}
+
+namespace {
+
+// Holds an exclusive lock on a file for its lifetime; processes of the suite run side by side.
+class FileLock {
+ public:
+  explicit FileLock(const fs::path& file)
+      : fd_(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+  }
+  ~FileLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing drops the lock
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+// Names a version of a file: its size and modification time, which a rebuild changes.
+std::string file_stamp(const fs::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return std::string();
+  return std::to_string(st.st_size) + "-" + std::to_string(st.st_mtim.tv_sec) + "." +
+         std::to_string(st.st_mtim.tv_nsec) + "-" + std::to_string(st.st_ino);
+}
+
+// The cached members of one stamp: "names" lists them one a line, member i is the file "i".
+bool read_cached_members(const fs::path& dir, Members* out) {
+  std::error_code ec;
+  if (!fs::is_regular_file(dir / "names", ec)) return false;
+  const std::string names = read_file(dir / "names");
+  Members members;
+  int i = 0;
+  for (size_t at = 0, end; (end = names.find('\n', at)) != std::string::npos; at = end + 1) {
+    const fs::path f = dir / std::to_string(i++);
+    if (!fs::is_regular_file(f, ec)) return false;
+    members[names.substr(at, end - at)] = read_file(f);
+  }
+  *out = std::move(members);
+  return true;
+}
+
+}  // namespace
+
+Members read_built_archive(const fs::path& archive) {
+  const fs::path built = binary_dir();
+  const fs::path relative = fs::relative(archive, built);
+  const std::string stamp = file_stamp(archive);
+  if (relative.empty() || *relative.begin() == ".." || stamp.empty()) return read_archive(archive);
+  const fs::path root = built / "tests" / "archive-cache";
+  const fs::path folder = root / relative;
+  const fs::path dir = folder / stamp;
+  Members out;
+  if (read_cached_members(dir, &out)) return out;
+  fs::create_directories(root);
+  // One process extracts; the others wait for it and read what it wrote.
+  FileLock lock(root / ".lock");
+  if (read_cached_members(dir, &out)) return out;
+  out = read_archive(archive);
+  if (::testing::Test::HasFailure() || file_stamp(archive) != stamp) return out;
+  std::error_code ec;
+  fs::remove_all(folder, ec);  // earlier builds' versions
+  const fs::path part = folder / (stamp + ".part");
+  fs::create_directories(part);
+  std::string names;
+  int i = 0;
+  for (const auto& [name, bytes] : out) {
+    write_file(part / std::to_string(i++), bytes);
+    names += name + "\n";
+  }
+  // The list written last and the folder renamed whole: a reader sees all members or none.
+  write_file(part / "names", names);
+  fs::rename(part, dir, ec);
   return out;
 }
 
@@ -286,7 +368,11 @@ void Sandbox::copy_demo_install(bool markedBackgrounds) {
   for (const auto& e : fs::directory_iterator(install())) {
     std::string ext = e.path().extension().string();
     for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (ext == ".fpk") archives_[e.path().filename().string()] = read_archive(e.path());
+    if (ext == ".fpk")
+      archives_[e.path().filename().string()] =
+          read_built_archive(markedBackgrounds && e.path().filename() == "cg.fpk"
+                                 ? binary_dir() / "demo" / "probe" / "cg.fpk"
+                                 : demo_install_dir() / e.path().filename());
   }
   std::map<std::string, std::string> ddf = key_values(members("data.fpk").count("id.ddf")
                                                           ? members("data.fpk").at("id.ddf")
@@ -327,7 +413,7 @@ void Sandbox::write_generated_install() {
     const std::string name = e.path().filename().string();
     if (name.rfind("CV", 0) == 0 && e.path().extension() == ".FPK") {
       fs::copy_file(e.path(), install() / name, fs::copy_options::overwrite_existing);
-      archives_[name] = read_archive(e.path());
+      archives_[name] = read_built_archive(e.path());
     }
   }
   write_file("languages/en.lang", "name=English\ncode=en\n");

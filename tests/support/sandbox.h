@@ -126,6 +126,10 @@ std::string table_bytes(const std::string& kind, const std::string& lines);
 std::filesystem::path demo_install_dir();
 // The members of an archive file, read with the fpk tool.
 Members read_archive(const std::filesystem::path& archive);
+// The same for an archive the build made (below the build folder), which no test changes: its
+// members are extracted once per version of the file into a folder below the build folder that
+// the suite's processes share. Any other archive is read as read_archive reads it.
+Members read_built_archive(const std::filesystem::path& archive);
 
 // Every file below a folder, relative path -> bytes.
 std::map<std::string, std::string> read_tree(const std::filesystem::path& folder);
