@@ -16,9 +16,9 @@ int32_t CQuillon::UpdateButtons() {
   return buttons.GetClickedId();
 }
 
-void CQuillon::AddTopContextButtons() {
+void CQuillon::AddTopContextButtons(const DrawIdle& idle) {
   if (!buttons.IsEnabled()) return;
-  buttons.ForEachTopButton([this](const ButtonRecord& b) { AddButtonDrawItems(b); });
+  buttons.ForEachTopButton([&](const ButtonRecord& b) { AddButtonDrawItems(idle, b); });
 }
 
 void CQuillon::InitChipItem(DrawItem* out, int32_t slot, int32_t x, int32_t y,
@@ -26,8 +26,8 @@ void CQuillon::InitChipItem(DrawItem* out, int32_t slot, int32_t x, int32_t y,
   *out = ChipItem(slot, x, y, *source, alpha, plat::Rect{0, 0, env.screenWidth, env.screenHeight});
 }
 
-void CQuillon::AddButtonDrawItems(const ButtonRecord& b) {
-  AppendButtonDrawItems(b, tick, drawCopy.buttonFade,
-                        plat::Rect{0, 0, env.screenWidth, env.screenHeight},
-                        &drawCopy.upperItems);
+void CQuillon::AddButtonDrawItems(const DrawIdle& idle, const ButtonRecord& b) {
+  RenderSnapshot& copy = drawCopy.Edit(idle);
+  AppendButtonDrawItems(b, tick, copy.buttonFade,
+                        plat::Rect{0, 0, env.screenWidth, env.screenHeight}, &copy.upperItems);
 }

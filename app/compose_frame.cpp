@@ -51,8 +51,8 @@ void CQuillon::SetLowerItemLayerVisible(bool on) { layerFlags[kLayerLowerItems] 
 void CQuillon::ShowBackgroundLayer(bool /*ignored*/) { layerFlags[kLayerBackground] = 1; }
 void CQuillon::SetDrawPaused(bool paused) { drawPaused = paused; }
 
-void CQuillon::CaptureDrawSettings() {
-  DrawSettings& s = drawCopy.settings;
+void CQuillon::CaptureDrawSettings(const DrawIdle& idle) {
+  DrawSettings& s = drawCopy.Edit(idle).settings;
   std::copy(std::begin(layerFlags), std::end(layerFlags), s.layerFlags);
   s.movieShown = moviePlaying;
   s.movieStageShown = movieStageShown;
@@ -74,13 +74,13 @@ void CQuillon::ImageDrawStates(std::vector<TextureDrawState>* out) const {
   for (int i = 0; i < kImageSlotCount; ++i) (*out)[i] = images[i].DrawState();
 }
 
-bool CQuillon::FrameUnchanged() {
+bool CQuillon::FrameUnchanged(const DrawIdle& idle) {
   const ComposedFrame& last = m_composed;
-  const DrawSettings& ds = drawCopy.settings;
+  const DrawSettings& ds = drawCopy->settings;
   if (!reuseUnchangedFrames || !last.valid || !mainWindow) return false;
   // Movie frames arrive by themselves.
   if (ds.movieShown || ds.movieStageShown || ds.backgroundIsMovie) return false;
-  for (const KGSlot& slot : drawCopy.kgSlots)
+  for (const KGSlot& slot : drawCopy->kgSlots)
     if (slot.used && KGSlotDrawsChangeWithTime(slot)) return false;
   if (last.present.number == 0) return false;
   // A frame drawn over what the frame before left (no background, or one that leaves part of
@@ -101,23 +101,24 @@ bool CQuillon::FrameUnchanged() {
   // Everything else the frame draws from, but its frame number. No draw runs now, so the copy
   // can take the last frame's number for the comparison instead of being copied itself, which
   // this test, made every frame, would otherwise pay for with all the page's text.
-  const uint32_t tick = drawCopy.tick;
-  drawCopy.tick = last.snapshot.tick;
-  const bool same = last.snapshot == drawCopy;
-  drawCopy.tick = tick;
+  RenderSnapshot& copy = drawCopy.Edit(idle);
+  const uint32_t tick = copy.tick;
+  copy.tick = last.snapshot.tick;
+  const bool same = last.snapshot == copy;
+  copy.tick = tick;
   return same;
 }
 
-bool CQuillon::StartDrawThread() {
-  CaptureDrawSettings();
-  if (FrameUnchanged()) {
+bool CQuillon::StartDrawThread(const DrawIdle& idle) {
+  CaptureDrawSettings(idle);
+  if (FrameUnchanged(idle)) {
     frameReused = true;
     ++reusedFrames;
     drawGate.Open();
     return true;
   }
   m_composed.valid = true;
-  m_composed.snapshot = drawCopy;
+  m_composed.snapshot = *drawCopy;
   ImageDrawStates(&m_composed.imagesBefore);
   if (mainWindow) plat::get_client_rect(mainWindow, &m_composed.client);
   m_composed.present = {};
@@ -129,7 +130,7 @@ void CQuillon::DrawThreadProc() {
   const uint64_t before = d3d.LastPresent().number;
   // The game thread waits for this frame before it changes anything the frame reads.
   const DrawIdle frame;
-  ComposeFrame(frame, drawCopy.tick);
+  ComposeFrame(frame, drawCopy->tick);
   ImageDrawStates(&m_composed.imagesAfter);
   m_composed.present = d3d.LastPresent();
   // A frame that reached no window says nothing about what the window shows.
@@ -142,7 +143,7 @@ void CQuillon::DrawThreadProc() {
 // --- the frame ----------------------------------------------------------------------------------
 
 void CQuillon::ComposeFrame(const DrawIdle& idle, uint32_t frameTick) {
-  const DrawSettings& ds = drawCopy.settings;
+  const DrawSettings& ds = drawCopy->settings;
   if (d3d.IsWindowed() && (d3d.m_scaling & 1) && d3d.GetScalingTexture()) {
     plat::gpu::Viewport vp;
     vp.width = uint32_t(env.screenWidth);
@@ -165,11 +166,11 @@ void CQuillon::ComposeFrame(const DrawIdle& idle, uint32_t frameTick) {
     return;
   }
   if (ds.layerFlags[kLayerCharacter])
-    for (int32_t slot : drawCopy.game.kgOrder)
+    for (int32_t slot : drawCopy->game.kgOrder)
       // The order comes from saved games too: a number that is no slot draws nothing.
-      if (slot >= 0 && slot < kKGSlotCount && drawCopy.kgSlots[slot].used)
+      if (slot >= 0 && slot < kKGSlotCount && drawCopy->kgSlots[slot].used)
         DrawStandingCharacter(idle, slot, frameTick);
-  if (ds.layerFlags[kLayerMessage] && drawCopy.messageWindow.shown) DrawMessageWindow(idle);
+  if (ds.layerFlags[kLayerMessage] && drawCopy->messageWindow.shown) DrawMessageWindow(idle);
   if (ds.layerFlags[kLayerUpperItems]) DrawItemLayer(idle, 1);
   d3d.EndScene();
   d3d.Present();
@@ -224,10 +225,10 @@ bool CQuillon::DrawMovieInScene(const DrawIdle& idle) {
 
 bool CQuillon::DrawBackground(const DrawIdle& idle) {
   d3d.SetRenderToTexture(false);
-  const int32_t x = drawCopy.game.bgOffsetX, y = drawCopy.game.bgOffsetY;
+  const int32_t x = drawCopy->game.bgOffsetX, y = drawCopy->game.bgOffsetY;
   bool covered = false;
-  if (drawCopy.settings.backgroundIsMovie) DrawMovieBackground();
-  else if (drawCopy.settings.customViewport)
+  if (drawCopy->settings.backgroundIsMovie) DrawMovieBackground();
+  else if (drawCopy->settings.customViewport)
     covered = DrawViewportBackground(idle, x, y);
   else
     covered = DrawPlainBackground(idle, x, y);
@@ -248,7 +249,7 @@ void CQuillon::DrawMovieBackground() {
 bool CQuillon::DrawViewportBackground(const DrawIdle& idle, int32_t x, int32_t y) {
   const int32_t W = env.screenWidth, H = env.screenHeight;
   CDD9Surface& picture = surfaces.At(idle, kSurfacePicture);
-  const plat::Rect& v = drawCopy.settings.viewport;
+  const plat::Rect& v = drawCopy->settings.viewport;
   // The script may have stored any rectangle: only the part on the picture is a source.
   plat::Rect source{std::max(v.left, 0), std::max(v.top, 0),
                     std::min<int>(v.right, int(picture.GetWidth())),
@@ -284,7 +285,7 @@ bool CQuillon::DrawViewportBackground(const DrawIdle& idle, int32_t x, int32_t y
        (plat::gpu::kFilterCapsMinLinear | plat::gpu::kFilterCapsMagLinear)) != 0;
   const plat::gpu::TextureFilter filter = linear ? plat::gpu::kFilterLinear : plat::gpu::kFilterNone;
   CDD9Surface& work = surfaces.At(idle, kSurfaceWork);
-  if (drawCopy.settings.copyMethod == 1) {
+  if (drawCopy->settings.copyMethod == 1) {
     const bool stretched = work.StretchFrom(&dest, &picture, &source, filter);
     return work.BltToRenderTarget(0, 0, nullptr) && stretched && whole;
   }
@@ -323,7 +324,7 @@ bool CQuillon::DrawPlainBackground(const DrawIdle& idle, int32_t x, int32_t y) {
 // --- standing characters ------------------------------------------------------------------------
 
 void CQuillon::DrawStandingCharacter(const DrawIdle& idle, int slotNumber, uint32_t frameTick) {
-  const KGSlot& slot = drawCopy.kgSlots[slotNumber];
+  const KGSlot& slot = drawCopy->kgSlots[slotNumber];
   // A slot the snapshot gave no name (a type 9 picture while those are off) stands without a
   // picture: looking an empty name up would fail, box it and empty the cache on the way.
   CDD9Texture* picture = imageCache.Edit(idle).Load(slot.name[0] ? slot.name : nullptr);
@@ -350,7 +351,7 @@ void CQuillon::DrawStandingCharacter(const DrawIdle& idle, int slotNumber, uint3
     in.decoOffsetX = o.x;
     in.decoOffsetY = o.y;
   }
-  in.screen = KGScreen{env.screenWidth, env.screenHeight, drawCopy.game.flags};
+  in.screen = KGScreen{env.screenWidth, env.screenHeight, drawCopy->game.flags};
   in.random = [] { return Random(); };
   KGDrawCommand commands[kMaxKGDrawCommands];
   const int n = ComputeKGSlotDraws(in, commands);
@@ -395,8 +396,8 @@ void CQuillon::DrawKGPicture(CDD9Texture& t, const KGDrawCommand& c, bool keepTi
 // --- message window -----------------------------------------------------------------------------
 
 void CQuillon::DrawMessageWindow(const DrawIdle& idle) {
-  const MessageWindowState& m = drawCopy.messageWindow;
-  const DrawSettings& ds = drawCopy.settings;
+  const MessageWindowState& m = drawCopy->messageWindow;
+  const DrawSettings& ds = drawCopy->settings;
   CDD9Texture& chips = images.At(idle, kMessageChipSlot);
   if (ds.novelText) {
     CDD9Texture& back = images.At(idle, kNovelBackSlot);
@@ -410,7 +411,7 @@ void CQuillon::DrawMessageWindow(const DrawIdle& idle) {
   const int32_t x = m.windowX, y = m.windowY;
   if (m.pageComplete) {
     DrawMessageText(idle, -1);
-    const int32_t step = drawCopy.messageWindow.waitIconStep;
+    const int32_t step = drawCopy->messageWindow.waitIconStep;
     if (step >= 0 && step < kWaitIconSteps) {
       const int32_t f = std::min(step, kWaitIconLastFrame);
       const plat::Rect source{256, 547 + 26 * f, 283, 573 + 26 * f};
@@ -432,8 +433,8 @@ void CQuillon::DrawMessageWindow(const DrawIdle& idle) {
 }
 
 void CQuillon::DrawWindowFrame(const DrawIdle& idle) {
-  const MessageWindowState& m = drawCopy.messageWindow;
-  const DrawSettings& ds = drawCopy.settings;
+  const MessageWindowState& m = drawCopy->messageWindow;
+  const DrawSettings& ds = drawCopy->settings;
   CDD9Texture* window = ImageSlot(idle, m.windowSlot);
   if (window) {
     window->SetTintColor(m.tintRed, m.tintGreen, m.tintBlue);

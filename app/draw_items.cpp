@@ -31,7 +31,7 @@ CDD9Surface* CQuillon::WorkSurface(const DrawIdle& idle, int64_t index) {
 
 void CQuillon::DrawItemLayer(const DrawIdle& idle, int32_t list) {
   if (list != 0 && list != 1) return;
-  for (const DrawItem& item : list == 0 ? drawCopy.lowerItems : drawCopy.upperItems) {
+  for (const DrawItem& item : list == 0 ? drawCopy->lowerItems : drawCopy->upperItems) {
     if (!item.valid) continue;
     switch (item.kind) {
       case 0:
@@ -82,7 +82,7 @@ void CQuillon::DrawTextItem(const DrawIdle& idle, const DrawItem& item) {
   const COLORREF colour = Rgb(item.red, item.green, item.blue);
   // The outline colour travels in the source words: red, blue, green.
   const COLORREF outline = Rgb(item.source.left, item.source.right, item.source.top);
-  const int32_t level = drawCopy.settings.textEdge == 0 ? 1 : 3;
+  const int32_t level = drawCopy->settings.textEdge == 0 ? 1 : 3;
   font->SetColor(colour);
   font->SetAlpha(item.alpha);
   font->SetEdge(item.blend != 0, level);

@@ -138,10 +138,10 @@ void CQuillon::StartDraw(const DrawIdle& idle) {
     deviceLost = false;
   }
   drawTick = tick;
-  services.snapshotFrame();
+  services.snapshotFrame(idle);
   // A movie that ends or stops while another stage runs is seen as ended too.
   moviePlaying = video.m_playing;
   if (services.buildFonts && !services.buildFonts(idle)) ShowSystemErrorByKey("drwLoadFontFailure");
   drawGate.Close();
-  if (!services.startDrawThread()) drawGate.Open();
+  if (!services.startDrawThread(idle)) drawGate.Open();
 }

@@ -36,13 +36,13 @@ struct GameServices {
   std::function<bool(bool windowed, bool scaled, bool force)> changeScreenMode;
   // The device's cooperative-level test: 0 ready, 1 can be reset, anything else lost.
   std::function<int()> testDevice;
-  std::function<void()> snapshotFrame;
+  std::function<void(const DrawIdle& idle)> snapshotFrame;
   std::function<bool(const DrawIdle& idle)> buildFonts;
   // Starts the draw thread, which opens the draw gate as its last act; false when it cannot
   // start.
-  std::function<bool()> startDrawThread;
+  std::function<bool(const DrawIdle& idle)> startDrawThread;
   // The frame snapshot's collaborator: the KG cut-in's items.
-  std::function<void()> drawKgCutIn;
+  std::function<void(const DrawIdle& idle)> drawKgCutIn;
   // The cut-in animation the interpreter waits for: one step (true once it has finished) and
   // its end.
   std::function<bool()> stepCutInAnimation;

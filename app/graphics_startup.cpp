@@ -70,10 +70,11 @@ bool CQuillon::CreateStartDevice(bool fullscreen) {
 
 void CQuillon::RegisterPictureCharacters() {
   // A registry from an earlier device forgets everything first.
-  if (spChara.GetDevice()) spChara.Clear();
-  spChara.SetDevice(&d3d);
-  if (!spChara.Init()) spChara.SetDevice(nullptr);
-  spChara.AddArchiveMembers();
+  CSPChara& registry = spChara.Edit(WaitForDrawThread());
+  if (registry.GetDevice()) registry.Clear();
+  registry.SetDevice(&d3d);
+  if (!registry.Init()) registry.SetDevice(nullptr);
+  registry.AddArchiveMembers();
 }
 
 void CQuillon::SetDeviceViewport() {
@@ -149,8 +150,8 @@ bool CQuillon::InitObjects() {
   statusBar = StatusBarState();
   backlog.Trim(size_t(BacklogList::kDefaultMax));
   backlog.maxCount = BacklogList::kDefaultMax;
-  drawCopy.lowerItems.clear();
-  drawCopy.upperItems.clear();
+  drawCopy.Edit(idle).lowerItems.clear();
+  drawCopy.Edit(idle).upperItems.clear();
   for (int32_t i = 0; i < kSpriteCount; ++i) {
     FreeSprite(i, 0);
     FreeSprite(i, 1);
@@ -169,7 +170,7 @@ void CQuillon::ReleaseDeviceObjects(const DrawIdle& idle) {
   wmReader.Stop();
   wmReader.OnDeviceLost();
   imageCache.Edit(idle).ReleaseForDeviceChange();
-  spChara.ReleaseAll();
+  spChara.Edit(idle).ReleaseAll();
   d3d.ReleaseDevice();
 }
 
@@ -179,7 +180,7 @@ void CQuillon::RestoreDeviceObjects(const DrawIdle& idle) {
   for (FontHolder& f : fonts.All(idle)) f.Recreate(&d3d);
   wmReader.OnDeviceRestored(&d3d);
   imageCache.Edit(idle).RestoreAfterDeviceChange(&d3d);
-  spChara.Reload(&d3d);
+  spChara.Edit(idle).Reload(&d3d);
 }
 
 bool CQuillon::ChangeScreenMode(bool windowed, bool scaled, int32_t, bool force) {

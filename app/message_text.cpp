@@ -24,23 +24,23 @@ FontHolder* CQuillon::MeasureFont(int32_t index) {
 }
 
 int32_t CQuillon::CellHeight(int32_t sizeClass) const {
-  const MessageWindowState& m = drawCopy.messageWindow;
+  const MessageWindowState& m = drawCopy->messageWindow;
   return sizeClass >= 0 && sizeClass < 4 ? m.sizeHeight[sizeClass] : 0;
 }
 
 void CQuillon::StyleMessageFont(const DrawIdle& idle, int32_t sizeClass, bool withColour) {
   FontHolder* f = GameFont(idle, sizeClass + 1);
   if (!f) return;
-  const MessageWindowState& m = drawCopy.messageWindow;
+  const MessageWindowState& m = drawCopy->messageWindow;
   if (withColour) f->SetColor(m.textColour);
   f->SetAlpha(255);
-  f->SetEdge(true, EdgeLevel(drawCopy.settings.textEdge));
+  f->SetEdge(true, EdgeLevel(drawCopy->settings.textEdge));
   f->SetEdgeColor(m.outlineColour);
 }
 
 void CQuillon::DrawMessageText(const DrawIdle& idle, int32_t count) {
-  MessageWindowState& m = drawCopy.messageWindow;
-  const DrawSettings& ds = drawCopy.settings;
+  MessageWindowState& m = drawCopy.Edit(idle).messageWindow;
+  const DrawSettings& ds = drawCopy->settings;
   if (ds.novelText) {
     CallService(services.drawNovelText, idle, count);
     return;
@@ -105,7 +105,7 @@ void CQuillon::DrawMessageText(const DrawIdle& idle, int32_t count) {
         p = length;  // the rest of the line is the keyword and is not drawn
         continue;
       }
-      DrawPictureCharacter(line.GetString() + p + 1, end - p - 1, baseX, baseY);
+      DrawPictureCharacter(idle, line.GetString() + p + 1, end - p - 1, baseX, baseY);
       p = end + 1;
       m.charIndex += 2;
       ++drawn;
@@ -128,7 +128,7 @@ void CQuillon::DrawMessageText(const DrawIdle& idle, int32_t count) {
 }
 
 void CQuillon::ApplyTextCode(const DrawIdle& idle, char16_t code) {
-  MessageWindowState& m = drawCopy.messageWindow;
+  MessageWindowState& m = drawCopy.Edit(idle).messageWindow;
   switch (code) {
     case u'S': m.sizeClass = 0; break;
     case u'M': m.sizeClass = 1; break;
@@ -146,15 +146,15 @@ void CQuillon::ApplyTextCode(const DrawIdle& idle, char16_t code) {
 }
 
 void CQuillon::DrawRuby(const DrawIdle& idle, const RubyTag& tag, int32_t baseX, int32_t baseY) {
-  const MessageWindowState& m = drawCopy.messageWindow;
+  const MessageWindowState& m = drawCopy->messageWindow;
   FontHolder* f = GameFont(idle, kRubyFont);
   if (!f) return;
   const int32_t h = CellHeight(m.sizeClass);
   const int32_t rx = baseX + (tag.baseLength * h) / 4 - (tag.rubyLength * 11) / 4;
   const int length = tag.text.GetLength();
-  f->SetEdge(true, EdgeLevel(drawCopy.settings.textEdge));
+  f->SetEdge(true, EdgeLevel(drawCopy->settings.textEdge));
   f->SetEdgeColor(m.outlineColour);
-  if (drawCopy.settings.textShadow) {
+  if (drawCopy->settings.textShadow) {
     f->SetColor(m.shadowColour);
     f->DrawTextW(tag.text.GetString(), length, rx + 2, baseY - 10);
   }
@@ -164,7 +164,7 @@ void CQuillon::DrawRuby(const DrawIdle& idle, const RubyTag& tag, int32_t baseX,
 
 void CQuillon::DrawMessageCharacter(const DrawIdle& idle, const char16_t* ch, int units,
                                     int32_t baseX, int32_t baseY) {
-  MessageWindowState& m = drawCopy.messageWindow;
+  MessageWindowState& m = drawCopy.Edit(idle).messageWindow;
   const int32_t lineSize = m.lineSize[m.lineIndex];
   int32_t y = baseY;
   if (m.sizeClass < lineSize) {
@@ -174,15 +174,15 @@ void CQuillon::DrawMessageCharacter(const DrawIdle& idle, const char16_t* ch, in
   FontHolder* f = GameFont(idle, m.sizeClass + 1);
   if (!f) return;
   m.penX += DrawOutlinedCharacter(f, ch, units, baseX, y, m.textColour, m.outlineColour,
-                                  EdgeLevel(drawCopy.settings.textEdge));
+                                  EdgeLevel(drawCopy->settings.textEdge));
 }
 
 int32_t CQuillon::DrawOutlinedCharacter(FontHolder* f, const char16_t* ch, int units, int32_t x,
                                         int32_t y, uint32_t colour, uint32_t edgeColour,
                                         int32_t level) {
-  if (drawCopy.settings.textShadow) {
+  if (drawCopy->settings.textShadow) {
     f->SetEdge(false, level);
-    f->SetColor(drawCopy.messageWindow.shadowColour);
+    f->SetColor(drawCopy->messageWindow.shadowColour);
     f->DrawTextW(ch, units, x + 2, y + 2);
   }
   f->SetEdge(true, level);
@@ -194,16 +194,16 @@ int32_t CQuillon::DrawOutlinedCharacter(FontHolder* f, const char16_t* ch, int u
   return f->GetCharWidth(code);
 }
 
-void CQuillon::DrawPictureCharacter(const char16_t* keyword, int length, int32_t baseX,
-                                    int32_t baseY) {
-  MessageWindowState& m = drawCopy.messageWindow;
+void CQuillon::DrawPictureCharacter(const DrawIdle& idle, const char16_t* keyword, int length,
+                                    int32_t baseX, int32_t baseY) {
+  MessageWindowState& m = drawCopy.Edit(idle).messageWindow;
   const int32_t h = CellHeight(m.sizeClass);
   m.penX += h;
   CDD9Texture* picture = FindPictureCharacter(keyword, length);
   if (!picture) return;
   const plat::Rect cell{baseX, baseY, baseX + h, baseY + h};
   DrawPictureInCell(picture, cell, 255, m.outlineColour, m.textColour,
-                    EdgeCopyCount(EdgeLevel(drawCopy.settings.textEdge)));
+                    EdgeCopyCount(EdgeLevel(drawCopy->settings.textEdge)));
 }
 
 void CQuillon::DrawPictureInCell(CDD9Texture* picture, const plat::Rect& cell, int32_t alpha,

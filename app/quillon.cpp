@@ -15,13 +15,13 @@ CQuillon::CQuillon() {
   cache.reportLoadFailure = [this](const char* name) {
     ShowSystemErrorByKey("kgmLoadFailure", name);
   };
-  services.findPictureCharacter = [this](const char* keyword) { return spChara.Find(keyword); };
-  services.snapshotFrame = [this] { SnapshotFrame(); };
+  services.findPictureCharacter = [this](const char* keyword) { return spChara->Find(keyword); };
+  services.snapshotFrame = [this](const DrawIdle& idle) { SnapshotFrame(idle); };
   services.buildFonts = [this](const DrawIdle& idle) { return BuildFonts(idle); };
   services.setCursor = [this](int index) { ShowCursorShape(index); };
   services.playSystemVoice = [this](int event) { PlaySystemVoice(event); };
   buttons.Init();
-  services.startDrawThread = [this] { return StartDrawThread(); };
+  services.startDrawThread = [this](const DrawIdle& idle) { return StartDrawThread(idle); };
   services.pollInput = [this] { PollInput(); };
   services.testDevice = [this] { return d3d.TestCooperativeLevel(); };
   services.changeScreenMode = [this](bool windowed, bool scaled, bool force) {

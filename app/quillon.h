@@ -304,16 +304,17 @@ class CQuillon : public CApp, private MainWindowHost {
   int32_t HoldSprite(int32_t* index, int32_t* layer, int32_t wanted);
 
   // --- frame snapshot (snapshot.cpp) and button items (button_items.cpp)
-  bool SnapshotFrame();
+  // The draw thread reads the snapshot while it draws: each writer of it takes the token.
+  bool SnapshotFrame(const DrawIdle& idle);
   // Appends to the lower (0) or upper (1) list of the snapshot; other lists do nothing.
-  void AddDrawItem(const DrawItem& item, int32_t list);
+  void AddDrawItem(const DrawIdle& idle, const DrawItem& item, int32_t list);
   // False when the sprite is null, free, or has no picture.
-  bool AddSpriteDrawItems(const Sprite* sprite, int32_t list);
+  bool AddSpriteDrawItems(const DrawIdle& idle, const Sprite* sprite, int32_t list);
   void InitChipItem(DrawItem* out, int32_t slot, int32_t x, int32_t y, const plat::Rect* source,
                     int32_t alpha) const;
-  void AddButtonDrawItems(const ButtonRecord& button);
+  void AddButtonDrawItems(const DrawIdle& idle, const ButtonRecord& button);
   // While button updates are enabled, the items of every button of the top context.
-  void AddTopContextButtons();
+  void AddTopContextButtons(const DrawIdle& idle);
 
   // --- buttons of the screens (buttons.cpp), the message window's and the choice's layouts
   // (button_layouts.cpp); every other screen lays out its table in its own files
@@ -377,12 +378,12 @@ class CQuillon : public CApp, private MainWindowHost {
   // --- draw thread and frame composition (compose_frame.cpp)
   // Copies the values the frame would otherwise read live, then hands the frame to the draw
   // thread; false when the thread cannot start.
-  bool StartDrawThread();
+  bool StartDrawThread(const DrawIdle& idle);
   void StopDrawThread() { m_drawWorker.Stop(); }
-  void CaptureDrawSettings();
+  void CaptureDrawSettings(const DrawIdle& idle);
   // True when the frame in drawCopy would draw exactly what the last composed frame drew and
   // the window shows it still, so it can be left out.
-  bool FrameUnchanged();
+  bool FrameUnchanged(const DrawIdle& idle);
   // The draw thread's frame: composes and presents, then opens the draw gate.
   void DrawThreadProc();
   void ComposeFrame(const DrawIdle& idle, uint32_t frameTick);
@@ -455,7 +456,7 @@ class CQuillon : public CApp, private MainWindowHost {
   Sprite sprites1[kSpriteCount];
   Sprite spriteC;  // the screen effects' sprite, drawn last in the upper layer
   MessageWindowState messageWindow;
-  RenderSnapshot drawCopy;
+  DrawGuarded<RenderSnapshot> drawCopy;
   static constexpr int kGameFontCount = 6;
   DrawShared<FontHolder, kGameFontCount> fonts;
 
@@ -631,7 +632,7 @@ class CQuillon : public CApp, private MainWindowHost {
   std::vector<DecorationDef> decorations;  // in file order; look-ups take the first of an id
   imageLayer::ImageLayers imageLayers;     // lives with the object; nothing fills it yet
   SST specialScenes;
-  CSPChara spChara;
+  DrawGuarded<CSPChara> spChara;
 
   // --- script flags, accumulator and operands (ScriptFlags, script_flags.cpp)
   int32_t GetFlag(int32_t index) { return ScriptFlags(game, persistent, systemErrors).Get(index); }
@@ -769,7 +770,7 @@ class CQuillon : public CApp, private MainWindowHost {
   void SetKGCutIn(int32_t imageId, int32_t mode, int32_t direction);
   void RunKGCutInStage();
   // The snapshot's upper draw items of the KG cut-in at the snapshot's frame.
-  void DrawKGCutIn();
+  void DrawKGCutIn(const DrawIdle& idle);
   // Pictures first 0..49 and second 0..49, or -1 for one band; false changes nothing.
   bool StartCutInAnimation(int32_t first, int32_t second);
   // Applies the keyframes at the frames since the start; true once the animation has ended (or
@@ -1136,7 +1137,7 @@ class CQuillon : public CApp, private MainWindowHost {
   Sprite* SpriteTable(int32_t layer);
   // A date-bar part in its slot at base x (folded: 154 further left); false without a sprite.
   bool AddStatusBarPart(int part, int32_t baseX, int32_t y, const plat::Rect& cell);
-  void SnapshotKGSlot(int slot);
+  void SnapshotKGSlot(const DrawIdle& idle, int slot);
   // Message text steps (message_text.cpp).
   // Game font 0..5, or null when it is outside the table or not made.
   FontHolder* GameFont(const DrawIdle& idle, int32_t index);
@@ -1149,7 +1150,8 @@ class CQuillon : public CApp, private MainWindowHost {
   void DrawRuby(const DrawIdle& idle, const RubyTag& tag, int32_t baseX, int32_t baseY);
   void DrawMessageCharacter(const DrawIdle& idle, const char16_t* ch, int units, int32_t baseX,
                             int32_t baseY);
-  void DrawPictureCharacter(const char16_t* keyword, int length, int32_t baseX, int32_t baseY);
+  void DrawPictureCharacter(const DrawIdle& idle, const char16_t* keyword, int length,
+                            int32_t baseX, int32_t baseY);
   // The fonts' outline level by the text-edge setting: 1 thin, 3 thick.
   static int32_t EdgeLevel(int32_t textEdge) { return textEdge == 0 ? 1 : 3; }
   // A character with its shadow (while shadows are on) and then outlined; its advance.

@@ -14,47 +14,50 @@ constexpr size_t kKGNameLength = 23;
 
 }  // namespace
 
-void CQuillon::AddDrawItem(const DrawItem& item, int32_t list) {
-  if (list == 0) drawCopy.lowerItems.push_back(item);
-  else if (list == 1) drawCopy.upperItems.push_back(item);
+void CQuillon::AddDrawItem(const DrawIdle& idle, const DrawItem& item, int32_t list) {
+  RenderSnapshot& copy = drawCopy.Edit(idle);
+  if (list == 0) copy.lowerItems.push_back(item);
+  else if (list == 1) copy.upperItems.push_back(item);
 }
 
-bool CQuillon::AddSpriteDrawItems(const Sprite* s, int32_t list) {
+bool CQuillon::AddSpriteDrawItems(const DrawIdle& idle, const Sprite* s, int32_t list) {
+  RenderSnapshot& copy = drawCopy.Edit(idle);
   std::vector<DrawItem>* items =
-      list == 0 ? &drawCopy.lowerItems : list == 1 ? &drawCopy.upperItems : nullptr;
+      list == 0 ? &copy.lowerItems : list == 1 ? &copy.upperItems : nullptr;
   return AppendSpriteDrawItems(s, tick, items);
 }
 
-bool CQuillon::SnapshotFrame() {
+bool CQuillon::SnapshotFrame(const DrawIdle& idle) {
   const int32_t textOrder = buttons.GetTextOrder();
-  drawCopy.buttonFade = system.screenEffects == 0;
-  drawCopy.lowerItems.clear();
-  drawCopy.upperItems.clear();
-  drawCopy.game = game;
+  RenderSnapshot& copy = drawCopy.Edit(idle);
+  copy.buttonFade = system.screenEffects == 0;
+  copy.lowerItems.clear();
+  copy.upperItems.clear();
+  copy.game = game;
   AdvanceViewport();
 
-  for (const Sprite& s : sprites0) AddSpriteDrawItems(&s, 0);
-  if (textOrder == 2) AddTopContextButtons();
+  for (const Sprite& s : sprites0) AddSpriteDrawItems(idle, &s, 0);
+  if (textOrder == 2) AddTopContextButtons(idle);
 
-  for (int i = 0; i < kKGSlotCount; ++i) SnapshotKGSlot(i);
+  for (int i = 0; i < kKGSlotCount; ++i) SnapshotKGSlot(idle, i);
 
   messageWindow.faceShown = game.faceId != -1 ? 1 : 0;
   messageWindow.indicator = game.windowValue;
-  drawCopy.messageWindow = messageWindow;
-  if (skipMode) drawCopy.messageWindow.statusLabel = kStatusLabelSkip;
-  if (autoMode) drawCopy.messageWindow.statusLabel = kStatusLabelAuto;
+  copy.messageWindow = messageWindow;
+  if (skipMode) copy.messageWindow.statusLabel = kStatusLabelSkip;
+  if (autoMode) copy.messageWindow.statusLabel = kStatusLabelAuto;
 
-  if (textOrder == 1) AddTopContextButtons();
-  if (layerFlags[kLayerCutIn] && kgCutInActive) CallService(services.drawKgCutIn);
-  for (const Sprite& s : sprites1) AddSpriteDrawItems(&s, 1);
-  if (textOrder == 0) AddTopContextButtons();
-  AddSpriteDrawItems(&spriteC, 1);
-  drawCopy.tick = drawTick;
+  if (textOrder == 1) AddTopContextButtons(idle);
+  if (layerFlags[kLayerCutIn] && kgCutInActive) CallService(services.drawKgCutIn, idle);
+  for (const Sprite& s : sprites1) AddSpriteDrawItems(idle, &s, 1);
+  if (textOrder == 0) AddTopContextButtons(idle);
+  AddSpriteDrawItems(idle, &spriteC, 1);
+  copy.tick = drawTick;
   return true;
 }
 
-void CQuillon::SnapshotKGSlot(int i) {
-  KGSlot& copy = drawCopy.kgSlots[i];
+void CQuillon::SnapshotKGSlot(const DrawIdle& idle, int i) {
+  KGSlot& copy = drawCopy.Edit(idle).kgSlots[i];
   copy = kgSlots[i];
   if (!copy.used) return;
   const int32_t type = GetImageType(copy.imageId);
@@ -67,5 +70,5 @@ void CQuillon::SnapshotKGSlot(int i) {
   std::memcpy(copy.name, text, n);
   copy.name[n] = 0;
   // The frame draws it from the cache: loaded now, on the game thread, while no frame draws.
-  imageCache.Edit(WaitForDrawThread()).Load(copy.name);
+  imageCache.Edit(idle).Load(copy.name);
 }

@@ -46,6 +46,7 @@ class CSPChara {
 
   int32_t GetCount() const { return int32_t(m_keywords.size()); }
   CDD9Texture* GetDefault() { return &m_default; }
+  const CDD9Texture* GetDefault() const { return &m_default; }
 
   // Upper-cased byte by byte, ASCII letters only, whatever the process locale.
   static std::string MakeKey(const char* keyword);

@@ -139,7 +139,7 @@ void CQuillon::Cleanup() {
   const DrawIdle idle = WaitForDrawThread();
   if (timerId != 0) StopFrameTimer();
   wmReader.Close();
-  if (spChara.GetCount() > 0) spChara.Clear();
+  if (spChara->GetCount() > 0) spChara.Edit(idle).Clear();
   imageCache.Edit(idle).Cleanup();
   video.Close();
   for (CDD9Surface& s : surfaces.All(idle)) s.Release();

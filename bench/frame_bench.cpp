@@ -50,8 +50,8 @@ void BM_SnapshotWith100Sprites(benchmark::State& state) {
   CQuillon& app = *scene.app;
   for (auto _ : state) {
     ++app.tick;
-    app.SnapshotFrame();
-    benchmark::DoNotOptimize(app.drawCopy.upperItems.data());
+    app.SnapshotFrame(app.WaitForDrawThread());
+    benchmark::DoNotOptimize(app.drawCopy->upperItems.data());
   }
   state.SetItemsProcessed(state.iterations());
 }

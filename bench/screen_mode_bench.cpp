@@ -31,7 +31,7 @@ bool Prepare(TypicalScene& scene, benchmark::State& state) {
   app.env.windowModeAvailable = 1;
   app.env.fullscreenModeAvailable = 1;
   app.deviceAdapter = app.d3d.GetAdapter();
-  app.SnapshotFrame();  // loads the characters through the cache
+  app.SnapshotFrame(app.WaitForDrawThread());  // loads the characters through the cache
   return true;
 }
 

@@ -39,8 +39,9 @@ class TypicalScene {
     app->imageCache.Edit(app->WaitForDrawThread()).SetDevice(&d3d);
     app->imageCache.Edit(app->WaitForDrawThread()).SetLoader(m_loader.get());
     // No "spchara.fpk" here: every keyword draws the registry's default picture.
-    app->spChara.SetDevice(&d3d);
-    app->spChara.Init();
+    CSPChara& registry = app->spChara.Edit(app->WaitForDrawThread());
+    registry.SetDevice(&d3d);
+    registry.Init();
     Fonts();
     Pictures();
     Page();
@@ -64,9 +65,9 @@ class TypicalScene {
   void DrawFrame() {
     ++app->tick;
     app->drawTick = app->tick;
-    app->SnapshotFrame();
-    app->CaptureDrawSettings();
-    app->ComposeFrame(app->WaitForDrawThread(), app->drawCopy.tick);
+    app->SnapshotFrame(app->WaitForDrawThread());
+    app->CaptureDrawSettings(app->WaitForDrawThread());
+    app->ComposeFrame(app->WaitForDrawThread(), app->drawCopy->tick);
   }
 
   // Six buttons of the message window, the last fading back from hover.

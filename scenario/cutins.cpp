@@ -167,7 +167,7 @@ void CQuillon::RunKGCutInStage() {
   }
 }
 
-void CQuillon::DrawKGCutIn() {
+void CQuillon::DrawKGCutIn(const DrawIdle& idle) {
   const KGCutIn& k = *kgCutIn;
   // The snapshot's frame, not the stage: an entry cut short by a click still plays out.
   const uint32_t t = drawTick;
@@ -176,20 +176,20 @@ void CQuillon::DrawKGCutIn() {
   DrawItem item;
   if (k.startFrame <= t && t > k.endFrame) {
     InitChipItem(&item, kCutInSlot, k.targetX - k.width / 2, k.targetY - k.height / 2, &whole, 255);
-    AddDrawItem(item, kUpperList);
+    AddDrawItem(idle, item, kUpperList);
     return;
   }
   switch (k.mode) {
     case 0:
       InitChipItem(&item, kCutInSlot, k.startX, k.startY, &whole, e * 256 / kKGCutInEntryFrames);
-      AddDrawItem(item, kUpperList);
+      AddDrawItem(idle, item, kUpperList);
       return;
     case 1: {
       int32_t cx = k.startX, cy = k.startY;
       if (k.startX != k.targetX) cx = k.startX + (k.targetX - k.startX) * e / kKGCutInEntryFrames;
       if (k.startY != k.targetY) cy = k.startY + (k.targetY - k.startY) * e / kKGCutInEntryFrames;
       InitChipItem(&item, kCutInSlot, cx - k.width / 2, cy - k.height / 2, &whole, 255);
-      AddDrawItem(item, kUpperList);
+      AddDrawItem(idle, item, kUpperList);
       return;
     }
     case 2: {
@@ -199,7 +199,7 @@ void CQuillon::DrawKGCutIn() {
                                  k.targetX * s * s * (3.0 - 2.0 * s));
       const int32_t cy = int32_t(k.startY * u * u * u + k.targetY * s * s * s);
       InitChipItem(&item, kCutInSlot, cx - k.width / 2, cy - k.height / 2, &whole, 255);
-      AddDrawItem(item, kUpperList);
+      AddDrawItem(idle, item, kUpperList);
       return;
     }
     case 3: {
@@ -208,9 +208,9 @@ void CQuillon::DrawKGCutIn() {
         const plat::Rect upper{0, 32 * i, k.width, 32 * i + 16};
         const plat::Rect lower{0, 32 * i + 16, k.width, 32 * i + 32};
         InitChipItem(&item, kCutInSlot, d - k.width, k.startY + 32 * i, &upper, 255);
-        AddDrawItem(item, kUpperList);
+        AddDrawItem(idle, item, kUpperList);
         InitChipItem(&item, kCutInSlot, 1280 - d, k.startY + 32 * i + 16, &lower, 255);
-        AddDrawItem(item, kUpperList);
+        AddDrawItem(idle, item, kUpperList);
       }
       return;
     }
@@ -219,18 +219,18 @@ void CQuillon::DrawKGCutIn() {
       item.centreX = k.width / 2;
       item.centreY = k.height / 2;
       item.angle = e * 256 / kKGCutInEntryFrames;
-      AddDrawItem(item, kUpperList);
+      AddDrawItem(idle, item, kUpperList);
       return;
     case 5: {
       InitChipItem(&item, kCutInSlot, k.startX, k.startY, &whole, 255);
-      AddDrawItem(item, kUpperList);
+      AddDrawItem(idle, item, kUpperList);
       // 256 in the first frame: the texture draw holds it to a full tint.
       const int32_t flash = 256 - e * 256 / kKGCutInEntryFrames;
       InitChipItem(&item, kCutInSlot, k.startX, k.startY, &whole, flash);
       item.blend = kAdditive;
       item.red = item.green = item.blue = 255;
       item.tintAmount = flash;
-      AddDrawItem(item, kUpperList);
+      AddDrawItem(idle, item, kUpperList);
       return;
     }
     default:
@@ -309,7 +309,7 @@ void CQuillon::StopCutInAnimation() {
 void AttachCutIns(CQuillon& app) {
   GameServices& s = app.services;
   s.stageHandlers[kStageKGCutIn] = [&app] { app.RunKGCutInStage(); };
-  s.drawKgCutIn = [&app] { app.DrawKGCutIn(); };
+  s.drawKgCutIn = [&app](const DrawIdle& idle) { app.DrawKGCutIn(idle); };
   s.stepCutInAnimation = [&app] { return app.StepCutInAnimation(); };
   s.stopCutInAnimation = [&app] { app.StopCutInAnimation(); };
   s.setKgCutIn = [&app](int32_t id, int mode, int direction) {

@@ -165,7 +165,7 @@ void RevealPage(CQuillon& app) {
   if (!m.pageComplete) {
     // Nothing shows while the page the draw thread last copied starts after this frame. A
     // speed below 1 shows the page whole (IsTextInstant).
-    const bool drawnAhead = app.drawCopy.messageWindow.pageStartTick > app.tick;
+    const bool drawnAhead = app.drawCopy->messageWindow.pageStartTick > app.tick;
     const int32_t speed = PageTextSpeed(app);
     if (speed < 1) {
       m.pageComplete = 1;

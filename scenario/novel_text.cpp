@@ -40,8 +40,8 @@ void CQuillon::ResetNovelText() {
 }
 
 void CQuillon::DrawNovelText(const DrawIdle& idle, int32_t limit) {
-  MessageWindowState& m = drawCopy.messageWindow;
-  const int32_t level = EdgeLevel(drawCopy.settings.textEdge);
+  MessageWindowState& m = drawCopy.Edit(idle).messageWindow;
+  const int32_t level = EdgeLevel(drawCopy->settings.textEdge);
   FontHolder* font = GameFont(idle, kNovelFont);
   for (FontHolder& f : fonts.All(idle))
     if (f.m_fontObject) f.SaveState();
@@ -62,7 +62,7 @@ void CQuillon::DrawNovelText(const DrawIdle& idle, int32_t limit) {
     DrawInlineText(line, -1, &x, y, size, m.textColour, m.outlineColour, font);
   }
   // A page can only continue a line that is there: without history it starts at the top.
-  if (!drawCopy.settings.lineContinues || shownLines->empty()) {
+  if (!drawCopy->settings.lineContinues || shownLines->empty()) {
     y += kNovelLineStep;
     x = kNovelX;
   }
@@ -92,7 +92,7 @@ void CQuillon::DrawNovelText(const DrawIdle& idle, int32_t limit) {
 int32_t CQuillon::DrawInlineText(const CKMStringU& text, int32_t limit, int32_t* x, int32_t y,
                                  int32_t size, uint32_t colour, uint32_t edgeColour,
                                  FontHolder* font) {
-  const int32_t level = EdgeLevel(drawCopy.settings.textEdge);
+  const int32_t level = EdgeLevel(drawCopy->settings.textEdge);
   const int32_t budget = limit == -1 ? kUnlimited : limit;
   const int length = text.GetLength();
   const char16_t* s = text.GetString();

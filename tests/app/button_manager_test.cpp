@@ -244,12 +244,12 @@ TEST_F(AppButtonsTest, ClickBitsAndDrawItemsWhileEnabled) {
     app.inputBits = 0x00001000;  // "ok" alone is no click
     EXPECT_EQ(6, app.UpdateButtons());
   }
-  app.AddTopContextButtons();
-  EXPECT_EQ(1u, app.drawCopy.upperItems.size());
-  app.drawCopy.upperItems.clear();
+  app.AddTopContextButtons(app.WaitForDrawThread());
+  EXPECT_EQ(1u, app.drawCopy->upperItems.size());
+  app.drawCopy.Edit(app.WaitForDrawThread()).upperItems.clear();
   app.buttons.SetEnabled(false);
-  app.AddTopContextButtons();
-  EXPECT_TRUE(app.drawCopy.upperItems.empty());
+  app.AddTopContextButtons(app.WaitForDrawThread());
+  EXPECT_TRUE(app.drawCopy->upperItems.empty());
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ class ComposeTest : public ::testing::Test {
   // A standing character of a flat colour in slot, at a position code.
   void Character(int slot, const std::string& name, int w, int h, uint32_t argb, int32_t position) {
     WriteKG(name, w, h, std::vector<uint32_t>(size_t(w * h), argb));
-    KGSlot& k = app->drawCopy.kgSlots[slot];
+    KGSlot& k = app->drawCopy.Edit(app->WaitForDrawThread()).kgSlots[slot];
     k = KGSlot{};
     k.used = 1;
     k.position = position;
@@ -132,12 +132,12 @@ class ComposeTest : public ::testing::Test {
     item.height = h;
     item.alpha = 255;
     item.source = {0, 0, w, h};
-    app->AddDrawItem(item, list);
+    app->AddDrawItem(app->WaitForDrawThread(), item, list);
   }
   // One frame on this thread, as the draw thread composes it.
   void Compose() {
-    app->CaptureDrawSettings();
-    app->ComposeFrame(app->WaitForDrawThread(), app->drawCopy.tick);
+    app->CaptureDrawSettings(app->WaitForDrawThread());
+    app->ComposeFrame(app->WaitForDrawThread(), app->drawCopy->tick);
   }
   uint32_t At(int x, int y) {
     int w = 0;

@@ -24,9 +24,9 @@ class LayerTest : public ComposeTest {
     Item(0, 20, 1090, 640, 64, 64);
     Item(1, 21, 1090, 640, 64, 64);
     Character(0, "A.KG", 100, 300, kCharacter, 8);  // x 1120, standing on the bottom
-    app->drawCopy.game.kgOrder[0] = 0;
+    app->drawCopy.Edit(app->WaitForDrawThread()).game.kgOrder[0] = 0;
     app->messageWindow.shown = 1;
-    app->drawCopy.messageWindow = app->messageWindow;
+    app->drawCopy.Edit(app->WaitForDrawThread()).messageWindow = app->messageWindow;
   }
 };
 
@@ -60,7 +60,7 @@ TEST_F(LayerTest, WithoutTheBackgroundThePreviousFrameStays) {
   Compose();
   EXPECT_EQ(kUpper, At(1100, 650));
   for (uint8_t& f : app->layerFlags) f = 0;
-  app->drawCopy.lowerItems.clear();
+  app->drawCopy.Edit(app->WaitForDrawThread()).lowerItems.clear();
   Compose();
   EXPECT_EQ(kUpper, At(1100, 650));
   EXPECT_EQ(kBackground, At(10, 10));
@@ -77,7 +77,8 @@ TEST_F(LayerTest, DrawOrderListNamesTheSlotsAndBadEntriesDrawNothing) {
                {{-1, 0}, kCharacter}};
   for (const Case& c : cases) {
     for (int i = 0; i < kKGSlotCount; ++i)
-      app->drawCopy.game.kgOrder[i] = i < int(c.order.size()) ? c.order[size_t(i)] : -1;
+      app->drawCopy.Edit(app->WaitForDrawThread()).game.kgOrder[i] =
+          i < int(c.order.size()) ? c.order[size_t(i)] : -1;
     Compose();
     EXPECT_EQ(c.top, At(1120, 500));
   }
@@ -102,7 +103,7 @@ TEST_F(ComposeTest, WindowOpacityLabelsIconAndIndicator) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.opacity);
     app->system.windowOpacity = c.opacity;
-    app->drawCopy.messageWindow = app->messageWindow;
+    app->drawCopy.Edit(app->WaitForDrawThread()).messageWindow = app->messageWindow;
     Compose();
     EXPECT_EQ(c.left, At(500, 600));
   }
@@ -119,7 +120,7 @@ TEST_F(ComposeTest, WindowOpacityLabelsIconAndIndicator) {
   for (int i = 0; i < 4; ++i) {
     app->messageWindow.statusLabel = labels[i];
     app->messageWindow.waitIconStep = steps[i];
-    app->drawCopy.messageWindow = app->messageWindow;
+    app->drawCopy.Edit(app->WaitForDrawThread()).messageWindow = app->messageWindow;
     Compose();
     EXPECT_EQ(kWindowLeft, At(400, 700));
     EXPECT_EQ(kWindowRight, At(1050, 660));
@@ -158,8 +159,8 @@ TEST_F(ComposeTest, ViewportStretchesItsPartOfThePictureByEitherCopyMethod) {
                                     << c.viewport.right);
     app->env.copyMethod = c.method;
     app->viewport = c.viewport;
-    app->drawCopy.game.bgOffsetX = c.dx;
-    app->drawCopy.game.bgOffsetY = c.dy;
+    app->drawCopy.Edit(app->WaitForDrawThread()).game.bgOffsetX = c.dx;
+    app->drawCopy.Edit(app->WaitForDrawThread()).game.bgOffsetY = c.dy;
     app->d3d.GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF00FF00u, 0, 0);
     Compose();
     EXPECT_EQ(c.atLeft, At(10, 360));
@@ -178,8 +179,8 @@ TEST_F(ComposeTest, PlainBackgroundOffsetsClipTheSource) {
                {-100, -50, 1279, 719, 0xFF00FF00u}, {-100, -50, 1170, 660, kBackground}};
   for (const Case& c : cases) {
     app->d3d.GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF00FF00u, 0, 0);
-    app->drawCopy.game.bgOffsetX = c.x;
-    app->drawCopy.game.bgOffsetY = c.y;
+    app->drawCopy.Edit(app->WaitForDrawThread()).game.bgOffsetX = c.x;
+    app->drawCopy.Edit(app->WaitForDrawThread()).game.bgOffsetY = c.y;
     Compose();
     EXPECT_EQ(c.expected, At(c.px, c.py));
   }
@@ -234,8 +235,9 @@ TEST_F(ComposeTest, DrawThreadClearsTheBusyMarkAfterPresenting) {
   FlatBackground(0xFF123456u);
   app->layerFlags[kLayerBackground] = 1;
   for (int i = 0; i < 3; ++i) {
+    DrawIdle idle = app->WaitForDrawThread();
     app->drawGate.Close();
-    ASSERT_TRUE(app->StartDrawThread());
+    ASSERT_TRUE(app->StartDrawThread(idle));
     app->WaitForDrawThread();
     EXPECT_FALSE(app->drawGate.Busy());
   }
@@ -247,8 +249,8 @@ TEST_F(ComposeTest, DrawThreadClearsTheBusyMarkAfterPresenting) {
 TEST_F(ComposeTest, PausedOrBusyFramesStartNoDraw) {
   int snapshots = 0, starts = 0;
   app->services.testDevice = [] { return 0; };
-  app->services.snapshotFrame = [&] { ++snapshots; };
-  app->services.startDrawThread = [&] {
+  app->services.snapshotFrame = [&](const DrawIdle&) { ++snapshots; };
+  app->services.startDrawThread = [&](const DrawIdle&) {
     ++starts;
     return false;  // a start that fails leaves the frame undrawn and the mark clear
   };
@@ -290,13 +292,13 @@ TEST_F(ComposeTest, DecorationSitsAtItsOffsetFromTheBottomCentre) {
   FlatBackground(0xFF000000u);
   FlatSlot(kDecorationImageSlot + 2, 20, 20, 0xFFFFFF00u);
   Character(2, "D.KG", 100, 300, 0xFF0000C0u, 1);  // x 640, top 420
-  KGSlot& k = app->drawCopy.kgSlots[2];
+  KGSlot& k = app->drawCopy.Edit(app->WaitForDrawThread()).kgSlots[2];
   k.decoId = 5;
   k.decoOffsetX = 30;
   k.decoOffsetY = -40;
   k.decoScale = 1.0f;
   k.decoAnchor = 1;
-  app->drawCopy.game.kgOrder[0] = 2;
+  app->drawCopy.Edit(app->WaitForDrawThread()).game.kgOrder[0] = 2;
   app->layerFlags[kLayerBackground] = 1;
   app->layerFlags[kLayerCharacter] = 1;
   DecorationDef fields;
@@ -318,12 +320,12 @@ TEST_F(ComposeTest, DecorationSitsAtItsOffsetFromTheBottomCentre) {
 TEST_F(ComposeTest, AStandingSlotWithoutANameDrawsNothingAndLoadsNothing) {
   FlatBackground(0xFF000000u);
   Character(1, "A.KG", 100, 300, 0xFF00C000u, 0);  // x 320
-  KGSlot& unnamed = app->drawCopy.kgSlots[2];
-  unnamed = app->drawCopy.kgSlots[1];
+  KGSlot& unnamed = app->drawCopy.Edit(app->WaitForDrawThread()).kgSlots[2];
+  unnamed = app->drawCopy->kgSlots[1];
   unnamed.name[0] = 0;
   unnamed.position = 1;  // x 640
-  app->drawCopy.game.kgOrder[0] = 1;
-  app->drawCopy.game.kgOrder[1] = 2;
+  app->drawCopy.Edit(app->WaitForDrawThread()).game.kgOrder[0] = 1;
+  app->drawCopy.Edit(app->WaitForDrawThread()).game.kgOrder[1] = 2;
   app->layerFlags[kLayerBackground] = 1;
   app->layerFlags[kLayerCharacter] = 1;
   plat::headless_clear_message_boxes();

@@ -80,12 +80,12 @@ class GameTest : public ::testing::Test {
       Rec("testDevice");
       return r;
     };
-    s.snapshotFrame = [this] { Rec("snapshotFrame@" + N(app->drawTick)); };
+    s.snapshotFrame = [this](const DrawIdle&) { Rec("snapshotFrame@" + N(app->drawTick)); };
     s.buildFonts = [this](const DrawIdle&) {
       Rec("buildFonts");
       return answers.fonts;
     };
-    s.startDrawThread = [this] {
+    s.startDrawThread = [this](const DrawIdle&) {
       Rec(std::string("startDrawThread busy=") + (app->drawGate.Busy() ? "1" : "0"));
       // The draw finishes at once unless the test holds it.
       if (answers.startThread && !answers.drawRunsOn) app->drawGate.Open();

@@ -118,7 +118,7 @@ TEST_F(GraphicsTest, PictureCharacterKeywordIsTheNameUpToTheLastDot) {
   };
   for (const Case& c : cases) {
     std::string keyword;
-    EXPECT_EQ(app->spChara.KeywordOfMember(c.member, &keyword), c.registers) << c.member;
+    EXPECT_EQ(app->spChara->KeywordOfMember(c.member, &keyword), c.registers) << c.member;
     if (c.registers) {
       EXPECT_EQ(keyword, c.keyword) << c.member;
     }
@@ -132,18 +132,19 @@ TEST_F(GraphicsTest, StartUpRegistersTheKeywordsOfTheArchiveAfresh) {
                        {"nodot", DeviceAppTest::Kg(3, 3, 0xFF0000FFu)}});
   plat::gpu::set_adapter_profiles({Offer(true, true)});
   // What an earlier start-up registered is forgotten.
-  app->spChara.SetDevice(&app->d3d);
-  app->spChara.Add("stale");
+  CSPChara& registry = app->spChara.Edit(app->WaitForDrawThread());
+  registry.SetDevice(&app->d3d);
+  registry.Add("stale");
   ASSERT_TRUE(app->InitGraphics());
-  EXPECT_EQ(app->spChara.GetCount(), 2);
-  CDD9Texture* kw1 = app->spChara.Find("kw1");
-  ASSERT_NE(kw1, app->spChara.GetDefault());
+  EXPECT_EQ(app->spChara->GetCount(), 2);
+  CDD9Texture* kw1 = app->spChara->Find("kw1");
+  ASSERT_NE(kw1, app->spChara->GetDefault());
   EXPECT_EQ(DeviceAppTest::Texels(kw1), std::vector<uint32_t>(9, 0xFFFF0000u));
-  EXPECT_EQ(DeviceAppTest::Texels(app->spChara.Find("KW2.x")),
+  EXPECT_EQ(DeviceAppTest::Texels(app->spChara->Find("KW2.x")),
             std::vector<uint32_t>(9, 0xFF0000FFu));
-  EXPECT_EQ(app->spChara.Find("kw2"), app->spChara.GetDefault());
-  EXPECT_EQ(app->spChara.Find("stale"), app->spChara.GetDefault());
-  EXPECT_EQ(DeviceAppTest::Texels(app->spChara.GetDefault()),
+  EXPECT_EQ(app->spChara->Find("kw2"), app->spChara->GetDefault());
+  EXPECT_EQ(app->spChara->Find("stale"), app->spChara->GetDefault());
+  EXPECT_EQ(DeviceAppTest::Texels(registry.GetDefault()),
             std::vector<uint32_t>(4, 0xFF00FF00u));
 }
 
@@ -154,8 +155,8 @@ TEST_F(GraphicsTest, ObjectsOfANewRun) {
   app->messageWindow.shown = 1;
   app->messageWindow.cutInShown = 1;
   app->messageWindow.cutInSlot = 3;
-  app->drawCopy.lowerItems.resize(3);
-  app->drawCopy.upperItems.resize(2);
+  app->drawCopy.Edit(app->WaitForDrawThread()).lowerItems.resize(3);
+  app->drawCopy.Edit(app->WaitForDrawThread()).upperItems.resize(2);
   const int32_t s0 = app->AllocSprite(0, 0), s1 = app->AllocSprite(1, 0);
   app->buttons.Push("Title");
   app->buttons.Push("Message");
@@ -182,8 +183,8 @@ TEST_F(GraphicsTest, ObjectsOfANewRun) {
   EXPECT_EQ(app->messageWindow.shown, 0);
   EXPECT_EQ(app->messageWindow.cutInShown, 0);
   EXPECT_EQ(app->messageWindow.cutInSlot, 14);
-  EXPECT_TRUE(app->drawCopy.lowerItems.empty());
-  EXPECT_TRUE(app->drawCopy.upperItems.empty());
+  EXPECT_TRUE(app->drawCopy->lowerItems.empty());
+  EXPECT_TRUE(app->drawCopy->upperItems.empty());
   EXPECT_EQ(app->GetSprite(0, s0)->used, 0);
   EXPECT_EQ(app->GetSprite(1, s1)->used, 0);
   EXPECT_EQ(app->buttons.GetDepth(), 1u);

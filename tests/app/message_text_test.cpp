@@ -29,7 +29,7 @@ class MessageTextTest : public ::testing::Test {
       keywords.push_back(k);
       return nullptr;
     };
-    MessageWindowState& m = app->drawCopy.messageWindow;
+    MessageWindowState& m = app->drawCopy.Edit(app->WaitForDrawThread()).messageWindow;
     m.windowX = 0;
     m.windowY = 500;
     m.textOffsetX = 100;
@@ -39,7 +39,7 @@ class MessageTextTest : public ::testing::Test {
     m.outlineColour = 0xFF0000;
   }
   void Page(std::vector<std::u16string> lines, std::vector<int32_t> sizes = {1, 1, 1, 1}) {
-    MessageWindowState& m = app->drawCopy.messageWindow;
+    MessageWindowState& m = app->drawCopy.Edit(app->WaitForDrawThread()).messageWindow;
     for (int i = 0; i < kMessageLines; ++i) {
       m.lines[i] = CKMStringU(i < int(lines.size()) ? lines[size_t(i)].c_str() : u"");
       m.lineSize[i] = sizes[size_t(i)];
@@ -86,10 +86,10 @@ TEST_F(MessageTextTest, CodesAndCountsOfAPage) {
     SCOPED_TRACE(std::string(c.trace));
     log.clear();
     Page(c.lines);
-    app->drawCopy.messageWindow.pageComplete = 0;
+    app->drawCopy.Edit(app->WaitForDrawThread()).messageWindow.pageComplete = 0;
     app->DrawMessageText(app->WaitForDrawThread(), c.count);
     EXPECT_EQ(c.trace, Trace());
-    EXPECT_EQ(c.complete, app->drawCopy.messageWindow.pageComplete != 0);
+    EXPECT_EQ(c.complete, app->drawCopy->messageWindow.pageComplete != 0);
   }
   EXPECT_TRUE(plat::headless_message_boxes().empty());
 }
@@ -131,7 +131,7 @@ TEST_F(MessageTextTest, RubyBeforeTheCharacterWhereTheIndexReachesItsTag) {
     tag.charIndex = 4;
     tag.rubyLength = 2;
     tag.baseLength = 2;
-    app->drawCopy.messageWindow.rubyList = {tag};
+    app->drawCopy.Edit(app->WaitForDrawThread()).messageWindow.rubyList = {tag};
     app->DrawMessageText(app->WaitForDrawThread(), -1);
     size_t at = 0;
     while (at < log.size() && log[at].font != 4) ++at;
@@ -139,7 +139,7 @@ TEST_F(MessageTextTest, RubyBeforeTheCharacterWhereTheIndexReachesItsTag) {
     EXPECT_EQ(u"rr", log[at].text);
     EXPECT_EQ(std::u16string(c.before.begin(), c.before.end()), log[at + 1].text);
     // rx = base x + (2 x h) / 4 - (2 x 11) / 4, above the line.
-    const int32_t h = app->drawCopy.messageWindow.sizeHeight[c.line1[1] == u'S' ? 0 : 1];
+    const int32_t h = app->drawCopy->messageWindow.sizeHeight[c.line1[1] == u'S' ? 0 : 1];
     EXPECT_EQ(log[at + 1].x + (2 * h) / 4 - 22 / 4, log[at].x);
     EXPECT_EQ(510 + 28 - 12, log[at].y);  // above the line, whatever the size
   }
@@ -161,8 +161,8 @@ TEST_F(MessageTextTest, SmallCharactersInALargeLineByAlignment) {
 }
 
 TEST_F(MessageTextTest, ShadowsWithoutOutlineThenTheOutlinedText) {
-  app->drawCopy.settings.textShadow = true;
-  app->drawCopy.settings.textEdge = 1;
+  app->drawCopy.Edit(app->WaitForDrawThread()).settings.textShadow = true;
+  app->drawCopy.Edit(app->WaitForDrawThread()).settings.textEdge = 1;
   Page({u"a"});
   app->DrawMessageText(app->WaitForDrawThread(), -1);
   ASSERT_EQ(2u, log.size());
@@ -186,20 +186,21 @@ TEST_F(MessageTextTest, PictureKeywordsAreCutTo31Units) {
 }
 
 TEST_F(MessageTextTest, TheCopiedSizeClassGetsTheColourBeforeTheLayoutResets) {
-  app->drawCopy.messageWindow.sizeClass = 2;  // left by the previous layout
+  // Left by the previous layout.
+  app->drawCopy.Edit(app->WaitForDrawThread()).messageWindow.sizeClass = 2;
   app->fonts.At(app->WaitForDrawThread(), 3).SetColor(0x000000);
   Page({u"$La"});
   app->DrawMessageText(app->WaitForDrawThread(), -1);
   ASSERT_EQ(1u, log.size());
   EXPECT_EQ(3, log[0].font);
   EXPECT_EQ(0xFF0000u, log[0].colour);
-  EXPECT_EQ(1, app->drawCopy.messageWindow.sizeClass);  // start values after a full page
+  EXPECT_EQ(1, app->drawCopy->messageWindow.sizeClass);  // start values after a full page
 }
 
 TEST_F(MessageTextTest, NovelPagesGoToTheNovelDrawer) {
   int32_t asked = 0;
   app->services.drawNovelText = [&](const DrawIdle&, int32_t count) { asked = count; };
-  app->drawCopy.settings.novelText = true;
+  app->drawCopy.Edit(app->WaitForDrawThread()).settings.novelText = true;
   Page({u"a"});
   app->DrawMessageText(app->WaitForDrawThread(), -1);
   EXPECT_EQ(-1, asked);

@@ -44,7 +44,7 @@ class RecordingLoader : public ImageCacheLoader {
     ++restores;
     slotsBack = slotsBack && !m_app->images[kMessageChipSlot].tiles.empty();
     fontsBack = fontsBack && m_app->fonts[1].m_fontObject != nullptr;
-    picturesStillOut = picturesStillOut && m_app->spChara.GetDefault()->tiles.empty();
+    picturesStillOut = picturesStillOut && m_app->spChara->GetDefault()->tiles.empty();
     if (restores == failAt) plat::gpu::inject_failure(FailPoint::kCreateTexture, -1, 1);
     return texture.Restore(device);
   }
@@ -107,8 +107,8 @@ class RoundTripTest : public GraphicsTest {
     for (int i = 0; i < 3; ++i)
       s.cached[i] =
           DeviceAppTest::Texels(app->imageCache.Edit(app->WaitForDrawThread()).GetSlotTexture(i));
-    s.keyword1 = DeviceAppTest::Texels(app->spChara.Find("kw1"));
-    s.keyword2 = DeviceAppTest::Texels(app->spChara.Find("KW2"));
+    s.keyword1 = DeviceAppTest::Texels(app->spChara->Find("kw1"));
+    s.keyword2 = DeviceAppTest::Texels(app->spChara->Find("KW2"));
     // Text of two of the message fonts on the back buffer of the framed window.
     if (app->d3d.IsWindowed() && !(app->d3d.m_scaling & 1)) {
       app->d3d.BeginScene();

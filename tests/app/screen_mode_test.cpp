@@ -95,10 +95,10 @@ TEST_F(ScreenModeTest, AFailedCreationLeavesEverythingReleasedUntilALaterChange)
   EXPECT_FALSE(app->ChangeScreenMode(true, true, 0, false));
   EXPECT_FALSE(app->d3d.IsCreated());
   EXPECT_TRUE(app->images[kMessageChipSlot].tiles.empty());
-  EXPECT_EQ(app->spChara.GetDefault()->tiles.size(), 0u);
+  EXPECT_EQ(app->spChara->GetDefault()->tiles.size(), 0u);
   // The frame finds no device and draws nothing.
   int snapshots = 0;
-  app->services.snapshotFrame = [&] { ++snapshots; };
+  app->services.snapshotFrame = [&](const DrawIdle&) { ++snapshots; };
   app->SetGameStage(3);
   app->UpdateGameStage();
   EXPECT_EQ(snapshots, 0);
@@ -110,15 +110,15 @@ TEST_F(ScreenModeTest, AFailedCreationLeavesEverythingReleasedUntilALaterChange)
   EXPECT_EQ(app->d3d.GetAdapter(), 0);
   EXPECT_EQ(DeviceAppTest::Texels(&app->images.At(app->WaitForDrawThread(), kMessageChipSlot)),
             std::vector<uint32_t>(16, 0xFF204060u));
-  EXPECT_FALSE(app->spChara.GetDefault()->tiles.empty());
+  EXPECT_FALSE(app->spChara->GetDefault()->tiles.empty());
 }
 
 TEST_F(ScreenModeTest, ADeviceNeedingResetIsMadeAgainInTheSameModeByTheFrame) {
   StartIn(2);
   app->SetGameStage(3);
   bool sawDraw = false;
-  app->services.snapshotFrame = [&] { sawDraw = true; };
-  app->services.startDrawThread = [&] {
+  app->services.snapshotFrame = [&](const DrawIdle&) { sawDraw = true; };
+  app->services.startDrawThread = [&](const DrawIdle&) {
     app->drawGate.Open();
     return true;
   };

@@ -90,14 +90,14 @@ TEST_F(SnapshotTest, GroupedBitsMoveTogetherAndTruncateTowardZero) {
 TEST_F(SnapshotTest, ClipRectangleOnlyWithItsBit) {
   Sprite& s = Picture(0, 0, 3);
   s.clipRect = {1, 2, 3, 4};
-  app->SnapshotFrame();
-  ASSERT_EQ(1u, app->drawCopy.lowerItems.size());
-  EXPECT_EQ(0, app->drawCopy.lowerItems[0].clip);
-  EXPECT_EQ(0, app->drawCopy.lowerItems[0].clipRect.right);
+  app->SnapshotFrame(app->WaitForDrawThread());
+  ASSERT_EQ(1u, app->drawCopy->lowerItems.size());
+  EXPECT_EQ(0, app->drawCopy->lowerItems[0].clip);
+  EXPECT_EQ(0, app->drawCopy->lowerItems[0].clipRect.right);
   s.motionFlags = kMotionClip;
-  app->SnapshotFrame();
-  EXPECT_EQ(1, app->drawCopy.lowerItems[0].clip);
-  EXPECT_EQ(3, app->drawCopy.lowerItems[0].clipRect.right);
+  app->SnapshotFrame(app->WaitForDrawThread());
+  EXPECT_EQ(1, app->drawCopy->lowerItems[0].clip);
+  EXPECT_EQ(3, app->drawCopy->lowerItems[0].clipRect.right);
 }
 
 TEST_F(SnapshotTest, CrossFadeAndMaskedPictures) {
@@ -123,8 +123,8 @@ TEST_F(SnapshotTest, CrossFadeAndMaskedPictures) {
     s.endFrame = 20;
     s.targetSource = {5, 5, 6, 6};
     app->tick = c.now;
-    app->SnapshotFrame();
-    const auto& items = app->drawCopy.upperItems;
+    app->SnapshotFrame(app->WaitForDrawThread());
+    const auto& items = app->drawCopy->upperItems;
     ASSERT_EQ(c.images.size(), items.size());
     for (size_t i = 0; i < items.size(); ++i) {
       EXPECT_EQ(c.images[i], items[i].image);
@@ -137,9 +137,9 @@ TEST_F(SnapshotTest, CrossFadeAndMaskedPictures) {
   Sprite& m = Picture(0, 0, 0x12345);
   m.secondImage = -1;
   m.motionFlags = kMotionMasked;
-  app->SnapshotFrame();
-  ASSERT_EQ(1u, app->drawCopy.lowerItems.size());
-  EXPECT_EQ(int32_t(0xFFFF2345u), app->drawCopy.lowerItems[0].image);
+  app->SnapshotFrame(app->WaitForDrawThread());
+  ASSERT_EQ(1u, app->drawCopy->lowerItems.size());
+  EXPECT_EQ(int32_t(0xFFFF2345u), app->drawCopy->lowerItems[0].image);
 }
 
 TEST_F(SnapshotTest, SpritesWithoutAPictureAreSkipped) {
@@ -149,16 +149,16 @@ TEST_F(SnapshotTest, SpritesWithoutAPictureAreSkipped) {
   text.kind = kSpriteText;
   text.text = CKMStringU(u"t");
   Picture(0, 3, 6).used = 0;
-  EXPECT_FALSE(app->AddSpriteDrawItems(nullptr, 0));
-  app->SnapshotFrame();
-  ASSERT_EQ(1u, app->drawCopy.lowerItems.size());
-  EXPECT_EQ(1, app->drawCopy.lowerItems[0].kind);
-  EXPECT_EQ(u't', app->drawCopy.lowerItems[0].text.GetAt(0));
+  EXPECT_FALSE(app->AddSpriteDrawItems(app->WaitForDrawThread(), nullptr, 0));
+  app->SnapshotFrame(app->WaitForDrawThread());
+  ASSERT_EQ(1u, app->drawCopy->lowerItems.size());
+  EXPECT_EQ(1, app->drawCopy->lowerItems[0].kind);
+  EXPECT_EQ(u't', app->drawCopy->lowerItems[0].text.GetAt(0));
   DrawItem item;
-  app->AddDrawItem(item, 2);
-  app->AddDrawItem(item, -1);
-  EXPECT_EQ(1u, app->drawCopy.lowerItems.size());
-  EXPECT_TRUE(app->drawCopy.upperItems.empty());
+  app->AddDrawItem(app->WaitForDrawThread(), item, 2);
+  app->AddDrawItem(app->WaitForDrawThread(), item, -1);
+  EXPECT_EQ(1u, app->drawCopy->lowerItems.size());
+  EXPECT_TRUE(app->drawCopy->upperItems.empty());
 }
 
 TEST_F(SnapshotTest, ItemOrderFollowsTheTextOrder) {
@@ -186,15 +186,15 @@ TEST_F(SnapshotTest, ItemOrderFollowsTheTextOrder) {
     const ButtonDesc button = ChipButtonDesc(1, {0, 0, 40, 20}, 50, {0, 0, 40, 20}, {0, 20, 40, 40});
     ASSERT_TRUE(app->buttons.Add(&button));
     app->kgCutInActive = 1;
-    app->services.drawKgCutIn = [&] {
+    app->services.drawKgCutIn = [&](const DrawIdle& idle) {
       d.image = 60;
-      app->AddDrawItem(d, 1);
+      app->AddDrawItem(idle, d, 1);
     };
-    app->SnapshotFrame();
+    app->SnapshotFrame(app->WaitForDrawThread());
     std::vector<int32_t> got;
-    for (const DrawItem& i : app->drawCopy.upperItems) got.push_back(i.image);
+    for (const DrawItem& i : app->drawCopy->upperItems) got.push_back(i.image);
     EXPECT_EQ(c.upper, got);
-    ASSERT_EQ(1u, app->drawCopy.lowerItems.size());
+    ASSERT_EQ(1u, app->drawCopy->lowerItems.size());
   }
 }
 
@@ -207,26 +207,26 @@ TEST_F(SnapshotTest, PageCopyTakesFaceIndicatorAndModeLabels) {
     app->messageWindow.statusLabel = 3;
     app->messageWindow.lines[0] = CKMStringU(u"line");
     app->messageWindow.cutInShown = 1;
-    app->drawCopy.messageWindow.cutInShown = 0;
+    app->drawCopy.Edit(app->WaitForDrawThread()).messageWindow.cutInShown = 0;
     app->game.faceId = 12;
     app->game.windowValue = 4;
     app->skipMode = c.skip;
     app->autoMode = c.autoMode;
     app->drawTick = 77;
-    app->SnapshotFrame();
-    const MessageWindowState& m = app->drawCopy.messageWindow;
+    app->SnapshotFrame(app->WaitForDrawThread());
+    const MessageWindowState& m = app->drawCopy->messageWindow;
     EXPECT_EQ(c.label, m.statusLabel);
     EXPECT_EQ(3, app->messageWindow.statusLabel);  // the live page keeps its label
     EXPECT_EQ(1, app->messageWindow.faceShown);
     EXPECT_EQ(4, m.indicator);
     EXPECT_EQ(0, m.cutInShown);  // stays live
     EXPECT_EQ(4, m.lines[0].GetLength());
-    EXPECT_EQ(77u, app->drawCopy.tick);
-    EXPECT_EQ(12, app->drawCopy.game.faceId);
+    EXPECT_EQ(77u, app->drawCopy->tick);
+    EXPECT_EQ(12, app->drawCopy->game.faceId);
   }
   app->game.faceId = -1;
-  app->SnapshotFrame();
-  EXPECT_EQ(0, app->drawCopy.messageWindow.faceShown);
+  app->SnapshotFrame(app->WaitForDrawThread());
+  EXPECT_EQ(0, app->drawCopy->messageWindow.faceShown);
 }
 
 // Button items: chips and labels by state and slot, and the fade back from hover.
@@ -262,7 +262,7 @@ TEST_F(SnapshotTest, ButtonItemsByStateSlotAndFade) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.state << " " << c.framesSinceLeaving);
     app = std::make_unique<CQuillon>();
-    app->drawCopy.buttonFade = c.fadeSwitch;
+    app->drawCopy.Edit(app->WaitForDrawThread()).buttonFade = c.fadeSwitch;
     app->tick = 1000 + c.framesSinceLeaving;
     ButtonRecord b;
     b.state = c.state;
@@ -276,9 +276,9 @@ TEST_F(SnapshotTest, ButtonItemsByStateSlotAndFade) {
     b.textX = 2;
     b.textY = 1;
     b.textColour = 0x332211;
-    app->AddButtonDrawItems(b);
+    app->AddButtonDrawItems(app->WaitForDrawThread(), b);
     std::vector<ButtonItem> got;
-    for (const DrawItem& i : app->drawCopy.upperItems) {
+    for (const DrawItem& i : app->drawCopy->upperItems) {
       got.push_back({i.kind, i.image, i.x, i.alpha});
       if (i.kind == 1) {
         EXPECT_EQ(1, i.blend);
@@ -300,10 +300,10 @@ TEST_F(SnapshotTest, ButtonClipAndEmptyLabel) {
   b.imageSlot[0] = 3;
   b.clip = 1;
   b.clipRect = {1, 2, 3, 4};
-  app->AddButtonDrawItems(b);
-  ASSERT_EQ(1u, app->drawCopy.upperItems.size());
-  EXPECT_EQ(1, app->drawCopy.upperItems[0].clip);
-  EXPECT_EQ(4, app->drawCopy.upperItems[0].clipRect.bottom);
+  app->AddButtonDrawItems(app->WaitForDrawThread(), b);
+  ASSERT_EQ(1u, app->drawCopy->upperItems.size());
+  EXPECT_EQ(1, app->drawCopy->upperItems[0].clip);
+  EXPECT_EQ(4, app->drawCopy->upperItems[0].clipRect.bottom);
 }
 
 }  // namespace
@@ -347,10 +347,10 @@ TEST_F(SnapshotTest, StandingPicturesAreNamedFromTheImageTableAndLoaded) {
     app->kgSlots[2].used = 1;
     app->kgSlots[2].imageId = 12;
     app->kgSlots[3].imageId = 12;  // not in use: copied, never loaded
-    app->SnapshotFrame();
-    EXPECT_STREQ(c.copyName, app->drawCopy.kgSlots[2].name);
+    app->SnapshotFrame(app->WaitForDrawThread());
+    EXPECT_STREQ(c.copyName, app->drawCopy->kgSlots[2].name);
     EXPECT_STREQ("", app->kgSlots[2].name);  // the live slot keeps no name
-    EXPECT_STREQ("", app->drawCopy.kgSlots[3].name);
+    EXPECT_STREQ("", app->drawCopy->kgSlots[3].name);
     if (*c.copyName) {
       ASSERT_EQ(1u, loader.names.size());
       EXPECT_EQ(c.copyName, loader.names[0]);

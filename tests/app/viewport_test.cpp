@@ -48,7 +48,7 @@ class ViewportTest : public GameTest {
   // One drawn frame's snapshot at frame t.
   void SnapshotAt(uint32_t t) {
     app->tick = t;
-    app->SnapshotFrame();
+    app->SnapshotFrame(app->WaitForDrawThread());
   }
 };
 

@@ -104,7 +104,7 @@ class DemoFestival : public DemoGame {
           }
           if (!seen.empty()) {
             // Frames of the effect at the tick the last frame was drawn for.
-            const uint32_t elapsed = app->drawCopy.tick - e.startFrame;
+            const uint32_t elapsed = app->drawCopy->tick - e.startFrame;
             if (e.active) {
               ++seen.back().activeFrames;
               wasActive = true;

@@ -24,7 +24,7 @@ class UnchangedFramesTest : public ::testing::Test {
 
   // A picture item of the upper layer that the frame draws (a menu cell's plate), or null.
   CDD9Texture* DrawnPicture(CQuillon& app) {
-    for (const DrawItem& item : app.drawCopy.upperItems)
+    for (const DrawItem& item : app.drawCopy->upperItems)
       if (item.valid && item.kind == 0 && (uint32_t(item.image) >> 16) == 0 && item.image >= 0 &&
           item.image < kImageSlotCount && !app.images[item.image].tiles.empty())
         return &app.images.At(app.WaitForDrawThread(), item.image);

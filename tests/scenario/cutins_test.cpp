@@ -62,10 +62,10 @@ class CutInTest : public InterpreterTest {
   // The items the snapshot's cut-in step adds at kStart + e.
   std::vector<Chip> ItemsAt(int32_t e) {
     app->drawTick = kStart + uint32_t(e);
-    app->drawCopy.upperItems.clear();
-    app->DrawKGCutIn();
+    app->drawCopy.Edit(app->WaitForDrawThread()).upperItems.clear();
+    app->DrawKGCutIn(app->WaitForDrawThread());
     std::vector<Chip> out;
-    for (const DrawItem& i : app->drawCopy.upperItems) {
+    for (const DrawItem& i : app->drawCopy->upperItems) {
       EXPECT_EQ(i.image, kCutInSlot);
       out.push_back(Chip{i.x, i.y, i.source, i.alpha, i.angle, i.centreX, i.centreY, i.blend,
                          i.tintAmount, i.red});
@@ -222,7 +222,7 @@ TEST_F(CutInTest, AClickInTheFirstFrameEndsTheStageWhileTheEntryPlaysOut) {
   auto alphaAt = [&](uint32_t frame) {
     while (app->tick <= frame) Step();
     int32_t alpha = -1;
-    for (const DrawItem& i : app->drawCopy.upperItems)
+    for (const DrawItem& i : app->drawCopy->upperItems)
       if (i.image == kCutInSlot) alpha = i.alpha;
     return alpha;
   };

@@ -108,7 +108,7 @@ TEST_F(MessageScreenTest, CharactersAppearByTheTextSpeedFromThePageStartTheDrawS
     ASSERT_TRUE(StepTo(kScriptPageReveal));
     const MessageWindowState& m = app->messageWindow;
     EXPECT_EQ(m.charCount, 10);
-    const uint32_t start = app->drawCopy.messageWindow.pageStartTick;
+    const uint32_t start = app->drawCopy->messageWindow.pageStartTick;
     EXPECT_EQ(start, m.pageStartTick);
     int frames = 0;
     while (Sub() == kScriptPageReveal && frames < 100) {
@@ -156,7 +156,7 @@ TEST_F(MessageScreenTest, TheRevealCountsWhatIsDrawnNotTheMarkup) {
     // The drawing of the window's text draws exactly that many: a limit of one more gets it
     // past the page's last line, that many does not.
     app->WaitForDrawThread();
-    MessageWindowState& drawn = app->drawCopy.messageWindow;
+    MessageWindowState& drawn = app->drawCopy.Edit(app->WaitForDrawThread()).messageWindow;
     const MessageWindowState kept = drawn;
     drawn = m;
     drawn.pageComplete = 0;
@@ -185,7 +185,7 @@ TEST_F(MessageScreenTest, NothingIsRevealedWhileTheDrawSidesPageStartLiesAhead) 
   Step(4);
   ASSERT_GT(app->messageWindow.revealed, 0);
   // The handler runs before the frame's snapshot replaces the copy.
-  app->drawCopy.messageWindow.pageStartTick = app->tick + 1;
+  app->drawCopy.Edit(app->WaitForDrawThread()).messageWindow.pageStartTick = app->tick + 1;
   Step();
   EXPECT_EQ(app->messageWindow.revealed, 0);
   EXPECT_EQ(Sub(), kScriptPageReveal);

@@ -100,14 +100,14 @@ class NovelDrawTest : public ::testing::Test {
       keywords.push_back(k);
       return nullptr;
     };
-    MessageWindowState& m = app->drawCopy.messageWindow;
+    MessageWindowState& m = app->drawCopy.Edit(app->WaitForDrawThread()).messageWindow;
     m.textColour = 0x0000FF;    // red
     m.shadowColour = 0x00FF00;  // green
     m.outlineColour = 0xFF0000;  // blue
   }
   void Page(const std::vector<std::u16string>& history, const std::vector<std::u16string>& lines) {
     app->shownLines.Edit(app->WaitForDrawThread()) = Strings(history);
-    MessageWindowState& m = app->drawCopy.messageWindow;
+    MessageWindowState& m = app->drawCopy.Edit(app->WaitForDrawThread()).messageWindow;
     for (int i = 0; i < kMessageLines; ++i)
       m.lines[i] = CKMStringU(i < int(lines.size()) ? lines[size_t(i)].c_str() : u"");
     m.pageComplete = 0;
@@ -161,11 +161,12 @@ TEST_F(NovelDrawTest, HistoryThenPageWithinTheBudget) {
     saves = restores = 0;
     Page(c.history, c.lines);
     app->lineContinues = c.continues;
-    app->CaptureDrawSettings();  // the frame reads the switch as the draw started
+    // The frame reads the switch as the draw started.
+    app->CaptureDrawSettings(app->WaitForDrawThread());
     app->DrawNovelText(app->WaitForDrawThread(), c.limit);
     EXPECT_EQ(Trace(), c.trace);
     EXPECT_EQ(keywords, c.keywords);
-    EXPECT_EQ(app->drawCopy.messageWindow.pageComplete != 0, c.complete);
+    EXPECT_EQ(app->drawCopy->messageWindow.pageComplete != 0, c.complete);
     EXPECT_EQ(saves, CQuillon::kGameFontCount);
     EXPECT_EQ(restores, CQuillon::kGameFontCount);
   }
@@ -181,8 +182,8 @@ TEST_F(NovelDrawTest, ShadowAndEdgeOfEachCharacter) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.shadow << " " << c.textEdge);
     log.clear();
-    app->drawCopy.settings.textShadow = c.shadow;
-    app->drawCopy.settings.textEdge = c.textEdge;
+    app->drawCopy.Edit(app->WaitForDrawThread()).settings.textShadow = c.shadow;
+    app->drawCopy.Edit(app->WaitForDrawThread()).settings.textEdge = c.textEdge;
     Page({}, {u"a"});
     app->DrawNovelText(app->WaitForDrawThread(), -1);
     ASSERT_EQ(log.size(), c.shadow ? 2u : 1u);
@@ -222,8 +223,9 @@ namespace {
 TEST_F(ComposeTest, NovelPicturesAreOutlinedByTheEdgeSetting) {
   FlatBackground(0xFF000000u);
   AttachScenarioServices(*app);
-  app->spChara.SetDevice(&app->d3d);
-  ASSERT_TRUE(app->spChara.Init());  // no archive: every keyword is the white default
+  CSPChara& registry = app->spChara.Edit(app->WaitForDrawThread());
+  registry.SetDevice(&app->d3d);
+  ASSERT_TRUE(registry.Init());  // no archive: every keyword is the white default
   for (uint8_t& f : app->layerFlags) f = 1;
   app->layerFlags[kLayerCutIn] = 0;
   app->game.novelMode = 1;
@@ -240,7 +242,7 @@ TEST_F(ComposeTest, NovelPicturesAreOutlinedByTheEdgeSetting) {
   for (int32_t edge : {0, 1}) {
     SCOPED_TRACE(edge);
     app->system.textEdge = edge;
-    ASSERT_TRUE(app->SnapshotFrame());
+    ASSERT_TRUE(app->SnapshotFrame(app->WaitForDrawThread()));
     Compose();
     EXPECT_EQ(At(249 + side / 2, 26 + side / 2), 0xFFFF0000u);
     EXPECT_EQ(At(248, 26 + side / 2), 0xFF0000FFu);  // the copy one to the left

@@ -26,8 +26,9 @@ TEST_F(ComposeTest, APageAndTheDateBarSetByHandDraw) {
   const std::string sheet = WriteKG("MesChip.kg", w, h, px);
   ASSERT_TRUE(app->images.At(app->WaitForDrawThread(), kMessageChipSlot)
                   .LoadKG(&app->d3d, sheet.c_str(), nullptr, false));
-  app->spChara.SetDevice(&app->d3d);
-  ASSERT_TRUE(app->spChara.Init());  // no archive here: every keyword draws the white default
+  CSPChara& registry = app->spChara.Edit(app->WaitForDrawThread());
+  registry.SetDevice(&app->d3d);
+  ASSERT_TRUE(registry.Init());  // no archive here: every keyword draws the white default
   for (uint8_t& f : app->layerFlags) f = 1;
   app->layerFlags[kLayerCutIn] = 0;
 
@@ -42,7 +43,7 @@ TEST_F(ComposeTest, APageAndTheDateBarSetByHandDraw) {
   app->SetStatusDay(31);
   app->ShowStatusBar(true);
 
-  ASSERT_TRUE(app->SnapshotFrame());
+  ASSERT_TRUE(app->SnapshotFrame(app->WaitForDrawThread()));
   Compose();
   // The name plate from its cell of the sheet.
   EXPECT_EQ(At(300, 530), SheetPixel(256 + 300 - 185, 451 + 530 - 518));
@@ -61,7 +62,7 @@ TEST_F(ComposeTest, APageAndTheDateBarSetByHandDraw) {
 
   // Half way out: everything 77 pixels further left.
   app->SlideStatusBar(50, true);
-  ASSERT_TRUE(app->SnapshotFrame());
+  ASSERT_TRUE(app->SnapshotFrame(app->WaitForDrawThread()));
   Compose();
   EXPECT_EQ(At(0, 15), SheetPixel(500 + 77, 589));
   EXPECT_EQ(At(116 - 77 + 3, 23), SheetPixel(500 + 32 * 3 + 3, 647));

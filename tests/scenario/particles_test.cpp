@@ -565,7 +565,7 @@ TEST_F(ParticleSlotTest, AStarGlintsAdditivelyOverTheSceneAsItFadesIn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.at);
     app->tick = c.at;
-    app->SnapshotFrame();
+    app->SnapshotFrame(app->WaitForDrawThread());
     Compose();
     const int cx = std::clamp(s.x + 19, 0, 1279), cy = std::clamp(s.y + 19, 0, 719);
     const uint32_t got = At(cx, cy);

@@ -21,7 +21,7 @@ class EffectPixelTest : public EffectFixture {
   // The frame at tick t, drawn from the snapshot as the draw thread draws it.
   void FrameAt(uint32_t t) {
     app->tick = t;
-    ASSERT_TRUE(app->SnapshotFrame());
+    ASSERT_TRUE(app->SnapshotFrame(app->WaitForDrawThread()));
     Compose();
   }
   static uint32_t PerChannel(uint32_t rgb, uint32_t (*f)(uint32_t)) {

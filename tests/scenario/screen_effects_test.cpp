@@ -171,7 +171,7 @@ TEST_F(StarterTest, TheWhiteFlashWhitensWithTheOverlaySpriteAndTheSceneEffectsRe
   FlatBackground(0xFF102030u);
   for (uint8_t& f : app->layerFlags) f = 1;
   app->tick = 1010;
-  ASSERT_TRUE(app->SnapshotFrame());
+  ASSERT_TRUE(app->SnapshotFrame(app->WaitForDrawThread()));
   Compose();
   EXPECT_EQ(At(0, 0), 0xFFFFFFFFu);
   EXPECT_EQ(At(1279, 719), 0xFFFFFFFFu);
@@ -270,7 +270,7 @@ TEST_F(StarterTest, WithBothLayersFullEveryEffectStillRunsWithoutItsSprites) {
     app->tick = 1000;
   }
   FlatBackground(0xFF102030u);
-  ASSERT_TRUE(app->SnapshotFrame());
+  ASSERT_TRUE(app->SnapshotFrame(app->WaitForDrawThread()));
   Compose();
 }
 
@@ -379,7 +379,7 @@ TEST_F(StarterTest, SpotlightCentresFarOffTheScreenGiveRectanglesHeldWithinTheLi
   // Such a frame still composes.
   FlatBackground(0xFF102030u);
   for (uint8_t& f : app->layerFlags) f = 1;
-  ASSERT_TRUE(app->SnapshotFrame());
+  ASSERT_TRUE(app->SnapshotFrame(app->WaitForDrawThread()));
   Compose();
 }
 

@@ -61,7 +61,7 @@ class TransitionPixelTest : public ComposeTest {
     Frame();
   }
   void Frame() {
-    ASSERT_TRUE(app->SnapshotFrame());
+    ASSERT_TRUE(app->SnapshotFrame(app->WaitForDrawThread()));
     Compose();
   }
 };

@@ -21,8 +21,8 @@ class GameFontsTest : public GameTest {
     GameTest::SetUp();
     // The frame reaches its font build with a ready device and a draw that ends at once.
     app->services.testDevice = [] { return 0; };
-    app->services.snapshotFrame = [] {};
-    app->services.startDrawThread = [this] {
+    app->services.snapshotFrame = [](const DrawIdle&) {};
+    app->services.startDrawThread = [this](const DrawIdle&) {
       app->drawGate.Open();
       return true;
     };

@@ -18,8 +18,9 @@ TEST_F(ComposeTest, HistoryChangesWhileTheDrawThreadDrawsTheNovelPage) {
         app->fonts.At(app->WaitForDrawThread(), i).Create(&app->d3d, "MS Gothic", heights[i], 1));
   }
   AttachScenarioServices(*app);
-  app->spChara.SetDevice(&app->d3d);
-  ASSERT_TRUE(app->spChara.Init());
+  CSPChara& registry = app->spChara.Edit(app->WaitForDrawThread());
+  registry.SetDevice(&app->d3d);
+  ASSERT_TRUE(registry.Init());
   for (uint8_t& f : app->layerFlags) f = 1;
   app->services.testDevice = [] { return 0; };
   app->game.novelMode = 1;
@@ -45,7 +46,7 @@ TEST_F(ComposeTest, HistoryChangesWhileTheDrawThreadDrawsTheNovelPage) {
       case 1: app->ClearNovelText(); break;
       default: app->AppendNovelPage(2); break;
     }
-    drawnComplete += app->drawCopy.messageWindow.pageComplete;
+    drawnComplete += app->drawCopy->messageWindow.pageComplete;
     app->SetMessageLine(0, u"page &star; text");
     app->UpdateGameStage();
   }
