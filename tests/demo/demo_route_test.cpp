@@ -18,9 +18,12 @@ using namespace demotest;
 constexpr int32_t kShop = 0, kStreet = 1, kHill = 2;
 constexpr int32_t kYukiSmile = 10, kYukiThink = 11, kSoraSmile = 12, kSoraCoat = 13;
 constexpr int32_t kLanternGlow = 20, kLantern = 21, kFaceYuki = 30;
+// The gallery's pictures the route shows: Sora on the street, the shop at night, the festival at
+// dawn.
+constexpr int32_t kSoraOnStreet = 106, kShopAtNight = 105, kFestivalAtDawn = 103;
 constexpr int32_t kShopTune = 0, kStreetTune = 1, kRain = 7, kMurmur = 1;
 constexpr int32_t kActW = 22;
-constexpr int32_t kFestivalCommands = 76;  // the commands of the festival's part
+constexpr int32_t kFestivalCommands = 77;  // the commands of the festival's part
 // Global scene numbers of the festival's part and of the part the route takes after it.
 constexpr int kFestival = 10, kAfterFestival = 11;
 // The robes of the generated characters (tools/demoart), drawn opaque; a character's robe is
@@ -137,6 +140,10 @@ TEST_F(DemoRoute, ANewGameRunsThroughTheSceneTableToTheFestivalsEnd) {
   // The flag loop counted three lanterns within the batch.
   EXPECT_EQ(app->game.flags[200], 3);
   EXPECT_EQ(Page().rfind("Sora,One, two, three", 0), 0u) << Page();
+  // Sora now stands in the street's picture; her standing picture is put away.
+  EXPECT_EQ(app->game.cgId, kSoraOnStreet);
+  EXPECT_TRUE(Shows("GALB.png"));
+  EXPECT_EQ(SlotShowing(kSoraCoat, 1), -1);
 
   // The red lantern's way, by the jump; the short cut after it is passed over.
   TurnPage();
@@ -171,7 +178,7 @@ TEST_F(DemoRoute, ANewGameRunsThroughTheSceneTableToTheFestivalsEnd) {
   EXPECT_EQ(Page(), "ユキ,@playername@さん。その名前、覚えておくね。");
   EXPECT_EQ(Utf8(app->ExpandTextVariables(CKMStringU(u"@playername@"))), "Mika");
 
-  // A second's wait, the music fades out, and home again to a black screen.
+  // A second's wait, the music fades out, and home again: a cut to black, then the shop at night.
   TurnPage();
   ASSERT_TRUE(game->run_until([&] { return At(kScriptTimedWait); }, 3));
   const int second = FramesIn(kScriptTimedWait, 90);
@@ -180,8 +187,8 @@ TEST_F(DemoRoute, ANewGameRunsThroughTheSceneTableToTheFestivalsEnd) {
   ASSERT_TRUE(ToPage(5));
   EXPECT_EQ(script->GetCurrentScene()->act, 0);
   EXPECT_EQ(Page().rfind(",家に帰っても", 0), 0u) << Page();
-  EXPECT_EQ(app->game.cgId, kCgBlack);
-  EXPECT_TRUE(testenv::probe(game->last_frame(), kBandX, kBandY, 0xFF000000));
+  EXPECT_EQ(app->game.cgId, kShopAtNight);
+  EXPECT_TRUE(Shows("GALC.png"));
   EXPECT_EQ(UsedSlots(), 0);
   // The hill's music fades out towards silence, still sounding on the way.
   EXPECT_TRUE(app->bgmFade.active);
@@ -223,11 +230,11 @@ TEST_F(DemoRoute, ANewGameRunsThroughTheSceneTableToTheFestivalsEnd) {
   const struct {
     int scene;  // global scene number: act A from 0 in the order of its records, act W 1300
     int32_t mark;
-  } kMarks[] = {{0, 19}, {1, 1}, {2, 3}, {3, 0}, {4, 21}, {5, 2}, {6, 0}, {7, 0}, {8, 7},
-                {9, 6},  {10, kFestivalCommands}, {1300, 10}};
+  } kMarks[] = {{0, 19}, {1, 1}, {2, 3}, {3, 0}, {4, 23}, {5, 2}, {6, 0}, {7, 0}, {8, 7},
+                {9, 7},  {10, kFestivalCommands}, {1300, 10}};
   for (const auto& m : kMarks) EXPECT_EQ(values.readMarks[size_t(m.scene)], m.mark) << m.scene;
   for (int32_t id : {kShop, kStreet, kHill, kYukiSmile, kSoraSmile, kSoraCoat, kLanternGlow,
-                     kLantern})
+                     kLantern, kSoraOnStreet, kShopAtNight, kFestivalAtDawn})
     EXPECT_EQ(values.imageSeen[size_t(id)], 1) << id;
   // Pictures that came by a change of character or as a face are not marked.
   for (int32_t id : {kYukiThink, kFaceYuki}) EXPECT_EQ(values.imageSeen[size_t(id)], 0) << id;

@@ -22,6 +22,7 @@ using namespace demotest;
 constexpr int32_t kLeft = 0, kRight = 2;
 constexpr int32_t kYukiSmile = 10, kSoraSmile = 12;
 constexpr int32_t kStreet = 1, kShop = 0;
+constexpr int32_t kYukiInShop = 100;  // the gallery's picture of Yuki at work in the shop
 // The evening's first scene of act A, and where it hands over.
 constexpr int32_t kEvening = 10, kPictureShow = 20;
 // Flag 48's kinds of scene effect.
@@ -209,7 +210,7 @@ TEST_F(DemoTour, TheEveningRunsEveryCommandGroupOnItsWayToThePictureShow) {
   EXPECT_EQ(app->game.flags[kFlagMonth], 10);
   EXPECT_EQ(app->game.flags[kFlagDay], 15);
   EXPECT_EQ(app->game.flags[kFlagStatusBar], 1) << "the date bar comes back after the page";
-  EXPECT_EQ(app->game.cgId, kShop);
+  EXPECT_EQ(app->game.cgId, kYukiInShop);
   EXPECT_EQ(app->game.flags[kFlagPlace], 1);
   EXPECT_EQ(app->game.flags[kFlagTimeOfDay], 0);
   ASSERT_TRUE(ReadTo(",The shop was quiet"));
@@ -223,6 +224,7 @@ TEST_F(DemoTour, TheEveningRunsEveryCommandGroupOnItsWayToThePictureShow) {
 
   // --- the fortune: a card of three, worked out to page 1, 3 or 5, which decides the part.
   ASSERT_TRUE(ReadTo("Yuki,There was a card"));
+  EXPECT_EQ(app->game.cgId, kShop);  // the shop itself again behind Yuki's standing picture
   EXPECT_EQ(app->game.flags[kFlagExtraButton], 0);
   ASSERT_NO_FATAL_FAILURE(Turn());
   ASSERT_TRUE(game->run_until([&] { return At(kScriptPage); }, 60)) << game->dump();

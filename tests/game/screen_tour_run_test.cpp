@@ -213,13 +213,28 @@ struct Extra {
 constexpr Extra kExtras[] = {{"gallery", 247},    {"scenes", 406},  {"music", 575},
                              {"endings", 743},    {"stories", 923}, {"viewer", 1090}};
 
-// What the extras show after one playthrough: the reminiscence's two seen scenes as small
-// pictures beside Yuki's portrait, the ending list's reels as pictures, and every number of the
-// gallery, the reminiscence and the music mode as glyphs a player reads, not blocks.
+// What the extras show after one playthrough: the gallery's pictures the route showed and the
+// reminiscence's two seen scenes as small pictures (the scenes beside Yuki's portrait), the
+// ending list's reels as pictures, and every number of the gallery, the reminiscence and the
+// music mode as glyphs a player reads, not blocks.
 void ExpectExtrasShowPicturesAndReadableNumbers(const testenv::Frame& gallery,
                                                 const testenv::Frame& scenes,
                                                 const testenv::Frame& endings,
                                                 const testenv::Frame& music) {
+  // Yuki's four slots, each shown on the way: her picture in the shop, the festival at dawn,
+  // her face by lantern light and the shop at night; the slot's hover outline may cover its edge.
+  const testenv::Frame cgThumbs = testenv::demo_work_picture("CGTM0100.png");
+  for (int slot = 0; slot < 4; ++slot) {
+    constexpr int kHoverEdge = 5;
+    const int x = 456 + 269 * (slot % 3) + 3, y = 105 + 179 * (slot / 3) + 3;
+    EXPECT_TRUE(testenv::shows_region(
+        gallery, x + kHoverEdge, y + kHoverEdge, cgThumbs,
+        {255 * (slot % 3) + kHoverEdge, 143 * (slot / 3) + kHoverEdge, 255 - 2 * kHoverEdge,
+         143 - 2 * kHoverEdge}))
+        << "gallery thumbnail " << slot;
+    EXPECT_GT(testenv::colour_count(gallery, {x, y, 255, 143}), 12) << "gallery thumbnail " << slot;
+  }
+
   const testenv::Frame thumbs = testenv::demo_work_picture("RMTM0100.png");
   for (int slot : {0, 1}) {
     const int x = 459 + 269 * slot, y = 108;
@@ -235,14 +250,17 @@ void ExpectExtrasShowPicturesAndReadableNumbers(const testenv::Frame& gallery,
     EXPECT_GT(testenv::colour_count(endings, {156 + 330 * reel, 163, 310, 120}), 12)
         << "reel " << reel << " has a flat picture";
 
-  // The completion: "100%" on the reminiscence (both seen), "0%" on the gallery.
+  // The completion: "100%" on the reminiscence (both seen) and on the gallery (the route shows
+  // all seven of its pictures).
   constexpr int kPercentHeight = 24;
-  for (int i = 0; i < 3; ++i)
+  for (int i = 0; i < 3; ++i) {
     EXPECT_TRUE(testenv::reads_as_glyph(scenes, {1083 + 44 * i, 20, 34, 43},
                                         demoart::kReminiscenceBaseColour, kPercentHeight));
+    EXPECT_TRUE(testenv::reads_as_glyph(gallery, {1083 + 44 * i, 20, 34, 43},
+                                        demoart::kGalleryBaseColour, kPercentHeight))
+        << "gallery percentage digit " << i;
+  }
   EXPECT_TRUE(testenv::reads_as_glyph(scenes, {1209, 20, 53, 43}, demoart::kReminiscenceBaseColour,
-                                      kPercentHeight));
-  EXPECT_TRUE(testenv::reads_as_glyph(gallery, {1171, 20, 34, 43}, demoart::kGalleryBaseColour,
                                       kPercentHeight));
   EXPECT_TRUE(testenv::reads_as_glyph(gallery, {1209, 20, 53, 43}, demoart::kGalleryBaseColour,
                                       kPercentHeight));
