@@ -110,15 +110,7 @@ class GameTest : public ::testing::Test {
   }
 
   // A character voice that plays until it is stopped, or none.
-  void SetVoicePlaying(bool playing) {
-    if (!playing) {
-      app->cv.Stop();
-      return;
-    }
-    const plat::WaveFormat format = plat::pcm_format(44100, 1, 16);
-    ASSERT_TRUE(app->soundDevice.CreateStaticBuffer(&app->cv, &format, 4410));
-    ASSERT_TRUE(app->cv.Play());
-  }
+  void SetVoicePlaying(bool playing) { apptest::SetVoicePlaying(*app, playing); }
   // Whether the background voice's recording object plays, as the channel reports it.
   void SetBgcvPlaying(bool playing) { Channel(app->bgcv).playing = playing; }
   static RecordingSound& Channel(CSoundWrap& channel) {

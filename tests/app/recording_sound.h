@@ -2,12 +2,15 @@
 // argument", into the test's ordered log; its play state is what the test makes it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
 
 #include "media/sound/dsb_stream.h"
+#include "platform/audio/audio.h"
 
 namespace apptest {
 
@@ -42,5 +45,17 @@ class RecordingSound : public CDSBSObj {
   Sink sink_;
   std::string channel_;
 };
+
+// Makes the application's character voice play a silent sound until it is stopped, or stops it.
+template <typename App>
+void SetVoicePlaying(App& app, bool playing) {
+  if (!playing) {
+    app.cv.Stop();
+    return;
+  }
+  const plat::WaveFormat format = plat::pcm_format(44100, 1, 16);
+  ASSERT_TRUE(app.soundDevice.CreateStaticBuffer(&app.cv, &format, 4410));
+  ASSERT_TRUE(app.cv.Play());
+}
 
 }  // namespace apptest

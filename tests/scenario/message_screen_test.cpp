@@ -16,6 +16,7 @@
 #include "platform/input/input_testing.h"
 #include "scenario/interpreter_state.h"
 #include "scenario/message_screen_state.h"
+#include "tests/app/recording_sound.h"
 #include "tests/scenario/interpreter_fixture.h"
 
 namespace interptest {
@@ -74,15 +75,7 @@ class MessageScreenTest : public InterpreterTest {
   bool Turned() const { return app->game.flags[300] == 1 || Sub() == kScriptBatch; }
 
   // A character voice that plays until it is stopped, or none.
-  void SetVoicePlaying(bool playing) {
-    if (!playing) {
-      app->cv.Stop();
-      return;
-    }
-    const plat::WaveFormat format = plat::pcm_format(44100, 1, 16);
-    ASSERT_TRUE(app->soundDevice.CreateStaticBuffer(&app->cv, &format, 4410));
-    ASSERT_TRUE(app->cv.Play());
-  }
+  void SetVoicePlaying(bool playing) { apptest::SetVoicePlaying(*app, playing); }
 };
 
 // --- the reveal ---------------------------------------------------------------------------------

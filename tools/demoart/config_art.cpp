@@ -128,23 +128,9 @@ void DrawControl(ArtSheet& s, const ConfigControl& c) {
   if (ConfigLookCount(c.kind) == 3) cell(look(2, false), kConfigArtMarker, first, kWords);
 }
 
-// A value digit in its 9 x 8 cell: a 5 x 7 pixel face, light on the page's dark ground.
-void ValueDigit(ArtSheet& s, int d, int x) {
-  static const char* const kRows[10][7] = {
-      {".###.", "#...#", "#..##", "#.#.#", "##..#", "#...#", ".###."},
-      {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", ".###."},
-      {".###.", "#...#", "....#", "...#.", "..#..", ".#...", "#####"},
-      {"####.", "....#", "....#", ".###.", "....#", "....#", "####."},
-      {"...#.", "..##.", ".#.#.", "#..#.", "#####", "...#.", "...#."},
-      {"#####", "#....", "####.", "....#", "....#", "#...#", ".###."},
-      {".###.", "#....", "#....", "####.", "#...#", "#...#", ".###."},
-      {"#####", "....#", "...#.", "..#..", ".#...", ".#...", ".#..."},
-      {".###.", "#...#", "#...#", ".###.", "#...#", "#...#", ".###."},
-      {".###.", "#...#", "#...#", ".####", "....#", "....#", ".###."}};
-  for (int row = 0; row < 7; ++row)
-    for (int col = 0; col < 5; ++col)
-      if (kRows[d][row][col] == '#') s.Fill(x + 2 + col, row, x + 3 + col, row + 1, kConfigArtDigit);
-}
+// A value digit in its 9 x 8 cell: the sheet's 5 x 7 pixel face, light on the page's dark
+// ground.
+void ValueDigit(ArtSheet& s, int d, int x) { s.PixelDigit(d, x + 2, 0, 1, kConfigArtDigit); }
 
 ArtSheet Chips() {
   ArtSheet s(kConfigSheetWidth, ConfigSheetHeight());
