@@ -12,11 +12,17 @@ constexpr int32_t kStageCount = 33;  // subState has one element per stage 0..32
 constexpr int32_t kStageStart = 1;
 constexpr int32_t kStageTitle = 3;
 constexpr int32_t kStageScript = 4;
+constexpr int32_t kStageChoice = 5;
+constexpr int32_t kStageMap = 6;
 constexpr int32_t kStageVoiceMessages = 7;
 constexpr int32_t kStageConfig = 8;
 constexpr int32_t kStagePopup = 9;
+constexpr int32_t kStageEndCards = 11;
 constexpr int32_t kStageQuery = 12;
 constexpr int32_t kStageQuit = 13;
+constexpr int32_t kStageKGCutIn = 14;
+constexpr int32_t kStageDateChange = 15;
+constexpr int32_t kStageBacklog = 16;
 constexpr int32_t kStageSaveLoad = 17;
 constexpr int32_t kStageMusic = 18;
 constexpr int32_t kStageBossKey = 19;
@@ -27,6 +33,8 @@ constexpr int32_t kStageEndList = 23;
 constexpr int32_t kStageMovie = 24;
 constexpr int32_t kStageKGView = 25;
 constexpr int32_t kStageDeferredPicture = 29;
+constexpr int32_t kStageStatus = 30;
+constexpr int32_t kStageAppendScenario = 31;
 constexpr int32_t kStageStorySelect = 32;
 
 // Picture ids of the plain full-screen colours.

@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr int32_t kStageChoice = 5;
-constexpr int32_t kStageMap = 6;
-
 // Alt held with the key: bit 29 of a key message's lParam.
 constexpr plat::LParam kAltDown = plat::LParam(1) << 29;
 constexpr plat::WParam kEnter = 13;

@@ -26,7 +26,6 @@ constexpr int32_t kTextFont = 2;
 constexpr int32_t kOutlineRed = 0x38, kOutlineGreen = 0x0B, kOutlineBlue = 0x0B;
 
 constexpr int32_t kBossStage = 19;
-constexpr int32_t kStageBacklog = 16;
 
 // Swipe directions of the pan recogniser.
 constexpr int32_t kPanNewer = 1, kPanOlder = 2;

@@ -12,10 +12,6 @@
 
 namespace {
 
-constexpr int32_t kStageChoice = 5;
-constexpr int32_t kStageBacklog = 16;
-
-
 // Ids of the context: the message-window functions below 19, then the choices.
 constexpr int32_t kIdBacklog = 1;
 constexpr int32_t kIdAuto = 2;

@@ -12,8 +12,6 @@
 class CQuillon;
 class CScript;
 
-constexpr int32_t kStageKGCutIn = 14;
-
 // Frames of the KG cut-in's entry and of the whole cut-in animation.
 constexpr int32_t kKGCutInEntryFrames = 30;
 constexpr int32_t kCutInAnimationFrames = 270;

@@ -8,8 +8,6 @@
 
 class CQuillon;
 
-constexpr int32_t kStageDateChange = 15;
-
 // The weekday on the game's calendar, 0 Sunday .. 6 Saturday, plus 7 on a holiday; 0 for a
 // month outside 1..12.
 int32_t DateChangeWeekday(int32_t month, int32_t day);

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int32_t kStageEndCards = 11;
 constexpr uint32_t kCardFrames = 300;
 
 constexpr int32_t kEnter = 0;

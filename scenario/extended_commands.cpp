@@ -16,7 +16,6 @@ namespace {
 
 using X = ExtendedOp;
 
-constexpr int32_t kStageDateChange = 15;
 constexpr uint32_t kAuraPeriod = 60;
 constexpr int32_t kSystemFlagCount = 1000;
 constexpr int32_t kPresetChoiceCount = 8;

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int32_t kStageChoice = 5;
-constexpr int32_t kStageMap = 6;
 constexpr int kChoiceTargets = 5;
 // Commands one batch may run. A real part reaches its page, wait or end in a few thousand
 // commands at most; a batch past this is a jump loop that would hold the frame for ever.

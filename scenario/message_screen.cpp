@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr int32_t kStageBacklog = 16;
-constexpr int32_t kStageStatus = 30;
-
 // The window area in which the pointer brings the window buttons up.
 constexpr int32_t kWindowAreaTop = 545;
 constexpr int32_t kWindowAreaRight = 1279;

@@ -8,8 +8,6 @@
 
 class CQuillon;
 
-constexpr int32_t kStageAppendScenario = 31;
-
 // Sub-states of stage 31.
 constexpr int32_t kAppendEnter = 0;
 constexpr int32_t kAppendRunning = 100;

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int32_t kStageStatus = 30;
 constexpr int32_t kClose = 1, kFirstTab = 2;
 
 // Per page the picture index of each of the ten lines; index[1] also tells the page's kind.

@@ -19,7 +19,6 @@ namespace {
 constexpr int32_t kGeneral = 0, kText = 1, kSound = 2, kShortcut = 3;
 constexpr int32_t kClickSound = 0;
 constexpr int32_t kLayer = 1;
-constexpr int32_t kStageBoss = 19;
 
 // Common button ids (the tabs are 1..4).
 constexpr int32_t kDefault = 5, kSave = 6, kLoad = 7, kClose = 8,
@@ -316,7 +315,7 @@ void RunPage(CQuillon& app) {
   if (app.IsInputPressed(kInputUpKey)) MoveFocus(app, -1);
   if (app.IsInputPressed(kInputDownKey)) MoveFocus(app, 1);
   if (app.IsInputPressed(kInputBoss)) {
-    app.PushGameStage(kStageBoss);
+    app.PushGameStage(kStageBossKey);
     return;
   }
   bool handled = false;

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int32_t kStageMap = 6;
-
 constexpr int kFocusPoints = 4;
 constexpr plat::Point kFocusPoint[kFocusPoints] = {{100, 260}, {500, 50}, {800, 250}, {1250, 680}};
 

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int32_t kStageBoss = 19;
 constexpr int32_t kCloseSound = 1, kClickSound = 0;
 
 // Button ids.
@@ -332,7 +331,7 @@ void RunPage(CQuillon& app) {
   if (app.IsInputPressed(kInputUpKey)) MoveFocus(app, -1);
   if (app.IsInputPressed(kInputDownKey)) MoveFocus(app, 1);
   if (app.IsInputPressed(kInputBoss)) {
-    app.PushGameStage(kStageBoss);
+    app.PushGameStage(kStageBossKey);
     return;
   }
 

@@ -14,9 +14,6 @@ namespace {
 
 using demotest::DemoGame;
 
-constexpr int32_t kStageReminiscence = 21;
-constexpr int32_t kStageTitle = 3;
-
 class DemoReplay : public DemoGame {
  protected:
   void Open() {

@@ -16,8 +16,6 @@ namespace {
 
 using interptest::InterpreterTest;
 
-constexpr int32_t kStageChoice = 5;
-
 // A choice of three targets in the choice's own scene, each setting flag 100 to its part.
 constexpr char kThreeTargets[] =
     "act A\n"

@@ -13,7 +13,6 @@ namespace {
 
 using interptest::InterpreterTest;
 
-constexpr int32_t kStageEndCards = 11;
 constexpr const char* kCards[] = {"cg BG500005.BMP", "cg BG500002.BMP", "cg BG500001.BMP"};
 
 class EndCardsTest : public InterpreterTest {

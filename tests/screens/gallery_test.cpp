@@ -26,7 +26,6 @@ std::tuple<int, int, int, int> R(const plat::Rect& r) {
 
 using screentest::ScreenTest;
 
-constexpr int32_t kStageTitle = 3;
 constexpr int32_t kGallery = 20, kReminiscence = 21;
 constexpr uint32_t kMeshide = 0x100000;
 

@@ -17,7 +17,6 @@ namespace fs = std::filesystem;
 using screentest::MenuScreenTest;
 using Ids = std::vector<int32_t>;
 
-constexpr int32_t kStageMap = 6;
 constexpr uint32_t kMenuKey = 0x200000;
 constexpr int32_t kFlagReturnIndex = 32;
 

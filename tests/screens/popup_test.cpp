@@ -13,7 +13,6 @@ namespace {
 using screentest::MenuScreenTest;
 using Ids = std::vector<int32_t>;
 
-constexpr int32_t kStageMap = 6;
 constexpr uint32_t kMenuKey = 0x200000;
 constexpr uint32_t kConfigKey = 0x400000;
 
