@@ -15,6 +15,7 @@
 #include "app/system_data.h"
 #include "scenario/scenario_records.h"
 #include "tests/support/demo_layout.h"
+#include "tests/support/demo_pictures.h"
 #include "tests/support/fixture_picture.h"
 #include "tests/support/game_run.h"
 
@@ -47,27 +48,6 @@ constexpr Part kEvening[] = {{10, 0}, {10, 1}, {11, 0}, {12, 0}, {13, 0}, {13, 3
 // The extras menu's side stories, and the first story's row in their list.
 constexpr int kStoriesX = 923, kStory0X = 150, kStory0Y = 108;
 
-// The demo's generated pictures, as the build made them.
-Frame WorkPicture(const std::string& name) {
-  Frame f;
-  EXPECT_TRUE(testenv::decode_frame(
-      testenv::read_file(std::filesystem::path(QUILLON_BINARY_DIR) / "demo" / "work" / name), &f))
-      << name;
-  return f;
-}
-
-// The frame shows the sheet's cell (w x h at sx, sy) at (x, y), every pixel within a small
-// tolerance.
-::testing::AssertionResult ShowsCell(const Frame& frame, int x, int y, const Frame& sheet, int sx,
-                                     int sy, int w, int h) {
-  for (int j = 0; j < h; ++j)
-    for (int i = 0; i < w; ++i) {
-      ::testing::AssertionResult r = testenv::probe(frame, x + i, y + j, sheet.at(sx + i, sy + j), 3);
-      if (!r) return r << " (cell pixel " << i << "," << j << ")";
-    }
-  return ::testing::AssertionSuccess();
-}
-
 // The same for a cell with see-through pixels, drawn over a ground of one colour.
 bool ShowsCellOver(const Frame& frame, int x, int y, const Frame& sheet, int sx, int sy, int w,
                    int h, uint32_t ground) {
@@ -86,9 +66,7 @@ bool ShowsCellOver(const Frame& frame, int x, int y, const Frame& sheet, int sx,
 
 class DemoTourRunTest : public ::testing::Test {
  protected:
-  DemoTourRunTest() : box(Sandbox::Install::demo) {
-    box.skip_logos();
-  }
+  DemoTourRunTest() : box(Sandbox::Install::demo) { box.skip_logos(); }
 
   // The global scene number of a part of act A: its place in the act's scene table.
   int GlobalScene(int32_t scene, int32_t part) const {
@@ -112,10 +90,10 @@ class DemoTourRunTest : public ::testing::Test {
       ADD_FAILURE() << "no system.dat";
       return values;
     }
-    EXPECT_EQ(DecodeSystemData(reinterpret_cast<const uint8_t*>(it->second.data()),
-                               it->second.size(), box.identity().title.c_str(),
-                               box.identity().mode.c_str(), &s, &values),
-              SystemDataStatus::kLoaded);
+    EXPECT_EQ(
+        DecodeSystemData(reinterpret_cast<const uint8_t*>(it->second.data()), it->second.size(),
+                         box.identity().title.c_str(), box.identity().mode.c_str(), &s, &values),
+        SystemDataStatus::kLoaded);
     if (system) *system = s;
     return values;
   }
@@ -195,12 +173,13 @@ TEST_F(DemoTourRunTest, ANewGameIsReadThroughTheEveningToTheEndCardsAndTheTitle)
   // In the frames after the route, in this order: the extras menu with every button (CG, scenes,
   // music, endings, stories, viewer and back, each in its normal or its hover look), the side
   // stories' list with the first tab's three stories unlocked, and the first story's night sky.
-  const Frame chips = WorkPicture("titlechip.png"), labels = WorkPicture("SSChip01.png");
+  const Frame chips = testenv::demo_work_picture("titlechip.png"),
+              labels = testenv::demo_work_picture("SSChip01.png");
   Frame night;
   ASSERT_TRUE(testenv::decode_frame(box.members("cg.fpk").at("bg04.png"), &night));
   struct Cell {
     int x, sy, w;
-  } cells[] = {{186, 0, 123},   {319, 104, 174}, {503, 208, 145}, {658, 312, 170},
+  } cells[] = {{186, 0, 123},   {319, 104, 174},  {503, 208, 145}, {658, 312, 170},
                {838, 416, 170}, {1018, 520, 145}, {1173, 624, 87}};
   // The menu's cells are drawn over its band, which shows left of the first one.
   auto menu = [&](const Frame& f) {
@@ -213,8 +192,8 @@ TEST_F(DemoTourRunTest, ANewGameIsReadThroughTheEveningToTheEndCardsAndTheTitle)
   };
   auto list = [&](const Frame& f) {
     for (int j = 0; j < 3; ++j)
-      if (!ShowsCell(f, 0, 91 + 36 * j, labels, 0, 68 * j, 312, 34) &&
-          !ShowsCell(f, 0, 91 + 36 * j, labels, 0, 68 * j + 34, 312, 34))
+      if (!testenv::shows_cell(f, 0, 91 + 36 * j, labels, {0, 68 * j, 312, 34}) &&
+          !testenv::shows_cell(f, 0, 91 + 36 * j, labels, {0, 68 * j + 34, 312, 34}))
         return false;
     return true;
   };
@@ -222,8 +201,10 @@ TEST_F(DemoTourRunTest, ANewGameIsReadThroughTheEveningToTheEndCardsAndTheTitle)
   for (int f : run.frame_numbers()) {
     if (f < done - kFrameStep) continue;
     const Frame shown = run.frame(f);
-    if (seen == 0 && menu(shown)) seen = 1;
-    else if (seen == 1 && list(shown)) seen = 2;
+    if (seen == 0 && menu(shown))
+      seen = 1;
+    else if (seen == 1 && list(shown))
+      seen = 2;
     else if (seen == 2 && testenv::probe(shown, kSceneX, kSceneY, night.at(kSceneX, kSceneY), 4))
       seen = 3;
   }

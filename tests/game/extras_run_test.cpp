@@ -1,7 +1,8 @@
 // Whole-program runs of the extras over the demo: the music mode playing, pausing, resuming and
 // stopping a song (heard in the sound capture and read on the time digits), its volume knob
-// dragged to silence and put back on leaving or on quitting the game from it, and the character status screen opened from a
-// message page with its portrait's zoom, a tab taken through the hit map and the scene back.
+// dragged to silence and put back on leaving or on quitting the game from it, and the character
+// status screen opened from a message page with its portrait's zoom, a tab taken through the hit
+// map and the scene back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "app/save_data.h"
 #include "tests/support/demo_layout.h"
+#include "tests/support/demo_pictures.h"
 #include "tests/support/game_run.h"
 #include "tools/demoart/extras_art.h"
 
@@ -22,32 +24,9 @@ using testenv::GameRun;
 using testenv::GameScript;
 using testenv::Sandbox;
 
-// The demo's generated pictures, as the build made them.
-testenv::Frame WorkPicture(const std::string& name) {
-  testenv::Frame f;
-  EXPECT_TRUE(testenv::decode_frame(
-      testenv::read_file(fs::path(QUILLON_BINARY_DIR) / "demo" / "work" / name), &f))
-      << name;
-  return f;
-}
-
-// The frame shows the sheet's cell (w x h at sx, sy) at (x, y), every pixel within a small
-// tolerance (the cells are opaque).
-::testing::AssertionResult ShowsCell(const testenv::Frame& frame, int x, int y,
-                                     const testenv::Frame& sheet, int sx, int sy, int w, int h) {
-  for (int j = 0; j < h; ++j)
-    for (int i = 0; i < w; ++i) {
-      ::testing::AssertionResult r = testenv::probe(frame, x + i, y + j, sheet.at(sx + i, sy + j), 3);
-      if (!r) return r << " (cell pixel " << i << "," << j << ")";
-    }
-  return ::testing::AssertionSuccess();
-}
-
 class ExtrasRun : public ::testing::Test {
  protected:
-  ExtrasRun() : box(Sandbox::Install::demo) {
-    box.skip_logos();
-  }
+  ExtrasRun() : box(Sandbox::Install::demo) { box.skip_logos(); }
   SystemData ReadSystem(PersistentValues* values = nullptr) {
     const std::string bytes = testenv::read_file(box.save_folder() / "system.dat");
     SystemData s;
@@ -83,7 +62,9 @@ class ExtrasRun : public ::testing::Test {
 };
 
 // Song 1 (BGM 2): a pure tone rising from its own pitch; song 0 is the street's tune.
-double Song1Hz(double seconds) { return DemoSongHz(1, seconds); }
+double Song1Hz(double seconds) {
+  return DemoSongHz(1, seconds);
+}
 
 TEST_F(ExtrasRun, MusicPausesResumesWhereItStoppedAndStopRewinds) {
   CompleteTheRoute();
@@ -107,13 +88,14 @@ TEST_F(ExtrasRun, MusicPausesResumesWhereItStoppedAndStopRewinds) {
   ASSERT_TRUE(run.boxes().empty()) << run.report();  // the quit question is on its panel
 
   // The time digits: minutes tens blank, then minutes, seconds tens and seconds ones.
-  const testenv::Frame sheet = WorkPicture("songchip.png");
+  const testenv::Frame sheet = testenv::demo_work_picture("songchip.png");
   auto showsTime = [&](int frame, int minutes, int seconds) -> ::testing::AssertionResult {
     const testenv::Frame f = run.frame(frame);
     const int digits[3] = {minutes, seconds / 10, seconds % 10};
     const int xs[3] = {894, 914, 926};
     for (int i = 0; i < 3; ++i) {
-      ::testing::AssertionResult r = ShowsCell(f, xs[i], 657, sheet, 12 * digits[i], 816, 12, 17);
+      ::testing::AssertionResult r =
+          testenv::shows_cell(f, xs[i], 657, sheet, {12 * digits[i], 816, 12, 17});
       if (!r) return r << " digit " << i << " of frame " << frame;
     }
     return ::testing::AssertionSuccess();
@@ -161,11 +143,11 @@ TEST_F(ExtrasRun, TheKnobDraggedToTheLeftSilencesTheSongAndLeavingPutsTheVolumeB
 
   // A single 0: the hundreds and tens blank over the background, the knob at the far left.
   const testenv::Frame f = run.frame(dropped + 30);
-  const testenv::Frame sheet = WorkPicture("songchip.png");
-  const testenv::Frame background = WorkPicture("song.png");
-  EXPECT_TRUE(ShowsCell(f, 996, 556, sheet, 0, 833, 9, 8));
-  EXPECT_TRUE(ShowsCell(f, 978, 556, background, 978, 556, 18, 8));
-  EXPECT_TRUE(ShowsCell(f, 814, 570, sheet, 0, 841, 18, 25));
+  const testenv::Frame sheet = testenv::demo_work_picture("songchip.png");
+  const testenv::Frame background = testenv::demo_work_picture("song.png");
+  EXPECT_TRUE(testenv::shows_cell(f, 996, 556, sheet, {0, 833, 9, 8}));
+  EXPECT_TRUE(testenv::shows_cell(f, 978, 556, background, {978, 556, 18, 8}));
+  EXPECT_TRUE(testenv::shows_cell(f, 814, 570, sheet, {0, 841, 18, 25}));
 
   EXPECT_EQ(before, ReadSystem().bgmVolume);
 }
@@ -229,10 +211,10 @@ TEST_F(ExtrasRun, TheStatusScreenOpensFromTheMessageWindowAndGoesBackToTheScene)
   run.script(s).frames(frames);
   ASSERT_EQ(run.run(), 0) << run.report();
 
-  const testenv::Frame maleBackground = WorkPicture("status_m.bmp");
-  const testenv::Frame femaleBackground = WorkPicture("status_f.bmp");
-  const testenv::Frame chips = WorkPicture("stchip.png");
-  const testenv::Frame portraits = WorkPicture("stchip2.png");
+  const testenv::Frame maleBackground = testenv::demo_work_picture("status_m.bmp");
+  const testenv::Frame femaleBackground = testenv::demo_work_picture("status_f.bmp");
+  const testenv::Frame chips = testenv::demo_work_picture("stchip.png");
+  const testenv::Frame portraits = testenv::demo_work_picture("stchip2.png");
   constexpr int kBandX = 1200, kBandY = 20;
   // The page is built in the first frame that shows its background.
   // (No frame is written while drawing is held.)
@@ -257,15 +239,16 @@ TEST_F(ExtrasRun, TheStatusScreenOpensFromTheMessageWindowAndGoesBackToTheScene)
   const testenv::Frame page0 = run.frame(built + 30);
   EXPECT_TRUE(testenv::probe(page0, cx, cy, own, 3));
   // Its title, and gauge 1 with only its third pip marked.
-  EXPECT_TRUE(ShowsCell(page0, 301 + 4, 53 + 2, chips, 4, 83, 40, 20));
+  EXPECT_TRUE(testenv::shows_cell(page0, 301 + 4, 53 + 2, chips, {4, 83, 40, 20}));
   for (int j = 0; j < 5; ++j)
-    EXPECT_TRUE(ShowsCell(page0, 504 + 61 * j, 426, chips, 638 + 41 * j, j == 2 ? 80 : 54, 41, 26))
+    EXPECT_TRUE(testenv::shows_cell(page0, 504 + 61 * j, 426, chips,
+                                    {638 + 41 * j, j == 2 ? 80 : 54, 41, 26}))
         << j;
 
   // The tab under the pointer by the map is page 2's: a female page with its own title.
   const testenv::Frame page2 = run.frame(tabbed);
   EXPECT_TRUE(testenv::probe(page2, kBandX, kBandY, femaleBackground.at(kBandX, kBandY), 2));
-  EXPECT_TRUE(ShowsCell(page2, 395 + 20, 53 + 2, chips, 116 + 20, 83, 30, 20));
+  EXPECT_TRUE(testenv::shows_cell(page2, 395 + 20, 53 + 2, chips, {116 + 20, 83, 30, 20}));
 
   // Closed: the scene's background (the shop's top band) again.
   EXPECT_TRUE(testenv::probe(run.frame(back), kBandX, kBandY, 0xFF5A321Eu, 2)) << run.report();

@@ -14,6 +14,7 @@
 #include "app/system_data.h"
 #include "platform/image/image.h"
 #include "tests/support/demo_layout.h"
+#include "tests/support/demo_pictures.h"
 #include "tests/support/fixture_picture.h"
 #include "tests/support/game_run.h"
 #include "tools/demoart/kgview_art.h"
@@ -37,12 +38,7 @@ constexpr int kPhotoX = 80, kPhotoY = 410;
 constexpr int kDigitCornerX = 211;
 // The viewer's first background as the build drew it.
 const Frame& FirstBackground() {
-  static const Frame picture = [] {
-    Frame f;
-    EXPECT_TRUE(testenv::decode_frame(
-        testenv::read_file(fs::path(QUILLON_BINARY_DIR) / "demo/work/kgvbg1.png"), &f));
-    return f;
-  }();
+  static const Frame picture = testenv::demo_work_picture("kgvbg1.png");
   return picture;
 }
 // The frame shows the first background at (x, y): no panel, button or character there.

@@ -18,6 +18,17 @@ Frame demo_work_picture(const std::string& name) {
   return f;
 }
 
+::testing::AssertionResult shows_cell(const Frame& frame, int x, int y, const Frame& picture,
+                                      const PixelRect& region) {
+  for (int j = 0; j < region.h; ++j)
+    for (int i = 0; i < region.w; ++i) {
+      ::testing::AssertionResult r =
+          probe(frame, x + i, y + j, picture.at(region.x + i, region.y + j), 3);
+      if (!r) return r << " (cell pixel " << i << "," << j << ")";
+    }
+  return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult shows_region(const Frame& frame, int x, int y, const Frame& picture,
                                         const PixelRect& region, int tolerance, int least) {
   int opaque = 0;
@@ -29,17 +40,16 @@ Frame demo_work_picture(const std::string& name) {
       const int fx = x + i, fy = y + j;
       bool near = fx >= 0 && fy >= 0 && fx < frame.width && fy < frame.height;
       for (int shift : {0, 8, 16})
-        if (near && std::abs(int(frame.at(fx, fy) >> shift & 0xFF) - int(p >> shift & 0xFF)) >
-                        tolerance)
+        if (near &&
+            std::abs(int(frame.at(fx, fy) >> shift & 0xFF) - int(p >> shift & 0xFF)) > tolerance)
           near = false;
       if (near) continue;
       ::testing::AssertionResult r = probe(frame, fx, fy, p, tolerance);
       return r << " (region pixel " << i << "," << j << ")";
     }
   if (opaque < least)
-    return ::testing::AssertionFailure()
-           << "only " << opaque << " opaque pixels in the region at " << region.x << ","
-           << region.y;
+    return ::testing::AssertionFailure() << "only " << opaque << " opaque pixels in the region at "
+                                         << region.x << "," << region.y;
   return ::testing::AssertionSuccess();
 }
 
@@ -84,8 +94,7 @@ Ink read_ink(const Frame& frame, const PixelRect& r, uint32_t ground, int tolera
   if (ink.height < height || ink.fill > 0.75)
     return ::testing::AssertionFailure()
            << "the ink at " << r.x << "," << r.y << " is " << ink.width << " x " << ink.height
-           << ", " << int(100 * ink.fill) << "% filled (a glyph of " << height
-           << " rows wanted)";
+           << ", " << int(100 * ink.fill) << "% filled (a glyph of " << height << " rows wanted)";
   return ::testing::AssertionSuccess();
 }
 

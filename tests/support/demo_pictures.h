@@ -19,8 +19,12 @@ Frame demo_work_picture(const std::string& name);
 // the region within `tolerance` on each channel, and at least `least` of them (so a region
 // that is see-through does not pass by showing nothing).
 ::testing::AssertionResult shows_region(const Frame& frame, int x, int y, const Frame& picture,
-                                        const PixelRect& region, int tolerance = 3,
-                                        int least = 20);
+                                        const PixelRect& region, int tolerance = 3, int least = 20);
+
+// The frame shows the picture's cell (region) with its top left at (x, y), every pixel within a
+// small tolerance: for opaque cells, where a see-through pixel is a fault too.
+::testing::AssertionResult shows_cell(const Frame& frame, int x, int y, const Frame& picture,
+                                      const PixelRect& region);
 
 // The number of distinct colours in the rectangle, counted up to `cap`.
 int colour_count(const Frame& frame, const PixelRect& r, int cap = 64);
