@@ -13,10 +13,12 @@
 #include "app/config.h"
 #include "app/decoration.h"
 #include "app/draw_idle.h"
+#include "app/draw_tables.h"
 #include "app/draw_worker.h"
 #include "app/effect_state.h"
 #include "app/game_services.h"
 #include "app/game_state.h"
+#include "app/graphics_device.h"
 #include "app/image_cache.h"
 #include "app/image_slots.h"
 #include "app/kg_drawing.h"
@@ -95,9 +97,6 @@ struct KGCutIn;
 struct CutInAnimation;
 struct DateChange;
 struct ParticleRecords;
-
-// The work surfaces (0 is the background picture).
-constexpr int32_t kSurfaceCount = 7;
 
 class CQuillon : public CApp, private MainWindowHost {
  public:
@@ -412,6 +411,9 @@ class CQuillon : public CApp, private MainWindowHost {
   // displayMode and scaledWindow.
   bool ChangeScreenMode(bool windowed, bool scaled, int32_t unused, bool force);
   int32_t deviceAdapter = -1;  // the adapter record the device is made on
+  // The display scans, the device's creation and what goes with the device when it is made again.
+  GraphicsDevice graphicsDevice{
+      d3d, env, messages, {surfaces, images, fonts, video, wmReader, imageCache, spChara}};
 
   // --- the message window's set-up, default layout and visibility (message_window.cpp); the
   // rest of its page is the scenario engine's (scenario/message_lines.cpp)
@@ -457,8 +459,8 @@ class CQuillon : public CApp, private MainWindowHost {
   Sprite spriteC;  // the screen effects' sprite, drawn last in the upper layer
   MessageWindowState messageWindow;
   DrawGuarded<RenderSnapshot> drawCopy;
-  static constexpr int kGameFontCount = 6;
-  DrawShared<FontHolder, kGameFontCount> fonts;
+  static constexpr int kGameFontCount = ::kGameFontCount;
+  GameFonts fonts;
 
   // --- resource tables, replacement lists, voice divisions (resource_tables.cpp)
   // Reads the five tables and applies the replacement lists; false when a table file could not
@@ -500,8 +502,8 @@ class CQuillon : public CApp, private MainWindowHost {
 
   // --- graphics device, pictures, movies and sound channels the loaders fill
   CD3D9 d3d;
-  DrawShared<CDD9Surface, kSurfaceCount> surfaces;
-  DrawShared<CDD9Texture, kImageSlotCount> images;  // slot 56 holds the face picture
+  WorkSurfaces surfaces;
+  ImageSlots images;  // slot 56 holds the face picture
   CFPKWMDX9Reader wmReader;             // the movie played as the background
   CVMRVideo video;
   CDSObj soundDevice;
@@ -1118,15 +1120,6 @@ class CQuillon : public CApp, private MainWindowHost {
   bool RestoreSavedScene(const GameSaveRecord& record);
   std::string ThumbnailPath(int32_t slot) const;
   std::string ExtraDataPath(int32_t slot) const;
-
-  // Graphics steps (graphics_startup.cpp).
-  void ScanDisplayModes();
-  bool ChooseStartMode(bool* fullscreen);
-  bool CreateStartDevice(bool fullscreen);
-  void RegisterPictureCharacters();
-  void ReleaseDeviceObjects(const DrawIdle& idle);
-  void RestoreDeviceObjects(const DrawIdle& idle);
-  void SetDeviceViewport();
 
   // Text command steps (scenario/text_command.cpp): the lines of the page (how many were
   // filled), its colours by read state, and its backlog entry.

@@ -58,6 +58,7 @@ APP_PARTS = [
     "app/decoration.cpp",
     "app/draw_worker.cpp",
     "app/game_services.cpp",
+    "app/graphics_device.cpp",
     "app/image_cache.cpp",
     "app/ini_file.cpp",
     "app/kg_drawing.cpp",

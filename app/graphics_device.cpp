@@ -1,0 +1,106 @@
+#include "app/graphics_device.h"
+
+#include "app/system_error.h"
+#include "platform/dialog/dialog.h"
+
+namespace {
+
+// The logical size every mode is set up for; full-screen modes are looked for at this size.
+constexpr int32_t kModeWidth = 1280;
+constexpr int32_t kModeHeight = 720;
+constexpr int32_t kPictureScreens = 4;  // the largest picture, in screens of pixels
+
+// Indexes of the display-mode results.
+enum : int { kWindowAdapter, kWindowFormat, kFullscreenAdapter, kFullscreenFormat };
+
+}  // namespace
+
+void GraphicsDevice::ScanDisplayModes() {
+  int32_t* results = m_env.displayModeResults;
+  for (int i = 0; i < 4; ++i) results[i] = -1;
+  const plat::gpu::Guid* guid = m_env.hasDeviceGuid ? &m_env.deviceGuid : nullptr;
+  const bool highColour = m_env.highColour != 0;
+  ChooseAdapterAndFormat(&m_d3d, DisplayStyle::kWindowed, highColour, m_env.adapter, guid,
+                         &results[kWindowAdapter], &results[kWindowFormat]);
+  ChooseAdapterAndFormat(&m_d3d, DisplayStyle::kFullscreen, highColour, m_env.adapter, guid,
+                         &results[kFullscreenAdapter], &results[kFullscreenFormat]);
+  m_env.windowModeAvailable = results[kWindowAdapter] != -1 ? 1 : 0;
+  m_env.fullscreenModeAvailable = results[kFullscreenAdapter] != -1 ? 1 : 0;
+}
+
+bool GraphicsDevice::ChooseStartMode(plat::WindowHandle window, bool* fullscreen) {
+  const bool windowWanted = m_env.windowed != 0;
+  const bool available = windowWanted ? m_env.windowModeAvailable : m_env.fullscreenModeAvailable;
+  *fullscreen = !windowWanted;
+  if (available) return true;
+  // The mode asked for is missing: the player may take the other one.
+  const CKMString text =
+      MessageText(m_messages, windowWanted ? "sysSwitchToFullscreenModeSinceWindowModeUnavailable"
+                                           : "sysSwitchToWindowModeSinceFullscreenUnavailable");
+  const CKMString caption = MessageText(m_messages, "sysSwitchErrorCaption");
+  const int answer =
+      plat::message_box_utf8(window, text.GetString(), caption.GetString(),
+                             plat::MB_OKCANCEL | plat::MB_ICONEXCLAMATION | plat::MB_SETFOREGROUND);
+  if (answer != plat::IDOK) return false;
+  *fullscreen = windowWanted;
+  return true;
+}
+
+bool GraphicsDevice::CreateStartDevice(bool fullscreen, bool scaledWindow, int32_t* adapter) {
+  const int32_t* results = m_env.displayModeResults;
+  // No picture of the game is larger than a few screens (the widest scrolls over two); a
+  // larger one could only come from damaged data and would take the machine's memory.
+  m_d3d.m_maxPicturePixels =
+      uint64_t(kPictureScreens) * uint64_t(m_env.screenWidth) * uint64_t(m_env.screenHeight);
+  m_d3d.SetMode(kModeWidth, kModeHeight,
+                kDisplayFormats[results[fullscreen ? kFullscreenFormat : kWindowFormat]]);
+  m_d3d.EnumerateAdapters();
+  if (fullscreen) {
+    if (!m_d3d.CreateDevice(results[kFullscreenAdapter], false)) return false;
+    m_d3d.SetDialogBoxMode(true);
+  } else {
+    m_d3d.m_scaling = scaledWindow ? 1 : 0;
+    if (!m_d3d.CreateDevice(results[kWindowAdapter], true)) return false;
+  }
+  *adapter = m_d3d.GetAdapter();
+  return true;
+}
+
+void GraphicsDevice::RegisterPictureCharacters(const DrawIdle& idle) {
+  // A registry from an earlier device forgets everything first.
+  CSPChara& registry = m_objects.spChara.Edit(idle);
+  if (registry.GetDevice()) registry.Clear();
+  registry.SetDevice(&m_d3d);
+  if (!registry.Init()) registry.SetDevice(nullptr);
+  registry.AddArchiveMembers();
+}
+
+void GraphicsDevice::SetViewport() {
+  plat::gpu::Device* device = m_d3d.GetDevice();
+  if (!device) return;
+  plat::gpu::Viewport vp;
+  vp.width = uint32_t(m_env.screenWidth);
+  vp.height = uint32_t(m_env.screenHeight);
+  device->set_viewport(vp);
+}
+
+void GraphicsDevice::ReleaseDeviceObjects(const DrawIdle& idle) {
+  for (CDD9Surface& s : m_objects.surfaces.All(idle)) s.Release();
+  for (CDD9Texture& t : m_objects.images.All(idle)) t.Release();
+  for (FontHolder& f : m_objects.fonts.All(idle)) f.Release();
+  m_objects.video.OnDeviceLost();
+  m_objects.wmReader.Stop();
+  m_objects.wmReader.OnDeviceLost();
+  m_objects.imageCache.Edit(idle).ReleaseForDeviceChange();
+  m_objects.spChara.Edit(idle).ReleaseAll();
+  m_d3d.ReleaseDevice();
+}
+
+void GraphicsDevice::RestoreDeviceObjects(const DrawIdle& idle) {
+  for (CDD9Surface& s : m_objects.surfaces.All(idle)) s.Restore(&m_d3d);
+  for (CDD9Texture& t : m_objects.images.All(idle)) t.Restore(&m_d3d);
+  for (FontHolder& f : m_objects.fonts.All(idle)) f.Recreate(&m_d3d);
+  m_objects.wmReader.OnDeviceRestored(&m_d3d);
+  m_objects.imageCache.Edit(idle).RestoreAfterDeviceChange(&m_d3d);
+  m_objects.spChara.Edit(idle).Reload(&m_d3d);
+}
