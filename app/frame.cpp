@@ -20,9 +20,9 @@ void CQuillon::UpdateGameStage() {
   CallService(services.pollInput);
   UpdateCursor();
   HandleModeKey();
-  StepBgmFade();
+  soundService.StepBgmFade();
   RunGameStage();
-  UpdateBackgroundVoice();
+  soundService.UpdateBackgroundVoice(fastMode != 0);
   EndKGTransitions();
   UpdateEffects();
   frameReused = false;
@@ -56,41 +56,6 @@ void CQuillon::UpdateCursor() {
 void CQuillon::HandleModeKey() {
   if (!IsInputPressed(kInputMode) || ModeKeyBlocked(game.stage)) return;
   ToggleScreenMode();
-}
-
-void CQuillon::StepBgmFade() {
-  if (!bgmFade.active) return;
-  // A fade of no length ends at once rather than dividing by its length.
-  if (bgmFade.endFrame <= tick || bgmFade.duration == 0) {
-    bgmFade.active = 0;
-    if (bgmFade.nextBgm == -1) {
-      bgm.Stop();
-    } else {
-      if (!LoadBGM(bgmFade.nextBgm)) {
-        game.bgmId = -1;
-        ShowSystemErrorByKey("sndLoadBGMFailure", bgmFade.nextBgm);
-      }
-      // A music that failed to load stays the channel's object, without a buffer: it plays
-      // nothing.
-      if (bgm.active) bgmFade.loop != 0 ? bgm.active->PlayLoop() : bgm.active->Play();
-      game.bgmLoop = bgmFade.loop;
-    }
-    SetBGMVolume(uint32_t(system.bgmVolume));
-    return;
-  }
-  const uint32_t volume =
-      (bgmFade.endFrame - tick) * uint32_t(system.bgmVolume) / bgmFade.duration;
-  SetBGMVolume(volume);
-}
-
-void CQuillon::UpdateBackgroundVoice() {
-  if (game.bgcvId == -1 || fastMode || game.stage == kStageConfig) return;
-  // The background voice steps aside while a character speaks.
-  if (cv.IsPlaying()) {
-    if (bgcv.IsPlaying()) bgcv.Stop();
-  } else if (!bgcv.IsPlaying() && system.bgcvOff == 0) {
-    bgcv.PlayLoop();
-  }
 }
 
 void CQuillon::EndKGTransitions() {

@@ -38,6 +38,7 @@
 #include "app/script_data.h"
 #include "app/script_flags.h"
 #include "app/share.h"
+#include "app/sound_service.h"
 #include "app/sound_wrap.h"
 #include "app/sp_chara.h"
 #include "app/special_scene.h"
@@ -518,34 +519,34 @@ class CQuillon : public CApp, private MainWindowHost {
   ResourceMedia* media = &ResourceMedia::Direct();
   bool movieStageShown = false;  // the movie plays full screen as a game stage
 
-  // --- sound service and sound channels (sound_service.cpp). A channel is off when its switch
-  // or the master switch is set; an off channel plays nothing, and the BGM and background voice
-  // still remember what they would play. Results are 0, or -1 for a refused volume or a failed
-  // load (after its box).
-  bool PlayBGM(int32_t id);  // -1 stops
-  bool PlayBGMOnce(int32_t id);
-  void StopBGM();
-  // Fades the playing BGM out and starts id (-1: silence) at the end of the fade.
-  int32_t ChangeBGM(int32_t id);
-  int32_t SetBGMVolume(uint32_t volume);
-  int32_t SetSEVolume(uint32_t volume);
-  int32_t SetSystemSEVolume(uint32_t volume);
-  int32_t SetBGCVVolume(uint32_t volume);
-  int32_t SetMovieVolume(uint32_t volume);
-  int32_t SetCVVolume(uint32_t volume, int32_t character);
-  int32_t PlaySE(int32_t id);
-  int32_t PlaySELoop(int32_t id);
-  int32_t StopSE();
-  int32_t PlayCV(int32_t character, int32_t voice, bool loop);
-  int32_t StopCV();
-  int32_t PlaySysCV(int32_t character, int32_t voice);
-  int32_t PlayBGCV(int32_t number, bool loop);  // -1 stops
-  int32_t StopBGCV();
-  // System sound k (0..7): an effect on the system channel, an ordinary effect, or a system voice.
-  void PlaySystemSE(int32_t k);
-  void PlaySystemVoice(int32_t event);
-  // Frees every channel's sound and the voice buffer, then releases the device; safe to repeat.
-  void ReleaseSound();
+  // --- sound service (soundService, sound_service.cpp)
+  bool PlayBGM(int32_t id) { return soundService.PlayBGM(id); }  // -1 stops
+  bool PlayBGMOnce(int32_t id) { return soundService.PlayBGMOnce(id); }
+  void StopBGM() { soundService.StopBGM(); }
+  int32_t ChangeBGM(int32_t id) { return soundService.ChangeBGM(id); }
+  int32_t SetBGMVolume(uint32_t volume) { return soundService.SetBGMVolume(volume); }
+  int32_t SetSEVolume(uint32_t volume) { return soundService.SetSEVolume(volume); }
+  int32_t SetSystemSEVolume(uint32_t volume) { return soundService.SetSystemSEVolume(volume); }
+  int32_t SetBGCVVolume(uint32_t volume) { return soundService.SetBGCVVolume(volume); }
+  int32_t SetMovieVolume(uint32_t volume) { return soundService.SetMovieVolume(volume); }
+  int32_t SetCVVolume(uint32_t volume, int32_t character) {
+    return soundService.SetCVVolume(volume, character);
+  }
+  int32_t PlaySE(int32_t id) { return soundService.PlaySE(id); }
+  int32_t PlaySELoop(int32_t id) { return soundService.PlaySELoop(id); }
+  int32_t StopSE() { return soundService.StopSE(); }
+  int32_t PlayCV(int32_t character, int32_t voice, bool loop) {
+    return soundService.PlayCV(character, voice, loop);
+  }
+  int32_t StopCV() { return soundService.StopCV(); }
+  int32_t PlaySysCV(int32_t character, int32_t voice) {
+    return soundService.PlaySysCV(character, voice);
+  }
+  int32_t PlayBGCV(int32_t number, bool loop) { return soundService.PlayBGCV(number, loop); }
+  int32_t StopBGCV() { return soundService.StopBGCV(); }
+  void PlaySystemSE(int32_t k) { soundService.PlaySystemSE(k); }
+  void PlaySystemVoice(int32_t event) { soundService.PlaySystemVoice(event); }
+  void ReleaseSound() { soundService.ReleaseSound(); }
 
   // --- the collaborators of the frame and of the resets
   GameServices services;
@@ -581,6 +582,7 @@ class CQuillon : public CApp, private MainWindowHost {
   KGSlot kgSlots[kKGSlotCount];
   uint8_t layerFlags[kLayerCount] = {};
   BgmFadeSchedule bgmFade;
+  SoundService soundService;  // made in quillon.cpp over the channels, data and fade above
   MessageHighlight highlight;
   // True from a quit request until the player declines.
   bool quitPending = false;
@@ -1179,12 +1181,6 @@ class CQuillon : public CApp, private MainWindowHost {
   };
   bool LoadTableSound(const TableSoundLoad& load, int32_t id);
   const char* SeBaseArchive() const;
-  // Sound service steps (sound_service.cpp).
-  bool SoundOff(uint8_t channelOff) const;
-  bool VoiceSlotOn(int32_t character) const;
-  bool StartBgm(int32_t id, bool loop);
-  int32_t StartSe(int32_t id, bool loop);
-  int32_t SetChannelVolume(CDSBObj* object, uint32_t volume);
 
   // Draw-item steps (draw_items.cpp): slots and surfaces outside their tables are null.
   const CDD9Texture* ImageSlot(int64_t slot) const;
@@ -1215,8 +1211,6 @@ class CQuillon : public CApp, private MainWindowHost {
   // Frame steps (frame.cpp).
   void UpdateCursor();
   void HandleModeKey();
-  void StepBgmFade();
-  void UpdateBackgroundVoice();
   void EndKGTransitions();
   void UpdateEffects();
   void StartDraw(const DrawIdle& idle);

@@ -71,6 +71,7 @@ APP_PARTS = [
     "app/save_data.cpp",
     "app/script_flags.cpp",
     "app/sound_policy.cpp",
+    "app/sound_service.cpp",
     "app/sound_wrap.cpp",
     "app/sp_chara.cpp",
     "app/startup_definition.cpp",

@@ -1,0 +1,92 @@
+// SoundService: music, effects, voices, background voices and system sounds by table id on the
+// channels it is given, with the player's switches and volumes, the BGM fade and its frame steps.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "app/game_state.h"
+#include "app/sound_wrap.h"
+#include "app/system_data.h"
+#include "app/system_error.h"
+#include "media/movie/vmr_video.h"
+#include "media/sound/ds_obj.h"
+#include "media/sound/ogg.h"
+
+// The channels the service plays on; the application object owns them, because the resource
+// loaders fill them and the frame and the screens read them.
+struct SoundChannels {
+  CDSObj& soundDevice;
+  CSoundWrap& bgm;
+  CSoundWrap& se;
+  CSoundWrap& systemSe;
+  COGGS& cv;
+  CSoundWrap& bgcv;
+  CVMRVideo& video;  // only its volume
+};
+
+// The resource loaders that fill the channels from the tables by id; each is true when the
+// sound loaded (or its channel is off).
+struct SoundLoaders {
+  std::function<bool(int32_t id)> loadBgm;
+  std::function<bool(int32_t id)> loadSe;
+  std::function<bool(int32_t id)> loadSystemSe;
+  std::function<bool(int32_t character, int32_t voice, bool systemChannel)> loadCv;
+  std::function<bool(int32_t number)> loadBgcv;
+};
+
+// A channel is off when its switch or the master switch is set; an off channel plays nothing,
+// and the BGM and the background voice still remember what they would play. Results are 0, or
+// -1 for a refused volume or a failed load (after its box).
+class SoundService {
+ public:
+  SoundService(const SoundChannels& channels, const SystemData& system, GameState& game,
+               BgmFadeSchedule& bgmFade, const uint32_t& tick, const SystemErrorBox& errors,
+               SoundLoaders loaders);
+
+  bool PlayBGM(int32_t id);  // -1 stops
+  bool PlayBGMOnce(int32_t id);
+  void StopBGM();
+  // Fades the playing BGM out and starts id (-1: silence) at the end of the fade.
+  int32_t ChangeBGM(int32_t id);
+  int32_t SetBGMVolume(uint32_t volume);
+  int32_t SetSEVolume(uint32_t volume);
+  int32_t SetSystemSEVolume(uint32_t volume);
+  int32_t SetBGCVVolume(uint32_t volume);
+  int32_t SetMovieVolume(uint32_t volume);
+  int32_t SetCVVolume(uint32_t volume, int32_t character);
+  int32_t PlaySE(int32_t id);
+  int32_t PlaySELoop(int32_t id);
+  int32_t StopSE();
+  int32_t PlayCV(int32_t character, int32_t voice, bool loop);
+  int32_t StopCV();
+  int32_t PlaySysCV(int32_t character, int32_t voice);
+  int32_t PlayBGCV(int32_t number, bool loop);  // -1 stops
+  int32_t StopBGCV();
+  // System sound k (0..7): an effect on the system channel, an ordinary effect, or a system voice.
+  void PlaySystemSE(int32_t k);
+  void PlaySystemVoice(int32_t event);
+  // Frees every channel's sound and the voice buffer, then releases the device; safe to repeat.
+  void ReleaseSound();
+
+  // Frame steps: the BGM fade's volume for this frame, and the next BGM once it has ended.
+  void StepBgmFade();
+  // The background voice steps aside while a character speaks and comes back after; it rests
+  // while the game fast-forwards and on the configuration screen.
+  void UpdateBackgroundVoice(bool fastForward);
+
+ private:
+  bool SoundOff(uint8_t channelOff) const;
+  bool VoiceSlotOn(int32_t character) const;
+  bool StartBgm(int32_t id, bool loop);
+  int32_t StartSe(int32_t id, bool loop);
+  int32_t SetChannelVolume(CDSBObj* object, uint32_t volume);
+
+  SoundChannels m_channels;
+  const SystemData& m_system;
+  GameState& m_game;
+  BgmFadeSchedule& m_bgmFade;
+  const uint32_t& m_tick;
+  const SystemErrorBox& m_errors;
+  SoundLoaders m_loaders;
+};
