@@ -28,7 +28,7 @@ CQuillon::CQuillon()
   services.snapshotFrame = [this](const DrawIdle& idle) { SnapshotFrame(idle); };
   services.buildFonts = [this](const DrawIdle& idle) { return BuildFonts(idle); };
   services.setCursor = [this](int index) { ShowCursorShape(index); };
-  services.playSystemVoice = [this](int event) { PlaySystemVoice(event); };
+  services.playSystemVoice = [this](int event) { soundService.PlaySystemVoice(event); };
   buttons.Init();
   services.startDrawThread = [this](const DrawIdle& idle) { return StartDrawThread(idle); };
   services.pollInput = [this] { PollInput(); };
