@@ -7,13 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "app/save_files.h"
+
+#include "app/config.h"
+#include "app/game_services.h"
+#include "app/game_state.h"
 #include "app/image_slots.h"
-#include "app/quillon.h"
 #include "app/return_points.h"
 #include "app/save_data.h"
 #include "app/save_folder.h"
 #include "app/script_flags.h"
+#include "app/system_data.h"
+#include "app/system_error.h"
 #include "foundation/util.h"
+#include "media/graphics/dd9_texture.h"
 #include "platform/fs/fs.h"
 #include "platform/time/time.h"
 
@@ -27,7 +34,6 @@ constexpr int kMessageRead = 0;
 constexpr int kMessageCorrupted = 1;
 // Entries of a foreign size can make a legitimate file larger than 160 of ours.
 constexpr uint64_t kSaveFileLimit = uint64_t(64) << 20;
-constexpr int32_t kGlowFlag = 0x2;
 // Where a damaged file is kept, as it was, before a save leaves its unreadable entries out.
 constexpr char kDamagedSuffix[] = ".damaged";
 
@@ -37,15 +43,37 @@ bool ValidSlot(int32_t slot) {
 
 }  // namespace
 
-bool CQuillon::SaveFailed(int message, const std::string& cause) {
+SaveFiles::SaveFiles(const SaveFileParts& parts, SavedGameHost& host)
+    : m_env(parts.env),
+      m_system(parts.system),
+      m_persistent(parts.persistent),
+      m_game(parts.game),
+      m_saveSlots(parts.saveSlots),
+      m_startTime(parts.startTime),
+      m_services(parts.services),
+      m_messages(parts.messages),
+      m_errors(parts.errors),
+      m_drawGate(parts.drawGate),
+      m_images(parts.images),
+      m_d3d(parts.d3d),
+      m_shownLines(parts.shownLines),
+      m_textMode(parts.textMode),
+      m_lineContinues(parts.lineContinues),
+      m_host(host) {}
+
+void SaveFiles::SetFlag(int32_t index, int32_t value) const {
+  ScriptFlags(m_game, m_persistent, m_errors).Set(index, value);
+}
+
+bool SaveFiles::SaveFailed(int message, const std::string& cause) {
   // The system's own words for a failed write tell a full disk from a damaged file.
-  const std::string text =
-      cause.empty() ? std::string(kSaveMessages[message]) : kSaveMessages[message] + ("\n(" + cause + ")");
-  ShowSystemError(text.c_str());
+  const std::string text = cause.empty() ? std::string(kSaveMessages[message])
+                                         : kSaveMessages[message] + ("\n(" + cause + ")");
+  m_errors.Show(text.c_str());
   return false;
 }
 
-std::vector<uint32_t> CQuillon::DamagedSaveEntries(const SaveFileImage& image) const {
+std::vector<uint32_t> SaveFiles::DamagedSaveEntries(const SaveFileImage& image) const {
   std::vector<uint32_t> damaged;
   // Entries of a foreign size are not ours to judge.
   if (image.entrySize() != kSaveEntrySize) return damaged;
@@ -57,7 +85,7 @@ std::vector<uint32_t> CQuillon::DamagedSaveEntries(const SaveFileImage& image) c
   return damaged;
 }
 
-void CQuillon::DropDamagedSaveEntries(const std::string& path, SaveFileImage* image) {
+void SaveFiles::DropDamagedSaveEntries(const std::string& path, SaveFileImage* image) {
   const std::vector<uint32_t> damaged = DamagedSaveEntries(*image);
   if (damaged.empty()) return;
   TellDamagedSaveFile(path, *image);
@@ -65,28 +93,28 @@ void CQuillon::DropDamagedSaveEntries(const std::string& path, SaveFileImage* im
   for (auto e = damaged.rbegin(); e != damaged.rend(); ++e) image->RemoveEntry(*e);
 }
 
-void CQuillon::TellDamagedSaveFile(const std::string& path, const SaveFileImage& image) {
-  if (saveFileDamageTold) return;
-  saveFileDamageTold = true;
+void SaveFiles::TellDamagedSaveFile(const std::string& path, const SaveFileImage& image) {
+  if (m_damageTold) return;
+  m_damageTold = true;
   // The file as it was stays beside the saves, whatever the next save leaves out.
   const std::string aside = path + kDamagedSuffix;
   plat::write_file_atomic(aside, image.bytes().data(), image.bytes().size());
   const std::string where = plat::to_os_path(aside);
   const FormatArg args[] = {FormatArg(where.c_str()), FormatArg()};
-  const CKMString format = GetMessageText("fileSaveFileDamagedKept");
+  const CKMString format = MessageText(m_messages, "fileSaveFileDamagedKept");
   char kept[1024];
   const size_t n = FormatArgList(kept, sizeof kept, format.GetString(), args, 1);
   kept[Utf8CompleteLength(kept, n)] = 0;
   const std::string text = std::string(kSaveMessages[kMessageCorrupted]) + "\n\n" + kept;
-  ShowSystemError(text.c_str());
+  m_errors.Show(text.c_str());
 }
 
-std::string CQuillon::SaveFilePath(const char* fileName) const {
-  return SaveFolderPath(env.saveFolder.GetString(), fileName ? fileName : kSaveFile);
+std::string SaveFiles::SaveFilePath(const char* fileName) const {
+  return SaveFolderPath(m_env.saveFolder.GetString(), fileName ? fileName : kSaveFile);
 }
 
-SaveFileRead CQuillon::ReadSaveFile(const std::string& path, SaveFileImage* image,
-                                   bool absentIsNew) {
+SaveFileRead SaveFiles::ReadSaveFile(const std::string& path, SaveFileImage* image,
+                                     bool absentIsNew) {
   std::vector<uint8_t> bytes;
   switch (ReadWholeFile(path, kSaveFileLimit, &bytes)) {
     case WholeFileRead::kOk:
@@ -110,7 +138,7 @@ SaveFileRead CQuillon::ReadSaveFile(const std::string& path, SaveFileImage* imag
   }
 }
 
-bool CQuillon::OpenSaveFileOfSlots(const std::string& path, SaveFileImage* image) {
+bool SaveFiles::OpenSaveFileOfSlots(const std::string& path, SaveFileImage* image) {
   switch (ReadSaveFile(path, image, false)) {
     case SaveFileRead::kOk:
       if (image->entrySize() == kSaveEntrySize) return true;
@@ -122,44 +150,9 @@ bool CQuillon::OpenSaveFileOfSlots(const std::string& path, SaveFileImage* image
   }
 }
 
-void CQuillon::BuildSaveRecord(GameSaveRecord* r, int32_t slot, const char* caption) {
-  ScriptPosition position;
-  if (services.scriptPosition) services.scriptPosition(&position);
-  r->act = position.act;
-  r->scene = position.scene;
-  r->part = position.part;
-  r->commandIndex = position.commandIndex;
-  r->cgId = game.cgId;
-  for (int i = 0; i < kKGSlotCount; ++i) {
-    r->kgImage[i] = game.kgImage[i];
-    r->kgPosition[i] = game.kgPosition[i];
-    r->kgOrder[i] = game.kgOrder[i];
-    r->kgSpare[i] = game.kgSpare[i];
-    r->kgFlags[i] = game.kgFlags[i];
-    const KGSlot& k = kgSlots[i];
-    r->kgDecoration[i] = {k.decoId, k.decoOffsetX, k.decoOffsetY, k.decoScale, k.decoAngle,
-                          k.decoAnchor};
-  }
-  r->bgmId = game.bgmId;
-  r->cutInKgId = game.cutInKgId;
-  r->loopSeId = game.loopSeId;
-  r->bgcvId = game.bgcvId;
-  r->faceId = game.faceId;
-  r->windowValue = game.windowValue;
-  for (uint32_t i = 0; i < uint32_t(kScriptFlagCount); ++i) r->flags[i] = GetFlag(i);
-  r->statusBarKept = 1;
-  r->gameDate = r->flags[kFlagMonth] * 100 + r->flags[kFlagDay];
-  const plat::LocalTime now = plat::local_now();
-  r->saveTime = {now.year, now.month, now.dayOfWeek, now.day,
-                 now.hour, now.minute, now.second, now.milliseconds};
-  r->playTime = system.playTime + (plat::tick_count_ms() - startTime) / 1000;
-  r->protect = saveSlots[slot].protect;
-  SetSaveCaption(r, caption ? caption : position.caption);
-}
-
-bool CQuillon::SaveGame(int32_t slot, const char* caption, const char* fileName) {
+bool SaveFiles::SaveGame(int32_t slot, const char* caption, const char* fileName) {
   if (!ValidSlot(slot)) return false;
-  const DrawIdle idle = WaitForDrawThread();
+  const DrawIdle idle = m_drawGate.Wait();
   EnsureSaveFolder();
   const std::string path = SaveFilePath(fileName);
   SaveFileImage image;
@@ -179,12 +172,11 @@ bool CQuillon::SaveGame(int32_t slot, const char* caption, const char* fileName)
   if (position < 0) return SaveFailed(kMessageCorrupted);
 
   GameSaveRecord record;
-  BuildSaveRecord(&record, slot, caption);
+  m_host.BuildSaveRecord(&record, slot, caption);
   char extraName[kMaxPath];
   const bool named = fileName ? GetExtraDataFileName(fileName, slot, extraName, sizeof extraName)
-                               : GetExtraDataFileName(slot, extraName, sizeof extraName);
-  if (game.novelMode && named)
-    record.hasExtraData = WriteExtraData(extraName) ? 1 : 0;
+                              : GetExtraDataFileName(slot, extraName, sizeof extraName);
+  if (m_game.novelMode && named) record.hasExtraData = WriteExtraData(extraName) ? 1 : 0;
 
   uint8_t entry[kSaveEntrySize];
   SealSaveEntry(record, MakeSaveSeed(plat::tick_count_ms()), entry);
@@ -194,7 +186,7 @@ bool CQuillon::SaveGame(int32_t slot, const char* caption, const char* fileName)
     return SaveFailed(kMessageCorrupted, cause);
 
   if (!fileName) {
-    SaveSlotInfo& info = saveSlots[slot];
+    SaveSlotInfo& info = m_saveSlots[slot];
     info.used = 1;
     info.gameDate = record.gameDate;
     info.saveTime = record.saveTime;
@@ -203,18 +195,18 @@ bool CQuillon::SaveGame(int32_t slot, const char* caption, const char* fileName)
     std::memcpy(info.caption, record.caption, sizeof info.caption);
     // The record keeps the protection; the table's returns with the next listing.
     info.protect = 0;
-    if (slot < kFirstAutoSaveSlot) system.lastSavedSlot = slot;
+    if (slot < kFirstAutoSaveSlot) m_system.lastSavedSlot = slot;
     std::string why;
-    if (!SaveThumbnail(slot, &images.At(idle, kCaptureSlot), &why) && !why.empty())
-      ShowSystemErrorByKey("fileWriteThumbnailFailure", why.c_str());
+    if (!SaveThumbnail(slot, &m_images.At(idle, kCaptureSlot), &why) && !why.empty())
+      m_errors.ShowByKey("fileWriteThumbnailFailure", why.c_str());
     if (overwrites) RemoveUnusedReturnPoints();
   }
   return true;
 }
 
-bool CQuillon::LoadGame(int32_t slot, const char* fileName) {
+bool SaveFiles::LoadGame(int32_t slot, const char* fileName) {
   if (!ValidSlot(slot)) return false;
-  WaitForDrawThread();
+  m_drawGate.Wait();
   const std::string path = SaveFilePath(fileName);
   SaveFileImage image;
   if (!OpenSaveFileOfSlots(path, &image)) return false;
@@ -226,63 +218,26 @@ bool CQuillon::LoadGame(int32_t slot, const char* fileName) {
 
   char extraName[kMaxPath];
   const bool named = fileName ? GetExtraDataFileName(fileName, slot, extraName, sizeof extraName)
-                               : GetExtraDataFileName(slot, extraName, sizeof extraName);
-  if (record.hasExtraData == 1 && named)
-    ReadExtraData(extraName);
-  const bool glow = RestoreSavedScene(record);
+                              : GetExtraDataFileName(slot, extraName, sizeof extraName);
+  if (record.hasExtraData == 1 && named) ReadExtraData(extraName);
+  const bool glow = m_host.RestoreSavedScene(record);
   for (uint32_t i = kGlobalFlagCount; i < uint32_t(kScriptFlagCount); ++i)
     SetFlag(i, record.flags[i]);
   // An earlier version's save does not know whether the script showed the bar; those versions
   // showed it again on every load.
-  if (!record.statusBarKept) game.flags[kFlagStatusBar] = 1;
+  if (!record.statusBarKept) m_game.flags[kFlagStatusBar] = 1;
 
-  if (services.loadScript) {
-    if (!services.loadScript(record.act, record.scene, record.part))
+  if (m_services.loadScript) {
+    if (!m_services.loadScript(record.act, record.scene, record.part))
       return SaveFailed(kMessageCorrupted);
-    if (record.commandIndex > 0) CallService(services.setCommandIndex, record.commandIndex - 1);
+    if (record.commandIndex > 0) CallService(m_services.setCommandIndex, record.commandIndex - 1);
   }
-  if (glow) {
-    LoadImageSlot("kiaiyuge.kg", kEffectPictureSlot, nullptr);
-    LoadImageSlot("kiaiyuge_mask.kg", kGlowMaskSlot, nullptr);
-  }
+  if (glow) m_host.LoadGlowPictures();
   return true;
 }
 
-bool CQuillon::RestoreSavedScene(const GameSaveRecord& r) {
-  game.cgId = r.cgId;
-  bool glow = false;
-  for (int i = 0; i < kKGSlotCount; ++i) {
-    const int32_t j = r.kgOrder[i];
-    if (j == -1) break;
-    if (j < 0 || j >= kKGSlotCount || r.kgImage[j] == -1) continue;
-    if (!SetKG(r.kgImage[j], r.kgPosition[j], r.kgFlags[j])) continue;
-    if (r.kgFlags[j] & kGlowFlag) glow = true;
-    // SetKG places the character by position and puts its slot last in the drawing order; the
-    // decoration saved with the character goes to that slot.
-    int32_t k = -1;
-    for (int n = 0; n < kKGSlotCount && game.kgOrder[n] != -1; ++n) k = game.kgOrder[n];
-    if (k < 0) continue;
-    const SavedDecoration& d = r.kgDecoration[j];
-    KGSlot& s = kgSlots[k];
-    s.decoId = d.decoId;
-    s.decoOffsetX = d.offsetX;
-    s.decoOffsetY = d.offsetY;
-    s.decoScale = d.scale;
-    s.decoAngle = d.angle;
-    s.decoAnchor = d.anchor;
-    if (d.decoId != -1) LoadDecorationImage(k, d.decoId);
-  }
-  game.bgmId = r.bgmId;
-  game.cutInKgId = r.cutInKgId;
-  game.bgcvId = r.bgcvId;
-  game.loopSeId = r.loopSeId;
-  game.faceId = r.faceId;
-  game.windowValue = r.windowValue;
-  return glow;
-}
-
-bool CQuillon::ReadSaveSlots() {
-  for (SaveSlotInfo& info : saveSlots) info.used = 0;
+bool SaveFiles::ReadSaveSlots() {
+  for (SaveSlotInfo& info : m_saveSlots) info.used = 0;
   const std::string path = SaveFilePath(nullptr);
   if (!plat::file_exists(path)) return false;
   SaveFileImage image;
@@ -296,7 +251,7 @@ bool CQuillon::ReadSaveSlots() {
       intact = false;
       continue;
     }
-    SaveSlotInfo& info = saveSlots[image.slotAt(e)];
+    SaveSlotInfo& info = m_saveSlots[image.slotAt(e)];
     info.used = 1;
     info.gameDate = record.flags[kFlagMonth] * 100 + record.flags[kFlagDay];
     info.saveTime = record.saveTime;
@@ -309,9 +264,9 @@ bool CQuillon::ReadSaveSlots() {
   return intact;
 }
 
-bool CQuillon::CopySaveSlot(int32_t from, int32_t to) {
+bool SaveFiles::CopySaveSlot(int32_t from, int32_t to) {
   if (!ValidSlot(from) || !ValidSlot(to) || from == to) return false;
-  WaitForDrawThread();
+  m_drawGate.Wait();
   EnsureSaveFolder();
   const std::string path = SaveFilePath(nullptr);
   SaveFileImage image;
@@ -336,18 +291,18 @@ bool CQuillon::CopySaveSlot(int32_t from, int32_t to) {
 
   CopyExtraData(to, from);
   CopyThumbnail(to, from);
-  const SaveSlotInfo source_info = saveSlots[from];
-  saveSlots[to] = source_info;
-  saveSlots[to].used = 1;
-  if (system.lastSavedSlot == from) system.lastSavedSlot = to;
+  const SaveSlotInfo source_info = m_saveSlots[from];
+  m_saveSlots[to] = source_info;
+  m_saveSlots[to].used = 1;
+  if (m_system.lastSavedSlot == from) m_system.lastSavedSlot = to;
   return true;
 }
 
-bool CQuillon::DeleteSaveSlot(int32_t slot) {
+bool SaveFiles::DeleteSaveSlot(int32_t slot) {
   if (!ValidSlot(slot)) return false;
   // An empty or protected slot is refused without a box.
-  if (!saveSlots[slot].used || saveSlots[slot].protect) return false;
-  WaitForDrawThread();
+  if (!m_saveSlots[slot].used || m_saveSlots[slot].protect) return false;
+  m_drawGate.Wait();
   const std::string path = SaveFilePath(nullptr);
   SaveFileImage image;
   if (!OpenSaveFileOfSlots(path, &image)) return false;
@@ -358,24 +313,24 @@ bool CQuillon::DeleteSaveSlot(int32_t slot) {
   if (!plat::write_file_atomic(path, image.bytes().data(), image.bytes().size(), &cause))
     return SaveFailed(kMessageCorrupted, cause);
 
-  saveSlots[slot].used = 0;
-  if (system.lastSavedSlot == slot) system.lastSavedSlot = -1;
+  m_saveSlots[slot].used = 0;
+  if (m_system.lastSavedSlot == slot) m_system.lastSavedSlot = -1;
   DeleteThumbnail(slot);
   DeleteExtraData(slot);
   RemoveUnusedReturnPoints();
   return true;
 }
 
-bool CQuillon::StoreSaveSlotProtect(int32_t slot) {
+bool SaveFiles::StoreSaveSlotProtect(int32_t slot) {
   if (!ValidSlot(slot)) return false;
-  WaitForDrawThread();
+  m_drawGate.Wait();
   const std::string path = SaveFilePath(nullptr);
   SaveFileImage image;
   if (!OpenSaveFileOfSlots(path, &image)) return false;
   const int position = image.Find(slot);
   uint8_t entry[kSaveEntrySize];
   if (position < 0 || !image.ReadEntry(uint32_t(position), entry) ||
-      !SetSaveEntryProtect(entry, saveSlots[slot].protect))
+      !SetSaveEntryProtect(entry, m_saveSlots[slot].protect))
     return SaveFailed(kMessageCorrupted);
   if (!image.WriteEntry(uint32_t(position), entry)) return SaveFailed(kMessageCorrupted);
   std::string cause;
@@ -386,24 +341,26 @@ bool CQuillon::StoreSaveSlotProtect(int32_t slot) {
 
 // --- return points: saves of a play into its own file ------------------------------------------
 
-bool CQuillon::HasReturnPoint() const { return game.flags[kFlagReturnIndex] != 0; }
-
-void CQuillon::AdvanceReturnPoint() {
-  game.flags[kFlagReturnIndex] = int32_t(uint32_t(game.flags[kFlagReturnIndex]) + 1);
+bool SaveFiles::HasReturnPoint() const {
+  return m_game.flags[kFlagReturnIndex] != 0;
 }
 
-bool CQuillon::SaveReturnPoint() {
-  const std::string file = ReturnPointFile(uint32_t(game.flags[kFlagReturnFile]));
-  return SaveGame(game.flags[kFlagReturnIndex], nullptr, file.c_str());
+void SaveFiles::AdvanceReturnPoint() {
+  m_game.flags[kFlagReturnIndex] = int32_t(uint32_t(m_game.flags[kFlagReturnIndex]) + 1);
 }
 
-bool CQuillon::LoadReturnPoint(uint32_t fileId, int32_t index) {
+bool SaveFiles::SaveReturnPoint() {
+  const std::string file = ReturnPointFile(uint32_t(m_game.flags[kFlagReturnFile]));
+  return SaveGame(m_game.flags[kFlagReturnIndex], nullptr, file.c_str());
+}
+
+bool SaveFiles::LoadReturnPoint(uint32_t fileId, int32_t index) {
   return LoadGame(index, ReturnPointFile(fileId).c_str());
 }
 
-void CQuillon::RemoveUnusedReturnPoints() {
-  const char* folder = env.saveFolder.GetString();
-  std::set<uint32_t> kept = {uint32_t(game.flags[kFlagReturnFile])};
+void SaveFiles::RemoveUnusedReturnPoints() {
+  const char* folder = m_env.saveFolder.GetString();
+  std::set<uint32_t> kept = {uint32_t(m_game.flags[kFlagReturnFile])};
   const std::string path = SaveFilePath(nullptr);
   if (plat::file_exists(path)) {
     SaveFileImage image;

@@ -29,9 +29,8 @@
 #include "app/render_snapshot.h"
 #include "app/resource_media.h"
 #include "app/resource_table.h"
-#include "app/return_points.h"
 #include "app/save_data.h"
-#include "app/save_folder.h"
+#include "app/save_files.h"
 #include "app/save_load_mode.h"
 #include "app/scene_state.h"
 #include "app/screen_holder.h"
@@ -99,7 +98,7 @@ struct CutInAnimation;
 struct DateChange;
 struct ParticleRecords;
 
-class CQuillon : public CApp, private MainWindowHost {
+class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
  public:
   CQuillon();
   ~CQuillon() override;
@@ -119,7 +118,7 @@ class CQuillon : public CApp, private MainWindowHost {
   // --- languages and message table (language_choice.cpp over language.cpp)
   int EnumerateLanguages();
   void ChooseDefaultLanguage();
-  void SetLanguage(const char* code);
+  void SetLanguage(const char* code) override;
   bool LoadMessages(const char* code);
   CKMString GetMessageText(const char* key) const;
   const char* LocalizeFileName(const char* path, char* out, size_t size = kMaxPath) const;
@@ -264,7 +263,7 @@ class CQuillon : public CApp, private MainWindowHost {
 
   // --- new game, defaults, resume after a load, snapshots (new_game.cpp)
   void InitNewGame();
-  void ResetSystemData();
+  void ResetSystemData() override;
   // The current language's "DEFAULTNAME", else "default name" (UTF-8).
   const char* GetDefaultPlayerName() const;
   // At most 63 bytes of the UTF-8 name are kept, cut at a character boundary.
@@ -790,17 +789,6 @@ class CQuillon : public CApp, private MainWindowHost {
   ScreenHolder<CutInAnimation> cutInAnimation;
   ScreenHolder<DateChange> dateChange;
 
-  // --- return points (game_save.cpp over return_points.cpp): snapshots of a play in
-  // "rs%08x.dat" by flag 33, numbered by flag 32.
-  bool HasReturnPoint() const;
-  void AdvanceReturnPoint();
-  // Index 160 or above writes nothing and reports nothing.
-  bool SaveReturnPoint();
-  // Removes the return-point files of plays that neither a save nor the play under way refers
-  // to; nothing when the save file cannot be read whole.
-  void RemoveUnusedReturnPoints();
-  bool LoadReturnPoint(uint32_t fileId, int32_t index);
-
   // --- scenario engine: text variables (scenario/text_variables.cpp)
   // "@flagN@", "@zenflagN@" (full-width digits) and "@playername@" replaced by their values;
   // any other name between two '@' is removed with them.
@@ -1046,43 +1034,46 @@ class CQuillon : public CApp, private MainWindowHost {
   void RunPopupStage();
   ScreenHolder<PopupState> popup;
 
-  // --- save data: "system.dat" (system_data_file.cpp), "gamesave.sav" (game_save.cpp), the
-  // thumbnail and extra data of a slot (save_companions.cpp). Every file lies in the save folder,
-  // named by its full path, and is replaced in one step; the save-file operations first wait for
-  // the draw thread.
-  bool ReadSystemData();
-  bool WriteSystemData();
-  // A file that could not be used: kept aside, the settings reset, the box with key's text
-  // saying where the good copies are.
-  void ResetAfterDamagedSystemData(const char* key);
-  // The save folder made again when it went away while the game ran; false when it cannot be.
-  bool EnsureSaveFolder();
-  // Temporaries of killed writes in the save folder and the profile store.
-  void RemoveAbandonedTemporaries();
+  // --- save data (saveFiles, app/save_files.h): "system.dat", "gamesave.sav", the return points
+  // of a play and each slot's thumbnail and extra data.
+  bool ReadSystemData() { return saveFiles.ReadSystemData(); }
+  bool WriteSystemData() { return saveFiles.WriteSystemData(); }
   // fileName null: "gamesave.sav", and the slot table, lastSavedSlot and the thumbnail follow.
   // caption null: the scene's caption.
-  bool SaveGame(int32_t slot, const char* caption, const char* fileName);
-  bool LoadGame(int32_t slot, const char* fileName);
-  bool ReadSaveSlots();
-  bool CopySaveSlot(int32_t from, int32_t to);
-  bool DeleteSaveSlot(int32_t slot);
-  bool StoreSaveSlotProtect(int32_t slot);
-  // *error: why the picture could not be written; empty when there was no picture to write.
-  bool SaveThumbnail(int32_t slot, CDD9Texture* texture, std::string* error = nullptr);
-  bool LoadThumbnail(int32_t slot, CDD9Texture* texture);
-  bool DeleteThumbnail(int32_t slot);
-  bool CopyThumbnail(int32_t destination, int32_t source);
-  bool GetExtraDataFileName(int32_t slot, char* out, size_t size) const;
-  // The novel page of a record of another record file lies beside it, named after that file
-  // and the number ("rs0000002a.dat", 3: "rs0000002a_003.exd"), never in a slot's file.
-  bool GetExtraDataFileName(const char* recordFile, int32_t record, char* out, size_t size) const;
-  // A name without a folder lies in the save folder.
-  bool WriteExtraData(const char* fileName);
-  bool ReadExtraData(const char* fileName);
-  bool DeleteExtraData(int32_t slot);
-  bool CopyExtraData(int32_t destination, int32_t source);
+  bool SaveGame(int32_t slot, const char* caption, const char* fileName) {
+    return saveFiles.SaveGame(slot, caption, fileName);
+  }
+  bool LoadGame(int32_t slot, const char* fileName) { return saveFiles.LoadGame(slot, fileName); }
+  bool ReadSaveSlots() { return saveFiles.ReadSaveSlots(); }
+  bool CopySaveSlot(int32_t from, int32_t to) { return saveFiles.CopySaveSlot(from, to); }
+  bool DeleteSaveSlot(int32_t slot) { return saveFiles.DeleteSaveSlot(slot); }
+  bool StoreSaveSlotProtect(int32_t slot) { return saveFiles.StoreSaveSlotProtect(slot); }
+  // Snapshots of a play in "rs%08x.dat" by flag 33, numbered by flag 32.
+  bool HasReturnPoint() const { return saveFiles.HasReturnPoint(); }
+  void AdvanceReturnPoint() { saveFiles.AdvanceReturnPoint(); }
+  // Index 160 or above writes nothing and reports nothing.
+  bool SaveReturnPoint() { return saveFiles.SaveReturnPoint(); }
+  bool LoadReturnPoint(uint32_t fileId, int32_t index) {
+    return saveFiles.LoadReturnPoint(fileId, index);
+  }
   uint32_t startTime = 0;  // the millisecond clock at start-up
   SaveSlotInfo saveSlots[kSaveSlotCount];
+  SaveFiles saveFiles{{.env = env,
+                       .system = system,
+                       .persistent = persistent,
+                       .game = game,
+                       .saveSlots = saveSlots,
+                       .startTime = startTime,
+                       .services = services,
+                       .messages = messages,
+                       .errors = systemErrors,
+                       .drawGate = drawGate,
+                       .images = images,
+                       .d3d = d3d,
+                       .shownLines = shownLines,
+                       .textMode = textMode,
+                       .lineContinues = lineContinues},
+                      *this};
 
  private:
   // What the main window's messages do to the game (main_window_host.cpp).
@@ -1103,25 +1094,10 @@ class CQuillon : public CApp, private MainWindowHost {
   void OnMovieEvents() override;
   int32_t DisplayMode() const override;
 
-  // Save-file steps (game_save.cpp, save_companions.cpp).
-  // The literal text of the phase, with the system's cause of a failed write after it.
-  bool SaveFailed(int message, const std::string& cause = std::string());
-  // Positions of the entries that cannot be read whole or opened, ascending.
-  std::vector<uint32_t> DamagedSaveEntries(const SaveFileImage& image) const;
-  // Leaves the damaged entries out of the image (after telling the player).
-  void DropDamagedSaveEntries(const std::string& path, SaveFileImage* image);
-  // Once a run: the damaged file's box, with the file as it was kept beside it.
-  void TellDamagedSaveFile(const std::string& path, const SaveFileImage& image);
-  bool saveFileDamageTold = false;
-  std::string SaveFilePath(const char* fileName) const;
-  SaveFileRead ReadSaveFile(const std::string& path, SaveFileImage* image, bool absentIsNew);
-  // The file of the slot operations: read whole, with the entry size 4428; false after the box.
-  bool OpenSaveFileOfSlots(const std::string& path, SaveFileImage* image);
-  void BuildSaveRecord(GameSaveRecord* record, int32_t slot, const char* caption);
-  // True when a restored character carries the timed glow.
-  bool RestoreSavedScene(const GameSaveRecord& record);
-  std::string ThumbnailPath(int32_t slot) const;
-  std::string ExtraDataPath(int32_t slot) const;
+  // What only the whole game gives its saves (saved_scene.cpp).
+  void BuildSaveRecord(GameSaveRecord* record, int32_t slot, const char* caption) override;
+  bool RestoreSavedScene(const GameSaveRecord& record) override;
+  void LoadGlowPictures() override;
 
   // Text command steps (scenario/text_command.cpp): the lines of the page (how many were
   // filled), its colours by read state, and its backlog entry.

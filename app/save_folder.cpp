@@ -2,7 +2,8 @@
 // made again when it went away, cleared of what killed writes left.
 #include "app/save_folder.h"
 
-#include "app/quillon.h"
+#include "app/config.h"
+#include "app/save_files.h"
 
 #include "foundation/max_path.h"
 #include "foundation/util.h"
@@ -36,14 +37,14 @@ bool CopyWholeFile(const std::string& from, const std::string& to, uint64_t limi
          plat::write_file_atomic(to, bytes.data(), bytes.size());
 }
 
-bool CQuillon::EnsureSaveFolder() {
-  const char* folder = env.saveFolder.GetString();
+bool SaveFiles::EnsureSaveFolder() {
+  const char* folder = m_env.saveFolder.GetString();
   if (!folder || !*folder) return false;
   return plat::is_directory(folder) || CreateDirectoryRecursive(folder);
 }
 
-void CQuillon::RemoveAbandonedTemporaries() {
-  const char* folder = env.saveFolder.GetString();
+void SaveFiles::RemoveAbandonedTemporaries() {
+  const char* folder = m_env.saveFolder.GetString();
   if (folder && *folder) plat::ReplacingFile::remove_abandoned(plat::to_os_path(folder));
   // The store of the current user is the one the game writes.
   const std::string store = plat::profile_file(plat::ProfileRoot::current_user);

@@ -42,7 +42,7 @@ bool CQuillon::InitInstance(void* instance, void* previous, char* commandLine, i
     return false;
   }
   // What writers killed in an earlier run left behind.
-  RemoveAbandonedTemporaries();
+  saveFiles.RemoveAbandonedTemporaries();
   // 8.
   if (EnumerateLanguages() == 0) {
     ShowSystemErrorByKey("sysNoAvailableLanguage");
@@ -66,7 +66,7 @@ bool CQuillon::InitInstance(void* instance, void* previous, char* commandLine, i
   // 13. Reading the system data also chooses the language and loads its message table.
   ReadSystemData();
   WriteSystemData();
-  RemoveUnusedReturnPoints();
+  saveFiles.RemoveUnusedReturnPoints();
   // A display that goes away ends the program at once; the settings are kept first.
   plat::set_display_lost_handler([this] { WriteSystemData(); });
   // 14.

@@ -81,7 +81,7 @@ void BM_HoverThumbnail(benchmark::State& state) {
   CDD9Texture& slot = sc.app->images.At(sc.app->WaitForDrawThread(), kSaveLoadThumbSlot);
   for (auto _ : state) {
     slot.Release();
-    benchmark::DoNotOptimize(sc.app->LoadThumbnail(5, &slot));
+    benchmark::DoNotOptimize(sc.app->saveFiles.LoadThumbnail(5, &slot));
   }
 }
 BENCHMARK(BM_HoverThumbnail)->Unit(benchmark::kMillisecond);

@@ -294,7 +294,7 @@ void HoverRow(CQuillon& app, int32_t row) {
   if (row == -1 || !sl.rowUsed[row]) return;
   CDD9Texture& thumbnail = app.images.At(app.WaitForDrawThread(), kSaveLoadThumbSlot);
   thumbnail.Release();
-  if (!app.LoadThumbnail(SaveSlotOf(sl.page, row), &thumbnail)) return;
+  if (!app.saveFiles.LoadThumbnail(SaveSlotOf(sl.page, row), &thumbnail)) return;
   // The sprite keeps its place in the table, so it is freed with the page.
   const int32_t at = sl.thumbnailSprite;
   if (at != -1) app.FreeSprite(at, 0);

@@ -57,6 +57,7 @@ APP_PARTS = [
     "app/crash_report.cpp",
     "app/decoration.cpp",
     "app/draw_worker.cpp",
+    "app/game_save.cpp",
     "app/game_services.cpp",
     "app/graphics_device.cpp",
     "app/image_cache.cpp",
@@ -68,7 +69,9 @@ APP_PARTS = [
     "app/resource_media.cpp",
     "app/resource_table.cpp",
     "app/return_points.cpp",
+    "app/save_companions.cpp",
     "app/save_data.cpp",
+    "app/save_folder.cpp",
     "app/script_flags.cpp",
     "app/sound_policy.cpp",
     "app/sound_service.cpp",
@@ -76,6 +79,7 @@ APP_PARTS = [
     "app/sp_chara.cpp",
     "app/startup_definition.cpp",
     "app/string_table.cpp",
+    "app/system_data_file.cpp",
     "app/system_error.cpp",
 ]
 

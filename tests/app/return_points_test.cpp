@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/return_points.h"
 #include "app/script_flags.h"
 #include "platform/time/time.h"
 #include "tests/app/save_fixture.h"

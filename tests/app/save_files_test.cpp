@@ -507,30 +507,30 @@ TEST_F(SaveFilesTest, ANovelModePageTravelsWithTheSave) {
 
   ASSERT_TRUE(app->DeleteSaveSlot(9));
   EXPECT_FALSE(fs::exists(at("ex009.exd")));
-  EXPECT_FALSE(app->CopyExtraData(8, 8));
-  EXPECT_FALSE(app->CopyExtraData(8, 160));
-  EXPECT_FALSE(app->DeleteExtraData(-1));
+  EXPECT_FALSE(app->saveFiles.CopyExtraData(8, 8));
+  EXPECT_FALSE(app->saveFiles.CopyExtraData(8, 160));
+  EXPECT_FALSE(app->saveFiles.DeleteExtraData(-1));
 
   WriteBytes(at("ex010.exd"), Bytes());
   app->textMode = 4;
-  EXPECT_TRUE(app->ReadExtraData("ex010.exd"));
+  EXPECT_TRUE(app->saveFiles.ReadExtraData("ex010.exd"));
   EXPECT_EQ(app->textMode, 0);
   EXPECT_TRUE(app->shownLines->empty());
-  EXPECT_FALSE(app->ReadExtraData("ex011.exd"));
+  EXPECT_FALSE(app->saveFiles.ReadExtraData("ex011.exd"));
 }
 
 TEST_F(SaveFilesTest, ThumbnailFileOperationsRefuseOtherSlotsAndThemselves) {
   WriteBytes(at("thumb003.thm"), Bytes{1, 2, 3});
-  EXPECT_FALSE(app->CopyThumbnail(3, 3));
-  EXPECT_FALSE(app->CopyThumbnail(160, 3));
-  EXPECT_TRUE(app->CopyThumbnail(4, 3));
+  EXPECT_FALSE(app->saveFiles.CopyThumbnail(3, 3));
+  EXPECT_FALSE(app->saveFiles.CopyThumbnail(160, 3));
+  EXPECT_TRUE(app->saveFiles.CopyThumbnail(4, 3));
   EXPECT_EQ(ReadBytes(at("thumb004.thm")), (Bytes{1, 2, 3}));
-  EXPECT_FALSE(app->DeleteThumbnail(-1));
-  EXPECT_TRUE(app->DeleteThumbnail(4));
+  EXPECT_FALSE(app->saveFiles.DeleteThumbnail(-1));
+  EXPECT_TRUE(app->saveFiles.DeleteThumbnail(4));
   EXPECT_FALSE(fs::exists(at("thumb004.thm")));
-  EXPECT_FALSE(app->SaveThumbnail(160, &app->images.At(app->WaitForDrawThread(), kCaptureSlot)));
-  EXPECT_FALSE(app->LoadThumbnail(3, &app->images.At(app->WaitForDrawThread(), kCaptureSlot)))
-      << "no picture without a device";
+  CDD9Texture& capture = app->images.At(app->WaitForDrawThread(), kCaptureSlot);
+  EXPECT_FALSE(app->saveFiles.SaveThumbnail(160, &capture));
+  EXPECT_FALSE(app->saveFiles.LoadThumbnail(3, &capture)) << "no picture without a device";
 }
 
 TEST_F(SaveFilesTest, FlagsKeepTheirPersistentCopyAndRefuseIndexesPast999) {

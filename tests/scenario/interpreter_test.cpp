@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/return_points.h"
 #include "app/script_flags.h"
 #include "scenario/interpreter_state.h"
 #include "scenario/script_commands.h"

@@ -1,0 +1,155 @@
+// The save folder's files: "system.dat" with its backups, "gamesave.sav" with its slots, the
+// return-point files of a play, and each slot's thumbnail and extra data; how a damaged or
+// half-written file is told, kept aside and left out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/draw_idle.h"
+#include "app/image_slots.h"
+#include "app/save_data.h"
+#include "app/save_folder.h"
+
+struct AppEnvironment;
+struct GameServices;
+struct GameState;
+struct PersistentValues;
+struct SystemData;
+class CD3D9;
+class CDD9Texture;
+class CKMStringU;
+class CStringTable;
+class SystemErrorBox;
+
+// What only the game as a whole can do for its saves: a record is built from the whole game
+// state and a loaded one is put back on the screen, and the settings' own reset and language
+// belong to the game.
+class SavedGameHost {
+ public:
+  // The record of the game as it stands, for slot; caption null: the scene's caption.
+  virtual void BuildSaveRecord(GameSaveRecord* record, int32_t slot, const char* caption) = 0;
+  // True when a restored character carries the timed glow.
+  virtual bool RestoreSavedScene(const GameSaveRecord& record) = 0;
+  // The glow's picture and mask, once the script of a loaded save is in place.
+  virtual void LoadGlowPictures() = 0;
+  virtual void ResetSystemData() = 0;
+  virtual void SetLanguage(const char* code) = 0;
+
+ protected:
+  ~SavedGameHost() = default;
+};
+
+// What the save files read and write, each a member of the application object.
+struct SaveFileParts {
+  const AppEnvironment& env;
+  SystemData& system;
+  PersistentValues& persistent;
+  GameState& game;
+  SaveSlotInfo (&saveSlots)[kSaveSlotCount];
+  const uint32_t& startTime;  // the millisecond clock at start-up
+  const GameServices& services;
+  const CStringTable& messages;
+  const SystemErrorBox& errors;
+  // The thumbnail is the capture slot's picture, which frames read; the extra data's page is
+  // the history the draw thread reads.
+  const DrawGate& drawGate;
+  DrawShared<CDD9Texture, kImageSlotCount>& images;
+  CD3D9& d3d;
+  DrawGuarded<std::vector<CKMStringU>>& shownLines;
+  int32_t& textMode;
+  uint8_t& lineContinues;
+};
+
+// Every file lies in the save folder, named by its full path, and is replaced in one step; the
+// save-file operations first wait for the draw thread.
+class SaveFiles {
+ public:
+  SaveFiles(const SaveFileParts& parts, SavedGameHost& host);
+
+  // --- "system.dat" (system_data_file.cpp)
+  bool ReadSystemData();
+  bool WriteSystemData();
+  // A file that could not be used: kept aside, the settings reset, the box with key's text
+  // saying where the good copies are.
+  void ResetAfterDamagedSystemData(const char* key);
+
+  // --- the folder (save_folder.cpp)
+  // The save folder made again when it went away while the game ran; false when it cannot be.
+  bool EnsureSaveFolder();
+  // Temporaries of killed writes in the save folder and the profile store.
+  void RemoveAbandonedTemporaries();
+
+  // --- "gamesave.sav" (game_save.cpp)
+  // fileName null: "gamesave.sav", and the slot table, lastSavedSlot and the thumbnail follow.
+  // caption null: the scene's caption.
+  bool SaveGame(int32_t slot, const char* caption, const char* fileName);
+  bool LoadGame(int32_t slot, const char* fileName);
+  bool ReadSaveSlots();
+  bool CopySaveSlot(int32_t from, int32_t to);
+  bool DeleteSaveSlot(int32_t slot);
+  bool StoreSaveSlotProtect(int32_t slot);
+
+  // --- return points: snapshots of a play in "rs%08x.dat" by flag 33, numbered by flag 32
+  bool HasReturnPoint() const;
+  void AdvanceReturnPoint();
+  // Index 160 or above writes nothing and reports nothing.
+  bool SaveReturnPoint();
+  bool LoadReturnPoint(uint32_t fileId, int32_t index);
+  // Removes the return-point files of plays that neither a save nor the play under way refers
+  // to; nothing when the save file cannot be read whole.
+  void RemoveUnusedReturnPoints();
+
+  // --- a slot's thumbnail and extra data (save_companions.cpp)
+  // *error: why the picture could not be written; empty when there was no picture to write.
+  bool SaveThumbnail(int32_t slot, CDD9Texture* texture, std::string* error = nullptr);
+  bool LoadThumbnail(int32_t slot, CDD9Texture* texture);
+  bool DeleteThumbnail(int32_t slot);
+  bool CopyThumbnail(int32_t destination, int32_t source);
+  bool GetExtraDataFileName(int32_t slot, char* out, size_t size) const;
+  // The novel page of a record of another record file lies beside it, named after that file
+  // and the number ("rs0000002a.dat", 3: "rs0000002a_003.exd"), never in a slot's file.
+  bool GetExtraDataFileName(const char* recordFile, int32_t record, char* out, size_t size) const;
+  // A name without a folder lies in the save folder.
+  bool WriteExtraData(const char* fileName);
+  bool ReadExtraData(const char* fileName);
+  bool DeleteExtraData(int32_t slot);
+  bool CopyExtraData(int32_t destination, int32_t source);
+
+ private:
+  // The literal text of the phase, with the system's cause of a failed write after it.
+  bool SaveFailed(int message, const std::string& cause = std::string());
+  // Positions of the entries that cannot be read whole or opened, ascending.
+  std::vector<uint32_t> DamagedSaveEntries(const SaveFileImage& image) const;
+  // Leaves the damaged entries out of the image (after telling the player).
+  void DropDamagedSaveEntries(const std::string& path, SaveFileImage* image);
+  // Once a run: the damaged file's box, with the file as it was kept beside it.
+  void TellDamagedSaveFile(const std::string& path, const SaveFileImage& image);
+  std::string SaveFilePath(const char* fileName) const;
+  SaveFileRead ReadSaveFile(const std::string& path, SaveFileImage* image, bool absentIsNew);
+  // The file of the slot operations: read whole, with the entry size 4428; false after the box.
+  bool OpenSaveFileOfSlots(const std::string& path, SaveFileImage* image);
+  std::string ThumbnailPath(int32_t slot) const;
+  std::string ExtraDataPath(int32_t slot) const;
+  void SetFlag(int32_t index, int32_t value) const;
+
+  const AppEnvironment& m_env;
+  SystemData& m_system;
+  PersistentValues& m_persistent;
+  GameState& m_game;
+  SaveSlotInfo (&m_saveSlots)[kSaveSlotCount];
+  const uint32_t& m_startTime;
+  const GameServices& m_services;
+  const CStringTable& m_messages;
+  const SystemErrorBox& m_errors;
+  const DrawGate& m_drawGate;
+  DrawShared<CDD9Texture, kImageSlotCount>& m_images;
+  CD3D9& m_d3d;
+  DrawGuarded<std::vector<CKMStringU>>& m_shownLines;
+  int32_t& m_textMode;
+  uint8_t& m_lineContinues;
+  SavedGameHost& m_host;
+  bool m_damageTold = false;
+};
