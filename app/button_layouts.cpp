@@ -1,6 +1,6 @@
 // The message window's and the choice's button tables and the layout operations that add them
 // to a button context, leaving out entries by the play's state. The other screens keep their
-// tables in their own files (the configuration screen's are config_layout.cpp).
+// tables in their own files (the configuration screen's are screens/config_layout.cpp).
 #include <cstring>
 
 #include "app/image_slots.h"

@@ -326,15 +326,14 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   void ShowExtraMessageButton(bool shown);
   // 0 title, 1 extras, 2 start menu.
   void SetTitleButtons(int32_t mode);
-  // Pages 0..3; any other page adds nothing.
+  // Pages 0..3; any other page adds nothing. The layout and the option markers are the
+  // configuration screen's (screens/config_layout.cpp).
   void SetConfigButtons(int32_t page);
   // Shows control id of its option group on the page as the group's marker and the group's
   // other controls as buttons; an id of no group of the page does nothing.
   // A switch id (a question switch, a channel or voice switch) gets the picture of its value.
   void MarkConfigOption(int32_t page, int32_t id);
   void ReleaseConfigMarks();
-  // The hit rectangle of control id on a configuration page, marked or not; false for none.
-  static bool ConfigControlRect(int32_t page, int32_t id, plat::Rect* out);
   void SetSelectButtons(bool withWindowButtons, bool restricted);
   void SetSaveLoadButtons(bool saveMode, int32_t tab);
   void ResetSaveRowButtons(int32_t row);
@@ -347,10 +346,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   void SetStorySelectButtons(int32_t story);
   void SetAppendScenarioButtons();
   CButtonManager buttons;
-  // The configuration screen's marker sprites (layer 1), -1 none.
-  static constexpr int kConfigMarkCount = 15;
-  int32_t configMarks[kConfigMarkCount] = {-1, -1, -1, -1, -1, -1, -1, -1,
-                                           -1, -1, -1, -1, -1, -1, -1};
   ChoiceState choice;
 
   // --- input start-up and the frame's poll (input.cpp)

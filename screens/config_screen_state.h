@@ -45,6 +45,9 @@ struct ConfigScreenState {
 
   // Sprites of layer 1, -1 none.
   int32_t pageSprite = -1;
+  // The option groups' markers, kept across visits: the page build replaces each one it shows.
+  static constexpr int kMarks = 15;
+  int32_t marks[kMarks] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   int32_t hintSprites[2] = {-1, -1};
   int32_t sliderKnob[kSliders] = {-1, -1, -1, -1, -1, -1, -1, -1,
                                   -1, -1, -1, -1, -1, -1, -1, -1};

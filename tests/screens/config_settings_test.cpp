@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/quillon.h"
+#include "screens/config_layout.h"
 
 namespace {
 
@@ -364,7 +365,7 @@ TEST(ConfigSettings, EveryFocusPointLiesInItsControl) {
     ASSERT_EQ(int32_t(ids.size()), ConfigFocusCount(page));
     for (int32_t i = 0; i < ConfigFocusCount(page); ++i) {
       plat::Rect r;
-      ASSERT_TRUE(CQuillon::ConfigControlRect(page, ids[size_t(i)], &r)) << ids[size_t(i)];
+      ASSERT_TRUE(ConfigControlRect(page, ids[size_t(i)], &r)) << ids[size_t(i)];
       const plat::Point p = ConfigFocusPoint(page, i);
       EXPECT_TRUE(p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom)
           << "page " << page << " point " << i << " control " << ids[size_t(i)];

@@ -1,11 +1,14 @@
 // The configuration screen's button context "SysCFG": where every control of the four pages is,
 // which chip of "CfgChip.kg" each look is cut from, which control shows each stored value, and
 // the markers of the option groups.
+#include "screens/config_layout.h"
+
 #include <iterator>
 
 #include "app/config_controls.h"
 #include "app/image_slots.h"
 #include "app/quillon.h"
+#include "screens/config_screen_state.h"
 
 namespace {
 
@@ -109,7 +112,7 @@ const uint8_t* SwitchByte(const SystemData& s, int page, int32_t id) {
 
 }  // namespace
 
-bool CQuillon::ConfigControlRect(int32_t page, int32_t id, plat::Rect* out) {
+bool ConfigControlRect(int32_t page, int32_t id, plat::Rect* out) {
   if (uint32_t(page) >= uint32_t(kPages)) return false;
   const Control* c = FindControl(page, id);
   if (!c) return false;
@@ -156,7 +159,7 @@ void CQuillon::MarkConfigOption(int32_t page, int32_t id) {
   const OptionGroup* g = FindOptionGroup(uint32_t(page), id);
   if (!g) return;
   const Control& marked = *FindControl(page, id);
-  int32_t& mark = configMarks[g->marker];
+  int32_t& mark = configScreen->marks[g->marker];
   if (mark >= 0) FreeSprite(mark, 1);
   mark = AllocSprite(1, 0);
   if (mark >= 0) {
@@ -170,5 +173,5 @@ void CQuillon::MarkConfigOption(int32_t page, int32_t id) {
 }
 
 void CQuillon::ReleaseConfigMarks() {
-  for (int32_t& mark : configMarks) ReleaseSprite(&mark, 1);
+  for (int32_t& mark : configScreen->marks) ReleaseSprite(&mark, 1);
 }
