@@ -195,11 +195,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   void RunEndListStage();
   void RunStorySelectStage();
   void RunAppendScenarioStage();
-  // Entry n of the system-wide flags (the extras' seen and unlock marks) is 1; an n outside
-  // the table is never on (screens/list_parts.cpp).
-  bool IsSystemFlagOn(int64_t n) const;
-  // Replaces the side-story caption by that of button id; -1 only removes it.
-  void ShowStoryCaption(int32_t id);
   ScreenHolder<TutorialListState> tutorialList;
   ScreenHolder<EndListState> endList;
   ScreenHolder<StorySelectState> storySelect;
@@ -211,12 +206,7 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   // "CG.DEF") into cgDefinition; every fault is a box and the start-up goes on.
   void LoadCGDefinition();
   void RunCGModeStage();
-  // The previous or next page of the gallery, over its unlocked groups; sub-state 80 follows.
-  void PrevCGPage();
-  void NextCGPage();
   void RunReminiscenceStage();
-  void PrevReminiscencePage();
-  void NextReminiscencePage();
   ScreenHolder<CGDefinition> cgDefinition;
   ScreenHolder<CGModeState> cgMode;
   ScreenHolder<ReminiscenceState> reminiscence;
@@ -912,11 +902,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   bool LoadSaveLoadHints();
   // The two hint lines of button id (-1: none shown; ids outside 0..56 count as 0).
   void ShowSaveLoadHint(int32_t id);
-  // Row button 33 + row or protect button 45 + row of the shown page was clicked.
-  void ClickSaveRow(int32_t row);
-  void ClickSaveProtect(int32_t row);
-  // Sub-states 300..410: the operations' answers and effects.
-  void RunSaveLoadAnswer();
   ScreenHolder<SaveLoadScreenState> saveLoad;
 
   // --- the configuration screen, stage 8 (screens/config_screen.cpp; its Text page's font list
@@ -952,40 +937,18 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   // One frame of the screen: the songs played once through the BGM channel with its transport,
   // continuous play, the volume knob, the extra pictures and the tabs to the other extras.
   void RunSongStage();
-  // The song buttons again, all but the selected song's, which is not clickable.
-  void MarkSelectedSong();
-  // The selected song's picture with its frame at its button's place.
-  void ShowSelectedSong();
-  // The title strip and credit labels of the song (-1 or any other value: the selected one).
-  void ShowSongInfo(int32_t song);
-  // 0 playing (play lit), 1 paused (pause lit), 2 stopped; a lit button is not clickable.
-  void ShowTransport(int32_t state);
-  void ShowContinuousButton();
-  void ShowTime(int64_t seconds);
-  void ShowVolumeKnob(bool held);
-  void ShowVolumeDigits();
   ScreenHolder<MusicModeState> musicMode;
 
   // --- the character status screen, stage 30 (screens/character_status.cpp)
   // One frame of the screen: the picture set, the page built from its flags, the tabs and the
   // way back to the scene.
   void RunStatusStage();
-  // The holder's sprite when it holds one in that layer; else the held one is freed and a new
-  // one allocated (first free from 0). -1 for a holder outside 0..37 or when none is free.
-  int32_t GetStatusSprite(int32_t holder, int32_t layer);
-  // Frees every held sprite (once no draw runs) and empties the holders.
-  void FreeStatusSprites();
   ScreenHolder<StatusScreenState> statusScreen;
 
   // --- the voice messages, stage 7 (screens/voice_messages.cpp)
   // One frame of the screen: the portrait follows the pointed character, a click plays the
   // character's message.
   void RunVoiceMessageStage();
-  // The shown character's portrait and label at rest (full opacity, their places).
-  void ShowVoiceMessageCharacter();
-  // The previous character's pictures slide left and fade out while the shown one's slide in
-  // from the right and fade in, over 30 frames from now, both from their resting places.
-  void SwitchVoiceMessageCharacter();
   ScreenHolder<VoiceMessageState> voiceMessages;
 
   // --- scenario engine: the player name (scenario/name_entry_dlg.cpp)

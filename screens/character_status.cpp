@@ -56,8 +56,26 @@ const PictureSet& CurrentSet(CQuillon& app) {
   return kPictureSets[app.GetFlag(kFlagPictureSet) != 0 ? 1 : 0];
 }
 
+// The holder's sprite when it holds one in that layer; else the held one is freed and a new
+// one allocated (first free from 0). -1 for a holder outside 0..37 or when none is free.
+int32_t GetStatusSprite(CQuillon& app, int32_t holder, int32_t layer) {
+  if (holder < 0 || holder >= StatusScreenState::kHolders) return -1;
+  StatusScreenState& st = *app.statusScreen;
+  return app.HoldSprite(&st.sprite[holder], &st.layer[holder], layer);
+}
+
+// Frees every held sprite (once no draw runs) and empties the holders.
+void FreeStatusSprites(CQuillon& app) {
+  StatusScreenState& st = *app.statusScreen;
+  app.WaitForDrawThread();
+  for (int i = 0; i < StatusScreenState::kHolders; ++i) {
+    if (st.sprite[i] != -1) app.FreeSprite(st.sprite[i], st.layer[i]);
+    st.sprite[i] = st.layer[i] = -1;
+  }
+}
+
 void ShowPortrait(CQuillon& app, int32_t page) {
-  const int32_t index = app.GetStatusSprite(StatusScreenState::kPortrait, 0);
+  const int32_t index = GetStatusSprite(app, StatusScreenState::kPortrait, 0);
   if (index == -1) return;
   const plat::Rect& source = kStatusPortraitSource[page];
   const plat::Point& place = kStatusPortraitPlace[page];
@@ -82,7 +100,7 @@ void ShowPortrait(CQuillon& app, int32_t page) {
 
 void ShowPicture(CQuillon& app, int holder, int32_t slot, int32_t x, int32_t y,
                  const plat::Rect& source) {
-  const int32_t index = app.GetStatusSprite(holder, 0);
+  const int32_t index = GetStatusSprite(app, holder, 0);
   if (index != -1) app.SetImageSprite(0, index, slot, x, y, &source);
 }
 
@@ -91,7 +109,7 @@ void BuildPage(CQuillon& app) {
   const PictureSet& set = CurrentSet(app);
   app.LoadChipPicture(StatusPageIsFemale(p) ? set.femaleBackground : set.maleBackground,
                       nullptr);
-  app.FreeStatusSprites();
+  FreeStatusSprites(app);
   ShowPicture(app, StatusScreenState::kTitle, kScreenChipSlot, kStatusTitleX[p], kStatusTitleY,
               StatusTitleSource(p));
   ShowPortrait(app, p);
@@ -140,7 +158,7 @@ void RunStatusPage(CQuillon& app) {
 
 void LeaveStatus(CQuillon& app) {
   const DrawIdle idle = app.WaitForDrawThread();
-  app.FreeStatusSprites();
+  FreeStatusSprites(app);
   app.buttons.Pop();
   app.buttons.SetEnabled(false);
   app.images.At(idle, kScreenChipSlot).Release();
@@ -197,19 +215,6 @@ bool StatusPageIsFemale(int32_t page) {
 
 int32_t StatusGaugeCount(int32_t page) {
   return StatusPageIsFemale(page) ? kStatusGauges : kStatusGauges - 1;
-}
-
-int32_t CQuillon::GetStatusSprite(int32_t holder, int32_t layer) {
-  if (holder < 0 || holder >= StatusScreenState::kHolders) return -1;
-  return HoldSprite(&statusScreen->sprite[holder], &statusScreen->layer[holder], layer);
-}
-
-void CQuillon::FreeStatusSprites() {
-  WaitForDrawThread();
-  for (int i = 0; i < StatusScreenState::kHolders; ++i) {
-    if (statusScreen->sprite[i] != -1) FreeSprite(statusScreen->sprite[i], statusScreen->layer[i]);
-    statusScreen->sprite[i] = statusScreen->layer[i] = -1;
-  }
 }
 
 void CQuillon::RunStatusStage() {

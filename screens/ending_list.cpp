@@ -77,7 +77,7 @@ void CreateMovieSprites(CQuillon& app) {
   const int32_t count = std::min(SpecialValue(app, "moviecount"), int32_t(EndListState::kMovieRows));
   for (int32_t k = 0; k < count; ++k) {
     const MoviePlate p = MoviePlateOf(k);
-    if (app.IsSystemFlagOn(MoviePart(app, k).flag)) {
+    if (IsSystemFlagOn(app, MoviePart(app, k).flag)) {
       PlaceSprite(app, e.plate[k], p.plateX, p.plateY, p.title);
       PlaceSprite(app, e.picture[k], p.pictureX, p.pictureY, p.picture);
     } else {
@@ -137,10 +137,10 @@ void RunScreen(CQuillon& app) {
     app.RequestQuit(false);
   } else if (id >= kFirstEnding && id <= kLastEnding) {
     const ListPart part = EndingPart(app, id - kFirstEnding);
-    if (app.IsSystemFlagOn(part.flag)) StartReplay(app, part);
+    if (IsSystemFlagOn(app, part.flag)) StartReplay(app, part);
   } else if (id >= kFirstMovie && id <= kLastMovie) {
     const ListPart part = MoviePart(app, id - kFirstMovie);
-    if (app.IsSystemFlagOn(part.flag)) StartReplay(app, part);
+    if (IsSystemFlagOn(app, part.flag)) StartReplay(app, part);
   }
 }
 
@@ -181,7 +181,7 @@ void CQuillon::SetEndListButtons() {
     const int32_t count = ClampedCount(int32_t(value(countName)), size);
     const int64_t base = value(baseName), step = value(stepName);
     for (int i = 0; i < count; ++i)
-      if (IsSystemFlagOn(base + step * i)) AddChipEntry(*this, table[i]);
+      if (IsSystemFlagOn(*this, base + step * i)) AddChipEntry(*this, table[i]);
   };
   addFlagged(kEndingButtons, int32_t(std::size(kEndingButtons)), "endingcount", "endingflagbase",
              "endingflagparitem");

@@ -119,6 +119,21 @@ void Leave(CQuillon& app, int32_t target) {
   SubState(app) = kExtrasLeave;
 }
 
+// The previous or next page over the unlocked groups; the page changes in sub-state 80.
+void PrevCGPage(CQuillon& app) {
+  const CGDefinition& def = *app.cgDefinition;
+  StepPageBack(app.cgMode->cursor, def.groupCount, app.cgMode->unlocked,
+               [&def](int32_t g) { return def.pageCount[g]; });
+  SubState(app) = kExtrasDepart;
+}
+
+void NextCGPage(CQuillon& app) {
+  const CGDefinition& def = *app.cgDefinition;
+  StepPageForward(app.cgMode->cursor, def.groupCount, app.cgMode->unlocked,
+                  [&def](int32_t g) { return def.pageCount[g]; });
+  SubState(app) = kExtrasDepart;
+}
+
 void RunPage(CQuillon& app) {
   CGModeState& m = *app.cgMode;
   const int32_t id =
@@ -150,10 +165,10 @@ void RunPage(CQuillon& app) {
       app.RequestQuit(false);
       return;
     case kExtrasPrevPage:
-      app.PrevCGPage();
+      PrevCGPage(app);
       return;
     case kExtrasNextPage:
-      app.NextCGPage();
+      NextCGPage(app);
       return;
     default:
       break;
@@ -301,18 +316,6 @@ int32_t GalleryPercentage(const CQuillon& app, const CGDefinition& def) {
         total += p.count;
       }
   return CompletionPercent(seen, total);
-}
-
-void CQuillon::PrevCGPage() {
-  StepPageBack(cgMode->cursor, cgDefinition->groupCount, cgMode->unlocked,
-               [this](int32_t g) { return cgDefinition->pageCount[g]; });
-  game.subState[kStageCGGallery] = kExtrasDepart;
-}
-
-void CQuillon::NextCGPage() {
-  StepPageForward(cgMode->cursor, cgDefinition->groupCount, cgMode->unlocked,
-                  [this](int32_t g) { return cgDefinition->pageCount[g]; });
-  game.subState[kStageCGGallery] = kExtrasDepart;
 }
 
 void CQuillon::RunCGModeStage() {

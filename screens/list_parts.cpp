@@ -35,9 +35,9 @@ int32_t SpecialValue(CQuillon& app, const char* name) {
   return app.specialScenes.GetValue(app.specialScenes.FindVariable(name));
 }
 
-bool CQuillon::IsSystemFlagOn(int64_t index) const {
-  return index >= 0 && index < int64_t(persistent.systemFlags.size()) &&
-         persistent.systemFlags[size_t(index)] == 1;
+bool IsSystemFlagOn(const CQuillon& app, int64_t index) {
+  const auto& flags = app.persistent.systemFlags;
+  return index >= 0 && index < int64_t(flags.size()) && flags[size_t(index)] == 1;
 }
 
 int32_t TutorialCount(const CQuillon& app) {

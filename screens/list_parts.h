@@ -15,6 +15,10 @@ struct ListPart {
   int64_t flag = -1;
 };
 
+// Entry n of the system-wide flags (the extras' seen and unlock marks) is 1; an n outside the
+// table is never on.
+bool IsSystemFlagOn(const CQuillon& app, int64_t n);
+
 // A special-scene value by its name in "specialscene.txt" (its default when the file has none).
 int32_t SpecialValue(CQuillon& app, const char* name);
 

@@ -118,6 +118,80 @@ void FreeHolders(CQuillon& app) {
   for (int i = 0; i < MusicModeState::kHolders; ++i) FreeHolder(app, i);
 }
 
+// --- the screen's pictures and buttons
+
+// The song buttons again, all but the selected song's, which is not clickable.
+void MarkSelectedSong(CQuillon& app) {
+  for (int32_t s = 0; s < kSongCount; ++s) app.buttons.Remove(kSongFirst + s);
+  for (int32_t s = 0; s < kSongCount; ++s)
+    if (s != app.musicMode->selected) AddSongButton(app, s);
+}
+
+// The selected song's picture with its frame at its button's place.
+void ShowSelectedSong(CQuillon& app) {
+  const int32_t s = app.musicMode->selected;
+  const plat::Rect hit = SongHit(s);
+  ShowChip(app, MusicModeState::kSelectedPicture, hit.left, hit.top, SongSource(s));
+  ShowChip(app, MusicModeState::kSelectedFrame, hit.left, hit.top, kSelectedFrameSource);
+}
+
+// The title strip and credit labels of the song (-1 or any other value: the selected one).
+void ShowSongInfo(CQuillon& app, int32_t song) {
+  if (song < 0 || song >= kSongCount) song = app.musicMode->selected;
+  const SongRow row = SongTable(song);
+  const int32_t t = row.titleIndex;
+  ShowChip(app, MusicModeState::kTitle, kTitlePlace.x, kTitlePlace.y,
+           plat::Rect{0, 23 * t, 323, 23 * t + 23}, kMusicTitleSlot);
+  for (int i = 0; i < 3; ++i)
+    ShowChip(app, MusicModeState::kFirstCredit + i, kCreditPlaces[i].x, kCreditPlaces[i].y,
+             kCreditSources[row.credit[i]]);
+}
+
+// 0 playing (play lit), 1 paused (pause lit), 2 stopped.
+void ShowTransport(CQuillon& app, int32_t state) {
+  // A lit button is a picture in the button's place, and not clickable.
+  if (state == kTransportPlaying) {
+    app.buttons.Remove(kSongPlay);
+    EnsureButton(app, kSongPause);
+    ShowChip(app, MusicModeState::kLitPlay, kLitPlayPlace.x, kLitPlayPlace.y, kLitPlaySource);
+    FreeHolder(app, MusicModeState::kLitPause);
+  } else if (state == kTransportPaused) {
+    app.buttons.Remove(kSongPause);
+    EnsureButton(app, kSongPlay);
+    ShowChip(app, MusicModeState::kLitPause, kLitPausePlace.x, kLitPausePlace.y, kLitPauseSource);
+    FreeHolder(app, MusicModeState::kLitPlay);
+  } else {
+    EnsureButton(app, kSongPlay);
+    EnsureButton(app, kSongPause);
+    FreeHolder(app, MusicModeState::kLitPlay);
+    FreeHolder(app, MusicModeState::kLitPause);
+  }
+}
+
+void ShowContinuousButton(CQuillon& app) {
+  app.buttons.Remove(kSongContinuous);
+  AddDesc(app, app.musicMode->continuous ? kContinuousOn : kContinuousOff);
+}
+
+void ShowTime(CQuillon& app, int64_t seconds) {
+  const std::array<int32_t, 4> digits = SongTimeDigits(seconds);
+  for (int i = 0; i < 4; ++i)
+    ShowChip(app, MusicModeState::kFirstTimeDigit + i, kTimeDigitX[i], kTimeDigitY,
+             plat::Rect{12 * digits[i], 816, 12 * digits[i] + 12, 833});
+}
+
+void ShowVolumeKnob(CQuillon& app, bool held) {
+  const plat::Rect source = held ? plat::Rect{0, 866, 18, 891} : plat::Rect{0, 841, 18, 866};
+  ShowChip(app, MusicModeState::kKnob, SongKnobX(app.musicMode->volume), kKnobY, source);
+}
+
+void ShowVolumeDigits(CQuillon& app) {
+  const std::array<int32_t, 3> digits = SongVolumeDigits(app.musicMode->volume);
+  for (int i = 0; i < 3; ++i)
+    ShowChip(app, MusicModeState::kFirstVolumeDigit + i, kVolumeDigitX[i], kVolumeDigitY,
+             plat::Rect{9 * digits[i], 833, 9 * digits[i] + 9, 841});
+}
+
 // --- play control
 
 uint32_t Now() { return plat::tick_count_ms(); }
@@ -153,7 +227,7 @@ void Play(CQuillon& app) {
   m.playing = m.selected;
   m.paused = false;
   m.startTime = Now();
-  app.ShowTransport(kTransportPlaying);
+  ShowTransport(app, kTransportPlaying);
 }
 
 void Pause(CQuillon& app) {
@@ -161,7 +235,7 @@ void Pause(CQuillon& app) {
   if (m.playing == -1 || m.paused) return;
   app.StopBGM();
   m.paused = true;
-  app.ShowTransport(kTransportPaused);
+  ShowTransport(app, kTransportPaused);
   m.playedTime += Now() - m.startTime;
 }
 
@@ -173,7 +247,7 @@ void Choose(CQuillon& app, int32_t song) {
   Rewind(app);
   m.paused = false;
   m.playing = -1;
-  app.ShowTransport(kTransportStopped);
+  ShowTransport(app, kTransportStopped);
   SubState(app) = kSongSelect;
 }
 
@@ -200,7 +274,7 @@ void Idle(CQuillon& app) {
     if (!m.continuous) {
       m.playing = -1;
       m.paused = false;
-      app.ShowTransport(kTransportStopped);
+      ShowTransport(app, kTransportStopped);
       SubState(app) = kSongStopped;
     } else {
       app.StopBGM();
@@ -213,7 +287,7 @@ void Idle(CQuillon& app) {
   if (app.IsInputHeld(kInputLeft | kInputTouch) && app.cursorX >= kSliderLeft &&
       app.cursorX <= kSliderRight && app.cursorY >= kSliderTop && app.cursorY <= kSliderBottom) {
     m.dragging = true;
-    app.ShowVolumeKnob(true);
+    ShowVolumeKnob(app, true);
     SubState(app) = kSongDrag;
   }
 }
@@ -223,9 +297,9 @@ void FollowPointer(CQuillon& app) {
   if (hover >= kSongFirst && hover < kSongFirst + kSongCount) {
     // A preview of the pointed song's title while nothing sounds.
     CDSBObj* o = BgmObject(app);
-    if (!(o && o->IsPlaying()) && !app.musicMode->paused) app.ShowSongInfo(hover - kSongFirst);
+    if (!(o && o->IsPlaying()) && !app.musicMode->paused) ShowSongInfo(app, hover - kSongFirst);
   } else {
-    app.ShowSongInfo(-1);
+    ShowSongInfo(app, -1);
   }
 }
 
@@ -247,7 +321,7 @@ void EnterMusic(CQuillon& app) {
   app.buttons.Push("SONG");
   for (const Desc& d : kButtons) AddDesc(app, d);
   for (int32_t s = 0; s < kSongCount; ++s) AddSongButton(app, s);
-  app.MarkSelectedSong();
+  MarkSelectedSong(app);
   AddDesc(app, kContinuousOff);
   if (app.persistent.globalFlags[kFlagExtraPictures] == 1)
     for (const Desc& d : kExtraButtons) AddDesc(app, d);
@@ -262,11 +336,11 @@ void EnterMusic(CQuillon& app) {
 void ShowMusic(CQuillon& app) {
   ShowChip(app, MusicModeState::kBackground, 0, 0, plat::Rect{0, 0, 1280, 720},
            kMusicBackgroundSlot);
-  app.ShowSelectedSong();
-  app.ShowSongInfo(-1);
-  app.ShowTransport(kTransportStopped);
-  app.ShowVolumeKnob(false);
-  app.ShowVolumeDigits();
+  ShowSelectedSong(app);
+  ShowSongInfo(app, -1);
+  ShowTransport(app, kTransportStopped);
+  ShowVolumeKnob(app, false);
+  ShowVolumeDigits(app);
   app.SetDrawPaused(false);
   SubState(app) = kSongRun;
 }
@@ -303,7 +377,7 @@ void RunMusic(CQuillon& app) {
       m.playing = -1;
       m.paused = false;
       m.playedTime = 0;
-      app.ShowTransport(kTransportStopped);
+      ShowTransport(app, kTransportStopped);
       SubState(app) = kSongStopped;
       break;
     case kSongPrevious:
@@ -314,7 +388,7 @@ void RunMusic(CQuillon& app) {
       break;
     case kSongContinuous:
       m.continuous = !m.continuous;
-      app.ShowContinuousButton();
+      ShowContinuousButton(app);
       break;
     case kSongReminiscenceTab:
       m.leaveTarget = 21;
@@ -335,13 +409,13 @@ void RunMusic(CQuillon& app) {
       break;
   }
   FollowPointer(app);
-  app.ShowTime(PlayedSeconds(m));
+  ShowTime(app, PlayedSeconds(m));
 }
 
 void ShowChoice(CQuillon& app) {
-  app.ShowSelectedSong();
-  app.ShowSongInfo(-1);
-  app.MarkSelectedSong();
+  ShowSelectedSong(app);
+  ShowSongInfo(app, -1);
+  MarkSelectedSong(app);
 }
 
 void ContinueWithNext(CQuillon& app) {
@@ -357,10 +431,10 @@ void ContinueWithNext(CQuillon& app) {
 
 void Drag(CQuillon& app) {
   MusicModeState& m = *app.musicMode;
-  app.ShowTime(PlayedSeconds(m));
+  ShowTime(app, PlayedSeconds(m));
   if (!app.IsInputHeld(kInputLeft | kInputTouch)) {
-    app.ShowVolumeKnob(false);
-    app.ShowVolumeDigits();
+    ShowVolumeKnob(app, false);
+    ShowVolumeDigits(app);
     m.dragging = false;
     SubState(app) = kSongRun;
     return;
@@ -369,12 +443,12 @@ void Drag(CQuillon& app) {
   // out of the program from here (the quit button, the window closed) keeps the dragged one.
   m.volume = SongVolumeAt(app.cursorX);
   app.SetBGMVolume(uint32_t(m.volume));
-  app.ShowVolumeKnob(true);
-  app.ShowVolumeDigits();
+  ShowVolumeKnob(app, true);
+  ShowVolumeDigits(app);
 }
 
 void WatchExtraPicture(CQuillon& app) {
-  app.ShowTime(PlayedSeconds(*app.musicMode));
+  ShowTime(app, PlayedSeconds(*app.musicMode));
   if (app.IsInputReleased(kInputLeft | kInputRight | kInputTouch) ||
       app.IsInputPressed(kInputPageKey | kInputCancel)) {
     FreeHolder(app, MusicModeState::kExtraPicture);
@@ -452,75 +526,6 @@ int32_t OverrideSongInput(int32_t id, const SongInput& in) {
   if (in.pressed & kInputAutoKey) id = kSongContinuous;
   if (in.released & kInputMiddle) id = playOrPause;
   return id;
-}
-
-void CQuillon::MarkSelectedSong() {
-  for (int32_t s = 0; s < kSongCount; ++s) buttons.Remove(kSongFirst + s);
-  for (int32_t s = 0; s < kSongCount; ++s)
-    if (s != musicMode->selected) AddSongButton(*this, s);
-}
-
-void CQuillon::ShowSelectedSong() {
-  const int32_t s = musicMode->selected;
-  const plat::Rect hit = SongHit(s);
-  ShowChip(*this, MusicModeState::kSelectedPicture, hit.left, hit.top, SongSource(s));
-  ShowChip(*this, MusicModeState::kSelectedFrame, hit.left, hit.top, kSelectedFrameSource);
-}
-
-void CQuillon::ShowSongInfo(int32_t song) {
-  if (song < 0 || song >= kSongCount) song = musicMode->selected;
-  const SongRow row = SongTable(song);
-  const int32_t t = row.titleIndex;
-  ShowChip(*this, MusicModeState::kTitle, kTitlePlace.x, kTitlePlace.y,
-           plat::Rect{0, 23 * t, 323, 23 * t + 23}, kMusicTitleSlot);
-  for (int i = 0; i < 3; ++i)
-    ShowChip(*this, MusicModeState::kFirstCredit + i, kCreditPlaces[i].x, kCreditPlaces[i].y,
-             kCreditSources[row.credit[i]]);
-}
-
-void CQuillon::ShowTransport(int32_t state) {
-  // A lit button is a picture in the button's place, and not clickable.
-  if (state == kTransportPlaying) {
-    buttons.Remove(kSongPlay);
-    EnsureButton(*this, kSongPause);
-    ShowChip(*this, MusicModeState::kLitPlay, kLitPlayPlace.x, kLitPlayPlace.y, kLitPlaySource);
-    FreeHolder(*this, MusicModeState::kLitPause);
-  } else if (state == kTransportPaused) {
-    buttons.Remove(kSongPause);
-    EnsureButton(*this, kSongPlay);
-    ShowChip(*this, MusicModeState::kLitPause, kLitPausePlace.x, kLitPausePlace.y,
-             kLitPauseSource);
-    FreeHolder(*this, MusicModeState::kLitPlay);
-  } else {
-    EnsureButton(*this, kSongPlay);
-    EnsureButton(*this, kSongPause);
-    FreeHolder(*this, MusicModeState::kLitPlay);
-    FreeHolder(*this, MusicModeState::kLitPause);
-  }
-}
-
-void CQuillon::ShowContinuousButton() {
-  buttons.Remove(kSongContinuous);
-  AddDesc(*this, musicMode->continuous ? kContinuousOn : kContinuousOff);
-}
-
-void CQuillon::ShowTime(int64_t seconds) {
-  const std::array<int32_t, 4> digits = SongTimeDigits(seconds);
-  for (int i = 0; i < 4; ++i)
-    ShowChip(*this, MusicModeState::kFirstTimeDigit + i, kTimeDigitX[i], kTimeDigitY,
-             plat::Rect{12 * digits[i], 816, 12 * digits[i] + 12, 833});
-}
-
-void CQuillon::ShowVolumeKnob(bool held) {
-  const plat::Rect source = held ? plat::Rect{0, 866, 18, 891} : plat::Rect{0, 841, 18, 866};
-  ShowChip(*this, MusicModeState::kKnob, SongKnobX(musicMode->volume), kKnobY, source);
-}
-
-void CQuillon::ShowVolumeDigits() {
-  const std::array<int32_t, 3> digits = SongVolumeDigits(musicMode->volume);
-  for (int i = 0; i < 3; ++i)
-    ShowChip(*this, MusicModeState::kFirstVolumeDigit + i, kVolumeDigitX[i], kVolumeDigitY,
-             plat::Rect{9 * digits[i], 833, 9 * digits[i] + 9, 841});
 }
 
 void CQuillon::RunSongStage() {

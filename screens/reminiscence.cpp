@@ -102,7 +102,7 @@ void BuildPage(CQuillon& app) {
     if (!r.appendedPage) {
       const int32_t i = 9 * page + s;
       if (i >= r.sceneCount[g]) break;
-      if (!app.IsSystemFlagOn(RegularScene(app, g, i).seenFlag)) {
+      if (!IsSystemFlagOn(app, RegularScene(app, g, i).seenFlag)) {
         MakeSlotSprites(app, r.sprites, s, -1, s, 0, 1);
         continue;
       }
@@ -132,7 +132,7 @@ void Replay(CQuillon& app, int32_t s) {
   const bool regular = !r.appendedPage;
   if (regular) {
     where = RegularScene(app, g, 9 * r.cursor.page + s);
-    if (!app.IsSystemFlagOn(where.seenFlag) || !r.selectable[s]) return;
+    if (!IsSystemFlagOn(app, where.seenFlag) || !r.selectable[s]) return;
   } else {
     const int64_t k = 9 * int64_t(r.cursor.page - r.regularPages[g]) + s;
     if (k < 0 || k >= int64_t(r.items.size())) return;
@@ -142,6 +142,22 @@ void Replay(CQuillon& app, int32_t s) {
   if (!StartSceneReplay(app, where.act, where.scene, where.part, regular)) return;
   FreeAllPageSprites(app, r.sprites);
   SubState(app) = kBackFromReplay;
+}
+
+// The previous or next page over the unlocked groups, regular and appended pages alike; the
+// page changes in sub-state 80.
+void PrevReminiscencePage(CQuillon& app) {
+  ReminiscenceState& r = *app.reminiscence;
+  StepPageBack(r.cursor, r.groupCount, r.unlocked,
+               [&r](int32_t g) { return r.regularPages[g] + r.appendedPages[g]; });
+  SubState(app) = kExtrasDepart;
+}
+
+void NextReminiscencePage(CQuillon& app) {
+  ReminiscenceState& r = *app.reminiscence;
+  StepPageForward(r.cursor, r.groupCount, r.unlocked,
+                  [&r](int32_t g) { return r.regularPages[g] + r.appendedPages[g]; });
+  SubState(app) = kExtrasDepart;
 }
 
 void RunPage(CQuillon& app) {
@@ -173,10 +189,10 @@ void RunPage(CQuillon& app) {
       app.RequestQuit(false);
       return;
     case kExtrasPrevPage:
-      app.PrevReminiscencePage();
+      PrevReminiscencePage(app);
       return;
     case kExtrasNextPage:
-      app.NextReminiscencePage();
+      NextReminiscencePage(app);
       return;
     default:
       break;
@@ -240,23 +256,9 @@ void CountReminiscence(CQuillon& app) {
     if (g >= r.groupCount) continue;
     r.total += r.sceneCount[g];
     for (int32_t i = 0; i < r.sceneCount[g]; ++i)
-      if (app.IsSystemFlagOn(RegularScene(app, g, i).seenFlag)) ++r.seen;
+      if (IsSystemFlagOn(app, RegularScene(app, g, i).seenFlag)) ++r.seen;
   }
   r.percentage = r.total > 0 ? CompletionPercent(r.seen, r.total) : 0;
-}
-
-void CQuillon::PrevReminiscencePage() {
-  ReminiscenceState& r = *reminiscence;
-  StepPageBack(r.cursor, r.groupCount, r.unlocked,
-               [&r](int32_t g) { return r.regularPages[g] + r.appendedPages[g]; });
-  game.subState[kStageReminiscence] = kExtrasDepart;
-}
-
-void CQuillon::NextReminiscencePage() {
-  ReminiscenceState& r = *reminiscence;
-  StepPageForward(r.cursor, r.groupCount, r.unlocked,
-                  [&r](int32_t g) { return r.regularPages[g] + r.appendedPages[g]; });
-  game.subState[kStageReminiscence] = kExtrasDepart;
 }
 
 void CQuillon::RunReminiscenceStage() {

@@ -10,7 +10,7 @@
 
 class CQuillon;
 
-// Where scene i of group g lies and which system flag marks it seen (CQuillon::IsSystemFlagOn),
+// Where scene i of group g lies and which system flag marks it seen (IsSystemFlagOn),
 // by the special-scene values.
 struct ReminiscenceScene {
   int32_t act, scene, part;

@@ -382,9 +382,9 @@ void RunPage(CQuillon& app) {
           ResetContext(app);
         }
       } else if (clicked >= kFirstRowButton && clicked < kFirstRowButton + kSaveRowsPerPage) {
-        app.ClickSaveRow(clicked - kFirstRowButton);
+        ClickSaveRow(app, clicked - kFirstRowButton);
       } else if (clicked >= kFirstProtectButton && clicked <= kLastProtectButton) {
-        app.ClickSaveProtect(clicked - kFirstProtectButton);
+        ClickSaveProtect(app, clicked - kFirstProtectButton);
       }
       break;
   }
@@ -562,7 +562,7 @@ void CQuillon::RunSaveLoadStage() {
       Close(*this);
       break;
     default:
-      RunSaveLoadAnswer();
+      RunSaveLoadAnswer(*this);
       break;
   }
 }

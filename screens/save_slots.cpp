@@ -146,113 +146,113 @@ SaveRowButtons SaveRowButtonsFor(int32_t operation, int32_t step, bool saveMode,
   return b;
 }
 
-void CQuillon::ClickSaveRow(int32_t row) {
+void ClickSaveRow(CQuillon& app, int32_t row) {
   if (row < 0 || row >= kSaveRowsPerPage) return;
-  SaveLoadScreenState& sl = *saveLoad;
+  SaveLoadScreenState& sl = *app.saveLoad;
   const int32_t p = sl.page;
   const bool used = sl.rowUsed[row] != 0, locked = sl.rowProtected[row] != 0;
   const bool targetPage = SlotActionAllowed(SlotAction::kCopyTarget, p);
   const bool sourceRow = sl.step == 1 && p == sl.sourcePage && row == sl.sourceRow;
   switch (sl.operation) {
     case kSaveLoadPlain:
-      if (!saveLoadScreen.saveMode) {
+      if (!app.saveLoadScreen.saveMode) {
         if (!used) return;
         sl.chosenRow = row;
-        AskOrGo(*this, kQueryLoad, kQuestionLoad, kSaveLoadLoadAnswer, kSaveLoadLoading);
+        AskOrGo(app, kQueryLoad, kQuestionLoad, kSaveLoadLoadAnswer, kSaveLoadLoading);
       } else if (SlotActionAllowed(SlotAction::kSave, p) && (!used || !locked)) {
         sl.chosenRow = row;
         if (used)
-          AskOrGo(*this, kQueryOverwrite, kQuestionOverwrite, kSaveLoadSaveAnswer, kSaveLoadSaving);
+          AskOrGo(app, kQueryOverwrite, kQuestionOverwrite, kSaveLoadSaveAnswer, kSaveLoadSaving);
         else
-          AskOrGo(*this, kQuerySave, kQuestionSaveEmpty, kSaveLoadSaveAnswer, kSaveLoadSaving);
+          AskOrGo(app, kQuerySave, kQuestionSaveEmpty, kSaveLoadSaveAnswer, kSaveLoadSaving);
       }
       return;
     case kSaveLoadCopy:
     case kSaveLoadMove: {
       const bool copy = sl.operation == kSaveLoadCopy;
       if (sl.step == 0) {
-        if (copy && used) TakeSource(*this, row, kVoiceCopySource);
+        if (copy && used) TakeSource(app, row, kVoiceCopySource);
         if (!copy && used && !locked && SlotActionAllowed(SlotAction::kMoveSource, p))
-          TakeSource(*this, row, kVoiceMoveSource);
+          TakeSource(app, row, kVoiceMoveSource);
         return;
       }
       if (!targetPage || (used && locked) || sourceRow) return;
-      Voice(*this, copy ? kVoiceCopyTarget : kVoiceMoveTarget);
+      Voice(app, copy ? kVoiceCopyTarget : kVoiceMoveTarget);
       sl.chosenRow = row;
       const int32_t asked = copy ? kSaveLoadCopyAnswer : kSaveLoadMoveAnswer;
       const int32_t direct = copy ? kSaveLoadCopying : kSaveLoadMoving;
       if (used)
-        AskOrGo(*this, kQueryOverwrite, kQuestionOverwrite, asked, direct);
+        AskOrGo(app, kQueryOverwrite, kQuestionOverwrite, asked, direct);
       else
-        AskOrGo(*this, kQueryConfirm, copy ? kQuestionCopy : kQuestionMove, asked, direct);
+        AskOrGo(app, kQueryConfirm, copy ? kQuestionCopy : kQuestionMove, asked, direct);
       return;
     }
     case kSaveLoadDelete:
       if (!SlotActionAllowed(SlotAction::kDelete, p) || !used || locked) return;
       sl.chosenRow = row;
-      if (system.noQuery[kQuestionDelete]) {
-        SubState(*this) = kSaveLoadDeleting;
+      if (app.system.noQuery[kQuestionDelete]) {
+        SubState(app) = kSaveLoadDeleting;
         return;
       }
-      Voice(*this, kVoiceDeleteAsked);
-      OpenQuery(kQueryConfirm, kQuestionDelete);
-      SubState(*this) = kSaveLoadDeleteAnswer;
+      Voice(app, kVoiceDeleteAsked);
+      app.OpenQuery(kQueryConfirm, kQuestionDelete);
+      SubState(app) = kSaveLoadDeleteAnswer;
       return;
     default:
       return;
   }
 }
 
-void CQuillon::ClickSaveProtect(int32_t row) {
-  SaveLoadScreenState& sl = *saveLoad;
+void ClickSaveProtect(CQuillon& app, int32_t row) {
+  SaveLoadScreenState& sl = *app.saveLoad;
   if (row < 0 || row >= kSaveRowsPerPage || sl.operation != kSaveLoadPlain) return;
   if (!SlotActionAllowed(SlotAction::kProtect, sl.page) || !sl.rowUsed[row]) return;
   const int32_t slot = SaveSlotOf(sl.page, row);
   const uint8_t now = sl.rowProtected[row] ? 0 : 1;
-  saveSlots[slot].protect = now;
-  if (now) Voice(*this, kVoiceProtected);
-  StoreSaveSlotProtect(slot);
-  SubState(*this) = kSaveLoadBuild;
+  app.saveSlots[slot].protect = now;
+  if (now) Voice(app, kVoiceProtected);
+  app.StoreSaveSlotProtect(slot);
+  SubState(app) = kSaveLoadBuild;
 }
 
-void CQuillon::RunSaveLoadAnswer() {
-  int32_t& s = SubState(*this);
-  const int32_t result = GetQueryResult();
+void RunSaveLoadAnswer(CQuillon& app) {
+  int32_t& s = SubState(app);
+  const int32_t result = app.GetQueryResult();
   switch (s) {
     case kSaveLoadSaveAnswer:
       if (result == 0) s = kSaveLoadBuild;
-      else Save(*this);
+      else Save(app);
       break;
     case kSaveLoadSaving:
-      Save(*this);
+      Save(app);
       break;
     case kSaveLoadCopyAnswer:
-      if (result == 1) Copy(*this);
+      if (result == 1) Copy(app);
       else s = kSaveLoadRunning;
       break;
     case kSaveLoadCopying:
-      Copy(*this);
+      Copy(app);
       break;
     case kSaveLoadMoveAnswer:
-      if (result == 1) Move(*this);
+      if (result == 1) Move(app);
       else s = kSaveLoadRunning;
       break;
     case kSaveLoadMoving:
-      Move(*this);
+      Move(app);
       break;
     case kSaveLoadDeleteAnswer:
       if (result == 0) s = kSaveLoadRunning;
-      else Delete(*this);
+      else Delete(app);
       break;
     case kSaveLoadDeleting:
-      Delete(*this);
+      Delete(app);
       break;
     case kSaveLoadLoadAnswer:
       if (result == 0) s = kSaveLoadRunning;
-      else Load(*this);
+      else Load(app);
       break;
     case kSaveLoadLoading:
-      Load(*this);
+      Load(app);
       break;
     default:
       break;

@@ -8,6 +8,8 @@
 #include "app/game_state.h"
 #include "screens/save_load_state.h"
 
+class CQuillon;
+
 // Sub-states of stage 17.
 constexpr int32_t kSaveLoadEnter = 0;
 constexpr int32_t kSaveLoadRunning = 100;
@@ -54,3 +56,9 @@ struct SaveRowButtons {
 // sourceRowShown: the row is the copy or move source on its own page.
 SaveRowButtons SaveRowButtonsFor(int32_t operation, int32_t step, bool saveMode, int32_t page,
                                  bool used, bool isProtected, bool sourceRowShown);
+
+// Row button 33 + row or protect button 45 + row of the shown page was clicked.
+void ClickSaveRow(CQuillon& app, int32_t row);
+void ClickSaveProtect(CQuillon& app, int32_t row);
+// Sub-states 300..410: the operations' answers and effects.
+void RunSaveLoadAnswer(CQuillon& app);

@@ -62,10 +62,20 @@ int32_t& SubState(CQuillon& app) {
   return app.game.subState[kStageStorySelect];
 }
 
+// Replaces the caption by that of button id; -1 only removes it.
+void ShowStoryCaption(CQuillon& app, int32_t id) {
+  StorySelectState& st = *app.storySelect;
+  if (id == -1) {
+    ShowHintLines(app, st.caption, nullptr);
+    return;
+  }
+  ShowHintLines(app, st.caption, st.hints.Get(StoryCaptionKey(st.tab, id).c_str()));
+}
+
 void FreeSprites(CQuillon& app) {
   StorySelectState& st = *app.storySelect;
   for (ExtrasSprite& s : st.holder) FreeExtrasSprite(app, s);
-  app.ShowStoryCaption(-1);
+  ShowStoryCaption(app, -1);
 }
 
 void HoldSprite(CQuillon& app, int holder, int32_t layer, int32_t slot, int32_t x, int32_t y,
@@ -111,7 +121,7 @@ void Build(CQuillon& app) {
   app.SetStorySelectButtons(tab);
   for (int32_t j = 0; j < stories; ++j) {
     const StoryPlace p = StoryPlaceOf(j);
-    if (app.IsSystemFlagOn(StoryPart(app, tab, j).flag)) {
+    if (IsSystemFlagOn(app, StoryPart(app, tab, j).flag)) {
       const ButtonDesc d = ChipButtonDesc(kFirstStoryId + j, p.hit, p.slot, p.normal, p.hover);
       app.AddButton(&d);
     } else {
@@ -142,7 +152,7 @@ void RunScreen(CQuillon& app) {
   const int32_t hover = app.buttons.GetHoverId();
   if (hover != st.lastHover) {
     st.lastHover = hover;
-    app.ShowStoryCaption(hover);
+    ShowStoryCaption(app, hover);
   }
   if (app.IsInputReleased(kInputRight) || app.IsInputHeld(kInputCancel)) id = kLeave;
   MoveExtrasFocus(app, st.focus, kFocusCount, kFocus.points, kFocusCount);
@@ -215,15 +225,6 @@ StoryPlace StoryPlaceOf(int32_t story) {
   p.normal = plat::Rect{sourceLeft, 68 * row, sourceLeft + 312, 68 * row + 34};
   p.hover = plat::Rect{sourceLeft, 68 * row + 34, sourceLeft + 312, 68 * row + 68};
   return p;
-}
-
-void CQuillon::ShowStoryCaption(int32_t id) {
-  StorySelectState& st = *storySelect;
-  if (id == -1) {
-    ShowHintLines(*this, st.caption, nullptr);
-    return;
-  }
-  ShowHintLines(*this, st.caption, st.hints.Get(StoryCaptionKey(st.tab, id).c_str()));
 }
 
 void CQuillon::RunStorySelectStage() {

@@ -97,6 +97,34 @@ void Move(CQuillon& app, Sprite* s, int32_t fromX, int32_t toX, int32_t fromAlph
   s->motionFlags = (fromX != toX ? kMotionX : 0u) | kMotionAlpha;
 }
 
+// The shown character's portrait and label at rest (full opacity, their places).
+void ShowVoiceMessageCharacter(CQuillon& app) {
+  app.WaitForDrawThread();
+  ShowAtRest(app, app.voiceMessages->shown, VoiceMessageState::kPortrait,
+             VoiceMessageState::kLabel);
+}
+
+// The previous character's pictures slide left and fade out while the shown one's slide in
+// from the right and fade in, over 30 frames from now, both from their resting places.
+void SwitchVoiceMessageCharacter(CQuillon& app) {
+  VoiceMessageState& vm = *app.voiceMessages;
+  app.WaitForDrawThread();
+  // Both characters start from their resting places, also when a switch was still under way.
+  FreeHolders(app);
+  if (vm.previous >= 0 && vm.previous < kVoiceMessageCharacters) {
+    const Pictures old = ShowAtRest(app, vm.previous, VoiceMessageState::kPreviousPortrait,
+                                    VoiceMessageState::kPreviousLabel);
+    const int32_t x = kVoiceMessageTable[vm.previous].place.x;
+    Move(app, old.portrait, x, x - kVoiceMessageSlide, 255, 0);
+    Move(app, old.label, kVoiceMessageLabelPlace.x, kVoiceMessageLabelPlace.x, 255, 0);
+  }
+  const Pictures now =
+      ShowAtRest(app, vm.shown, VoiceMessageState::kPortrait, VoiceMessageState::kLabel);
+  const int32_t x = kVoiceMessageTable[vm.shown].place.x;
+  Move(app, now.portrait, x + kVoiceMessageSlide, x, 0, 255);
+  Move(app, now.label, kVoiceMessageLabelPlace.x, kVoiceMessageLabelPlace.x, 0, 255);
+}
+
 void MoveFocus(CQuillon& app) {
   VoiceMessageState& vm = *app.voiceMessages;
   bool moved = false;
@@ -132,7 +160,7 @@ void EnterVoiceMessages(CQuillon& app) {
 
 void ShowVoiceMessages(CQuillon& app) {
   app.LoadChipPicture("VMBase.bmp", nullptr);
-  app.ShowVoiceMessageCharacter();
+  ShowVoiceMessageCharacter(app);
   app.SetDrawPaused(false);
   SubState(app) = kVoiceMessageRun;
 }
@@ -145,7 +173,7 @@ void RunVoiceMessages(CQuillon& app) {
   if (hover >= first && hover < first + kVoiceMessageCharacters && hover - first != vm.shown) {
     vm.previous = vm.shown;
     vm.shown = hover - first;
-    app.SwitchVoiceMessageCharacter();
+    SwitchVoiceMessageCharacter(app);
   }
   MoveFocus(app);
   if (app.IsInputReleased(kInputRight) || app.IsInputPressed(kInputCancel))
@@ -157,7 +185,7 @@ void RunVoiceMessages(CQuillon& app) {
     SubState(app) = kVoiceMessageLeave;
   } else if (id >= first && id < first + kVoiceMessageCharacters) {
     app.PlayCV(VoiceMessageSpeaker(id - first), kVoiceMessageVoice, false);
-    app.ShowVoiceMessageCharacter();
+    ShowVoiceMessageCharacter(app);
   }
 }
 
@@ -174,30 +202,6 @@ void LeaveVoiceMessages(CQuillon& app) {
 }
 
 }  // namespace
-
-void CQuillon::ShowVoiceMessageCharacter() {
-  WaitForDrawThread();
-  ShowAtRest(*this, voiceMessages->shown, VoiceMessageState::kPortrait, VoiceMessageState::kLabel);
-}
-
-void CQuillon::SwitchVoiceMessageCharacter() {
-  VoiceMessageState& vm = *voiceMessages;
-  WaitForDrawThread();
-  // Both characters start from their resting places, also when a switch was still under way.
-  FreeHolders(*this);
-  if (vm.previous >= 0 && vm.previous < kVoiceMessageCharacters) {
-    const Pictures old = ShowAtRest(*this, vm.previous, VoiceMessageState::kPreviousPortrait,
-                                    VoiceMessageState::kPreviousLabel);
-    const int32_t x = kVoiceMessageTable[vm.previous].place.x;
-    Move(*this, old.portrait, x, x - kVoiceMessageSlide, 255, 0);
-    Move(*this, old.label, kVoiceMessageLabelPlace.x, kVoiceMessageLabelPlace.x, 255, 0);
-  }
-  const Pictures now =
-      ShowAtRest(*this, vm.shown, VoiceMessageState::kPortrait, VoiceMessageState::kLabel);
-  const int32_t x = kVoiceMessageTable[vm.shown].place.x;
-  Move(*this, now.portrait, x + kVoiceMessageSlide, x, 0, 255);
-  Move(*this, now.label, kVoiceMessageLabelPlace.x, kVoiceMessageLabelPlace.x, 0, 255);
-}
 
 void CQuillon::RunVoiceMessageStage() {
   switch (SubState(*this)) {

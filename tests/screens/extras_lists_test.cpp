@@ -126,7 +126,7 @@ TEST_F(ExtrasListsTest, SystemFlagIsOnOnlyAtOneInsideTheTable) {
     bool on;
   } cases[] = {{0, true}, {999, true}, {5, false}, {6, false}, {-1, false}, {1000, false},
                {int64_t(1) << 32, false}};
-  for (const auto& c : cases) EXPECT_EQ(c.on, app->IsSystemFlagOn(c.n)) << c.n;
+  for (const auto& c : cases) EXPECT_EQ(c.on, IsSystemFlagOn(*app, c.n)) << c.n;
 }
 
 TEST_F(ExtrasListsTest, StoryArithmeticWithTheDefaults) {

@@ -15,6 +15,7 @@
 
 #include "screens/extras_kit.h"
 #include "screens/gallery_definition.h"
+#include "screens/list_parts.h"
 #include "screens/reminiscence.h"
 #include "tests/screens/screen_fixture.h"
 
@@ -117,8 +118,8 @@ TEST(ReminiscenceTables, GroupsPagesAndScenes) {
   // Group 0: 990..997, group 1: 995..1002, group 2: 1000..1007; numbers from 1000 on are
   // never seen. 13 of 24.
   EXPECT_EQ(54, app->reminiscence->percentage);
-  EXPECT_FALSE(app->IsSystemFlagOn(1000));
-  EXPECT_FALSE(app->IsSystemFlagOn(-1));
+  EXPECT_FALSE(IsSystemFlagOn(*app, 1000));
+  EXPECT_FALSE(IsSystemFlagOn(*app, -1));
 }
 
 // Pictures by member name: full-screen ones of the size and colour the test gives, KG pictures
