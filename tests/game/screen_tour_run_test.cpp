@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,6 +71,19 @@ testenv::Frame ShotFrame(const GameRun& run, const std::vector<Shot>& shots,
   return testenv::Frame{};
 }
 
+// A rectangle of a shot where its screen must carry words.
+struct WordPlace {
+  const char* shot;
+  int l, t, r, b;
+};
+
+void ExpectWords(const GameRun& run, const std::vector<Shot>& shots,
+                 std::span<const WordPlace> words) {
+  for (const WordPlace& w : words)
+    EXPECT_TRUE(HasInk(ShotFrame(run, shots, w.shot), w.l, w.t, w.r, w.b))
+        << w.shot << " has no words at " << w.l << "," << w.t;
+}
+
 TEST(ScreenTour, EveryScreenOpenedByClicksShowsItsWordsAndIsWrittenAsAPicture) {
   Sandbox box(Sandbox::Install::demo_as_shipped);
   box.skip_logos();
@@ -128,10 +142,7 @@ TEST(ScreenTour, EveryScreenOpenedByClicksShowsItsWordsAndIsWrittenAsAPicture) {
   // Words where a player looks for them: the message window's quick-save button, the backlog's
   // close button, the save screen's mode label, tabs and close button, the configuration's tabs
   // and first option of each page, the question's Yes.
-  const struct {
-    const char* shot;
-    int l, t, r, b;
-  } words[] = {
+  const WordPlace words[] = {
       {"page", 566, 700, 617, 714},        {"backlog", 1208, 659, 1239, 690},
       {"save", 30, 26, 155, 58},           {"save", 1209, 659, 1250, 701},
       {"save", 555, 29, 585, 60},          {"config-text", 387, 112, 483, 135},
@@ -139,9 +150,7 @@ TEST(ScreenTour, EveryScreenOpenedByClicksShowsItsWordsAndIsWrittenAsAPicture) {
       {"config-shortcut", 210, 105, 600, 145}, {"title-question", 518, 281, 593, 307},
       {"load", 30, 26, 155, 58},
   };
-  for (const auto& w : words)
-    EXPECT_TRUE(HasInk(frame(w.shot), w.l, w.t, w.r, w.b))
-        << w.shot << " has no words at " << w.l << "," << w.t;
+  ExpectWords(run, shots, words);
   EXPECT_TRUE(testenv::demo_query_shown(frame("save-question")));
   EXPECT_TRUE(testenv::demo_query_shown(frame("title-question")));
 }
@@ -339,17 +348,12 @@ TEST(ScreenTour, ThePlayedRouteShowsTheMapWithItsPopupAndThenEveryExtra) {
        {std::pair{900, 420}, std::pair{640, 330}, std::pair{300, 560}, std::pair{753, 173}})
     EXPECT_TRUE(testenv::probe(map, p.first, p.second, town.at(p.first, p.second), 3))
         << p.first << "," << p.second;
-  const struct {
-    const char* shot;
-    int l, t, r, b;
-  } words[] = {
+  const WordPlace words[] = {
       {"map", 380, 265, 482, 295},        {"map", 1060, 324, 1150, 354},
       {"map", 110, 388, 260, 418},        {"map", 500, 573, 620, 603},
       {"map", 1204, 676, 1254, 694},
   };
-  for (const auto& w : words)
-    EXPECT_TRUE(HasInk(frame(w.shot), w.l, w.t, w.r, w.b))
-        << w.shot << " has no words at " << w.l << "," << w.t;
+  ExpectWords(run, shots, words);
   // The popup's buttons at rest, each in its normal look from the popup's own sheet (the pointer
   // is on the map's menu button).
   const testenv::Frame popupSheet = WorkPicture("popupchip.png");
