@@ -315,7 +315,12 @@ void SoundService::StepBgmFade() {
 }
 
 void SoundService::UpdateBackgroundVoice(bool fastForward) {
-  if (m_game.bgcvId == -1 || fastForward || m_game.stage == kStageConfig) return;
+  if (fastForward || m_game.stage == kStageConfig) return;
+  KeepBackgroundVoice();
+}
+
+void SoundService::KeepBackgroundVoice() {
+  if (m_game.bgcvId == -1) return;
   // The background voice steps aside while a character speaks.
   if (m_channels.cv.IsPlaying()) {
     if (m_channels.bgcv.IsPlaying()) m_channels.bgcv.Stop();

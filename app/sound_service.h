@@ -74,6 +74,8 @@ class SoundService {
   // The background voice steps aside while a character speaks and comes back after; it rests
   // while the game fast-forwards and on the configuration screen.
   void UpdateBackgroundVoice(bool fastForward);
+  // The same rule without the frame's exceptions, for the screens that wait on a spoken page.
+  void KeepBackgroundVoice();
 
  private:
   bool SoundOff(uint8_t channelOff) const;

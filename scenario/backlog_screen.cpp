@@ -146,15 +146,6 @@ void RebuildRows(CQuillon& app, int32_t& s) {
   s = kBacklogRunning;
 }
 
-void KeepBackgroundVoice(CQuillon& app) {
-  if (app.game.bgcvId == -1) return;
-  if (app.cv.IsPlaying()) {
-    if (app.bgcv.IsPlaying()) app.bgcv.Stop();
-  } else if (!app.bgcv.IsPlaying() && !app.system.bgcvOff) {
-    app.bgcv.PlayLoop();
-  }
-}
-
 void Scroll(CQuillon& app, int32_t& s, int32_t to) {
   BacklogScreenState& b = *app.backlogScreen;
   b.position = std::clamp(to, 0, b.count - 1);
@@ -192,7 +183,7 @@ bool HandleButton(CQuillon& app, int32_t& s, int32_t id) {
 
 void RunBacklog(CQuillon& app, int32_t& s) {
   BacklogScreenState& b = *app.backlogScreen;
-  KeepBackgroundVoice(app);
+  app.soundService.KeepBackgroundVoice();
   int32_t id = app.UpdateButtons();
   // A key held since the screen opened is released by the same press that opened it: a player's
   // Tab is down for several frames, and its release must not close the backlog again.

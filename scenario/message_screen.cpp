@@ -391,13 +391,7 @@ void WaitAtPageEnd(CQuillon& app) {
   const int32_t command = app.mainWnd.PopWindowCommand();
 
   // The background voice gives way to a speaking character.
-  if (app.game.bgcvId != -1) {
-    if (VoicePlaying(app)) {
-      if (app.bgcv.IsPlaying()) app.bgcv.Stop();
-    } else if (!app.bgcv.IsPlaying() && !app.system.bgcvOff) {
-      app.bgcv.PlayLoop();
-    }
-  }
+  app.soundService.KeepBackgroundVoice();
 
   const bool inWindow = app.cursorX >= 0 && app.cursorX <= kWindowAreaRight &&
                         app.cursorY >= kWindowAreaTop && app.cursorY <= kWindowAreaBottom;

@@ -3,10 +3,15 @@
 // failed jump, and leaving.
 #include "scenario/backlog_screen.h"
 
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/script_flags.h"
+#include "platform/audio/audio.h"
 #include "screens/query.h"
+#include "tests/app/recording_sound.h"
 #include "tests/screens/screen_fixture.h"
 
 namespace {
@@ -274,6 +279,31 @@ TEST_F(BacklogTest, VoiceButtonsReplayTheirRowsVoice) {
   Press(kInputCancel);
   Step(2);
   EXPECT_EQ(app->game.stage, kStageScript);
+}
+
+TEST_F(BacklogTest, TheBackgroundVoiceGivesWayToAReplayedVoiceAndComesBackAfter) {
+  plat::AudioConfig audio;
+  audio.backend = plat::AudioBackend::Manual;
+  plat::configure_audio(audio);
+  ASSERT_TRUE(app->soundDevice.Init(nullptr, false));
+  Fill(3);
+  Open();
+  ASSERT_EQ(app->game.stage, kBacklog);
+  std::vector<std::string> bgcv;
+  auto sound = std::make_unique<apptest::RecordingSound>(
+      [&bgcv](std::string call) { bgcv.push_back(std::move(call)); }, "bgcv");
+  sound->playing = true;
+  app->bgcv.active = sound.get();
+  app->bgcv.wav = std::move(sound);
+  app->game.bgcvId = 3;
+  apptest::SetVoicePlaying(*app, true);
+  Step();
+  EXPECT_EQ(bgcv, (std::vector<std::string>{"bgcv.Stop"}));
+  apptest::SetVoicePlaying(*app, false);
+  Step();
+  EXPECT_EQ(bgcv, (std::vector<std::string>{"bgcv.Stop", "bgcv.PlayLoop"}));
+  EXPECT_EQ(app->game.stage, kBacklog);
+  app->bgcv.Release();
 }
 
 TEST_F(BacklogTest, AJumpFromRowTwoAtPositionThreeReplaysThatPageOverTheScenariosOwnStack) {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/main_wnd.h"
@@ -509,6 +511,40 @@ TEST_F(MessageScreenTest, Flag40TurnsThePageWhenItsVoiceEnds) {
     EXPECT_EQ(app->game.flags[kFlagVoiceAdvance], 0);
     EXPECT_NE(Sub(), kScriptPageWait);
     SetVoicePlaying(false);
+  }
+}
+
+TEST_F(MessageScreenTest, TheBackgroundVoiceGivesWayToTheSpeakerAtThePageEnd) {
+  struct Case {
+    const char* what;
+    int32_t bgcvId;
+    uint8_t bgcvOff;
+    bool voice, bgcvPlays;
+    Calls calls;
+  } cases[] = {
+      {"a speaker silences it", 3, 0, true, true, {"bgcv.Stop"}},
+      {"silence brings it back", 3, 0, false, false, {"bgcv.PlayLoop"}},
+      {"playing on", 3, 0, false, true, {}},
+      {"switched off stays silent", 3, 1, false, false, {}},
+      {"none set", -1, 0, false, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FirstPage();
+    Calls bgcv;
+    auto sound = std::make_unique<apptest::RecordingSound>(
+        [&bgcv](std::string call) { bgcv.push_back(std::move(call)); }, "bgcv");
+    sound->playing = c.bgcvPlays;
+    app->bgcv.active = sound.get();
+    app->bgcv.wav = std::move(sound);
+    app->game.bgcvId = c.bgcvId;
+    app->system.bgcvOff = c.bgcvOff;
+    SetVoicePlaying(c.voice);
+    Frame(0);
+    EXPECT_EQ(Sub(), kScriptPageWait);
+    EXPECT_EQ(bgcv, c.calls);
+    SetVoicePlaying(false);
+    app->bgcv.Release();
   }
 }
 
