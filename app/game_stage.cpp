@@ -164,7 +164,7 @@ void CQuillon::RunQuitStage() {
       quitPending = false;
       break;
     case kQuitStopVoice:
-      cv.Stop();
+      StopCV();
       s = kQuitCleanup;
       break;
     case kQuitCleanup:

@@ -90,16 +90,9 @@ void CQuillon::InitNewGame() {
   persistent.globalFlags[kFlagPlaySerial] = int32_t(serial + 1);
   game.flags[kFlagReturnIndex] = 0;
 
-  if (bgmFade.active) {
-    // The running fade ends in silence.
-    bgmFade.nextBgm = -1;
-    game.bgmId = -1;
-  } else {
-    bgm.Stop();
-  }
-  cv.Stop();
-  game.loopSeId = -1;
-  se.Stop();
+  StopBGM();  // a running fade ends in silence
+  StopCV();
+  StopSE();
   // A new game starts with the window as no script has hidden it: its buttons answer again.
   messageWindow.scriptHidden = 0;
   messageWindow.buttonsLocked = 0;
@@ -219,9 +212,8 @@ bool CQuillon::ResumeScene() {
   // The looped effect that the save recorded plays again (the rain goes on where it was saved),
   // so that a later save records it too; whatever else the effect channel held stops.
   const int32_t loopedSe = game.loopSeId;
-  game.loopSeId = -1;
-  se.Stop();
-  cv.Stop();
+  StopSE();
+  StopCV();
   if (loopedSe != -1) PlaySELoop(loopedSe);
   PlayBGCV(game.bgcvId, true);
   layerFlags[kLayerMessage] = 1;
