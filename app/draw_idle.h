@@ -7,11 +7,13 @@
 #include <span>
 
 class CQuillon;
+class FrameComposer;
 
 // Held by the one thread that may change what a frame reads: the game thread once the draw
 // thread has finished (CQuillon::WaitForDrawThread returns it), or the draw thread for the
-// frame it draws. Only the application object makes one; frames start only from the game
-// thread's frame loop, so a token taken after the wait stays good until the next frame starts.
+// frame it draws. Only the application object, the gate and the frame composer (for the frame
+// it draws) make one; frames start only from the game thread's frame loop, so a token taken
+// after the wait stays good until the next frame starts.
 // It is empty and moves for free: one wait, then any number of writes with the same token.
 class DrawIdle {
  public:
@@ -23,6 +25,7 @@ class DrawIdle {
  private:
   friend class CQuillon;
   friend class DrawGate;
+  friend class FrameComposer;
   DrawIdle() = default;
 };
 

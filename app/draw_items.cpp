@@ -1,9 +1,9 @@
 // The two draw-item layers on the draw thread: pictures (plain, blended, masked, rotated,
 // clipped), one-line texts with picture characters, and work-surface copies.
+#include "app/frame_composer.h"
+
 #include <algorithm>
 #include <cstdlib>
-
-#include "app/quillon.h"
 
 namespace {
 
@@ -17,19 +17,19 @@ COLORREF Rgb(int32_t red, int32_t green, int32_t blue) {
 
 }  // namespace
 
-const CDD9Texture* CQuillon::ImageSlot(int64_t slot) const {
+const CDD9Texture* FrameComposer::ImageSlot(int64_t slot) const {
   return slot >= 0 && slot < kImageSlotCount ? &images[size_t(slot)] : nullptr;
 }
 
-CDD9Texture* CQuillon::ImageSlot(const DrawIdle& idle, int64_t slot) {
+CDD9Texture* FrameComposer::ImageSlot(const DrawIdle& idle, int64_t slot) {
   return slot >= 0 && slot < kImageSlotCount ? &images.At(idle, size_t(slot)) : nullptr;
 }
 
-CDD9Surface* CQuillon::WorkSurface(const DrawIdle& idle, int64_t index) {
+CDD9Surface* FrameComposer::WorkSurface(const DrawIdle& idle, int64_t index) {
   return index >= 0 && index < kSurfaceCount ? &surfaces.At(idle, size_t(index)) : nullptr;
 }
 
-void CQuillon::DrawItemLayer(const DrawIdle& idle, int32_t list) {
+void FrameComposer::DrawItemLayer(const DrawIdle& idle, int32_t list) {
   if (list != 0 && list != 1) return;
   for (const DrawItem& item : list == 0 ? drawCopy->lowerItems : drawCopy->upperItems) {
     if (!item.valid) continue;
@@ -43,12 +43,13 @@ void CQuillon::DrawItemLayer(const DrawIdle& idle, int32_t list) {
       case 2:
         DrawSurfaceItem(idle, item);
         break;
-      default: break;
+      default:
+        break;
     }
   }
 }
 
-void CQuillon::DrawPictureItem(const DrawIdle& idle, const DrawItem& item) {
+void FrameComposer::DrawPictureItem(const DrawIdle& idle, const DrawItem& item) {
   const uint32_t code = uint32_t(item.image);
   const bool masked = (code >> 16) != 0;
   // Slots come from sprites that scripts and screens set up: one outside the table draws
@@ -70,13 +71,16 @@ void CQuillon::DrawPictureItem(const DrawIdle& idle, const DrawItem& item) {
   const int64_t top = item.y - int64_t(item.centreY) * dh / sh;
   const plat::Rect destination{int(left), int(top), int(left + dw), int(top + dh)};
   if (item.clip) texture->SetClipRect(&item.clipRect);
-  if (masked) texture->DrawMasked(&destination, &item.source, mask, item.alpha);
-  else if (item.blend == 0) texture->Draw(&destination, &item.source, true);
-  else texture->DrawBlend(&destination, &item.source, TextureBlendMode(item.blend));
+  if (masked)
+    texture->DrawMasked(&destination, &item.source, mask, item.alpha);
+  else if (item.blend == 0)
+    texture->Draw(&destination, &item.source, true);
+  else
+    texture->DrawBlend(&destination, &item.source, TextureBlendMode(item.blend));
   if (item.clip) texture->SetClipRect(nullptr);
 }
 
-void CQuillon::DrawTextItem(const DrawIdle& idle, const DrawItem& item) {
+void FrameComposer::DrawTextItem(const DrawIdle& idle, const DrawItem& item) {
   FontHolder* font = GameFont(idle, item.image);
   if (!font) return;
   const COLORREF colour = Rgb(item.red, item.green, item.blue);
@@ -120,7 +124,7 @@ void CQuillon::DrawTextItem(const DrawIdle& idle, const DrawItem& item) {
   font->DrawTextW(out.c_str(), int32_t(out.size()), item.x, item.y);
 }
 
-void CQuillon::DrawSurfaceItem(const DrawIdle& idle, const DrawItem& item) {
+void FrameComposer::DrawSurfaceItem(const DrawIdle& idle, const DrawItem& item) {
   CDD9Surface* surface = WorkSurface(idle, item.image);
   if (surface) surface->BltToRenderTarget(item.x, item.y, &item.source);
 }

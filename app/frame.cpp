@@ -1,5 +1,6 @@
 // One frame on the game thread: input, cursor, screen-mode key, BGM fade, the current stage,
-// background voice, standing-character transitions, effects, and the start of one draw.
+// background voice, standing-character transitions, effects, and the start of one draw; the
+// layer switches and the screen capture.
 #include "app/quillon.h"
 #include "foundation/util.h"
 
@@ -109,4 +110,40 @@ void CQuillon::StartDraw(const DrawIdle& idle) {
   if (services.buildFonts && !services.buildFonts(idle)) ShowSystemErrorByKey("drwLoadFontFailure");
   drawGate.Close();
   if (!services.startDrawThread(idle)) drawGate.Open();
+}
+
+// The layer switches the frame's settings are copied from.
+void CQuillon::SetMessageLayerVisible(bool on) {
+  layerFlags[kLayerMessage] = on;
+}
+void CQuillon::SetCharacterLayerVisible(bool on) {
+  layerFlags[kLayerCharacter] = on;
+}
+void CQuillon::SetCutInLayerVisible(bool on) {
+  layerFlags[kLayerCutIn] = on;
+}
+void CQuillon::SetUpperItemLayerVisible(bool on) {
+  layerFlags[kLayerUpperItems] = on;
+}
+void CQuillon::SetLowerItemLayerVisible(bool on) {
+  layerFlags[kLayerLowerItems] = on;
+}
+void CQuillon::ShowBackgroundLayer(bool /*ignored*/) {
+  layerFlags[kLayerBackground] = 1;
+}
+void CQuillon::SetDrawPaused(bool paused) {
+  drawPaused = paused;
+}
+
+// The capture slot is made again at the screen's size before the last frame is copied into it.
+bool CQuillon::SnapshotScreen() {
+  const CDD9Texture& shown = images[kCaptureSlot];
+  if (shown.GetDisplayWidth() != env.screenWidth && shown.GetDisplayHeight() != env.screenHeight) {
+    CDD9Texture& slot = images.At(WaitForDrawThread(), kCaptureSlot);
+    slot.Release();
+    // A render target: the device copies its picture into render targets only.
+    slot.CreateClamped(&d3d, env.screenWidth, env.screenHeight, false, true,
+                       plat::gpu::kFormatX8R8G8B8);
+  }
+  return CaptureScreen(kCaptureSlot);
 }

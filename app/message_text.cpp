@@ -1,6 +1,6 @@
 // The message window's text on the draw thread: four lines with size and alignment codes,
 // picture characters and ruby, revealed up to a count.
-#include "app/quillon.h"
+#include "app/frame_composer.h"
 
 #include <cstdlib>
 
@@ -13,22 +13,22 @@ constexpr int kMaxKeyword = 31;
 
 }  // namespace
 
-FontHolder* CQuillon::GameFont(const DrawIdle& idle, int32_t index) {
+FontHolder* FrameComposer::GameFont(const DrawIdle& idle, int32_t index) {
   return index >= 0 && index < kGameFontCount && fonts[size_t(index)].m_fontObject
              ? &fonts.At(idle, size_t(index))
              : nullptr;
 }
 
-FontHolder* CQuillon::MeasureFont(int32_t index) {
+FontHolder* FrameComposer::MeasureFont(int32_t index) {
   return GameFont(DrawIdle(), index);
 }
 
-int32_t CQuillon::CellHeight(int32_t sizeClass) const {
+int32_t FrameComposer::CellHeight(int32_t sizeClass) const {
   const MessageWindowState& m = drawCopy->messageWindow;
   return sizeClass >= 0 && sizeClass < 4 ? m.sizeHeight[sizeClass] : 0;
 }
 
-void CQuillon::StyleMessageFont(const DrawIdle& idle, int32_t sizeClass, bool withColour) {
+void FrameComposer::StyleMessageFont(const DrawIdle& idle, int32_t sizeClass, bool withColour) {
   FontHolder* f = GameFont(idle, sizeClass + 1);
   if (!f) return;
   const MessageWindowState& m = drawCopy->messageWindow;
@@ -38,7 +38,7 @@ void CQuillon::StyleMessageFont(const DrawIdle& idle, int32_t sizeClass, bool wi
   f->SetEdgeColor(m.outlineColour);
 }
 
-void CQuillon::DrawMessageText(const DrawIdle& idle, int32_t count) {
+void FrameComposer::DrawMessageText(const DrawIdle& idle, int32_t count) {
   MessageWindowState& m = drawCopy.Edit(idle).messageWindow;
   const DrawSettings& ds = drawCopy->settings;
   if (ds.novelText) {
@@ -127,25 +127,38 @@ void CQuillon::DrawMessageText(const DrawIdle& idle, int32_t count) {
     if (f.m_fontObject) f.RestoreState();
 }
 
-void CQuillon::ApplyTextCode(const DrawIdle& idle, char16_t code) {
+void FrameComposer::ApplyTextCode(const DrawIdle& idle, char16_t code) {
   MessageWindowState& m = drawCopy.Edit(idle).messageWindow;
   switch (code) {
-    case u'S': m.sizeClass = 0; break;
-    case u'M': m.sizeClass = 1; break;
-    case u'L': m.sizeClass = 2; break;
-    case u'U': m.vAlign = 0; break;
-    case u'C': m.vAlign = 1; break;
-    case u'D': m.vAlign = 2; break;
+    case u'S':
+      m.sizeClass = 0;
+      break;
+    case u'M':
+      m.sizeClass = 1;
+      break;
+    case u'L':
+      m.sizeClass = 2;
+      break;
+    case u'U':
+      m.vAlign = 0;
+      break;
+    case u'C':
+      m.vAlign = 1;
+      break;
+    case u'D':
+      m.vAlign = 2;
+      break;
     default:
       // Shown from the draw thread, every time the page is drawn.
-      ShowSystemErrorByKey("drwUndefinedControl");
+      systemErrors.ShowByKey("drwUndefinedControl");
       return;
   }
   // A code sets alpha and outline; the colour is set at every draw.
   StyleMessageFont(idle, m.sizeClass, false);
 }
 
-void CQuillon::DrawRuby(const DrawIdle& idle, const RubyTag& tag, int32_t baseX, int32_t baseY) {
+void FrameComposer::DrawRuby(const DrawIdle& idle, const RubyTag& tag, int32_t baseX,
+                             int32_t baseY) {
   const MessageWindowState& m = drawCopy->messageWindow;
   FontHolder* f = GameFont(idle, kRubyFont);
   if (!f) return;
@@ -162,8 +175,8 @@ void CQuillon::DrawRuby(const DrawIdle& idle, const RubyTag& tag, int32_t baseX,
   f->DrawTextW(tag.text.GetString(), length, rx, baseY - 12);
 }
 
-void CQuillon::DrawMessageCharacter(const DrawIdle& idle, const char16_t* ch, int units,
-                                    int32_t baseX, int32_t baseY) {
+void FrameComposer::DrawMessageCharacter(const DrawIdle& idle, const char16_t* ch, int units,
+                                         int32_t baseX, int32_t baseY) {
   MessageWindowState& m = drawCopy.Edit(idle).messageWindow;
   const int32_t lineSize = m.lineSize[m.lineIndex];
   int32_t y = baseY;
@@ -177,9 +190,9 @@ void CQuillon::DrawMessageCharacter(const DrawIdle& idle, const char16_t* ch, in
                                   EdgeLevel(drawCopy->settings.textEdge));
 }
 
-int32_t CQuillon::DrawOutlinedCharacter(FontHolder* f, const char16_t* ch, int units, int32_t x,
-                                        int32_t y, uint32_t colour, uint32_t edgeColour,
-                                        int32_t level) {
+int32_t FrameComposer::DrawOutlinedCharacter(FontHolder* f, const char16_t* ch, int units,
+                                             int32_t x, int32_t y, uint32_t colour,
+                                             uint32_t edgeColour, int32_t level) {
   if (drawCopy->settings.textShadow) {
     f->SetEdge(false, level);
     f->SetColor(drawCopy->messageWindow.shadowColour);
@@ -194,8 +207,8 @@ int32_t CQuillon::DrawOutlinedCharacter(FontHolder* f, const char16_t* ch, int u
   return f->GetCharWidth(code);
 }
 
-void CQuillon::DrawPictureCharacter(const DrawIdle& idle, const char16_t* keyword, int length,
-                                    int32_t baseX, int32_t baseY) {
+void FrameComposer::DrawPictureCharacter(const DrawIdle& idle, const char16_t* keyword, int length,
+                                         int32_t baseX, int32_t baseY) {
   MessageWindowState& m = drawCopy.Edit(idle).messageWindow;
   const int32_t h = CellHeight(m.sizeClass);
   m.penX += h;
@@ -206,8 +219,8 @@ void CQuillon::DrawPictureCharacter(const DrawIdle& idle, const char16_t* keywor
                     EdgeCopyCount(EdgeLevel(drawCopy->settings.textEdge)));
 }
 
-void CQuillon::DrawPictureInCell(CDD9Texture* picture, const plat::Rect& cell, int32_t alpha,
-                                 uint32_t outline, uint32_t colour, int outlineCopies) {
+void FrameComposer::DrawPictureInCell(CDD9Texture* picture, const plat::Rect& cell, int32_t alpha,
+                                      uint32_t outline, uint32_t colour, int outlineCopies) {
   picture->alpha = alpha;
   picture->SetTintAmount(255);
   picture->SetTintColor(outline & 0xFF, outline >> 8 & 0xFF, outline >> 16 & 0xFF);
@@ -220,7 +233,7 @@ void CQuillon::DrawPictureInCell(CDD9Texture* picture, const plat::Rect& cell, i
   picture->Draw(&cell, nullptr, true);
 }
 
-CDD9Texture* CQuillon::FindPictureCharacter(const char16_t* keyword, int length) {
+CDD9Texture* FrameComposer::FindPictureCharacter(const char16_t* keyword, int length) {
   if (length > kMaxKeyword) {
     length = kMaxKeyword;
     if (CKMStringU::GetCharUnits(keyword[length - 1]) == 2) --length;  // no half pair

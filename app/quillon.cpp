@@ -30,7 +30,9 @@ CQuillon::CQuillon()
   services.setCursor = [this](int index) { ShowCursorShape(index); };
   services.playSystemVoice = [this](int event) { soundService.PlaySystemVoice(event); };
   buttons.Init();
-  services.startDrawThread = [this](const DrawIdle& idle) { return StartDrawThread(idle); };
+  services.startDrawThread = [this](const DrawIdle& idle) {
+    return frameComposer.StartDrawThread(idle);
+  };
   services.pollInput = [this] { PollInput(); };
   services.testDevice = [this] { return d3d.TestCooperativeLevel(); };
   services.changeScreenMode = [this](bool windowed, bool scaled, bool force) {
@@ -47,7 +49,7 @@ CQuillon::CQuillon()
 
 // The draw thread reads most of the object: it ends before any member goes.
 CQuillon::~CQuillon() {
-  StopDrawThread();
+  frameComposer.StopDrawThread();
   FreeCursors();
 }
 

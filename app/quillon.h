@@ -14,8 +14,8 @@
 #include "app/decoration.h"
 #include "app/draw_idle.h"
 #include "app/draw_tables.h"
-#include "app/draw_worker.h"
 #include "app/effect_state.h"
+#include "app/frame_composer.h"
 #include "app/game_services.h"
 #include "app/game_state.h"
 #include "app/graphics_device.h"
@@ -353,24 +353,21 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   GestureManager gestures;
   uint8_t keyMap[kKeyCount] = {};  // scan codes by key index; 0 unassigned
 
-  // --- message text and item layers on the draw thread (message_text.cpp, draw_items.cpp)
+  // --- the draw thread's frame (frameComposer: frame_composer.cpp, draw_items.cpp,
+  // message_text.cpp); the layer switches and the screen capture (frame.cpp)
   // Draws the snapshot's page up to count characters (-1: all).
-  void DrawMessageText(const DrawIdle& idle, int32_t count);
+  void DrawMessageText(const DrawIdle& idle, int32_t count) {
+    frameComposer.DrawMessageText(idle, count);
+  }
   // Draws the lower (0) or upper (1) item list of the snapshot.
-  void DrawItemLayer(const DrawIdle& idle, int32_t list);
-
-  // --- draw thread and frame composition (compose_frame.cpp)
-  // Copies the values the frame would otherwise read live, then hands the frame to the draw
-  // thread; false when the thread cannot start.
-  bool StartDrawThread(const DrawIdle& idle);
-  void StopDrawThread() { m_drawWorker.Stop(); }
-  void CaptureDrawSettings(const DrawIdle& idle);
-  // True when the frame in drawCopy would draw exactly what the last composed frame drew and
-  // the window shows it still, so it can be left out.
-  bool FrameUnchanged(const DrawIdle& idle);
-  // The draw thread's frame: composes and presents, then opens the draw gate.
-  void DrawThreadProc();
-  void ComposeFrame(const DrawIdle& idle, uint32_t frameTick);
+  void DrawItemLayer(const DrawIdle& idle, int32_t list) {
+    frameComposer.DrawItemLayer(idle, list);
+  }
+  // Composes and presents, then opens the draw gate.
+  void DrawThreadProc() { frameComposer.DrawThreadProc(); }
+  void ComposeFrame(const DrawIdle& idle, uint32_t frameTick) {
+    frameComposer.ComposeFrame(idle, frameTick);
+  }
   void SetMessageLayerVisible(bool on);
   void SetCharacterLayerVisible(bool on);
   void SetCutInLayerVisible(bool on);
@@ -1033,6 +1030,39 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
                        .lineContinues = lineContinues},
                       *this};
 
+  // --- the draw thread's side of each frame (frame_composer.h), over what frames are drawn
+  // from; declared after all of it, so it is made after it and ends (joining the draw thread)
+  // before any of it goes
+  FrameComposer frameComposer{FrameSources{
+      .d3d = d3d,
+      .surfaces = surfaces,
+      .images = images,
+      .fonts = fonts,
+      .drawCopy = drawCopy,
+      .imageCache = imageCache,
+      .wmReader = wmReader,
+      .video = video,
+      .drawGate = drawGate,
+      .services = services,
+      .systemErrors = systemErrors,
+      .env = env,
+      .mainWindow = mainWindow,
+      .layerFlags = layerFlags,
+      .moviePlaying = moviePlaying,
+      .movieStageShown = movieStageShown,
+      .movieBackground = movieBackground,
+      .game = game,
+      .textMode = textMode,
+      .lineContinues = lineContinues,
+      .system = system,
+      .currentLanguage = currentLanguage,
+      .viewport = viewport,
+      .customViewport = customViewport,
+      .reuseUnchangedFrames = reuseUnchangedFrames,
+      .frameReused = frameReused,
+      .reusedFrames = reusedFrames,
+  }};
+
  private:
   // What the main window's messages do to the game (main_window_host.cpp).
   std::u16string WindowTitle() const override;
@@ -1067,32 +1097,10 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   // A date-bar part in its slot at base x (folded: 154 further left); false without a sprite.
   bool AddStatusBarPart(int part, int32_t baseX, int32_t y, const plat::Rect& cell);
   void SnapshotKGSlot(const DrawIdle& idle, int slot);
-  // Message text steps (message_text.cpp).
-  // Game font 0..5, or null when it is outside the table or not made.
-  FontHolder* GameFont(const DrawIdle& idle, int32_t index);
-  // The same font for measuring only: widths come from the face, which drawing leaves as it
-  // is, so lines may be measured on the game thread while a frame draws.
-  FontHolder* MeasureFont(int32_t index);
-  int32_t CellHeight(int32_t sizeClass) const;
-  void StyleMessageFont(const DrawIdle& idle, int32_t sizeClass, bool withColour);
-  void ApplyTextCode(const DrawIdle& idle, char16_t code);
-  void DrawRuby(const DrawIdle& idle, const RubyTag& tag, int32_t baseX, int32_t baseY);
-  void DrawMessageCharacter(const DrawIdle& idle, const char16_t* ch, int units, int32_t baseX,
-                            int32_t baseY);
-  void DrawPictureCharacter(const DrawIdle& idle, const char16_t* keyword, int length,
-                            int32_t baseX, int32_t baseY);
-  // The fonts' outline level by the text-edge setting: 1 thin, 3 thick.
-  static int32_t EdgeLevel(int32_t textEdge) { return textEdge == 0 ? 1 : 3; }
-  // A character with its shadow (while shadows are on) and then outlined; its advance.
-  int32_t DrawOutlinedCharacter(FontHolder* f, const char16_t* ch, int units, int32_t x, int32_t y,
-                                uint32_t colour, uint32_t edgeColour, int32_t level);
   // Layout steps (button_layouts.cpp).
   void AddMessageWindowEntries(bool withoutQuickSave);
   // The pointer from a position in the window's client area (input.cpp).
   void SetPointerFromWindow(const plat::Point& window);
-  void DrawPictureInCell(CDD9Texture* picture, const plat::Rect& cell, int32_t alpha,
-                         uint32_t outline, uint32_t colour, int outlineCopies);
-  CDD9Texture* FindPictureCharacter(const char16_t* keyword, int length);
 
   // A table file of "data.fpk" (or of the archive a replacement list names) as UTF-8 text.
   bool ReadTableText(const char* file, CKMStringU8& text) const;
@@ -1116,27 +1124,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   bool LoadTableSound(const TableSoundLoad& load, int32_t id);
   const char* SeBaseArchive() const;
 
-  // Draw-item steps (draw_items.cpp): slots and surfaces outside their tables are null.
-  const CDD9Texture* ImageSlot(int64_t slot) const;
-  CDD9Texture* ImageSlot(const DrawIdle& idle, int64_t slot);
-  CDD9Surface* WorkSurface(const DrawIdle& idle, int64_t index);
-  void DrawPictureItem(const DrawIdle& idle, const DrawItem& item);
-  void DrawTextItem(const DrawIdle& idle, const DrawItem& item);
-  void DrawSurfaceItem(const DrawIdle& idle, const DrawItem& item);
-  // Frame steps of the draw thread (compose_frame.cpp).
-  bool DrawMovieFrame(const DrawIdle& idle);
-  void DrawMovieStage(const DrawIdle& idle);
-  bool DrawMovieInScene(const DrawIdle& idle);
-  // Each true when it painted every pixel of the screen opaquely, so that nothing of the frame
-  // before shows through.
-  bool DrawBackground(const DrawIdle& idle);
-  void DrawMovieBackground();
-  bool DrawViewportBackground(const DrawIdle& idle, int32_t x, int32_t y);
-  bool DrawPlainBackground(const DrawIdle& idle, int32_t x, int32_t y);
-  void DrawStandingCharacter(const DrawIdle& idle, int slot, uint32_t frameTick);
-  void DrawKGPicture(CDD9Texture& texture, const KGDrawCommand& command, bool keepTint);
-  void DrawMessageWindow(const DrawIdle& idle);
-  void DrawWindowFrame(const DrawIdle& idle);
   // Effect steps (screen_effect.cpp) and viewport steps (viewport.cpp).
   void StepPushSlide(Sprite* sprite, uint32_t e, uint32_t d);
   void StepShake(uint32_t e, uint32_t d);
@@ -1161,20 +1148,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   bool m_quitPausedMovie = false;
   LayerSnapshot m_layerSnapshot;
   StageSnapshot m_stageSnapshot;
-  // What the last composed frame was drawn from and what its present did: filled by the game
-  // thread before the draw starts and by the draw thread before it opens the draw gate.
-  struct ComposedFrame {
-    bool valid = false;
-    RenderSnapshot snapshot;
-    std::vector<TextureDrawState> imagesBefore, imagesAfter;
-    plat::Rect client;
-    bool backgroundCovered = false;  // the frame began by painting the whole screen
-    uint64_t contentAfter = 0;  // plat::gpu::content_generation() after the present
-    plat::PresentResult present;
-  };
-  ComposedFrame m_composed;
-  void ImageDrawStates(std::vector<TextureDrawState>* out) const;
-  DrawWorker m_drawWorker{[this] { DrawThreadProc(); }};
 };
 
 // The application object of the running program: set by the executable (or a test) once the

@@ -207,7 +207,7 @@ void CQuillon::StepShake(uint32_t e, uint32_t d) {
 
 bool CQuillon::CaptureScreen(int32_t slot) {
   const DrawIdle idle = WaitForDrawThread();
-  CDD9Texture* target = ImageSlot(idle, slot);
+  CDD9Texture* target = frameComposer.ImageSlot(idle, slot);
   if (!target) return false;
   CDD9Surface frame;
   if (!d3d.CaptureScreen(&frame)) return false;

@@ -45,7 +45,7 @@ int32_t CQuillon::SetImageSprite(int32_t layer, int32_t index, int32_t slot, int
   plat::Rect r{0, 0, 1, 1};
   if (source) {
     r = *source;
-  } else if (const CDD9Texture* t = ImageSlot(slot)) {
+  } else if (const CDD9Texture* t = frameComposer.ImageSlot(slot)) {
     r = plat::Rect{0, 0, t->GetDisplayWidth(), t->GetDisplayHeight()};
   }
   s->layer = layer;

@@ -52,7 +52,7 @@ class TypicalScene {
     app->system.screenEffects = 0;
   }
   ~TypicalScene() {
-    app->StopDrawThread();
+    app->frameComposer.StopDrawThread();
     app->imageCache.Edit(app->WaitForDrawThread()).SetLoader(nullptr);
     app.reset();
     plat::destroy_window(window);
@@ -66,7 +66,7 @@ class TypicalScene {
     ++app->tick;
     app->drawTick = app->tick;
     app->SnapshotFrame(app->WaitForDrawThread());
-    app->CaptureDrawSettings(app->WaitForDrawThread());
+    app->frameComposer.CaptureDrawSettings(app->WaitForDrawThread());
     app->ComposeFrame(app->WaitForDrawThread(), app->drawCopy->tick);
   }
 

@@ -41,8 +41,8 @@ void CQuillon::ResetNovelText() {
 
 void CQuillon::DrawNovelText(const DrawIdle& idle, int32_t limit) {
   MessageWindowState& m = drawCopy.Edit(idle).messageWindow;
-  const int32_t level = EdgeLevel(drawCopy->settings.textEdge);
-  FontHolder* font = GameFont(idle, kNovelFont);
+  const int32_t level = FrameComposer::EdgeLevel(drawCopy->settings.textEdge);
+  FontHolder* font = frameComposer.GameFont(idle, kNovelFont);
   for (FontHolder& f : fonts.All(idle))
     if (f.m_fontObject) f.SaveState();
   if (font) {
@@ -72,8 +72,8 @@ void CQuillon::DrawNovelText(const DrawIdle& idle, int32_t limit) {
   while (m.lineIndex < kMessageLines && drawn < budget) {
     const CKMStringU& line = m.lines[m.lineIndex];
     if (!line.IsEmpty()) {
-      drawn += DrawInlineText(line, budget - drawn, &x, y, size, m.textColour, m.outlineColour,
-                              font);
+      drawn +=
+          DrawInlineText(line, budget - drawn, &x, y, size, m.textColour, m.outlineColour, font);
       x = kNovelX;
       y += kNovelLineStep;
     }
@@ -92,7 +92,7 @@ void CQuillon::DrawNovelText(const DrawIdle& idle, int32_t limit) {
 int32_t CQuillon::DrawInlineText(const CKMStringU& text, int32_t limit, int32_t* x, int32_t y,
                                  int32_t size, uint32_t colour, uint32_t edgeColour,
                                  FontHolder* font) {
-  const int32_t level = EdgeLevel(drawCopy->settings.textEdge);
+  const int32_t level = FrameComposer::EdgeLevel(drawCopy->settings.textEdge);
   const int32_t budget = limit == -1 ? kUnlimited : limit;
   const int length = text.GetLength();
   const char16_t* s = text.GetString();
@@ -104,9 +104,10 @@ int32_t CQuillon::DrawInlineText(const CKMStringU& text, int32_t limit, int32_t*
       if (p + 1 < length && s[p + 1] == u'&') ++p;
       const int end = text.Find(u';', p + 1);
       if (end < 0) break;
-      if (CDD9Texture* picture = FindPictureCharacter(s + p + 1, end - p - 1)) {
+      if (CDD9Texture* picture = frameComposer.FindPictureCharacter(s + p + 1, end - p - 1)) {
         const plat::Rect cell{*x, y, *x + size, y + size};
-        DrawPictureInCell(picture, cell, 255, edgeColour, colour, EdgeCopyCount(level));
+        frameComposer.DrawPictureInCell(picture, cell, 255, edgeColour, colour,
+                                        EdgeCopyCount(level));
       }
       *x += size;
       ++drawn;
@@ -114,7 +115,9 @@ int32_t CQuillon::DrawInlineText(const CKMStringU& text, int32_t limit, int32_t*
       continue;
     }
     const int units = CKMStringU::GetCharUnits(s[p]) == 2 && p + 1 < length ? 2 : 1;
-    if (font) *x += DrawOutlinedCharacter(font, s + p, units, *x, y, colour, edgeColour, level);
+    if (font)
+      *x +=
+          frameComposer.DrawOutlinedCharacter(font, s + p, units, *x, y, colour, edgeColour, level);
     ++drawn;
     p += units;
   }

@@ -66,7 +66,7 @@ int32_t CQuillon::LayOutPageLines(const CKMStringU& text, int32_t textId, int32_
   if (length == 0) {
     SetMessageLine(n++, u"");
   } else if (autowrap) {
-    FontHolder* font = MeasureFont(2);
+    FontHolder* font = frameComposer.MeasureFont(2);
     int32_t p = 0;
     for (;;) {
       const int32_t b = FindLineBreak(body.GetString(), font, p);

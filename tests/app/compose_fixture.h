@@ -67,7 +67,7 @@ class ComposeTest : public ::testing::Test {
     for (int32_t& k : app->game.kgOrder) k = -1;
   }
   void TearDown() override {
-    app->StopDrawThread();
+    app->frameComposer.StopDrawThread();
     app->imageCache.Edit(app->WaitForDrawThread()).SetLoader(nullptr);
     app.reset();
     plat::destroy_window(window);
@@ -136,7 +136,7 @@ class ComposeTest : public ::testing::Test {
   }
   // One frame on this thread, as the draw thread composes it.
   void Compose() {
-    app->CaptureDrawSettings(app->WaitForDrawThread());
+    app->frameComposer.CaptureDrawSettings(app->WaitForDrawThread());
     app->ComposeFrame(app->WaitForDrawThread(), app->drawCopy->tick);
   }
   uint32_t At(int x, int y) {

@@ -237,13 +237,13 @@ TEST_F(ComposeTest, DrawThreadClearsTheBusyMarkAfterPresenting) {
   for (int i = 0; i < 3; ++i) {
     DrawIdle idle = app->WaitForDrawThread();
     app->drawGate.Close();
-    ASSERT_TRUE(app->StartDrawThread(idle));
+    ASSERT_TRUE(app->frameComposer.StartDrawThread(idle));
     app->WaitForDrawThread();
     EXPECT_FALSE(app->drawGate.Busy());
   }
   EXPECT_EQ(0x123456u, At(5, 5) & 0xFFFFFF);
-  app->StopDrawThread();
-  app->StopDrawThread();
+  app->frameComposer.StopDrawThread();
+  app->frameComposer.StopDrawThread();
 }
 
 TEST_F(ComposeTest, PausedOrBusyFramesStartNoDraw) {

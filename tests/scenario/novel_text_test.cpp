@@ -162,7 +162,7 @@ TEST_F(NovelDrawTest, HistoryThenPageWithinTheBudget) {
     Page(c.history, c.lines);
     app->lineContinues = c.continues;
     // The frame reads the switch as the draw started.
-    app->CaptureDrawSettings(app->WaitForDrawThread());
+    app->frameComposer.CaptureDrawSettings(app->WaitForDrawThread());
     app->DrawNovelText(app->WaitForDrawThread(), c.limit);
     EXPECT_EQ(Trace(), c.trace);
     EXPECT_EQ(keywords, c.keywords);

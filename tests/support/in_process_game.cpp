@@ -68,7 +68,7 @@ InProcessGame::~InProcessGame() {
   for (plat::Message m; plat::peek_message(&m, true);) {
   }
   app_->WaitForDrawThread();
-  app_->StopDrawThread();
+  app_->frameComposer.StopDrawThread();
   SetApp(nullptr);
   app_.reset();
   plat::headless_set_displays(old_displays_);

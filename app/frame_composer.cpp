@@ -1,10 +1,11 @@
 // One frame on the draw thread: background, lower items, a movie in the scene, the standing
 // characters, the message window with its text, the upper items, then present.
+#include "app/frame_composer.h"
+
 #include <algorithm>
 
-#include "app/image_slots.h"
-#include "app/kg_drawing.h"
-#include "app/quillon.h"
+#include "app/decoration.h"
+#include "app/language.h"
 #include "foundation/util.h"
 #include "media/movie/grab_renderer.h"
 
@@ -22,8 +23,8 @@ constexpr plat::Rect kIndicatorDest{1066, 575, 1124, 621};
 constexpr plat::Rect kFaceSource{0, 0, 199, 234};
 constexpr plat::Rect kFaceDest{0, 486, 199, 720};
 // Chip-sheet rows of the status labels 1..20.
-constexpr int32_t kStatusLabelRows[20] = {4, 2, 3, 10, 7, 9, 6, 8, 5, 0,
-                                          0, 0, 0, 1, 11, 14, 15, 16, 12, 13};
+constexpr int32_t kStatusLabelRows[20] = {4, 2, 3, 10, 7,  9,  6,  8,  5,  0,
+                                          0, 0, 0, 1,  11, 14, 15, 16, 12, 13};
 constexpr int32_t kWaitIconSteps = 18;  // the icon's last frame (12) holds for steps 12..17
 constexpr int32_t kWaitIconLastFrame = 12;
 constexpr int32_t kNameFont = 2;
@@ -41,17 +42,10 @@ void SetTextureState(CDD9Texture& t, int32_t alpha, int32_t tintAmount) {
 
 }  // namespace
 
-// --- thread protocol and switches -----------------------------------------------------------------
+// --- thread protocol
+// ------------------------------------------------------------------------------
 
-void CQuillon::SetMessageLayerVisible(bool on) { layerFlags[kLayerMessage] = on; }
-void CQuillon::SetCharacterLayerVisible(bool on) { layerFlags[kLayerCharacter] = on; }
-void CQuillon::SetCutInLayerVisible(bool on) { layerFlags[kLayerCutIn] = on; }
-void CQuillon::SetUpperItemLayerVisible(bool on) { layerFlags[kLayerUpperItems] = on; }
-void CQuillon::SetLowerItemLayerVisible(bool on) { layerFlags[kLayerLowerItems] = on; }
-void CQuillon::ShowBackgroundLayer(bool /*ignored*/) { layerFlags[kLayerBackground] = 1; }
-void CQuillon::SetDrawPaused(bool paused) { drawPaused = paused; }
-
-void CQuillon::CaptureDrawSettings(const DrawIdle& idle) {
+void FrameComposer::CaptureDrawSettings(const DrawIdle& idle) {
   DrawSettings& s = drawCopy.Edit(idle).settings;
   std::copy(std::begin(layerFlags), std::end(layerFlags), s.layerFlags);
   s.movieShown = moviePlaying;
@@ -69,12 +63,12 @@ void CQuillon::CaptureDrawSettings(const DrawIdle& idle) {
   s.customViewport = customViewport;
 }
 
-void CQuillon::ImageDrawStates(std::vector<TextureDrawState>* out) const {
+void FrameComposer::ImageDrawStates(std::vector<TextureDrawState>* out) const {
   out->resize(kImageSlotCount);
   for (int i = 0; i < kImageSlotCount; ++i) (*out)[i] = images[i].DrawState();
 }
 
-bool CQuillon::FrameUnchanged(const DrawIdle& idle) {
+bool FrameComposer::FrameUnchanged(const DrawIdle& idle) {
   const ComposedFrame& last = m_composed;
   const DrawSettings& ds = drawCopy->settings;
   if (!reuseUnchangedFrames || !last.valid || !mainWindow) return false;
@@ -109,7 +103,7 @@ bool CQuillon::FrameUnchanged(const DrawIdle& idle) {
   return same;
 }
 
-bool CQuillon::StartDrawThread(const DrawIdle& idle) {
+bool FrameComposer::StartDrawThread(const DrawIdle& idle) {
   CaptureDrawSettings(idle);
   if (FrameUnchanged(idle)) {
     frameReused = true;
@@ -126,7 +120,7 @@ bool CQuillon::StartDrawThread(const DrawIdle& idle) {
   return m_drawWorker.Start();
 }
 
-void CQuillon::DrawThreadProc() {
+void FrameComposer::DrawThreadProc() {
   const uint64_t before = d3d.LastPresent().number;
   // The game thread waits for this frame before it changes anything the frame reads.
   const DrawIdle frame;
@@ -142,7 +136,7 @@ void CQuillon::DrawThreadProc() {
 
 // --- the frame ----------------------------------------------------------------------------------
 
-void CQuillon::ComposeFrame(const DrawIdle& idle, uint32_t frameTick) {
+void FrameComposer::ComposeFrame(const DrawIdle& idle, uint32_t frameTick) {
   const DrawSettings& ds = drawCopy->settings;
   if (d3d.IsWindowed() && (d3d.m_scaling & 1) && d3d.GetScalingTexture()) {
     plat::gpu::Viewport vp;
@@ -178,7 +172,7 @@ void CQuillon::ComposeFrame(const DrawIdle& idle, uint32_t frameTick) {
 
 // Movie frames as the whole picture: modes 0 to 2 through the frame texture, mode 3 through the
 // copying renderer and work surface 4. False when the frame must end at once (mode 3).
-bool CQuillon::DrawMovieFrame(const DrawIdle& idle) {
+bool FrameComposer::DrawMovieFrame(const DrawIdle& idle) {
   if (video.m_renderMode == kMovieRenderGrab) {
     CGrabRenderer* grab = video.GetGrabRenderer();
     if (grab) {
@@ -193,15 +187,14 @@ bool CQuillon::DrawMovieFrame(const DrawIdle& idle) {
   CDD9Texture* frame = video.GetFrameTexture();
   if (frame->tiles.empty()) return true;
   // Renderless frames keep their size; the other modes fill the logical screen here.
-  const plat::Rect destination =
-      video.m_renderMode == kMovieRenderRenderless
-          ? plat::Rect{0, 0, video.m_videoWidth, video.m_videoHeight}
-          : plat::Rect{0, 0, env.screenWidth, env.screenHeight};
+  const plat::Rect destination = video.m_renderMode == kMovieRenderRenderless
+                                     ? plat::Rect{0, 0, video.m_videoWidth, video.m_videoHeight}
+                                     : plat::Rect{0, 0, env.screenWidth, env.screenHeight};
   frame->Draw(&destination, nullptr, false);
   return true;
 }
 
-void CQuillon::DrawMovieStage(const DrawIdle& idle) {
+void FrameComposer::DrawMovieStage(const DrawIdle& idle) {
   if (video.m_renderMode == kMovieRenderGrab && !video.GetGrabRenderer()) {
     d3d.Present();
     return;
@@ -217,17 +210,18 @@ void CQuillon::DrawMovieStage(const DrawIdle& idle) {
   d3d.Present();
 }
 
-bool CQuillon::DrawMovieInScene(const DrawIdle& idle) {
+bool FrameComposer::DrawMovieInScene(const DrawIdle& idle) {
   return DrawMovieFrame(idle);
 }
 
 // --- background ---------------------------------------------------------------------------------
 
-bool CQuillon::DrawBackground(const DrawIdle& idle) {
+bool FrameComposer::DrawBackground(const DrawIdle& idle) {
   d3d.SetRenderToTexture(false);
   const int32_t x = drawCopy->game.bgOffsetX, y = drawCopy->game.bgOffsetY;
   bool covered = false;
-  if (drawCopy->settings.backgroundIsMovie) DrawMovieBackground();
+  if (drawCopy->settings.backgroundIsMovie)
+    DrawMovieBackground();
   else if (drawCopy->settings.customViewport)
     covered = DrawViewportBackground(idle, x, y);
   else
@@ -236,7 +230,7 @@ bool CQuillon::DrawBackground(const DrawIdle& idle) {
   return covered;
 }
 
-void CQuillon::DrawMovieBackground() {
+void FrameComposer::DrawMovieBackground() {
   CDD9Texture* frame = nullptr;
   bool ready = wmReader.AcquireFrame(&frame);
   for (int i = 0; !ready && i < kMovieFrameRetries && wmReader.IsRunning(); ++i)
@@ -246,7 +240,7 @@ void CQuillon::DrawMovieBackground() {
   wmReader.ReleaseFrame();
 }
 
-bool CQuillon::DrawViewportBackground(const DrawIdle& idle, int32_t x, int32_t y) {
+bool FrameComposer::DrawViewportBackground(const DrawIdle& idle, int32_t x, int32_t y) {
   const int32_t W = env.screenWidth, H = env.screenHeight;
   CDD9Surface& picture = surfaces.At(idle, kSurfacePicture);
   const plat::Rect& v = drawCopy->settings.viewport;
@@ -279,11 +273,11 @@ bool CQuillon::DrawViewportBackground(const DrawIdle& idle, int32_t x, int32_t y
   // Only an unshifted viewport reaches every edge of the screen.
   const bool whole = x == 0 && y == 0;
   plat::gpu::Caps caps;
-  const bool linear =
-      d3d.GetDevice()->get_device_caps(&caps) == plat::gpu::kOk &&
-      (caps.stretch_rect_filter_caps &
-       (plat::gpu::kFilterCapsMinLinear | plat::gpu::kFilterCapsMagLinear)) != 0;
-  const plat::gpu::TextureFilter filter = linear ? plat::gpu::kFilterLinear : plat::gpu::kFilterNone;
+  const bool linear = d3d.GetDevice()->get_device_caps(&caps) == plat::gpu::kOk &&
+                      (caps.stretch_rect_filter_caps &
+                       (plat::gpu::kFilterCapsMinLinear | plat::gpu::kFilterCapsMagLinear)) != 0;
+  const plat::gpu::TextureFilter filter =
+      linear ? plat::gpu::kFilterLinear : plat::gpu::kFilterNone;
   CDD9Surface& work = surfaces.At(idle, kSurfaceWork);
   if (drawCopy->settings.copyMethod == 1) {
     const bool stretched = work.StretchFrom(&dest, &picture, &source, filter);
@@ -294,7 +288,7 @@ bool CQuillon::DrawViewportBackground(const DrawIdle& idle, int32_t x, int32_t y
          whole;
 }
 
-bool CQuillon::DrawPlainBackground(const DrawIdle& idle, int32_t x, int32_t y) {
+bool FrameComposer::DrawPlainBackground(const DrawIdle& idle, int32_t x, int32_t y) {
   const int32_t W = env.screenWidth, H = env.screenHeight;
   CDD9Surface& picture = surfaces.At(idle, kSurfacePicture);
   plat::Rect source{0, 0, int(picture.GetWidth()), int(picture.GetHeight())};
@@ -323,7 +317,8 @@ bool CQuillon::DrawPlainBackground(const DrawIdle& idle, int32_t x, int32_t y) {
 
 // --- standing characters ------------------------------------------------------------------------
 
-void CQuillon::DrawStandingCharacter(const DrawIdle& idle, int slotNumber, uint32_t frameTick) {
+void FrameComposer::DrawStandingCharacter(const DrawIdle& idle, int slotNumber,
+                                          uint32_t frameTick) {
   const KGSlot& slot = drawCopy->kgSlots[slotNumber];
   // A slot the snapshot gave no name (a type 9 picture while those are off) stands without a
   // picture: looking an empty name up would fail, box it and empty the cache on the way.
@@ -381,7 +376,7 @@ void CQuillon::DrawStandingCharacter(const DrawIdle& idle, int slotNumber, uint3
   }
 }
 
-void CQuillon::DrawKGPicture(CDD9Texture& t, const KGDrawCommand& c, bool keepTint) {
+void FrameComposer::DrawKGPicture(CDD9Texture& t, const KGDrawCommand& c, bool keepTint) {
   if (!keepTint) {
     t.alpha = c.alpha;
     t.SetTintAmount(c.tintAmount);
@@ -395,7 +390,7 @@ void CQuillon::DrawKGPicture(CDD9Texture& t, const KGDrawCommand& c, bool keepTi
 
 // --- message window -----------------------------------------------------------------------------
 
-void CQuillon::DrawMessageWindow(const DrawIdle& idle) {
+void FrameComposer::DrawMessageWindow(const DrawIdle& idle) {
   const MessageWindowState& m = drawCopy->messageWindow;
   const DrawSettings& ds = drawCopy->settings;
   CDD9Texture& chips = images.At(idle, kMessageChipSlot);
@@ -432,7 +427,7 @@ void CQuillon::DrawMessageWindow(const DrawIdle& idle) {
   }
 }
 
-void CQuillon::DrawWindowFrame(const DrawIdle& idle) {
+void FrameComposer::DrawWindowFrame(const DrawIdle& idle) {
   const MessageWindowState& m = drawCopy->messageWindow;
   const DrawSettings& ds = drawCopy->settings;
   CDD9Texture* window = ImageSlot(idle, m.windowSlot);
@@ -470,18 +465,4 @@ void CQuillon::DrawWindowFrame(const DrawIdle& idle) {
   font->SetEdgeColor(m.outlineColour);
   font->SetEdge(true, ds.textEdge != 0 ? 3 : 1);
   font->DrawTextW(m.speakerName.GetString(), length, nx, ny);
-}
-
-// --- screen capture -----------------------------------------------------------------------------
-
-bool CQuillon::SnapshotScreen() {
-  const CDD9Texture& shown = images[kCaptureSlot];
-  if (shown.GetDisplayWidth() != env.screenWidth && shown.GetDisplayHeight() != env.screenHeight) {
-    CDD9Texture& slot = images.At(WaitForDrawThread(), kCaptureSlot);
-    slot.Release();
-    // A render target: the device copies its picture into render targets only.
-    slot.CreateClamped(&d3d, env.screenWidth, env.screenHeight, false, true,
-                       plat::gpu::kFormatX8R8G8B8);
-  }
-  return CaptureScreen(kCaptureSlot);
 }
