@@ -702,10 +702,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   void StartSoftWipe(int32_t direction, int32_t imageId);
   // Dissolves the capture through "Mask%02d.KG" of maskNumber.
   void StartMaskTransition(int32_t maskNumber, int32_t imageId);
-  void CaptureSize(int32_t* w, int32_t* h);
-  int32_t AllocEffectSprite(int32_t entry, int32_t layer, int32_t slot, int32_t x, int32_t y,
-                            const plat::Rect* source);
-  Sprite* FillWipeSprite(int32_t entry);
 
   // --- scenario engine: petals and stars beside the screen effect (scenario/particles.cpp).
   // Both draw from image slot 43, the effect picture's slot, and record themselves in flags 48
@@ -771,11 +767,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   ScreenHolder<CutInAnimation> cutInAnimation;
   ScreenHolder<DateChange> dateChange;
 
-  // --- scenario engine: text variables (scenario/text_variables.cpp)
-  // "@flagN@", "@zenflagN@" (full-width digits) and "@playername@" replaced by their values;
-  // any other name between two '@' is removed with them.
-  CKMStringU ExpandTextVariables(const CKMStringU& text);
-
   // --- scenario engine: the message window's page (scenario/message_lines.cpp)
   // Line n (0..3; others refused, taken unsigned) with its ruby groups taken out into the ruby
   // list and its size class from its largest size code.
@@ -839,12 +830,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   void RestartSceneEffect();
   // Told when the message window is shown or hidden; nothing listens yet.
   void OnMessageWindowShown(bool shown);
-  // Steps of RunScript: sub-states 60 (start the part by its type), 100 (one batch), 105 (the
-  // effect wait) and 500 (the succession).
-  void StartScriptPart();
-  void RunScriptBatch();
-  void RunEffectWait();
-  void EndScriptPart();
   ScreenHolder<ScriptBatch> scriptBatch;
   ScreenHolder<ScriptInterpreterState> interpreter;
 
@@ -866,8 +851,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   bool IsLineSkippable();
   // The novel page's tint and alpha of the message style in flag 26 (0 outside 0..3).
   void ApplyMessageStyle();
-  // One frame of the page's sub-states (110 to 800 of stage 4); others do nothing.
-  void RunMessageScreen();
   ScreenHolder<MessageScreenState> messageScreen;
 
   // --- the quick and automatic save rings of the message, choice and map screens
@@ -947,11 +930,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   // character's message.
   void RunVoiceMessageStage();
   ScreenHolder<VoiceMessageState> voiceMessages;
-
-  // --- scenario engine: the player name (scenario/name_entry_dlg.cpp)
-  // Asks for the name in the modal name dialog over the main window; the default name kept
-  // selects the language "ja", any other name "ja_alt" and becomes the player name.
-  void EnterPlayerName();
 
   // --- the character viewer, stage 25 (screens/kgview.cpp, kgview_panel.cpp, kgview_window.cpp,
   // kgview_photo.cpp)
@@ -1087,15 +1065,11 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   bool RestoreSavedScene(const GameSaveRecord& record) override;
   void LoadGlowPictures() override;
 
-  // Text command steps (scenario/text_command.cpp): the lines of the page (how many were
-  // filled), its colours by read state, and its backlog entry.
+  // Text command step (scenario/text_command.cpp): the lines of the page (how many were
+  // filled).
   int32_t LayOutPageLines(const CKMStringU& body, int32_t textId, int32_t valueA);
-  void ColourPage(CScript* script, bool narration, int32_t style);
-  void AppendBacklogPage(CScript* script, const ScriptCommand* command);
 
   Sprite* SpriteTable(int32_t layer);
-  // A date-bar part in its slot at base x (folded: 154 further left); false without a sprite.
-  bool AddStatusBarPart(int part, int32_t baseX, int32_t y, const plat::Rect& cell);
   void SnapshotKGSlot(const DrawIdle& idle, int slot);
   // Layout steps (button_layouts.cpp).
   void AddMessageWindowEntries(bool withoutQuickSave);

@@ -12,6 +12,8 @@
 #include "platform/time/time.h"
 #include "scenario/interpreter_state.h"
 #include "scenario/map_setup.h"
+#include "scenario/message_screen.h"
+#include "scenario/name_entry_dlg.h"
 #include "scenario/script.h"
 #include "scenario/script_commands.h"
 
@@ -89,6 +91,170 @@ void ResetToStart(CQuillon& app) {
   app.ShowMessageWindow(false);
   app.HideStatusBar();
   app.SetGameStage(kStageStart);
+}
+
+// The steps of RunScript: sub-states 60 (start the part by its type), 100 (one batch), 105 (the
+// effect wait) and 500 (the succession).
+void StartScriptPart(CQuillon& app) {
+  app.UpdateThumbButtons();
+  CScript* script = GetScript(app);
+  const SceneRecord* record = script ? script->GetCurrentScene() : nullptr;
+  int32_t& sub = SubState(app);
+  if (!record) {
+    sub = kScriptPartEnd;
+    return;
+  }
+  switch (record->type) {
+    case kPartPlain:
+    case kPartPassover:
+      sub = kScriptBatch;
+      return;
+    case kPartChoice: {
+      script->Rewind();
+      const ScriptCommand* question = script->NextCommand();
+      // A choice part without any command has no question to ask: the scene table goes on.
+      if (!question) {
+        sub = kScriptPartEnd;
+        return;
+      }
+      SetUpChoice(app, *record);
+      app.SaveReturnPoint();
+      LayOutQuestion(app, question);
+      if (app.interpreter->enteredByJump) {
+        RequestAutoSave(app);
+        app.interpreter->enteredByJump = false;
+      }
+      HandOverToChoice(app, *record);
+      return;
+    }
+    case kPartMap:
+      app.SaveReturnPoint();
+      HandOverToMap(app, *record);
+      return;
+    default:
+      // A type no part can have: the scene table is damaged here. Said once, and the part is
+      // left as one that cannot run, by its successor.
+      app.ShowSystemErrorByKey("scrUndefinedCommand", record->type);
+      sub = kScriptPartEnd;
+      return;
+  }
+}
+
+void RunScriptBatch(CQuillon& app) {
+  CScript* script = GetScript(app);
+  ScriptBatch& b = *app.scriptBatch;
+  int32_t& sub = SubState(app);
+  app.SetDrawPaused(false);
+  app.pendingBackground = -1;
+  b = ScriptBatch();
+  if (app.game.novelMode && app.lineContinues) {
+    app.lineContinues = 0;
+    if (app.textMode == 0) app.game.novelMode = 0;
+  }
+  for (uint32_t run = 0;; ++run) {
+    const ScriptCommand* command = script ? script->NextCommand() : nullptr;
+    if (command && run == kMaxBatchCommands) {
+      // Left as a part that failed: the frame ends, the window's messages are answered and
+      // the scene table goes on.
+      app.ShowSystemErrorByKey("scrBatchTooLong", script->loadedSpt.GetString());
+      command = nullptr;
+    }
+    if (!command) {
+      app.SetDrawPaused(true);
+      b.stop = true;
+      sub = kScriptPartEnd;
+      break;
+    }
+    b.continueMark = false;
+    const CommandFlow flow = ExecuteScriptCommand(app, *script, *command);
+    if (flow == CommandFlow::kStop) b.stop = true;
+    if (flow == CommandFlow::kContinue) b.continueMark = true;
+    if (!b.continueMark) break;
+  }
+  if (app.pendingBackground != -1) {
+    const int32_t id = app.pendingBackground;
+    app.game.cgId = id;
+    // Read before the load, which may reset the view.
+    const int32_t v = app.game.flags[kFlagViewport];
+    const int32_t type = app.GetImageType(id);
+    if ((type == kResourcePicture || type == kResourceMovieBackground) && !app.LoadCG(id, 0))
+      app.ShowSystemErrorByKey("scrCGError", app.GetImageName(id).GetString());
+    app.WaitForDrawThread();
+    app.FollowNewBackgroundViewport(b.viewportSet, v);
+    if (b.viewportSet) app.game.flags[kFlagViewport] = v;
+  }
+  if (b.effectStarted && !b.stop) sub = kScriptEffectWait;
+}
+
+void RunEffectWait(CQuillon& app) {
+  if (app.IsInputHeld(kInputLeft) || app.IsInputHeld(kInputPageKey) ||
+      app.IsInputReleased(kInputTouch)) {
+    app.skipMode = 0;
+    if (app.system.autoCancel) app.autoMode = 0;
+    app.UpdateThumbButtons();
+  }
+  if (app.IsInputReleased(kInputRight) || app.IsInputHeld(kInputCancel)) {
+    app.autoMode = 0;
+    app.skipMode = 0;
+    app.UpdateThumbButtons();
+  }
+  // Cut short: the effect alone, the particles beside it go on.
+  if (app.IsInputReleased(kInputRight) || app.IsInputPressed(kInputCancel)) app.EndScreenEffect();
+  if (!app.IsEffectActive()) SubState(app) = kScriptBatch;
+}
+
+void EndScriptPart(CQuillon& app) {
+  CScript* script = GetScript(app);
+  int32_t& sub = SubState(app);
+  if (script) app.persistent.RaiseReadMark(script->GetGlobalSceneNo(), script->cursor);
+  app.WriteSystemData();
+  const int r = script ? script->GotoNextScene() : -1;
+  switch (r) {
+    case -1:
+      ResetToStart(app);
+      return;
+    case 0:
+      sub = kScriptEnter;
+      app.autoMode = 0;
+      app.skipMode = 0;
+      app.PlayBGM(-1);
+      if (app.normalPlay) {
+        ResetToStart(app);
+        return;
+      }
+      // Back to the screen that started the scenario.
+      app.WaitForDrawThread();
+      app.buttons.Pop();
+      app.PopGameStage();
+      app.ShowMessageWindow(false);
+      app.HideStatusBar();
+      app.OnMessageWindowShown(false);
+      return;
+    case 1:
+      sub = kScriptBatch;
+      return;
+    case 2: {
+      const SceneRecord& record = *script->GetCurrentScene();
+      script->Rewind();
+      const ScriptCommand* question = script->NextCommand();
+      SetUpChoice(app, record);
+      if (question) LayOutQuestion(app, question);
+      RequestAutoSave(app);
+      app.SaveReturnPoint();
+      HandOverToChoice(app, record);
+      return;
+    }
+    case 3: {
+      const SceneRecord& record = *script->GetCurrentScene();
+      RequestAutoSave(app);
+      app.SaveReturnPoint();
+      HandOverToMap(app, record);
+      return;
+    }
+    default:
+      // A part passed over within its act: the next frame marks it and follows its successor.
+      return;
+  }
 }
 
 }  // namespace
@@ -203,19 +369,19 @@ void CQuillon::RunScript() {
       sub = kScriptStartPart;
       return;
     case kScriptStartPart:
-      StartScriptPart();
+      StartScriptPart(*this);
       return;
     case kScriptBatch:
-      RunScriptBatch();
+      RunScriptBatch(*this);
       return;
     case kScriptEffectWait:
-      RunEffectWait();
+      RunEffectWait(*this);
       return;
     case kScriptKGWait:
       if (!KGChangeRunning()) sub = kScriptBatch;
       return;
     case kScriptPartEnd:
-      EndScriptPart();
+      EndScriptPart(*this);
       return;
     case kScriptTimedWait: {
       const bool interrupted =
@@ -237,173 +403,12 @@ void CQuillon::RunScript() {
       if (!KGChangeRunning()) sub = kScriptNameEntry;
       return;
     case kScriptNameEntry:
-      EnterPlayerName();
+      EnterPlayerName(*this);
       sub = kScriptBatch;
       return;
     default:
       // The page and what the player does at its end.
-      RunMessageScreen();
-      return;
-  }
-}
-
-void CQuillon::StartScriptPart() {
-  UpdateThumbButtons();
-  CScript* script = GetScript(*this);
-  const SceneRecord* record = script ? script->GetCurrentScene() : nullptr;
-  int32_t& sub = SubState(*this);
-  if (!record) {
-    sub = kScriptPartEnd;
-    return;
-  }
-  switch (record->type) {
-    case kPartPlain:
-    case kPartPassover:
-      sub = kScriptBatch;
-      return;
-    case kPartChoice: {
-      script->Rewind();
-      const ScriptCommand* question = script->NextCommand();
-      // A choice part without any command has no question to ask: the scene table goes on.
-      if (!question) {
-        sub = kScriptPartEnd;
-        return;
-      }
-      SetUpChoice(*this, *record);
-      SaveReturnPoint();
-      LayOutQuestion(*this, question);
-      if (interpreter->enteredByJump) {
-        RequestAutoSave(*this);
-        interpreter->enteredByJump = false;
-      }
-      HandOverToChoice(*this, *record);
-      return;
-    }
-    case kPartMap:
-      SaveReturnPoint();
-      HandOverToMap(*this, *record);
-      return;
-    default:
-      // A type no part can have: the scene table is damaged here. Said once, and the part is
-      // left as one that cannot run, by its successor.
-      ShowSystemErrorByKey("scrUndefinedCommand", record->type);
-      sub = kScriptPartEnd;
-      return;
-  }
-}
-
-void CQuillon::RunScriptBatch() {
-  CScript* script = GetScript(*this);
-  ScriptBatch& b = *scriptBatch;
-  int32_t& sub = SubState(*this);
-  SetDrawPaused(false);
-  pendingBackground = -1;
-  b = ScriptBatch();
-  if (game.novelMode && lineContinues) {
-    lineContinues = 0;
-    if (textMode == 0) game.novelMode = 0;
-  }
-  for (uint32_t run = 0;; ++run) {
-    const ScriptCommand* command = script ? script->NextCommand() : nullptr;
-    if (command && run == kMaxBatchCommands) {
-      // Left as a part that failed: the frame ends, the window's messages are answered and
-      // the scene table goes on.
-      ShowSystemErrorByKey("scrBatchTooLong", script->loadedSpt.GetString());
-      command = nullptr;
-    }
-    if (!command) {
-      SetDrawPaused(true);
-      b.stop = true;
-      sub = kScriptPartEnd;
-      break;
-    }
-    b.continueMark = false;
-    const CommandFlow flow = ExecuteScriptCommand(*this, *script, *command);
-    if (flow == CommandFlow::kStop) b.stop = true;
-    if (flow == CommandFlow::kContinue) b.continueMark = true;
-    if (!b.continueMark) break;
-  }
-  if (pendingBackground != -1) {
-    const int32_t id = pendingBackground;
-    game.cgId = id;
-    // Read before the load, which may reset the view.
-    const int32_t v = game.flags[kFlagViewport];
-    const int32_t type = GetImageType(id);
-    if ((type == kResourcePicture || type == kResourceMovieBackground) && !LoadCG(id, 0))
-      ShowSystemErrorByKey("scrCGError", GetImageName(id).GetString());
-    WaitForDrawThread();
-    FollowNewBackgroundViewport(b.viewportSet, v);
-    if (b.viewportSet) game.flags[kFlagViewport] = v;
-  }
-  if (b.effectStarted && !b.stop) sub = kScriptEffectWait;
-}
-
-void CQuillon::RunEffectWait() {
-  if (IsInputHeld(kInputLeft) || IsInputHeld(kInputPageKey) || IsInputReleased(kInputTouch)) {
-    skipMode = 0;
-    if (system.autoCancel) autoMode = 0;
-    UpdateThumbButtons();
-  }
-  if (IsInputReleased(kInputRight) || IsInputHeld(kInputCancel)) {
-    autoMode = 0;
-    skipMode = 0;
-    UpdateThumbButtons();
-  }
-  // Cut short: the effect alone, the particles beside it go on.
-  if (IsInputReleased(kInputRight) || IsInputPressed(kInputCancel)) EndScreenEffect();
-  if (!IsEffectActive()) SubState(*this) = kScriptBatch;
-}
-
-void CQuillon::EndScriptPart() {
-  CScript* script = GetScript(*this);
-  int32_t& sub = SubState(*this);
-  if (script) persistent.RaiseReadMark(script->GetGlobalSceneNo(), script->cursor);
-  WriteSystemData();
-  const int r = script ? script->GotoNextScene() : -1;
-  switch (r) {
-    case -1:
-      ResetToStart(*this);
-      return;
-    case 0:
-      sub = kScriptEnter;
-      autoMode = 0;
-      skipMode = 0;
-      PlayBGM(-1);
-      if (normalPlay) {
-        ResetToStart(*this);
-        return;
-      }
-      // Back to the screen that started the scenario.
-      WaitForDrawThread();
-      buttons.Pop();
-      PopGameStage();
-      ShowMessageWindow(false);
-      HideStatusBar();
-      OnMessageWindowShown(false);
-      return;
-    case 1:
-      sub = kScriptBatch;
-      return;
-    case 2: {
-      const SceneRecord& record = *script->GetCurrentScene();
-      script->Rewind();
-      const ScriptCommand* question = script->NextCommand();
-      SetUpChoice(*this, record);
-      if (question) LayOutQuestion(*this, question);
-      RequestAutoSave(*this);
-      SaveReturnPoint();
-      HandOverToChoice(*this, record);
-      return;
-    }
-    case 3: {
-      const SceneRecord& record = *script->GetCurrentScene();
-      RequestAutoSave(*this);
-      SaveReturnPoint();
-      HandOverToMap(*this, record);
-      return;
-    }
-    default:
-      // A part passed over within its act: the next frame marks it and follows its successor.
+      RunMessageScreen(*this);
       return;
   }
 }

@@ -2,6 +2,8 @@
 // characters revealed, then the wait at its end for what the player does there: turn the page,
 // auto and skip modes, hide the window, replay the voice, the backlog and the other screens,
 // the quick save and load, the return to a return point and the boss key.
+#include "scenario/message_screen.h"
+
 #include <algorithm>
 
 #include "app/main_wnd.h"
@@ -638,61 +640,61 @@ void CQuillon::ApplyMessageStyle() {
   messageWindow.tintAmount = kStyleAlpha;
 }
 
-void CQuillon::RunMessageScreen() {
-  switch (SubState(*this)) {
+void RunMessageScreen(CQuillon& app) {
+  switch (SubState(app)) {
     case kScriptPage:
-      LayOutPage(*this);
+      LayOutPage(app);
       return;
     case kScriptPageVoice:
-      StartPageVoice(*this);
+      StartPageVoice(app);
       return;
     case kScriptPageReveal:
-      RevealPage(*this);
+      RevealPage(app);
       return;
     case kScriptPageWait:
-      WaitAtPageEnd(*this);
+      WaitAtPageEnd(app);
       return;
     case kScriptStatusFold:
-      StartStatusFold(*this);
+      StartStatusFold(app);
       return;
     case kScriptStatusFolding:
-      StepStatusFold(*this);
+      StepStatusFold(app);
       return;
     case kScriptHideWindow:
-      HideWindow(*this);
+      HideWindow(app);
       return;
     case kScriptWindowHidden:
-      WaitWhileHidden(*this);
+      WaitWhileHidden(app);
       return;
     case kScriptShowWindow:
-      ShowWindowAgain(*this);
+      ShowWindowAgain(app);
       return;
     case kScriptBackFromScreen:
-      BackFromScreen(*this);
+      BackFromScreen(app);
       return;
     case kScriptBackFromBacklog:
-      BackFromBacklog(*this);
+      BackFromBacklog(app);
       return;
     case kScriptBackFromBossKey:
-      BackFromBossKey(*this);
+      BackFromBossKey(app);
       return;
     case kScriptQuickSaveAsked:
-      Answered(*this, kScriptQuickSave);
+      Answered(app, kScriptQuickSave);
       return;
     case kScriptQuickSave:
-      QuickSaveNow(*this);
+      QuickSaveNow(app);
       return;
     case kScriptQuickLoadAsked:
-      Answered(*this, kScriptQuickLoad);
+      Answered(app, kScriptQuickLoad);
       return;
     case kScriptQuickLoad:
-      QuickLoadNow(*this);
+      QuickLoadNow(app);
       return;
     case kScriptReturnAsked:
-      Answered(*this, kScriptReturn);
+      Answered(app, kScriptReturn);
       return;
     case kScriptReturn:
-      ReturnNow(*this);
+      ReturnNow(app);
       return;
     default:
       return;

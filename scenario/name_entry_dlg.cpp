@@ -59,23 +59,23 @@ std::optional<std::string> CNameEntryDlg::GetName() const {
   return utf8;
 }
 
-void CQuillon::EnterPlayerName() {
-  WaitForDrawThread();
+void EnterPlayerName(CQuillon& app) {
+  app.WaitForDrawThread();
   // Copies: the language switch below replaces the record the default comes from.
-  const std::string defaultName = GetDefaultPlayerName();
-  const std::string opening(system.playerName,
-                            strnlen(system.playerName, sizeof system.playerName));
+  const std::string defaultName = app.GetDefaultPlayerName();
+  const std::string opening(app.system.playerName,
+                            strnlen(app.system.playerName, sizeof app.system.playerName));
   CNameEntryDlg dialog;
   dialog.SetName(opening.c_str());
   dialog.SetDefaultName(defaultName.c_str());
   // A cancelled dialog keeps the name it was opened with, which is compared all the same.
-  dialog.DialogBox(m_hInstance, kNameEntryDialogId, mainWindow);
+  dialog.DialogBox(app.GetInstanceHandle(), kNameEntryDialogId, app.mainWindow);
   const std::string name = dialog.GetName().value_or(opening);
   if (name == defaultName) {
-    SetLanguage("ja");
-    StorePlayerName(defaultName.c_str());
+    app.SetLanguage("ja");
+    app.StorePlayerName(defaultName.c_str());
   } else {
-    SetLanguage("ja_alt");
-    StorePlayerName(name.c_str());
+    app.SetLanguage("ja_alt");
+    app.StorePlayerName(name.c_str());
   }
 }

@@ -7,6 +7,8 @@
 
 #include "foundation/km_dlg.h"
 
+class CQuillon;
+
 class CNameEntryDlg : public CKMDlg {
  public:
   CNameEntryDlg();
@@ -26,3 +28,7 @@ class CNameEntryDlg : public CKMDlg {
   std::string m_defaultName = "DefaultName";
   std::string m_name = m_defaultName;
 };
+
+// Asks for the name in the modal name dialog over the main window; the default name kept
+// selects the language "ja", any other name "ja_alt" and becomes the player name.
+void EnterPlayerName(CQuillon& app);

@@ -23,6 +23,18 @@ int32_t DaysOf(int32_t month) {
   return kDaysInMonth[month - 1];
 }
 
+// A date-bar part in its slot at base x (folded: 154 further left); false without a sprite.
+bool AddStatusBarPart(CQuillon& app, int part, int32_t baseX, int32_t y, const plat::Rect& cell) {
+  const int32_t index = app.AllocSprite(1, 0);
+  if (index < 0) return false;
+  app.statusBar.sprites[part] = index;
+  app.statusBar.baseX[part] = baseX;
+  app.statusBar.collapsedX[part] = baseX - kStatusBarFoldWidth;
+  app.SetImageSprite(1, index, kMessageChipSlot,
+                     app.system.statusBarHidden ? app.statusBar.collapsedX[part] : baseX, y, &cell);
+  return true;
+}
+
 }  // namespace
 
 int32_t NormalizeMonthDay(int32_t v) {
@@ -76,17 +88,6 @@ bool CQuillon::IsStatusBarShown() {
   return GetFlag(kFlagStatusBar) != 0;
 }
 
-bool CQuillon::AddStatusBarPart(int part, int32_t baseX, int32_t y, const plat::Rect& cell) {
-  const int32_t index = AllocSprite(1, 0);
-  if (index < 0) return false;
-  statusBar.sprites[part] = index;
-  statusBar.baseX[part] = baseX;
-  statusBar.collapsedX[part] = baseX - kStatusBarFoldWidth;
-  SetImageSprite(1, index, kMessageChipSlot,
-                 system.statusBarHidden ? statusBar.collapsedX[part] : baseX, y, &cell);
-  return true;
-}
-
 bool CQuillon::BuildStatusBar() {
   HideStatusBar();
   const int32_t month = GetFlag(kFlagMonth);
@@ -94,13 +95,14 @@ bool CQuillon::BuildStatusBar() {
   // Both styles use the same plate.
   [[maybe_unused]] const int32_t style = GetFlag(kFlagMessageStyle) == 1 ? 1 : 0;
   const int32_t weekday = StatusWeekday(month, day);
-  if (!AddStatusBarPart(kStatusPlate, 0, kPlateY, StatusPlateCell())) return false;
+  if (!AddStatusBarPart(*this, kStatusPlate, 0, kPlateY, StatusPlateCell())) return false;
   // Tens digits above 9 (a month or day of 100 and more) are held to 9 by the cells.
-  if (month >= 10) AddStatusBarPart(kStatusMonthTens, 1, kPartY, StatusDigitCell(month / 10));
-  AddStatusBarPart(kStatusMonthUnits, 22, kPartY, StatusDigitCell(month % 10));
-  if (day >= 10) AddStatusBarPart(kStatusDayTens, 56, kPartY, StatusDigitCell(day / 10));
-  AddStatusBarPart(kStatusDayUnits, 77, kPartY, StatusDigitCell(day % 10));
-  AddStatusBarPart(kStatusWeekday, 116, kPartY, StatusWeekdayCell(weekday));
+  if (month >= 10)
+    AddStatusBarPart(*this, kStatusMonthTens, 1, kPartY, StatusDigitCell(month / 10));
+  AddStatusBarPart(*this, kStatusMonthUnits, 22, kPartY, StatusDigitCell(month % 10));
+  if (day >= 10) AddStatusBarPart(*this, kStatusDayTens, 56, kPartY, StatusDigitCell(day / 10));
+  AddStatusBarPart(*this, kStatusDayUnits, 77, kPartY, StatusDigitCell(day % 10));
+  AddStatusBarPart(*this, kStatusWeekday, 116, kPartY, StatusWeekdayCell(weekday));
   return true;
 }
 

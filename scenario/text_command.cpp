@@ -5,6 +5,7 @@
 #include "foundation/util.h"
 #include "scenario/line_break.h"
 #include "scenario/script.h"
+#include "scenario/text_variables.h"
 
 namespace {
 
@@ -53,6 +54,57 @@ int32_t DrawnCharacters(const CKMStringU& line, bool* pageEnds) {
     ++drawn;
   }
   return drawn;
+}
+
+// The page's colours by its read state; a page read for the first time raises the read mark.
+void ColourPage(CQuillon& app, CScript* script, bool narration, int32_t style) {
+  MessageWindowState& m = app.messageWindow;
+  const bool plain = !app.system.otherSpeakerColour || narration;
+  m.alreadyRead = 0;
+  m.textColour = kWhite;
+  m.shadowColour = plain ? kDark : kBlack;
+  m.outlineColour = kDark;
+  const int32_t scene = script ? script->GetGlobalSceneNo() : -1;
+  if (scene < 0 || scene >= int32_t(app.persistent.readMarks.size())) return;
+  const int32_t index = script->cursor;
+  if (app.persistent.readMarks[size_t(scene)] < index) {
+    app.persistent.RaiseReadMark(scene, index);
+    return;
+  }
+  m.alreadyRead = 1;
+  if (!app.system.readTextColour) return;
+  m.textColour = plain || style != 1 ? kRead : kReadStyle1;
+  m.shadowColour = plain ? kDark : kBlack;
+}
+
+// The page as the backlog's newest entry, with the scene it was shown in.
+void AppendBacklogPage(CQuillon& app, CScript* script, const ScriptCommand* command) {
+  const MessageWindowState& m = app.messageWindow;
+  BacklogEntry entry;
+  entry.speakerName = m.speakerName;
+  for (int i = 0; i < kMessageLines; ++i) {
+    entry.lines[i] = m.lines[i];
+    entry.lineSize[i] = m.lineSize[i];
+  }
+  entry.character = command->character;
+  entry.voice = command->kindA;
+  entry.game = app.game;
+  if (app.pendingBackground != -1) entry.game.cgId = app.pendingBackground;
+  ScriptPosition position;
+  if (script && script->GetPosition(&position)) {
+    entry.game.scriptAct = position.act;
+    entry.game.scriptScene = position.scene;
+    entry.game.scriptPart = position.part;
+    entry.game.scriptCommandIndex = position.commandIndex;
+  }
+  entry.novelLines = *app.shownLines;
+  entry.textMode = app.textMode;
+  entry.lineContinues = app.lineContinues;
+  for (int i = 0; i < kKGSlotCount; ++i) entry.kgSlots[i] = app.kgSlots[i];
+  entry.pageStart =
+      !app.game.novelMode || app.textMode == 0 || (app.textMode == 1 && app.shownLines->empty());
+
+  app.backlog.Append(entry);
 }
 
 }  // namespace
@@ -117,13 +169,13 @@ void CQuillon::ExecTextCommand(const ScriptCommand* command) {
   const int comma = text.Find(u',');
   if (comma >= 0) {
     speaker = text.Left(comma);
-    body = ExpandTextVariables(text.Mid(comma + 1));
+    body = ExpandTextVariables(*this, text.Mid(comma + 1));
   }
 
   if (narration) {
     SetSpeakerName(u"");
   } else {
-    CKMStringU name = ExpandTextVariables(speaker);
+    CKMStringU name = ExpandTextVariables(*this, speaker);
     if (name.EqualsNoCase(kHiddenSpeaker)) name.Empty();
     SetSpeakerName(name.GetString());
   }
@@ -138,7 +190,7 @@ void CQuillon::ExecTextCommand(const ScriptCommand* command) {
 
   for (int32_t i = n; i < kMessageLines; ++i) SetMessageLine(i, u"");
 
-  ColourPage(script, narration, style);
+  ColourPage(*this, script, narration, style);
 
   m.pageComplete = 0;
   m.revealed = 0;
@@ -155,53 +207,5 @@ void CQuillon::ExecTextCommand(const ScriptCommand* command) {
       ClearNovelText();
   }
 
-  AppendBacklogPage(script, command);
-}
-
-void CQuillon::ColourPage(CScript* script, bool narration, int32_t style) {
-  MessageWindowState& m = messageWindow;
-  const bool plain = !system.otherSpeakerColour || narration;
-  m.alreadyRead = 0;
-  m.textColour = kWhite;
-  m.shadowColour = plain ? kDark : kBlack;
-  m.outlineColour = kDark;
-  const int32_t scene = script ? script->GetGlobalSceneNo() : -1;
-  if (scene < 0 || scene >= int32_t(persistent.readMarks.size())) return;
-  const int32_t index = script->cursor;
-  if (persistent.readMarks[size_t(scene)] < index) {
-    persistent.RaiseReadMark(scene, index);
-    return;
-  }
-  m.alreadyRead = 1;
-  if (!system.readTextColour) return;
-  m.textColour = plain || style != 1 ? kRead : kReadStyle1;
-  m.shadowColour = plain ? kDark : kBlack;
-}
-
-void CQuillon::AppendBacklogPage(CScript* script, const ScriptCommand* command) {
-  const MessageWindowState& m = messageWindow;
-  BacklogEntry entry;
-  entry.speakerName = m.speakerName;
-  for (int i = 0; i < kMessageLines; ++i) {
-    entry.lines[i] = m.lines[i];
-    entry.lineSize[i] = m.lineSize[i];
-  }
-  entry.character = command->character;
-  entry.voice = command->kindA;
-  entry.game = game;
-  if (pendingBackground != -1) entry.game.cgId = pendingBackground;
-  ScriptPosition position;
-  if (script && script->GetPosition(&position)) {
-    entry.game.scriptAct = position.act;
-    entry.game.scriptScene = position.scene;
-    entry.game.scriptPart = position.part;
-    entry.game.scriptCommandIndex = position.commandIndex;
-  }
-  entry.novelLines = *shownLines;
-  entry.textMode = textMode;
-  entry.lineContinues = lineContinues;
-  for (int i = 0; i < kKGSlotCount; ++i) entry.kgSlots[i] = kgSlots[i];
-  entry.pageStart = !game.novelMode || textMode == 0 || (textMode == 1 && shownLines->empty());
-
-  backlog.Append(entry);
+  AppendBacklogPage(*this, script, command);
 }

@@ -1,5 +1,7 @@
 // Text variables of scenario text: flag values in ASCII or full-width digits and the player's
 // name, written between two '@'.
+#include "scenario/text_variables.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -65,7 +67,7 @@ bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
 
 }  // namespace
 
-CKMStringU CQuillon::ExpandTextVariables(const CKMStringU& text) {
+CKMStringU ExpandTextVariables(CQuillon& app, const CKMStringU& text) {
   const std::u16string_view s = text.IsEmpty() ? u"" : text.GetString();
   std::u16string out;
   size_t p = 0;
@@ -81,20 +83,20 @@ CKMStringU CQuillon::ExpandTextVariables(const CKMStringU& text) {
     if (StartsWith(name, u"flag")) {
       const int32_t n = ReadLongLiteral(name.substr(4));
       if (n != -2) {
-        out += Decimal(GetFlag(uint32_t(n)), false);
+        out += Decimal(app.GetFlag(uint32_t(n)), false);
         continue;
       }
     }
     if (StartsWith(name, u"zenflag")) {
       const int32_t n = ReadLongLiteral(name.substr(7));
       if (n != -2) {
-        out += Decimal(GetFlag(uint32_t(n)), true);
+        out += Decimal(app.GetFlag(uint32_t(n)), true);
         continue;
       }
     }
     if (EqualsNoCase(name, u"playername")) {
-      const std::string name8(system.playerName,
-                              strnlen(system.playerName, sizeof system.playerName));
+      const std::string name8(app.system.playerName,
+                              strnlen(app.system.playerName, sizeof app.system.playerName));
       char16_t* wide = MultiByteToWide(name8.c_str(), kCodePageUtf8);
       if (wide) out += wide;
       std::free(wide);

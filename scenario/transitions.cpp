@@ -1,8 +1,8 @@
 // Background transitions: the cross-fade, blinds, push slide, soft-edged wipe and mask dissolve,
 // each a screen effect whose sprites show the old picture over the new background, and the
 // transition kinds of the background-change command.
-#include "scenario/interpreter_state.h"
 #include "scenario/transitions.h"
+#include "scenario/interpreter_state.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -37,32 +37,49 @@ int64_t Scale(int64_t v, int32_t to, int32_t from) {
   return from == 0 ? v : v * to / from;
 }
 
-}  // namespace
-
 // The picture in the capture slot, a missing dimension taken as the screen's.
-void CQuillon::CaptureSize(int32_t* w, int32_t* h) {
-  const CDD9Texture& capture = images[kEffectCaptureSlot];
-  *w = capture.GetDisplayWidth() != 0 ? capture.GetDisplayWidth() : env.screenWidth;
-  *h = capture.GetDisplayHeight() != 0 ? capture.GetDisplayHeight() : env.screenHeight;
+void CaptureSize(const CQuillon& app, int32_t* w, int32_t* h) {
+  const CDD9Texture& capture = app.images[kEffectCaptureSlot];
+  *w = capture.GetDisplayWidth() != 0 ? capture.GetDisplayWidth() : app.env.screenWidth;
+  *h = capture.GetDisplayHeight() != 0 ? capture.GetDisplayHeight() : app.env.screenHeight;
 }
 
 // The first free sprite of layer showing slot at (x, y), recorded as entry of the effect; -1
 // when the layer is full.
-int32_t CQuillon::AllocEffectSprite(int32_t entry, int32_t layer, int32_t slot, int32_t x,
-                                    int32_t y, const plat::Rect* source) {
-  const int32_t index = AllocSprite(layer, 0);
+int32_t AllocEffectSprite(CQuillon& app, int32_t entry, int32_t layer, int32_t slot, int32_t x,
+                          int32_t y, const plat::Rect* source) {
+  const int32_t index = app.AllocSprite(layer, 0);
   if (index == -1) return -1;
-  SetImageSprite(layer, index, slot, x, y, source);
-  effect.spriteIds[entry] = index;
+  app.SetImageSprite(layer, index, slot, x, y, source);
+  app.effect.spriteIds[entry] = index;
   return index;
 }
+
+// A soft-wipe sprite filled in place with the defaults of a picture sprite: opaque, untinted,
+// upright, clipped to the screen.
+Sprite* FillWipeSprite(CQuillon& app, int32_t entry) {
+  const int32_t index = app.AllocSprite(1, 0);
+  Sprite* s = app.GetSprite(1, index);
+  if (!s) return nullptr;
+  app.effect.spriteIds[entry] = index;
+  s->image = kEffectCaptureSlot;
+  s->alpha = 255;
+  s->tintAmount = 0;
+  s->red = s->green = s->blue = 0;
+  s->angle = 0;
+  s->centreX = s->centreY = 0;
+  s->clipRect = plat::Rect{0, 0, app.env.screenWidth, app.env.screenHeight};
+  return s;
+}
+
+}  // namespace
 
 void CQuillon::StartCrossFade(int32_t imageId) {
   if (effect.active) EndScreenEffect();
   CaptureScreen(kEffectCaptureSlot);
   StartEffect(kEffectCrossFade, GetEffectDuration(kCrossFadeFrames));
   effect.spriteLayer = 1;
-  const int32_t index = AllocEffectSprite(0, 1, kEffectCaptureSlot, 0, 0, nullptr);
+  const int32_t index = AllocEffectSprite(*this, 0, 1, kEffectCaptureSlot, 0, 0, nullptr);
   if (Sprite* s = GetSprite(1, index)) {
     // The capture may be smaller than the screen: it always covers all of it.
     s->width = env.screenWidth;
@@ -81,7 +98,7 @@ void CQuillon::StartBlinds(int32_t variant, int32_t imageId) {
   const uint32_t t0 = tick;
   effect.spriteLayer = 1;
   int32_t cw = 0, ch = 0;
-  CaptureSize(&cw, &ch);
+  CaptureSize(*this, &cw, &ch);
   const bool whole = cw == W && ch == H;
   if (variant == 1) {
     const uint32_t s = std::max(d / kColumnSteps, 1u);
@@ -90,7 +107,7 @@ void CQuillon::StartBlinds(int32_t variant, int32_t imageId) {
       const plat::Rect source =
           whole ? plat::Rect{x, 0, x + kColumnWidth, H}
                 : plat::Rect{int(Scale(x, cw, W)), 0, int(Scale(x + kColumnWidth, cw, W)), ch};
-      Sprite* sp = GetSprite(1, AllocEffectSprite(k, 1, kEffectCaptureSlot, x, 0, &source));
+      Sprite* sp = GetSprite(1, AllocEffectSprite(*this, k, 1, kEffectCaptureSlot, x, 0, &source));
       if (!sp) continue;
       sp->startFrame = t0 + uint32_t(k) * s;
       sp->endFrame = sp->startFrame + kStripTravelSteps * s;
@@ -107,7 +124,7 @@ void CQuillon::StartBlinds(int32_t variant, int32_t imageId) {
       const plat::Rect source =
           whole ? plat::Rect{0, y, W, y + kRowHeight}
                 : plat::Rect{0, int(Scale(y, ch, H)), cw, int(Scale(y + kRowHeight, ch, H))};
-      Sprite* sp = GetSprite(1, AllocEffectSprite(k, 1, kEffectCaptureSlot, 0, y, &source));
+      Sprite* sp = GetSprite(1, AllocEffectSprite(*this, k, 1, kEffectCaptureSlot, 0, y, &source));
       if (!sp) continue;
       sp->startFrame = t0 + uint32_t(k) * s;
       sp->endFrame = sp->startFrame + kStripTravelSteps * s;
@@ -140,30 +157,13 @@ void CQuillon::StartPushSlide(int32_t direction, int32_t imageId) {
   effect.params[0] = direction;
   effect.spriteLayer = 0;
   int32_t w = 0, h = 0;
-  CaptureSize(&w, &h);
+  CaptureSize(*this, &w, &h);
   const plat::Rect source{0, 0, w, h};
-  if (Sprite* s = GetSprite(0, AllocEffectSprite(0, 0, kEffectCaptureSlot, 0, 0, &source))) {
+  if (Sprite* s = GetSprite(0, AllocEffectSprite(*this, 0, 0, kEffectCaptureSlot, 0, 0, &source))) {
     s->kind = kSpriteSurfaceCopy;
     s->image = kEffectWorkSurface;
   }
   pendingBackground = imageId;
-}
-
-// A soft-wipe sprite filled in place with the defaults of a picture sprite: opaque, untinted,
-// upright, clipped to the screen.
-Sprite* CQuillon::FillWipeSprite(int32_t entry) {
-  const int32_t index = AllocSprite(1, 0);
-  Sprite* s = GetSprite(1, index);
-  if (!s) return nullptr;
-  effect.spriteIds[entry] = index;
-  s->image = kEffectCaptureSlot;
-  s->alpha = 255;
-  s->tintAmount = 0;
-  s->red = s->green = s->blue = 0;
-  s->angle = 0;
-  s->centreX = s->centreY = 0;
-  s->clipRect = plat::Rect{0, 0, env.screenWidth, env.screenHeight};
-  return s;
 }
 
 void CQuillon::StartSoftWipe(int32_t direction, int32_t imageId) {
@@ -175,7 +175,7 @@ void CQuillon::StartSoftWipe(int32_t direction, int32_t imageId) {
   const uint32_t t0 = tick;
   effect.spriteLayer = 1;
   int32_t cw = 0, ch = 0;
-  CaptureSize(&cw, &ch);
+  CaptureSize(*this, &cw, &ch);
   const bool whole = cw == W && ch == H;
   auto toCapture = [&](int32_t l, int32_t t, int32_t r, int32_t b) {
     if (whole) return plat::Rect{l, t, r, b};
@@ -193,7 +193,7 @@ void CQuillon::StartSoftWipe(int32_t direction, int32_t imageId) {
       default: break;
     }
     const int32_t w = across ? kFeatherWidth : W, h = across ? H : kFeatherWidth;
-    Sprite* s = FillWipeSprite(k);
+    Sprite* s = FillWipeSprite(*this, k);
     if (!s) continue;
     s->x = x0;
     s->targetX = x0 + dx;
@@ -208,7 +208,7 @@ void CQuillon::StartSoftWipe(int32_t direction, int32_t imageId) {
     s->startFrame = t0;
     s->endFrame = t0 + d;
   }
-  Sprite* cut = FillWipeSprite(kCutSpriteEntry);
+  Sprite* cut = FillWipeSprite(*this, kCutSpriteEntry);
   if (cut) {
     cut->x = 0;
     cut->targetX = W;
@@ -259,7 +259,7 @@ void CQuillon::StartMaskTransition(int32_t maskNumber, int32_t imageId) {
   std::snprintf(name, sizeof name, "Mask%02d.KG", maskNumber);
   LoadImageSlot(name, kEffectMaskSlot, nullptr);  // without its mask the frame just fades
   effect.spriteLayer = 1;
-  if (Sprite* s = GetSprite(1, AllocEffectSprite(0, 1, kEffectCaptureSlot, 0, 0, nullptr))) {
+  if (Sprite* s = GetSprite(1, AllocEffectSprite(*this, 0, 1, kEffectCaptureSlot, 0, 0, nullptr))) {
     s->motionFlags = kMotionMasked | kMotionAlpha;
     s->startFrame = effect.startFrame;
     s->endFrame = effect.endFrame;

@@ -8,6 +8,7 @@
 #include "app/save_data.h"
 #include "platform/dialog/dialog_testing.h"
 #include "scenario/interpreter_state.h"
+#include "scenario/text_variables.h"
 #include "tests/demo/demo_fixture.h"
 
 namespace {
@@ -176,7 +177,7 @@ TEST_F(DemoRoute, ANewGameRunsThroughTheSceneTableToTheFestivalsEnd) {
   EXPECT_EQ(std::string(app->system.languageCode), "ja_alt");
   EXPECT_EQ(std::string(app->system.playerName), "Mika");
   EXPECT_EQ(Page(), "ユキ,@playername@さん。その名前、覚えておくね。");
-  EXPECT_EQ(Utf8(app->ExpandTextVariables(CKMStringU(u"@playername@"))), "Mika");
+  EXPECT_EQ(Utf8(ExpandTextVariables(*app, CKMStringU(u"@playername@"))), "Mika");
 
   // A second's wait, the music fades out, and home again: a cut to black, then the shop at night.
   TurnPage();

@@ -13,6 +13,7 @@
 #include "app/script_flags.h"
 #include "scenario/interpreter_state.h"
 #include "scenario/script_commands.h"
+#include "scenario/text_variables.h"
 #include "tests/scenario/interpreter_fixture.h"
 
 namespace interptest {
@@ -661,7 +662,7 @@ TEST_F(InterpreterTest, StandingCharacterChangesHoldTheScriptAndTheNameEntry) {
   EXPECT_EQ(Sub(), kScriptBatch);
   EXPECT_EQ(std::string(app->system.languageCode), "ja_alt");
   EXPECT_EQ(std::string(app->system.playerName), "Mio%s");
-  EXPECT_EQ(plat::utf16_to_utf8(app->ExpandTextVariables(CKMStringU(u"@playername@")).GetString()),
+  EXPECT_EQ(plat::utf16_to_utf8(ExpandTextVariables(*app, CKMStringU(u"@playername@")).GetString()),
             "Mio%s");
   Step();
   EXPECT_EQ(app->game.flags[101], 1);

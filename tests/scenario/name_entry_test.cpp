@@ -14,6 +14,7 @@
 #include "platform/dialog/dialog_testing.h"
 #include "platform/text/text.h"
 #include "platform/window/window.h"
+#include "scenario/text_variables.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ class PlayerNameTest : public NameEntryTest {
   std::string Language() const { return app->system.languageCode; }
   std::string PlayerName() const { return app->system.playerName; }
   std::string Shown() {
-    const CKMStringU out = app->ExpandTextVariables(CKMStringU(u"[@playername@]"));
+    const CKMStringU out = ExpandTextVariables(*app, CKMStringU(u"[@playername@]"));
     return plat::utf16_to_utf8(out.GetString());
   }
   std::unique_ptr<CQuillon> app;
@@ -182,7 +183,7 @@ TEST_F(PlayerNameTest, TheDefaultKeptSelectsJaAndAnyOtherNameJaAlt) {
     std::memset(app->system.playerName, 0, sizeof app->system.playerName);
     std::memcpy(app->system.playerName, c.opening.data(), c.opening.size());
     plat::headless_queue_dialog_actions(c.script);
-    app->EnterPlayerName();
+    EnterPlayerName(*app);
     EXPECT_EQ(Language(), c.language);
     EXPECT_EQ(PlayerName(), c.name);
     EXPECT_EQ(Shown(), "[" + c.name + "]");
@@ -201,13 +202,13 @@ TEST_F(PlayerNameTest, DifferentCaseIsAnotherNameAndNoDefaultGivesTheBuiltInOne)
   }
   app->SetLanguage("ja");
   plat::headless_queue_dialog_actions({Type("kanata"), Click(1)});
-  app->EnterPlayerName();
+  EnterPlayerName(*app);
   EXPECT_EQ(Language(), "ja_alt");
   EXPECT_EQ(PlayerName(), "kanata");
 
   // "ja_alt" has no default name of its own: the built-in one is offered and kept.
   plat::headless_queue_dialog_actions({Click(1005), Click(1)});
-  app->EnterPlayerName();
+  EnterPlayerName(*app);
   EXPECT_EQ(Language(), "ja");
   EXPECT_EQ(PlayerName(), "default name");
 }

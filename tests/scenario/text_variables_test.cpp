@@ -11,6 +11,7 @@
 #include "platform/dialog/dialog_testing.h"
 #include "platform/text/text.h"
 #include "platform/window/window.h"
+#include "scenario/text_variables.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ class TextVariablesTest : public ::testing::Test {
     std::strcpy(app->system.playerName, "Ren\xC3\xA9");  // "René"
   }
   std::string Expand(const std::u16string& text) {
-    const CKMStringU out = app->ExpandTextVariables(CKMStringU(text.c_str()));
+    const CKMStringU out = ExpandTextVariables(*app, CKMStringU(text.c_str()));
     return out.IsEmpty() ? std::string() : plat::utf16_to_utf8(out.GetString());
   }
   std::unique_ptr<CQuillon> app;
