@@ -155,15 +155,6 @@ TEST(ScreenTour, EveryScreenOpenedByClicksShowsItsWordsAndIsWrittenAsAPicture) {
   EXPECT_TRUE(testenv::demo_query_shown(frame("title-question")));
 }
 
-// The demo's generated pictures, as the build made them.
-testenv::Frame WorkPicture(const std::string& name) {
-  testenv::Frame f;
-  EXPECT_TRUE(testenv::decode_frame(
-      testenv::read_file(fs::path(QUILLON_BINARY_DIR) / "demo" / "work" / name), &f))
-      << name;
-  return f;
-}
-
 // The frame shows the opaque pixels of a picture drawn with its top left at (x, y), where they
 // fall on the screen; sampled every few pixels.
 bool ShowsOpaquePixels(const testenv::Frame& frame, int x, int y, const testenv::Frame& picture) {
@@ -178,19 +169,6 @@ bool ShowsOpaquePixels(const testenv::Frame& frame, int x, int y, const testenv:
       ++checked;
     }
   return checked > 50;
-}
-
-// The frame shows the sheet's cell (w x h at sx, sy) at (x, y), every pixel within a small
-// tolerance (the cell is opaque).
-::testing::AssertionResult ShowsCell(const testenv::Frame& frame, int x, int y,
-                                     const testenv::Frame& sheet, int sx, int sy, int w, int h) {
-  for (int j = 0; j < h; ++j)
-    for (int i = 0; i < w; ++i) {
-      ::testing::AssertionResult r =
-          testenv::probe(frame, x + i, y + j, sheet.at(sx + i, sy + j), 3);
-      if (!r) return r << " (cell pixel " << i << "," << j << ")";
-    }
-  return ::testing::AssertionSuccess();
 }
 
 // The viewer's first character button, its buttons as drawn (the character buttons' cells lie 8
@@ -343,7 +321,7 @@ TEST(ScreenTour, ThePlayedRouteShowsTheMapWithItsPopupAndThenEveryExtra) {
   // The map: its four places' name plates and the menu button carry words, and the town's
   // picture shows where no place lies (no character stands over it).
   const testenv::Frame map = frame("map");
-  const testenv::Frame town = WorkPicture("map.bmp");
+  const testenv::Frame town = testenv::demo_work_picture("map.bmp");
   for (const auto& p :
        {std::pair{900, 420}, std::pair{640, 330}, std::pair{300, 560}, std::pair{753, 173}})
     EXPECT_TRUE(testenv::probe(map, p.first, p.second, town.at(p.first, p.second), 3))
@@ -356,15 +334,16 @@ TEST(ScreenTour, ThePlayedRouteShowsTheMapWithItsPopupAndThenEveryExtra) {
   ExpectWords(run, shots, words);
   // The popup's buttons at rest, each in its normal look from the popup's own sheet (the pointer
   // is on the map's menu button).
-  const testenv::Frame popupSheet = WorkPicture("popupchip.png");
+  const testenv::Frame popupSheet = testenv::demo_work_picture("popupchip.png");
   const int tops[] = {187, 239, 291, 342, 394, 446};
   for (int b = 0; b < 6; ++b)
-    EXPECT_TRUE(ShowsCell(frame("map-popup"), 1119, tops[b], popupSheet, 71, 276 + 90 * b, 161, 45))
+    EXPECT_TRUE(testenv::shows_cell(frame("map-popup"), 1119, tops[b], popupSheet,
+                                    {71, 276 + 90 * b, 161, 45}))
         << "popup button " << b;
   // The frozen map stays behind the popup.
   EXPECT_TRUE(testenv::probe(frame("map-popup"), 900, 420, town.at(900, 420), 3));
 
-  const testenv::Frame yuki = WorkPicture("yuki_a.png");
+  const testenv::Frame yuki = testenv::demo_work_picture("yuki_a.png");
   EXPECT_TRUE(ShowsOpaquePixels(frame("cut-in"), 640 - yuki.width / 2, 260 - yuki.height / 2, yuki))
       << "Yuki's cut-in is not at its resting place while she speaks";
 
