@@ -48,7 +48,7 @@ const SheetEntry kExtraMessageEntry = {{10, {1110, 693, 1134, 717}}, 728, 444};
 
 void AddSheetEntry(CQuillon& app, const SheetEntry& e, int32_t slot) {
   ButtonDesc d = SheetButtonDesc(e.entry.id, e.entry.hit, slot, e.sheetX, e.sheetY);
-  d.keyBit = e.entry.key == kNoKey ? 0 : CQuillon::KeyBit(e.entry.key);
+  d.keyBit = e.entry.key == kNoKey ? 0 : InputControl::KeyBit(e.entry.key);
   app.AddButton(&d);
 }
 

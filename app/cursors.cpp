@@ -1,30 +1,30 @@
 // The three pointer shapes of the game (normal, push, cross) from the cursor files of the
 // current folder, and the shape the frame asks for.
-#include <iterator>
+#include "app/cursors.h"
 
-#include "app/quillon.h"
+#include <iterator>
 
 namespace {
 
 constexpr const char* kCursorFiles[] = {"normal.cur", "push.cur", "cross.cur"};
-static_assert(std::size(kCursorFiles) == CQuillon::kCursorCount);
+static_assert(std::size(kCursorFiles) == kCursorCount);
 
 }  // namespace
 
-void CQuillon::LoadCursors() {
+void PointerShapes::Load() {
   // Loading again (after a screen-mode change) replaces the shapes; the old ones are freed first.
-  FreeCursors();
-  cursorIndex = 0;
-  for (int i = 0; i < kCursorCount; ++i) cursors[i] = plat::load_cursor_file(kCursorFiles[i]);
+  Free();
+  m_cursorIndex = 0;
+  for (int i = 0; i < kCursorCount; ++i) m_cursors[i] = plat::load_cursor_file(kCursorFiles[i]);
 }
 
-void CQuillon::FreeCursors() {
-  for (plat::CursorHandle& cursor : cursors) {
+void PointerShapes::Free() {
+  for (plat::CursorHandle& cursor : m_cursors) {
     plat::free_cursor(cursor);
     cursor = nullptr;
   }
 }
 
-void CQuillon::ShowCursorShape(int index) {
-  plat::set_cursor(index >= 0 && index < kCursorCount ? cursors[index] : nullptr);
+void PointerShapes::Show(int index) const {
+  plat::set_cursor(index >= 0 && index < kCursorCount ? m_cursors[index] : nullptr);
 }

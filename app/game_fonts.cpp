@@ -7,7 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/quillon.h"
+#include "app/config.h"
+#include "app/language.h"
+#include "app/system_data.h"
+#include "media/graphics/d3d9.h"
 #include "platform/font/font.h"
 #include "platform/text/text.h"
 
@@ -23,58 +26,60 @@ bool IsFontInstalled(const CKMStringU8& face) {
   return plat::find_installed_family(U8View(face)).has_value();
 }
 
-static_assert(sizeof kGameFontTable / sizeof kGameFontTable[0] == CQuillon::kGameFontCount);
-
-CKMString CQuillon::StoredMessageFace() const {
+CKMString GameFontBuilder::StoredMessageFace() const {
   // The stored face need not end inside its field; it is used only up to its last byte.
-  char face[sizeof system.messageFontFace + 1] = {};
-  std::memcpy(face, system.messageFontFace, sizeof system.messageFontFace);
+  char face[sizeof m_system.messageFontFace + 1] = {};
+  std::memcpy(face, m_system.messageFontFace, sizeof m_system.messageFontFace);
   return CKMString(face);
 }
 
-bool CQuillon::BuildFonts(const DrawIdle& idle) {
-  if (!fontRebuildRequested) return true;
+void GameFontBuilder::FollowStoredFace() {
+  if (!(StoredMessageFace() == lastFace)) rebuildRequested = true;
+}
+
+bool GameFontBuilder::Build(const DrawIdle& idle) {
+  if (!rebuildRequested) return true;
   const CKMString stored = StoredMessageFace();
   const char* face = stored.GetString();
   bool ok = true;
   for (int i = 0; i < kGameFontCount; ++i) {
     const GameFontSpec& spec = kGameFontTable[i];
-    FontHolder& font = fonts.At(idle, size_t(i));
-    font.m_useGlyphFont = env.d3dxFont ? 0 : 1;
+    FontHolder& font = m_fonts.At(idle, size_t(i));
+    font.m_useGlyphFont = m_env.d3dxFont ? 0 : 1;
     const bool message = spec.face == nullptr;
-    if (!font.Create(&d3d, message ? face : spec.face, spec.height, message ? system.antialias : 0))
+    if (!font.Create(&m_device, message ? face : spec.face, spec.height,
+                     message ? m_system.antialias : 0))
       ok = false;
   }
   if (ok) {
-    const bool monospaced = currentLanguage && currentLanguage->monospaced;
+    const bool monospaced = m_currentLanguage && m_currentLanguage->monospaced;
     for (int i = 0; i < kGameFontCount; ++i)
-      fonts.At(idle, size_t(i)).SetMonospace(monospaced, kGameFontTable[i].height);
+      m_fonts.At(idle, size_t(i)).SetMonospace(monospaced, kGameFontTable[i].height);
   }
-  lastFontFace = face;
-  fontRebuildRequested = false;
+  lastFace = face;
+  rebuildRequested = false;
   return ok;
 }
 
-bool CQuillon::SetMessageFont(const char* face, bool force) {
-  if (force) fontRebuildRequested = true;
+bool GameFontBuilder::SetMessageFace(const char* face, bool force) {
+  if (force) rebuildRequested = true;
   if (!face) return false;
-  if (lastFontFace == CKMString(face)) return false;
-  fontRebuildRequested = true;
+  if (lastFace == CKMString(face)) return false;
+  rebuildRequested = true;
   // A face too long for the field keeps only whole characters.
-  const size_t length = plat::cp932_prefix_length(face, sizeof system.messageFontFace - 1);
-  std::memset(system.messageFontFace, 0, sizeof system.messageFontFace);
-  std::memcpy(system.messageFontFace, face, length);
+  const size_t length = plat::cp932_prefix_length(face, sizeof m_system.messageFontFace - 1);
+  std::memset(m_system.messageFontFace, 0, sizeof m_system.messageFontFace);
+  std::memcpy(m_system.messageFontFace, face, length);
   return true;
 }
 
-CKMStringU8 CQuillon::FirstInstalledFont(const CKMStringU8& list) {
+CKMStringU8 FirstInstalledFontOf(const CKMStringU8& list) {
   const std::string_view text = U8View(list);
   size_t start = 0;
   for (;;) {
     const size_t comma = text.find(',', start);
-    const std::string_view entry =
-        text.substr(start, comma == std::string_view::npos ? std::string_view::npos
-                                                           : comma - start);
+    const std::string_view entry = text.substr(
+        start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
     if (std::optional<std::string> family = plat::find_installed_family(entry))
       return CKMStringU8(family->c_str());
     if (comma == std::string_view::npos) return CKMStringU8("");

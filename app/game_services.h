@@ -4,7 +4,7 @@
 // cannot do its work without an entry is skipped as a whole. Tests fill them with recorders;
 // the program as started leaves none empty that a step calls (EmptyServiceEntries names them).
 // A part attaches in the application object's constructor (quillon.cpp), one line per entry:
-//   services.pollInput = [this] { PollInput(); };
+//   services.pollInput = [this] { inputControl.Poll(); };
 #pragma once
 
 #include <cstdint>

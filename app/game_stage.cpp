@@ -86,18 +86,6 @@ void CQuillon::RequestQuit(bool noQuestion) {
   game.subState[kStageQuit] = noQuestion ? kQuitStopVoice : kQuitAsk;
 }
 
-bool CQuillon::IsInputPressed(uint32_t mask) const {
-  return ((prevInputBits ^ inputBits) & inputBits & mask) != 0;
-}
-
-bool CQuillon::IsInputReleased(uint32_t mask) const {
-  return ((prevInputBits ^ inputBits) & prevInputBits & mask) != 0;
-}
-
-bool CQuillon::IsInputHeld(uint32_t mask) const {
-  return (inputBits & mask) != 0;
-}
-
 void CQuillon::RunGameStage() {
   const int32_t stage = game.stage;
   switch (stage) {

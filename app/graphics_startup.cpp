@@ -51,7 +51,7 @@ bool CQuillon::InitObjects() {
   }
   messageWindow.cutInShown = 0;
   messageWindow.cutInSlot = kCutInSlot;
-  if (!(StoredMessageFace() == lastFontFace)) fontRebuildRequested = true;
+  fontBuilder.FollowStoredFace();
 
   // The screen-size targets that captures and transitions draw into.
   const bool clamped = env.economy || env.singleTexture;
@@ -102,7 +102,7 @@ bool CQuillon::ChangeScreenMode(bool windowed, bool scaled, int32_t, bool force)
 
   plat::set_active_window(mainWindow);
   plat::set_foreground_window(mainWindow);
-  LoadCursors();
+  pointerShapes.Load();
 
   if (video.OnDeviceRestored(&d3d)) {
     if (game.cgId != -1 && movieBackground)

@@ -1,11 +1,16 @@
 // Input start-up and the per-frame poll: mouse, the eighteen configurable keys, the primary
 // touch and the two-finger tap folded into one input word, the pointer in logical coordinates.
+#include "app/input.h"
+
 #include <cstdint>
 
+#include "app/config.h"
+#include "app/game_state.h"
 #include "app/ini_file.h"
-#include "app/quillon.h"
+#include "app/system_error.h"
 #include "foundation/max_path.h"
 #include "foundation/util.h"
+#include "media/graphics/d3d9.h"
 
 namespace {
 
@@ -15,25 +20,16 @@ struct KeyBinding {
   uint32_t bit;
 };
 
-const KeyBinding kKeyBindings[CQuillon::kKeyCount] = {
-    {"ok", 0x1C, kInputOkKey},
-    {"cancel", 0x01, kInputCancel},
-    {"up", 0xC8, kInputUpKey},
-    {"down", 0xD0, kInputDownKey},
-    {"left", 0xCB, kInputLeftKey},
-    {"right", 0xCD, kInputRightKey},
-    {"mespg", 0x1C, kInputPageKey},
-    {"meshide", 0x39, kInputHideKey},
-    {"menu", 0x01, kInputMenuKey},
-    {"config", 0x43, kInputConfigKey},
-    {"bklog", 0x0F, kInputBacklogKey},
-    {"skip", 0x1D, kInputSkipKey},
-    {"auto", 0x0E, kInputAutoKey},
-    {"mode", 0x3B, kInputMode},
-    {"qsave", 0x3D, kInputQuickSaveKey},
-    {"qload", 0x3E, kInputQuickLoadKey},
-    {"boss", 0x3F, kInputBoss},
-    {"jump", 0x42, kInputJumpKey},
+const KeyBinding kKeyBindings[kInputKeyCount] = {
+    {"ok", 0x1C, kInputOkKey},           {"cancel", 0x01, kInputCancel},
+    {"up", 0xC8, kInputUpKey},           {"down", 0xD0, kInputDownKey},
+    {"left", 0xCB, kInputLeftKey},       {"right", 0xCD, kInputRightKey},
+    {"mespg", 0x1C, kInputPageKey},      {"meshide", 0x39, kInputHideKey},
+    {"menu", 0x01, kInputMenuKey},       {"config", 0x43, kInputConfigKey},
+    {"bklog", 0x0F, kInputBacklogKey},   {"skip", 0x1D, kInputSkipKey},
+    {"auto", 0x0E, kInputAutoKey},       {"mode", 0x3B, kInputMode},
+    {"qsave", 0x3D, kInputQuickSaveKey}, {"qload", 0x3E, kInputQuickLoadKey},
+    {"boss", 0x3F, kInputBoss},          {"jump", 0x42, kInputJumpKey},
 };
 
 // Enter, Ctrl, Shift and Alt answer to either of their two keys; 0 for other codes.
@@ -52,43 +48,55 @@ constexpr int kMouseButtons = 4;
 
 }  // namespace
 
-uint32_t CQuillon::KeyBit(int index) {
-  return index >= 0 && index < kKeyCount ? kKeyBindings[index].bit : 0;
+uint32_t InputControl::KeyBit(int index) {
+  return index >= 0 && index < kInputKeyCount ? kKeyBindings[index].bit : 0;
 }
 
-bool CQuillon::InitInput() {
-  const bool mouseReady = mouse.Init(mainWindow);
-  if (!keyboard.Init(mainWindow)) {
-    ShowSystemErrorByKey("sysInitKeyboardFailure");
+bool InputControl::Init() {
+  const bool mouseReady = m.mouse.Init(m_window);
+  if (!m.keyboard.Init(m_window)) {
+    m_errors.ShowByKey("sysInitKeyboardFailure");
     return false;
   }
-  if (touch.init() != 0 && !mouseReady) {
-    ShowSystemErrorByKey("sysInitMouseFailure");
+  if (m.touch.init() != 0 && !mouseReady) {
+    m_errors.ShowByKey("sysInitMouseFailure");
     return false;
   }
-  touch.SetWindow(mainWindow);
-  touch.RegisterWindow();
-  gestures.SetSource(&touch);
-  inputBits = prevInputBits = 0;
+  m.touch.SetWindow(m_window);
+  m.touch.RegisterWindow();
+  m.gestures.SetSource(&m.touch);
+  m.inputBits = m.prevInputBits = 0;
 
   char path[kMaxPath];
-  PathJoin(path, sizeof path, env.installFolder.GetString(), "Quillon.ini");
-  for (int i = 0; i < kKeyCount; ++i) keyMap[i] = kKeyBindings[i].defaultCode;
-  for (int i = 0; i < kKeyCount; ++i)
-    keyMap[i] = uint8_t(GetIniInt(path, "keyboard", kKeyBindings[i].name, keyMap[i]) & 0xFF);
+  PathJoin(path, sizeof path, m_env.installFolder.GetString(), "Quillon.ini");
+  for (int i = 0; i < kInputKeyCount; ++i) m.keyMap[i] = kKeyBindings[i].defaultCode;
+  for (int i = 0; i < kInputKeyCount; ++i)
+    m.keyMap[i] = uint8_t(GetIniInt(path, "keyboard", kKeyBindings[i].name, m.keyMap[i]) & 0xFF);
   return true;
 }
 
-bool CQuillon::PollInput() {
-  prevInputBits = inputBits;
+bool InputControl::Pressed(uint32_t mask) const {
+  return ((m.prevInputBits ^ m.inputBits) & m.inputBits & mask) != 0;
+}
+
+bool InputControl::Released(uint32_t mask) const {
+  return ((m.prevInputBits ^ m.inputBits) & m.prevInputBits & mask) != 0;
+}
+
+bool InputControl::Held(uint32_t mask) const {
+  return (m.inputBits & mask) != 0;
+}
+
+bool InputControl::Poll() {
+  m.prevInputBits = m.inputBits;
   uint32_t bits = 0;
-  if (mouse.Update()) {
+  if (m.mouse.Update()) {
     plat::Point p;
-    mouse.GetPosition(&p);
+    m.mouse.GetPosition(&p);
     SetPointerFromWindow(p);
     for (int b = 0; b < kMouseButtons; ++b)
-      if (mouse.IsButtonDown(b)) bits |= 1u << b;
-    const int32_t dx = mouse.GetAxis(0), dy = mouse.GetAxis(1), wheel = mouse.GetAxis(2);
+      if (m.mouse.IsButtonDown(b)) bits |= 1u << b;
+    const int32_t dx = m.mouse.GetAxis(0), dy = m.mouse.GetAxis(1), wheel = m.mouse.GetAxis(2);
     if (wheel > 0) bits |= kInputWheelUp;
     if (wheel < 0) bits |= kInputWheelDown;
     if (dx > 0) bits |= kBitRight;
@@ -96,50 +104,50 @@ bool CQuillon::PollInput() {
     if (dy > 0) bits |= kBitDown;
     if (dy < 0) bits |= kBitUp;
   }
-  if (keyboard.Poll()) {
-    for (int i = 0; i < kKeyCount; ++i) {
-      const uint8_t code = keyMap[i];
+  if (m.keyboard.Poll()) {
+    for (int i = 0; i < kInputKeyCount; ++i) {
+      const uint8_t code = m.keyMap[i];
       if (code == 0) continue;
       const uint8_t pair = PairedKey(code);
-      if (keyboard.IsKeyDown(code) || (pair && keyboard.IsKeyDown(pair)))
+      if (m.keyboard.IsKeyDown(code) || (pair && m.keyboard.IsKeyDown(pair)))
         bits |= kKeyBindings[i].bit;
     }
   }
-  if (touch.IsTouching()) {
+  if (m.touch.IsTouching()) {
     plat::Point p;
-    touch.GetPoint(&p);
+    m.touch.GetPoint(&p);
     SetPointerFromWindow(p);
     bits |= kInputTouch;
   }
-  gestures.Update();
-  GESTURERECOGNIZER* twoFingerTap = gestures.GetRecognizer(GestureManager::kSlotDoubleTap);
+  m.gestures.Update();
+  GESTURERECOGNIZER* twoFingerTap = m.gestures.GetRecognizer(GestureManager::kSlotDoubleTap);
   if (twoFingerTap && twoFingerTap->IsRecognized()) {
     bits |= kInputRight;
-    gestures.Reset(GestureManager::kSlotDoubleTap);
+    m.gestures.Reset(GestureManager::kSlotDoubleTap);
   }
-  inputBits = bits;
+  m.inputBits = bits;
   return true;
 }
 
-void CQuillon::SetPointerFromWindow(const plat::Point& window) {
+void InputControl::SetPointerFromWindow(const plat::Point& window) {
   plat::Point logical;
-  d3d.WindowToLogical(&logical, window.x, window.y);
-  cursorX = logical.x;
-  cursorY = logical.y;
+  m_device.WindowToLogical(&logical, window.x, window.y);
+  m.cursorX = logical.x;
+  m.cursorY = logical.y;
 }
 
-bool CQuillon::WarpPointer(int32_t x, int32_t y) {
+bool InputControl::WarpPointer(int32_t x, int32_t y) {
   plat::Point p;
-  d3d.LogicalToWindow(&p, x, y);
+  m_device.LogicalToWindow(&p, x, y);
   // Both conversions truncate, so at a scale such as 1.5 the window pixel found for x reads
   // back as x - 1: step to the first window pixel that reads back as the asked point.
   for (int step = 0; step < 4; ++step) {
     plat::Point back;
-    d3d.WindowToLogical(&back, p.x, p.y);
+    m_device.WindowToLogical(&back, p.x, p.y);
     if (back.x >= x && back.y >= y) break;
     if (back.x < x) ++p.x;
     if (back.y < y) ++p.y;
   }
-  if (!plat::client_to_screen(mainWindow, &p)) return false;
+  if (!plat::client_to_screen(m_window, &p)) return false;
   return plat::warp_cursor(p.x, p.y);
 }

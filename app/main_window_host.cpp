@@ -141,7 +141,7 @@ plat::LResult CQuillon::OnTouchMessage(plat::WindowHandle window, uint32_t messa
 }
 
 void CQuillon::OnPointerMoved() {
-  ShowCursorShape(cursorIndex);
+  pointerShapes.Show(cursorIndex);
 }
 
 void CQuillon::OnMovieEvents() {

@@ -26,14 +26,14 @@ CQuillon::CQuillon()
   };
   services.findPictureCharacter = [this](const char* keyword) { return spChara->Find(keyword); };
   services.snapshotFrame = [this](const DrawIdle& idle) { SnapshotFrame(idle); };
-  services.buildFonts = [this](const DrawIdle& idle) { return BuildFonts(idle); };
-  services.setCursor = [this](int index) { ShowCursorShape(index); };
+  services.buildFonts = [this](const DrawIdle& idle) { return fontBuilder.Build(idle); };
+  services.setCursor = [this](int index) { pointerShapes.Show(index); };
   services.playSystemVoice = [this](int event) { soundService.PlaySystemVoice(event); };
   buttons.Init();
   services.startDrawThread = [this](const DrawIdle& idle) {
     return frameComposer.StartDrawThread(idle);
   };
-  services.pollInput = [this] { PollInput(); };
+  services.pollInput = [this] { inputControl.Poll(); };
   services.testDevice = [this] { return d3d.TestCooperativeLevel(); };
   services.changeScreenMode = [this](bool windowed, bool scaled, bool force) {
     return ChangeScreenMode(windowed, scaled, 0, force);
@@ -50,7 +50,7 @@ CQuillon::CQuillon()
 // The draw thread reads most of the object: it ends before any member goes.
 CQuillon::~CQuillon() {
   frameComposer.StopDrawThread();
-  FreeCursors();
+  pointerShapes.Free();
 }
 
 namespace {

@@ -11,16 +11,19 @@
 
 #include "app/button_manager.h"
 #include "app/config.h"
+#include "app/cursors.h"
 #include "app/decoration.h"
 #include "app/draw_idle.h"
 #include "app/draw_tables.h"
 #include "app/effect_state.h"
 #include "app/frame_composer.h"
+#include "app/game_fonts.h"
 #include "app/game_services.h"
 #include "app/game_state.h"
 #include "app/graphics_device.h"
 #include "app/image_cache.h"
 #include "app/image_slots.h"
+#include "app/input.h"
 #include "app/kg_drawing.h"
 #include "app/language.h"
 #include "app/main_wnd.h"
@@ -56,10 +59,6 @@
 #include "media/graphics/dd9_font.h"
 #include "media/graphics/dd9_surface.h"
 #include "media/graphics/dd9_texture.h"
-#include "media/input/di_keyboard.h"
-#include "media/input/di_mouse.h"
-#include "media/input/gestures.h"
-#include "media/input/touch_ctrl.h"
 #include "media/movie/vmr_video.h"
 #include "media/movie/wm_reader.h"
 #include "media/sound/ds_obj.h"
@@ -247,9 +246,9 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   void RequestQuit(bool noQuestion);
   // A bit of mask went from clear to set (pressed) or from set to clear (released) at this
   // frame's poll, or is set now (held).
-  bool IsInputPressed(uint32_t mask) const;
-  bool IsInputReleased(uint32_t mask) const;
-  bool IsInputHeld(uint32_t mask) const;
+  bool IsInputPressed(uint32_t mask) const { return inputControl.Pressed(mask); }
+  bool IsInputReleased(uint32_t mask) const { return inputControl.Released(mask); }
+  bool IsInputHeld(uint32_t mask) const { return inputControl.Held(mask); }
 
   // --- new game, defaults, resume after a load, snapshots (new_game.cpp)
   void InitNewGame();
@@ -338,15 +337,10 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   CButtonManager buttons;
   ChoiceState choice;
 
-  // --- input start-up and the frame's poll (input.cpp)
-  static constexpr int kKeyCount = 18;
-  bool InitInput();
-  bool PollInput();
-  // The input-word bit of key index 0..17 of the key map; 0 for other indexes.
-  static uint32_t KeyBit(int index);
-  // Puts the system pointer on a logical position of the game window; movement bits stay
-  // clear and the next poll reads the new place.
-  bool WarpPointer(int32_t x, int32_t y);
+  // --- input start-up and the frame's poll (inputControl, input.cpp)
+  static constexpr int kKeyCount = kInputKeyCount;
+  bool InitInput() { return inputControl.Init(); }
+  bool PollInput() { return inputControl.Poll(); }
   CDIMouse mouse;
   CDIKeyboard keyboard;
   CTouchCtrl touch;
@@ -410,29 +404,23 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   StatusBarState statusBar;
   BacklogList backlog;
 
-  // --- game fonts (game_fonts.cpp)
+  // --- game fonts (fontBuilder, game_fonts.cpp)
   // Before a draw thread starts: makes the six fonts when a rebuild was asked for (true and
   // nothing done otherwise). False when a font could not be made; the request is cleared anyway.
-  bool BuildFonts(const DrawIdle& idle);
+  bool BuildFonts(const DrawIdle& idle) { return fontBuilder.Build(idle); }
   // face is narrow text as stored in the system data; false when it is null or the face the
   // fonts were last built with. force asks for a rebuild in every case.
-  bool SetMessageFont(const char* face, bool force);
+  bool SetMessageFont(const char* face, bool force) {
+    return fontBuilder.SetMessageFace(face, force);
+  }
   // The first entry of a comma-separated list (entries are not trimmed) that names an
   // installed family, spelled as the system spells it; "" when none is. UTF-8.
-  static CKMStringU8 FirstInstalledFont(const CKMStringU8& list);
-  bool fontRebuildRequested = true;
-  CKMString lastFontFace;  // the message face the fonts were last built with
-  // The message face of the system data, read only within its field.
-  CKMString StoredMessageFace() const;
+  static CKMStringU8 FirstInstalledFont(const CKMStringU8& list) {
+    return FirstInstalledFontOf(list);
+  }
 
-  // --- pointer shapes (cursors.cpp)
-  // Frees the three shapes and loads them again from the current folder ("normal.cur",
-  // "push.cur", "cross.cur"); a file that does not load leaves no shape. Cursor index := 0.
-  void LoadCursors();
-  void FreeCursors();
-  // Shape 0 normal, 1 push, 2 cross; any other index shows none.
-  void ShowCursorShape(int index);
-  static constexpr int kCursorCount = 3;
+  // --- pointer shapes (pointerShapes, cursors.cpp)
+  static constexpr int kCursorCount = ::kCursorCount;
   plat::CursorHandle cursors[kCursorCount] = {};
 
   // --- sprites, the live message window, the draw side's copy, the game fonts
@@ -545,6 +533,7 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   // --- system data and persistent values
   SystemData system;
   PersistentValues persistent;
+  GameFontBuilder fontBuilder{fonts, system, env, d3d, currentLanguage};
 
   // --- frame clock
   uint32_t tick = 0;  // frames since start-up, drawn or not
@@ -557,6 +546,13 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   uint32_t prevInputBits = 0;
   int32_t cursorX = 0, cursorY = 0;
   int32_t cursorIndex = 0;  // 0 normal, 1 push, 2 cross
+  PointerShapes pointerShapes{cursors, cursorIndex};
+  InputControl inputControl{
+      {mouse, keyboard, touch, gestures, keyMap, inputBits, prevInputBits, cursorX, cursorY},
+      mainWindow,
+      d3d,
+      env,
+      systemErrors};
 
   // --- game state
   GameState game;
@@ -650,28 +646,26 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   // Effects run at a quarter of their length: switched off, or while skipping when so set.
   bool QuickEffects() const;
 
-  // --- script viewport (viewport.cpp)
-  void ResetViewport();
+  // --- script viewport (viewportControl, viewport.cpp)
+  void ResetViewport() { viewportControl.Reset(); }
   // The whole screen resets; any other rectangle is kept as given.
-  void SetViewport(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  void SetViewport(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    viewportControl.Set(left, top, right, bottom);
+  }
   // frames 0 takes 15.
-  void AnimateViewport(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t frames);
+  void AnimateViewport(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t frames) {
+    viewportControl.Animate(left, top, right, bottom, frames);
+  }
   // The view flag 30 names; a number outside 0..996 shows a box and changes nothing.
-  void SetViewportFromFlags();
-  // The view of flags first..first+3 (whole below 100) at once, or animated over ms; flag 30
-  // becomes first. False with a box for a first outside 0..996.
-  bool SetViewportByFlag(int32_t first);
-  bool AnimateViewportByFlag(int32_t first, int32_t ms);
-  // A batch showed a new background: the view is whole and flag 30 0 unless the batch kept the
-  // view, which then jumps to the flags v (flag 30 read before the load) name.
-  void FollowNewBackgroundViewport(bool kept, int32_t v);
-  // The animation's step for a drawn frame (the snapshot).
-  void AdvanceViewport();
-  plat::Rect WholeScreen() const;
+  void SetViewportFromFlags() { viewportControl.SetFromFlags(); }
   // The part of the background picture stretched over the screen, when customViewport is set.
   plat::Rect viewport{0, 0, 1280, 720};
   uint8_t customViewport = 0;
   ViewportAnimation viewportAnim;
+  ViewportControl viewportControl{viewport,     customViewport,
+                                  viewportAnim, tick,
+                                  env,          ScriptFlags(game, persistent, systemErrors),
+                                  systemErrors};
 
   // --- screen effects (screen_effect.cpp)
   // Clears the record and starts type for frames; the starter adds its sprites afterwards.
@@ -1073,8 +1067,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   void SnapshotKGSlot(const DrawIdle& idle, int slot);
   // Layout steps (button_layouts.cpp).
   void AddMessageWindowEntries(bool withoutQuickSave);
-  // The pointer from a position in the window's client area (input.cpp).
-  void SetPointerFromWindow(const plat::Point& window);
 
   // A table file of "data.fpk" (or of the archive a replacement list names) as UTF-8 text.
   bool ReadTableText(const char* file, CKMStringU8& text) const;
@@ -1098,11 +1090,9 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   bool LoadTableSound(const TableSoundLoad& load, int32_t id);
   const char* SeBaseArchive() const;
 
-  // Effect steps (screen_effect.cpp) and viewport steps (viewport.cpp).
+  // Effect steps (screen_effect.cpp).
   void StepPushSlide(Sprite* sprite, uint32_t e, uint32_t d);
   void StepShake(uint32_t e, uint32_t d);
-  plat::Rect ViewportFlags(int32_t first);
-  void ShowViewportOfFlag(int32_t v);
   // Frame steps (frame.cpp).
   void UpdateCursor();
   void HandleModeKey();

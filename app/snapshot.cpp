@@ -34,7 +34,7 @@ bool CQuillon::SnapshotFrame(const DrawIdle& idle) {
   copy.lowerItems.clear();
   copy.upperItems.clear();
   copy.game = game;
-  AdvanceViewport();
+  viewportControl.Advance();
 
   for (const Sprite& s : sprites0) AddSpriteDrawItems(idle, &s, 0);
   if (textOrder == 2) AddTopContextButtons(idle);

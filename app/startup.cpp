@@ -28,7 +28,7 @@ bool CQuillon::InitInstance(void* instance, void* previous, char* commandLine, i
   quitPending = false;
   // 3. The graphics library is part of the program: there is no runtime version to check.
   // 4. Pointer shapes from the start-up folder.
-  LoadCursors();
+  pointerShapes.Load();
   // 5. Nothing here switches desktop composition, so there is none to restore later.
   dwmWasEnabled = 0;
   // 6. "id.ddf" from "data.fpk" of the start-up folder.

@@ -1,11 +1,14 @@
 // The script viewport: the rectangle of the background picture stretched over the screen, set
 // at once or animated, and rebuilt from the four script flags that flag 30 names.
+#include "app/viewport.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 
-#include "app/quillon.h"
-#include "app/script_flags.h"
+#include "app/config.h"
+#include "app/game_state.h"
+#include "app/system_error.h"
 
 namespace {
 
@@ -37,106 +40,107 @@ int32_t ViewportFramesFromMs(int32_t ms) {
 plat::Rect InterpolateViewport(const plat::Rect& from, const plat::Rect& to, uint32_t elapsed,
                                int32_t frames) {
   if (frames <= 0) return from;
-  return plat::Rect{Lerp(from.left, to.left, elapsed, frames), Lerp(from.top, to.top, elapsed, frames),
-                    Lerp(from.right, to.right, elapsed, frames),
-                    Lerp(from.bottom, to.bottom, elapsed, frames)};
+  return plat::Rect{
+      Lerp(from.left, to.left, elapsed, frames), Lerp(from.top, to.top, elapsed, frames),
+      Lerp(from.right, to.right, elapsed, frames), Lerp(from.bottom, to.bottom, elapsed, frames)};
 }
 
-plat::Rect CQuillon::WholeScreen() const {
-  return plat::Rect{0, 0, env.screenWidth, env.screenHeight};
+plat::Rect ViewportControl::WholeScreen() const {
+  return plat::Rect{0, 0, m_env.screenWidth, m_env.screenHeight};
 }
 
-void CQuillon::ResetViewport() {
-  viewport = WholeScreen();
-  customViewport = 0;
-  viewportAnim.active = 0;
+void ViewportControl::Reset() {
+  m_viewport = WholeScreen();
+  m_custom = 0;
+  m_anim.active = 0;
 }
 
-void CQuillon::SetViewport(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  viewportAnim.active = 0;
+void ViewportControl::Set(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  m_anim.active = 0;
   const plat::Rect r{left, top, right, bottom};
   if (SameRect(r, WholeScreen())) {
-    ResetViewport();
+    Reset();
     return;
   }
   // Stored as given: the composition clips it to the picture, and an empty one shows black.
-  viewport = r;
-  customViewport = 1;
+  m_viewport = r;
+  m_custom = 1;
 }
 
-void CQuillon::AnimateViewport(int32_t left, int32_t top, int32_t right, int32_t bottom,
-                               int32_t frames) {
-  ViewportAnimation& a = viewportAnim;
+void ViewportControl::Animate(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                              int32_t frames) {
+  ViewportAnimation& a = m_anim;
   a.active = 1;
-  a.fromRect = customViewport ? viewport : WholeScreen();
+  a.fromRect = m_custom ? m_viewport : WholeScreen();
   a.toRect = plat::Rect{left, top, right, bottom};
-  a.startFrame = tick;
+  a.startFrame = m_tick;
   a.frames = frames > 0 ? frames : kDefaultAnimationFrames;
-  a.endFrame = tick + uint32_t(a.frames);
+  a.endFrame = m_tick + uint32_t(a.frames);
 }
 
-plat::Rect CQuillon::ViewportFlags(int32_t first) {
-  return plat::Rect{GetFlag(first), GetFlag(first + 1), GetFlag(first + 2), GetFlag(first + 3)};
+plat::Rect ViewportControl::FlagRect(int32_t first) const {
+  return plat::Rect{m_flags.Get(first), m_flags.Get(first + 1), m_flags.Get(first + 2),
+                    m_flags.Get(first + 3)};
 }
 
-void CQuillon::ShowViewportOfFlag(int32_t v) {
+void ViewportControl::ShowOfFlag(int32_t v) {
   if (v < kFirstViewportFlag) {
-    ResetViewport();
+    Reset();
     return;
   }
-  const plat::Rect r = ViewportFlags(v);
-  SetViewport(r.left, r.top, r.right, r.bottom);
+  const plat::Rect r = FlagRect(v);
+  Set(r.left, r.top, r.right, r.bottom);
 }
 
-void CQuillon::SetViewportFromFlags() {
-  const int32_t v = game.flags[kFlagViewport];
+void ViewportControl::SetFromFlags() {
+  const int32_t v = m_flags.Get(kFlagViewport);
   if (!ValidViewportFlag(v)) {
-    ShowSystemErrorByKey("sysInvalidViewportFlag");
+    m_errors.ShowByKey("sysInvalidViewportFlag");
     return;
   }
-  ShowViewportOfFlag(v);
+  ShowOfFlag(v);
 }
 
-bool CQuillon::SetViewportByFlag(int32_t first) {
+bool ViewportControl::SetByFlag(int32_t first) {
   if (!ValidViewportFlag(first)) {
-    ShowSystemErrorByKey("scrInvalidViewport");
+    m_errors.ShowByKey("scrInvalidViewport");
     return false;
   }
-  ShowViewportOfFlag(first);
-  game.flags[kFlagViewport] = first;
+  ShowOfFlag(first);
+  m_flags.Set(kFlagViewport, first);
   return true;
 }
 
-bool CQuillon::AnimateViewportByFlag(int32_t first, int32_t ms) {
+bool ViewportControl::AnimateByFlag(int32_t first, int32_t ms) {
   if (!ValidViewportFlag(first)) {
-    ShowSystemErrorByKey("scrInvalidViewport");
+    m_errors.ShowByKey("scrInvalidViewport");
     return false;
   }
-  const plat::Rect r = first < kFirstViewportFlag ? WholeScreen() : ViewportFlags(first);
-  AnimateViewport(r.left, r.top, r.right, r.bottom, ViewportFramesFromMs(ms));
-  game.flags[kFlagViewport] = first;
+  const plat::Rect r = first < kFirstViewportFlag ? WholeScreen() : FlagRect(first);
+  Animate(r.left, r.top, r.right, r.bottom, ViewportFramesFromMs(ms));
+  m_flags.Set(kFlagViewport, first);
   return true;
 }
 
-void CQuillon::FollowNewBackgroundViewport(bool kept, int32_t v) {
+void ViewportControl::FollowNewBackground(bool kept, int32_t v) {
   if (!kept) {
-    game.flags[kFlagViewport] = 0;
-    ResetViewport();
+    m_flags.Set(kFlagViewport, 0);
+    Reset();
     return;
   }
-  ShowViewportOfFlag(v);
+  ShowOfFlag(v);
 }
 
-void CQuillon::AdvanceViewport() {
-  ViewportAnimation& a = viewportAnim;
+void ViewportControl::Advance() {
+  ViewportAnimation& a = m_anim;
   if (!a.active) return;
   // Counted from the start, so an end frame past the counter's wrap still ends in time.
-  const uint32_t elapsed = tick - a.startFrame;
+  const uint32_t elapsed = m_tick - a.startFrame;
   if (a.frames > 0 && elapsed < uint32_t(a.frames)) {
-    viewport = InterpolateViewport(a.fromRect, a.toRect, elapsed, a.frames);
-    customViewport = 1;
+    m_viewport = InterpolateViewport(a.fromRect, a.toRect, elapsed, a.frames);
+    m_custom = 1;
     return;
   }
   const plat::Rect to = a.toRect;
-  SetViewport(to.left, to.top, to.right, to.bottom);
+  Set(to.left, to.top, to.right, to.bottom);
 }

@@ -102,7 +102,7 @@ void MoveFocus(CQuillon& app, int32_t step) {
     focus = focus <= 0 || focus >= shown ? shown - 1 : focus - 1;
   else
     focus = focus < 0 || focus + 1 >= shown ? 0 : focus + 1;
-  app.WarpPointer(kCursorX, CursorY(focus));
+  app.inputControl.WarpPointer(kCursorX, CursorY(focus));
 }
 
 void StepIndicator(CQuillon& app) {

@@ -334,10 +334,10 @@ std::optional<CommandFlow> Effects(CQuillon& app, const Extended& x) {
       app.StartSpotlight(op - int32_t(X::kVariantSpotlight0), 1, b, a);
       break;
     case X::kViewport:
-      if (app.SetViewportByFlag(b)) app.scriptBatch->viewportSet = true;
+      if (app.viewportControl.SetByFlag(b)) app.scriptBatch->viewportSet = true;
       break;
     case X::kAnimateViewport:
-      if (app.AnimateViewportByFlag(b, a)) app.scriptBatch->viewportSet = true;
+      if (app.viewportControl.AnimateByFlag(b, a)) app.scriptBatch->viewportSet = true;
       break;
     default:
       return std::nullopt;

@@ -180,7 +180,7 @@ void RunScriptBatch(CQuillon& app) {
     if ((type == kResourcePicture || type == kResourceMovieBackground) && !app.LoadCG(id, 0))
       app.ShowSystemErrorByKey("scrCGError", app.GetImageName(id).GetString());
     app.WaitForDrawThread();
-    app.FollowNewBackgroundViewport(b.viewportSet, v);
+    app.viewportControl.FollowNewBackground(b.viewportSet, v);
     if (b.viewportSet) app.game.flags[kFlagViewport] = v;
   }
   if (b.effectStarted && !b.stop) sub = kScriptEffectWait;

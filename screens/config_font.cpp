@@ -158,7 +158,7 @@ void CQuillon::UpdateTextPreview() {
 }
 
 void BuildConfigFontList(CQuillon& app) {
-  const CKMString stored = app.StoredMessageFace();
+  const CKMString stored = app.fontBuilder.StoredMessageFace();
   app.BuildFontList(stored.GetString());
 }
 

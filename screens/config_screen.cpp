@@ -177,7 +177,7 @@ void MoveFocus(CQuillon& app, int32_t step) {
   const int32_t first = ConfigFirstFocus(app.noQuickSave != 0, app.saveLoadScreen.fromTitle != 0);
   c.focus = ConfigStepFocus(c.page, c.focus, step, first);
   const plat::Point p = ConfigFocusPoint(c.page, c.focus);
-  app.WarpPointer(p.x, p.y);
+  app.inputControl.WarpPointer(p.x, p.y);
 }
 
 void ChangePage(CQuillon& app, int32_t page) {

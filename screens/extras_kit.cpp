@@ -412,7 +412,7 @@ bool MoveExtrasFocus(CQuillon& app, int32_t& focus, int32_t count, const plat::P
     if (f < pointCount) break;
   }
   focus = f;
-  app.WarpPointer(points[f].x, points[f].y);
+  app.inputControl.WarpPointer(points[f].x, points[f].y);
   return true;
 }
 

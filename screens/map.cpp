@@ -95,7 +95,7 @@ void MoveFocus(CQuillon& app, int32_t step) {
   focus += step;
   if (focus < 0) focus = kFocusPoints - 1;
   if (focus >= kFocusPoints) focus = 0;
-  app.WarpPointer(kFocusPoint[focus].x, kFocusPoint[focus].y);
+  app.inputControl.WarpPointer(kFocusPoint[focus].x, kFocusPoint[focus].y);
 }
 
 void RunMap(CQuillon& app) {

@@ -154,7 +154,7 @@ void MoveFocus(CQuillon& app, int32_t step) {
     focus = focus <= 0 ? kFocusPoints - 1 : focus - 1;
   else
     focus = focus < 0 || focus >= kFocusPoints - 1 ? 0 : focus + 1;
-  app.WarpPointer(kFocusX, kFocusY[focus]);
+  app.inputControl.WarpPointer(kFocusX, kFocusY[focus]);
 }
 
 void OpenConfig(CQuillon& app) {

@@ -127,9 +127,9 @@ void RunQuery(CQuillon& app, int32_t& s) {
     q.result = 0;
     s = kQueryLeave;
   } else if (app.IsInputPressed(kInputLeftKey)) {
-    app.WarpPointer(kQueryYesPointX, kQueryKeyPointY);
+    app.inputControl.WarpPointer(kQueryYesPointX, kQueryKeyPointY);
   } else if (app.IsInputPressed(kInputRightKey)) {
-    app.WarpPointer(kQueryNoPointX, kQueryKeyPointY);
+    app.inputControl.WarpPointer(kQueryNoPointX, kQueryKeyPointY);
   }
 }
 

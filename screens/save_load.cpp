@@ -283,7 +283,7 @@ void MoveFocus(CQuillon& app, int delta) {
   SaveLoadScreenState& sl = *app.saveLoad;
   if (delta < 0) sl.focus = sl.focus <= 0 ? kFocusCount - 1 : sl.focus - 1;
   else sl.focus = sl.focus >= kFocusCount - 1 ? 0 : sl.focus + 1;
-  app.WarpPointer(kFocusX[sl.focus], kFocusY[sl.focus]);
+  app.inputControl.WarpPointer(kFocusX[sl.focus], kFocusY[sl.focus]);
 }
 
 void HoverRow(CQuillon& app, int32_t row) {

@@ -149,7 +149,7 @@ void MoveFocus(CQuillon& app, const int32_t* pointsX) {
     t.focus = t.focus < 0 ? 0 : (t.focus + 1) % n;
     moved = true;
   }
-  if (moved) app.WarpPointer(pointsX[t.focus], kTitleFocusY);
+  if (moved) app.inputControl.WarpPointer(pointsX[t.focus], kTitleFocusY);
 }
 
 // The title leaves for the scenario that was just loaded: the game starts afresh with the title

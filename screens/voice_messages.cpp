@@ -136,7 +136,7 @@ void MoveFocus(CQuillon& app) {
     vm.focus = vm.focus + 1 >= kVoiceMessageFocusCount ? 0 : vm.focus + 1;
     moved = true;
   }
-  if (moved) app.WarpPointer(kVoiceMessageFocus[vm.focus].x, kVoiceMessageFocus[vm.focus].y);
+  if (moved) app.inputControl.WarpPointer(kVoiceMessageFocus[vm.focus].x, kVoiceMessageFocus[vm.focus].y);
 }
 
 void EnterVoiceMessages(CQuillon& app) {

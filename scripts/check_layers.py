@@ -55,15 +55,18 @@ APP_PARTS = [
     "app/button_items.cpp",
     "app/button_manager.cpp",
     "app/crash_report.cpp",
+    "app/cursors.cpp",
     "app/decoration.cpp",
     "app/draw_items.cpp",
     "app/draw_worker.cpp",
     "app/frame_composer.cpp",
+    "app/game_fonts.cpp",
     "app/game_save.cpp",
     "app/game_services.cpp",
     "app/graphics_device.cpp",
     "app/image_cache.cpp",
     "app/ini_file.cpp",
+    "app/input.cpp",
     "app/kg_drawing.cpp",
     "app/language.cpp",
     "app/main_wnd.cpp",
@@ -84,6 +87,7 @@ APP_PARTS = [
     "app/string_table.cpp",
     "app/system_data_file.cpp",
     "app/system_error.cpp",
+    "app/viewport.cpp",
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]|^\s*#\s*include\s+([A-Za-z_]\w*)')

@@ -24,7 +24,7 @@ TEST_F(CursorsTest, LoadedFromTheCurrentFolderReplacedAndShownByIndex) {
     CQuillon& app = *owner;
     app.cursorIndex = 2;
     // Five loads in a row leave three shapes alive (the leak checker sees the old ones freed).
-    for (int i = 0; i < 5; ++i) app.LoadCursors();
+    for (int i = 0; i < 5; ++i) app.pointerShapes.Load();
     EXPECT_EQ(app.cursorIndex, 0);
     ASSERT_NE(app.cursors[0], nullptr);
     ASSERT_NE(app.cursors[1], nullptr);

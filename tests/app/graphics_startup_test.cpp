@@ -169,8 +169,8 @@ TEST_F(GraphicsTest, ObjectsOfANewRun) {
   app->backlog.entries.front().voice = 1;  // the oldest: dropped
   app->backlog.entries.back().voice = 130;
   app->backlog.cursor = 5;
-  app->fontRebuildRequested = false;
-  app->lastFontFace = app->StoredMessageFace();
+  app->fontBuilder.rebuildRequested = false;
+  app->fontBuilder.lastFace = app->fontBuilder.StoredMessageFace();
 
   ASSERT_TRUE(app->InitObjects());
   for (const KGSlot& k : app->kgSlots) {
@@ -195,7 +195,7 @@ TEST_F(GraphicsTest, ObjectsOfANewRun) {
   EXPECT_EQ(app->backlog.entries.back().voice, 130);
   EXPECT_EQ(app->backlog.cursor, -1);
   // The face the fonts were built with is still the stored one: no rebuild.
-  EXPECT_FALSE(app->fontRebuildRequested);
+  EXPECT_FALSE(app->fontBuilder.rebuildRequested);
   for (int slot : {45, 46}) {
     EXPECT_EQ(app->images[slot].GetDisplayWidth(), 1280) << slot;
     EXPECT_EQ(app->images[slot].GetDisplayHeight(), 720) << slot;
@@ -203,9 +203,9 @@ TEST_F(GraphicsTest, ObjectsOfANewRun) {
   }
 
   app->env.economy = 1;
-  app->lastFontFace = "another face";
+  app->fontBuilder.lastFace = "another face";
   ASSERT_TRUE(app->InitObjects());
-  EXPECT_TRUE(app->fontRebuildRequested);
+  EXPECT_TRUE(app->fontBuilder.rebuildRequested);
   // Under "economy" one texture stands for the screen.
   for (int slot : {45, 46}) {
     EXPECT_EQ(app->images[slot].tiles.size(), 1u) << slot;

@@ -207,7 +207,7 @@ TEST_F(InputTest, WarpPointerInFramedAndScaledWindow) {
     plat::headless_set_focus(window);
     ASSERT_TRUE(app->InitInput());
     Poll();
-    ASSERT_TRUE(app->WarpPointer(517, 280));
+    ASSERT_TRUE(app->inputControl.WarpPointer(517, 280));
     EXPECT_EQ(0u, Poll() & kMovementBits);
     EXPECT_EQ(517, app->cursorX);
     EXPECT_EQ(280, app->cursorY);

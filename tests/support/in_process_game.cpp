@@ -116,7 +116,7 @@ void InProcessGame::step(int frames) {
          << dump();
 }
 
-void InProcessGame::pointer(int x, int y) { app_->WarpPointer(x, y); }
+void InProcessGame::pointer(int x, int y) { app_->inputControl.WarpPointer(x, y); }
 
 void InProcessGame::button(int button, bool down) { plat::headless_mouse_button(button, down); }
 
