@@ -19,7 +19,7 @@ CQuillon::CQuillon()
   // draws before the object is made.
   CImageCache& cache = imageCache.Edit(DrawIdle());
   cache.findPatchArchive = [this](CKMString& archive, const char* name) {
-    return FindPatchArchive(archive, name);
+    return resourceTables.FindPatchArchive(archive, name);
   };
   cache.reportLoadFailure = [this](const char* name) {
     ShowSystemErrorByKey("kgmLoadFailure", name);

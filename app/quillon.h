@@ -30,8 +30,10 @@
 #include "app/map_params.h"
 #include "app/query_state.h"
 #include "app/render_snapshot.h"
+#include "app/resource_loaders.h"
 #include "app/resource_media.h"
 #include "app/resource_table.h"
+#include "app/resource_tables.h"
 #include "app/save_data.h"
 #include "app/save_files.h"
 #include "app/save_load_mode.h"
@@ -432,17 +434,11 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   static constexpr int kGameFontCount = ::kGameFontCount;
   GameFonts fonts;
 
-  // --- resource tables, replacement lists, voice divisions (resource_tables.cpp)
-  // Reads the five tables and applies the replacement lists; false when a table file could not
-  // be read (that table stays empty, the others are read).
-  bool LoadTables();
-  bool ApplyPatchReplaceLists();
-  bool LoadReplaceList(const char* archive, int32_t code);
-  // When a replacement list names the file, archive becomes the archive supplying it.
-  bool FindPatchArchive(CKMString& archive, const char* name) const;
-  bool LoadVoiceDivision();
-  int32_t GetImageType(int32_t id) const;
-  CKMString GetImageName(int32_t id) const;
+  // --- resource tables, replacement lists, voice divisions (resourceTables)
+  bool LoadTables() { return resourceTables.LoadTables(); }
+  bool LoadVoiceDivision() { return resourceTables.LoadVoiceDivision(); }
+  int32_t GetImageType(int32_t id) const { return resourceTables.GetImageType(id); }
+  CKMString GetImageName(int32_t id) const { return resourceTables.GetImageName(id); }
 
   ResourceEntry charaTable[kCharaTableSize];
   ResourceEntry imageTable[kImageTableSize];
@@ -452,23 +448,26 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   std::vector<ReplaceEntry> replaceList;
   std::vector<int32_t> voiceDivisions[kVoiceCharacters];
 
-  // --- resource loaders by id (resource_loaders.cpp). Picture loaders wait for the draw thread
-  // first (the movie loader after its id check); sound loaders never wait. A switched-off
-  // channel loads nothing and succeeds.
-  bool LoadCG(int32_t id, int32_t index);
-  bool LoadKG(int32_t id, int32_t slot);
-  // archive null: "chip.fpk".
-  bool LoadImageSlot(const char* name, int32_t slot, const char* archive);
-  bool LoadFCG(int32_t id);
-  bool LoadChipPicture(const char* name, const char* archive);
-  bool LoadBGM(int32_t id);
-  bool LoadSE(int32_t id);
-  bool LoadSystemSE(int32_t id);
-  bool LoadCV(int32_t character, int32_t voice, bool systemChannel);
-  bool LoadBGCV(int32_t number);
-  bool LoadVideo(int32_t id);
-  bool LoadSpecialCG(int32_t id, int32_t index);
-  void WaitForDrawThreadIdle(int32_t unused) const;
+  // --- resource loaders by id (resourceLoaders)
+  bool LoadCG(int32_t id, int32_t index) { return resourceLoaders.LoadCG(id, index); }
+  bool LoadKG(int32_t id, int32_t slot) { return resourceLoaders.LoadKG(id, slot); }
+  bool LoadImageSlot(const char* name, int32_t slot, const char* archive) {
+    return resourceLoaders.LoadImageSlot(name, slot, archive);
+  }
+  bool LoadFCG(int32_t id) { return resourceLoaders.LoadFCG(id); }
+  bool LoadChipPicture(const char* name, const char* archive) {
+    return resourceLoaders.LoadChipPicture(name, archive);
+  }
+  bool LoadBGM(int32_t id) { return resourceLoaders.LoadBGM(id); }
+  bool LoadSE(int32_t id) { return resourceLoaders.LoadSE(id); }
+  bool LoadSystemSE(int32_t id) { return resourceLoaders.LoadSystemSE(id); }
+  bool LoadCV(int32_t character, int32_t voice, bool systemChannel) {
+    return resourceLoaders.LoadCV(character, voice, systemChannel);
+  }
+  bool LoadBGCV(int32_t number) { return resourceLoaders.LoadBGCV(number); }
+  bool LoadVideo(int32_t id) { return resourceLoaders.LoadVideo(id); }
+  bool LoadSpecialCG(int32_t id, int32_t index) { return resourceLoaders.LoadSpecialCG(id, index); }
+  void WaitForDrawThreadIdle(int32_t) const { WaitForDrawThread(); }
 
   // --- graphics device, pictures, movies and sound channels the loaders fill
   CD3D9 d3d;
@@ -614,6 +613,24 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   imageLayer::ImageLayers imageLayers;     // lives with the object; nothing fills it yet
   SST specialScenes;
   DrawGuarded<CSPChara> spChara;
+
+  // --- the readers of the resource tables and the loaders by id, over the members above
+  ResourceTables resourceTables{
+      {charaTable, imageTable, seTable, bgmTable, movieTable, replaceList, voiceDivisions},
+      env.useIma,
+      env.narrationCharaId,
+      system,
+      content,
+      imageCache,
+      decorations,
+      drawGate};
+  ResourceLoaders resourceLoaders{
+      resourceTables,
+      {d3d, surfaces, images, wmReader, video, soundDevice, bgm, se, systemSe, cv, bgcv,
+       movieBackground, mainWindow},
+      {media, env.installFolder, env.screenWidth, env.screenHeight, env.useIma, system, persistent,
+       replayMode, currentLanguage, systemErrors, imageCache, drawGate,
+       [this] { ResetViewport(); }}};
 
   // --- script flags, accumulator and operands (ScriptFlags, script_flags.cpp)
   int32_t GetFlag(int32_t index) { return ScriptFlags(game, persistent, systemErrors).Get(index); }
@@ -1067,28 +1084,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   void SnapshotKGSlot(const DrawIdle& idle, int slot);
   // Layout steps (button_layouts.cpp).
   void AddMessageWindowEntries(bool withoutQuickSave);
-
-  // A table file of "data.fpk" (or of the archive a replacement list names) as UTF-8 text.
-  bool ReadTableText(const char* file, CKMStringU8& text) const;
-  // Loader steps (resource_loaders.cpp).
-  CKMString ArchiveForCode(int32_t code, const char* base, const char* second) const;
-  // The install folder joined with the archive name; false when that does not fit.
-  bool PicturePath(const CKMString& archive, char* path, size_t size) const;
-  // Closes the movie background, resets the viewport and clears movieBackground.
-  void ResetBackground();
-  bool LoadPictureOrKG(CDD9Texture& texture, bool kg, const char* member, const char* path);
-  // A sound channel filled from a table: its table, switch, archives and debug line.
-  struct TableSoundLoad {
-    CSoundWrap& channel;
-    const ResourceEntry* table;
-    size_t count;
-    bool off;
-    const char* base;    // the archive of code 0
-    const char* second;  // the archive of code 1 and of unknown codes
-    const char* logFormat;
-  };
-  bool LoadTableSound(const TableSoundLoad& load, int32_t id);
-  const char* SeBaseArchive() const;
 
   // Effect steps (screen_effect.cpp).
   void StepPushSlide(Sprite* sprite, uint32_t e, uint32_t d);

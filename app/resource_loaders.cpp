@@ -1,10 +1,10 @@
 // Loading pictures, sounds and movies by table id or file name into the surfaces, image slots,
 // sound channels and movie players of the application object.
+#include "app/resource_loaders.h"
+
 #include <cstring>
 #include <string>
 
-#include "app/image_slots.h"
-#include "app/quillon.h"
 #include "foundation/format.h"
 #include "foundation/util.h"
 #include "platform/text/ascii.h"
@@ -21,121 +21,111 @@ bool IsPictureExtension(const char* ext) {
 
 }  // namespace
 
-void CQuillon::WaitForDrawThreadIdle(int32_t) const {
-  WaitForDrawThread();
-}
-
-CKMString CQuillon::ArchiveForCode(int32_t code, const char* base, const char* second) const {
-  if (code == kArchiveBase) return base;
-  if (code == kArchivePatch) return content.patchArchive;
-  if (code >= kArchiveFirstDlc && code < kArchiveFirstDlc + kDlcSlots)
-    return GetDlcArchivePath(code - kArchiveFirstDlc);
-  return second;
-}
-
-bool CQuillon::PicturePath(const CKMString& archive, char* path, size_t size) const {
-  PathJoin(path, size, env.installFolder.GetString(), archive.GetString());
+bool ResourceLoaders::PicturePath(const CKMString& archive, char* path, size_t size) const {
+  PathJoin(path, size, m_context.installFolder.GetString(), archive.GetString());
   // An empty path would read loose files: a path that does not fit loads nothing instead.
   return path[0] != 0;
 }
 
-void CQuillon::ResetBackground() {
-  wmReader.Close();
-  wmReader.CFPKWMReader::Close();
-  ResetViewport();
-  movieBackground = 0;
+void ResourceLoaders::ResetBackground() {
+  m_targets.wmReader.Close();
+  m_targets.wmReader.CFPKWMReader::Close();
+  m_context.resetViewport();
+  m_targets.movieBackground = 0;
 }
 
-bool CQuillon::LoadPictureOrKG(CDD9Texture& texture, bool kg, const char* member,
-                               const char* path) {
-  return kg ? media->LoadKG(texture, &d3d, member, path)
-            : media->LoadPicture(texture, &d3d, member, path);
+bool ResourceLoaders::LoadPictureOrKG(CDD9Texture& texture, bool kg, const char* member,
+                                      const char* path) {
+  return kg ? m_context.media->LoadKG(texture, &m_targets.d3d, member, path)
+            : m_context.media->LoadPicture(texture, &m_targets.d3d, member, path);
 }
 
-bool CQuillon::LoadCG(int32_t id, int32_t index) {
-  const DrawIdle idle = WaitForDrawThread();
+bool ResourceLoaders::LoadCG(int32_t id, int32_t index) {
+  const DrawIdle idle = m_context.drawGate.Wait();
   ResetBackground();
 
   // Compared unsigned, so that a negative index or id from a script or a save never reaches
   // before a table.
   const bool plain = id == kBlackImageId || id == kWhiteImageId;
   if (uint32_t(index) >= kSurfaceCount || (!plain && uint32_t(id) >= kImageTableSize)) {
-    ShowSystemErrorByKey("fileCGIDOutofBounds", id, index);
+    m_context.errors.ShowByKey("fileCGIDOutofBounds", id, index);
     return false;
   }
-  CDD9Surface& surface = surfaces.At(idle, size_t(index));
+  CDD9Surface& surface = m_targets.surfaces.At(idle, size_t(index));
   if (plain) {
     surface.Release();
-    if (!media->CreateSurface(surface, &d3d, env.screenWidth, env.screenHeight, false))
-      media->CreateSurface(surface, &d3d, env.screenWidth, env.screenHeight, true);
+    if (!m_context.media->CreateSurface(surface, &m_targets.d3d, m_context.screenWidth,
+                                        m_context.screenHeight, false))
+      m_context.media->CreateSurface(surface, &m_targets.d3d, m_context.screenWidth,
+                                     m_context.screenHeight, true);
     surface.Fill(id == kBlackImageId ? 0x000000 : 0xFFFFFF, 0);
     return true;
   }
-  if (!replayMode) persistent.imageSeen[size_t(id)] = 1;
+  if (!m_context.replayMode) m_context.persistent.imageSeen[size_t(id)] = 1;
 
-  const ResourceEntry& entry = imageTable[id];
+  const ResourceEntry& entry = m_tables.Tables().image[id];
   const char* name = entry.name.GetString() ? entry.name.GetString() : "";
-  const CKMString archive = ArchiveForCode(entry.archiveCode, "cg.fpk", "cg2.fpk");
+  const CKMString archive = m_tables.ArchiveForCode(entry.archiveCode, "cg.fpk", "cg2.fpk");
   char path[kMaxPath] = "";
   if (!archive.IsEmpty() && !PicturePath(archive, path, sizeof path)) return false;
   switch (entry.type) {
     case kResourceNone:
-      ShowSystemErrorByKey("fileInvalidCGID", id);
+      m_context.errors.ShowByKey("fileInvalidCGID", id);
       return false;
     case kResourceKG:
-      ShowSystemErrorByKey("fileNotCGButKG", id);
+      m_context.errors.ShowByKey("fileNotCGButKG", id);
       return false;
     case kResourcePicture:
-      if (media->LoadSurface(surface, &d3d, name, path, false)) return true;
-      if (d3d.m_lastResult.load() != plat::gpu::kOutOfVideoMemory) return false;
-      imageCache.Edit(idle).ReleaseAll();
-      if (media->LoadSurface(surface, &d3d, name, path, false)) return true;
-      return media->LoadSurface(surface, &d3d, name, path, true);
+      if (m_context.media->LoadSurface(surface, &m_targets.d3d, name, path, false)) return true;
+      if (m_targets.d3d.m_lastResult.load() != plat::gpu::kOutOfVideoMemory) return false;
+      m_context.imageCache.Edit(idle).ReleaseAll();
+      if (m_context.media->LoadSurface(surface, &m_targets.d3d, name, path, false)) return true;
+      return m_context.media->LoadSurface(surface, &m_targets.d3d, name, path, true);
     case kResourceMovieBackground: {
-      wmReader.CFPKWMReader::Close();
-      wmReader.m_device = &d3d;
-      if (plat::gpu::failed(media->OpenMovieBackground(wmReader, name))) {
-        ShowSystemErrorByKey("fileLoadBGMVFailure", id, name);
+      m_targets.wmReader.CFPKWMReader::Close();
+      m_targets.wmReader.m_device = &m_targets.d3d;
+      if (plat::gpu::failed(m_context.media->OpenMovieBackground(m_targets.wmReader, name))) {
+        m_context.errors.ShowByKey("fileLoadBGMVFailure", id, name);
         return false;
       }
-      media->StartMovieBackground(wmReader, index == 0);
-      movieBackground = 1;
+      m_context.media->StartMovieBackground(m_targets.wmReader, index == 0);
+      m_targets.movieBackground = 1;
       return true;
     }
     default:
-      ShowSystemErrorByKey("fileInvalidCGType", id);
+      m_context.errors.ShowByKey("fileInvalidCGType", id);
       return false;
   }
 }
 
-bool CQuillon::LoadKG(int32_t id, int32_t slot) {
-  const DrawIdle idle = WaitForDrawThread();
+bool ResourceLoaders::LoadKG(int32_t id, int32_t slot) {
+  const DrawIdle idle = m_context.drawGate.Wait();
   if (uint32_t(id) >= kImageTableSize || uint32_t(slot) >= kImageSlotCount) {
-    ShowSystemErrorByKey("fileKGIDOutofBounds", id, slot);
+    m_context.errors.ShowByKey("fileKGIDOutofBounds", id, slot);
     return false;
   }
-  const ResourceEntry& entry = imageTable[id];
-  const CKMString archive = ArchiveForCode(entry.archiveCode, "cg.fpk", "cg2.fpk");
+  const ResourceEntry& entry = m_tables.Tables().image[id];
+  const CKMString archive = m_tables.ArchiveForCode(entry.archiveCode, "cg.fpk", "cg2.fpk");
   char path[kMaxPath];
   if (!PicturePath(archive, path, sizeof path)) return false;
   switch (entry.type) {
     case kResourceNone:
-      ShowSystemErrorByKey("fileInvalidKGID", id);
+      m_context.errors.ShowByKey("fileInvalidKGID", id);
       return false;
     case kResourcePicture:
     case kResourceKG:
-      return LoadPictureOrKG(images.At(idle, size_t(slot)), entry.type == kResourceKG,
+      return LoadPictureOrKG(m_targets.images.At(idle, size_t(slot)), entry.type == kResourceKG,
                              entry.name.GetString(), path);
     default:
-      ShowSystemErrorByKey("fileInvalidKGType", id);
+      m_context.errors.ShowByKey("fileInvalidKGType", id);
       return false;
   }
 }
 
-bool CQuillon::LoadImageSlot(const char* name, int32_t slot, const char* archiveName) {
-  const DrawIdle idle = WaitForDrawThread();
+bool ResourceLoaders::LoadImageSlot(const char* name, int32_t slot, const char* archiveName) {
+  const DrawIdle idle = m_context.drawGate.Wait();
   if (!name || uint32_t(slot) >= kImageSlotCount) {
-    ShowSystemErrorByKey("fileTexNoOutofBounds", slot, int32_t(kImageSlotCount));
+    m_context.errors.ShowByKey("fileTexNoOutofBounds", slot, int32_t(kImageSlotCount));
     return false;
   }
   char ext[kMaxPath];
@@ -143,93 +133,98 @@ bool CQuillon::LoadImageSlot(const char* name, int32_t slot, const char* archive
   const bool kg = plat::ascii_equal_nocase(ext, ".kg");
   if (!kg && !IsPictureExtension(ext)) return false;
   CKMString archive = archiveName ? archiveName : kChipArchive;
-  FindPatchArchive(archive, name);
+  m_tables.FindPatchArchive(archive, name);
   char path[kMaxPath];
   if (!PicturePath(archive, path, sizeof path)) return false;
   char localized[kMaxPath];
-  CDD9Texture& texture = images.At(idle, size_t(slot));
-  return LoadPictureOrKG(texture, kg, LocalizeFileName(name, localized, sizeof localized), path) ||
+  CDD9Texture& texture = m_targets.images.At(idle, size_t(slot));
+  return LoadPictureOrKG(texture, kg, Localize(name, localized, sizeof localized), path) ||
          LoadPictureOrKG(texture, kg, name, path);
 }
 
-bool CQuillon::LoadFCG(int32_t id) {
-  const DrawIdle idle = WaitForDrawThread();
+bool ResourceLoaders::LoadFCG(int32_t id) {
+  const DrawIdle idle = m_context.drawGate.Wait();
   if (uint32_t(id) >= kImageTableSize) {
-    ShowSystemErrorByKey("fileFCGIDOutofBounds", id);
+    m_context.errors.ShowByKey("fileFCGIDOutofBounds", id);
     return false;
   }
-  const ResourceEntry& entry = imageTable[id];
+  const ResourceEntry& entry = m_tables.Tables().image[id];
   const char* name = entry.name.GetString() ? entry.name.GetString() : "";
   CKMString archive = "fcg.fpk";
-  FindPatchArchive(archive, name);
+  m_tables.FindPatchArchive(archive, name);
   char path[kMaxPath];
   if (!PicturePath(archive, path, sizeof path)) return false;
   switch (entry.type) {
     case kResourceNone:
-      ShowSystemErrorByKey("fileInvalidCGID", id);
+      m_context.errors.ShowByKey("fileInvalidCGID", id);
       return false;
     case kResourcePicture:
     case kResourceKG:
-      return LoadPictureOrKG(images.At(idle, kFaceSlot), entry.type == kResourceKG, name, path);
+      return LoadPictureOrKG(m_targets.images.At(idle, kFaceSlot), entry.type == kResourceKG, name,
+                             path);
     default:
-      ShowSystemErrorByKey("fileInvalidFCGType", "");
+      m_context.errors.ShowByKey("fileInvalidFCGType", "");
       return false;
   }
 }
 
-bool CQuillon::LoadChipPicture(const char* name, const char* archiveName) {
-  const DrawIdle idle = WaitForDrawThread();
+bool ResourceLoaders::LoadChipPicture(const char* name, const char* archiveName) {
+  const DrawIdle idle = m_context.drawGate.Wait();
   ResetBackground();
   if (!name) return false;
   CKMString archive = archiveName ? archiveName : kChipArchive;
-  FindPatchArchive(archive, name);
+  m_tables.FindPatchArchive(archive, name);
   char path[kMaxPath];
   if (!PicturePath(archive, path, sizeof path)) return false;
   char localized[kMaxPath];
-  CDD9Surface& picture = surfaces.At(idle, 0);
-  return media->LoadSurface(picture, &d3d, LocalizeFileName(name, localized, sizeof localized),
-                            path, false) ||
-         media->LoadSurface(picture, &d3d, name, path, false);
+  CDD9Surface& picture = m_targets.surfaces.At(idle, 0);
+  return m_context.media->LoadSurface(picture, &m_targets.d3d,
+                                      Localize(name, localized, sizeof localized), path, false) ||
+         m_context.media->LoadSurface(picture, &m_targets.d3d, name, path, false);
 }
 
-bool CQuillon::LoadTableSound(const TableSoundLoad& load, int32_t id) {
+bool ResourceLoaders::LoadTableSound(const TableSoundLoad& load, int32_t id) {
   load.channel.Release();
   if (uint32_t(id) >= load.count) return false;
   if (load.off) return true;
   const ResourceEntry& entry = load.table[id];
   if (entry.name.IsEmpty()) return false;
-  const CKMString archive = ArchiveForCode(entry.archiveCode, load.base, load.second);
+  const CKMString archive = m_tables.ArchiveForCode(entry.archiveCode, load.base, load.second);
   DebugLog(load.logFormat, id, entry.name.GetString());
-  return media->LoadSound(load.channel, &soundDevice, entry.name.GetString(), archive.GetString());
+  return m_context.media->LoadSound(load.channel, &m_targets.soundDevice, entry.name.GetString(),
+                                    archive.GetString());
 }
 
-bool CQuillon::LoadBGM(int32_t id) {
-  return LoadTableSound({bgm, bgmTable, kBgmTableSize, system.bgmOff != 0, "bgm.fpk", "bgm2.fpk",
-                         "INFO: LoadBGM %2d %s\n"},
-                        id);
+bool ResourceLoaders::LoadBGM(int32_t id) {
+  return LoadTableSound(
+      {m_targets.bgm, m_tables.Tables().bgm, kBgmTableSize, m_context.system.bgmOff != 0, "bgm.fpk",
+       "bgm2.fpk", "INFO: LoadBGM %2d %s\n"},
+      id);
 }
 
-bool CQuillon::LoadSE(int32_t id) {
-  return LoadTableSound({se, seTable, kSeTableSize, system.seOff != 0, SeBaseArchive(), "se.fpk",
-                         "INFO: LoadSE %2d %s\n"},
-                        id);
+bool ResourceLoaders::LoadSE(int32_t id) {
+  return LoadTableSound(
+      {m_targets.se, m_tables.Tables().se, kSeTableSize, m_context.system.seOff != 0,
+       SeBaseArchive(), "se.fpk", "INFO: LoadSE %2d %s\n"},
+      id);
 }
 
-bool CQuillon::LoadSystemSE(int32_t id) {
-  return LoadTableSound({systemSe, seTable, kSeTableSize, system.systemSeOff != 0, SeBaseArchive(),
-                         "se.fpk", "INFO: LoadSE %2d %s\n"},
-                        id);
+bool ResourceLoaders::LoadSystemSE(int32_t id) {
+  return LoadTableSound(
+      {m_targets.systemSe, m_tables.Tables().se, kSeTableSize, m_context.system.systemSeOff != 0,
+       SeBaseArchive(), "se.fpk", "INFO: LoadSE %2d %s\n"},
+      id);
 }
 
-const char* CQuillon::SeBaseArchive() const {
-  return env.useIma ? "se2.fpk" : "se.fpk";
+const char* ResourceLoaders::SeBaseArchive() const {
+  return m_context.useIma ? "se2.fpk" : "se.fpk";
 }
 
-bool CQuillon::LoadCV(int32_t character, int32_t voice, bool systemChannel) {
-  if (systemChannel ? system.systemSeOff : system.voiceOff) return true;
+bool ResourceLoaders::LoadCV(int32_t character, int32_t voice, bool systemChannel) {
+  if (systemChannel ? m_context.system.systemSeOff : m_context.system.voiceOff) return true;
   // A character outside the voice tables, negative ones included, has no voice.
   if (uint32_t(character) >= uint32_t(kVoiceCharacters)) return false;
-  const int32_t part = GetVoicePart(voiceDivisions[character], voice);
+  const int32_t part = GetVoicePart(m_tables.Tables().voiceDivisions[character], voice);
   char archive[32], member[32], localized[kMaxPath];
   if (part == 0) {
     FormatString(archive, sizeof archive, "CV%02d.FPK", character);
@@ -237,56 +232,65 @@ bool CQuillon::LoadCV(int32_t character, int32_t voice, bool systemChannel) {
     FormatString(archive, sizeof archive, "CV%02d_%d.FPK", character, part);
   }
   FormatString(member, sizeof member, "%04d.ogg", voice);
-  const char* first = LocalizeFileName(member, localized, sizeof localized);
+  const char* first = Localize(member, localized, sizeof localized);
   for (const char* m : {first, static_cast<const char*>(member)}) {
-    const bool ok = systemChannel ? media->LoadSound(systemSe, &soundDevice, m, archive)
-                                  : media->LoadVoice(cv, &soundDevice, m, archive);
+    const bool ok =
+        systemChannel
+            ? m_context.media->LoadSound(m_targets.systemSe, &m_targets.soundDevice, m, archive)
+            : m_context.media->LoadVoice(m_targets.cv, &m_targets.soundDevice, m, archive);
     if (ok) return true;
   }
-  ShowSystemErrorByKey("fileLoadCVFailure", character, voice, part);
+  m_context.errors.ShowByKey("fileLoadCVFailure", character, voice, part);
   return false;
 }
 
-bool CQuillon::LoadBGCV(int32_t number) {
-  if (system.bgcvOff) return true;
+bool ResourceLoaders::LoadBGCV(int32_t number) {
+  if (m_context.system.bgcvOff) return true;
   char member[32], localized[kMaxPath];
   FormatString(member, sizeof member, "%04d.ogg", number);
   CKMString archive = "bgcv.fpk";
-  FindPatchArchive(archive, member);
-  const char* first = LocalizeFileName(member, localized, sizeof localized);
-  if (media->LoadSound(bgcv, &soundDevice, first, archive.GetString()) ||
-      media->LoadSound(bgcv, &soundDevice, member, archive.GetString()))
+  m_tables.FindPatchArchive(archive, member);
+  const char* first = Localize(member, localized, sizeof localized);
+  if (m_context.media->LoadSound(m_targets.bgcv, &m_targets.soundDevice, first,
+                                 archive.GetString()) ||
+      m_context.media->LoadSound(m_targets.bgcv, &m_targets.soundDevice, member,
+                                 archive.GetString()))
     return true;
-  ShowSystemErrorByKey("fileLoadBGCVFailure", number);
+  m_context.errors.ShowByKey("fileLoadBGCVFailure", number);
   return false;
 }
 
-bool CQuillon::LoadVideo(int32_t id) {
+bool ResourceLoaders::LoadVideo(int32_t id) {
   if (uint32_t(id) >= kMovieTableSize) return false;
-  WaitForDrawThread();
-  video.Close();
-  video.m_device = &d3d;
-  video.m_window = mainWindow;
-  const ResourceEntry& entry = movieTable[id];
+  m_context.drawGate.Wait();
+  m_targets.video.Close();
+  m_targets.video.m_device = &m_targets.d3d;
+  m_targets.video.m_window = m_targets.mainWindow;
+  const ResourceEntry& entry = m_tables.Tables().movie[id];
   if (entry.name.IsEmpty()) return false;
   const char* name = entry.name.GetString();
   DebugLog("INFO: LoadVideo %02d %s\n", id, name);
   char localName[kMaxPath], localArchive[kMaxPath];
-  const char* member = LocalizeFileName(name, localName, sizeof localName);
-  return media->OpenVideo(video, member,
-                          LocalizeFileName(kMovieArchive, localArchive, sizeof localArchive)) ||
-         media->OpenVideo(video, member, kMovieArchive);
+  const char* member = Localize(name, localName, sizeof localName);
+  return m_context.media->OpenVideo(m_targets.video, member,
+                                    Localize(kMovieArchive, localArchive, sizeof localArchive)) ||
+         m_context.media->OpenVideo(m_targets.video, member, kMovieArchive);
 }
 
-bool CQuillon::LoadSpecialCG(int32_t id, int32_t index) {
-  WaitForDrawThread();
+bool ResourceLoaders::LoadSpecialCG(int32_t id, int32_t index) {
+  m_context.drawGate.Wait();
   if (id < 0) {
     if (index == 6) return LoadCG(id, 0);
     char text[256];
     FormatString(text, sizeof text, "立ちキャラに特殊CGが指定された\nIndex:%d\nNo:%08x", index, id);
-    ShowSystemError(text);
+    m_context.errors.Show(text);
     return false;
   }
-  if (!replayMode && uint32_t(id) < kImageTableSize) persistent.imageSeen[size_t(id)] = 1;
+  if (!m_context.replayMode && uint32_t(id) < kImageTableSize)
+    m_context.persistent.imageSeen[size_t(id)] = 1;
   return true;
+}
+
+const char* ResourceLoaders::Localize(const char* name, char* out, size_t size) const {
+  return LocalizeFileName(m_context.language, name, out, size);
 }

@@ -1,9 +1,9 @@
 // Loading the resource tables, the replacement lists of the patch and content archives and the
 // voice divisions, and the look-ups over them.
+#include "app/resource_tables.h"
+
 #include <string>
 
-#include "app/quillon.h"
-#include "app/resource_table.h"
 #include "platform/text/ascii.h"
 
 namespace {
@@ -30,31 +30,31 @@ int32_t FindReplaced(const ResourceNameMap& names, const CKMString& name, size_t
 
 }  // namespace
 
-bool CQuillon::ReadTableText(const char* file, CKMStringU8& text) const {
+bool ResourceTables::ReadTableText(const char* file, CKMStringU8& text) const {
   CKMString archive = kDataArchive;
   FindPatchArchive(archive, file);
   return text.LoadFromArchive(file, archive.GetString());
 }
 
-bool CQuillon::LoadTables() {
-  ResetTable(charaTable);
-  ResetTable(imageTable);
-  ResetTable(seTable);
-  ResetTable(bgmTable);
-  ResetTable(movieTable);
+bool ResourceTables::LoadTables() {
+  ResetTable(m_tables.chara);
+  ResetTable(m_tables.image);
+  ResetTable(m_tables.se);
+  ResetTable(m_tables.bgm);
+  ResetTable(m_tables.movie);
   ResourceNameMap imageNames, seNames, bgmNames;
 
   bool ok = true;
   CKMStringU8 text;
   if (ReadTableText("charaid.tbl", text)) {
-    ReadCharaTable(text.GetString() ? text.GetString() : "", charaTable, kCharaTableSize,
-                   &env.narrationCharaId);
+    ReadCharaTable(text.GetString() ? text.GetString() : "", m_tables.chara, kCharaTableSize,
+                   &m_narrationCharaId);
   } else {
     ok = false;
   }
-  const char* const files[] = {ImageTableFile(system.imageTableVariant),
-                               SeTableFile(system.seTableVariant, env.useIma != 0),
-                               BgmTableFile(system.bgmTableVariant, env.useIma != 0), "movie.tbl"};
+  const char* const files[] = {ImageTableFile(m_system.imageTableVariant),
+                               SeTableFile(m_system.seTableVariant, m_useIma != 0),
+                               BgmTableFile(m_system.bgmTableVariant, m_useIma != 0), "movie.tbl"};
   for (int i = 0; i < 4; ++i) {
     text.Empty();
     if (!ReadTableText(files[i], text)) {
@@ -64,47 +64,47 @@ bool CQuillon::LoadTables() {
     const std::string_view bytes = text.GetString() ? text.GetString() : "";
     switch (i) {
       case 0:
-        ReadImageTable(bytes, imageTable, kImageTableSize, &imageNames);
+        ReadImageTable(bytes, m_tables.image, kImageTableSize, &imageNames);
         break;
       case 1:
-        ReadSoundTable(bytes, seTable, kSeTableSize, &seNames);
+        ReadSoundTable(bytes, m_tables.se, kSeTableSize, &seNames);
         break;
       case 2:
-        ReadSoundTable(bytes, bgmTable, kBgmTableSize, &bgmNames);
+        ReadSoundTable(bytes, m_tables.bgm, kBgmTableSize, &bgmNames);
         break;
       default:
-        ReadMovieTable(bytes, movieTable, kMovieTableSize);
+        ReadMovieTable(bytes, m_tables.movie, kMovieTableSize);
         break;
     }
   }
 
   // A miss of the image cache on the draw thread reads these names: no draw may run meanwhile.
-  imageCache.Edit(WaitForDrawThread()).SetArchives("kg.fpk", "");
+  m_imageCache.Edit(m_drawGate.Wait()).SetArchives("kg.fpk", "");
 
   // A missing or unreadable definition file leaves no decorations; it is no table failure.
-  decorations.clear();
+  m_decorations.clear();
   CKMString decorationArchive = "kgdeco.fpk";
   FindPatchArchive(decorationArchive, "def.json");
-  LoadDecorationDefs(decorations, "def.json", decorationArchive.GetString());
+  LoadDecorationDefs(m_decorations, "def.json", decorationArchive.GetString());
 
   // Later entries overwrite earlier ones: the patch archive wins over the content slots, and a
   // higher slot over a lower one.
-  for (const ReplaceEntry& r : replaceList) {
+  for (const ReplaceEntry& r : m_tables.replaceList) {
     ResourceEntry* table = nullptr;
     int32_t id = -1;
     switch (r.kind) {
       case kReplaceChar:
       case kReplaceBmp:
       case kReplaceFace:
-        table = imageTable;
+        table = m_tables.image;
         id = FindReplaced(imageNames, r.name, kImageTableSize);
         break;
       case kReplaceBgm:
-        table = bgmTable;
+        table = m_tables.bgm;
         id = FindReplaced(bgmNames, r.name, kBgmTableSize);
         break;
       case kReplaceSe:
-        table = seTable;
+        table = m_tables.se;
         id = FindReplaced(seNames, r.name, kSeTableSize);
         break;
       default:
@@ -115,32 +115,32 @@ bool CQuillon::LoadTables() {
   return ok;
 }
 
-bool CQuillon::ApplyPatchReplaceLists() {
+bool ResourceTables::ApplyPatchReplaceLists() {
   // Absent slots have an empty archive name, which reads loose files: a "replace.txt" in the
   // install folder then counts for each of them.
   for (int code = kArchiveFirstDlc; code < kArchiveFirstDlc + kDlcSlots; ++code) {
-    LoadReplaceList(GetDlcArchivePath(code - kArchiveFirstDlc), code);
+    LoadReplaceList(DlcArchivePath(m_content, code - kArchiveFirstDlc), code);
   }
-  LoadReplaceList(content.patchArchive.GetString(), kArchivePatch);
+  LoadReplaceList(m_content.patchArchive.GetString(), kArchivePatch);
   return true;
 }
 
-bool CQuillon::LoadReplaceList(const char* archive, int32_t code) {
+bool ResourceTables::LoadReplaceList(const char* archive, int32_t code) {
   CKMString text;
   if (!text.LoadFromArchive("replace.txt", archive ? archive : "")) return false;
-  ParseReplaceList(text.GetString(), code, &replaceList);
+  ParseReplaceList(text.GetString(), code, &m_tables.replaceList);
   return true;
 }
 
-bool CQuillon::FindPatchArchive(CKMString& archive, const char* name) const {
+bool ResourceTables::FindPatchArchive(CKMString& archive, const char* name) const {
   if (!name) return false;
   // The first match wins: a lower content slot over a higher one and over the patch archive.
-  for (const ReplaceEntry& r : replaceList) {
+  for (const ReplaceEntry& r : m_tables.replaceList) {
     if (!plat::cp932_equal_nocase(r.name.GetString(), name)) continue;
     if (r.archiveCode == kArchivePatch) {
-      archive = content.patchArchive;
+      archive = m_content.patchArchive;
     } else if (r.archiveCode >= kArchiveFirstDlc && r.archiveCode < kArchiveFirstDlc + kDlcSlots) {
-      archive = GetDlcArchivePath(r.archiveCode - kArchiveFirstDlc);
+      archive = DlcArchivePath(m_content, r.archiveCode - kArchiveFirstDlc);
     } else {
       archive = "";
     }
@@ -149,25 +149,33 @@ bool CQuillon::FindPatchArchive(CKMString& archive, const char* name) const {
   return false;
 }
 
-bool CQuillon::LoadVoiceDivision() {
-  for (std::vector<int32_t>& list : voiceDivisions) list.clear();
+bool ResourceTables::LoadVoiceDivision() {
+  for (std::vector<int32_t>& list : m_tables.voiceDivisions) list.clear();
   CKMString text;
   if (!text.LoadFromArchive("cvdiv.txt", kDataArchive)) return false;
-  ParseVoiceDivision(text.GetString(), voiceDivisions);
+  ParseVoiceDivision(text.GetString(), m_tables.voiceDivisions);
   return true;
 }
 
-int32_t CQuillon::GetImageType(int32_t id) const {
+int32_t ResourceTables::GetImageType(int32_t id) const {
   if (id == kBlackImageId || id == kWhiteImageId) return kResourcePicture;
   // Compared unsigned, so that a negative id from a script or a save never indexes the table.
   if (uint32_t(id) >= kImageTableSize) return -1;
-  return imageTable[id].type;
+  return m_tables.image[id].type;
 }
 
-CKMString CQuillon::GetImageName(int32_t id) const {
+CKMString ResourceTables::GetImageName(int32_t id) const {
   if (id == kBlackImageId) return "<BLACK>";
   if (id == kWhiteImageId) return "<WHITE>";
   if (uint32_t(id) >= kImageTableSize) return "<<Error>>";
-  const char* name = imageTable[id].name.GetString();
+  const char* name = m_tables.image[id].name.GetString();
   return name ? name : "";
+}
+
+CKMString ResourceTables::ArchiveForCode(int32_t code, const char* base, const char* second) const {
+  if (code == kArchiveBase) return base;
+  if (code == kArchivePatch) return m_content.patchArchive;
+  if (code >= kArchiveFirstDlc && code < kArchiveFirstDlc + kDlcSlots)
+    return DlcArchivePath(m_content, code - kArchiveFirstDlc);
+  return second;
 }

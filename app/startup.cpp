@@ -56,7 +56,7 @@ bool CQuillon::InitInstance(void* instance, void* previous, char* commandLine, i
   // 10. Patches and downloadable content.
   ScanPatchArchives(env.dlcPresent);
   replaceList.clear();
-  ApplyPatchReplaceLists();
+  resourceTables.ApplyPatchReplaceLists();
   LoadVoiceDivision();
   // 11.
   LoadSpecialScenes();

@@ -98,7 +98,7 @@ void BM_LoadTables(benchmark::State& state) {
   TheInstall();
   auto app = std::make_unique<CQuillon>();
   app->content.patchArchive = "patch01.fpk";
-  app->LoadReplaceList("patch01.fpk", 99);
+  app->resourceTables.LoadReplaceList("patch01.fpk", 99);
   if (app->replaceList.size() != 100) state.SkipWithError("replacement list not read");
   for (auto _ : state) {
     if (!app->LoadTables()) state.SkipWithError("tables not read");

@@ -94,7 +94,7 @@ bool CScript::LoadSpt(const char* name) {
   commands.reset();
   loadedSpt.Empty();
   CKMString archive = archiveName;
-  app_.FindPatchArchive(archive, name);
+  app_.resourceTables.FindPatchArchive(archive, name);
   CFPK fpk;
   if (!fpk.Create(archive.GetString()) || !fpk.Open(name)) return false;
   uint32_t count = 0;
@@ -111,7 +111,7 @@ bool CScript::LoadScene(const char* name) {
   if (SameName(loadedSceneTable, name)) return true;
   DiscardSceneTable();
   CKMString archive = archiveName;
-  app_.FindPatchArchive(archive, name);
+  app_.resourceTables.FindPatchArchive(archive, name);
   CFPK fpk;
   if (!fpk.Create(archive.GetString()) || !fpk.Open(name)) return false;
   uint32_t count = 0;
@@ -134,11 +134,11 @@ bool CScript::LoadTextID(int32_t act) {
   loadedText.Empty();
   textIndex.clear();
   CKMString archive = archiveName;
-  app_.FindPatchArchive(archive, txd);
+  app_.resourceTables.FindPatchArchive(archive, txd);
   if (!text.LoadFromArchive(txd, archive.GetString())) return false;
   // The index is looked for from the archive the text came from.
   CKMString indexArchive = archive;
-  app_.FindPatchArchive(indexArchive, ptr);
+  app_.resourceTables.FindPatchArchive(indexArchive, ptr);
   CFPK fpk;
   if (!fpk.Create(indexArchive.GetString()) || !fpk.Open(ptr)) return false;
   const int32_t size = fpk.GetFileSize();

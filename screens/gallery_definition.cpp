@@ -172,7 +172,7 @@ void CQuillon::LoadCGDefinition() {
   }
 
   CKMString archive("data.fpk");
-  FindPatchArchive(archive, "CG.DEF");
+  resourceTables.FindPatchArchive(archive, "CG.DEF");
   const char* member = persistent.globalFlags[kFlagReminiscenceOpen] != 0 ? "CG.DEF" : "CGR.DEF";
   CKMString text;
   if (!text.LoadFromArchive(member, archive.GetString())) return;

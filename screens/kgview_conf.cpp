@@ -179,9 +179,9 @@ bool LoadKGViewDefinition(CQuillon& app) {
   char localized[kMaxPath];
   const char* first = app.LocalizeFileName(kConfName, localized, sizeof localized);
   CKMString firstArchive = kDataArchive;
-  app.FindPatchArchive(firstArchive, first);
+  app.resourceTables.FindPatchArchive(firstArchive, first);
   CKMString secondArchive = kDataArchive;
-  app.FindPatchArchive(secondArchive, kConfName);
+  app.resourceTables.FindPatchArchive(secondArchive, kConfName);
   CKMString text;
   if (!text.LoadFromArchive(first, firstArchive.GetString()) &&
       !text.LoadFromArchive(kConfName, secondArchive.GetString()))

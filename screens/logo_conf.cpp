@@ -156,11 +156,11 @@ bool ReadLogoConf(CQuillon& app) {
   std::vector<LogoEntry>& entries = app.logoScreen->entries;
   entries.clear();
   CKMString archive = kDataArchive;
-  app.FindPatchArchive(archive, kLogoConf);
+  app.resourceTables.FindPatchArchive(archive, kLogoConf);
   char localized[kMaxPath];
   const char* first = app.LocalizeFileName(kLogoConf, localized, sizeof localized);
   CKMString firstArchive = kDataArchive;
-  app.FindPatchArchive(firstArchive, first);
+  app.resourceTables.FindPatchArchive(firstArchive, first);
   CKMString text;
   if (!text.LoadFromArchive(first, firstArchive.GetString()) &&
       !text.LoadFromArchive(kLogoConf, archive.GetString()))

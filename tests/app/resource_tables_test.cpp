@@ -124,7 +124,7 @@ TEST_F(ResourceTablesTest, ReplacementCodesTheLastListWinsAndLookupsTheFirst) {
         {"bmp.tbl", Table("image", "patched.bmp\n")}});
   app->content.dlcArchives[2] = "patch02.fpk";
   app->content.patchArchive = "patch99.fpk";
-  ASSERT_TRUE(app->ApplyPatchReplaceLists());
+  ASSERT_TRUE(app->resourceTables.ApplyPatchReplaceLists());
   ASSERT_EQ(6u, app->replaceList.size());
   EXPECT_EQ(52, app->replaceList[0].archiveCode);
   EXPECT_EQ(kReplaceSe, app->replaceList[0].kind);
@@ -135,13 +135,13 @@ TEST_F(ResourceTablesTest, ReplacementCodesTheLastListWinsAndLookupsTheFirst) {
 
   // The lookup by name takes the first list entry: slot 2 before the patch.
   CKMString archive = "kg.fpk";
-  EXPECT_TRUE(app->FindPatchArchive(archive, "BOTH.kg"));
+  EXPECT_TRUE(app->resourceTables.FindPatchArchive(archive, "BOTH.kg"));
   EXPECT_STREQ("patch02.fpk", archive.GetString());
   archive = "kg.fpk";
-  EXPECT_TRUE(app->FindPatchArchive(archive, "dup.kg"));
+  EXPECT_TRUE(app->resourceTables.FindPatchArchive(archive, "dup.kg"));
   EXPECT_STREQ("patch99.fpk", archive.GetString());
   archive = "kg.fpk";
-  EXPECT_FALSE(app->FindPatchArchive(archive, "other.kg"));
+  EXPECT_FALSE(app->resourceTables.FindPatchArchive(archive, "other.kg"));
   EXPECT_STREQ("kg.fpk", archive.GetString());
 
   // Table codes: the later list wins, and only the last id of a repeated name changes.
@@ -161,13 +161,13 @@ TEST_F(ResourceTablesTest, ReplacementCodesTheLastListWinsAndLookupsTheFirst) {
 
 TEST_F(ResourceTablesTest, ALooseReplaceListServesEveryAbsentSlot) {
   testenv::write_file(install() / "replace.txt", Table("replace", "!BMP\nloose.kg\n"));
-  ASSERT_TRUE(app->ApplyPatchReplaceLists());
+  ASSERT_TRUE(app->resourceTables.ApplyPatchReplaceLists());
   // Ten absent content slots and no patch archive: eleven readings of the same loose list.
   ASSERT_EQ(11u, app->replaceList.size());
   EXPECT_EQ(50, app->replaceList.front().archiveCode);
   EXPECT_EQ(99, app->replaceList.back().archiveCode);
   CKMString archive = "kg.fpk";
-  EXPECT_TRUE(app->FindPatchArchive(archive, "LOOSE.KG"));
+  EXPECT_TRUE(app->resourceTables.FindPatchArchive(archive, "LOOSE.KG"));
   EXPECT_STREQ("", archive.GetString()) << "an absent slot reads loose files";
 }
 
@@ -179,7 +179,7 @@ TEST_F(ResourceTablesTest, ALooseReplacedNameNeverLeadsOutOfTheInstallFolder) {
                       Table("replace", "!BMP\n..\\outside.txt\nsub\\..\\..\\outside.txt\n" +
                                            ("\\" + tmp_.path().string().substr(1) + "\\outside.txt\n") +
                                            "C:\\outside.txt\nsub\\inside.txt\n"));
-  ASSERT_TRUE(app->ApplyPatchReplaceLists());
+  ASSERT_TRUE(app->resourceTables.ApplyPatchReplaceLists());
   struct Case {
     std::string name;
     bool replaced;
@@ -193,7 +193,7 @@ TEST_F(ResourceTablesTest, ALooseReplacedNameNeverLeadsOutOfTheInstallFolder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CKMString archive = "cg.fpk";
-    EXPECT_EQ(app->FindPatchArchive(archive, c.name.c_str()), c.replaced);
+    EXPECT_EQ(app->resourceTables.FindPatchArchive(archive, c.name.c_str()), c.replaced);
     // Read as the loaders read a replaced name: from the archive the look-up leaves.
     CKMString text;
     EXPECT_EQ(text.LoadFromArchive(c.name.c_str(), archive.GetString()), c.replaced);
@@ -204,9 +204,9 @@ TEST_F(ResourceTablesTest, ALooseReplacedNameNeverLeadsOutOfTheInstallFolder) {
 }
 
 TEST_F(ResourceTablesTest, WithoutListsNothingIsReplaced) {
-  ASSERT_TRUE(app->ApplyPatchReplaceLists());
+  ASSERT_TRUE(app->resourceTables.ApplyPatchReplaceLists());
   EXPECT_TRUE(app->replaceList.empty());
-  EXPECT_FALSE(app->LoadReplaceList("missing.fpk", 50));
+  EXPECT_FALSE(app->resourceTables.LoadReplaceList("missing.fpk", 50));
 }
 
 TEST_F(ResourceTablesTest, VoiceDivisionsFromDataArchive) {

@@ -219,7 +219,7 @@ TEST_F(CGDefinitionLoad, FlagTenChoosesTheFileAndAPatchReplacesBoth) {
   Pack("patch99.fpk", {{"replace.txt", Table("replace", "!DATA\nCG.DEF\n")},
                        {"CG.DEF", "base2.kg,1\n"}, {"CGR.DEF", "base1.bmp,3\n"}});
   app->content.patchArchive = "patch99.fpk";
-  ASSERT_TRUE(app->ApplyPatchReplaceLists());
+  ASSERT_TRUE(app->resourceTables.ApplyPatchReplaceLists());
   app->LoadCGDefinition();
   EXPECT_EQ(2, app->cgDefinition->entries[0][0][0].imageId);
   app->persistent.globalFlags[10] = 0;

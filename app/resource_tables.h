@@ -1,0 +1,77 @@
+// ResourceTables: reading the resource tables, the replacement lists of the patch and content
+// archives and the voice divisions into the application object's tables, and the look-ups over
+// them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "app/decoration.h"
+#include "app/draw_idle.h"
+#include "app/image_cache.h"
+#include "app/resource_table.h"
+#include "app/startup_definition.h"
+#include "app/system_data.h"
+#include "foundation/km_string.h"
+#include "foundation/km_string_u.h"
+
+// The tables the application object holds, filled here in place.
+struct ResourceTableSet {
+  ResourceEntry (&chara)[kCharaTableSize];
+  ResourceEntry (&image)[kImageTableSize];
+  ResourceEntry (&se)[kSeTableSize];
+  ResourceEntry (&bgm)[kBgmTableSize];
+  ResourceEntry (&movie)[kMovieTableSize];
+  std::vector<ReplaceEntry>& replaceList;
+  std::vector<int32_t> (&voiceDivisions)[kVoiceCharacters];
+};
+
+class ResourceTables {
+ public:
+  // The table variants come from the system data; useIma selects the "ima" sound tables, and
+  // narrationCharaId receives the narrator's id from the character table. The image cache's
+  // archive names and the decoration definitions are set with the tables, so that they follow
+  // the same replacement lists.
+  ResourceTables(const ResourceTableSet& tables, const uint8_t& useIma, int32_t& narrationCharaId,
+                 const SystemData& system, const ContentTables& content,
+                 DrawGuarded<CImageCache>& imageCache, std::vector<DecorationDef>& decorations,
+                 const DrawGate& drawGate)
+      : m_tables(tables),
+        m_useIma(useIma),
+        m_narrationCharaId(narrationCharaId),
+        m_system(system),
+        m_content(content),
+        m_imageCache(imageCache),
+        m_decorations(decorations),
+        m_drawGate(drawGate) {}
+
+  // Reads the five tables and applies the replacement lists; false when a table file could not
+  // be read (that table stays empty, the others are read).
+  bool LoadTables();
+  bool ApplyPatchReplaceLists();
+  bool LoadReplaceList(const char* archive, int32_t code);
+  // When a replacement list names the file, archive becomes the archive supplying it.
+  bool FindPatchArchive(CKMString& archive, const char* name) const;
+  bool LoadVoiceDivision();
+  int32_t GetImageType(int32_t id) const;
+  CKMString GetImageName(int32_t id) const;
+
+  // The archive an entry's code names: base for code 0, the patch or a content slot's archive,
+  // and second for code 1 and any unknown code.
+  CKMString ArchiveForCode(int32_t code, const char* base, const char* second) const;
+
+  const ResourceTableSet& Tables() const { return m_tables; }
+
+ private:
+  // A table file of "data.fpk" (or of the archive a replacement list names) as UTF-8 text.
+  bool ReadTableText(const char* file, CKMStringU8& text) const;
+
+  ResourceTableSet m_tables;
+  const uint8_t& m_useIma;
+  int32_t& m_narrationCharaId;
+  const SystemData& m_system;
+  const ContentTables& m_content;
+  DrawGuarded<CImageCache>& m_imageCache;
+  std::vector<DecorationDef>& m_decorations;
+  const DrawGate& m_drawGate;
+};
