@@ -7,7 +7,6 @@
 
 #include "app/config.h"
 #include "app/ini_file.h"
-#include "app/quillon.h"
 #include "foundation/max_path.h"
 #include "foundation/profile.h"
 #include "foundation/util.h"
@@ -102,7 +101,7 @@ char* GetSaveFolderBase(char* buffer, const char* saveDirName, size_t size) {
   return buffer;
 }
 
-bool CQuillon::LoadConfig() {
+bool LoadConfigFile(AppEnvironment& env) {
   env.windowed = 1;
   env.hardwareDevice = 1;
   env.singleTexture = 0;
@@ -149,21 +148,18 @@ bool CQuillon::LoadConfig() {
   return true;
 }
 
-bool CQuillon::InitFolders() {
-  char folder[kMaxPath] = {};
-  uint32_t type = 0;
-  const char* key = env.registryKey.GetString();
+bool FindInstallFolder(const char* key, char* folder, size_t size, uint32_t* type) {
   CRegProfile profile;
-  bool found = profile.Open(key) && profile.GetString("Install folder", folder, sizeof folder) &&
-               profile.GetDWORD("Type", &type);
+  bool found = profile.Open(key) && profile.GetString("Install folder", folder, size) &&
+               profile.GetDWORD("Type", type);
   if (!found) {
     // The root can only change while no key is open; without closing, the fallback would
     // silently look in the current user's store again.
     profile.Close();
     profile.SetRoot(HKEY_USERS, ".DEFAULT\\Software");
     folder[0] = 0;
-    found = profile.OpenReadOnly(key) && profile.GetString("Install folder", folder, sizeof folder) &&
-            profile.GetDWORD("Type", &type);
+    found = profile.OpenReadOnly(key) && profile.GetString("Install folder", folder, size) &&
+            profile.GetDWORD("Type", type);
   }
   if (!found) {
     std::fprintf(stderr,
@@ -179,28 +175,6 @@ bool CQuillon::InitFolders() {
                  plat::cp932_to_utf8(folder).c_str(), plat::cp932_to_utf8(key).c_str());
     found = false;
   }
-  if (!found) {
-    // No language is chosen yet: the box speaks from the start-up folder's default table
-    // rather than showing its keys.
-    if (messages.GetCount() == 0) LoadMessages(nullptr);
-    const std::string title = plat::cp932_to_utf8(env.displayTitle.GetString());
-    ShowSystemErrorByKey("sysNotInstalled", title.c_str());
-    profile.Close();
-    return false;
-  }
   profile.Close();
-  env.installFolder = folder;
-  env.installType = static_cast<int32_t>(type);
-  DebugLog("%s %s\n", GetMessageText("dbgDataDirectory").GetString(), folder);
-
-  char save[kMaxPath];
-  if (!GetSaveFolderBase(save, env.saveDirName.GetString())) {
-    PathJoin(save, sizeof save, folder, "SAVE");
-  }
-  env.saveFolder = save;
-  CreateDirectoryRecursive(save);
-  DebugLog("%s %s\n", GetMessageText("dbgSaveDirectory").GetString(), save);
-
-  plat::set_current_directory(folder);
-  return true;
+  return found;
 }

@@ -56,3 +56,9 @@ bool ParseGuidString(plat::gpu::Guid* out, const char* text);
 // saveDirName and created, written into the size bytes of buffer. Null when no folder can be
 // named or the path does not fit.
 char* GetSaveFolderBase(char* buffer, const char* saveDirName, size_t size = kMaxPath);
+// The options of "Quillon.ini" in the install folder over their defaults; always true.
+bool LoadConfigFile(AppEnvironment& env);
+// The install folder and its type as the profile store records them under Software\key, else
+// under the default user's store; false, with the reason on the error stream, when neither
+// records both or the recorded folder is gone.
+bool FindInstallFolder(const char* key, char* folder, size_t size, uint32_t* type);

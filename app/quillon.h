@@ -105,7 +105,7 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   ~CQuillon() override;
 
   // --- configuration file, install and save folders (config.cpp)
-  bool LoadConfig();
+  bool LoadConfig() { return LoadConfigFile(env); }
   bool InitFolders();
 
   // --- start-up definition, patch and content archives (startup.cpp over

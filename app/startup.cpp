@@ -3,6 +3,7 @@
 #include "app/quillon.h"
 #include "foundation/util.h"
 #include "platform/dialog/dialog.h"
+#include "platform/fs/fs.h"
 #include "platform/text/text.h"
 
 bool CQuillon::ReadStartupDefinition() {
@@ -19,6 +20,33 @@ bool CQuillon::ReadStartupDefinition() {
   env.saveDirName = d.saveDirName;
   env.displayTitle = d.displayTitle;
   return read == StartupDefinitionRead::kAccepted;
+}
+
+bool CQuillon::InitFolders() {
+  char folder[kMaxPath] = {};
+  uint32_t type = 0;
+  if (!FindInstallFolder(env.registryKey.GetString(), folder, sizeof folder, &type)) {
+    // No language is chosen yet: the box speaks from the start-up folder's default table
+    // rather than showing its keys.
+    if (messages.GetCount() == 0) LoadMessages(nullptr);
+    const std::string title = plat::cp932_to_utf8(env.displayTitle.GetString());
+    ShowSystemErrorByKey("sysNotInstalled", title.c_str());
+    return false;
+  }
+  env.installFolder = folder;
+  env.installType = static_cast<int32_t>(type);
+  DebugLog("%s %s\n", GetMessageText("dbgDataDirectory").GetString(), folder);
+
+  char save[kMaxPath];
+  if (!GetSaveFolderBase(save, env.saveDirName.GetString())) {
+    PathJoin(save, sizeof save, folder, "SAVE");
+  }
+  env.saveFolder = save;
+  CreateDirectoryRecursive(save);
+  DebugLog("%s %s\n", GetMessageText("dbgSaveDirectory").GetString(), save);
+
+  plat::set_current_directory(folder);
+  return true;
 }
 
 bool CQuillon::InitInstance(void* instance, void* previous, char* commandLine, int show) {

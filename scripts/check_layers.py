@@ -54,6 +54,7 @@ APP_PARTS = [
     "app/backlog.cpp",
     "app/button_items.cpp",
     "app/button_manager.cpp",
+    "app/config.cpp",
     "app/crash_report.cpp",
     "app/cursors.cpp",
     "app/decoration.cpp",
