@@ -805,12 +805,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   void ClearNovelText();
   // 15 empty history lines (so the next page clears them), no continued line, no page lines.
   void ResetNovelText();
-  // The history and then the current page up to limit glyphs (-1: all).
-  void DrawNovelText(const DrawIdle& idle, int32_t limit);
-  // One line from (*x, y), which *x leaves after it; picture characters are squares of side
-  // size. The glyphs drawn, at most limit (-1: no limit).
-  int32_t DrawInlineText(const CKMStringU& text, int32_t limit, int32_t* x, int32_t y,
-                         int32_t size, uint32_t colour, uint32_t edgeColour, FontHolder* font);
 
   // --- scenario engine: the date bar (scenario/status_bar.cpp). Flags 20 available, 21 month,
   // 22 day, 23 shown, 24 place, 25 time; the parts are layer-1 sprites of image slot 5.
@@ -1075,10 +1069,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   void BuildSaveRecord(GameSaveRecord* record, int32_t slot, const char* caption) override;
   bool RestoreSavedScene(const GameSaveRecord& record) override;
   void LoadGlowPictures() override;
-
-  // Text command step (scenario/text_command.cpp): the lines of the page (how many were
-  // filled).
-  int32_t LayOutPageLines(const CKMStringU& body, int32_t textId, int32_t valueA);
 
   Sprite* SpriteTable(int32_t layer);
   void SnapshotKGSlot(const DrawIdle& idle, int slot);

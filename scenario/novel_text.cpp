@@ -1,5 +1,7 @@
 // The novel page: the recent-text history fed and reset on the game thread, and the history with
 // the current page drawn over the novel background on the draw thread.
+#include "scenario/novel_text.h"
+
 #include "app/quillon.h"
 
 namespace {
@@ -39,11 +41,11 @@ void CQuillon::ResetNovelText() {
   for (CKMStringU& line : messageWindow.lines) line.Empty();
 }
 
-void CQuillon::DrawNovelText(const DrawIdle& idle, int32_t limit) {
-  MessageWindowState& m = drawCopy.Edit(idle).messageWindow;
-  const int32_t level = FrameComposer::EdgeLevel(drawCopy->settings.textEdge);
-  FontHolder* font = frameComposer.GameFont(idle, kNovelFont);
-  for (FontHolder& f : fonts.All(idle))
+void DrawNovelText(CQuillon& app, const DrawIdle& idle, int32_t limit) {
+  MessageWindowState& m = app.drawCopy.Edit(idle).messageWindow;
+  const int32_t level = FrameComposer::EdgeLevel(app.drawCopy->settings.textEdge);
+  FontHolder* font = app.frameComposer.GameFont(idle, kNovelFont);
+  for (FontHolder& f : app.fonts.All(idle))
     if (f.m_fontObject) f.SaveState();
   if (font) {
     font->SetColor(m.textColour);
@@ -56,13 +58,13 @@ void CQuillon::DrawNovelText(const DrawIdle& idle, int32_t limit) {
 
   const int32_t size = m.sizeHeight[2];
   int32_t x = kNovelX, y = kNovelStartY;
-  for (const CKMStringU& line : *shownLines) {
+  for (const CKMStringU& line : *app.shownLines) {
     y += kNovelLineStep;
     x = kNovelX;
-    DrawInlineText(line, -1, &x, y, size, m.textColour, m.outlineColour, font);
+    DrawInlineText(app, line, -1, &x, y, size, m.textColour, m.outlineColour, font);
   }
   // A page can only continue a line that is there: without history it starts at the top.
-  if (!drawCopy->settings.lineContinues || shownLines->empty()) {
+  if (!app.drawCopy->settings.lineContinues || app.shownLines->empty()) {
     y += kNovelLineStep;
     x = kNovelX;
   }
@@ -72,8 +74,8 @@ void CQuillon::DrawNovelText(const DrawIdle& idle, int32_t limit) {
   while (m.lineIndex < kMessageLines && drawn < budget) {
     const CKMStringU& line = m.lines[m.lineIndex];
     if (!line.IsEmpty()) {
-      drawn +=
-          DrawInlineText(line, budget - drawn, &x, y, size, m.textColour, m.outlineColour, font);
+      drawn += DrawInlineText(app, line, budget - drawn, &x, y, size, m.textColour, m.outlineColour,
+                              font);
       x = kNovelX;
       y += kNovelLineStep;
     }
@@ -85,14 +87,13 @@ void CQuillon::DrawNovelText(const DrawIdle& idle, int32_t limit) {
     m.sizeClass = m.vAlign = 1;
   }
 
-  for (FontHolder& f : fonts.All(idle))
+  for (FontHolder& f : app.fonts.All(idle))
     if (f.m_fontObject) f.RestoreState();
 }
 
-int32_t CQuillon::DrawInlineText(const CKMStringU& text, int32_t limit, int32_t* x, int32_t y,
-                                 int32_t size, uint32_t colour, uint32_t edgeColour,
-                                 FontHolder* font) {
-  const int32_t level = FrameComposer::EdgeLevel(drawCopy->settings.textEdge);
+int32_t DrawInlineText(CQuillon& app, const CKMStringU& text, int32_t limit, int32_t* x, int32_t y,
+                       int32_t size, uint32_t colour, uint32_t edgeColour, FontHolder* font) {
+  const int32_t level = FrameComposer::EdgeLevel(app.drawCopy->settings.textEdge);
   const int32_t budget = limit == -1 ? kUnlimited : limit;
   const int length = text.GetLength();
   const char16_t* s = text.GetString();
@@ -104,10 +105,10 @@ int32_t CQuillon::DrawInlineText(const CKMStringU& text, int32_t limit, int32_t*
       if (p + 1 < length && s[p + 1] == u'&') ++p;
       const int end = text.Find(u';', p + 1);
       if (end < 0) break;
-      if (CDD9Texture* picture = frameComposer.FindPictureCharacter(s + p + 1, end - p - 1)) {
+      if (CDD9Texture* picture = app.frameComposer.FindPictureCharacter(s + p + 1, end - p - 1)) {
         const plat::Rect cell{*x, y, *x + size, y + size};
-        frameComposer.DrawPictureInCell(picture, cell, 255, edgeColour, colour,
-                                        EdgeCopyCount(level));
+        app.frameComposer.DrawPictureInCell(picture, cell, 255, edgeColour, colour,
+                                            EdgeCopyCount(level));
       }
       *x += size;
       ++drawn;
@@ -116,8 +117,8 @@ int32_t CQuillon::DrawInlineText(const CKMStringU& text, int32_t limit, int32_t*
     }
     const int units = CKMStringU::GetCharUnits(s[p]) == 2 && p + 1 < length ? 2 : 1;
     if (font)
-      *x +=
-          frameComposer.DrawOutlinedCharacter(font, s + p, units, *x, y, colour, edgeColour, level);
+      *x += app.frameComposer.DrawOutlinedCharacter(font, s + p, units, *x, y, colour, edgeColour,
+                                                    level);
     ++drawn;
     p += units;
   }

@@ -4,6 +4,7 @@
 #include "app/quillon.h"
 #include "scenario/cutins.h"
 #include "scenario/date_change.h"
+#include "scenario/novel_text.h"
 #include "scenario/particles.h"
 #include "scenario/script.h"
 
@@ -12,7 +13,9 @@ void AttachScenarioServices(CQuillon& app) {
   s.clearMessageText = [&app] { app.ClearMessageText(); };
   s.showStatusBar = [&app](bool shown) { app.ShowStatusBar(shown); };
   s.hideStatusBar = [&app] { app.HideStatusBar(); };
-  s.drawNovelText = [&app](const DrawIdle& idle, int32_t count) { app.DrawNovelText(idle, count); };
+  s.drawNovelText = [&app](const DrawIdle& idle, int32_t count) {
+    DrawNovelText(app, idle, count);
+  };
   s.loadBulletTable = [&app] { app.LoadBulletTable(); };
   AttachScript(app);
   AttachParticles(app);

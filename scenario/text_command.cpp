@@ -107,26 +107,25 @@ void AppendBacklogPage(CQuillon& app, CScript* script, const ScriptCommand* comm
   app.backlog.Append(entry);
 }
 
-}  // namespace
-
-int32_t CQuillon::LayOutPageLines(const CKMStringU& text, int32_t textId, int32_t valueA) {
+// The lines of the page: how many were filled.
+int32_t LayOutPageLines(CQuillon& app, const CKMStringU& text, int32_t textId, int32_t valueA) {
   CKMStringU body = text;
   int32_t n = 0;
-  const bool autowrap = currentLanguage && currentLanguage->autowrap;
+  const bool autowrap = app.currentLanguage && app.currentLanguage->autowrap;
   if (autowrap) body.Replace(kLineMarker, u" ");
   const int32_t length = body.GetLength();
   if (length == 0) {
-    SetMessageLine(n++, u"");
+    app.SetMessageLine(n++, u"");
   } else if (autowrap) {
-    FontHolder* font = frameComposer.MeasureFont(2);
+    FontHolder* font = app.frameComposer.MeasureFont(2);
     int32_t p = 0;
     for (;;) {
       const int32_t b = FindLineBreak(body.GetString(), font, p);
       if (b >= length) {
-        SetMessageLine(n++, body.Mid(p).GetString());
+        app.SetMessageLine(n++, body.Mid(p).GetString());
         break;
       }
-      SetMessageLine(n++, body.Mid(p, b - p).GetString());
+      app.SetMessageLine(n++, body.Mid(p, b - p).GetString());
       p = b;
       if (p >= length || n == kMessageLines) break;
     }
@@ -138,10 +137,10 @@ int32_t CQuillon::LayOutPageLines(const CKMStringU& text, int32_t textId, int32_
     for (;;) {
       const int32_t marker = body.Find(kLineMarker, p);
       if (marker < 0) {
-        SetMessageLine(n++, body.Mid(p).GetString());
+        app.SetMessageLine(n++, body.Mid(p).GetString());
         break;
       }
-      SetMessageLine(n++, body.Mid(p, marker - p).GetString());
+      app.SetMessageLine(n++, body.Mid(p, marker - p).GetString());
       p = marker + 2;
       if (p >= length || n == kMessageLines) break;
     }
@@ -150,10 +149,12 @@ int32_t CQuillon::LayOutPageLines(const CKMStringU& text, int32_t textId, int32_
   int32_t drawn = 0;
   bool pageEnds = false;
   for (int32_t i = 0; i < n && !pageEnds; ++i)
-    drawn += DrawnCharacters(messageWindow.lines[i], &pageEnds);
-  messageWindow.charCount = drawn;
+    drawn += DrawnCharacters(app.messageWindow.lines[i], &pageEnds);
+  app.messageWindow.charCount = drawn;
   return n;
 }
+
+}  // namespace
 
 void CQuillon::ExecTextCommand(const ScriptCommand* command) {
   if (!command) return;
@@ -180,7 +181,7 @@ void CQuillon::ExecTextCommand(const ScriptCommand* command) {
     SetSpeakerName(name.GetString());
   }
 
-  const int32_t n = LayOutPageLines(body, command->argument, command->valueA);
+  const int32_t n = LayOutPageLines(*this, body, command->argument, command->valueA);
   if (!narration && command->kindA != 0) m.voiceLine = 1;
 
   const int32_t style = game.flags[kFlagMessageStyle];

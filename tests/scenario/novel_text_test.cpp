@@ -10,6 +10,7 @@
 #include "app/quillon.h"
 #include "platform/dialog/dialog_testing.h"
 #include "platform/window/window.h"
+#include "scenario/novel_text.h"
 #include "scenario/scenario_services.h"
 #include "tests/app/compose_fixture.h"
 #include "tests/app/recording_font.h"
@@ -163,7 +164,7 @@ TEST_F(NovelDrawTest, HistoryThenPageWithinTheBudget) {
     app->lineContinues = c.continues;
     // The frame reads the switch as the draw started.
     app->frameComposer.CaptureDrawSettings(app->WaitForDrawThread());
-    app->DrawNovelText(app->WaitForDrawThread(), c.limit);
+    DrawNovelText(*app, app->WaitForDrawThread(), c.limit);
     EXPECT_EQ(Trace(), c.trace);
     EXPECT_EQ(keywords, c.keywords);
     EXPECT_EQ(app->drawCopy->messageWindow.pageComplete != 0, c.complete);
@@ -185,7 +186,7 @@ TEST_F(NovelDrawTest, ShadowAndEdgeOfEachCharacter) {
     app->drawCopy.Edit(app->WaitForDrawThread()).settings.textShadow = c.shadow;
     app->drawCopy.Edit(app->WaitForDrawThread()).settings.textEdge = c.textEdge;
     Page({}, {u"a"});
-    app->DrawNovelText(app->WaitForDrawThread(), -1);
+    DrawNovelText(*app, app->WaitForDrawThread(), -1);
     ASSERT_EQ(log.size(), c.shadow ? 2u : 1u);
     if (c.shadow) {
       EXPECT_EQ(log[0].x, 251);
@@ -204,13 +205,13 @@ TEST_F(NovelDrawTest, ShadowAndEdgeOfEachCharacter) {
 
 TEST_F(NovelDrawTest, InlineTextLeavesThePenAfterItAndCountsGlyphs) {
   int32_t x = 10;
-  EXPECT_EQ(app->DrawInlineText(CKMStringU(u"ab&k;c"), -1, &x, 5, 30, 0x0000FF, 0,
-                                &app->fonts.At(app->WaitForDrawThread(), 2)),
+  EXPECT_EQ(DrawInlineText(*app, CKMStringU(u"ab&k;c"), -1, &x, 5, 30, 0x0000FF, 0,
+                           &app->fonts.At(app->WaitForDrawThread(), 2)),
             4);
   EXPECT_EQ(x, 10 + 20 + 20 + 30 + 20);
   x = 0;
-  EXPECT_EQ(app->DrawInlineText(CKMStringU(u"abc"), 2, &x, 5, 30, 0x0000FF, 0,
-                                &app->fonts.At(app->WaitForDrawThread(), 2)),
+  EXPECT_EQ(DrawInlineText(*app, CKMStringU(u"abc"), 2, &x, 5, 30, 0x0000FF, 0,
+                           &app->fonts.At(app->WaitForDrawThread(), 2)),
             2);
   EXPECT_EQ(x, 40);
 }
