@@ -25,6 +25,7 @@
 #include "app/image_slots.h"
 #include "app/input.h"
 #include "app/kg_drawing.h"
+#include "app/kg_slots.h"
 #include "app/language.h"
 #include "app/main_wnd.h"
 #include "app/map_params.h"
@@ -601,12 +602,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
 
   // --- image cache, decorations, special scenes, picture characters
   // (image_cache.cpp, decoration.cpp and kg_slots.cpp, special_scene.cpp, sp_chara.cpp)
-  // Start-up: "specialscene.txt" of "data.fpk", then of every DLC marked present; files that
-  // cannot be read are skipped, the patch archive's copy is never read.
-  void LoadSpecialScenes();
-  // The picture of decoration id into the image slot of standing slot 0..5; false for another
-  // slot, an id without a record or a failed load (no box).
-  bool LoadDecorationImage(int32_t slot, int32_t id);
   // Loaded by the snapshot and by the frame's standing characters; it has no lock.
   DrawGuarded<CImageCache> imageCache;
   std::vector<DecorationDef> decorations;  // in file order; look-ups take the first of an id
@@ -642,26 +637,31 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
     return ScriptFlags(game, persistent, systemErrors).ResolveOperand(kind, value, out);
   }
 
-  // --- standing-character slots (kg_slots.cpp)
+  // --- standing-character slots (StandingSlots, kg_slots.cpp)
   // Puts the picture into the used slot at that position, else the first free one, and draws
   // it last; false with a box when all six are taken.
-  bool SetKG(int32_t imageId, int32_t position, int32_t flags);
+  bool SetKG(int32_t imageId, int32_t position, int32_t flags) {
+    return standingSlots.SetKG(imageId, position, flags);
+  }
   // Slots 0..5; any other value does nothing.
-  void ClearKGSlot(int32_t slot);
-  // Loads again the pictures of what rests on the scene, after a screen or page that used their
-  // image slots let them go: the KG cut-in's (slot 14) and the aura of a glowing character
-  // (slots 43 and 13).
-  void ReloadRestingPictures();
-  // The timed change of the character at position to newPosition and imageId (-1: keep the
-  // picture); false with a box when no character stands there.
-  bool ChangeKG(int32_t position, int32_t newPosition, int32_t imageId);
-  // A used slot is still on its way to a target position (what the change waits wait for).
-  bool KGChangeRunning() const;
+  void ClearKGSlot(int32_t slot) { standingSlots.ClearKGSlot(slot); }
   // The length of the next change from flag 44 (consumed), 30 frames when it is 0.
-  int32_t GetKGChangeFrames();
-  int32_t ScaleForQuickEffects(int32_t frames) const;
-  // Effects run at a quarter of their length: switched off, or while skipping when so set.
-  bool QuickEffects() const;
+  int32_t GetKGChangeFrames() { return standingSlots.GetKGChangeFrames(); }
+  int32_t ScaleForQuickEffects(int32_t frames) const {
+    return standingSlots.ScaleForQuickEffects(frames);
+  }
+  StandingSlots standingSlots{game,
+                              kgSlots,
+                              tick,
+                              system,
+                              skipMode,
+                              systemErrors,
+                              decorations,
+                              {[this](int32_t id) { return GetImageType(id); },
+                               [this](int32_t id, int32_t slot) { return LoadKG(id, slot); },
+                               [this](const char* texture, int32_t slot, const char* archive) {
+                                 return LoadImageSlot(texture, slot, archive);
+                               }}};
 
   // --- script viewport (viewportControl, viewport.cpp)
   void ResetViewport() { viewportControl.Reset(); }
@@ -1071,13 +1071,9 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   void LoadGlowPictures() override;
 
   Sprite* SpriteTable(int32_t layer);
-  void SnapshotKGSlot(const DrawIdle& idle, int slot);
   // Layout steps (button_layouts.cpp).
   void AddMessageWindowEntries(bool withoutQuickSave);
 
-  // Effect steps (screen_effect.cpp).
-  void StepPushSlide(Sprite* sprite, uint32_t e, uint32_t d);
-  void StepShake(uint32_t e, uint32_t d);
   // Frame steps (frame.cpp).
   void UpdateCursor();
   void HandleModeKey();

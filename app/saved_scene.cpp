@@ -69,7 +69,7 @@ bool CQuillon::RestoreSavedScene(const GameSaveRecord& r) {
     s.decoScale = d.scale;
     s.decoAngle = d.angle;
     s.decoAnchor = d.anchor;
-    if (d.decoId != -1) LoadDecorationImage(k, d.decoId);
+    if (d.decoId != -1) standingSlots.LoadDecorationImage(k, d.decoId);
   }
   game.bgmId = r.bgmId;
   game.cutInKgId = r.cutInKgId;

@@ -27,6 +27,59 @@ int32_t Jitter(int32_t range) {
   return int32_t(Random() & 0xFFFF) % range;
 }
 
+// The push slide at e of d frames: the old background's sprite and the new one's offset, over a
+// W x H screen.
+void StepPushSlide(const EffectState& effect, GameState& game, int32_t W, int32_t H, Sprite* sprite,
+                   uint32_t e, uint32_t d) {
+  int32_t x = 0, y = 0;
+  // The old background moves out by exactly the distance the new one moves in.
+  switch (effect.params[0]) {
+    case 0:
+      y = int32_t(Progress(uint32_t(H), e, d));
+      game.bgOffsetY = y - H;
+      break;
+    case 1:
+      y = -int32_t(Progress(uint32_t(H), e, d));
+      game.bgOffsetY = H + y;
+      break;
+    case 2:
+      x = int32_t(Progress(uint32_t(W), e, d));
+      game.bgOffsetX = x - W;
+      break;
+    case 3:
+      x = -int32_t(Progress(uint32_t(W), e, d));
+      game.bgOffsetX = W + x;
+      break;
+    default:
+      break;
+  }
+  if (sprite) {
+    sprite->x = x;
+    sprite->y = y;
+  }
+}
+
+// The shake at e of d frames: a jitter of the background that calms down as it ends.
+void StepShake(const EffectState& effect, GameState& game, uint32_t e, uint32_t d) {
+  const int32_t a = std::max(int32_t((256u - Progress(256, e, d)) >> 5), 1);
+  const int32_t h = a / 2;
+  // x is drawn before y.
+  switch (effect.params[0]) {
+    case 0:
+      game.bgOffsetX = Jitter(a) - h;
+      game.bgOffsetY = Jitter(a) - h;
+      break;
+    case 1:
+      game.bgOffsetY = Jitter(a) - h;
+      break;
+    case 2:
+      game.bgOffsetX = Jitter(a) - h;
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
 void CQuillon::StartEffect(int32_t type, int32_t frames) {
@@ -117,10 +170,10 @@ void CQuillon::UpdateEffect() {
       if (sprite) sprite->x = -(int32_t(e) % kWavePeriod * kWaveWidth / kWavePeriod);
       break;
     case kEffectPushSlide:
-      StepPushSlide(sprite, e, d);
+      StepPushSlide(effect, game, env.screenWidth, env.screenHeight, sprite, e, d);
       break;
     case kEffectShake:
-      StepShake(e, d);
+      StepShake(effect, game, e, d);
       break;
     case kEffectWhiteFlash:
       if (effect.params[0] == 0 && now >= effect.startFrame + kWhiteFlashHold) {
@@ -150,56 +203,6 @@ void CQuillon::UpdateEffect() {
       }
       break;
     }
-    default:
-      break;
-  }
-}
-
-void CQuillon::StepPushSlide(Sprite* sprite, uint32_t e, uint32_t d) {
-  const int32_t W = env.screenWidth, H = env.screenHeight;
-  int32_t x = 0, y = 0;
-  // The old background moves out by exactly the distance the new one moves in.
-  switch (effect.params[0]) {
-    case 0:
-      y = int32_t(Progress(uint32_t(H), e, d));
-      game.bgOffsetY = y - H;
-      break;
-    case 1:
-      y = -int32_t(Progress(uint32_t(H), e, d));
-      game.bgOffsetY = H + y;
-      break;
-    case 2:
-      x = int32_t(Progress(uint32_t(W), e, d));
-      game.bgOffsetX = x - W;
-      break;
-    case 3:
-      x = -int32_t(Progress(uint32_t(W), e, d));
-      game.bgOffsetX = W + x;
-      break;
-    default:
-      break;
-  }
-  if (sprite) {
-    sprite->x = x;
-    sprite->y = y;
-  }
-}
-
-void CQuillon::StepShake(uint32_t e, uint32_t d) {
-  const int32_t a = std::max(int32_t((256u - Progress(256, e, d)) >> 5), 1);
-  const int32_t h = a / 2;
-  // x is drawn before y.
-  switch (effect.params[0]) {
-    case 0:
-      game.bgOffsetX = Jitter(a) - h;
-      game.bgOffsetY = Jitter(a) - h;
-      break;
-    case 1:
-      game.bgOffsetY = Jitter(a) - h;
-      break;
-    case 2:
-      game.bgOffsetX = Jitter(a) - h;
-      break;
     default:
       break;
   }

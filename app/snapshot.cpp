@@ -12,6 +12,26 @@ namespace {
 // Characters of a picture name the snapshot's slot keeps.
 constexpr size_t kKGNameLength = 23;
 
+// Standing slot i into the snapshot, its picture's name with it when the frame draws it from the
+// cache.
+void SnapshotKGSlot(CQuillon& app, const DrawIdle& idle, int i) {
+  KGSlot& copy = app.drawCopy.Edit(idle).kgSlots[i];
+  copy = app.kgSlots[i];
+  if (!copy.used) return;
+  const int32_t type = app.GetImageType(copy.imageId);
+  // Type 9 pictures are named by the table like type 2 ones; asking the cache for an empty
+  // name would only evict a picture every frame.
+  if (type != kResourceKG && !(type == kResourceSpecialKG && app.system.type9PicturesOff == 0))
+    return;
+  const CKMString name = app.GetImageName(copy.imageId);
+  const char* text = name.GetString() ? name.GetString() : "";
+  const size_t n = Utf8CompleteLength(text, std::min(std::strlen(text), kKGNameLength));
+  std::memcpy(copy.name, text, n);
+  copy.name[n] = 0;
+  // The frame draws it from the cache: loaded now, on the game thread, while no frame draws.
+  app.imageCache.Edit(idle).Load(copy.name);
+}
+
 }  // namespace
 
 void CQuillon::AddDrawItem(const DrawIdle& idle, const DrawItem& item, int32_t list) {
@@ -39,7 +59,7 @@ bool CQuillon::SnapshotFrame(const DrawIdle& idle) {
   for (const Sprite& s : sprites0) AddSpriteDrawItems(idle, &s, 0);
   if (textOrder == 2) AddTopContextButtons(idle);
 
-  for (int i = 0; i < kKGSlotCount; ++i) SnapshotKGSlot(idle, i);
+  for (int i = 0; i < kKGSlotCount; ++i) SnapshotKGSlot(*this, idle, i);
 
   messageWindow.faceShown = game.faceId != -1 ? 1 : 0;
   messageWindow.indicator = game.windowValue;
@@ -54,21 +74,4 @@ bool CQuillon::SnapshotFrame(const DrawIdle& idle) {
   AddSpriteDrawItems(idle, &spriteC, 1);
   copy.tick = drawTick;
   return true;
-}
-
-void CQuillon::SnapshotKGSlot(const DrawIdle& idle, int i) {
-  KGSlot& copy = drawCopy.Edit(idle).kgSlots[i];
-  copy = kgSlots[i];
-  if (!copy.used) return;
-  const int32_t type = GetImageType(copy.imageId);
-  // Type 9 pictures are named by the table like type 2 ones; asking the cache for an empty
-  // name would only evict a picture every frame.
-  if (type != kResourceKG && !(type == kResourceSpecialKG && system.type9PicturesOff == 0)) return;
-  const CKMString name = GetImageName(copy.imageId);
-  const char* text = name.GetString() ? name.GetString() : "";
-  const size_t n = Utf8CompleteLength(text, std::min(std::strlen(text), kKGNameLength));
-  std::memcpy(copy.name, text, n);
-  copy.name[n] = 0;
-  // The frame draws it from the cache: loaded now, on the game thread, while no frame draws.
-  imageCache.Edit(idle).Load(copy.name);
 }

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/quillon.h"
 #include "foundation/km_string.h"
 #include "foundation/util.h"
 #include "platform/text/ascii.h"
@@ -302,18 +301,18 @@ void SST::ParseAppendItem(const std::string& value) {
   appendItems.push_back(a);
 }
 
-void CQuillon::LoadSpecialScenes() {
+void SST::LoadFiles(const ContentTables& content, const uint32_t (&dlcPresent)[kDlcSlots]) {
   static constexpr char kMember[] = "specialscene.txt";
   CKMString text;
   if (text.LoadFromArchive(kMember, "data.fpk")) {
-    specialScenes.Init();
-    specialScenes.Parse(text.GetString());
+    Init();
+    Parse(text.GetString());
   }
   for (int n = 0; n < kDlcSlots; ++n) {
-    const char* archive = GetDlcArchivePath(n);
-    if (!env.dlcPresent[n] || !archive || !*archive) continue;
+    const char* archive = DlcArchivePath(content, n);
+    if (!dlcPresent[n] || !archive || !*archive) continue;
     if (!text.LoadFromArchive(kMember, archive)) continue;
-    if (!specialScenes.IsInitialised()) specialScenes.Init();
-    specialScenes.Parse(text.GetString());
+    if (!IsInitialised()) Init();
+    Parse(text.GetString());
   }
 }

@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/startup_definition.h"
+
 // One reminiscence entry a DLC adds: the record keeps the cell before the picture.
 struct AppendItem {
   int32_t item = 0;  // 0-based
@@ -32,6 +34,9 @@ class SST {
   bool IsInitialised() const { return m_initialised; }
   // One file's text over the table.
   void Parse(const char* text);
+  // Start-up: "specialscene.txt" of "data.fpk", then of every DLC marked present; files that
+  // cannot be read are skipped, the patch archive's copy is never read.
+  void LoadFiles(const ContentTables& content, const uint32_t (&dlcPresent)[kDlcSlots]);
 
   // Initialise on first use; -1 outside 0..49.
   int32_t GetValue(int32_t index);

@@ -87,7 +87,7 @@ bool CQuillon::InitInstance(void* instance, void* previous, char* commandLine, i
   resourceTables.ApplyPatchReplaceLists();
   LoadVoiceDivision();
   // 11.
-  LoadSpecialScenes();
+  specialScenes.LoadFiles(content, env.dlcPresent);
   // 12.
   startTime = plat::tick_count_ms();
   SeedRandom(plat::tick_count_ms());

@@ -260,7 +260,8 @@ void JumpBack(CQuillon& app, int32_t& s) {
   if (app.game.novelMode && app.textMode == 1) app.ResetNovelText();
   for (int k = 0; k < kKGSlotCount; ++k) {
     app.kgSlots[k] = entry.kgSlots[k];
-    if (app.kgSlots[k].decoId != -1) app.LoadDecorationImage(k, app.kgSlots[k].decoId);
+    if (app.kgSlots[k].decoId != -1)
+      app.standingSlots.LoadDecorationImage(k, app.kgSlots[k].decoId);
   }
   app.presetChoices = presetChoices;
   app.noQuickSave = noQuickSave;

@@ -196,7 +196,7 @@ void CQuillon::RunDateChangeStage() {
         images.At(idle, size_t(slot)).Release();
       // What rests on the scene takes its pictures back: the cut-in's (its slot held the
       // illustration) and a glowing character's aura.
-      ReloadRestingPictures();
+      standingSlots.ReloadRestingPictures();
       PopGameStage();
       sub = 0;
       return;

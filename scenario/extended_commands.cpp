@@ -141,7 +141,7 @@ void Decoration(CQuillon& app, X subOperation, int32_t b, int32_t a) {
     s.decoAngle = d->angle;
     s.decoAnchor = d->anchor;
     app.WaitForDrawThread();
-    app.LoadDecorationImage(i, a);
+    app.standingSlots.LoadDecorationImage(i, a);
     return;
   }
   if (s.decoId == -1) {

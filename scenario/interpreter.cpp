@@ -378,7 +378,7 @@ void CQuillon::RunScript() {
       RunEffectWait(*this);
       return;
     case kScriptKGWait:
-      if (!KGChangeRunning()) sub = kScriptBatch;
+      if (!standingSlots.KGChangeRunning()) sub = kScriptBatch;
       return;
     case kScriptPartEnd:
       EndScriptPart(*this);
@@ -400,7 +400,7 @@ void CQuillon::RunScript() {
       }
       return;
     case kScriptNameWait:
-      if (!KGChangeRunning()) sub = kScriptNameEntry;
+      if (!standingSlots.KGChangeRunning()) sub = kScriptNameEntry;
       return;
     case kScriptNameEntry:
       EnterPlayerName(*this);

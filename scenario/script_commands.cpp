@@ -27,7 +27,7 @@ CommandFlow MoveTo(CQuillon& app, int32_t subState) {
 }
 
 CommandFlow ChangeKGCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
-  app.ChangeKG(c.kindB, c.valueA, c.argument);
+  app.standingSlots.ChangeKG(c.kindB, c.valueA, c.argument);
   return CommandFlow::kContinue;
 }
 

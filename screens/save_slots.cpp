@@ -90,7 +90,7 @@ void Load(CQuillon& app) {
   ReloadBackground(app);
   ReleaseSaveLoadPictures(app, idle);
   // The screen's pictures shared their slots with the loaded game's cut-in and aura.
-  app.ReloadRestingPictures();
+  app.standingSlots.ReloadRestingPictures();
   Voice(app, kVoiceLoaded);
   PopSaveLoadContext(app);
   SubState(app) = kSaveLoadEnter;

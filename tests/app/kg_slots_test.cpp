@@ -76,7 +76,7 @@ TEST_F(KGSlotTest, AChangeMovesAtOnceInTheGameStateAndInTheSlotAtItsEnd) {
     SCOPED_TRACE(c.image);
     app->ClearKGSlot(0);
     ASSERT_TRUE(app->SetKG(50, 2, 0));
-    ASSERT_TRUE(app->ChangeKG(2, 4, c.image));
+    ASSERT_TRUE(app->standingSlots.ChangeKG(2, 4, c.image));
     const KGSlot& k = app->kgSlots[0];
     EXPECT_EQ(k.nextImageId, c.nextImage);
     EXPECT_EQ(k.targetPosition, 4);
@@ -86,25 +86,25 @@ TEST_F(KGSlotTest, AChangeMovesAtOnceInTheGameStateAndInTheSlotAtItsEnd) {
     EXPECT_EQ(k.moveMode, 1);
     EXPECT_EQ(app->game.kgImage[0], c.gameImage);
     EXPECT_EQ(app->game.kgPosition[0], 4);
-    EXPECT_TRUE(app->KGChangeRunning());
+    EXPECT_TRUE(app->standingSlots.KGChangeRunning());
   }
 }
 
 TEST_F(KGSlotTest, AChangeDuringAChangeStartsFromThePendingTarget) {
   ASSERT_TRUE(app->SetKG(50, 2, 0));
-  ASSERT_TRUE(app->ChangeKG(2, 4, -1));
-  ASSERT_TRUE(app->ChangeKG(4, 6, -1));
+  ASSERT_TRUE(app->standingSlots.ChangeKG(2, 4, -1));
+  ASSERT_TRUE(app->standingSlots.ChangeKG(4, 6, -1));
   EXPECT_EQ(app->kgSlots[0].position, 4);
   EXPECT_EQ(app->kgSlots[0].targetPosition, 6);
   // The old position is empty now for the script.
-  EXPECT_FALSE(app->ChangeKG(2, 3, -1));
+  EXPECT_FALSE(app->standingSlots.ChangeKG(2, 3, -1));
   EXPECT_EQ(Boxes(), Texts{"scrNoKGDesignatedPos"});
 }
 
 TEST_F(KGSlotTest, NoChangeRunsWithoutATargetPosition) {
-  EXPECT_FALSE(app->KGChangeRunning());
+  EXPECT_FALSE(app->standingSlots.KGChangeRunning());
   ASSERT_TRUE(app->SetKG(50, 2, 0));
-  EXPECT_FALSE(app->KGChangeRunning());
+  EXPECT_FALSE(app->standingSlots.KGChangeRunning());
 }
 
 TEST_F(KGSlotTest, ChangeLengthsFromFlag44AndTheQuickEffects) {
@@ -152,8 +152,8 @@ TEST_F(KGSlotTest, TheFrameEndsAChangeByItsMotionKind) {
     for (int i = 0; i < kKGSlotCount; ++i) app->ClearKGSlot(i);
     ASSERT_TRUE(app->SetKG(60, 1, 0));
     ASSERT_TRUE(app->SetKG(61, 2, 0));
-    ASSERT_TRUE(app->ChangeKG(1, 5, 62));
-    ASSERT_TRUE(app->ChangeKG(2, 3, -1));
+    ASSERT_TRUE(app->standingSlots.ChangeKG(1, 5, 62));
+    ASSERT_TRUE(app->standingSlots.ChangeKG(2, 3, -1));
     app->kgSlots[0].transition = c.transition;
     app->kgSlots[1].endFrame = app->tick + 31;  // still running
     const uint32_t end = app->kgSlots[0].endFrame;
@@ -172,7 +172,7 @@ TEST_F(KGSlotTest, TheFrameEndsAChangeByItsMotionKind) {
       EXPECT_EQ(k.transition, 0);
     }
     EXPECT_EQ(app->kgSlots[1].targetPosition, 3);
-    EXPECT_TRUE(app->KGChangeRunning());
+    EXPECT_TRUE(app->standingSlots.KGChangeRunning());
   }
 }
 

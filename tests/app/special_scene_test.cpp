@@ -181,7 +181,7 @@ TEST_F(SpecialSceneFileTest, DlcFilesParseOverTheBaseFileAndThePatchCopyIsNotRea
   app.content.dlcArchives[2] = "dlc2.fpk";  // present on disk but not marked present
   app.content.patchArchive = "patch01.fpk";
   app.env.dlcPresent[1] = 1;
-  app.LoadSpecialScenes();
+  app.specialScenes.LoadFiles(app.content, app.env.dlcPresent);
   EXPECT_EQ(app.specialScenes.GetValue(6), 67);
   EXPECT_EQ(app.specialScenes.GetValue(7), 2000);
   EXPECT_EQ(app.specialScenes.appendItems.size(), 2u);
@@ -194,7 +194,7 @@ TEST_F(SpecialSceneFileTest, WithoutTheBaseFileADlcFileStillInitialises) {
   app.content.dlcArchives[0] = "dlc0.fpk";
   app.env.dlcPresent[0] = 1;
   app.env.dlcPresent[3] = 1;  // marked present without an archive: skipped
-  app.LoadSpecialScenes();
+  app.specialScenes.LoadFiles(app.content, app.env.dlcPresent);
   EXPECT_TRUE(app.specialScenes.IsInitialised());
   EXPECT_EQ(app.specialScenes.GetValue(6), 68);
   EXPECT_EQ(app.specialScenes.GetValue(7), 1000);

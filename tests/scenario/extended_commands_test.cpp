@@ -206,7 +206,7 @@ TEST_F(ExtendedCommandTest, FadeOutExitKeepsThePendingChangesFrames) {
   app->game.stage = 31;
   const int slot = Stand(2);
   app->game.flags[kFlagKGChangeLength] = 1000;  // a 60-frame change
-  ASSERT_TRUE(app->ChangeKG(2, 6, -1));
+  ASSERT_TRUE(app->standingSlots.ChangeKG(2, 6, -1));
   const uint32_t start = app->kgSlots[slot].startFrame, end = app->kgSlots[slot].endFrame;
   Step(3);
   EXPECT_EQ(Run(Extended(44, 6)), CommandFlow::kEndBatch);
