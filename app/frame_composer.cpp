@@ -221,7 +221,7 @@ bool FrameComposer::DrawBackground(const DrawIdle& idle) {
   const int32_t x = drawCopy->game.bgOffsetX, y = drawCopy->game.bgOffsetY;
   bool covered = false;
   if (drawCopy->settings.backgroundIsMovie)
-    DrawMovieBackground();
+    DrawMovieBackground(idle);
   else if (drawCopy->settings.customViewport)
     covered = DrawViewportBackground(idle, x, y);
   else
@@ -230,14 +230,15 @@ bool FrameComposer::DrawBackground(const DrawIdle& idle) {
   return covered;
 }
 
-void FrameComposer::DrawMovieBackground() {
+void FrameComposer::DrawMovieBackground(const DrawIdle& idle) {
+  CFPKWMDX9Reader& reader = wmReader.Edit(idle);
   CDD9Texture* frame = nullptr;
-  bool ready = wmReader.AcquireFrame(&frame);
-  for (int i = 0; !ready && i < kMovieFrameRetries && wmReader.IsRunning(); ++i)
-    ready = wmReader.AcquireFrame(&frame);
+  bool ready = reader.AcquireFrame(&frame);
+  for (int i = 0; !ready && i < kMovieFrameRetries && reader.IsRunning(); ++i)
+    ready = reader.AcquireFrame(&frame);
   if (!ready) return;
-  frame->Draw(&wmReader.m_targetRect, nullptr, false);
-  wmReader.ReleaseFrame();
+  frame->Draw(&reader.m_targetRect, nullptr, false);
+  reader.ReleaseFrame();
 }
 
 bool FrameComposer::DrawViewportBackground(const DrawIdle& idle, int32_t x, int32_t y) {

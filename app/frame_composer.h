@@ -37,7 +37,7 @@ struct FrameSources {
   GameFonts& fonts;
   DrawGuarded<RenderSnapshot>& drawCopy;
   DrawGuarded<CImageCache>& imageCache;
-  CFPKWMDX9Reader& wmReader;
+  DrawGuarded<CFPKWMDX9Reader>& wmReader;
   CVMRVideo& video;
   DrawGate& drawGate;
   // The novel page and the picture characters are drawn through their entries.
@@ -116,7 +116,7 @@ class FrameComposer : private FrameSources {
   // Each true when it painted every pixel of the screen opaquely, so that nothing of the frame
   // before shows through.
   bool DrawBackground(const DrawIdle& idle);
-  void DrawMovieBackground();
+  void DrawMovieBackground(const DrawIdle& idle);
   bool DrawViewportBackground(const DrawIdle& idle, int32_t x, int32_t y);
   bool DrawPlainBackground(const DrawIdle& idle, int32_t x, int32_t y);
   void DrawStandingCharacter(const DrawIdle& idle, int slot, uint32_t frameTick);

@@ -89,8 +89,8 @@ void GraphicsDevice::ReleaseDeviceObjects(const DrawIdle& idle) {
   for (CDD9Texture& t : m_objects.images.All(idle)) t.Release();
   for (FontHolder& f : m_objects.fonts.All(idle)) f.Release();
   m_objects.video.OnDeviceLost();
-  m_objects.wmReader.Stop();
-  m_objects.wmReader.OnDeviceLost();
+  m_objects.wmReader.Edit(idle).Stop();
+  m_objects.wmReader.Edit(idle).OnDeviceLost();
   m_objects.imageCache.Edit(idle).ReleaseForDeviceChange();
   m_objects.spChara.Edit(idle).ReleaseAll();
   m_d3d.ReleaseDevice();
@@ -100,7 +100,7 @@ void GraphicsDevice::RestoreDeviceObjects(const DrawIdle& idle) {
   for (CDD9Surface& s : m_objects.surfaces.All(idle)) s.Restore(&m_d3d);
   for (CDD9Texture& t : m_objects.images.All(idle)) t.Restore(&m_d3d);
   for (FontHolder& f : m_objects.fonts.All(idle)) f.Recreate(&m_d3d);
-  m_objects.wmReader.OnDeviceRestored(&m_d3d);
+  m_objects.wmReader.Edit(idle).OnDeviceRestored(&m_d3d);
   m_objects.imageCache.Edit(idle).RestoreAfterDeviceChange(&m_d3d);
   m_objects.spChara.Edit(idle).Reload(&m_d3d);
 }

@@ -25,7 +25,7 @@ class GraphicsDevice {
     ImageSlots& images;
     GameFonts& fonts;
     CVMRVideo& video;
-    CFPKWMDX9Reader& wmReader;
+    DrawGuarded<CFPKWMDX9Reader>& wmReader;
     DrawGuarded<CImageCache>& imageCache;
     DrawGuarded<CSPChara>& spChara;
   };

@@ -38,7 +38,7 @@ CQuillon::CQuillon()
   services.changeScreenMode = [this](bool windowed, bool scaled, bool force) {
     return ChangeScreenMode(windowed, scaled, 0, force);
   };
-  services.readerPlaying = [this] { return wmReader.IsRunning(); };
+  services.readerPlaying = [this] { return wmReader->IsRunning(); };
   // The quit question holds a playing movie where it is, and "No" lets it play on from there.
   services.pauseMovie = [this] { video.Pause(); };
   services.playMovie = [this] { video.Play(); };

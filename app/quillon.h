@@ -474,7 +474,10 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   CD3D9 d3d;
   WorkSurfaces surfaces;
   ImageSlots images;  // slot 56 holds the face picture
-  CFPKWMDX9Reader wmReader;             // the movie played as the background
+  // The movie played as the background. The draw thread takes its pictures while it draws, so
+  // opening, closing or re-creating it takes the draw wait's token; its own movie thread hands
+  // pictures over under the reader's locks.
+  DrawGuarded<CFPKWMDX9Reader> wmReader;
   CVMRVideo video;
   CDSObj soundDevice;
   CSoundWrap bgm;

@@ -27,9 +27,10 @@ bool ResourceLoaders::PicturePath(const CKMString& archive, char* path, size_t s
   return path[0] != 0;
 }
 
-void ResourceLoaders::ResetBackground() {
-  m_targets.wmReader.Close();
-  m_targets.wmReader.CFPKWMReader::Close();
+void ResourceLoaders::ResetBackground(const DrawIdle& idle) {
+  CFPKWMDX9Reader& reader = m_targets.wmReader.Edit(idle);
+  reader.Close();
+  reader.CFPKWMReader::Close();
   m_context.resetViewport();
   m_targets.movieBackground = 0;
 }
@@ -42,7 +43,7 @@ bool ResourceLoaders::LoadPictureOrKG(CDD9Texture& texture, bool kg, const char*
 
 bool ResourceLoaders::LoadCG(int32_t id, int32_t index) {
   const DrawIdle idle = m_context.drawGate.Wait();
-  ResetBackground();
+  ResetBackground(idle);
 
   // Compared unsigned, so that a negative index or id from a script or a save never reaches
   // before a table.
@@ -82,13 +83,14 @@ bool ResourceLoaders::LoadCG(int32_t id, int32_t index) {
       if (m_context.media->LoadSurface(surface, &m_targets.d3d, name, path, false)) return true;
       return m_context.media->LoadSurface(surface, &m_targets.d3d, name, path, true);
     case kResourceMovieBackground: {
-      m_targets.wmReader.CFPKWMReader::Close();
-      m_targets.wmReader.m_device = &m_targets.d3d;
-      if (plat::gpu::failed(m_context.media->OpenMovieBackground(m_targets.wmReader, name))) {
+      CFPKWMDX9Reader& reader = m_targets.wmReader.Edit(idle);
+      reader.CFPKWMReader::Close();
+      reader.m_device = &m_targets.d3d;
+      if (plat::gpu::failed(m_context.media->OpenMovieBackground(reader, name))) {
         m_context.errors.ShowByKey("fileLoadBGMVFailure", id, name);
         return false;
       }
-      m_context.media->StartMovieBackground(m_targets.wmReader, index == 0);
+      m_context.media->StartMovieBackground(reader, index == 0);
       m_targets.movieBackground = 1;
       return true;
     }
@@ -170,7 +172,7 @@ bool ResourceLoaders::LoadFCG(int32_t id) {
 
 bool ResourceLoaders::LoadChipPicture(const char* name, const char* archiveName) {
   const DrawIdle idle = m_context.drawGate.Wait();
-  ResetBackground();
+  ResetBackground(idle);
   if (!name) return false;
   CKMString archive = archiveName ? archiveName : kChipArchive;
   m_tables.FindPatchArchive(archive, name);

@@ -31,7 +31,7 @@ struct ResourceTargets {
   CD3D9& d3d;
   WorkSurfaces& surfaces;
   ImageSlots& images;
-  CFPKWMDX9Reader& wmReader;  // the movie played as the background
+  DrawGuarded<CFPKWMDX9Reader>& wmReader;  // the movie played as the background
   CVMRVideo& video;
   CDSObj& soundDevice;
   CSoundWrap& bgm;
@@ -100,7 +100,7 @@ class ResourceLoaders {
   // The install folder joined with the archive name; false when that does not fit.
   bool PicturePath(const CKMString& archive, char* path, size_t size) const;
   // Closes the movie background, resets the viewport and clears movieBackground.
-  void ResetBackground();
+  void ResetBackground(const DrawIdle& idle);
   bool LoadPictureOrKG(CDD9Texture& texture, bool kg, const char* member, const char* path);
   const char* Localize(const char* name, char* out, size_t size) const;
 

@@ -166,7 +166,7 @@ int CQuillon::ExitInstance() {
 void CQuillon::Cleanup() {
   const DrawIdle idle = WaitForDrawThread();
   if (timerId != 0) StopFrameTimer();
-  wmReader.Close();
+  wmReader.Edit(idle).Close();
   if (spChara->GetCount() > 0) spChara.Edit(idle).Clear();
   imageCache.Edit(idle).Cleanup();
   video.Close();

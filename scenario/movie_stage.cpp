@@ -93,7 +93,7 @@ void CQuillon::PlayBridgeMovie(int32_t movieImageId, int32_t nextImageId) {
   game.cgId = movieImageId;
   if (LoadCG(movieImageId, 1)) {
     // A reader that never starts must not hold the game: after the bound it counts as ended.
-    for (int waited = 0; waited < kBridgeStartWaitMs && !wmReader.IsRunning(); ++waited)
+    for (int waited = 0; waited < kBridgeStartWaitMs && !wmReader->IsRunning(); ++waited)
       plat::sleep_ms(1);
   }
   PushGameStage(kStageDeferredPicture);

@@ -295,7 +295,7 @@ TEST_F(MovieStageTest, BridgeMoviePlaysUnderTheSceneThenShowsTheNextPicture) {
   app->game.flags[kFlagViewport] = 200;
   EXPECT_EQ(ExecuteScriptCommand(*app, *script, Command(5, kMovieBackground, 0, kOtherBackground)),
             CommandFlow::kEndBatch);
-  EXPECT_TRUE(app->wmReader.IsRunning());
+  EXPECT_TRUE(app->wmReader->IsRunning());
   EXPECT_EQ(app->game.stage, kStageDeferredPicture);
   EXPECT_EQ(app->game.cgId, kMovieBackground);
   Frame(5);
@@ -312,7 +312,7 @@ TEST_F(MovieStageTest, BridgeMoviePlaysUnderTheSceneThenShowsTheNextPicture) {
   EXPECT_EQ(app->game.flags[kFlagViewport], 0);
   EXPECT_TRUE(BoxTexts().empty());
   app->WaitForDrawThread();
-  app->wmReader.Close();
+  app->wmReader.Edit(app->WaitForDrawThread()).Close();
   app->media = recorder.get();
 }
 
