@@ -106,7 +106,7 @@ void CQuillon::StartDraw(const DrawIdle& idle) {
   drawTick = tick;
   services.snapshotFrame(idle);
   // A movie that ends or stops while another stage runs is seen as ended too.
-  moviePlaying = video.m_playing;
+  moviePlaying = video->m_playing;
   if (services.buildFonts && !services.buildFonts(idle)) ShowSystemErrorByKey("drwLoadFontFailure");
   drawGate.Close();
   if (!services.startDrawThread(idle)) drawGate.Open();

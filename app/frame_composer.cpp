@@ -173,33 +173,34 @@ void FrameComposer::ComposeFrame(const DrawIdle& idle, uint32_t frameTick) {
 // Movie frames as the whole picture: modes 0 to 2 through the frame texture, mode 3 through the
 // copying renderer and work surface 4. False when the frame must end at once (mode 3).
 bool FrameComposer::DrawMovieFrame(const DrawIdle& idle) {
-  if (video.m_renderMode == kMovieRenderGrab) {
-    CGrabRenderer* grab = video.GetGrabRenderer();
+  if (video->m_renderMode == kMovieRenderGrab) {
+    CGrabRenderer* grab = video->GetGrabRenderer();
     if (grab) {
       CDD9Surface& target = surfaces.At(idle, kSurfaceGrab);
       grab->CopyToSurface(&target);
-      const plat::Rect source{0, 0, video.m_videoWidth, video.m_videoHeight};
+      const plat::Rect source{0, 0, video->m_videoWidth, video->m_videoHeight};
       const plat::Rect all{0, 0, d3d.GetWidth(), d3d.GetHeight()};
       target.StretchToRenderTarget(&all, &source, plat::gpu::kFilterNone);
     }
     return false;
   }
-  CDD9Texture* frame = video.GetFrameTexture();
+  CDD9Texture* frame = video.Edit(idle).GetFrameTexture();
   if (frame->tiles.empty()) return true;
   // Renderless frames keep their size; the other modes fill the logical screen here.
-  const plat::Rect destination = video.m_renderMode == kMovieRenderRenderless
-                                     ? plat::Rect{0, 0, video.m_videoWidth, video.m_videoHeight}
+  const plat::Rect destination = video->m_renderMode == kMovieRenderRenderless
+                                     ? plat::Rect{0, 0, video->m_videoWidth, video->m_videoHeight}
                                      : plat::Rect{0, 0, env.screenWidth, env.screenHeight};
   frame->Draw(&destination, nullptr, false);
   return true;
 }
 
 void FrameComposer::DrawMovieStage(const DrawIdle& idle) {
-  if (video.m_renderMode == kMovieRenderGrab && !video.GetGrabRenderer()) {
+  if (video->m_renderMode == kMovieRenderGrab && !video->GetGrabRenderer()) {
     d3d.Present();
     return;
   }
-  if (video.m_renderMode != kMovieRenderGrab && video.GetFrameTexture()->tiles.empty()) {
+  if (video->m_renderMode != kMovieRenderGrab &&
+      video.Edit(idle).GetFrameTexture()->tiles.empty()) {
     d3d.Present();
     return;
   }

@@ -15,6 +15,7 @@
 #include "app/image_cache.h"
 #include "app/image_slots.h"
 #include "app/kg_drawing.h"
+#include "app/movie_player.h"
 #include "app/render_snapshot.h"
 #include "app/system_data.h"
 #include "app/system_error.h"
@@ -38,7 +39,7 @@ struct FrameSources {
   DrawGuarded<RenderSnapshot>& drawCopy;
   DrawGuarded<CImageCache>& imageCache;
   DrawGuarded<CFPKWMDX9Reader>& wmReader;
-  CVMRVideo& video;
+  MoviePlayer& video;
   DrawGate& drawGate;
   // The novel page and the picture characters are drawn through their entries.
   const GameServices& services;

@@ -88,7 +88,7 @@ void GraphicsDevice::ReleaseDeviceObjects(const DrawIdle& idle) {
   for (CDD9Surface& s : m_objects.surfaces.All(idle)) s.Release();
   for (CDD9Texture& t : m_objects.images.All(idle)) t.Release();
   for (FontHolder& f : m_objects.fonts.All(idle)) f.Release();
-  m_objects.video.OnDeviceLost();
+  m_objects.video.Edit(idle).OnDeviceLost();
   m_objects.wmReader.Edit(idle).Stop();
   m_objects.wmReader.Edit(idle).OnDeviceLost();
   m_objects.imageCache.Edit(idle).ReleaseForDeviceChange();

@@ -10,6 +10,7 @@
 #include "app/draw_idle.h"
 #include "app/draw_tables.h"
 #include "app/image_cache.h"
+#include "app/movie_player.h"
 #include "app/sp_chara.h"
 #include "app/string_table.h"
 #include "media/graphics/d3d9.h"
@@ -24,7 +25,7 @@ class GraphicsDevice {
     WorkSurfaces& surfaces;
     ImageSlots& images;
     GameFonts& fonts;
-    CVMRVideo& video;
+    MoviePlayer& video;
     DrawGuarded<CFPKWMDX9Reader>& wmReader;
     DrawGuarded<CImageCache>& imageCache;
     DrawGuarded<CSPChara>& spChara;

@@ -33,8 +33,9 @@ bool CQuillon::InitGraphics() {
   imageCache.Edit(WaitForDrawThread()).SetDevice(&d3d);
   graphicsDevice.RegisterPictureCharacters(WaitForDrawThread());
   // Movies are decoded by the program itself, so there is always a player to tell about.
-  video.IsVmr9Available();
-  video.m_window = mainWindow;
+  CVMRVideo& player = video.Edit(WaitForDrawThread());
+  player.IsVmr9Available();
+  player.m_window = mainWindow;
   return InitObjects();
 }
 
@@ -104,7 +105,7 @@ bool CQuillon::ChangeScreenMode(bool windowed, bool scaled, int32_t, bool force)
   plat::set_foreground_window(mainWindow);
   pointerShapes.Load();
 
-  if (video.OnDeviceRestored(&d3d)) {
+  if (video.Edit(idle).OnDeviceRestored(&d3d)) {
     if (game.cgId != -1 && movieBackground)
       LoadCG(game.cgId, game.stage == kStageDeferredPicture ? 1 : 0);
     graphicsDevice.SetViewport();

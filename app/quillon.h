@@ -29,6 +29,7 @@
 #include "app/language.h"
 #include "app/main_wnd.h"
 #include "app/map_params.h"
+#include "app/movie_player.h"
 #include "app/query_state.h"
 #include "app/render_snapshot.h"
 #include "app/resource_loaders.h"
@@ -478,7 +479,7 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   // opening, closing or re-creating it takes the draw wait's token; its own movie thread hands
   // pictures over under the reader's locks.
   DrawGuarded<CFPKWMDX9Reader> wmReader;
-  CVMRVideo video;
+  MoviePlayer video;
   CDSObj soundDevice;
   CSoundWrap bgm;
   CSoundWrap se;

@@ -264,19 +264,19 @@ bool ResourceLoaders::LoadBGCV(int32_t number) {
 
 bool ResourceLoaders::LoadVideo(int32_t id) {
   if (uint32_t(id) >= kMovieTableSize) return false;
-  m_context.drawGate.Wait();
-  m_targets.video.Close();
-  m_targets.video.m_device = &m_targets.d3d;
-  m_targets.video.m_window = m_targets.mainWindow;
+  CVMRVideo& player = m_targets.video.Edit(m_context.drawGate.Wait());
+  player.Close();
+  player.m_device = &m_targets.d3d;
+  player.m_window = m_targets.mainWindow;
   const ResourceEntry& entry = m_tables.Tables().movie[id];
   if (entry.name.IsEmpty()) return false;
   const char* name = entry.name.GetString();
   DebugLog("INFO: LoadVideo %02d %s\n", id, name);
   char localName[kMaxPath], localArchive[kMaxPath];
   const char* member = Localize(name, localName, sizeof localName);
-  return m_context.media->OpenVideo(m_targets.video, member,
+  return m_context.media->OpenVideo(player, member,
                                     Localize(kMovieArchive, localArchive, sizeof localArchive)) ||
-         m_context.media->OpenVideo(m_targets.video, member, kMovieArchive);
+         m_context.media->OpenVideo(player, member, kMovieArchive);
 }
 
 bool ResourceLoaders::LoadSpecialCG(int32_t id, int32_t index) {

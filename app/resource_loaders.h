@@ -11,6 +11,7 @@
 #include "app/image_cache.h"
 #include "app/image_slots.h"
 #include "app/language.h"
+#include "app/movie_player.h"
 #include "app/resource_media.h"
 #include "app/resource_tables.h"
 #include "app/sound_wrap.h"
@@ -20,7 +21,6 @@
 #include "media/graphics/d3d9.h"
 #include "media/graphics/dd9_surface.h"
 #include "media/graphics/dd9_texture.h"
-#include "media/movie/vmr_video.h"
 #include "media/movie/wm_reader.h"
 #include "media/sound/ds_obj.h"
 #include "media/sound/ogg.h"
@@ -32,7 +32,7 @@ struct ResourceTargets {
   WorkSurfaces& surfaces;
   ImageSlots& images;
   DrawGuarded<CFPKWMDX9Reader>& wmReader;  // the movie played as the background
-  CVMRVideo& video;
+  MoviePlayer& video;
   CDSObj& soundDevice;
   CSoundWrap& bgm;
   CSoundWrap& se;

@@ -6,10 +6,10 @@
 #include <functional>
 
 #include "app/game_state.h"
+#include "app/movie_player.h"
 #include "app/sound_wrap.h"
 #include "app/system_data.h"
 #include "app/system_error.h"
-#include "media/movie/vmr_video.h"
 #include "media/sound/ds_obj.h"
 #include "media/sound/ogg.h"
 
@@ -22,7 +22,7 @@ struct SoundChannels {
   CSoundWrap& systemSe;
   COGGS& cv;
   CSoundWrap& bgcv;
-  CVMRVideo& video;  // only its volume
+  MoviePlayer& video;  // only its volume
 };
 
 // The resource loaders that fill the channels from the tables by id; each is true when the

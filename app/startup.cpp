@@ -169,7 +169,7 @@ void CQuillon::Cleanup() {
   wmReader.Edit(idle).Close();
   if (spChara->GetCount() > 0) spChara.Edit(idle).Clear();
   imageCache.Edit(idle).Cleanup();
-  video.Close();
+  video.Edit(idle).Close();
   for (CDD9Surface& s : surfaces.All(idle)) s.Release();
   for (CDD9Texture& t : images.All(idle)) t.Release();
   for (FontHolder& f : fonts.All(idle)) f.Release();

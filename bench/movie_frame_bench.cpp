@@ -54,15 +54,16 @@ struct MovieScene {
   MovieScene() {
     if (!scene.ok) return;
     CQuillon& app = *scene.app;
-    presenter = new CVMRAllocator(&app.d3d, app.video.GetFrameTexture());
+    CVMRVideo& video = app.video.Edit(app.WaitForDrawThread());
+    presenter = new CVMRAllocator(&app.d3d, video.GetFrameTexture());
     VMR9AllocationInfo info;
     info.width = kWidth;
     info.height = kHeight;
     uint32_t buffers = 3;
     ok = !plat::gpu::failed(presenter->InitializeDevice(kVMRUserId, &info, &buffers));
-    app.video.m_renderMode = kMovieRenderWindowless;
-    app.video.m_videoWidth = kWidth;
-    app.video.m_videoHeight = kHeight;
+    video.m_renderMode = kMovieRenderWindowless;
+    video.m_videoWidth = kWidth;
+    video.m_videoHeight = kHeight;
     app.moviePlaying = true;
     app.movieStageShown = true;
   }
@@ -71,7 +72,7 @@ struct MovieScene {
       presenter->TerminateDevice(kVMRUserId);
       presenter->Release();
     }
-    scene.app->video.GetFrameTexture()->Release();
+    scene.app->video.Edit(scene.app->WaitForDrawThread()).GetFrameTexture()->Release();
   }
 };
 
@@ -108,7 +109,7 @@ void BM_MovieStageFrame(benchmark::State& state) {
   }
   m.presenter->DeliverFrame(Frame(m.picture, 0));
   // Without a picture in the frame texture the stage would only present.
-  if (m.scene.app->video.GetFrameTexture()->tiles.empty() ||
+  if (m.scene.app->video.Edit(m.scene.app->WaitForDrawThread()).GetFrameTexture()->tiles.empty() ||
       m.presenter->GetPresentedTime() < 0) {
     state.SkipWithError("no picture in the frame texture");
     return;

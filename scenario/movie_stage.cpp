@@ -44,7 +44,7 @@ void CQuillon::RunMovieStage() {
       d3d.SetDialogBoxMode(true);
       const MovieRenderMode mode =
           ChooseMovieRenderMode(d3d.IsWindowed(), env.vmr9 != 0, d3d.IsFullscreenWindow());
-      video.m_renderMode = mode;
+      video.Edit(idle).m_renderMode = mode;
       if (!LoadVideo(game.movieId)) {
         ShowSystemErrorByKey("mvLoadFailure");
         sub = kMovieClose;
@@ -52,8 +52,8 @@ void CQuillon::RunMovieStage() {
       }
       if (mode == kMovieRenderGrab)
         surfaces.At(idle, kGrabSurface)
-            .CreateOffscreen(&d3d, video.m_videoWidth, video.m_videoHeight, d3d.GetDisplayFormat(),
-                             false);
+            .CreateOffscreen(&d3d, video->m_videoWidth, video->m_videoHeight,
+                             d3d.GetDisplayFormat(), false);
       if (!system.movieSoundOff && !system.masterOff) {
         SetMovieVolume(uint32_t(system.movieVolume));
       } else {
@@ -71,11 +71,11 @@ void CQuillon::RunMovieStage() {
         video.Stop();
       // The end or an abort of the player, also when no window message carried it here.
       video.ProcessGraphEvents();
-      if (!video.m_playing) sub = kMovieClose;
+      if (!video->m_playing) sub = kMovieClose;
       return;
     default: {
       const DrawIdle idle = WaitForDrawThread();
-      video.Close();
+      video.Edit(idle).Close();
       moviePlaying = false;
       movieStageShown = false;
       surfaces.At(idle, kGrabSurface).Release();

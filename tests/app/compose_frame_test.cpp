@@ -191,9 +191,10 @@ TEST_F(ComposeTest, MovieModesDrawTheFrameTexture) {
   app->layerFlags[kLayerBackground] = 1;
   const std::string path =
       WriteKG("movie.kg", 320, 180, std::vector<uint32_t>(320 * 180, 0xFFAA5500u));
-  ASSERT_TRUE(app->video.GetFrameTexture()->LoadKG(&app->d3d, path.c_str(), nullptr, false));
-  app->video.m_videoWidth = 320;
-  app->video.m_videoHeight = 180;
+  CVMRVideo& video = app->video.Edit(app->WaitForDrawThread());
+  ASSERT_TRUE(video.GetFrameTexture()->LoadKG(&app->d3d, path.c_str(), nullptr, false));
+  video.m_videoWidth = 320;
+  video.m_videoHeight = 180;
   app->moviePlaying = true;
   struct Case {
     MovieRenderMode mode;
@@ -208,7 +209,7 @@ TEST_F(ComposeTest, MovieModesDrawTheFrameTexture) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.mode) << " " << c.stage);
-    app->video.m_renderMode = c.mode;
+    video.m_renderMode = c.mode;
     app->movieStageShown = c.stage;
     app->d3d.GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF00FF00u, 0, 0);
     Compose();

@@ -159,7 +159,8 @@ TEST_F(ScreenModeTest, MovieBackgroundAndViewportFollowTheMoviePlayersRestore) {
     app->game.stage = c.stage;
     app->movieBackground = 1;
     // A presenter mode without its presenter cannot come back.
-    if (!c.playerRestores) app->video.m_renderMode = kMovieRenderRenderless;
+    if (!c.playerRestores)
+      app->video.Edit(app->WaitForDrawThread()).m_renderMode = kMovieRenderRenderless;
     ASSERT_TRUE(app->ChangeScreenMode(true, true, 0, false));
     EXPECT_EQ(media.calls, c.calls);
     plat::gpu::Viewport vp;

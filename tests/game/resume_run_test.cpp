@@ -277,7 +277,7 @@ TEST_F(ResumeRunTest, TheDrawSideSeesTheMoviePlayersStateEveryFrame) {
   game->click(kNewGameX, kTitleMenuY);
   ASSERT_TRUE(WaitForPage("Before the movie."));
   game->click(kSceneX, kSceneY);
-  ASSERT_TRUE(game->run_until([&] { return app().video.m_playing; }, 120));
+  ASSERT_TRUE(game->run_until([&] { return app().video->m_playing; }, 120));
   game->step(20);
   // Stopped by a click: from the frame the player stops on, the draw side no longer shows it.
   game->button(0, true);
@@ -285,7 +285,7 @@ TEST_F(ResumeRunTest, TheDrawSideSeesTheMoviePlayersStateEveryFrame) {
   game->button(0, false);
   for (int i = 0; i < 10; ++i) {
     game->step();
-    ASSERT_EQ(app().moviePlaying, app().video.m_playing) << "frame " << i;
+    ASSERT_EQ(app().moviePlaying, app().video->m_playing) << "frame " << i;
   }
   ASSERT_TRUE(WaitForPage("After the movie."));
   EXPECT_FALSE(app().moviePlaying);

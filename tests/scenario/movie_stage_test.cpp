@@ -69,8 +69,7 @@ class MovieStageTest : public InterpreterTest {
     ASSERT_EQ(Sub(), kScriptTimedWait);
   }
   void TearDown() override {
-    app->WaitForDrawThread();
-    app->video.Close();
+    app->video.Edit(app->WaitForDrawThread()).Close();
     plat::set_clock_driver(false);
     InterpreterTest::TearDown();
   }
@@ -139,7 +138,7 @@ TEST_F(MovieStageTest, ASkippableMovieStopsAtARightClickAndPopsInTheNextFrame) {
   StartMovie(kWhole, true);
   Frame();
   ASSERT_EQ(MovieSub(), 100);
-  EXPECT_TRUE(app->video.m_playing);
+  EXPECT_TRUE(app->video->m_playing);
   EXPECT_FALSE(app->drawPaused);
   EXPECT_TRUE(app->moviePlaying && app->movieStageShown);
   input = kInputRight;
@@ -175,7 +174,7 @@ TEST_F(MovieStageTest, ATruncatedMovieEnds) {
   EXPECT_EQ(MovieSub(), 100);
   EXPECT_TRUE(PlayToTheEnd());
   EXPECT_TRUE(BoxTexts().empty());
-  EXPECT_FALSE(app->video.m_playing);
+  EXPECT_FALSE(app->video->m_playing);
 }
 
 TEST_F(MovieStageTest, MovieSoundOffPlaysSilent) {
@@ -216,14 +215,14 @@ TEST_F(MovieStageTest, TheQuitQuestionHoldsTheMovieAndNoLetsItPlayOn) {
   app->RequestQuit(false);
   Frame();
   EXPECT_EQ(app->game.stage, kStageQuery);
-  EXPECT_TRUE(app->video.m_paused);
-  EXPECT_FALSE(app->video.m_playing);
+  EXPECT_TRUE(app->video->m_paused);
+  EXPECT_FALSE(app->video->m_playing);
   EXPECT_FALSE(app->moviePlaying);
   Frame(60);
   ASSERT_EQ(app->game.stage, kStageQuit);
   Frame();
   ASSERT_EQ(app->game.stage, kStageMovie);
-  EXPECT_TRUE(app->video.m_playing);
+  EXPECT_TRUE(app->video->m_playing);
   EXPECT_TRUE(app->moviePlaying);
   // Held, the movie still has nearly all of its half second to play.
   int frames = 0;
