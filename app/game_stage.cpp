@@ -1,5 +1,5 @@
-// The game-stage dispatcher, the stage stack, the stages handled here (start, quit sequence,
-// boss key, deferred picture), the quit request, the input edge tests and the game-state reset.
+// The game-stage dispatcher, the stage stack's pop, the stages handled here (start, quit
+// sequence, boss key, deferred picture), the quit request and the game-state reset.
 #include <algorithm>
 
 #include "app/quillon.h"
@@ -29,11 +29,6 @@ bool StageRunsHandler(int32_t stage) {
   }
 }
 
-void CQuillon::PushGameStage(int32_t stage) {
-  game.stageStack.push_back(game.stage);
-  game.stage = stage;
-}
-
 int32_t CQuillon::PopGameStage() {
   if (game.stageStack.empty()) {
     ShowSystemErrorByKey("gmStackBroken");
@@ -43,14 +38,6 @@ int32_t CQuillon::PopGameStage() {
   game.stage = game.stageStack.back();
   game.stageStack.pop_back();
   return game.stage;
-}
-
-void CQuillon::SetGameStage(int32_t stage) {
-  game.stage = stage;
-}
-
-void CQuillon::ClearGameStageStack() {
-  game.stageStack.clear();
 }
 
 void CQuillon::ResetGameState() {

@@ -242,10 +242,16 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   DrawIdle WaitForDrawThread() const;
 
   // --- stages, stage stack, input edges, quit request (game_stage.cpp)
-  void PushGameStage(int32_t stage);
+  // The current stage goes on the stack and stage becomes current.
+  void PushGameStage(int32_t stage) {
+    game.stageStack.push_back(game.stage);
+    game.stage = stage;
+  }
+  // The stage below becomes current again; an empty stack is a fault of the game (a box, and
+  // stage 0).
   int32_t PopGameStage();
-  void SetGameStage(int32_t stage);
-  void ClearGameStageStack();
+  void SetGameStage(int32_t stage) { game.stage = stage; }
+  void ClearGameStageStack() { game.stageStack.clear(); }
   void ResetGameState();
   void RequestQuit(bool noQuestion);
   // A bit of mask went from clear to set (pressed) or from set to clear (released) at this
