@@ -92,10 +92,14 @@ void StandingSlots::ReloadRestingPictures() {
   if (m_game.cutInKgId != -1) m_loads.loadKG(m_game.cutInKgId, kCutInSlot);
   for (const KGSlot& k : m_slots) {
     if (!k.used || !k.glow) continue;
-    m_loads.loadImageSlot("kiaiyuge.kg", kEffectPictureSlot, nullptr);
-    m_loads.loadImageSlot("kiaiyuge_mask.kg", kGlowMaskSlot, nullptr);
+    LoadGlowPictures();
     return;
   }
+}
+
+void StandingSlots::LoadGlowPictures() {
+  m_loads.loadImageSlot("kiaiyuge.kg", kEffectPictureSlot, nullptr);
+  m_loads.loadImageSlot("kiaiyuge_mask.kg", kGlowMaskSlot, nullptr);
 }
 
 bool StandingSlots::LoadDecorationImage(int32_t slot, int32_t id) {

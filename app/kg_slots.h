@@ -38,6 +38,8 @@ class StandingSlots {
   // image slots let them go: the KG cut-in's (slot 14) and the aura of a glowing character
   // (slots 43 and 13).
   void ReloadRestingPictures();
+  // The aura of a glowing character: the effect picture (slot 43) and its mask (slot 13).
+  void LoadGlowPictures();
   // The picture of decoration id into the image slot of standing slot 0..5; false for another
   // slot, an id without a record or a failed load (no box).
   bool LoadDecorationImage(int32_t slot, int32_t id);

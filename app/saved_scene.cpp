@@ -81,6 +81,5 @@ bool CQuillon::RestoreSavedScene(const GameSaveRecord& r) {
 }
 
 void CQuillon::LoadGlowPictures() {
-  LoadImageSlot("kiaiyuge.kg", kEffectPictureSlot, nullptr);
-  LoadImageSlot("kiaiyuge_mask.kg", kGlowMaskSlot, nullptr);
+  standingSlots.LoadGlowPictures();
 }
