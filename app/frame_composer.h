@@ -4,13 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "app/config.h"
 #include "app/draw_idle.h"
 #include "app/draw_tables.h"
 #include "app/draw_worker.h"
-#include "app/game_services.h"
 #include "app/game_state.h"
 #include "app/image_cache.h"
 #include "app/image_slots.h"
@@ -41,8 +41,10 @@ struct FrameSources {
   DrawGuarded<CFPKWMDX9Reader>& wmReader;
   MoviePlayer& video;
   DrawGate& drawGate;
-  // The novel page and the picture characters are drawn through their entries.
-  const GameServices& services;
+  // The novel page and the picture characters are drawn by other parts, through these entries
+  // (filled in after the composer is made; an empty one draws nothing).
+  const std::function<void(const DrawIdle& idle, int32_t count)>& drawNovelText;
+  const std::function<CDD9Texture*(const char* keyword)>& findPictureCharacter;
   SystemErrorBox& systemErrors;
   const AppEnvironment& env;
   const plat::WindowHandle& mainWindow;

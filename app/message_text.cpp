@@ -42,7 +42,7 @@ void FrameComposer::DrawMessageText(const DrawIdle& idle, int32_t count) {
   MessageWindowState& m = drawCopy.Edit(idle).messageWindow;
   const DrawSettings& ds = drawCopy->settings;
   if (ds.novelText) {
-    CallService(services.drawNovelText, idle, count);
+    if (drawNovelText) drawNovelText(idle, count);
     return;
   }
   for (FontHolder& f : fonts.All(idle))
@@ -241,7 +241,7 @@ CDD9Texture* FrameComposer::FindPictureCharacter(const char16_t* keyword, int le
   char16_t word[kMaxKeyword + 1];
   for (int i = 0; i < length; ++i) word[i] = keyword[i];
   word[length] = 0;
-  if (!services.findPictureCharacter) return nullptr;
+  if (!findPictureCharacter) return nullptr;
   const CKMString narrow = CKMStringU(word).ToAnsi();
-  return services.findPictureCharacter(narrow.GetString());
+  return findPictureCharacter(narrow.GetString());
 }
