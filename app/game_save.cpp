@@ -10,7 +10,6 @@
 #include "app/save_files.h"
 
 #include "app/config.h"
-#include "app/game_services.h"
 #include "app/game_state.h"
 #include "app/image_slots.h"
 #include "app/return_points.h"
@@ -50,7 +49,6 @@ SaveFiles::SaveFiles(const SaveFileParts& parts, SavedGameHost& host)
       m_game(parts.game),
       m_saveSlots(parts.saveSlots),
       m_startTime(parts.startTime),
-      m_services(parts.services),
       m_messages(parts.messages),
       m_errors(parts.errors),
       m_drawGate(parts.drawGate),
@@ -227,11 +225,8 @@ bool SaveFiles::LoadGame(int32_t slot, const char* fileName) {
   // showed it again on every load.
   if (!record.statusBarKept) m_game.flags[kFlagStatusBar] = 1;
 
-  if (m_services.loadScript) {
-    if (!m_services.loadScript(record.act, record.scene, record.part))
-      return SaveFailed(kMessageCorrupted);
-    if (record.commandIndex > 0) CallService(m_services.setCommandIndex, record.commandIndex - 1);
-  }
+  if (!m_host.ResumeSavedScript(record.act, record.scene, record.part, record.commandIndex))
+    return SaveFailed(kMessageCorrupted);
   if (glow) m_host.LoadGlowPictures();
   return true;
 }

@@ -1012,7 +1012,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
                        .game = game,
                        .saveSlots = saveSlots,
                        .startTime = startTime,
-                       .services = services,
                        .messages = messages,
                        .errors = systemErrors,
                        .drawGate = drawGate,
@@ -1080,6 +1079,7 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   void BuildSaveRecord(GameSaveRecord* record, int32_t slot, const char* caption) override;
   bool RestoreSavedScene(const GameSaveRecord& record) override;
   void LoadGlowPictures() override;
+  bool ResumeSavedScript(int32_t act, int32_t scene, int32_t part, int32_t commandIndex) override;
 
   Sprite* SpriteTable(int32_t layer);
   // Layout steps (button_layouts.cpp).

@@ -14,7 +14,6 @@
 #include "app/save_folder.h"
 
 struct AppEnvironment;
-struct GameServices;
 struct GameState;
 struct PersistentValues;
 struct SystemData;
@@ -35,6 +34,10 @@ class SavedGameHost {
   virtual bool RestoreSavedScene(const GameSaveRecord& record) = 0;
   // The glow's picture and mask, once the script of a loaded save is in place.
   virtual void LoadGlowPictures() = 0;
+  // The saved scene part's script loaded again, its command cursor back at commandIndex (the
+  // next command); false when the part cannot be loaded.
+  virtual bool ResumeSavedScript(int32_t act, int32_t scene, int32_t part,
+                                 int32_t commandIndex) = 0;
   virtual void ResetSystemData() = 0;
   virtual void SetLanguage(const char* code) = 0;
 
@@ -50,7 +53,6 @@ struct SaveFileParts {
   GameState& game;
   SaveSlotInfo (&saveSlots)[kSaveSlotCount];
   const uint32_t& startTime;  // the millisecond clock at start-up
-  const GameServices& services;
   const CStringTable& messages;
   const SystemErrorBox& errors;
   // The thumbnail is the capture slot's picture, which frames read; the extra data's page is
@@ -141,7 +143,6 @@ class SaveFiles {
   GameState& m_game;
   SaveSlotInfo (&m_saveSlots)[kSaveSlotCount];
   const uint32_t& m_startTime;
-  const GameServices& m_services;
   const CStringTable& m_messages;
   const SystemErrorBox& m_errors;
   const DrawGate& m_drawGate;

@@ -1,5 +1,6 @@
 // The game's side of its saves: the record built from the whole game state, and a loaded
 // record's scene put back on the screen.
+#include "app/game_services.h"
 #include "app/image_slots.h"
 #include "app/quillon.h"
 #include "app/save_data.h"
@@ -82,4 +83,13 @@ bool CQuillon::RestoreSavedScene(const GameSaveRecord& r) {
 
 void CQuillon::LoadGlowPictures() {
   standingSlots.LoadGlowPictures();
+}
+
+// The record holds the cursor past the command the game was saved at; one before it, that command
+// runs again. Without a scenario attached there is no script to put back, which is no failure.
+bool CQuillon::ResumeSavedScript(int32_t act, int32_t scene, int32_t part, int32_t commandIndex) {
+  if (!services.loadScript) return true;
+  if (!services.loadScript(act, scene, part)) return false;
+  if (commandIndex > 0) CallService(services.setCommandIndex, commandIndex - 1);
+  return true;
 }
