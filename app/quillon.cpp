@@ -4,15 +4,17 @@
 #include <cstring>
 
 CQuillon::CQuillon()
-    : soundService(SoundChannels{soundDevice, bgm, se, systemSe, cv, bgcv, video}, system, game,
-                   bgmFade, tick, systemErrors,
-                   SoundLoaders{[this](int32_t id) { return LoadBGM(id); },
-                                [this](int32_t id) { return LoadSE(id); },
-                                [this](int32_t id) { return LoadSystemSE(id); },
-                                [this](int32_t character, int32_t voice, bool systemChannel) {
-                                  return LoadCV(character, voice, systemChannel);
-                                },
-                                [this](int32_t number) { return LoadBGCV(number); }}) {
+    : soundService(
+          SoundChannels{soundDevice, bgm, se, systemSe, cv, bgcv, video}, system, game, bgmFade,
+          tick, systemErrors,
+          SoundLoaders{
+              [&loaders = resourceLoaders](int32_t id) { return loaders.LoadBGM(id); },
+              [&loaders = resourceLoaders](int32_t id) { return loaders.LoadSE(id); },
+              [&loaders = resourceLoaders](int32_t id) { return loaders.LoadSystemSE(id); },
+              [&loaders = resourceLoaders](int32_t character, int32_t voice, bool systemChannel) {
+                return loaders.LoadCV(character, voice, systemChannel);
+              },
+              [&loaders = resourceLoaders](int32_t number) { return loaders.LoadBGCV(number); }}) {
   std::strcpy(m_appName, kTitleKey);
   std::strcpy(m_mutexName, kTitleKey);
   // The other parts of the program attach their services here as they are built. No frame

@@ -569,7 +569,9 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   KGSlot kgSlots[kKGSlotCount];
   uint8_t layerFlags[kLayerCount] = {};
   BgmFadeSchedule bgmFade;
-  SoundService soundService;  // made in quillon.cpp over the channels, data and fade above
+  // Made in quillon.cpp over the channels, data and fade above; its loaders are the resource
+  // loaders' below, which it calls only once the object is made.
+  SoundService soundService;
   MessageHighlight highlight;
   // True from a quit request until the player declines.
   bool quitPending = false;
@@ -667,10 +669,15 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
                               skipMode,
                               systemErrors,
                               decorations,
-                              {[this](int32_t id) { return GetImageType(id); },
-                               [this](int32_t id, int32_t slot) { return LoadKG(id, slot); },
-                               [this](const char* texture, int32_t slot, const char* archive) {
-                                 return LoadImageSlot(texture, slot, archive);
+                              {[&tables = resourceTables](int32_t id) {
+                                 return tables.GetImageType(id);
+                               },
+                               [&loaders = resourceLoaders](int32_t id, int32_t slot) {
+                                 return loaders.LoadKG(id, slot);
+                               },
+                               [&loaders = resourceLoaders](const char* texture, int32_t slot,
+                                                            const char* archive) {
+                                 return loaders.LoadImageSlot(texture, slot, archive);
                                }}};
 
   // --- script viewport (viewportControl, viewport.cpp)
