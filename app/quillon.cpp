@@ -5,7 +5,7 @@
 
 CQuillon::CQuillon()
     : soundService(
-          SoundChannels{soundDevice, bgm, se, systemSe, cv, bgcv, video}, system, game, bgmFade,
+          SoundChannels{soundDevice, bgm, se, systemSe, cv, bgcv}, video, system, game, bgmFade,
           tick, systemErrors,
           SoundLoaders{
               [&loaders = resourceLoaders](int32_t id) { return loaders.LoadBGM(id); },

@@ -633,7 +633,7 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
       drawGate};
   ResourceLoaders resourceLoaders{
       resourceTables,
-      {d3d, surfaces, images, wmReader, video, soundDevice, bgm, se, systemSe, cv, bgcv,
+      {d3d, surfaces, images, wmReader, video, {soundDevice, bgm, se, systemSe, cv, bgcv},
        movieBackground, mainWindow},
       {media, env.installFolder, env.screenWidth, env.screenHeight, env.useIma, system, persistent,
        replayMode, currentLanguage, systemErrors, imageCache, drawGate,

@@ -193,28 +193,28 @@ bool ResourceLoaders::LoadTableSound(const TableSoundLoad& load, int32_t id) {
   if (entry.name.IsEmpty()) return false;
   const CKMString archive = m_tables.ArchiveForCode(entry.archiveCode, load.base, load.second);
   DebugLog(load.logFormat, id, entry.name.GetString());
-  return m_context.media->LoadSound(load.channel, &m_targets.soundDevice, entry.name.GetString(),
-                                    archive.GetString());
+  return m_context.media->LoadSound(load.channel, &m_targets.sound.soundDevice,
+                                    entry.name.GetString(), archive.GetString());
 }
 
 bool ResourceLoaders::LoadBGM(int32_t id) {
   return LoadTableSound(
-      {m_targets.bgm, m_tables.Tables().bgm, kBgmTableSize, m_context.system.bgmOff != 0, "bgm.fpk",
-       "bgm2.fpk", "INFO: LoadBGM %2d %s\n"},
+      {m_targets.sound.bgm, m_tables.Tables().bgm, kBgmTableSize, m_context.system.bgmOff != 0,
+       "bgm.fpk", "bgm2.fpk", "INFO: LoadBGM %2d %s\n"},
       id);
 }
 
 bool ResourceLoaders::LoadSE(int32_t id) {
   return LoadTableSound(
-      {m_targets.se, m_tables.Tables().se, kSeTableSize, m_context.system.seOff != 0,
+      {m_targets.sound.se, m_tables.Tables().se, kSeTableSize, m_context.system.seOff != 0,
        SeBaseArchive(), "se.fpk", "INFO: LoadSE %2d %s\n"},
       id);
 }
 
 bool ResourceLoaders::LoadSystemSE(int32_t id) {
   return LoadTableSound(
-      {m_targets.systemSe, m_tables.Tables().se, kSeTableSize, m_context.system.systemSeOff != 0,
-       SeBaseArchive(), "se.fpk", "INFO: LoadSE %2d %s\n"},
+      {m_targets.sound.systemSe, m_tables.Tables().se, kSeTableSize,
+       m_context.system.systemSeOff != 0, SeBaseArchive(), "se.fpk", "INFO: LoadSE %2d %s\n"},
       id);
 }
 
@@ -236,10 +236,11 @@ bool ResourceLoaders::LoadCV(int32_t character, int32_t voice, bool systemChanne
   FormatString(member, sizeof member, "%04d.ogg", voice);
   const char* first = Localize(member, localized, sizeof localized);
   for (const char* m : {first, static_cast<const char*>(member)}) {
-    const bool ok =
-        systemChannel
-            ? m_context.media->LoadSound(m_targets.systemSe, &m_targets.soundDevice, m, archive)
-            : m_context.media->LoadVoice(m_targets.cv, &m_targets.soundDevice, m, archive);
+    const bool ok = systemChannel
+                        ? m_context.media->LoadSound(m_targets.sound.systemSe,
+                                                     &m_targets.sound.soundDevice, m, archive)
+                        : m_context.media->LoadVoice(m_targets.sound.cv,
+                                                     &m_targets.sound.soundDevice, m, archive);
     if (ok) return true;
   }
   m_context.errors.ShowByKey("fileLoadCVFailure", character, voice, part);
@@ -253,9 +254,9 @@ bool ResourceLoaders::LoadBGCV(int32_t number) {
   CKMString archive = "bgcv.fpk";
   m_tables.FindPatchArchive(archive, member);
   const char* first = Localize(member, localized, sizeof localized);
-  if (m_context.media->LoadSound(m_targets.bgcv, &m_targets.soundDevice, first,
+  if (m_context.media->LoadSound(m_targets.sound.bgcv, &m_targets.sound.soundDevice, first,
                                  archive.GetString()) ||
-      m_context.media->LoadSound(m_targets.bgcv, &m_targets.soundDevice, member,
+      m_context.media->LoadSound(m_targets.sound.bgcv, &m_targets.sound.soundDevice, member,
                                  archive.GetString()))
     return true;
   m_context.errors.ShowByKey("fileLoadBGCVFailure", number);

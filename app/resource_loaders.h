@@ -14,7 +14,7 @@
 #include "app/movie_player.h"
 #include "app/resource_media.h"
 #include "app/resource_tables.h"
-#include "app/sound_wrap.h"
+#include "app/sound_channels.h"
 #include "app/system_data.h"
 #include "app/system_error.h"
 #include "foundation/km_string.h"
@@ -22,8 +22,6 @@
 #include "media/graphics/dd9_surface.h"
 #include "media/graphics/dd9_texture.h"
 #include "media/movie/wm_reader.h"
-#include "media/sound/ds_obj.h"
-#include "media/sound/ogg.h"
 #include "platform/window/window.h"
 
 // What the loaders fill, held by the application object.
@@ -33,12 +31,7 @@ struct ResourceTargets {
   ImageSlots& images;
   DrawGuarded<CFPKWMDX9Reader>& wmReader;  // the movie played as the background
   MoviePlayer& video;
-  CDSObj& soundDevice;
-  CSoundWrap& bgm;
-  CSoundWrap& se;
-  CSoundWrap& systemSe;
-  COGGS& cv;
-  CSoundWrap& bgcv;
+  SoundChannels sound;
   uint8_t& movieBackground;  // set while the background is a movie of wmReader
   const plat::WindowHandle& mainWindow;
 };

@@ -13,10 +13,11 @@ constexpr uint32_t kMaxVolume = 100;
 
 }  // namespace
 
-SoundService::SoundService(const SoundChannels& channels, const SystemData& system, GameState& game,
-                           BgmFadeSchedule& bgmFade, const uint32_t& tick,
-                           const SystemErrorBox& errors, SoundLoaders loaders)
+SoundService::SoundService(const SoundChannels& channels, MoviePlayer& video,
+                           const SystemData& system, GameState& game, BgmFadeSchedule& bgmFade,
+                           const uint32_t& tick, const SystemErrorBox& errors, SoundLoaders loaders)
     : m_channels(channels),
+      m_video(video),
       m_system(system),
       m_game(game),
       m_bgmFade(bgmFade),
@@ -146,8 +147,7 @@ int32_t SoundService::SetBGCVVolume(uint32_t volume) {
 int32_t SoundService::SetMovieVolume(uint32_t volume) {
   if (volume > kMaxVolume) return -1;
   // The movie player takes its volume whether or not a movie is open.
-  m_channels.video.SetVolume(
-      VolumeToAttenuation(EffectiveVolume(m_system.masterVolume, int32_t(volume))));
+  m_video.SetVolume(VolumeToAttenuation(EffectiveVolume(m_system.masterVolume, int32_t(volume))));
   return 0;
 }
 

@@ -7,23 +7,9 @@
 
 #include "app/game_state.h"
 #include "app/movie_player.h"
-#include "app/sound_wrap.h"
+#include "app/sound_channels.h"
 #include "app/system_data.h"
 #include "app/system_error.h"
-#include "media/sound/ds_obj.h"
-#include "media/sound/ogg.h"
-
-// The channels the service plays on; the application object owns them, because the resource
-// loaders fill them and the frame and the screens read them.
-struct SoundChannels {
-  CDSObj& soundDevice;
-  CSoundWrap& bgm;
-  CSoundWrap& se;
-  CSoundWrap& systemSe;
-  COGGS& cv;
-  CSoundWrap& bgcv;
-  MoviePlayer& video;  // only its volume
-};
 
 // The resource loaders that fill the channels from the tables by id; each is true when the
 // sound loaded (or its channel is off).
@@ -40,9 +26,10 @@ struct SoundLoaders {
 // -1 for a refused volume or a failed load (after its box).
 class SoundService {
  public:
-  SoundService(const SoundChannels& channels, const SystemData& system, GameState& game,
-               BgmFadeSchedule& bgmFade, const uint32_t& tick, const SystemErrorBox& errors,
-               SoundLoaders loaders);
+  // The movie player is given for its volume only.
+  SoundService(const SoundChannels& channels, MoviePlayer& video, const SystemData& system,
+               GameState& game, BgmFadeSchedule& bgmFade, const uint32_t& tick,
+               const SystemErrorBox& errors, SoundLoaders loaders);
 
   bool PlayBGM(int32_t id);  // -1 stops
   bool PlayBGMOnce(int32_t id);
@@ -85,6 +72,7 @@ class SoundService {
   int32_t SetChannelVolume(CDSBObj* object, uint32_t volume);
 
   SoundChannels m_channels;
+  MoviePlayer& m_video;
   const SystemData& m_system;
   GameState& m_game;
   BgmFadeSchedule& m_bgmFade;
