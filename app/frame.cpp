@@ -139,10 +139,11 @@ void CQuillon::SetDrawPaused(bool paused) {
 bool CQuillon::SnapshotScreen() {
   const CDD9Texture& shown = images[kCaptureSlot];
   if (shown.GetDisplayWidth() != env.screenWidth && shown.GetDisplayHeight() != env.screenHeight) {
-    CDD9Texture& slot = images.At(WaitForDrawThread(), kCaptureSlot);
+    const DrawIdle idle = WaitForDrawThread();
+    CDD9Texture& slot = images.At(idle, kCaptureSlot);
     slot.Release();
     // A render target: the device copies its picture into render targets only.
-    slot.CreateClamped(&d3d, env.screenWidth, env.screenHeight, false, true,
+    slot.CreateClamped(&d3d.Edit(idle), env.screenWidth, env.screenHeight, false, true,
                        plat::gpu::kFormatX8R8G8B8);
   }
   return CaptureScreen(kCaptureSlot);

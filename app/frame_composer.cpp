@@ -121,12 +121,12 @@ bool FrameComposer::StartDrawThread(const DrawIdle& idle) {
 }
 
 void FrameComposer::DrawThreadProc() {
-  const uint64_t before = d3d.LastPresent().number;
+  const uint64_t before = d3d->LastPresent().number;
   // The game thread waits for this frame before it changes anything the frame reads.
   const DrawIdle frame;
   ComposeFrame(frame, drawCopy->tick);
   ImageDrawStates(&m_composed.imagesAfter);
-  m_composed.present = d3d.LastPresent();
+  m_composed.present = d3d->LastPresent();
   // A frame that reached no window says nothing about what the window shows.
   if (m_composed.present.number == before) m_composed.present.changed = true;
   m_composed.contentAfter = plat::gpu::content_generation();
@@ -138,25 +138,25 @@ void FrameComposer::DrawThreadProc() {
 
 void FrameComposer::ComposeFrame(const DrawIdle& idle, uint32_t frameTick) {
   const DrawSettings& ds = drawCopy->settings;
-  if (d3d.IsWindowed() && (d3d.m_scaling & 1) && d3d.GetScalingTexture()) {
+  if (d3d->IsWindowed() && (d3d->m_scaling & 1) && d3d->GetScalingTexture()) {
     plat::gpu::Viewport vp;
     vp.width = uint32_t(env.screenWidth);
     vp.height = uint32_t(env.screenHeight);
-    d3d.GetDevice()->set_viewport(vp);
+    d3d->GetDevice()->set_viewport(vp);
   }
   if (ds.movieShown && ds.movieStageShown) {
     DrawMovieStage(idle);
     return;
   }
   if (ds.layerFlags[kLayerBackground]) m_composed.backgroundCovered = DrawBackground(idle);
-  if (!d3d.BeginScene()) {
-    d3d.Present();
+  if (!d3d.Edit(idle).BeginScene()) {
+    d3d.Edit(idle).Present();
     return;
   }
   if (ds.layerFlags[kLayerLowerItems]) DrawItemLayer(idle, 0);
   if (ds.movieShown && !DrawMovieInScene(idle)) {
-    d3d.EndScene();
-    d3d.Present();
+    d3d.Edit(idle).EndScene();
+    d3d.Edit(idle).Present();
     return;
   }
   if (ds.layerFlags[kLayerCharacter])
@@ -166,8 +166,8 @@ void FrameComposer::ComposeFrame(const DrawIdle& idle, uint32_t frameTick) {
         DrawStandingCharacter(idle, slot, frameTick);
   if (ds.layerFlags[kLayerMessage] && drawCopy->messageWindow.shown) DrawMessageWindow(idle);
   if (ds.layerFlags[kLayerUpperItems]) DrawItemLayer(idle, 1);
-  d3d.EndScene();
-  d3d.Present();
+  d3d.Edit(idle).EndScene();
+  d3d.Edit(idle).Present();
 }
 
 // Movie frames as the whole picture: modes 0 to 2 through the frame texture, mode 3 through the
@@ -179,7 +179,7 @@ bool FrameComposer::DrawMovieFrame(const DrawIdle& idle) {
       CDD9Surface& target = surfaces.At(idle, kSurfaceGrab);
       grab->CopyToSurface(&target);
       const plat::Rect source{0, 0, video->m_videoWidth, video->m_videoHeight};
-      const plat::Rect all{0, 0, d3d.GetWidth(), d3d.GetHeight()};
+      const plat::Rect all{0, 0, d3d->GetWidth(), d3d->GetHeight()};
       target.StretchToRenderTarget(&all, &source, plat::gpu::kFilterNone);
     }
     return false;
@@ -196,19 +196,19 @@ bool FrameComposer::DrawMovieFrame(const DrawIdle& idle) {
 
 void FrameComposer::DrawMovieStage(const DrawIdle& idle) {
   if (video->m_renderMode == kMovieRenderGrab && !video->GetGrabRenderer()) {
-    d3d.Present();
+    d3d.Edit(idle).Present();
     return;
   }
   if (video->m_renderMode != kMovieRenderGrab &&
       video.Edit(idle).GetFrameTexture()->tiles.empty()) {
-    d3d.Present();
+    d3d.Edit(idle).Present();
     return;
   }
-  if (d3d.BeginScene()) {
+  if (d3d.Edit(idle).BeginScene()) {
     DrawMovieFrame(idle);
-    d3d.EndScene();
+    d3d.Edit(idle).EndScene();
   }
-  d3d.Present();
+  d3d.Edit(idle).Present();
 }
 
 bool FrameComposer::DrawMovieInScene(const DrawIdle& idle) {
@@ -218,7 +218,7 @@ bool FrameComposer::DrawMovieInScene(const DrawIdle& idle) {
 // --- background ---------------------------------------------------------------------------------
 
 bool FrameComposer::DrawBackground(const DrawIdle& idle) {
-  d3d.SetRenderToTexture(false);
+  d3d.Edit(idle).SetRenderToTexture(false);
   const int32_t x = drawCopy->game.bgOffsetX, y = drawCopy->game.bgOffsetY;
   bool covered = false;
   if (drawCopy->settings.backgroundIsMovie)
@@ -227,7 +227,7 @@ bool FrameComposer::DrawBackground(const DrawIdle& idle) {
     covered = DrawViewportBackground(idle, x, y);
   else
     covered = DrawPlainBackground(idle, x, y);
-  d3d.SetRenderToTexture(true);
+  d3d.Edit(idle).SetRenderToTexture(true);
   return covered;
 }
 
@@ -269,13 +269,13 @@ bool FrameComposer::DrawViewportBackground(const DrawIdle& idle, int32_t x, int3
     dest.bottom = H;
   }
   if (source.right <= source.left || source.bottom <= source.top) {
-    return d3d.GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF000000u, 0.0f, 0) ==
+    return d3d->GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF000000u, 0.0f, 0) ==
            plat::gpu::kOk;
   }
   // Only an unshifted viewport reaches every edge of the screen.
   const bool whole = x == 0 && y == 0;
   plat::gpu::Caps caps;
-  const bool linear = d3d.GetDevice()->get_device_caps(&caps) == plat::gpu::kOk &&
+  const bool linear = d3d->GetDevice()->get_device_caps(&caps) == plat::gpu::kOk &&
                       (caps.stretch_rect_filter_caps &
                        (plat::gpu::kFilterCapsMinLinear | plat::gpu::kFilterCapsMagLinear)) != 0;
   const plat::gpu::TextureFilter filter =
@@ -306,7 +306,7 @@ bool FrameComposer::DrawPlainBackground(const DrawIdle& idle, int32_t x, int32_t
   if (y + source.height() > H) source.bottom = source.top + (H - y);
   // No picture (a script hid it, a loaded game had none): black, not what the last frame left.
   if (source.right <= source.left || source.bottom <= source.top) {
-    return d3d.GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF000000u, 0.0f, 0) ==
+    return d3d->GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF000000u, 0.0f, 0) ==
            plat::gpu::kOk;
   }
   const bool whole = x == 0 && y == 0 && source.width() == W && source.height() == H;

@@ -32,7 +32,7 @@ struct LanguageRecord;
 // What frames are drawn from and with, and the live values a frame's settings are copied from:
 // the application object's own members, which outlive the composer.
 struct FrameSources {
-  CD3D9& d3d;
+  DrawGuarded<CD3D9>& d3d;
   WorkSurfaces& surfaces;
   ImageSlots& images;
   GameFonts& fonts;

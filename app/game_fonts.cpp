@@ -47,7 +47,7 @@ bool GameFontBuilder::Build(const DrawIdle& idle) {
     FontHolder& font = m_fonts.At(idle, size_t(i));
     font.m_useGlyphFont = m_env.d3dxFont ? 0 : 1;
     const bool message = spec.face == nullptr;
-    if (!font.Create(&m_device, message ? face : spec.face, spec.height,
+    if (!font.Create(&m_device.Edit(idle), message ? face : spec.face, spec.height,
                      message ? m_system.antialias : 0))
       ok = false;
   }

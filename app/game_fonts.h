@@ -38,8 +38,8 @@ CKMStringU8 FirstInstalledFontOf(const CKMStringU8& list);
 // made again only when asked: at start, when the face changes, or when forced.
 class GameFontBuilder {
  public:
-  GameFontBuilder(GameFonts& fonts, SystemData& system, const AppEnvironment& env, CD3D9& device,
-                  LanguageRecord* const& currentLanguage)
+  GameFontBuilder(GameFonts& fonts, SystemData& system, const AppEnvironment& env,
+                  DrawGuarded<CD3D9>& device, LanguageRecord* const& currentLanguage)
       : m_fonts(fonts),
         m_system(system),
         m_env(env),
@@ -64,6 +64,6 @@ class GameFontBuilder {
   GameFonts& m_fonts;
   SystemData& m_system;
   const AppEnvironment& m_env;
-  CD3D9& m_device;
+  DrawGuarded<CD3D9>& m_device;
   LanguageRecord* const& m_currentLanguage;
 };

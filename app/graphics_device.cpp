@@ -15,14 +15,15 @@ enum : int { kWindowAdapter, kWindowFormat, kFullscreenAdapter, kFullscreenForma
 
 }  // namespace
 
-void GraphicsDevice::ScanDisplayModes() {
+void GraphicsDevice::ScanDisplayModes(const DrawIdle& idle) {
+  CD3D9& device = m_d3d.Edit(idle);
   int32_t* results = m_env.displayModeResults;
   for (int i = 0; i < 4; ++i) results[i] = -1;
   const plat::gpu::Guid* guid = m_env.hasDeviceGuid ? &m_env.deviceGuid : nullptr;
   const bool highColour = m_env.highColour != 0;
-  ChooseAdapterAndFormat(&m_d3d, DisplayStyle::kWindowed, highColour, m_env.adapter, guid,
+  ChooseAdapterAndFormat(&device, DisplayStyle::kWindowed, highColour, m_env.adapter, guid,
                          &results[kWindowAdapter], &results[kWindowFormat]);
-  ChooseAdapterAndFormat(&m_d3d, DisplayStyle::kFullscreen, highColour, m_env.adapter, guid,
+  ChooseAdapterAndFormat(&device, DisplayStyle::kFullscreen, highColour, m_env.adapter, guid,
                          &results[kFullscreenAdapter], &results[kFullscreenFormat]);
   m_env.windowModeAvailable = results[kWindowAdapter] != -1 ? 1 : 0;
   m_env.fullscreenModeAvailable = results[kFullscreenAdapter] != -1 ? 1 : 0;
@@ -46,23 +47,25 @@ bool GraphicsDevice::ChooseStartMode(plat::WindowHandle window, bool* fullscreen
   return true;
 }
 
-bool GraphicsDevice::CreateStartDevice(bool fullscreen, bool scaledWindow, int32_t* adapter) {
+bool GraphicsDevice::CreateStartDevice(const DrawIdle& idle, bool fullscreen, bool scaledWindow,
+                                       int32_t* adapter) {
   const int32_t* results = m_env.displayModeResults;
+  CD3D9& device = m_d3d.Edit(idle);
   // No picture of the game is larger than a few screens (the widest scrolls over two); a
   // larger one could only come from damaged data and would take the machine's memory.
-  m_d3d.m_maxPicturePixels =
+  device.m_maxPicturePixels =
       uint64_t(kPictureScreens) * uint64_t(m_env.screenWidth) * uint64_t(m_env.screenHeight);
-  m_d3d.SetMode(kModeWidth, kModeHeight,
-                kDisplayFormats[results[fullscreen ? kFullscreenFormat : kWindowFormat]]);
-  m_d3d.EnumerateAdapters();
+  device.SetMode(kModeWidth, kModeHeight,
+                 kDisplayFormats[results[fullscreen ? kFullscreenFormat : kWindowFormat]]);
+  device.EnumerateAdapters();
   if (fullscreen) {
-    if (!m_d3d.CreateDevice(results[kFullscreenAdapter], false)) return false;
-    m_d3d.SetDialogBoxMode(true);
+    if (!device.CreateDevice(results[kFullscreenAdapter], false)) return false;
+    device.SetDialogBoxMode(true);
   } else {
-    m_d3d.m_scaling = scaledWindow ? 1 : 0;
-    if (!m_d3d.CreateDevice(results[kWindowAdapter], true)) return false;
+    device.m_scaling = scaledWindow ? 1 : 0;
+    if (!device.CreateDevice(results[kWindowAdapter], true)) return false;
   }
-  *adapter = m_d3d.GetAdapter();
+  *adapter = device.GetAdapter();
   return true;
 }
 
@@ -70,13 +73,13 @@ void GraphicsDevice::RegisterPictureCharacters(const DrawIdle& idle) {
   // A registry from an earlier device forgets everything first.
   CSPChara& registry = m_objects.spChara.Edit(idle);
   if (registry.GetDevice()) registry.Clear();
-  registry.SetDevice(&m_d3d);
+  registry.SetDevice(&m_d3d.Edit(idle));
   if (!registry.Init()) registry.SetDevice(nullptr);
   registry.AddArchiveMembers();
 }
 
 void GraphicsDevice::SetViewport() {
-  plat::gpu::Device* device = m_d3d.GetDevice();
+  plat::gpu::Device* device = m_d3d->GetDevice();
   if (!device) return;
   plat::gpu::Viewport vp;
   vp.width = uint32_t(m_env.screenWidth);
@@ -93,14 +96,15 @@ void GraphicsDevice::ReleaseDeviceObjects(const DrawIdle& idle) {
   m_objects.wmReader.Edit(idle).OnDeviceLost();
   m_objects.imageCache.Edit(idle).ReleaseForDeviceChange();
   m_objects.spChara.Edit(idle).ReleaseAll();
-  m_d3d.ReleaseDevice();
+  m_d3d.Edit(idle).ReleaseDevice();
 }
 
 void GraphicsDevice::RestoreDeviceObjects(const DrawIdle& idle) {
-  for (CDD9Surface& s : m_objects.surfaces.All(idle)) s.Restore(&m_d3d);
-  for (CDD9Texture& t : m_objects.images.All(idle)) t.Restore(&m_d3d);
-  for (FontHolder& f : m_objects.fonts.All(idle)) f.Recreate(&m_d3d);
-  m_objects.wmReader.Edit(idle).OnDeviceRestored(&m_d3d);
-  m_objects.imageCache.Edit(idle).RestoreAfterDeviceChange(&m_d3d);
-  m_objects.spChara.Edit(idle).Reload(&m_d3d);
+  CD3D9* device = &m_d3d.Edit(idle);
+  for (CDD9Surface& s : m_objects.surfaces.All(idle)) s.Restore(device);
+  for (CDD9Texture& t : m_objects.images.All(idle)) t.Restore(device);
+  for (FontHolder& f : m_objects.fonts.All(idle)) f.Recreate(device);
+  m_objects.wmReader.Edit(idle).OnDeviceRestored(device);
+  m_objects.imageCache.Edit(idle).RestoreAfterDeviceChange(device);
+  m_objects.spChara.Edit(idle).Reload(device);
 }

@@ -30,19 +30,20 @@ class GraphicsDevice {
     DrawGuarded<CImageCache>& imageCache;
     DrawGuarded<CSPChara>& spChara;
   };
-  GraphicsDevice(CD3D9& d3d, AppEnvironment& env, const CStringTable& messages,
+  GraphicsDevice(DrawGuarded<CD3D9>& d3d, AppEnvironment& env, const CStringTable& messages,
                  DeviceObjects objects)
       : m_d3d(d3d), m_env(env), m_messages(messages), m_objects(objects) {}
 
   // The adapter and format of the windowed and the full-screen style into the environment's
   // display-mode results, and whether each style is available.
-  void ScanDisplayModes();
+  void ScanDisplayModes(const DrawIdle& idle);
   // The style to start in: the one the settings want, or, when it is missing and the player
   // agrees in a box over window, the other. False when the player declines.
   bool ChooseStartMode(plat::WindowHandle window, bool* fullscreen);
   // The device in that style, with the largest picture it takes; *adapter is the adapter
   // record it was made on. False when it cannot be made.
-  bool CreateStartDevice(bool fullscreen, bool scaledWindow, int32_t* adapter);
+  bool CreateStartDevice(const DrawIdle& idle, bool fullscreen, bool scaledWindow,
+                         int32_t* adapter);
   // The device's viewport over the logical screen; nothing without a device.
   void SetViewport();
   // The picture characters' registry on this device, forgetting one of an earlier device.
@@ -53,7 +54,7 @@ class GraphicsDevice {
   void RestoreDeviceObjects(const DrawIdle& idle);
 
  private:
-  CD3D9& m_d3d;
+  DrawGuarded<CD3D9>& m_d3d;
   AppEnvironment& m_env;
   const CStringTable& m_messages;
   DeviceObjects m_objects;

@@ -6,13 +6,15 @@
 #include "platform/dialog/dialog.h"
 
 bool CQuillon::InitGraphics() {
-  d3d.SetWindow(mainWindow);
-  d3d.m_reference = env.hardwareDevice ? 0 : 1;
-  d3d.m_singleTexture = env.singleTexture;
-  d3d.m_singleLayer = env.singleLayer;
-  d3d.m_managedPool = env.pool;
+  const DrawIdle idle = WaitForDrawThread();
+  CD3D9& device = d3d.Edit(idle);
+  device.SetWindow(mainWindow);
+  device.m_reference = env.hardwareDevice ? 0 : 1;
+  device.m_singleTexture = env.singleTexture;
+  device.m_singleLayer = env.singleLayer;
+  device.m_managedPool = env.pool;
 
-  graphicsDevice.ScanDisplayModes();
+  graphicsDevice.ScanDisplayModes(idle);
   if (!env.windowModeAvailable && !env.fullscreenModeAvailable) {
     const CKMString text = GetMessageText("dbgDisplayModeUnavailable");
     const CKMString caption = GetMessageText("errCriticalError");
@@ -22,18 +24,18 @@ bool CQuillon::InitGraphics() {
   }
   bool fullscreen = false;
   if (!graphicsDevice.ChooseStartMode(mainWindow, &fullscreen)) return false;
-  if (!graphicsDevice.CreateStartDevice(fullscreen, system.scaledWindow != 0, &deviceAdapter))
+  if (!graphicsDevice.CreateStartDevice(idle, fullscreen, system.scaledWindow != 0, &deviceAdapter))
     return false;
 
-  surfaces.At(WaitForDrawThread(), 6)
-      .CreateOffscreen(&d3d, env.screenWidth, env.screenHeight, d3d.GetDisplayFormat(), true);
-  env.windowed = d3d.IsWindowed() ? 1 : 0;
+  surfaces.At(idle, 6).CreateOffscreen(&device, env.screenWidth, env.screenHeight,
+                                       device.GetDisplayFormat(), true);
+  env.windowed = device.IsWindowed() ? 1 : 0;
   system.displayMode = !env.windowed ? 1 : system.scaledWindow ? 2 : 0;
   graphicsDevice.SetViewport();
-  imageCache.Edit(WaitForDrawThread()).SetDevice(&d3d);
-  graphicsDevice.RegisterPictureCharacters(WaitForDrawThread());
+  imageCache.Edit(idle).SetDevice(&device);
+  graphicsDevice.RegisterPictureCharacters(idle);
   // Movies are decoded by the program itself, so there is always a player to tell about.
-  CVMRVideo& player = video.Edit(WaitForDrawThread());
+  CVMRVideo& player = video.Edit(idle);
   player.IsVmr9Available();
   player.m_window = mainWindow;
   return InitObjects();
@@ -61,9 +63,9 @@ bool CQuillon::InitObjects() {
     CDD9Texture& t = images.At(idle, size_t(slot));
     t.Release();
     if (clamped) {
-      t.CreateClamped(&d3d, env.screenWidth, env.screenHeight, false, true);
+      t.CreateClamped(&d3d.Edit(idle), env.screenWidth, env.screenHeight, false, true);
     } else {
-      t.Create(&d3d, env.screenWidth, env.screenHeight, false, true);
+      t.Create(&d3d.Edit(idle), env.screenWidth, env.screenHeight, false, true);
     }
   }
 
@@ -87,25 +89,26 @@ bool CQuillon::ChangeScreenMode(bool windowed, bool scaled, int32_t, bool force)
   if (!windowed && !env.fullscreenModeAvailable) return false;
   if (windowed && !env.windowModeAvailable) return false;
   // Already in the scaled window: nothing to change unless the device must be made again.
-  if (!force && windowed && scaled && d3d.IsCreated() && d3d.IsWindowed() && (d3d.m_scaling & 1))
+  if (!force && windowed && scaled && d3d->IsCreated() && d3d->IsWindowed() && (d3d->m_scaling & 1))
     return false;
 
   // A device that failed to come back leaves no adapter of its own: the last one made stands.
-  if (d3d.IsCreated()) deviceAdapter = d3d.GetAdapter();
+  if (d3d->IsCreated()) deviceAdapter = d3d->GetAdapter();
   const DrawIdle idle = WaitForDrawThread();
   graphicsDevice.ReleaseDeviceObjects(idle);
-  d3d.m_scaling = windowed && scaled ? 1 : 0;
+  CD3D9& device = d3d.Edit(idle);
+  device.m_scaling = windowed && scaled ? 1 : 0;
   // Desktop composition has no switch here: the step is left out.
-  if (!d3d.CreateDevice(deviceAdapter, windowed)) return false;
+  if (!device.CreateDevice(deviceAdapter, windowed)) return false;
   env.windowed = windowed ? 1 : 0;
-  if (!windowed) d3d.SetDialogBoxMode(true);
+  if (!windowed) device.SetDialogBoxMode(true);
   graphicsDevice.RestoreDeviceObjects(idle);
 
   plat::set_active_window(mainWindow);
   plat::set_foreground_window(mainWindow);
   pointerShapes.Load();
 
-  if (video.Edit(idle).OnDeviceRestored(&d3d)) {
+  if (video.Edit(idle).OnDeviceRestored(&device)) {
     if (game.cgId != -1 && movieBackground)
       LoadCG(game.cgId, game.stage == kStageDeferredPicture ? 1 : 0);
     graphicsDevice.SetViewport();

@@ -124,7 +124,7 @@ void ThumbButtonFlags(int32_t stage, bool autoMode, bool skipMode, bool adding,
 
 // --- CMainWnd ----------------------------------------------------------------------------------
 
-CMainWnd::CMainWnd(MainWindowHost& host, CD3D9& d3d, const DrawGate& drawGate)
+CMainWnd::CMainWnd(MainWindowHost& host, DrawGuarded<CD3D9>& d3d, const DrawGate& drawGate)
     : m_host(host), m_d3d(d3d), m_drawGate(drawGate) {}
 
 CMainWnd::~CMainWnd() = default;
@@ -147,20 +147,20 @@ int CMainWnd::OnCreateW(KMCreateStructW*) {
 }
 
 void CMainWnd::OnPaint(void*) {
-  if (m_d3d.GetAdapter() < 0) return;
+  if (m_d3d->GetAdapter() < 0) return;
   // The back buffer is the frame in hand's until it has presented it: a repaint shows the last
   // whole frame, never one half drawn, and never presents beside the draw thread.
-  m_drawGate.Wait();
-  if (!m_d3d.IsFullscreenWindow()) {
-    m_d3d.Present();
+  const DrawIdle idle = m_drawGate.Wait();
+  if (!m_d3d->IsFullscreenWindow()) {
+    m_d3d.Edit(idle).Present();
     return;
   }
-  plat::Rect client{}, monitor = m_d3d.GetMonitorRect();
+  plat::Rect client{}, monitor = m_d3d->GetMonitorRect();
   plat::Point origin{monitor.left, monitor.top};
   plat::screen_to_client(m_hWnd, &origin);
   client = {origin.x, origin.y, origin.x + monitor.width(), origin.y + monitor.height()};
   plat::Rect bars[2];
-  const int count = LetterboxBars(client, m_d3d.GetLetterboxRect(), bars);
+  const int count = LetterboxBars(client, m_d3d->GetLetterboxRect(), bars);
   for (int i = 0; i < count; ++i) plat::fill_client_black(m_hWnd, bars[i]);
 }
 
@@ -217,8 +217,8 @@ plat::LResult CMainWnd::WindowProc(uint32_t message, plat::WParam wParam, plat::
       m_host.OnPointerMoved();
       return 0;
     case plat::WM_MOVING:
-      ClampMovingRect(reinterpret_cast<plat::Rect*>(lParam), m_host.DisplayMode(),
-                      moveLimit != 0, m_d3d.GetMonitorRect());
+      ClampMovingRect(reinterpret_cast<plat::Rect*>(lParam), m_host.DisplayMode(), moveLimit != 0,
+                      m_d3d->GetMonitorRect());
       return 0;
     case plat::WM_TOUCH:
       return m_host.OnTouchMessage(m_hWnd, message, wParam, lParam);

@@ -6,6 +6,7 @@
 #include <deque>
 #include <string>
 
+#include "app/draw_idle.h"
 #include "foundation/km_wnd.h"
 #include "platform/window/window.h"
 
@@ -55,7 +56,7 @@ constexpr int32_t kCommandStop = 202;
 
 class CMainWnd : public CKMWndU {
  public:
-  CMainWnd(MainWindowHost& host, CD3D9& d3d, const DrawGate& drawGate);
+  CMainWnd(MainWindowHost& host, DrawGuarded<CD3D9>& d3d, const DrawGate& drawGate);
   ~CMainWnd() override;
 
   plat::LResult WindowProc(uint32_t message, plat::WParam wParam, plat::LParam lParam) override;
@@ -77,7 +78,7 @@ class CMainWnd : public CKMWndU {
 
  private:
   MainWindowHost& m_host;
-  CD3D9& m_d3d;
+  DrawGuarded<CD3D9>& m_d3d;
   const DrawGate& m_drawGate;
   // Filled by the window procedure from the taskbar's commands, read by the interpreter.
   std::deque<int32_t> m_commands;

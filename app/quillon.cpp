@@ -36,7 +36,7 @@ CQuillon::CQuillon()
     return frameComposer.StartDrawThread(idle);
   };
   services.pollInput = [this] { inputControl.Poll(); };
-  services.testDevice = [this] { return d3d.TestCooperativeLevel(); };
+  services.testDevice = [this] { return d3d.Edit(WaitForDrawThread()).TestCooperativeLevel(); };
   services.changeScreenMode = [this](bool windowed, bool scaled, bool force) {
     return ChangeScreenMode(windowed, scaled, 0, force);
   };

@@ -478,7 +478,7 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   void WaitForDrawThreadIdle(int32_t) const { WaitForDrawThread(); }
 
   // --- graphics device, pictures, movies and sound channels the loaders fill
-  CD3D9 d3d;
+  DrawGuarded<CD3D9> d3d;
   WorkSurfaces surfaces;
   ImageSlots images;  // slot 56 holds the face picture
   // The movie played as the background. The draw thread takes its pictures while it draws, so
@@ -560,7 +560,7 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   InputControl inputControl{
       {mouse, keyboard, touch, gestures, keyMap, inputBits, prevInputBits, cursorX, cursorY},
       mainWindow,
-      d3d,
+      *d3d,
       env,
       systemErrors};
 

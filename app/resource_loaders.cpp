@@ -35,10 +35,11 @@ void ResourceLoaders::ResetBackground(const DrawIdle& idle) {
   m_targets.movieBackground = 0;
 }
 
-bool ResourceLoaders::LoadPictureOrKG(CDD9Texture& texture, bool kg, const char* member,
-                                      const char* path) {
-  return kg ? m_context.media->LoadKG(texture, &m_targets.d3d, member, path)
-            : m_context.media->LoadPicture(texture, &m_targets.d3d, member, path);
+bool ResourceLoaders::LoadPictureOrKG(const DrawIdle& idle, CDD9Texture& texture, bool kg,
+                                      const char* member, const char* path) {
+  CD3D9* device = &m_targets.d3d.Edit(idle);
+  return kg ? m_context.media->LoadKG(texture, device, member, path)
+            : m_context.media->LoadPicture(texture, device, member, path);
 }
 
 bool ResourceLoaders::LoadCG(int32_t id, int32_t index) {
@@ -55,9 +56,9 @@ bool ResourceLoaders::LoadCG(int32_t id, int32_t index) {
   CDD9Surface& surface = m_targets.surfaces.At(idle, size_t(index));
   if (plain) {
     surface.Release();
-    if (!m_context.media->CreateSurface(surface, &m_targets.d3d, m_context.screenWidth,
+    if (!m_context.media->CreateSurface(surface, &m_targets.d3d.Edit(idle), m_context.screenWidth,
                                         m_context.screenHeight, false))
-      m_context.media->CreateSurface(surface, &m_targets.d3d, m_context.screenWidth,
+      m_context.media->CreateSurface(surface, &m_targets.d3d.Edit(idle), m_context.screenWidth,
                                      m_context.screenHeight, true);
     surface.Fill(id == kBlackImageId ? 0x000000 : 0xFFFFFF, 0);
     return true;
@@ -77,15 +78,17 @@ bool ResourceLoaders::LoadCG(int32_t id, int32_t index) {
       m_context.errors.ShowByKey("fileNotCGButKG", id);
       return false;
     case kResourcePicture:
-      if (m_context.media->LoadSurface(surface, &m_targets.d3d, name, path, false)) return true;
-      if (m_targets.d3d.m_lastResult.load() != plat::gpu::kOutOfVideoMemory) return false;
+      if (m_context.media->LoadSurface(surface, &m_targets.d3d.Edit(idle), name, path, false))
+        return true;
+      if (m_targets.d3d->m_lastResult.load() != plat::gpu::kOutOfVideoMemory) return false;
       m_context.imageCache.Edit(idle).ReleaseAll();
-      if (m_context.media->LoadSurface(surface, &m_targets.d3d, name, path, false)) return true;
-      return m_context.media->LoadSurface(surface, &m_targets.d3d, name, path, true);
+      if (m_context.media->LoadSurface(surface, &m_targets.d3d.Edit(idle), name, path, false))
+        return true;
+      return m_context.media->LoadSurface(surface, &m_targets.d3d.Edit(idle), name, path, true);
     case kResourceMovieBackground: {
       CFPKWMDX9Reader& reader = m_targets.wmReader.Edit(idle);
       reader.CFPKWMReader::Close();
-      reader.m_device = &m_targets.d3d;
+      reader.m_device = &m_targets.d3d.Edit(idle);
       if (plat::gpu::failed(m_context.media->OpenMovieBackground(reader, name))) {
         m_context.errors.ShowByKey("fileLoadBGMVFailure", id, name);
         return false;
@@ -116,8 +119,8 @@ bool ResourceLoaders::LoadKG(int32_t id, int32_t slot) {
       return false;
     case kResourcePicture:
     case kResourceKG:
-      return LoadPictureOrKG(m_targets.images.At(idle, size_t(slot)), entry.type == kResourceKG,
-                             entry.name.GetString(), path);
+      return LoadPictureOrKG(idle, m_targets.images.At(idle, size_t(slot)),
+                             entry.type == kResourceKG, entry.name.GetString(), path);
     default:
       m_context.errors.ShowByKey("fileInvalidKGType", id);
       return false;
@@ -140,8 +143,8 @@ bool ResourceLoaders::LoadImageSlot(const char* name, int32_t slot, const char* 
   if (!PicturePath(archive, path, sizeof path)) return false;
   char localized[kMaxPath];
   CDD9Texture& texture = m_targets.images.At(idle, size_t(slot));
-  return LoadPictureOrKG(texture, kg, Localize(name, localized, sizeof localized), path) ||
-         LoadPictureOrKG(texture, kg, name, path);
+  return LoadPictureOrKG(idle, texture, kg, Localize(name, localized, sizeof localized), path) ||
+         LoadPictureOrKG(idle, texture, kg, name, path);
 }
 
 bool ResourceLoaders::LoadFCG(int32_t id) {
@@ -162,8 +165,8 @@ bool ResourceLoaders::LoadFCG(int32_t id) {
       return false;
     case kResourcePicture:
     case kResourceKG:
-      return LoadPictureOrKG(m_targets.images.At(idle, kFaceSlot), entry.type == kResourceKG, name,
-                             path);
+      return LoadPictureOrKG(idle, m_targets.images.At(idle, kFaceSlot), entry.type == kResourceKG,
+                             name, path);
     default:
       m_context.errors.ShowByKey("fileInvalidFCGType", "");
       return false;
@@ -180,9 +183,9 @@ bool ResourceLoaders::LoadChipPicture(const char* name, const char* archiveName)
   if (!PicturePath(archive, path, sizeof path)) return false;
   char localized[kMaxPath];
   CDD9Surface& picture = m_targets.surfaces.At(idle, 0);
-  return m_context.media->LoadSurface(picture, &m_targets.d3d,
+  return m_context.media->LoadSurface(picture, &m_targets.d3d.Edit(idle),
                                       Localize(name, localized, sizeof localized), path, false) ||
-         m_context.media->LoadSurface(picture, &m_targets.d3d, name, path, false);
+         m_context.media->LoadSurface(picture, &m_targets.d3d.Edit(idle), name, path, false);
 }
 
 bool ResourceLoaders::LoadTableSound(const TableSoundLoad& load, int32_t id) {
@@ -265,9 +268,10 @@ bool ResourceLoaders::LoadBGCV(int32_t number) {
 
 bool ResourceLoaders::LoadVideo(int32_t id) {
   if (uint32_t(id) >= kMovieTableSize) return false;
-  CVMRVideo& player = m_targets.video.Edit(m_context.drawGate.Wait());
+  const DrawIdle idle = m_context.drawGate.Wait();
+  CVMRVideo& player = m_targets.video.Edit(idle);
   player.Close();
-  player.m_device = &m_targets.d3d;
+  player.m_device = &m_targets.d3d.Edit(idle);
   player.m_window = m_targets.mainWindow;
   const ResourceEntry& entry = m_tables.Tables().movie[id];
   if (entry.name.IsEmpty()) return false;

@@ -26,7 +26,7 @@
 
 // What the loaders fill, held by the application object.
 struct ResourceTargets {
-  CD3D9& d3d;
+  DrawGuarded<CD3D9>& d3d;
   WorkSurfaces& surfaces;
   ImageSlots& images;
   DrawGuarded<CFPKWMDX9Reader>& wmReader;  // the movie played as the background
@@ -94,7 +94,8 @@ class ResourceLoaders {
   bool PicturePath(const CKMString& archive, char* path, size_t size) const;
   // Closes the movie background, resets the viewport and clears movieBackground.
   void ResetBackground(const DrawIdle& idle);
-  bool LoadPictureOrKG(CDD9Texture& texture, bool kg, const char* member, const char* path);
+  bool LoadPictureOrKG(const DrawIdle& idle, CDD9Texture& texture, bool kg, const char* member,
+                       const char* path);
   const char* Localize(const char* name, char* out, size_t size) const;
 
   const ResourceTables& m_tables;

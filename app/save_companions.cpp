@@ -53,7 +53,8 @@ bool SaveFiles::LoadThumbnail(int32_t slot, CDD9Texture* texture) {
   const std::string path = ThumbnailPath(slot);
   if (path.empty() || !plat::file_exists(path)) return false;
   texture->Release();
-  return texture->LoadFromFile(&m_d3d, path.c_str(), "", 0, m_env.singleTexture != 0);
+  return texture->LoadFromFile(&m_d3d.Edit(m_drawGate.Wait()), path.c_str(), "", 0,
+                               m_env.singleTexture != 0);
 }
 
 bool SaveFiles::DeleteThumbnail(int32_t slot) {

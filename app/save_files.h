@@ -59,7 +59,7 @@ struct SaveFileParts {
   // the history the draw thread reads.
   const DrawGate& drawGate;
   DrawShared<CDD9Texture, kImageSlotCount>& images;
-  CD3D9& d3d;
+  DrawGuarded<CD3D9>& d3d;
   DrawGuarded<std::vector<CKMStringU>>& shownLines;
   int32_t& textMode;
   uint8_t& lineContinues;
@@ -147,7 +147,7 @@ class SaveFiles {
   const SystemErrorBox& m_errors;
   const DrawGate& m_drawGate;
   DrawShared<CDD9Texture, kImageSlotCount>& m_images;
-  CD3D9& m_d3d;
+  DrawGuarded<CD3D9>& m_d3d;
   DrawGuarded<std::vector<CKMStringU>>& m_shownLines;
   int32_t& m_textMode;
   uint8_t& m_lineContinues;

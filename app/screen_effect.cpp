@@ -213,7 +213,7 @@ bool CQuillon::CaptureScreen(int32_t slot) {
   CDD9Texture* target = frameComposer.ImageSlot(idle, slot);
   if (!target) return false;
   CDD9Surface frame;
-  if (!d3d.CaptureScreen(&frame)) return false;
+  if (!d3d.Edit(idle).CaptureScreen(&frame)) return false;
   const plat::Rect whole{0, 0, int(frame.GetWidth()), int(frame.GetHeight())};
   return target->CopyFromSurface(&frame, &whole);
 }

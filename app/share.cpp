@@ -139,9 +139,9 @@ bool CQuillon::ShareScreenshot() {
     const DrawIdle idle = WaitForDrawThread();
     if (LoadImageSlot(kWatermark, kShareWatermarkSlot, nullptr)) {
       CDD9Texture& watermark = images.At(idle, kShareWatermarkSlot);
-      if (d3d.BeginScene()) {
+      if (d3d.Edit(idle).BeginScene()) {
         watermark.Draw(nullptr, nullptr, true);
-        d3d.EndScene();
+        d3d.Edit(idle).EndScene();
       }
       watermark.Release();
     }

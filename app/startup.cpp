@@ -173,7 +173,7 @@ void CQuillon::Cleanup() {
   for (CDD9Surface& s : surfaces.All(idle)) s.Release();
   for (CDD9Texture& t : images.All(idle)) t.Release();
   for (FontHolder& f : fonts.All(idle)) f.Release();
-  d3d.ReleaseDevice();
+  d3d.Edit(idle).ReleaseDevice();
   // The channels in order, the voice's stream only freed, then the device.
   ReleaseSound();
   mouse.Release();

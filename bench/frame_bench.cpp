@@ -28,7 +28,8 @@ void BM_Frame(benchmark::State& state) {
     return;
   }
   if (state.range(1)) scene.AddButtons();
-  if (state.range(0) > 0) plat::gpu::set_max_threads(scene.app->d3d.GetDevice(), int(state.range(0)));
+  if (state.range(0) > 0)
+    plat::gpu::set_max_threads(scene.app->d3d->GetDevice(), int(state.range(0)));
   Frame(state, scene);
 }
 BENCHMARK(BM_Frame)

@@ -55,7 +55,7 @@ struct MovieScene {
     if (!scene.ok) return;
     CQuillon& app = *scene.app;
     CVMRVideo& video = app.video.Edit(app.WaitForDrawThread());
-    presenter = new CVMRAllocator(&app.d3d, video.GetFrameTexture());
+    presenter = new CVMRAllocator(&app.d3d.Edit(app.WaitForDrawThread()), video.GetFrameTexture());
     VMR9AllocationInfo info;
     info.width = kWidth;
     info.height = kHeight;

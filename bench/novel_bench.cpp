@@ -28,7 +28,7 @@ CKMStringU NovelLine(int n) {
 // threads 0: the device's default.
 void Frame(benchmark::State& state, TypicalScene& scene) {
   if (state.range(0) > 0)
-    plat::gpu::set_max_threads(scene.app->d3d.GetDevice(), int(state.range(0)));
+    plat::gpu::set_max_threads(scene.app->d3d->GetDevice(), int(state.range(0)));
   for (auto _ : state) scene.DrawFrame();
   state.SetItemsProcessed(state.iterations());
 }
@@ -54,7 +54,7 @@ void BM_NovelPage(benchmark::State& state) {
   const std::string back = scene.WriteKG("NovelBack.kg", 1280, 720,
                                          std::vector<uint32_t>(1280 * 720, 0xFFFFFFFFu));
   app.images.At(app.WaitForDrawThread(), kNovelBackSlot)
-      .LoadKG(&app.d3d, back.c_str(), nullptr, false);
+      .LoadKG(&app.d3d.Edit(app.WaitForDrawThread()), back.c_str(), nullptr, false);
   app.system.textEdge = 1;
   app.system.textShadow = 1;
   app.game.novelMode = 1;

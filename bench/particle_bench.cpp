@@ -32,7 +32,8 @@ bool Prepare(TypicalScene& scene, benchmark::State& state) {
   CQuillon& app = *scene.app;
   app.env.installFolder = QUILLON_BINARY_DIR "/demo/install";
   for (int slot : {kEffectCaptureSlot, kEffectSecondCaptureSlot})
-    app.images.At(app.WaitForDrawThread(), slot).Create(&app.d3d, 1280, 720, false, true);
+    app.images.At(app.WaitForDrawThread(), slot)
+        .Create(&app.d3d.Edit(app.WaitForDrawThread()), 1280, 720, false, true);
   AttachParticles(app);
   SeedRandom(12345);
   return true;
@@ -101,7 +102,8 @@ void BM_CombinedFrame(benchmark::State& state) {
   CQuillon& app = *scene.app;
   // The work surface the viewport's copy goes through, as the start-up makes it.
   app.surfaces.At(app.WaitForDrawThread(), 6)
-      .CreateOffscreen(&app.d3d, 1280, 720, plat::gpu::kFormatX8R8G8B8, true);
+      .CreateOffscreen(&app.d3d.Edit(app.WaitForDrawThread()), 1280, 720,
+                       plat::gpu::kFormatX8R8G8B8, true);
   app.SetViewport(320, 180, 960, 540);
   scene.DrawFrame();
   const bool stars = ShowAllStars(app);

@@ -43,7 +43,7 @@ struct Scene {
     window = bench_support::HeadlessWindow("SaveBench", 1280, 720);
     set_adapter_profiles({default_adapter_profile()});
     app = std::make_unique<CQuillon>();
-    CD3D9& d = app->d3d;
+    CD3D9& d = app->d3d.Edit(app->WaitForDrawThread());
     d.SetWindow(window);
     d.SetMode(1280, 720, kFormatX8R8G8B8);
     d.EnumerateAdapters();

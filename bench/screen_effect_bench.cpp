@@ -51,7 +51,8 @@ void BM_ScreenEffect(benchmark::State& state) {
   app.env.installFolder = QUILLON_BINARY_DIR "/demo/install";
   // The capture targets as the graphics start-up makes them.
   for (int slot : {kEffectCaptureSlot, kEffectSecondCaptureSlot})
-    app.images.At(app.WaitForDrawThread(), slot).Create(&app.d3d, 1280, 720, false, true);
+    app.images.At(app.WaitForDrawThread(), slot)
+        .Create(&app.d3d.Edit(app.WaitForDrawThread()), 1280, 720, false, true);
   app.bulletTable.assign(30, BulletDef());
   app.bulletTable[1] = BulletDef{632, 352, 16, 576, 296, 128};
   scene.DrawFrame();

@@ -30,7 +30,7 @@ bool Prepare(TypicalScene& scene, benchmark::State& state) {
   CQuillon& app = *scene.app;
   app.env.windowModeAvailable = 1;
   app.env.fullscreenModeAvailable = 1;
-  app.deviceAdapter = app.d3d.GetAdapter();
+  app.deviceAdapter = app.d3d->GetAdapter();
   app.SnapshotFrame(app.WaitForDrawThread());  // loads the characters through the cache
   return true;
 }
@@ -60,7 +60,7 @@ BENCHMARK(BM_ChangeScreenMode)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)-
 void BM_DeviceAlone(benchmark::State& state) {
   TypicalScene scene;
   if (!Prepare(scene, state)) return;
-  CD3D9& d3d = scene.app->d3d;
+  CD3D9& d3d = scene.app->d3d.Edit(scene.app->WaitForDrawThread());
   const int32_t adapter = d3d.GetAdapter();
   // The objects on the device go first, as the mode change would release them.
   scene.app->ChangeScreenMode(true, false, 0, true);

@@ -33,10 +33,11 @@ void BM_TransitionMidway(benchmark::State& state) {
   }
   CQuillon& app = *scene.app;
   const Transition& t = kTransitions[state.range(0)];
-  if (state.range(1) > 0) plat::gpu::set_max_threads(app.d3d.GetDevice(), int(state.range(1)));
+  if (state.range(1) > 0) plat::gpu::set_max_threads(app.d3d->GetDevice(), int(state.range(1)));
   // The capture targets as the graphics start-up makes them.
   for (int slot : {kEffectCaptureSlot, kEffectSecondCaptureSlot})
-    app.images.At(app.WaitForDrawThread(), slot).Create(&app.d3d, 1280, 720, false, true);
+    app.images.At(app.WaitForDrawThread(), slot)
+        .Create(&app.d3d.Edit(app.WaitForDrawThread()), 1280, 720, false, true);
   scene.DrawFrame();
   if (t.kind != 0) {
     StartBackgroundTransition(app, t.kind, -1);
@@ -47,7 +48,8 @@ void BM_TransitionMidway(benchmark::State& state) {
         for (int x = 0; x < 1280; ++x)
           ramp[size_t(y) * 1280 + size_t(x)] = uint32_t(x * 255 / 1279) << 24 | 0xFFFFFFu;
       app.images.At(app.WaitForDrawThread(), kEffectMaskSlot)
-          .LoadKG(&app.d3d, scene.WriteKG("Mask00.KG", 1280, 720, ramp).c_str(), nullptr, false);
+          .LoadKG(&app.d3d.Edit(app.WaitForDrawThread()),
+                  scene.WriteKG("Mask00.KG", 1280, 720, ramp).c_str(), nullptr, false);
     }
   }
   const uint32_t at = app.effect.startFrame + t.midway;

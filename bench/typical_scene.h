@@ -29,7 +29,7 @@ class TypicalScene {
     window = HeadlessWindow("TypicalSceneClass", 1280, 720);
     app = std::make_unique<CQuillon>();
     app->ResetGameState();
-    CD3D9& d3d = app->d3d;
+    CD3D9& d3d = app->d3d.Edit(app->WaitForDrawThread());
     d3d.SetWindow(window);
     d3d.SetMode(1280, 720, plat::gpu::kFormatX8R8G8B8);
     d3d.EnumerateAdapters();
@@ -197,11 +197,12 @@ class TypicalScene {
     const int32_t heights[CQuillon::kGameFontCount] = {12, 14, 28, 56, 11, 20};
     for (int i = 0; i < CQuillon::kGameFontCount; ++i) {
       app->fonts.At(app->WaitForDrawThread(), i).m_useGlyphFont = 1;
-      app->fonts.At(app->WaitForDrawThread(), i).Create(&app->d3d, "MS Gothic", heights[i], 1);
+      app->fonts.At(app->WaitForDrawThread(), i)
+          .Create(&app->d3d.Edit(app->WaitForDrawThread()), "MS Gothic", heights[i], 1);
     }
   }
   void Pictures() {
-    CD3D9& d3d = app->d3d;
+    CD3D9& d3d = app->d3d.Edit(app->WaitForDrawThread());
     const std::string cg = WriteKG("cg.kg", 1280, 720, Noise(1280, 720, 1));
     CDD9Surface& bg = app->surfaces.At(app->WaitForDrawThread(), 0);
     bg.CreateOffscreen(&d3d, 1280, 720, plat::gpu::kFormatX8R8G8B8, false);

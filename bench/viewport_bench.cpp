@@ -21,10 +21,11 @@ void BM_TypicalSceneFrame(benchmark::State& state) {
     return;
   }
   CQuillon& app = *scene.app;
-  if (state.range(1) > 0) plat::gpu::set_max_threads(app.d3d.GetDevice(), int(state.range(1)));
+  if (state.range(1) > 0) plat::gpu::set_max_threads(app.d3d->GetDevice(), int(state.range(1)));
   // The work surface the viewport's copy method 1 goes through, as the start-up makes it.
   app.surfaces.At(app.WaitForDrawThread(), 6)
-      .CreateOffscreen(&app.d3d, 1280, 720, plat::gpu::kFormatX8R8G8B8, true);
+      .CreateOffscreen(&app.d3d.Edit(app.WaitForDrawThread()), 1280, 720,
+                       plat::gpu::kFormatX8R8G8B8, true);
   if (state.range(0)) app.SetViewport(320, 180, 960, 540);
   else app.ResetViewport();
   for (auto _ : state) scene.DrawFrame();

@@ -41,9 +41,10 @@ void CQuillon::RunMovieStage() {
         sub = kMovieClose;
         return;
       }
-      d3d.SetDialogBoxMode(true);
+      CD3D9& device = d3d.Edit(idle);
+      device.SetDialogBoxMode(true);
       const MovieRenderMode mode =
-          ChooseMovieRenderMode(d3d.IsWindowed(), env.vmr9 != 0, d3d.IsFullscreenWindow());
+          ChooseMovieRenderMode(device.IsWindowed(), env.vmr9 != 0, device.IsFullscreenWindow());
       video.Edit(idle).m_renderMode = mode;
       if (!LoadVideo(game.movieId)) {
         ShowSystemErrorByKey("mvLoadFailure");
@@ -52,8 +53,8 @@ void CQuillon::RunMovieStage() {
       }
       if (mode == kMovieRenderGrab)
         surfaces.At(idle, kGrabSurface)
-            .CreateOffscreen(&d3d, video->m_videoWidth, video->m_videoHeight,
-                             d3d.GetDisplayFormat(), false);
+            .CreateOffscreen(&device, video->m_videoWidth, video->m_videoHeight,
+                             device.GetDisplayFormat(), false);
       if (!system.movieSoundOff && !system.masterOff) {
         SetMovieVolume(uint32_t(system.movieVolume));
       } else {
@@ -79,7 +80,7 @@ void CQuillon::RunMovieStage() {
       moviePlaying = false;
       movieStageShown = false;
       surfaces.At(idle, kGrabSurface).Release();
-      d3d.SetDialogBoxMode(false);
+      d3d.Edit(idle).SetDialogBoxMode(false);
       sub = kMovieSetUp;
       PopGameStage();
       return;

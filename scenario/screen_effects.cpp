@@ -76,10 +76,11 @@ void SetMotion(Sprite* s, uint32_t flags, uint32_t start, uint32_t end) {
 
 // Slot 43 made again as a blank render-target picture filled with opaque white.
 bool MakeWhitePicture(CQuillon& app) {
-  CDD9Texture& t = app.images.At(app.WaitForDrawThread(), kEffectPictureSlot);
+  const DrawIdle idle = app.WaitForDrawThread();
+  CDD9Texture& t = app.images.At(idle, kEffectPictureSlot);
   t.Release();
-  if (!t.CreateClamped(&app.d3d, kWhiteSize, kWhiteSize, false, true)) return false;
-  plat::gpu::Device* device = app.d3d.GetDevice();
+  if (!t.CreateClamped(&app.d3d.Edit(idle), kWhiteSize, kWhiteSize, false, true)) return false;
+  plat::gpu::Device* device = app.d3d->GetDevice();
   if (!device) return false;
   for (TextureTile& tile : t.tiles) {
     if (!tile.colourTexture ||

@@ -145,7 +145,7 @@ void CQuillon::StartPushSlide(int32_t direction, int32_t imageId) {
   const DrawIdle idle = WaitForDrawThread();
   CDD9Surface& copy = surfaces.At(idle, kEffectWorkSurface);
   copy.Release();
-  if (copy.CreateOffscreen(&d3d, W, H, d3d.GetDisplayFormat(), false)) {
+  if (copy.CreateOffscreen(&d3d.Edit(idle), W, H, d3d->GetDisplayFormat(), false)) {
     // A background larger than the screen is cut to the surface; the copy would refuse a
     // rectangle that does not fit, leaving the slide black.
     CDD9Surface& background = surfaces.At(idle, 0);

@@ -81,9 +81,9 @@ void FreezeFrame(CQuillon& app, const DrawIdle& idle) {
   target.Release();
   const int32_t w = app.env.screenWidth, h = app.env.screenHeight;
   if (app.env.singleTexture)
-    target.CreateClamped(&app.d3d, w, h, false, true);
+    target.CreateClamped(&app.d3d.Edit(idle), w, h, false, true);
   else
-    target.Create(&app.d3d, w, h, false, true);
+    target.Create(&app.d3d.Edit(idle), w, h, false, true);
   // Without the capture the menu opens over no frozen frame.
   app.CaptureScreen(kPopupCaptureSlot);
   p.captureSprite = app.AllocSprite(1, 0);

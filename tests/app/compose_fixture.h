@@ -54,7 +54,7 @@ class ComposeTest : public ::testing::Test {
     window = texturetest::MakeWindow(1280, 720);
     app = std::make_unique<CQuillon>();
     app->ResetGameState();
-    CD3D9& d3d = app->d3d;
+    CD3D9& d3d = app->d3d.Edit(app->WaitForDrawThread());
     d3d.SetWindow(window);
     d3d.SetMode(1280, 720, plat::gpu::kFormatX8R8G8B8);
     ASSERT_EQ(1, d3d.EnumerateAdapters());
@@ -83,12 +83,14 @@ class ComposeTest : public ::testing::Test {
   void FlatSlot(int slot, int w, int h, uint32_t argb) {
     const std::string path =
         WriteKG("slot" + std::to_string(slot) + ".kg", w, h, std::vector<uint32_t>(size_t(w * h), argb));
-    ASSERT_TRUE(app->images.At(app->WaitForDrawThread(), slot)
-                    .LoadKG(&app->d3d, path.c_str(), nullptr, false));
+    ASSERT_TRUE(
+        app->images.At(app->WaitForDrawThread(), slot)
+            .LoadKG(&app->d3d.Edit(app->WaitForDrawThread()), path.c_str(), nullptr, false));
   }
   void FlatBackground(uint32_t argb, int w = 1280, int h = 720) {
     CDD9Surface& s = app->surfaces.At(app->WaitForDrawThread(), 0);
-    ASSERT_TRUE(s.CreateOffscreen(&app->d3d, w, h, plat::gpu::kFormatX8R8G8B8, false));
+    ASSERT_TRUE(s.CreateOffscreen(&app->d3d.Edit(app->WaitForDrawThread()), w, h,
+                                  plat::gpu::kFormatX8R8G8B8, false));
     ASSERT_TRUE(s.Fill(FillWord(argb), 0));
   }
   // The message window's chip sheet with each rectangle of the layout its own colour.
@@ -106,8 +108,9 @@ class ComposeTest : public ::testing::Test {
     for (int f = 0; f <= 12; ++f) fill(256, 547 + 26 * f, 283, 573 + 26 * f, IconColour(f));
     for (int v = 1; v <= 10; ++v) fill(890, 907 - 46 * v, 948, 953 - 46 * v, IndicatorColour(v));
     const std::string path = WriteKG("MesChip.kg", w, h, px);
-    ASSERT_TRUE(app->images.At(app->WaitForDrawThread(), kMessageChipSlot)
-                    .LoadKG(&app->d3d, path.c_str(), nullptr, false));
+    ASSERT_TRUE(
+        app->images.At(app->WaitForDrawThread(), kMessageChipSlot)
+            .LoadKG(&app->d3d.Edit(app->WaitForDrawThread()), path.c_str(), nullptr, false));
   }
   // A standing character of a flat colour in slot, at a position code.
   void Character(int slot, const std::string& name, int w, int h, uint32_t argb, int32_t position) {
@@ -141,7 +144,8 @@ class ComposeTest : public ::testing::Test {
   }
   uint32_t At(int x, int y) {
     int w = 0;
-    const std::vector<uint32_t> px = texturetest::ReadRenderTarget(app->d3d, &w);
+    const std::vector<uint32_t> px =
+        texturetest::ReadRenderTarget(app->d3d.Edit(app->WaitForDrawThread()), &w);
     return px[size_t(y * w + x)] | 0xFF000000u;
   }
 

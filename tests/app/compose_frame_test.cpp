@@ -130,14 +130,17 @@ TEST_F(ComposeTest, WindowOpacityLabelsIconAndIndicator) {
 TEST_F(ComposeTest, ViewportStretchesItsPartOfThePictureByEitherCopyMethod) {
   // Left half red, right half blue, 640 x 360.
   CDD9Surface& s = app->surfaces.At(app->WaitForDrawThread(), 0);
-  ASSERT_TRUE(s.CreateOffscreen(&app->d3d, 640, 360, plat::gpu::kFormatX8R8G8B8, false));
+  ASSERT_TRUE(s.CreateOffscreen(&app->d3d.Edit(app->WaitForDrawThread()), 640, 360,
+                                plat::gpu::kFormatX8R8G8B8, false));
   ASSERT_TRUE(s.Fill(FillWord(0xFF0000FFu), 0));
   CDD9Surface red;
-  ASSERT_TRUE(red.CreateOffscreen(&app->d3d, 320, 360, plat::gpu::kFormatX8R8G8B8, false));
+  ASSERT_TRUE(red.CreateOffscreen(&app->d3d.Edit(app->WaitForDrawThread()), 320, 360,
+                                  plat::gpu::kFormatX8R8G8B8, false));
   ASSERT_TRUE(red.Fill(FillWord(0xFFFF0000u), 0));
   ASSERT_TRUE(s.CopyFrom(0, 0, &red, nullptr));
   ASSERT_TRUE(app->surfaces.At(app->WaitForDrawThread(), 6)
-                  .CreateOffscreen(&app->d3d, 1280, 720, plat::gpu::kFormatX8R8G8B8, true));
+                  .CreateOffscreen(&app->d3d.Edit(app->WaitForDrawThread()), 1280, 720,
+                                   plat::gpu::kFormatX8R8G8B8, true));
   app->layerFlags[kLayerBackground] = 1;
   app->customViewport = true;
   struct Case {
@@ -161,7 +164,7 @@ TEST_F(ComposeTest, ViewportStretchesItsPartOfThePictureByEitherCopyMethod) {
     app->viewport = c.viewport;
     app->drawCopy.Edit(app->WaitForDrawThread()).game.bgOffsetX = c.dx;
     app->drawCopy.Edit(app->WaitForDrawThread()).game.bgOffsetY = c.dy;
-    app->d3d.GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF00FF00u, 0, 0);
+    app->d3d->GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF00FF00u, 0, 0);
     Compose();
     EXPECT_EQ(c.atLeft, At(10, 360));
     EXPECT_EQ(c.atRight, At(1270, 360));
@@ -178,7 +181,7 @@ TEST_F(ComposeTest, PlainBackgroundOffsetsClipTheSource) {
   } cases[] = {{100, 50, 50, 20, 0xFF00FF00u}, {100, 50, 150, 100, kBackground},
                {-100, -50, 1279, 719, 0xFF00FF00u}, {-100, -50, 1170, 660, kBackground}};
   for (const Case& c : cases) {
-    app->d3d.GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF00FF00u, 0, 0);
+    app->d3d->GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF00FF00u, 0, 0);
     app->drawCopy.Edit(app->WaitForDrawThread()).game.bgOffsetX = c.x;
     app->drawCopy.Edit(app->WaitForDrawThread()).game.bgOffsetY = c.y;
     Compose();
@@ -192,7 +195,8 @@ TEST_F(ComposeTest, MovieModesDrawTheFrameTexture) {
   const std::string path =
       WriteKG("movie.kg", 320, 180, std::vector<uint32_t>(320 * 180, 0xFFAA5500u));
   CVMRVideo& video = app->video.Edit(app->WaitForDrawThread());
-  ASSERT_TRUE(video.GetFrameTexture()->LoadKG(&app->d3d, path.c_str(), nullptr, false));
+  ASSERT_TRUE(video.GetFrameTexture()->LoadKG(&app->d3d.Edit(app->WaitForDrawThread()),
+                                              path.c_str(), nullptr, false));
   video.m_videoWidth = 320;
   video.m_videoHeight = 180;
   app->moviePlaying = true;
@@ -211,7 +215,7 @@ TEST_F(ComposeTest, MovieModesDrawTheFrameTexture) {
     SCOPED_TRACE(testing::Message() << int(c.mode) << " " << c.stage);
     video.m_renderMode = c.mode;
     app->movieStageShown = c.stage;
-    app->d3d.GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF00FF00u, 0, 0);
+    app->d3d->GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF00FF00u, 0, 0);
     Compose();
     EXPECT_EQ(c.inside, At(100, 100));
     EXPECT_EQ(c.outside, At(1000, 600));
@@ -226,7 +230,7 @@ TEST_F(ComposeTest, SnapshotScreenHoldsTheLastFrame) {
   CDD9Texture& shot = app->images.At(app->WaitForDrawThread(), kCaptureSlot);
   EXPECT_EQ(1280, shot.GetDisplayWidth());
   // Drawn back over a cleared target, the capture shows the frame.
-  app->d3d.GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF00FF00u, 0, 0);
+  app->d3d->GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF00FF00u, 0, 0);
   ASSERT_TRUE(shot.Draw(nullptr, nullptr, false));
   EXPECT_EQ(0xFF123456u, At(640, 360));
   EXPECT_EQ(0xFF123456u, At(1279, 719));

@@ -170,7 +170,7 @@ class DecorationLoadTest : public apptest::DeviceAppTest {
  protected:
   void SetUp() override {
     DeviceAppTest::SetUp();
-    StartDevice(app->d3d);
+    StartDevice(app->d3d.Edit(app->WaitForDrawThread()));
   }
   void ReleaseDeviceObjects() override { app.reset(); }
 

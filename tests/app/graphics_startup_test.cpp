@@ -56,7 +56,7 @@ TEST_F(GraphicsTest, StartModeFromTheOfferedModesAndTheAnswer) {
     EXPECT_EQ(app->InitGraphics(), c.result);
     EXPECT_EQ(app->env.windowed, c.windowed);
     EXPECT_EQ(app->system.displayMode, c.displayMode);
-    EXPECT_EQ(app->d3d.IsCreated(), c.result);
+    EXPECT_EQ(app->d3d->IsCreated(), c.result);
     const auto boxes = Boxes();
     if (c.box.empty()) {
       EXPECT_TRUE(boxes.empty());
@@ -84,8 +84,8 @@ TEST_F(GraphicsTest, ScansStartAtTheThirdFormatWithHiColourAndOptionsReachTheDev
   ASSERT_TRUE(app->InitGraphics());
   EXPECT_EQ(std::vector<int32_t>(app->env.displayModeResults, app->env.displayModeResults + 4),
             (std::vector<int32_t>{0, 0, 0, 0}));
-  EXPECT_EQ(app->d3d.m_reference + app->d3d.m_singleTexture + app->d3d.m_singleLayer, 0);
-  EXPECT_EQ(app->d3d.m_managedPool, 1);
+  EXPECT_EQ(app->d3d->m_reference + app->d3d->m_singleTexture + app->d3d->m_singleLayer, 0);
+  EXPECT_EQ(app->d3d->m_managedPool, 1);
 
   NewApp();
   app->env.highColour = 1;
@@ -99,10 +99,10 @@ TEST_F(GraphicsTest, ScansStartAtTheThirdFormatWithHiColourAndOptionsReachTheDev
   app->env.singleLayer = 1;
   app->env.pool = 0;
   ASSERT_TRUE(app->InitGraphics());
-  EXPECT_EQ(app->d3d.m_reference, 1);
-  EXPECT_EQ(app->d3d.m_singleTexture, 1);
-  EXPECT_EQ(app->d3d.m_singleLayer, 1);
-  EXPECT_EQ(app->d3d.m_managedPool, 0);
+  EXPECT_EQ(app->d3d->m_reference, 1);
+  EXPECT_EQ(app->d3d->m_singleTexture, 1);
+  EXPECT_EQ(app->d3d->m_singleLayer, 1);
+  EXPECT_EQ(app->d3d->m_managedPool, 0);
 }
 
 TEST_F(GraphicsTest, PictureCharacterKeywordIsTheNameUpToTheLastDot) {
@@ -133,7 +133,7 @@ TEST_F(GraphicsTest, StartUpRegistersTheKeywordsOfTheArchiveAfresh) {
   plat::gpu::set_adapter_profiles({Offer(true, true)});
   // What an earlier start-up registered is forgotten.
   CSPChara& registry = app->spChara.Edit(app->WaitForDrawThread());
-  registry.SetDevice(&app->d3d);
+  registry.SetDevice(&app->d3d.Edit(app->WaitForDrawThread()));
   registry.Add("stale");
   ASSERT_TRUE(app->InitGraphics());
   EXPECT_EQ(app->spChara->GetCount(), 2);

@@ -199,11 +199,11 @@ TEST_F(InputTest, WarpPointerInFramedAndScaledWindow) {
     set_adapter_profiles({profile});
     app = std::make_unique<CQuillon>();
     app->mainWindow = window;
-    app->d3d.SetWindow(window);
-    app->d3d.SetMode(1280, 720, kFormatX8R8G8B8);
-    app->d3d.m_scaling = scaled ? 1 : 0;
-    ASSERT_EQ(1, app->d3d.EnumerateAdapters());
-    ASSERT_TRUE(app->d3d.CreateDevice(0, true));
+    app->d3d.Edit(app->WaitForDrawThread()).SetWindow(window);
+    app->d3d.Edit(app->WaitForDrawThread()).SetMode(1280, 720, kFormatX8R8G8B8);
+    app->d3d.Edit(app->WaitForDrawThread()).m_scaling = scaled ? 1 : 0;
+    ASSERT_EQ(1, app->d3d.Edit(app->WaitForDrawThread()).EnumerateAdapters());
+    ASSERT_TRUE(app->d3d.Edit(app->WaitForDrawThread()).CreateDevice(0, true));
     plat::headless_set_focus(window);
     ASSERT_TRUE(app->InitInput());
     Poll();

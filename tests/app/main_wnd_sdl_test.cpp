@@ -50,7 +50,7 @@ class MainWndSdlTest : public AppTest {
   }
   // Shows one frame of a flat colour through the device.
   void PresentColour(uint32_t argb) {
-    CD3D9& d = app->d3d;
+    CD3D9& d = app->d3d.Edit(app->WaitForDrawThread());
     ASSERT_TRUE(d.BeginScene());
     // The scaled window draws the logical screen into its scaling texture, as a frame does.
     d.SetRenderToTexture(false);
@@ -124,7 +124,7 @@ TEST_F(MainWndSdlTest, OpensAtItsSizeAndAltEnterTogglesTheScaledWindowWithBars) 
   ASSERT_TRUE(plat::get_client_rect(w, &client));
   EXPECT_EQ(client.width(), 1280);
   EXPECT_EQ(client.height(), 720);
-  EXPECT_FALSE(app->d3d.IsFullscreenWindow());
+  EXPECT_FALSE(app->d3d->IsFullscreenWindow());
 
   const std::string xid = XWindowId(title);
   ASSERT_FALSE(xid.empty()) << "xdotool cannot find the window";
@@ -134,12 +134,12 @@ TEST_F(MainWndSdlTest, OpensAtItsSizeAndAltEnterTogglesTheScaledWindowWithBars) 
   // Alt+Enter from the keyboard: the scaled borderless window over the whole monitor.
   ASSERT_EQ(testenv::run("xdotool key alt+Return"), 0);
   ASSERT_TRUE(PumpUntil([&] { return app->system.displayMode == 2; }));
-  EXPECT_TRUE(app->d3d.IsFullscreenWindow());
+  EXPECT_TRUE(app->d3d->IsFullscreenWindow());
   ASSERT_TRUE(PumpUntil([&] {
     plat::get_client_rect(w, &client);
     return client.width() == kScreenWidth && client.height() == kScreenHeight;
   }));
-  const plat::Rect game = app->d3d.GetLetterboxRect();
+  const plat::Rect game = app->d3d->GetLetterboxRect();
   EXPECT_EQ(game.top, 150);
   EXPECT_EQ(game.bottom, 1050);
 
@@ -160,7 +160,7 @@ TEST_F(MainWndSdlTest, OpensAtItsSizeAndAltEnterTogglesTheScaledWindowWithBars) 
   // And back to the framed window at the configured size.
   ASSERT_EQ(testenv::run("xdotool key alt+Return"), 0);
   ASSERT_TRUE(PumpUntil([&] { return app->system.displayMode == 0; }));
-  EXPECT_FALSE(app->d3d.IsFullscreenWindow());
+  EXPECT_FALSE(app->d3d->IsFullscreenWindow());
   ASSERT_TRUE(PumpUntil([&] {
     plat::get_client_rect(w, &client);
     return client.width() == 1280 && client.height() == 720;

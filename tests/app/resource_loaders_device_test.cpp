@@ -86,11 +86,11 @@ class LoaderDeviceTest : public AppTest {
     window_ = gputest::test_window(1280, 720);
     app = std::make_unique<CQuillon>();
     app->env.installFolder = P(install()).c_str();
-    app->d3d.SetWindow(window_);
-    app->d3d.SetMode(1280, 720, plat::gpu::kFormatX8R8G8B8);
-    app->d3d.m_managedPool = 1;
-    ASSERT_EQ(1, app->d3d.EnumerateAdapters());
-    ASSERT_TRUE(app->d3d.CreateDevice(0, true));
+    app->d3d.Edit(app->WaitForDrawThread()).SetWindow(window_);
+    app->d3d.Edit(app->WaitForDrawThread()).SetMode(1280, 720, plat::gpu::kFormatX8R8G8B8);
+    app->d3d.Edit(app->WaitForDrawThread()).m_managedPool = 1;
+    ASSERT_EQ(1, app->d3d.Edit(app->WaitForDrawThread()).EnumerateAdapters());
+    ASSERT_TRUE(app->d3d.Edit(app->WaitForDrawThread()).CreateDevice(0, true));
   }
   void TearDown() override {
     app.reset();

@@ -597,7 +597,8 @@ class AcceptingCacheLoader : public ImageCacheLoader {
 TEST_F(LoaderTest, OutOfVideoMemoryFirstEmptiesTheImageCache) {
   AcceptingCacheLoader loader;
   app->imageCache.Edit(app->WaitForDrawThread()).SetLoader(&loader);
-  app->imageCache.Edit(app->WaitForDrawThread()).SetDevice(&app->d3d);
+  app->imageCache.Edit(app->WaitForDrawThread())
+      .SetDevice(&app->d3d.Edit(app->WaitForDrawThread()));
   app->imageCache.Edit(app->WaitForDrawThread()).Load("KA.KG");
   ASSERT_TRUE(app->imageCache->IsSlotUsed(0));
   media->failing = {"BG.BMP"};

@@ -22,7 +22,7 @@ class SaveThumbnailTest : public GameTest {
     GameTest::SetUp();
     plat::gpu::set_adapter_profiles({plat::gpu::default_adapter_profile()});
     window_ = gputest::test_window(1280, 720);
-    CD3D9& d = app->d3d;
+    CD3D9& d = app->d3d.Edit(app->WaitForDrawThread());
     d.SetWindow(window_);
     d.SetMode(1280, 720, plat::gpu::kFormatX8R8G8B8);
     ASSERT_EQ(1, d.EnumerateAdapters());
@@ -38,13 +38,13 @@ class SaveThumbnailTest : public GameTest {
   // The capture slot as a 1280x720 picture of four coloured quarters.
   CDD9Texture& Capture() {
     CDD9Texture& t = app->images.At(app->WaitForDrawThread(), kCaptureSlot);
-    EXPECT_TRUE(t.Create(&app->d3d, 1280, 720, false, true));
+    EXPECT_TRUE(t.Create(&app->d3d.Edit(app->WaitForDrawThread()), 1280, 720, false, true));
     CDD9Surface s;
     EXPECT_TRUE(t.GetSurface(&s));
     const uint32_t colours[4] = {0xFF2080F0, 0xFFF08020, 0xFF20F080, 0xFF808080};
     for (int q = 0; q < 4; ++q) {
       const plat::gpu::Rect r{(q % 2) * 640, (q / 2) * 360, (q % 2) * 640 + 640, (q / 2) * 360 + 360};
-      EXPECT_EQ(plat::gpu::kOk, app->d3d.GetDevice()->color_fill(s.GetSurface(), &r, colours[q]));
+      EXPECT_EQ(plat::gpu::kOk, app->d3d->GetDevice()->color_fill(s.GetSurface(), &r, colours[q]));
     }
     s.Detach();
     return t;
@@ -91,7 +91,7 @@ TEST_F(SaveThumbnailTest, ACaptureRoundTripsAsAFullSizeJpeg) {
 
 TEST_F(SaveThumbnailTest, AThumbnailOfManyScreensIsRefusedBeforeItIsDecoded) {
   // The start-up's limit: four screens of 1280 x 720.
-  app->d3d.m_maxPicturePixels = 4ull * 1280 * 720;
+  app->d3d.Edit(app->WaitForDrawThread()).m_maxPicturePixels = 4ull * 1280 * 720;
   struct Case {
     int width, height;
     bool shown;

@@ -23,7 +23,8 @@ TEST_F(EffectDeviceTest, AStopReleasesTheEffectsOwnPicturesAndKeepsTheCaptures) 
   for (int slot : {kEffectPictureSlot, kEffectMaskSlot, kEffectCaptureSlot, kEffectSecondCaptureSlot})
     FlatSlot(slot, 64, 32, kFlat);
   ASSERT_TRUE(app->surfaces.At(app->WaitForDrawThread(), kEffectWorkSurface)
-                  .CreateOffscreen(&app->d3d, 64, 32, plat::gpu::kFormatX8R8G8B8, false));
+                  .CreateOffscreen(&app->d3d.Edit(app->WaitForDrawThread()), 64, 32,
+                                   plat::gpu::kFormatX8R8G8B8, false));
   app->StartEffect(kEffectPushSlide, 60);
   app->effect.spriteLayer = 0;
   app->effect.spriteIds[0] = app->AllocSprite(0, 3);
@@ -71,15 +72,16 @@ TEST_F(EffectDeviceTest, ACaptureTakesTheLastFrameAndAFailedOneLeavesTheSlot) {
   FlatSlot(kEffectCaptureSlot, 1280, 720, kFlat);
   const uint32_t before = FirstPixel(kEffectCaptureSlot);
   // A scaled window whose scaling picture is missing has no frame to give.
-  app->d3d.m_scaling = 1;
+  app->d3d.Edit(app->WaitForDrawThread()).m_scaling = 1;
   EXPECT_FALSE(app->CaptureScreen(kEffectCaptureSlot));
   EXPECT_TRUE(Holds(kEffectCaptureSlot));
   EXPECT_EQ(FirstPixel(kEffectCaptureSlot), before);
-  app->d3d.m_scaling = 0;
+  app->d3d.Edit(app->WaitForDrawThread()).m_scaling = 0;
 
   CDD9Texture& target = app->images.At(app->WaitForDrawThread(), kEffectSecondCaptureSlot);
-  ASSERT_TRUE(target.CreateClamped(&app->d3d, 1280, 720, false, true, plat::gpu::kFormatX8R8G8B8));
-  app->d3d.GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF00FF00u, 0, 0);
+  ASSERT_TRUE(target.CreateClamped(&app->d3d.Edit(app->WaitForDrawThread()), 1280, 720, false, true,
+                                   plat::gpu::kFormatX8R8G8B8));
+  app->d3d->GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF00FF00u, 0, 0);
   EXPECT_TRUE(app->CaptureScreen(kEffectSecondCaptureSlot));
   EXPECT_FALSE(app->CaptureScreen(kImageSlotCount));  // no such slot
 }

@@ -78,9 +78,9 @@ class RoundTripTest : public GraphicsTest {
     app->imageCache.Edit(app->WaitForDrawThread()).SetArchives("kg.fpk", "");
     for (const char* name : {"A.kg", "B.kg", "C.kg"})
       app->imageCache.Edit(app->WaitForDrawThread()).Load(name);
-    ASSERT_TRUE(
-        app->surfaces.At(app->WaitForDrawThread(), 0)
-            .LoadFromArchive(&app->d3d, plat::gpu::kFormatUnknown, "bg.bmp", "bg.fpk", true));
+    ASSERT_TRUE(app->surfaces.At(app->WaitForDrawThread(), 0)
+                    .LoadFromArchive(&app->d3d.Edit(app->WaitForDrawThread()),
+                                     plat::gpu::kFormatUnknown, "bg.bmp", "bg.fpk", true));
     ASSERT_TRUE(app->BuildFonts(app->WaitForDrawThread()));
   }
   void TearDown() override {
@@ -110,13 +110,13 @@ class RoundTripTest : public GraphicsTest {
     s.keyword1 = DeviceAppTest::Texels(app->spChara->Find("kw1"));
     s.keyword2 = DeviceAppTest::Texels(app->spChara->Find("KW2"));
     // Text of two of the message fonts on the back buffer of the framed window.
-    if (app->d3d.IsWindowed() && !(app->d3d.m_scaling & 1)) {
-      app->d3d.BeginScene();
-      app->d3d.Clear();
+    if (app->d3d->IsWindowed() && !(app->d3d->m_scaling & 1)) {
+      app->d3d.Edit(app->WaitForDrawThread()).BeginScene();
+      app->d3d.Edit(app->WaitForDrawThread()).Clear();
       app->fonts.At(app->WaitForDrawThread(), 1).DrawTextW(u"Ab", -1, 10, 10);
       app->fonts.At(app->WaitForDrawThread(), 2).DrawTextW(u"Cd", -1, 10, 40);
-      app->d3d.EndScene();
-      s.text = texturetest::ReadRenderTarget(app->d3d);
+      app->d3d.Edit(app->WaitForDrawThread()).EndScene();
+      s.text = texturetest::ReadRenderTarget(app->d3d.Edit(app->WaitForDrawThread()));
     }
     return s;
   }
@@ -142,7 +142,7 @@ TEST_F(RoundTripTest, EverythingComesBackTheSameThroughEveryMode) {
     ASSERT_TRUE(app->ChangeScreenMode(s.windowed, s.scaled, 0, false));
     EXPECT_EQ(app->cursorIndex, 0);
     plat::gpu::Viewport vp;
-    app->d3d.GetDevice()->get_viewport(&vp);
+    app->d3d->GetDevice()->get_viewport(&vp);
     EXPECT_EQ(vp.x + vp.y, 0u);
     EXPECT_EQ(vp.width, 1280u);
     EXPECT_EQ(vp.height, 720u);

@@ -61,8 +61,8 @@ TEST_F(ScreenModeSdlTest, FramedToScaledAndBackOnTheRealWindow) {
   app->env.installFolder = P(install()).c_str();
   app->env.windowed = 1;
   ASSERT_TRUE(app->InitGraphics());
-  ASSERT_TRUE(app->d3d.IsWindowed());
-  const plat::Rect monitor = app->d3d.GetMonitorRect();
+  ASSERT_TRUE(app->d3d->IsWindowed());
+  const plat::Rect monitor = app->d3d->GetMonitorRect();
   ASSERT_GT(monitor.right - monitor.left, 0);
 
   // The framed window: a client area of the logical size inside the border the window layer
@@ -85,11 +85,11 @@ TEST_F(ScreenModeSdlTest, FramedToScaledAndBackOnTheRealWindow) {
   EXPECT_EQ(scaled.right - scaled.left, monitor.right - monitor.left);
   EXPECT_EQ(scaled.bottom - scaled.top, monitor.bottom - monitor.top);
   EXPECT_EQ(plat::get_window_style(window) & plat::WS_CAPTION, 0u);
-  EXPECT_TRUE(app->d3d.IsFullscreenWindow());
+  EXPECT_TRUE(app->d3d->IsFullscreenWindow());
 
   ASSERT_TRUE(app->ChangeScreenMode(true, false, 0, false));
   expectFramed();
-  EXPECT_FALSE(app->d3d.IsFullscreenWindow());
+  EXPECT_FALSE(app->d3d->IsFullscreenWindow());
 }
 
 }  // namespace

@@ -32,10 +32,10 @@ constexpr plat::gpu::Viewport kMarker{1, 2, 30, 40, 0.0f, 1.0f};
 
 class ScreenModeTest : public GraphicsTest {
  protected:
-  void Mark() { app->d3d.GetDevice()->set_viewport(kMarker); }
+  void Mark() { app->d3d->GetDevice()->set_viewport(kMarker); }
   bool MadeAgain() {
     plat::gpu::Viewport vp;
-    app->d3d.GetDevice()->get_viewport(&vp);
+    app->d3d->GetDevice()->get_viewport(&vp);
     return vp.x != kMarker.x || vp.width != kMarker.width;
   }
 };
@@ -65,15 +65,15 @@ TEST_F(ScreenModeTest, RefusalsAndTheStyleOfTheNewDevice) {
     StartIn(c.start);
     if (!c.fullscreenOffered) app->env.fullscreenModeAvailable = 0;
     Mark();
-    const plat::gpu::Device* before = app->d3d.GetDevice();
+    const plat::gpu::Device* before = app->d3d->GetDevice();
     EXPECT_EQ(app->services.changeScreenMode(c.windowed, c.scaled, c.force), c.result);
-    ASSERT_TRUE(app->d3d.IsCreated());
+    ASSERT_TRUE(app->d3d->IsCreated());
     EXPECT_EQ(MadeAgain(), c.madeAgain);
     if (!c.madeAgain) {
-      EXPECT_EQ(app->d3d.GetDevice(), before);
+      EXPECT_EQ(app->d3d->GetDevice(), before);
     }
-    EXPECT_EQ(app->d3d.m_scaling, c.scaling);
-    EXPECT_EQ(app->d3d.IsWindowed(), c.windowedAfter != 0);
+    EXPECT_EQ(app->d3d->m_scaling, c.scaling);
+    EXPECT_EQ(app->d3d->IsWindowed(), c.windowedAfter != 0);
     EXPECT_EQ(app->env.windowed, c.windowedAfter);
   }
 }
@@ -85,7 +85,7 @@ TEST_F(ScreenModeTest, WindowModeNotOfferedIsRefusedWithNothingTouched) {
   Mark();
   EXPECT_FALSE(app->ChangeScreenMode(true, false, 0, true));
   EXPECT_FALSE(MadeAgain());
-  EXPECT_FALSE(app->d3d.IsWindowed());
+  EXPECT_FALSE(app->d3d->IsWindowed());
 }
 
 TEST_F(ScreenModeTest, AFailedCreationLeavesEverythingReleasedUntilALaterChange) {
@@ -93,7 +93,7 @@ TEST_F(ScreenModeTest, AFailedCreationLeavesEverythingReleasedUntilALaterChange)
   ASSERT_FALSE(app->images[kMessageChipSlot].tiles.empty());
   plat::gpu::inject_failure(FailPoint::kCreateDevice, -1, 2);
   EXPECT_FALSE(app->ChangeScreenMode(true, true, 0, false));
-  EXPECT_FALSE(app->d3d.IsCreated());
+  EXPECT_FALSE(app->d3d->IsCreated());
   EXPECT_TRUE(app->images[kMessageChipSlot].tiles.empty());
   EXPECT_EQ(app->spChara->GetDefault()->tiles.size(), 0u);
   // The frame finds no device and draws nothing.
@@ -102,12 +102,12 @@ TEST_F(ScreenModeTest, AFailedCreationLeavesEverythingReleasedUntilALaterChange)
   app->SetGameStage(3);
   app->UpdateGameStage();
   EXPECT_EQ(snapshots, 0);
-  EXPECT_FALSE(app->d3d.IsCreated());
+  EXPECT_FALSE(app->d3d->IsCreated());
 
   // The next change makes the device on the adapter used before and brings everything back.
   EXPECT_TRUE(app->ChangeScreenMode(true, false, 0, false));
-  ASSERT_TRUE(app->d3d.IsCreated());
-  EXPECT_EQ(app->d3d.GetAdapter(), 0);
+  ASSERT_TRUE(app->d3d->IsCreated());
+  EXPECT_EQ(app->d3d->GetAdapter(), 0);
   EXPECT_EQ(DeviceAppTest::Texels(&app->images.At(app->WaitForDrawThread(), kMessageChipSlot)),
             std::vector<uint32_t>(16, 0xFF204060u));
   EXPECT_FALSE(app->spChara->GetDefault()->tiles.empty());
@@ -124,14 +124,14 @@ TEST_F(ScreenModeTest, ADeviceNeedingResetIsMadeAgainInTheSameModeByTheFrame) {
   };
   app->services.buildFonts = [](const DrawIdle&) { return true; };
   Mark();
-  plat::gpu::inject_state(app->d3d.GetDevice(), plat::gpu::kDeviceNotReset);
+  plat::gpu::inject_state(app->d3d->GetDevice(), plat::gpu::kDeviceNotReset);
   app->UpdateGameStage();
   EXPECT_TRUE(sawDraw);
-  ASSERT_TRUE(app->d3d.IsCreated());
+  ASSERT_TRUE(app->d3d->IsCreated());
   EXPECT_TRUE(MadeAgain());
   EXPECT_EQ(app->services.testDevice(), 0);
-  EXPECT_TRUE(app->d3d.IsWindowed());
-  EXPECT_EQ(app->d3d.m_scaling, 1u);
+  EXPECT_TRUE(app->d3d->IsWindowed());
+  EXPECT_EQ(app->d3d->m_scaling, 1u);
 }
 
 TEST_F(ScreenModeTest, MovieBackgroundAndViewportFollowTheMoviePlayersRestore) {
@@ -164,7 +164,7 @@ TEST_F(ScreenModeTest, MovieBackgroundAndViewportFollowTheMoviePlayersRestore) {
     ASSERT_TRUE(app->ChangeScreenMode(true, true, 0, false));
     EXPECT_EQ(media.calls, c.calls);
     plat::gpu::Viewport vp;
-    app->d3d.GetDevice()->get_viewport(&vp);
+    app->d3d->GetDevice()->get_viewport(&vp);
     EXPECT_EQ(vp.width, c.viewportWidth);
     app->media = &ResourceMedia::Direct();
   }

@@ -165,7 +165,7 @@ TEST_F(ShareTest, ASaveFolderTooLongForThePathBufferSendsNoPicture) {
 TEST_F(ShareTest, TheCapturedSceneGoesToTheDialogAsAJpeg) {
   plat::gpu::set_adapter_profiles({plat::gpu::default_adapter_profile()});
   plat::WindowHandle window = gputest::test_window(1280, 720);
-  CD3D9& d = app_->d3d;
+  CD3D9& d = app_->d3d.Edit(app_->WaitForDrawThread());
   d.SetWindow(window);
   d.SetMode(1280, 720, plat::gpu::kFormatX8R8G8B8);
   ASSERT_EQ(1, d.EnumerateAdapters());

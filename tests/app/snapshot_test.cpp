@@ -340,7 +340,8 @@ TEST_F(SnapshotTest, StandingPicturesAreNamedFromTheImageTableAndLoaded) {
     NameLoader loader;
     app->imageCache.Edit(app->WaitForDrawThread()).SetLoader(&loader);
     app->imageCache.Edit(app->WaitForDrawThread())
-        .SetDevice(&app->d3d);  // never made: the loader does not use it
+        .SetDevice(
+            &app->d3d.Edit(app->WaitForDrawThread()));  // never made: the loader does not use it
     app->imageTable[12].name = c.tableName;
     app->imageTable[12].type = c.type;
     app->system.type9PicturesOff = c.type9Off;

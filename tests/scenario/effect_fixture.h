@@ -21,8 +21,9 @@ class EffectFixture : public composetest::ComposeTest {
     ComposeTest::SetUp();
     app->env.installFolder = dir.path().string().c_str();
     for (int slot : {kEffectCaptureSlot, kEffectSecondCaptureSlot})
-      ASSERT_TRUE(app->images.At(app->WaitForDrawThread(), slot)
-                      .CreateClamped(&app->d3d, 1280, 720, false, true));
+      ASSERT_TRUE(
+          app->images.At(app->WaitForDrawThread(), slot)
+              .CreateClamped(&app->d3d.Edit(app->WaitForDrawThread()), 1280, 720, false, true));
     app->tick = 1000;
   }
 

@@ -225,7 +225,7 @@ TEST_F(ComposeTest, NovelPicturesAreOutlinedByTheEdgeSetting) {
   FlatBackground(0xFF000000u);
   AttachScenarioServices(*app);
   CSPChara& registry = app->spChara.Edit(app->WaitForDrawThread());
-  registry.SetDevice(&app->d3d);
+  registry.SetDevice(&app->d3d.Edit(app->WaitForDrawThread()));
   ASSERT_TRUE(registry.Init());  // no archive: every keyword is the white default
   for (uint8_t& f : app->layerFlags) f = 1;
   app->layerFlags[kLayerCutIn] = 0;

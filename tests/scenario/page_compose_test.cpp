@@ -25,9 +25,9 @@ TEST_F(ComposeTest, APageAndTheDateBarSetByHandDraw) {
     for (int x = 0; x < w; ++x) px[size_t(y * w + x)] = SheetPixel(x, y);
   const std::string sheet = WriteKG("MesChip.kg", w, h, px);
   ASSERT_TRUE(app->images.At(app->WaitForDrawThread(), kMessageChipSlot)
-                  .LoadKG(&app->d3d, sheet.c_str(), nullptr, false));
+                  .LoadKG(&app->d3d.Edit(app->WaitForDrawThread()), sheet.c_str(), nullptr, false));
   CSPChara& registry = app->spChara.Edit(app->WaitForDrawThread());
-  registry.SetDevice(&app->d3d);
+  registry.SetDevice(&app->d3d.Edit(app->WaitForDrawThread()));
   ASSERT_TRUE(registry.Init());  // no archive here: every keyword draws the white default
   for (uint8_t& f : app->layerFlags) f = 1;
   app->layerFlags[kLayerCutIn] = 0;

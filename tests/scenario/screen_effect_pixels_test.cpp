@@ -93,7 +93,8 @@ TEST_F(EffectPixelTest, ARadialBurstFrameAtAQuarterTurnMatchesItsStoredHash) {
   ASSERT_EQ(app->images[kEffectPictureSlot].GetDisplayWidth(), 64);
   FrameAt(1045);  // angle 64 and 192 of 256
   int w = 0;
-  const std::vector<uint32_t> px = texturetest::ReadRenderTarget(app->d3d, &w);
+  const std::vector<uint32_t> px =
+      texturetest::ReadRenderTarget(app->d3d.Edit(app->WaitForDrawThread()), &w);
   ASSERT_EQ(px.size(), size_t(1280) * 720);
   // The burst's square covers the screen; its middle, where the picture is opaque, is lit.
   EXPECT_NE(At(640, 360), 0xFF102030u);

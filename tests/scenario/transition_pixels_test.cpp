@@ -37,8 +37,8 @@ class TransitionPixelTest : public ComposeTest {
     app->layerFlags[kLayerCutIn] = 0;
     // The capture targets as the graphics start-up makes them.
     for (int slot : {kEffectCaptureSlot, kEffectSecondCaptureSlot})
-      ASSERT_TRUE(
-          app->images.At(app->WaitForDrawThread(), slot).Create(&app->d3d, 1280, 720, false, true));
+      ASSERT_TRUE(app->images.At(app->WaitForDrawThread(), slot)
+                      .Create(&app->d3d.Edit(app->WaitForDrawThread()), 1280, 720, false, true));
     app->tick = 1000;
   }
   // Composes the old picture, so that a starter captures it, then shows the new background.
@@ -84,7 +84,7 @@ TEST_F(TransitionPixelTest, TheMaskDissolveFollowsTheMasksLevelsAtTheEffectsStar
     for (int x = 0; x < 1280; ++x) ramp[size_t(y * 1280 + x)] = uint32_t(x & 255) << 24 | 0xFFFFFF;
   const std::string mask = WriteKG("mask.kg", 1280, 720, ramp);
   ASSERT_TRUE(app->images.At(app->WaitForDrawThread(), kEffectMaskSlot)
-                  .LoadKG(&app->d3d, mask.c_str(), nullptr, false));
+                  .LoadKG(&app->d3d.Edit(app->WaitForDrawThread()), mask.c_str(), nullptr, false));
   for (auto [e, level] : {std::pair{0u, 255}, {127u, 128}, {255u, 0}}) {
     SCOPED_TRACE(level);
     FrameAt(e);
@@ -122,7 +122,8 @@ TEST_F(TransitionPixelTest, TheSoftWipeLaysItsFeatherBesideTheCut) {
 TEST_F(TransitionPixelTest, APushSlideOfABackgroundLargerThanTheScreenMovesItsTopLeftPart) {
   // The old background is wider and taller than the screen, with a stripe at 600..699.
   CDD9Surface& background = app->surfaces.At(app->WaitForDrawThread(), 0);
-  ASSERT_TRUE(background.CreateOffscreen(&app->d3d, 1600, 900, plat::gpu::kFormatX8R8G8B8, false));
+  ASSERT_TRUE(background.CreateOffscreen(&app->d3d.Edit(app->WaitForDrawThread()), 1600, 900,
+                                         plat::gpu::kFormatX8R8G8B8, false));
   ASSERT_TRUE(background.Lock(nullptr, 0));
   for (int y = 0; y < 900; ++y) {
     uint32_t* row = reinterpret_cast<uint32_t*>(background.GetBits() + y * background.GetPitch());

@@ -279,7 +279,7 @@ class MapAutoSaveTest : public MapTest {
       return true;
     };
     ASSERT_TRUE(app->images.At(app->WaitForDrawThread(), kCaptureSlot)
-                    .Create(&app->d3d, 1280, 720, false, true));
+                    .Create(&app->d3d.Edit(app->WaitForDrawThread()), 1280, 720, false, true));
   }
 };
 

@@ -141,7 +141,7 @@ class SaveLoadTest : public ScreenTest {
     app->services.loadScript = [this](int32_t, int32_t, int32_t) { return loadScriptResult; };
     // The screen the saves keep as their thumbnails.
     ASSERT_TRUE(app->images.At(app->WaitForDrawThread(), kCaptureSlot)
-                    .Create(&app->d3d, 1280, 720, false, true));
+                    .Create(&app->d3d.Edit(app->WaitForDrawThread()), 1280, 720, false, true));
     app->game.stage = kBelow;
     app->game.stageStack = {1};
   }

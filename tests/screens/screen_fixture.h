@@ -47,8 +47,8 @@ class ScreenTest : public composetest::ComposeTest {
     app->media = media.get();
     // The screen-size targets the object set-up makes for captures.
     for (int slot : {45, 46})
-      ASSERT_TRUE(
-          app->images.At(app->WaitForDrawThread(), slot).Create(&app->d3d, 1280, 720, false, true));
+      ASSERT_TRUE(app->images.At(app->WaitForDrawThread(), slot)
+                      .Create(&app->d3d.Edit(app->WaitForDrawThread()), 1280, 720, false, true));
     GameServices& s = app->services;
     s.pollInput = [this] {
       app->prevInputBits = app->inputBits;
@@ -77,7 +77,7 @@ class ScreenTest : public composetest::ComposeTest {
   }
   // A pixel of an image slot's picture, drawn whole over a cleared target.
   uint32_t SlotPixel(int32_t slot, int x, int y) {
-    app->d3d.GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF00FF00u, 0, 0);
+    app->d3d->GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF00FF00u, 0, 0);
     if (!app->images.At(app->WaitForDrawThread(), slot).Draw(nullptr, nullptr, false)) return 0;
     return At(x, y);
   }

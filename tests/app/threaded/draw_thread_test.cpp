@@ -14,7 +14,8 @@ TEST_F(ComposeTest, SixHundredFramesWhileTheGameThreadChangesState) {
   const int32_t heights[] = {12, 14, 28, 56, 11, 20};
   for (int i = 0; i < CQuillon::kGameFontCount; ++i) {
     app->fonts.At(app->WaitForDrawThread(), i).m_useGlyphFont = 1;
-    app->fonts.At(app->WaitForDrawThread(), i).Create(&app->d3d, "MS Gothic", heights[i], 1);
+    app->fonts.At(app->WaitForDrawThread(), i)
+        .Create(&app->d3d.Edit(app->WaitForDrawThread()), "MS Gothic", heights[i], 1);
   }
   for (int i = 0; i < 2; ++i) {
     WriteKG("C" + std::to_string(i) + ".KG", 60, 120,

@@ -28,7 +28,8 @@ TEST_F(ComposeTest, EffectsStopAndCaptureWhileFramesAreDrawn) {
   for (uint8_t& f : app->layerFlags) f = 1;
   app->services.testDevice = [] { return 0; };
   CDD9Texture& capture = app->images.At(app->WaitForDrawThread(), kEffectCaptureSlot);
-  ASSERT_TRUE(capture.CreateClamped(&app->d3d, 1280, 720, false, true, plat::gpu::kFormatX8R8G8B8));
+  ASSERT_TRUE(capture.CreateClamped(&app->d3d.Edit(app->WaitForDrawThread()), 1280, 720, false,
+                                    true, plat::gpu::kFormatX8R8G8B8));
 
   int captured = 0;
   for (int i = 0; i < 240; ++i) {
@@ -38,10 +39,12 @@ TEST_F(ComposeTest, EffectsStopAndCaptureWhileFramesAreDrawn) {
         app->StopEffect();
         // A stop with no effect running returns at once; the picture loaders wait themselves.
         app->WaitForDrawThread();
-        ASSERT_TRUE(app->images.At(app->WaitForDrawThread(), kEffectPictureSlot)
-                        .LoadKG(&app->d3d, aura.c_str(), nullptr, false));
-        ASSERT_TRUE(app->images.At(app->WaitForDrawThread(), kEffectMaskSlot)
-                        .LoadKG(&app->d3d, mask.c_str(), nullptr, false));
+        ASSERT_TRUE(
+            app->images.At(app->WaitForDrawThread(), kEffectPictureSlot)
+                .LoadKG(&app->d3d.Edit(app->WaitForDrawThread()), aura.c_str(), nullptr, false));
+        ASSERT_TRUE(
+            app->images.At(app->WaitForDrawThread(), kEffectMaskSlot)
+                .LoadKG(&app->d3d.Edit(app->WaitForDrawThread()), mask.c_str(), nullptr, false));
         app->StartEffect(kEffectCrossFade, 30);
         app->effect.spriteLayer = 1;
         const int32_t s = app->AllocSprite(1, 0);

@@ -15,8 +15,8 @@ TEST_F(ComposeTest, MeasuringWhileTheDrawThreadDrawsWithTheSameFont) {
   const int32_t heights[] = {12, 14, 28, 56, 11, 20};
   for (int i = 0; i < CQuillon::kGameFontCount; ++i) {
     app->fonts.At(app->WaitForDrawThread(), i).m_useGlyphFont = 1;
-    ASSERT_TRUE(
-        app->fonts.At(app->WaitForDrawThread(), i).Create(&app->d3d, "MS Gothic", heights[i], 1));
+    ASSERT_TRUE(app->fonts.At(app->WaitForDrawThread(), i)
+                    .Create(&app->d3d.Edit(app->WaitForDrawThread()), "MS Gothic", heights[i], 1));
   }
   MessageWindowState& m = app->messageWindow;
   m.shown = 1;

@@ -14,12 +14,12 @@ TEST_F(ComposeTest, HistoryChangesWhileTheDrawThreadDrawsTheNovelPage) {
   const int32_t heights[] = {12, 14, 28, 56, 11, 20};
   for (int i = 0; i < CQuillon::kGameFontCount; ++i) {
     app->fonts.At(app->WaitForDrawThread(), i).m_useGlyphFont = 1;
-    ASSERT_TRUE(
-        app->fonts.At(app->WaitForDrawThread(), i).Create(&app->d3d, "MS Gothic", heights[i], 1));
+    ASSERT_TRUE(app->fonts.At(app->WaitForDrawThread(), i)
+                    .Create(&app->d3d.Edit(app->WaitForDrawThread()), "MS Gothic", heights[i], 1));
   }
   AttachScenarioServices(*app);
   CSPChara& registry = app->spChara.Edit(app->WaitForDrawThread());
-  registry.SetDevice(&app->d3d);
+  registry.SetDevice(&app->d3d.Edit(app->WaitForDrawThread()));
   ASSERT_TRUE(registry.Init());
   for (uint8_t& f : app->layerFlags) f = 1;
   app->services.testDevice = [] { return 0; };
