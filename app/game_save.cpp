@@ -43,31 +43,17 @@ bool ValidSlot(int32_t slot) {
 }  // namespace
 
 SaveFiles::SaveFiles(const SaveFileParts& parts, SavedGameHost& host)
-    : m_env(parts.env),
-      m_system(parts.system),
-      m_persistent(parts.persistent),
-      m_game(parts.game),
-      m_saveSlots(parts.saveSlots),
-      m_startTime(parts.startTime),
-      m_messages(parts.messages),
-      m_errors(parts.errors),
-      m_drawGate(parts.drawGate),
-      m_images(parts.images),
-      m_d3d(parts.d3d),
-      m_shownLines(parts.shownLines),
-      m_textMode(parts.textMode),
-      m_lineContinues(parts.lineContinues),
-      m_host(host) {}
+    : m_parts(parts), m_host(host) {}
 
 void SaveFiles::SetFlag(int32_t index, int32_t value) const {
-  ScriptFlags(m_game, m_persistent, m_errors).Set(index, value);
+  ScriptFlags(m_parts.game, m_parts.persistent, m_parts.errors).Set(index, value);
 }
 
 bool SaveFiles::SaveFailed(int message, const std::string& cause) {
   // The system's own words for a failed write tell a full disk from a damaged file.
   const std::string text = cause.empty() ? std::string(kSaveMessages[message])
                                          : kSaveMessages[message] + ("\n(" + cause + ")");
-  m_errors.Show(text.c_str());
+  m_parts.errors.Show(text.c_str());
   return false;
 }
 
@@ -99,16 +85,16 @@ void SaveFiles::TellDamagedSaveFile(const std::string& path, const SaveFileImage
   plat::write_file_atomic(aside, image.bytes().data(), image.bytes().size());
   const std::string where = plat::to_os_path(aside);
   const FormatArg args[] = {FormatArg(where.c_str()), FormatArg()};
-  const CKMString format = MessageText(m_messages, "fileSaveFileDamagedKept");
+  const CKMString format = MessageText(m_parts.messages, "fileSaveFileDamagedKept");
   char kept[1024];
   const size_t n = FormatArgList(kept, sizeof kept, format.GetString(), args, 1);
   kept[Utf8CompleteLength(kept, n)] = 0;
   const std::string text = std::string(kSaveMessages[kMessageCorrupted]) + "\n\n" + kept;
-  m_errors.Show(text.c_str());
+  m_parts.errors.Show(text.c_str());
 }
 
 std::string SaveFiles::SaveFilePath(const char* fileName) const {
-  return SaveFolderPath(m_env.saveFolder.GetString(), fileName ? fileName : kSaveFile);
+  return SaveFolderPath(m_parts.env.saveFolder.GetString(), fileName ? fileName : kSaveFile);
 }
 
 SaveFileRead SaveFiles::ReadSaveFile(const std::string& path, SaveFileImage* image,
@@ -150,7 +136,7 @@ bool SaveFiles::OpenSaveFileOfSlots(const std::string& path, SaveFileImage* imag
 
 bool SaveFiles::SaveGame(int32_t slot, const char* caption, const char* fileName) {
   if (!ValidSlot(slot)) return false;
-  const DrawIdle idle = m_drawGate.Wait();
+  const DrawIdle idle = m_parts.drawGate.Wait();
   EnsureSaveFolder();
   const std::string path = SaveFilePath(fileName);
   SaveFileImage image;
@@ -174,7 +160,7 @@ bool SaveFiles::SaveGame(int32_t slot, const char* caption, const char* fileName
   char extraName[kMaxPath];
   const bool named = fileName ? GetExtraDataFileName(fileName, slot, extraName, sizeof extraName)
                               : GetExtraDataFileName(slot, extraName, sizeof extraName);
-  if (m_game.novelMode && named) record.hasExtraData = WriteExtraData(extraName) ? 1 : 0;
+  if (m_parts.game.novelMode && named) record.hasExtraData = WriteExtraData(extraName) ? 1 : 0;
 
   uint8_t entry[kSaveEntrySize];
   SealSaveEntry(record, MakeSaveSeed(plat::tick_count_ms()), entry);
@@ -184,7 +170,7 @@ bool SaveFiles::SaveGame(int32_t slot, const char* caption, const char* fileName
     return SaveFailed(kMessageCorrupted, cause);
 
   if (!fileName) {
-    SaveSlotInfo& info = m_saveSlots[slot];
+    SaveSlotInfo& info = m_parts.saveSlots[slot];
     info.used = 1;
     info.gameDate = record.gameDate;
     info.saveTime = record.saveTime;
@@ -193,10 +179,10 @@ bool SaveFiles::SaveGame(int32_t slot, const char* caption, const char* fileName
     std::memcpy(info.caption, record.caption, sizeof info.caption);
     // The record keeps the protection; the table's returns with the next listing.
     info.protect = 0;
-    if (slot < kFirstAutoSaveSlot) m_system.lastSavedSlot = slot;
+    if (slot < kFirstAutoSaveSlot) m_parts.system.lastSavedSlot = slot;
     std::string why;
-    if (!SaveThumbnail(slot, &m_images.At(idle, kCaptureSlot), &why) && !why.empty())
-      m_errors.ShowByKey("fileWriteThumbnailFailure", why.c_str());
+    if (!SaveThumbnail(slot, &m_parts.images.At(idle, kCaptureSlot), &why) && !why.empty())
+      m_parts.errors.ShowByKey("fileWriteThumbnailFailure", why.c_str());
     if (overwrites) RemoveUnusedReturnPoints();
   }
   return true;
@@ -204,7 +190,7 @@ bool SaveFiles::SaveGame(int32_t slot, const char* caption, const char* fileName
 
 bool SaveFiles::LoadGame(int32_t slot, const char* fileName) {
   if (!ValidSlot(slot)) return false;
-  m_drawGate.Wait();
+  m_parts.drawGate.Wait();
   const std::string path = SaveFilePath(fileName);
   SaveFileImage image;
   if (!OpenSaveFileOfSlots(path, &image)) return false;
@@ -223,7 +209,7 @@ bool SaveFiles::LoadGame(int32_t slot, const char* fileName) {
     SetFlag(i, record.flags[i]);
   // An earlier version's save does not know whether the script showed the bar; those versions
   // showed it again on every load.
-  if (!record.statusBarKept) m_game.flags[kFlagStatusBar] = 1;
+  if (!record.statusBarKept) m_parts.game.flags[kFlagStatusBar] = 1;
 
   if (!m_host.ResumeSavedScript(record.act, record.scene, record.part, record.commandIndex))
     return SaveFailed(kMessageCorrupted);
@@ -232,7 +218,7 @@ bool SaveFiles::LoadGame(int32_t slot, const char* fileName) {
 }
 
 bool SaveFiles::ReadSaveSlots() {
-  for (SaveSlotInfo& info : m_saveSlots) info.used = 0;
+  for (SaveSlotInfo& info : m_parts.saveSlots) info.used = 0;
   const std::string path = SaveFilePath(nullptr);
   if (!plat::file_exists(path)) return false;
   SaveFileImage image;
@@ -246,7 +232,7 @@ bool SaveFiles::ReadSaveSlots() {
       intact = false;
       continue;
     }
-    SaveSlotInfo& info = m_saveSlots[image.slotAt(e)];
+    SaveSlotInfo& info = m_parts.saveSlots[image.slotAt(e)];
     info.used = 1;
     info.gameDate = record.flags[kFlagMonth] * 100 + record.flags[kFlagDay];
     info.saveTime = record.saveTime;
@@ -261,7 +247,7 @@ bool SaveFiles::ReadSaveSlots() {
 
 bool SaveFiles::CopySaveSlot(int32_t from, int32_t to) {
   if (!ValidSlot(from) || !ValidSlot(to) || from == to) return false;
-  m_drawGate.Wait();
+  m_parts.drawGate.Wait();
   EnsureSaveFolder();
   const std::string path = SaveFilePath(nullptr);
   SaveFileImage image;
@@ -286,18 +272,18 @@ bool SaveFiles::CopySaveSlot(int32_t from, int32_t to) {
 
   CopyExtraData(to, from);
   CopyThumbnail(to, from);
-  const SaveSlotInfo source_info = m_saveSlots[from];
-  m_saveSlots[to] = source_info;
-  m_saveSlots[to].used = 1;
-  if (m_system.lastSavedSlot == from) m_system.lastSavedSlot = to;
+  const SaveSlotInfo source_info = m_parts.saveSlots[from];
+  m_parts.saveSlots[to] = source_info;
+  m_parts.saveSlots[to].used = 1;
+  if (m_parts.system.lastSavedSlot == from) m_parts.system.lastSavedSlot = to;
   return true;
 }
 
 bool SaveFiles::DeleteSaveSlot(int32_t slot) {
   if (!ValidSlot(slot)) return false;
   // An empty or protected slot is refused without a box.
-  if (!m_saveSlots[slot].used || m_saveSlots[slot].protect) return false;
-  m_drawGate.Wait();
+  if (!m_parts.saveSlots[slot].used || m_parts.saveSlots[slot].protect) return false;
+  m_parts.drawGate.Wait();
   const std::string path = SaveFilePath(nullptr);
   SaveFileImage image;
   if (!OpenSaveFileOfSlots(path, &image)) return false;
@@ -308,8 +294,8 @@ bool SaveFiles::DeleteSaveSlot(int32_t slot) {
   if (!plat::write_file_atomic(path, image.bytes().data(), image.bytes().size(), &cause))
     return SaveFailed(kMessageCorrupted, cause);
 
-  m_saveSlots[slot].used = 0;
-  if (m_system.lastSavedSlot == slot) m_system.lastSavedSlot = -1;
+  m_parts.saveSlots[slot].used = 0;
+  if (m_parts.system.lastSavedSlot == slot) m_parts.system.lastSavedSlot = -1;
   DeleteThumbnail(slot);
   DeleteExtraData(slot);
   RemoveUnusedReturnPoints();
@@ -318,14 +304,14 @@ bool SaveFiles::DeleteSaveSlot(int32_t slot) {
 
 bool SaveFiles::StoreSaveSlotProtect(int32_t slot) {
   if (!ValidSlot(slot)) return false;
-  m_drawGate.Wait();
+  m_parts.drawGate.Wait();
   const std::string path = SaveFilePath(nullptr);
   SaveFileImage image;
   if (!OpenSaveFileOfSlots(path, &image)) return false;
   const int position = image.Find(slot);
   uint8_t entry[kSaveEntrySize];
   if (position < 0 || !image.ReadEntry(uint32_t(position), entry) ||
-      !SetSaveEntryProtect(entry, m_saveSlots[slot].protect))
+      !SetSaveEntryProtect(entry, m_parts.saveSlots[slot].protect))
     return SaveFailed(kMessageCorrupted);
   if (!image.WriteEntry(uint32_t(position), entry)) return SaveFailed(kMessageCorrupted);
   std::string cause;
@@ -337,16 +323,17 @@ bool SaveFiles::StoreSaveSlotProtect(int32_t slot) {
 // --- return points: saves of a play into its own file ------------------------------------------
 
 bool SaveFiles::HasReturnPoint() const {
-  return m_game.flags[kFlagReturnIndex] != 0;
+  return m_parts.game.flags[kFlagReturnIndex] != 0;
 }
 
 void SaveFiles::AdvanceReturnPoint() {
-  m_game.flags[kFlagReturnIndex] = int32_t(uint32_t(m_game.flags[kFlagReturnIndex]) + 1);
+  m_parts.game.flags[kFlagReturnIndex] =
+      int32_t(uint32_t(m_parts.game.flags[kFlagReturnIndex]) + 1);
 }
 
 bool SaveFiles::SaveReturnPoint() {
-  const std::string file = ReturnPointFile(uint32_t(m_game.flags[kFlagReturnFile]));
-  return SaveGame(m_game.flags[kFlagReturnIndex], nullptr, file.c_str());
+  const std::string file = ReturnPointFile(uint32_t(m_parts.game.flags[kFlagReturnFile]));
+  return SaveGame(m_parts.game.flags[kFlagReturnIndex], nullptr, file.c_str());
 }
 
 bool SaveFiles::LoadReturnPoint(uint32_t fileId, int32_t index) {
@@ -354,8 +341,8 @@ bool SaveFiles::LoadReturnPoint(uint32_t fileId, int32_t index) {
 }
 
 void SaveFiles::RemoveUnusedReturnPoints() {
-  const char* folder = m_env.saveFolder.GetString();
-  std::set<uint32_t> kept = {uint32_t(m_game.flags[kFlagReturnFile])};
+  const char* folder = m_parts.env.saveFolder.GetString();
+  std::set<uint32_t> kept = {uint32_t(m_parts.game.flags[kFlagReturnFile])};
   const std::string path = SaveFilePath(nullptr);
   if (plat::file_exists(path)) {
     SaveFileImage image;

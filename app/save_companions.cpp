@@ -35,11 +35,13 @@ std::string SlotFileName(const char* pattern, int32_t slot) {
 }  // namespace
 
 std::string SaveFiles::ThumbnailPath(int32_t slot) const {
-  return SaveFolderPath(m_env.saveFolder.GetString(), SlotFileName("thumb%03d.thm", slot).c_str());
+  return SaveFolderPath(m_parts.env.saveFolder.GetString(),
+                        SlotFileName("thumb%03d.thm", slot).c_str());
 }
 
 std::string SaveFiles::ExtraDataPath(int32_t slot) const {
-  return SaveFolderPath(m_env.saveFolder.GetString(), SlotFileName("ex%03d.exd", slot).c_str());
+  return SaveFolderPath(m_parts.env.saveFolder.GetString(),
+                        SlotFileName("ex%03d.exd", slot).c_str());
 }
 
 bool SaveFiles::SaveThumbnail(int32_t slot, CDD9Texture* texture, std::string* error) {
@@ -53,8 +55,8 @@ bool SaveFiles::LoadThumbnail(int32_t slot, CDD9Texture* texture) {
   const std::string path = ThumbnailPath(slot);
   if (path.empty() || !plat::file_exists(path)) return false;
   texture->Release();
-  return texture->LoadFromFile(&m_d3d.Edit(m_drawGate.Wait()), path.c_str(), "", 0,
-                               m_env.singleTexture != 0);
+  return texture->LoadFromFile(&m_parts.d3d.Edit(m_parts.drawGate.Wait()), path.c_str(), "", 0,
+                               m_parts.env.singleTexture != 0);
 }
 
 bool SaveFiles::DeleteThumbnail(int32_t slot) {
@@ -82,30 +84,30 @@ bool SaveFiles::GetExtraDataFileName(const char* recordFile, int32_t record, cha
 
 bool SaveFiles::WriteExtraData(const char* fileName) {
   EnsureSaveFolder();
-  const std::string path = SaveFolderPath(m_env.saveFolder.GetString(), fileName);
+  const std::string path = SaveFolderPath(m_parts.env.saveFolder.GetString(), fileName);
   if (path.empty()) return false;
   ExtraPage page;
-  page.textMode = m_textMode;
-  page.lineContinues = m_lineContinues;
-  for (const CKMStringU& line : *m_shownLines)
+  page.textMode = m_parts.textMode;
+  page.lineContinues = m_parts.lineContinues;
+  for (const CKMStringU& line : *m_parts.shownLines)
     page.lines.push_back(plat::utf16_to_utf8(line.GetString() ? line.GetString() : u""));
   const std::vector<uint8_t> bytes = EncodeExtraData(page, uint8_t((Random() & 63) + 64));
   return plat::write_file_atomic(path, bytes.data(), bytes.size());
 }
 
 bool SaveFiles::ReadExtraData(const char* fileName) {
-  const std::string path = SaveFolderPath(m_env.saveFolder.GetString(), fileName);
+  const std::string path = SaveFolderPath(m_parts.env.saveFolder.GetString(), fileName);
   std::vector<uint8_t> bytes;
   ExtraPage page;
   if (path.empty() || ReadWholeFile(path, kMaxExtraDataSize, &bytes) != WholeFileRead::kOk ||
       !DecodeExtraData(bytes.data(), bytes.size(), &page))
     return false;
-  m_textMode = page.textMode;
-  m_lineContinues = page.lineContinues;
-  std::vector<CKMStringU>& shown = m_shownLines.Edit(m_drawGate.Wait());
+  m_parts.textMode = page.textMode;
+  m_parts.lineContinues = page.lineContinues;
+  std::vector<CKMStringU>& shown = m_parts.shownLines.Edit(m_parts.drawGate.Wait());
   shown.clear();
   for (const std::string& line : page.lines) shown.emplace_back(plat::utf8_to_utf16(line).c_str());
-  m_game.novelMode = 1;
+  m_parts.game.novelMode = 1;
   return true;
 }
 

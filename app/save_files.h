@@ -137,20 +137,7 @@ class SaveFiles {
   std::string ExtraDataPath(int32_t slot) const;
   void SetFlag(int32_t index, int32_t value) const;
 
-  const AppEnvironment& m_env;
-  SystemData& m_system;
-  PersistentValues& m_persistent;
-  GameState& m_game;
-  SaveSlotInfo (&m_saveSlots)[kSaveSlotCount];
-  const uint32_t& m_startTime;
-  const CStringTable& m_messages;
-  const SystemErrorBox& m_errors;
-  const DrawGate& m_drawGate;
-  DrawShared<CDD9Texture, kImageSlotCount>& m_images;
-  DrawGuarded<CD3D9>& m_d3d;
-  DrawGuarded<std::vector<CKMStringU>>& m_shownLines;
-  int32_t& m_textMode;
-  uint8_t& m_lineContinues;
+  SaveFileParts m_parts;
   SavedGameHost& m_host;
   bool m_damageTold = false;
 };

@@ -38,13 +38,13 @@ bool CopyWholeFile(const std::string& from, const std::string& to, uint64_t limi
 }
 
 bool SaveFiles::EnsureSaveFolder() {
-  const char* folder = m_env.saveFolder.GetString();
+  const char* folder = m_parts.env.saveFolder.GetString();
   if (!folder || !*folder) return false;
   return plat::is_directory(folder) || CreateDirectoryRecursive(folder);
 }
 
 void SaveFiles::RemoveAbandonedTemporaries() {
-  const char* folder = m_env.saveFolder.GetString();
+  const char* folder = m_parts.env.saveFolder.GetString();
   if (folder && *folder) plat::ReplacingFile::remove_abandoned(plat::to_os_path(folder));
   // The store of the current user is the one the game writes.
   const std::string store = plat::profile_file(plat::ProfileRoot::current_user);

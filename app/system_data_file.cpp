@@ -68,37 +68,39 @@ bool AnyGoodCopy(const char* folder) {
 }  // namespace
 
 void SaveFiles::ResetAfterDamagedSystemData(const char* key) {
-  const char* folder = m_env.saveFolder.GetString();
-  m_system.resetAfterDamage = 1;
+  const char* folder = m_parts.env.saveFolder.GetString();
+  m_parts.system.resetAfterDamage = 1;
   const std::string current = SaveFolderPath(folder, kSystemFile);
   if (!plat::is_directory(current))
     plat::rename_file(current, SaveFolderPath(folder, kDamagedCopy));
   // The folder as the player's file manager shows it.
   const std::string where = plat::to_os_path(folder);
   const FormatArg args[] = {FormatArg(where.c_str()), FormatArg()};
-  const CKMString what = MessageText(m_messages, key);
-  const CKMString reset = MessageText(
-      m_messages, AnyGoodCopy(folder) ? "fileSysSaveFileResetBackups" : "fileSysSaveFileReset");
+  const CKMString what = MessageText(m_parts.messages, key);
+  const CKMString reset =
+      MessageText(m_parts.messages,
+                  AnyGoodCopy(folder) ? "fileSysSaveFileResetBackups" : "fileSysSaveFileReset");
   char text[1024];
   const size_t n = FormatArgList(text, sizeof text, reset.GetString(), args, 1);
   text[Utf8CompleteLength(text, n)] = 0;
   const std::string shown = std::string(what.GetString()) + "\n\n" + text;
-  m_errors.Show(shown.c_str());
+  m_parts.errors.Show(shown.c_str());
 }
 
 bool SaveFiles::WriteSystemData() {
   // Before the folders are known (a start that failed early) nothing was read that could be
   // kept, and a relative name would land in whatever folder is current.
-  const char* folder = m_env.saveFolder.GetString();
+  const char* folder = m_parts.env.saveFolder.GetString();
   if (!folder || !*folder) return false;
   char ini[kMaxPath];
-  PathJoin(ini, sizeof ini, m_env.installFolder.GetString(), "Quillon.ini");
-  WriteIniString(ini, "general", "window", m_env.windowed ? "true" : "false");
+  PathJoin(ini, sizeof ini, m_parts.env.installFolder.GetString(), "Quillon.ini");
+  WriteIniString(ini, "general", "window", m_parts.env.windowed ? "true" : "false");
 
   EnsureSaveFolder();
-  const uint32_t playTime = m_system.playTime + (plat::tick_count_ms() - m_startTime) / 1000;
-  const std::vector<uint8_t> bytes =
-      EncodeSystemData(m_system, m_persistent, playTime, MakeSaveSeed(plat::tick_count_ms()));
+  const uint32_t playTime =
+      m_parts.system.playTime + (plat::tick_count_ms() - m_parts.startTime) / 1000;
+  const std::vector<uint8_t> bytes = EncodeSystemData(m_parts.system, m_parts.persistent, playTime,
+                                                      MakeSaveSeed(plat::tick_count_ms()));
   plat::ReplacingFile out;
   const std::string path = SaveFolderPath(folder, kSystemFile);
   std::string cause = path.empty() ? "no file name" : "";
@@ -109,14 +111,14 @@ bool SaveFiles::WriteSystemData() {
   }
   written = written && out.sync(&cause);
   // After a reset the backups hold the player's last good settings: they stay as they are.
-  if (written && !m_system.resetAfterDamage) RotateBackups(folder);
+  if (written && !m_parts.system.resetAfterDamage) RotateBackups(folder);
   if (!written || !out.commit(&cause)) {
     out.abandon();
     // The system's cause tells a full disk or a locked folder from a fault of the game.
     const std::string text =
-        std::string(MessageText(m_messages, "fileWriteSysSaveFileFailure").GetString()) +
+        std::string(MessageText(m_parts.messages, "fileWriteSysSaveFileFailure").GetString()) +
         (cause.empty() ? "" : "\n(" + cause + ")");
-    m_errors.Show(text.c_str());
+    m_parts.errors.Show(text.c_str());
     return false;
   }
   return true;
@@ -124,7 +126,7 @@ bool SaveFiles::WriteSystemData() {
 
 bool SaveFiles::ReadSystemData() {
   m_host.ResetSystemData();
-  const char* folder = m_env.saveFolder.GetString();
+  const char* folder = m_parts.env.saveFolder.GetString();
   const std::string path = SaveFolderPath(folder, kSystemFile);
   std::vector<uint8_t> bytes;
   const WholeFileRead read = ReadWholeFile(path, kSystemFileLimit, &bytes);
@@ -134,8 +136,8 @@ bool SaveFiles::ReadSystemData() {
     return false;
   }
   const SystemDataStatus status =
-      DecodeSystemData(bytes.data(), bytes.size(), m_env.title.GetString(), m_env.mode.GetString(),
-                       &m_system, &m_persistent);
+      DecodeSystemData(bytes.data(), bytes.size(), m_parts.env.title.GetString(),
+                       m_parts.env.mode.GetString(), &m_parts.system, &m_parts.persistent);
   switch (status) {
     case SystemDataStatus::kLoaded:
       break;
@@ -154,19 +156,19 @@ bool SaveFiles::ReadSystemData() {
       const FormatArg args[] = {FormatArg(where.c_str()), FormatArg()};
       char text[1024];
       FormatArgList(text, sizeof text, kCorruptedText, args, 1);
-      m_errors.Show(text);
+      m_parts.errors.Show(text);
       std::exit(-1);
     }
     default:
       ResetAfterDamagedSystemData("fileReadSysSaveFileFailure");
       return false;
   }
-  for (uint32_t i = 0; i < uint32_t(m_persistent.globalFlags.size()); ++i)
-    SetFlag(i, m_persistent.globalFlags[i]);
+  for (uint32_t i = 0; i < uint32_t(m_parts.persistent.globalFlags.size()); ++i)
+    SetFlag(i, m_parts.persistent.globalFlags[i]);
   SetFlag(kFlagReminiscenceOpen, 1);
-  m_host.SetLanguage(m_system.languageCode);
+  m_host.SetLanguage(m_parts.system.languageCode);
   // A file written since a reset is not a good copy to go back to.
-  if (!m_system.resetAfterDamage)
+  if (!m_parts.system.resetAfterDamage)
     plat::write_file_atomic(SaveFolderPath(folder, kLoadedCopy), bytes.data(), bytes.size());
   return true;
 }
