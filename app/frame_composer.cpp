@@ -149,14 +149,15 @@ void FrameComposer::ComposeFrame(const DrawIdle& idle, uint32_t frameTick) {
     return;
   }
   if (ds.layerFlags[kLayerBackground]) m_composed.backgroundCovered = DrawBackground(idle);
-  if (!d3d.Edit(idle).BeginScene()) {
-    d3d.Edit(idle).Present();
+  CD3D9& device = d3d.Edit(idle);
+  if (!device.BeginScene()) {
+    device.Present();
     return;
   }
   if (ds.layerFlags[kLayerLowerItems]) DrawItemLayer(idle, 0);
-  if (ds.movieShown && !DrawMovieInScene(idle)) {
-    d3d.Edit(idle).EndScene();
-    d3d.Edit(idle).Present();
+  if (ds.movieShown && !DrawMovieFrame(idle)) {
+    device.EndScene();
+    device.Present();
     return;
   }
   if (ds.layerFlags[kLayerCharacter])
@@ -166,8 +167,8 @@ void FrameComposer::ComposeFrame(const DrawIdle& idle, uint32_t frameTick) {
         DrawStandingCharacter(idle, slot, frameTick);
   if (ds.layerFlags[kLayerMessage] && drawCopy->messageWindow.shown) DrawMessageWindow(idle);
   if (ds.layerFlags[kLayerUpperItems]) DrawItemLayer(idle, 1);
-  d3d.Edit(idle).EndScene();
-  d3d.Edit(idle).Present();
+  device.EndScene();
+  device.Present();
 }
 
 // Movie frames as the whole picture: modes 0 to 2 through the frame texture, mode 3 through the
@@ -195,24 +196,21 @@ bool FrameComposer::DrawMovieFrame(const DrawIdle& idle) {
 }
 
 void FrameComposer::DrawMovieStage(const DrawIdle& idle) {
+  CD3D9& device = d3d.Edit(idle);
   if (video->m_renderMode == kMovieRenderGrab && !video->GetGrabRenderer()) {
-    d3d.Edit(idle).Present();
+    device.Present();
     return;
   }
   if (video->m_renderMode != kMovieRenderGrab &&
       video.Edit(idle).GetFrameTexture()->tiles.empty()) {
-    d3d.Edit(idle).Present();
+    device.Present();
     return;
   }
-  if (d3d.Edit(idle).BeginScene()) {
+  if (device.BeginScene()) {
     DrawMovieFrame(idle);
-    d3d.Edit(idle).EndScene();
+    device.EndScene();
   }
-  d3d.Edit(idle).Present();
-}
-
-bool FrameComposer::DrawMovieInScene(const DrawIdle& idle) {
-  return DrawMovieFrame(idle);
+  device.Present();
 }
 
 // --- background ---------------------------------------------------------------------------------

@@ -115,7 +115,6 @@ class FrameComposer : private FrameSources {
   // Frame steps (frame_composer.cpp).
   bool DrawMovieFrame(const DrawIdle& idle);
   void DrawMovieStage(const DrawIdle& idle);
-  bool DrawMovieInScene(const DrawIdle& idle);
   // Each true when it painted every pixel of the screen opaquely, so that nothing of the frame
   // before shows through.
   bool DrawBackground(const DrawIdle& idle);
