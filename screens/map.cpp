@@ -147,6 +147,9 @@ void LeaveMap(CQuillon& app) {
   app.SetDrawPaused(true);
   for (int32_t slot : {kScreenChipSlot, kMapChip2Slot, kMapChip3Slot})
     app.images.At(idle, size_t(slot)).Release();
+  // The sheets shared their slots with what rests on the scene: the cut-in's picture and a
+  // glowing character's mask.
+  app.standingSlots.ReloadRestingPictures();
   SubState(app) = kMapEnter;
   app.SetGameStage(kStageScript);
 }

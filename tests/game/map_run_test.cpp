@@ -2,7 +2,8 @@
 // type 1, its place buttons in their normal and hover looks, a destination asked for and
 // reached once the leave frames have passed, the automatic save with its thumbnail; and the
 // system popup over the map sliding in, saving through the save screen back to the map, and
-// leaving for the title, its buttons cut from the window's sheet or from a sheet of its own.
+// leaving for the title, its buttons cut from the window's sheet or from a sheet of its own;
+// a cut-in and a glowing character's aura drawn again on the page after the map.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -275,6 +276,65 @@ TEST_F(MapRunTest, TheConfigurationFromThePopupClosesBackToTheMap) {
   const std::vector<testenv::BoxEntry> boxes = run.boxes();
   ASSERT_EQ(boxes.size(), 1u) << testenv::describe(boxes);
   EXPECT_EQ(boxes[0].buttons(), "OK Cancel") << testenv::describe(boxes);
+}
+
+// A cut-in and a glowing character rest on the scene through a map: the map's sheets take the
+// image slots of the cut-in's picture and of the aura's mask, and the page after the map shows
+// both again.
+TEST_F(MapRunTest, TheCutInAndTheAuraDrawAgainOnThePageAfterTheMap) {
+  constexpr uint32_t kCutInColour = 0xFF20C0A0u, kAuraColour = 0xFFE0C020u;
+  box.set_member("cg.fpk", "yuki_a.kg", FixturePicture(300, 400, kCutInColour).kg());
+  box.set_member("chip.fpk", "kiaiyuge.kg", FixturePicture(200, 300, kAuraColour).kg());
+  box.set_member("chip.fpk", "kiaiyuge_mask.kg", FixturePicture(200, 300, 0xFFFFFFFFu).kg());
+  ASSERT_TRUE(box.install_scenario(
+      "languages EN ja ja_alt\n"
+      "narrator 0\n"
+      "act A fallback\n"
+      "part 0 0 plain \"Setting out\" -> A 0 1\n"
+      "  ShowImage 1\n"
+      "  ShowImage 12 pos 0\n"
+      "  Extended AuraOn 0\n"
+      "  ShowKGCutIn 10 0 0\n"
+      "  ShowMessage \",On the road.\"\n"
+      "part 0 1 map 1 \"At the crossroads\" -> A 1 [15 23]\n"
+      "  Nop\n"
+      "part 1 15 plain \"The hill\" -> end\n"
+      "  ShowMessage \",Up the hill.\"\n"
+      "part 1 23 plain \"The shop\" -> end\n"
+      "  ShowImage 0\n"
+      "  ShowMessage \",Back at the shop.\"\n"));
+  // The aura's mask level goes round in 60 frames; it shows its own colour in the half of them
+  // where the level is high. Every third frame of a round is looked at.
+  constexpr int kCycle = 60, kEvery = 3, kLooks = kCycle / kEvery;
+  GameScript s;
+  s.wait(60).click(kNewGameX, kTitleMenuY).wait(120);
+  const int road = s.frame();
+  s.wait(kCycle).click(kSceneX, kSceneY).wait(120);
+  s.pointer(kBareX, kBareY).wait(40);
+  s.click(kPlace1X, kPlace1Y).wait(120);
+  const int shop = s.frame();
+  s.wait(kCycle).close();
+  std::string frames;
+  for (int f = 0; f < kCycle; f += kEvery)
+    frames += std::to_string(road + f) + "," + std::to_string(shop + f) + ",";
+  frames += std::to_string(road + kCycle - 1) + "," + std::to_string(shop + kCycle - 1);
+  GameRun run(box);
+  run.script(s).answers({"ok", "ok"}).frames(frames);
+  ASSERT_EQ(run.run(), 0) << run.report();
+  // Where the aura hangs from the top edge over the character at x 320, clear of the cut-in.
+  auto glowing = [&](int from) {
+    int n = 0;
+    for (int f = from; f < from + kCycle; f += kEvery)
+      n += testenv::probe(run.frame(f), 320, 20, kAuraColour, 2);
+    return n;
+  };
+  ASSERT_TRUE(testenv::probe(run.frame(road + kCycle - 1), 640, 260, kCutInColour, 2));
+  ASSERT_GE(glowing(road), kLooks / 3);
+  // After the map: the shop's page, with the cut-in and the aura as they were.
+  const Frame after = run.frame(shop + kCycle - 1);
+  EXPECT_TRUE(testenv::probe(after, 640, 10, kShopBand, 1));
+  EXPECT_TRUE(testenv::probe(after, 640, 260, kCutInColour, 2));
+  EXPECT_GE(glowing(shop), kLooks / 3);
 }
 
 }  // namespace
