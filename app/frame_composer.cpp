@@ -324,14 +324,15 @@ void FrameComposer::DrawStandingCharacter(const DrawIdle& idle, int slotNumber,
   // picture: looking an empty name up would fail, box it and empty the cache on the way.
   CDD9Texture* picture = imageCache.Edit(idle).Load(slot.name[0] ? slot.name : nullptr);
   CDD9Texture& effect = images.At(idle, kEffectPictureSlot);
+  CDD9Texture& aura = images.At(idle, kAuraImageSlot);
   CDD9Texture& deco = images.At(idle, size_t(kDecorationImageSlot + slotNumber));
   KGSlotDrawInput in;
   in.slot = &slot;
   in.tick = frameTick;
   in.w = picture->GetDisplayWidth();
   in.h = picture->GetDisplayHeight();
-  in.glowWidth = effect.GetDisplayWidth();
-  in.glowHeight = effect.GetDisplayHeight();
+  in.glowWidth = aura.GetDisplayWidth();
+  in.glowHeight = aura.GetDisplayHeight();
   in.decoWidth = deco.GetDisplayWidth();
   in.decoHeight = deco.GetDisplayHeight();
   if (slot.decoId != -1) {
@@ -366,7 +367,7 @@ void FrameComposer::DrawStandingCharacter(const DrawIdle& idle, int slotNumber,
         effect.DrawBlend(&c.destination, &c.source, kTextureBlendAdditive);
         break;
       case KGDrawStep::kGlow:
-        effect.DrawMasked(&c.destination, nullptr, &images.At(idle, kGlowMaskSlot), c.level);
+        aura.DrawMasked(&c.destination, nullptr, &images.At(idle, kGlowMaskSlot), c.level);
         break;
       case KGDrawStep::kDecoration:
         deco.filter = int32_t(plat::gpu::kFilterLinear);

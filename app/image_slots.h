@@ -30,8 +30,8 @@ constexpr int32_t kNovelBackSlot = 17;
 constexpr int32_t kPopupCaptureSlot = 18;
 // The watermark drawn over a shared screenshot.
 constexpr int32_t kShareWatermarkSlot = 25;
-// The screen effect's picture (also the glow's "kiaiyuge.kg") and mask, and the captured
-// frames it draws from; the query captures the frame under it into the second.
+// The screen effect's picture and mask, and the captured frames it draws from; the query
+// captures the frame under it into the second.
 constexpr int32_t kEffectPictureSlot = 43;
 constexpr int32_t kEffectMaskSlot = 44;
 constexpr int32_t kEffectCaptureSlot = 45;
@@ -47,6 +47,9 @@ constexpr int32_t kCaptureSlot = 57;
 // The star and petal particles, each apart from the effect picture and from each other.
 constexpr int32_t kStarImageSlot = 58;
 constexpr int32_t kPetalImageSlot = 59;
+// The aura of a glowing character ("kiaiyuge.kg"), apart from the effect picture, so that an
+// effect that starts or ends while a character glows leaves the aura be.
+constexpr int32_t kAuraImageSlot = 60;
 
 // --- Screens over the play, with slots of their own.
 // The backlog: its background ("histback.kg"), and slot 11, released with it in economy mode.

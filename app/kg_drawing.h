@@ -29,7 +29,7 @@ enum class KGDrawStep : uint8_t {
   kAfterimage,  // the character picture, blue, alpha 64, blended
   kBeamUpper,   // image slot 43, additive, alpha 128, tint 0, no rotation
   kCharacter,   // the character picture, blended
-  kGlow,        // image slot 43 masked by image slot 13 at `level`
+  kGlow,        // the aura picture (image slot 60) masked by image slot 13 at `level`
   kBeamLower,   // image slot 43, additive
   kDecoration,  // the slot's decoration picture, linear filter, blended
 };
@@ -53,7 +53,7 @@ struct KGSlotDrawInput {
   const KGSlot* slot = nullptr;
   uint32_t tick = 0;
   int32_t w = 0, h = 0;                  // drawn size of the character picture
-  int32_t glowWidth = 0, glowHeight = 0;  // drawn size of image slot 43
+  int32_t glowWidth = 0, glowHeight = 0;  // drawn size of the aura picture
   int32_t decoWidth = 0, decoHeight = 0;  // drawn size of the slot's decoration picture
   int32_t decoOffsetX = 0, decoOffsetY = 0;  // the decoration's offset from the bottom centre
   KGScreen screen;

@@ -98,7 +98,7 @@ void StandingSlots::ReloadRestingPictures() {
 }
 
 void StandingSlots::LoadGlowPictures() {
-  m_loads.loadImageSlot("kiaiyuge.kg", kEffectPictureSlot, nullptr);
+  m_loads.loadImageSlot("kiaiyuge.kg", kAuraImageSlot, nullptr);
   m_loads.loadImageSlot("kiaiyuge_mask.kg", kGlowMaskSlot, nullptr);
 }
 

@@ -36,9 +36,9 @@ class StandingSlots {
   void ClearKGSlot(int32_t slot);
   // Loads again the pictures of what rests on the scene, after a screen or page that used their
   // image slots let them go: the KG cut-in's (slot 14) and the aura of a glowing character
-  // (slots 43 and 13).
+  // (its picture in slot 60, its mask in slot 13).
   void ReloadRestingPictures();
-  // The aura of a glowing character: the effect picture (slot 43) and its mask (slot 13).
+  // The aura of a glowing character: its picture (slot 60) and its mask (slot 13).
   void LoadGlowPictures();
   // The picture of decoration id into the image slot of standing slot 0..5; false for another
   // slot, an id without a record or a failed load (no box).

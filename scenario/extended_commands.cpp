@@ -91,7 +91,7 @@ void StandingEffect(CQuillon& app, X subOperation, int32_t b) {
       s.glowStart = app.tick;
       s.glowPeriod = kAuraPeriod;
       app.game.kgFlags[i] |= kMarkAura;
-      app.LoadImageSlot("kiaiyuge.kg", kEffectPictureSlot, nullptr);
+      app.LoadImageSlot("kiaiyuge.kg", kAuraImageSlot, nullptr);
       app.LoadImageSlot("kiaiyuge_mask.kg", kGlowMaskSlot, nullptr);
       break;
     case X::kAuraOff: {
@@ -102,7 +102,7 @@ void StandingEffect(CQuillon& app, X subOperation, int32_t b) {
       s.glow = 0;
       app.game.kgFlags[i] &= ~kMarkAura;
       const DrawIdle idle = app.WaitForDrawThread();
-      app.images.At(idle, kEffectPictureSlot).Release();
+      app.images.At(idle, kAuraImageSlot).Release();
       app.images.At(idle, kGlowMaskSlot).Release();
       break;
     }

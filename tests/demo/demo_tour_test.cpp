@@ -122,7 +122,8 @@ TEST_F(DemoTour, TheEveningRunsEveryCommandGroupOnItsWayToThePictureShow) {
   EXPECT_FALSE(Loaded(kDecorationImageSlot + yuki));
   EXPECT_EQ(app->kgSlots[sora].glow, 1);
   EXPECT_EQ(app->game.kgFlags[sora], 2);
-  EXPECT_TRUE(Loaded(kEffectPictureSlot));
+  EXPECT_TRUE(Loaded(kAuraImageSlot));
+  EXPECT_TRUE(Loaded(kGlowMaskSlot));
   ASSERT_TRUE(ReadTo(",Sora tripped"));
   EXPECT_EQ(app->kgSlots[sora].glow, 0);
   EXPECT_EQ(app->kgSlots[sora].transition, kTransitionFall);

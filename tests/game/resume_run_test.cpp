@@ -3,8 +3,9 @@
 // run and the next save records it; a character that shakes and glows does both after a load; a
 // game saved without a full-screen picture loads without the title's picture under it; a new
 // game after a script hid the window offers the window's buttons again; the cut-in and the aura
-// draw after a date page; a save from the map's popup keeps the map as its thumbnail; and the
-// draw side takes the movie player's state each frame.
+// draw after a date page; the aura keeps its picture through the screen effects; a save from the
+// map's popup keeps the map as its thumbnail; and the draw side takes the movie player's state
+// each frame.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -178,6 +179,7 @@ TEST_F(ResumeRunTest, ACharacterThatShakesAndGlowsDoesBothAfterALoad) {
   EXPECT_EQ(k->shake, 1);
   EXPECT_EQ(k->glow, 1);
   EXPECT_GT(app().images[kGlowMaskSlot].GetDisplayWidth(), 0u);  // the aura's mask
+  EXPECT_GT(app().images[kAuraImageSlot].GetDisplayWidth(), 0u);  // and its picture
   // Stopping the shaking leaves the glow.
   game->click(kSceneX, kSceneY);
   ASSERT_TRUE(WaitForPage("Glowing only."));
@@ -264,6 +266,47 @@ TEST_F(ResumeRunTest, TheCutInAndTheAuraDrawAfterADatePage) {
   game->step(4);
   EXPECT_TRUE(testenv::probe(game->last_frame(), 640, 260, kCutInColour, 2));
   EXPECT_EQ(app().images[kGlowMaskSlot].GetDisplayWidth(), maskWidth);  // the aura's mask
+}
+
+// The aura draws its own picture whatever screen effect starts or ends while it glows: after a
+// background cross-fade has ended, and while a wave runs.
+TEST_F(ResumeRunTest, TheAuraDrawsItsOwnPictureAfterACrossFadeAndThroughAWave) {
+  constexpr uint32_t kAuraColour = 0xFFE0C020u;
+  box.set_member("chip.fpk", "kiaiyuge.kg", testenv::FixturePicture(200, 300, kAuraColour).kg());
+  box.set_member("chip.fpk", "kiaiyuge_mask.kg",
+                 testenv::FixturePicture(200, 300, 0xFFFFFFFFu).kg());
+  Install(
+      "part 0 0 plain \"Glowing\" -> end\n"
+      "  ShowImage 1\n"
+      "  ShowImage 12 pos 0\n"
+      "  Extended AuraOn 0\n"
+      "  ShowMessage \",Glowing.\"\n"
+      "  CrossFadeImage 2\n"
+      "  ShowMessage \",After the fade.\"\n"
+      "  Extended StartWave 0\n"
+      "  ShowMessage \",In the wave.\"\n");
+  NewRun();
+  // The mask level goes round in 60 frames; the aura shows its own colour, over the character
+  // at x 320, in the half of them where the level is high.
+  auto glowing = [&] {
+    int n = 0;
+    for (int f = 0; f < 60; ++f) {
+      game->step();
+      n += testenv::probe(game->last_frame(), 320, 20, kAuraColour, 2);
+    }
+    return n;
+  };
+  game->click(kNewGameX, kTitleMenuY);
+  ASSERT_TRUE(WaitForPage("Glowing."));
+  ASSERT_GE(glowing(), 20);
+  game->click(kSceneX, kSceneY);
+  ASSERT_TRUE(WaitForPage("After the fade."));
+  EXPECT_FALSE(app().IsEffectActive());
+  EXPECT_GE(glowing(), 20);
+  game->click(kSceneX, kSceneY);
+  ASSERT_TRUE(WaitForPage("In the wave."));
+  EXPECT_TRUE(app().IsEffectActive());
+  EXPECT_GE(glowing(), 20);
 }
 
 TEST_F(ResumeRunTest, TheDrawSideSeesTheMoviePlayersStateEveryFrame) {

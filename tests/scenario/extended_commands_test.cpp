@@ -220,25 +220,28 @@ TEST_F(ExtendedCommandTest, FadeOutExitKeepsThePendingChangesFrames) {
   EXPECT_EQ(app->game.kgImage[slot], -1);
 }
 
-TEST_F(ExtendedCommandTest, AuraLoadsItsPicturesAndAnEffectTakesItsSlot) {
+TEST_F(ExtendedCommandTest, AuraLoadsItsPicturesIntoASlotNoEffectTakes) {
   const int slot = Stand(1);
   EXPECT_EQ(Run(Extended(46, 1)), CommandFlow::kEndBatch);
   EXPECT_EQ(app->kgSlots[slot].glow, 1);
   EXPECT_EQ(app->kgSlots[slot].glowStart, app->tick);
   EXPECT_EQ(app->kgSlots[slot].glowPeriod, 60u);
   EXPECT_EQ(app->game.kgFlags[slot], 2);
-  EXPECT_EQ(app->images[kEffectPictureSlot].width, 6);
+  EXPECT_EQ(app->images[kAuraImageSlot].width, 6);
   EXPECT_EQ(app->images[kGlowMaskSlot].width, 6);
-  // The effect picture slot is shared: a wave replaces the aura's picture while the aura stays on.
+  // A wave takes the effect's picture slot, and its end releases it; the aura keeps its own.
   app->StartWave(0);
   EXPECT_EQ(app->images[kEffectPictureSlot].width, 4);
-  EXPECT_EQ(app->kgSlots[slot].glow, 1);
+  EXPECT_EQ(app->images[kAuraImageSlot].width, 6);
   app->StopEffect();
+  EXPECT_EQ(app->images[kEffectPictureSlot].width, 0);
+  EXPECT_EQ(app->images[kAuraImageSlot].width, 6);
+  EXPECT_EQ(app->kgSlots[slot].glow, 1);
   EXPECT_EQ(Run(Extended(47, 1)), CommandFlow::kEndBatch);
   EXPECT_TRUE(BoxTexts().empty());
   EXPECT_EQ(app->kgSlots[slot].glow, 0);
   EXPECT_EQ(app->game.kgFlags[slot], 0);
-  EXPECT_EQ(app->images[kEffectPictureSlot].width, 0);
+  EXPECT_EQ(app->images[kAuraImageSlot].width, 0);
   EXPECT_EQ(app->images[kGlowMaskSlot].width, 0);
 }
 
@@ -256,11 +259,11 @@ TEST_F(ExtendedCommandTest, ShakingAndTheAuraKeepEachOthersMark) {
 
 TEST_F(ExtendedCommandTest, AuraOffWithoutAnAuraReportsAndKeepsTheSlots) {
   Stand(1);
-  ASSERT_TRUE(app->LoadImageSlot("kiaiyuge.kg", kEffectPictureSlot, nullptr));
+  ASSERT_TRUE(app->LoadImageSlot("kiaiyuge.kg", kAuraImageSlot, nullptr));
   ASSERT_TRUE(app->LoadImageSlot("kiaiyuge_mask.kg", kGlowMaskSlot, nullptr));
   EXPECT_EQ(Run(Extended(47, 1)), CommandFlow::kEndBatch);
   EXPECT_EQ(BoxTexts(), Texts{"scrKGFXNoFX"});
-  EXPECT_EQ(app->images[kEffectPictureSlot].width, 6);
+  EXPECT_EQ(app->images[kAuraImageSlot].width, 6);
   EXPECT_EQ(app->images[kGlowMaskSlot].width, 6);
 }
 

@@ -22,11 +22,13 @@ TEST_F(ComposeTest, EffectsStopAndCaptureWhileFramesAreDrawn) {
   k.nextImageId = -1;
   k.targetPosition = -1;
   k.decoId = -1;
-  k.glow = 1;  // draws image slot 43, which the effects share
+  k.glow = 1;  // draws the aura's own slot beside the effect's pictures
   k.glowPeriod = 60;
   app->game.kgOrder[0] = 0;
   for (uint8_t& f : app->layerFlags) f = 1;
   app->services.testDevice = [] { return 0; };
+  ASSERT_TRUE(app->images.At(app->WaitForDrawThread(), kAuraImageSlot)
+                  .LoadKG(&app->d3d.Edit(app->WaitForDrawThread()), aura.c_str(), nullptr, false));
   CDD9Texture& capture = app->images.At(app->WaitForDrawThread(), kEffectCaptureSlot);
   ASSERT_TRUE(capture.CreateClamped(&app->d3d.Edit(app->WaitForDrawThread()), 1280, 720, false,
                                     true, plat::gpu::kFormatX8R8G8B8));
@@ -50,6 +52,10 @@ TEST_F(ComposeTest, EffectsStopAndCaptureWhileFramesAreDrawn) {
         const int32_t s = app->AllocSprite(1, 0);
         app->effect.spriteIds[0] = s;
         app->SetImageSprite(1, s, kEffectMaskSlot, 640, 360, nullptr);
+        // The effect's picture is drawn too, so that the next load replaces what a frame reads.
+        const int32_t p = app->AllocSprite(1, 0);
+        app->effect.spriteIds[1] = p;
+        app->SetImageSprite(1, p, kEffectPictureSlot, 320, 360, nullptr);
         break;
       }
       case 1:
