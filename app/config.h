@@ -32,12 +32,14 @@ struct AppEnvironment {
   int32_t screenHeight = 720;
   uint8_t windowModeAvailable = 0;
   uint8_t fullscreenModeAvailable = 0;
-  int32_t displayModeResults[4] = {-1, -1, -1, -1};
+  // Adapter record and display-format index the scans found for each style; -1 none.
+  int32_t windowAdapter = -1, windowFormat = -1;
+  int32_t fullscreenAdapter = -1, fullscreenFormat = -1;
   CKMString installFolder;
   CKMString saveFolder;
   int32_t installType = 0;
   uint32_t dlcPresent[10] = {};
-  int32_t narrationCharaId = 0;
+  int32_t narratorCharacter = 0;
   // The values of "TITLE", "MODE", "VER", "REGISTRY", "SAVEDIR" and "DISPLAY" (CP932).
   CKMString title;
   CKMString mode;

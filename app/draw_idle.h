@@ -38,18 +38,19 @@ class DrawGate {
   // Returns once no frame is being drawn, with the token that lets the caller change what
   // frames read until it starts the next frame.
   DrawIdle Wait() const {
-    while (m_busy.load(std::memory_order_acquire)) m_busy.wait(true, std::memory_order_acquire);
+    while (m_drawBusy.load(std::memory_order_acquire))
+      m_drawBusy.wait(true, std::memory_order_acquire);
     return DrawIdle();
   }
-  bool Busy() const { return m_busy.load(std::memory_order_acquire); }
-  void Close() { m_busy.store(true, std::memory_order_release); }
+  bool Busy() const { return m_drawBusy.load(std::memory_order_acquire); }
+  void Close() { m_drawBusy.store(true, std::memory_order_release); }
   void Open() {
-    m_busy.store(false, std::memory_order_release);
-    m_busy.notify_all();
+    m_drawBusy.store(false, std::memory_order_release);
+    m_drawBusy.notify_all();
   }
 
  private:
-  std::atomic<bool> m_busy{false};
+  std::atomic<bool> m_drawBusy{false};
 };
 
 // A fixed table of textures, surfaces or fonts that the draw thread reads while it draws.

@@ -5,10 +5,10 @@
 
 bool DrawWorker::Start() {
   std::unique_lock<std::mutex> lock(m_lock);
-  if (!m_thread.joinable()) {
+  if (!m_drawThread.joinable()) {
     m_stop = false;
     try {
-      m_thread = std::thread([this] { Run(); });
+      m_drawThread = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
       return false;
     }
@@ -22,11 +22,11 @@ bool DrawWorker::Start() {
 void DrawWorker::Stop() {
   {
     std::lock_guard<std::mutex> lock(m_lock);
-    if (!m_thread.joinable()) return;
+    if (!m_drawThread.joinable()) return;
     m_stop = true;
   }
   m_wake.notify_one();
-  m_thread.join();
+  m_drawThread.join();
 }
 
 void DrawWorker::Run() {

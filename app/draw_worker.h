@@ -28,5 +28,5 @@ class DrawWorker {
   std::condition_variable m_wake;
   bool m_pending = false;
   bool m_stop = false;
-  std::thread m_thread;
+  std::thread m_drawThread;
 };

@@ -34,11 +34,11 @@ CKMString GameFontBuilder::StoredMessageFace() const {
 }
 
 void GameFontBuilder::FollowStoredFace() {
-  if (!(StoredMessageFace() == lastFace)) rebuildRequested = true;
+  if (!(StoredMessageFace() == lastFontFace)) fontRebuildRequested = true;
 }
 
 bool GameFontBuilder::Build(const DrawIdle& idle) {
-  if (!rebuildRequested) return true;
+  if (!fontRebuildRequested) return true;
   const CKMString stored = StoredMessageFace();
   const char* face = stored.GetString();
   bool ok = true;
@@ -56,16 +56,16 @@ bool GameFontBuilder::Build(const DrawIdle& idle) {
     for (int i = 0; i < kGameFontCount; ++i)
       m_fonts.At(idle, size_t(i)).SetMonospace(monospaced, kGameFontTable[i].height);
   }
-  lastFace = face;
-  rebuildRequested = false;
+  lastFontFace = face;
+  fontRebuildRequested = false;
   return ok;
 }
 
 bool GameFontBuilder::SetMessageFace(const char* face, bool force) {
-  if (force) rebuildRequested = true;
+  if (force) fontRebuildRequested = true;
   if (!face) return false;
-  if (lastFace == CKMString(face)) return false;
-  rebuildRequested = true;
+  if (lastFontFace == CKMString(face)) return false;
+  fontRebuildRequested = true;
   // A face too long for the field keeps only whole characters.
   const size_t length = plat::cp932_prefix_length(face, sizeof m_system.messageFontFace - 1);
   std::memset(m_system.messageFontFace, 0, sizeof m_system.messageFontFace);

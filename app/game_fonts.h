@@ -57,8 +57,8 @@ class GameFontBuilder {
   // The system data was read again: a stored face other than the built one asks for a rebuild.
   void FollowStoredFace();
 
-  bool rebuildRequested = true;
-  CKMString lastFace;  // the message face the fonts were last built with
+  bool fontRebuildRequested = true;
+  CKMString lastFontFace;  // the message face the fonts were last built with
 
  private:
   GameFonts& m_fonts;

@@ -10,23 +10,20 @@ constexpr int32_t kModeWidth = 1280;
 constexpr int32_t kModeHeight = 720;
 constexpr int32_t kPictureScreens = 4;  // the largest picture, in screens of pixels
 
-// Indexes of the display-mode results.
-enum : int { kWindowAdapter, kWindowFormat, kFullscreenAdapter, kFullscreenFormat };
-
 }  // namespace
 
 void GraphicsDevice::ScanDisplayModes(const DrawIdle& idle) {
   CD3D9& device = m_d3d.Edit(idle);
-  int32_t* results = m_env.displayModeResults;
-  for (int i = 0; i < 4; ++i) results[i] = -1;
+  m_env.windowAdapter = m_env.windowFormat = -1;
+  m_env.fullscreenAdapter = m_env.fullscreenFormat = -1;
   const plat::gpu::Guid* guid = m_env.hasDeviceGuid ? &m_env.deviceGuid : nullptr;
   const bool highColour = m_env.highColour != 0;
   ChooseAdapterAndFormat(&device, DisplayStyle::kWindowed, highColour, m_env.adapter, guid,
-                         &results[kWindowAdapter], &results[kWindowFormat]);
+                         &m_env.windowAdapter, &m_env.windowFormat);
   ChooseAdapterAndFormat(&device, DisplayStyle::kFullscreen, highColour, m_env.adapter, guid,
-                         &results[kFullscreenAdapter], &results[kFullscreenFormat]);
-  m_env.windowModeAvailable = results[kWindowAdapter] != -1 ? 1 : 0;
-  m_env.fullscreenModeAvailable = results[kFullscreenAdapter] != -1 ? 1 : 0;
+                         &m_env.fullscreenAdapter, &m_env.fullscreenFormat);
+  m_env.windowModeAvailable = m_env.windowAdapter != -1 ? 1 : 0;
+  m_env.fullscreenModeAvailable = m_env.fullscreenAdapter != -1 ? 1 : 0;
 }
 
 bool GraphicsDevice::ChooseStartMode(plat::WindowHandle window, bool* fullscreen) {
@@ -49,21 +46,20 @@ bool GraphicsDevice::ChooseStartMode(plat::WindowHandle window, bool* fullscreen
 
 bool GraphicsDevice::CreateStartDevice(const DrawIdle& idle, bool fullscreen, bool scaledWindow,
                                        int32_t* adapter) {
-  const int32_t* results = m_env.displayModeResults;
   CD3D9& device = m_d3d.Edit(idle);
   // No picture of the game is larger than a few screens (the widest scrolls over two); a
   // larger one could only come from damaged data and would take the machine's memory.
   device.m_maxPicturePixels =
       uint64_t(kPictureScreens) * uint64_t(m_env.screenWidth) * uint64_t(m_env.screenHeight);
   device.SetMode(kModeWidth, kModeHeight,
-                 kDisplayFormats[results[fullscreen ? kFullscreenFormat : kWindowFormat]]);
+                 kDisplayFormats[fullscreen ? m_env.fullscreenFormat : m_env.windowFormat]);
   device.EnumerateAdapters();
   if (fullscreen) {
-    if (!device.CreateDevice(results[kFullscreenAdapter], false)) return false;
+    if (!device.CreateDevice(m_env.fullscreenAdapter, false)) return false;
     device.SetDialogBoxMode(true);
   } else {
     device.m_scaling = scaledWindow ? 1 : 0;
-    if (!device.CreateDevice(results[kWindowAdapter], true)) return false;
+    if (!device.CreateDevice(m_env.windowAdapter, true)) return false;
   }
   *adapter = device.GetAdapter();
   return true;

@@ -39,7 +39,7 @@ bool CImageCache::IsFailedName(const char* name) const {
   return false;
 }
 
-void CImageCache::ForgetFailedNames() {
+void CImageCache::ClearFailedImageNames() {
   m_failedNames.clear();
 }
 
@@ -168,5 +168,5 @@ void CImageCache::Cleanup() {
   m_spare.Release();
   m_device = nullptr;
   m_baseArchive.Empty();
-  ForgetFailedNames();
+  ClearFailedImageNames();
 }

@@ -56,7 +56,7 @@ class CImageCache {
   // failed names forgotten.
   void Cleanup();
   // Gives every name that could not be loaded another try.
-  void ForgetFailedNames();
+  void ClearFailedImageNames();
 
   // Replaces the archive name when a patch or content archive supplies the file; empty: none.
   std::function<bool(CKMString& archive, const char* name)> findPatchArchive;

@@ -78,9 +78,9 @@ void CQuillon::InitNewGame() {
   presetChoices = 0;
   noQuickSave = 0;
   replayMode = 0;
-  normalPlay = 1;
+  restartAtRouteEnd = 1;
   fastMode = 0;
-  autoSavePending = 0;
+  autoSaveRequest = 0;
 
   // The play serial advances with every new game; flag 33 keeps it minus one.
   const uint32_t serial =
@@ -221,7 +221,7 @@ bool CQuillon::ResumeScene() {
   layerFlags[kLayerCutIn] = 1;
   layerFlags[kLayerBackground] = 1;
   PushGameStage(kStageScript);
-  autoSavePending = 0;
+  autoSaveRequest = 0;
   fastMode = 0;
   return true;
 }

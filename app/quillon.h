@@ -587,8 +587,8 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   int32_t presetChoiceIndex = 0;
   uint8_t noQuickSave = 0;
   uint8_t replayMode = 0;  // shown pictures are not marked as seen
-  uint8_t normalPlay = 0;  // the scenario goes on after a scene
-  uint8_t autoSavePending = 0;
+  uint8_t restartAtRouteEnd = 0;  // a route's end starts the game again instead of going back
+  uint8_t autoSaveRequest = 0;
 
   // --- novel-mode page: the recent-text history, oldest line first, its text mode (0 the
   // message window, 1 the novel page) and whether the next page continues its last line.
@@ -625,7 +625,7 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   ResourceTables resourceTables{
       {charaTable, imageTable, seTable, bgmTable, movieTable, replaceList, voiceDivisions},
       env.useIma,
-      env.narrationCharaId,
+      env.narratorCharacter,
       system,
       content,
       imageCache,

@@ -48,7 +48,7 @@ bool ResourceTables::LoadTables() {
   CKMStringU8 text;
   if (ReadTableText("charaid.tbl", text)) {
     ReadCharaTable(text.GetString() ? text.GetString() : "", m_tables.chara, kCharaTableSize,
-                   &m_narrationCharaId);
+                   &m_narratorCharacter);
   } else {
     ok = false;
   }

@@ -29,16 +29,16 @@ struct ResourceTableSet {
 class ResourceTables {
  public:
   // The table variants come from the system data; useIma selects the "ima" sound tables, and
-  // narrationCharaId receives the narrator's id from the character table. The image cache's
+  // narratorCharacter receives the narrator's id from the character table. The image cache's
   // archive names and the decoration definitions are set with the tables, so that they follow
   // the same replacement lists.
-  ResourceTables(const ResourceTableSet& tables, const uint8_t& useIma, int32_t& narrationCharaId,
+  ResourceTables(const ResourceTableSet& tables, const uint8_t& useIma, int32_t& narratorCharacter,
                  const SystemData& system, const ContentTables& content,
                  DrawGuarded<CImageCache>& imageCache, std::vector<DecorationDef>& decorations,
                  const DrawGate& drawGate)
       : m_tables(tables),
         m_useIma(useIma),
-        m_narrationCharaId(narrationCharaId),
+        m_narratorCharacter(narratorCharacter),
         m_system(system),
         m_content(content),
         m_imageCache(imageCache),
@@ -68,7 +68,7 @@ class ResourceTables {
 
   ResourceTableSet m_tables;
   const uint8_t& m_useIma;
-  int32_t& m_narrationCharaId;
+  int32_t& m_narratorCharacter;
   const SystemData& m_system;
   const ContentTables& m_content;
   DrawGuarded<CImageCache>& m_imageCache;

@@ -78,7 +78,7 @@ void BM_BuildFonts(benchmark::State& state) {
   CQuillon& app = *scene.app;
   std::strcpy(app.system.messageFontFace, "DejaVu Sans");
   for (auto _ : state) {
-    app.fontBuilder.rebuildRequested = true;
+    app.fontBuilder.fontRebuildRequested = true;
     if (!app.BuildFonts(app.WaitForDrawThread())) state.SkipWithError("a font could not be made");
   }
   state.SetItemsProcessed(state.iterations());

@@ -126,7 +126,7 @@ void RebuildRows(CQuillon& app, int32_t& s) {
     if (!entry) break;
     const int32_t y = BacklogRowTop(r);
     if (!entry->speakerName.IsEmpty()) b.nameSprite[r] = AddText(app, 172, y + 7, entry->speakerName);
-    if (entry->voice != 0 && entry->character != app.env.narrationCharaId) {
+    if (entry->voice != 0 && entry->character != app.env.narratorCharacter) {
       const ButtonDesc voice = VoiceButton(r);
       app.AddButton(&voice);
       b.rowVoiceCharacter[r] = entry->character;
@@ -240,7 +240,7 @@ void JumpBack(CQuillon& app, int32_t& s) {
   }
   const BacklogEntry entry = *found;
   const uint8_t presetChoices = app.presetChoices, noQuickSave = app.noQuickSave,
-                replayMode = app.replayMode, normalPlay = app.normalPlay;
+                replayMode = app.replayMode, restartAtRouteEnd = app.restartAtRouteEnd;
 
   app.game.subState[kStageBacklog] = 0;
   app.PopGameStage();
@@ -266,7 +266,7 @@ void JumpBack(CQuillon& app, int32_t& s) {
   app.presetChoices = presetChoices;
   app.noQuickSave = noQuickSave;
   app.replayMode = replayMode;
-  app.normalPlay = normalPlay;
+  app.restartAtRouteEnd = restartAtRouteEnd;
 
   const GameState& g = app.game;
   if (!app.services.loadScript ||

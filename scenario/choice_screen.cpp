@@ -203,7 +203,7 @@ void OpenScreen(CQuillon& app, int32_t stage) {
 
 void ReplayNewestVoice(CQuillon& app) {
   const BacklogEntry* e = app.backlog.entries.empty() ? nullptr : &app.backlog.entries.back();
-  if (!e || e->voice == 0 || e->character == app.env.narrationCharaId) return;
+  if (!e || e->voice == 0 || e->character == app.env.narratorCharacter) return;
   app.PlayCV(e->character, e->voice, app.system.voiceLoop != 0);
   app.choiceScreen->voiceReplayed = true;
 }
@@ -322,8 +322,8 @@ void Show(CQuillon& app) {
 }
 
 void Start(CQuillon& app) {
-  if (app.autoSavePending) {
-    app.autoSavePending = 0;
+  if (app.autoSaveRequest) {
+    app.autoSaveRequest = 0;
     // The save takes the frame on screen, the question under the choices, as its thumbnail.
     app.AutoSave();
   }

@@ -196,7 +196,7 @@ void LeavePresetMode(CQuillon& app) {
   app.presetChoices = 0;
   app.noQuickSave = 0;
   app.replayMode = 0;
-  app.normalPlay = 1;
+  app.restartAtRouteEnd = 1;
   app.WaitForDrawThread();
   app.buttons.Pop();
   app.SetMessageButtons();

@@ -97,7 +97,7 @@ CommandFlow JumpPartIf(CQuillon& app, CScript& script, const ScriptCommand& c) {
   app.game.subState[kStageScript] = kStartLoadedPart;
   const int32_t type = script.GetCurrentScene()->type;
   if ((type == kPartChoice || type == kPartMap) && app.system.autoSaveAtChoice && !app.noQuickSave)
-    app.autoSavePending = 1;
+    app.autoSaveRequest = 1;
   if (type == kPartChoice) app.SaveReturnPoint();
   app.SetDrawPaused(true);
   return CommandFlow::kStop;

@@ -42,7 +42,7 @@ int32_t& SubState(CQuillon& app) {
 }
 
 void RequestAutoSave(CQuillon& app) {
-  if (app.system.autoSaveAtChoice && !app.noQuickSave) app.autoSavePending = 1;
+  if (app.system.autoSaveAtChoice && !app.noQuickSave) app.autoSaveRequest = 1;
 }
 
 // The choice fields that a choice record gives: where its targets lie and its time limit.
@@ -218,7 +218,7 @@ void EndScriptPart(CQuillon& app) {
       app.autoMode = 0;
       app.skipMode = 0;
       app.PlayBGM(-1);
-      if (app.normalPlay) {
+      if (app.restartAtRouteEnd) {
         ResetToStart(app);
         return;
       }

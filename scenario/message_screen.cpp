@@ -88,7 +88,7 @@ bool VoicePlaying(CQuillon& app) {
 }
 
 bool SpokenPage(const CQuillon& app, const BacklogEntry& e) {
-  return e.character != app.env.narrationCharaId && e.voice != 0;
+  return e.character != app.env.narratorCharacter && e.voice != 0;
 }
 
 // A voice the player replayed in a loop goes on until something stops it.

@@ -160,7 +160,7 @@ void CQuillon::ExecTextCommand(const ScriptCommand* command) {
   if (!command) return;
   CScript* script = GetScript(*this);
   MessageWindowState& m = messageWindow;
-  const bool narration = command->character == env.narrationCharaId;
+  const bool narration = command->character == env.narratorCharacter;
 
   m.rubyList.clear();
   m.voiceLine = 0;

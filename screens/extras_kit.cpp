@@ -420,7 +420,7 @@ bool StartSceneReplay(CQuillon& app, int32_t act, int32_t scene, int32_t part, b
   app.StopBGM();
   app.InitNewGame();
   if (!app.services.loadScript || !app.services.loadScript(act, scene, part)) return false;
-  app.normalPlay = 0;
+  app.restartAtRouteEnd = 0;
   app.presetChoices = preset ? 1 : 0;
   app.noQuickSave = preset ? 1 : 0;
   app.WaitForDrawThread();
@@ -432,7 +432,7 @@ bool StartSceneReplay(CQuillon& app, int32_t act, int32_t scene, int32_t part, b
 void FinishSceneReplay(CQuillon& app) {
   app.presetChoices = 0;
   app.noQuickSave = 0;
-  app.normalPlay = 1;
+  app.restartAtRouteEnd = 1;
   app.WaitForDrawThread();
   app.buttons.Pop();  // "DUMMY": the route end or the end-of-replay command took the script's own
   app.buttons.SetEnabled(true);

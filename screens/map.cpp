@@ -82,8 +82,8 @@ void EnterMap(CQuillon& app) {
 }
 
 void AutoSaveIfAsked(CQuillon& app) {
-  if (app.autoSavePending) {
-    app.autoSavePending = 0;
+  if (app.autoSaveRequest) {
+    app.autoSaveRequest = 0;
     // The thumbnail is the map as the previous frame drew it.
     app.AutoSave();
   }

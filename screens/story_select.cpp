@@ -137,7 +137,7 @@ void Build(CQuillon& app) {
 void StartStory(CQuillon& app, int32_t story) {
   if (!LoadListPart(app, StoryPart(app, app.storySelect->tab, story))) return;
   // The story is a game of its own: its route's end starts the game over.
-  app.normalPlay = 1;
+  app.restartAtRouteEnd = 1;
   app.noQuickSave = 0;
   FreeSprites(app);
   app.WaitForDrawThread();

@@ -663,10 +663,11 @@ std::optional<std::string> find_installed_family(std::string_view name) {
   // Several faces may spell the name differently; the spelling that matches exactly wins, else
   // the first in byte order, so the answer never depends on the order of the font set.
   std::optional<std::string> best;
-  visit_family_names([&](std::string_view spelled, int) {
+  const auto EnumFontProc = [&](std::string_view spelled, int) {
     if (!ascii_equal_nocase(spelled, name) || (best && *best == name)) return;
     if (spelled == name || !best || spelled < *best) best = std::string(spelled);
-  });
+  };
+  visit_family_names(EnumFontProc);
   return best;
 }
 

@@ -12,6 +12,10 @@
 namespace apptest {
 namespace {
 
+std::vector<int32_t> DisplayModeResults(const AppEnvironment& env) {
+  return {env.windowAdapter, env.windowFormat, env.fullscreenAdapter, env.fullscreenFormat};
+}
+
 using plat::gpu::FailPoint;
 
 TEST_F(GraphicsTest, StartModeFromTheOfferedModesAndTheAnswer) {
@@ -82,16 +86,14 @@ TEST_F(GraphicsTest, ScansStartAtTheThirdFormatWithHiColourAndOptionsReachTheDev
   p.windowed_formats.push_back(plat::gpu::kFormatX1R5G5B5);
   plat::gpu::set_adapter_profiles({p});
   ASSERT_TRUE(app->InitGraphics());
-  EXPECT_EQ(std::vector<int32_t>(app->env.displayModeResults, app->env.displayModeResults + 4),
-            (std::vector<int32_t>{0, 0, 0, 0}));
+  EXPECT_EQ(DisplayModeResults(app->env), (std::vector<int32_t>{0, 0, 0, 0}));
   EXPECT_EQ(app->d3d->m_reference + app->d3d->m_singleTexture + app->d3d->m_singleLayer, 0);
   EXPECT_EQ(app->d3d->m_managedPool, 1);
 
   NewApp();
   app->env.highColour = 1;
   ASSERT_TRUE(app->InitGraphics());
-  EXPECT_EQ(std::vector<int32_t>(app->env.displayModeResults, app->env.displayModeResults + 4),
-            (std::vector<int32_t>{0, 2, 0, 4}));
+  EXPECT_EQ(DisplayModeResults(app->env), (std::vector<int32_t>{0, 2, 0, 4}));
 
   NewApp();
   app->env.hardwareDevice = 0;  // "ddemu"
@@ -169,8 +171,8 @@ TEST_F(GraphicsTest, ObjectsOfANewRun) {
   app->backlog.entries.front().voice = 1;  // the oldest: dropped
   app->backlog.entries.back().voice = 130;
   app->backlog.cursor = 5;
-  app->fontBuilder.rebuildRequested = false;
-  app->fontBuilder.lastFace = app->fontBuilder.StoredMessageFace();
+  app->fontBuilder.fontRebuildRequested = false;
+  app->fontBuilder.lastFontFace = app->fontBuilder.StoredMessageFace();
 
   ASSERT_TRUE(app->InitObjects());
   for (const KGSlot& k : app->kgSlots) {
@@ -195,7 +197,7 @@ TEST_F(GraphicsTest, ObjectsOfANewRun) {
   EXPECT_EQ(app->backlog.entries.back().voice, 130);
   EXPECT_EQ(app->backlog.cursor, -1);
   // The face the fonts were built with is still the stored one: no rebuild.
-  EXPECT_FALSE(app->fontBuilder.rebuildRequested);
+  EXPECT_FALSE(app->fontBuilder.fontRebuildRequested);
   for (int slot : {45, 46}) {
     EXPECT_EQ(app->images[slot].GetDisplayWidth(), 1280) << slot;
     EXPECT_EQ(app->images[slot].GetDisplayHeight(), 720) << slot;
@@ -203,9 +205,9 @@ TEST_F(GraphicsTest, ObjectsOfANewRun) {
   }
 
   app->env.economy = 1;
-  app->fontBuilder.lastFace = "another face";
+  app->fontBuilder.lastFontFace = "another face";
   ASSERT_TRUE(app->InitObjects());
-  EXPECT_TRUE(app->fontBuilder.rebuildRequested);
+  EXPECT_TRUE(app->fontBuilder.fontRebuildRequested);
   // Under "economy" one texture stands for the screen.
   for (int slot : {45, 46}) {
     EXPECT_EQ(app->images[slot].tiles.size(), 1u) << slot;

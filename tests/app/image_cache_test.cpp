@@ -132,13 +132,13 @@ TEST_F(ImageCacheTest, MissingPictureEmptiesTheCacheOnceWithOneBox) {
   EXPECT_EQ(UsedSlots(), 1);  // nothing evicted the second time
   EXPECT_EQ(boxes.size(), 1u);
 
-  // Only ForgetFailedNames gives the name another try; a device change does not.
+  // Only ClearFailedImageNames gives the name another try; a device change does not.
   cache.ReleaseForDeviceChange();
   cache.RestoreAfterDeviceChange(&device);
   cache.SetArchives("kg.fpk", "");
   EXPECT_EQ(cache.Load("gone.kg"), cache.GetSpare());
   EXPECT_TRUE(loader.loads.empty());
-  cache.ForgetFailedNames();
+  cache.ClearFailedImageNames();
   loader.missing.clear();
   EXPECT_NE(cache.Load("gone.kg"), cache.GetSpare());
 }

@@ -88,7 +88,7 @@ TEST_F(NewGameTest, StateAndCallsOfANewGame) {
   app->textMode = 1;
   app->lineContinues = 1;
   app->autoMode = app->skipMode = app->fastMode = app->noQuickSave = app->replayMode = 1;
-  app->autoSavePending = 1;
+  app->autoSaveRequest = 1;
   app->presetChoiceIndex = 3;
   app->presetChoiceList[2] = 4;
   app->backlog.Append(BacklogEntry());
@@ -124,9 +124,9 @@ TEST_F(NewGameTest, StateAndCallsOfANewGame) {
   for (int32_t v : app->presetChoiceList) EXPECT_EQ(v, -1);
   EXPECT_EQ(app->presetChoiceIndex, 0);
   for (uint8_t v : {app->autoMode, app->skipMode, app->fastMode, app->presetChoices,
-                    app->noQuickSave, app->replayMode, app->autoSavePending})
+                    app->noQuickSave, app->replayMode, app->autoSaveRequest})
     EXPECT_EQ(v, 0);
-  EXPECT_EQ(app->normalPlay, 1);
+  EXPECT_EQ(app->restartAtRouteEnd, 1);
 }
 
 TEST_F(NewGameTest, PresetChoicesKeepTheStatusBarAndAFadeEndsInSilence) {
@@ -316,7 +316,7 @@ TEST_F(NewGameTest, ResumeSceneCallsInOrderAndEntersTheInterpreter) {
   app->game.bgcvId = 6;
   app->game.loopSeId = 2;
   app->fastMode = 1;
-  app->autoSavePending = 1;
+  app->autoSaveRequest = 1;
   std::fill(std::begin(app->layerFlags), std::end(app->layerFlags), 0);
   app->imageTable[12].name = "cg12.png";
   app->imageTable[12].type = kResourcePicture;
@@ -341,7 +341,7 @@ TEST_F(NewGameTest, ResumeSceneCallsInOrderAndEntersTheInterpreter) {
   EXPECT_EQ(app->game.stageStack, (std::vector<int32_t>{17}));
   EXPECT_EQ(app->game.loopSeId, -1);
   EXPECT_EQ(app->fastMode, 0);
-  EXPECT_EQ(app->autoSavePending, 0);
+  EXPECT_EQ(app->autoSaveRequest, 0);
   const uint8_t layers[6] = {1, 1, 1, 0, 0, 1};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(app->layerFlags[i], layers[i]) << i;
   EXPECT_EQ(app->kgCutInActive, 1) << "the cut-in is shown again";

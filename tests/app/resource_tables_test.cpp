@@ -62,7 +62,7 @@ TEST_F(ResourceTablesTest, ReadsTheFiveTablesAsTheToolWritesThem) {
   EXPECT_EQ(kResourcePicture, app->imageTable[13].type);
   EXPECT_EQ(kResourceNone, app->imageTable[14].type);
   EXPECT_EQ(kResourceSpecialKG, app->imageTable[15].type);
-  EXPECT_EQ(1, app->env.narrationCharaId);
+  EXPECT_EQ(1, app->env.narratorCharacter);
   EXPECT_EQ(kResourceCharacter, app->charaTable[0].type);
   EXPECT_EQ(kArchiveSecond, app->seTable[0].archiveCode);
   EXPECT_EQ(kResourceOgg, app->seTable[1].type);

@@ -66,13 +66,13 @@ TEST_F(DemoReplay, SeenSceneEndsItsReplayAndComesBack) {
   ASSERT_TRUE(game->run_until([&] { return game->stage() == kStageScript; }, 30)) << game->dump();
   EXPECT_EQ(1, app->presetChoices);
   EXPECT_EQ(1, app->noQuickSave);
-  EXPECT_EQ(0, app->normalPlay);
+  EXPECT_EQ(0, app->restartAtRouteEnd);
   EXPECT_EQ(std::vector<int32_t>({kStageTitle, kStageReminiscence}), game->stage_stack());
   PlayThrough();
   ExpectSame(before);
   EXPECT_EQ(0, app->presetChoices);
   EXPECT_EQ(0, app->noQuickSave);
-  EXPECT_EQ(1, app->normalPlay);
+  EXPECT_EQ(1, app->restartAtRouteEnd);
   EXPECT_EQ(1, app->game.bgmId);
   EXPECT_EQ(1, app->persistent.systemFlags[100]);
 }
@@ -90,7 +90,7 @@ TEST_F(DemoReplay, AppendedSceneRunsToItsRouteEndAndComesBack) {
   PlayThrough();
   ExpectSame(before);
   EXPECT_EQ(1, app->game.bgmId);
-  EXPECT_EQ(1, app->normalPlay);
+  EXPECT_EQ(1, app->restartAtRouteEnd);
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ TEST_F(ExtrasListsGame, AReplayLeavesTheContextsAndStagesAsItFoundThem) {
   ASSERT_TRUE(game->run_until([&] { return game->stage() == kStageScript; }, 10));
   EXPECT_EQ(app().presetChoices, 1);
   EXPECT_EQ(app().noQuickSave, 1);
-  EXPECT_EQ(app().normalPlay, 0);
+  EXPECT_EQ(app().restartAtRouteEnd, 0);
   // The part ends with the end-of-replay command.
   ASSERT_TRUE(game->run_until([&] { return game->stage() == kStageEndList &&
                                            game->sub_state(kStageEndList) == kEndListRunning; },
@@ -133,7 +133,7 @@ TEST_F(ExtrasListsGame, AReplayLeavesTheContextsAndStagesAsItFoundThem) {
   EXPECT_EQ(game->stage_stack(), stack);
   EXPECT_EQ(app().presetChoices, 0);
   EXPECT_EQ(app().noQuickSave, 0);
-  EXPECT_EQ(app().normalPlay, 1);
+  EXPECT_EQ(app().restartAtRouteEnd, 1);
 
   // A tutorial runs to its route's end, without preset choices, and comes back the same way.
   game->key("cancel");
@@ -192,7 +192,7 @@ TEST_F(ExtrasListsGame, AScenarioComingBackToTheAppendPanelsLeavesNothingPlaying
   ClickToStart(kPanelX[0], kPanelY);
   ASSERT_TRUE(game->run_until([&] { return game->stage() == kStageScript; }, 10));
   // Handed back to this stage instead of starting the game over.
-  app().normalPlay = 0;
+  app().restartAtRouteEnd = 0;
   // The music and the looped rain start before the page.
   ASSERT_TRUE(game->run_until([&] { return app().game.loopSeId != -1; }, 300));
   EXPECT_EQ(app().game.bgmId, 1);

@@ -31,8 +31,8 @@ class BacklogTest : public ScreenTest {
     ChipSheet();
     Picture("histback.kg", 1280, 720, 0xFF202020u);
     for (const char* name : {"querychip.kg", "querybase.kg", "beta.kg"}) Picture(name, 8, 8, 0xFF000000u);
-    app->env.narrationCharaId = kNarrator;
-    app->normalPlay = 1;
+    app->env.narratorCharacter = kNarrator;
+    app->restartAtRouteEnd = 1;
     GameServices& s = app->services;
     s.loadScript = [this](int32_t act, int32_t scene, int32_t part) {
       loads.push_back({act, scene, part});
@@ -310,7 +310,7 @@ TEST_F(BacklogTest, AJumpFromRowTwoAtPositionThreeReplaysThatPageOverTheScenario
   Fill(10);
   app->system.noQuery[kQuestionJumpBack] = 1;
   app->presetChoices = 1;
-  app->normalPlay = 0;
+  app->restartAtRouteEnd = 0;
   Open();
   Press(kInputWheelUp);
   Press(kInputWheelUp);
@@ -329,7 +329,7 @@ TEST_F(BacklogTest, AJumpFromRowTwoAtPositionThreeReplaysThatPageOverTheScenario
   EXPECT_EQ(app->backlog.cursor, -1);
   EXPECT_TRUE(app->backlog.backlogCopy.empty());
   EXPECT_EQ(app->presetChoices, 1);
-  EXPECT_EQ(app->normalPlay, 0);
+  EXPECT_EQ(app->restartAtRouteEnd, 0);
   EXPECT_EQ(app->buttons.GetDepth(), 1u);  // "Message" went with the page it belonged to
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
 }

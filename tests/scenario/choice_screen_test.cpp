@@ -316,10 +316,10 @@ TEST_F(ChoiceTest, AutomaticSavesCycleOverTheirSixteenSlots) {
   std::vector<int32_t> saved;
   for (int i = 0; i < 18; ++i) {
     Reenter();
-    app->autoSavePending = 1;
+    app->autoSaveRequest = 1;
     const int32_t slot = app->system.nextAutoSaveSlot;
     ToRunning();
-    EXPECT_EQ(app->autoSavePending, 0);
+    EXPECT_EQ(app->autoSaveRequest, 0);
     saved.push_back(slot >= 136 && slot <= 151 ? slot : 136);
     EXPECT_EQ(app->system.nextAutoSaveSlot, saved.back() + 1);
   }

@@ -491,13 +491,13 @@ TEST_F(ExtendedCommandTest, EndOfAReplayReturnsToTheScreenThatStartedIt) {
 
 TEST_F(ExtendedCommandTest, LeavingPresetModeGoesOnAsANormalGame) {
   app->presetChoices = app->noQuickSave = app->replayMode = 1;
-  app->normalPlay = 0;
+  app->restartAtRouteEnd = 0;
   app->autoMode = 1;
   app->buttons.Push("DUMMY");
   app->buttons.Push("Replay");
   EXPECT_EQ(Run(Extended(93)), CommandFlow::kEndBatch);
   EXPECT_EQ(app->presetChoices + app->noQuickSave + app->replayMode, 0);
-  EXPECT_EQ(app->normalPlay, 1);
+  EXPECT_EQ(app->restartAtRouteEnd, 1);
   EXPECT_EQ(app->autoMode, 1);
   EXPECT_STREQ(app->buttons.GetTopContextName(), "Message");
   EXPECT_EQ(app->game.stage, kStageScript);
@@ -505,7 +505,7 @@ TEST_F(ExtendedCommandTest, LeavingPresetModeGoesOnAsANormalGame) {
   const size_t depth = app->buttons.GetDepth();
   EXPECT_EQ(Run(Extended(93)), CommandFlow::kEndBatch);
   EXPECT_EQ(app->buttons.GetDepth(), depth);
-  EXPECT_EQ(app->normalPlay, 1);
+  EXPECT_EQ(app->restartAtRouteEnd, 1);
 }
 
 TEST_F(ExtendedCommandTest, CutInAnimationWaitsUntilItsStepsFinish) {

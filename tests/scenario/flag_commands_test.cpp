@@ -181,7 +181,7 @@ TEST_F(FlagCommandTest, JumpPartIfStartsTheNewPartAndAsksForItsSaves) {
     std::filesystem::remove(rs);
     app->system.autoSaveAtChoice = c.autoSaveAtChoice;
     app->noQuickSave = c.noQuickSave;
-    app->autoSavePending = 0;
+    app->autoSaveRequest = 0;
     app->drawPaused = false;
     app->game.subState[kStageScript] = 110;
     app->game.flags[400] = 1;
@@ -192,7 +192,7 @@ TEST_F(FlagCommandTest, JumpPartIfStartsTheNewPartAndAsksForItsSaves) {
     EXPECT_EQ(script->GetCurrentScene()->part, c.part);
     EXPECT_EQ(app->game.subState[kStageScript], 10);
     EXPECT_TRUE(app->drawPaused);
-    EXPECT_EQ(app->autoSavePending, c.autoSave);
+    EXPECT_EQ(app->autoSaveRequest, c.autoSave);
     EXPECT_EQ(std::filesystem::exists(rs), c.returnPoint);
     EXPECT_TRUE(Boxes().empty());
   }

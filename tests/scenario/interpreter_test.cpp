@@ -266,7 +266,7 @@ TEST_F(SuccessionTest, TheRouteEndRestartsOrGoesBackToTheOpeningScreen) {
     app->game.stage = kStageScript;
     app->game.stageStack = {1, kOpeningStage};
     app->game.subState[kStageScript] = kScriptEnter;
-    app->normalPlay = restart;
+    app->restartAtRouteEnd = restart;
     app->autoMode = 1;
     ASSERT_TRUE(StepTo(kScriptPartEnd));
     Step();
@@ -321,7 +321,7 @@ TEST_F(SuccessionTest, AChoiceHandsItsTargetsAndCaptionsToTheChoiceScreen) {
   EXPECT_EQ(app->messageWindow.pageComplete, 1);
   EXPECT_EQ(app->backlog.Size(), pages + 1);  // the question was laid out as a page
   EXPECT_TRUE(ReturnPointWritten());
-  EXPECT_EQ(app->autoSavePending, 1);
+  EXPECT_EQ(app->autoSaveRequest, 1);
 }
 
 TEST_F(SuccessionTest, TheAutomaticSaveOfAChoiceOrMapFollowsTheWayInAndTheSettings) {
@@ -354,12 +354,12 @@ TEST_F(SuccessionTest, TheAutomaticSaveOfAChoiceOrMapFollowsTheWayInAndTheSettin
     app->game.subState[kStageScript] = c.entry;
     app->system.autoSaveAtChoice = c.autoSaveAtChoice;
     app->noQuickSave = c.noQuickSave;
-    app->autoSavePending = 0;
+    app->autoSaveRequest = 0;
     std::filesystem::remove_all(dir.path() / "save");
     std::filesystem::create_directories(dir.path() / "save");
     for (int i = 0; i < 12 && app->game.stage == kStageScript; ++i) Step();
     EXPECT_EQ(app->game.stage, std::string(c.part) == "map" ? 6 : 5);
-    EXPECT_EQ(app->autoSavePending, c.pending);
+    EXPECT_EQ(app->autoSaveRequest, c.pending);
     EXPECT_TRUE(ReturnPointWritten());
   }
 }

@@ -28,7 +28,7 @@ class TextCommandTest : public ScriptTest {
     ScriptTest::SetUp();
     app->fonts.At(app->WaitForDrawThread(), 2).m_fontObject = new WideFont;
     app->currentLanguage = &language;
-    app->env.narrationCharaId = kNarrator;
+    app->env.narratorCharacter = kNarrator;
   }
   void TearDown() override {
     app->currentLanguage = nullptr;

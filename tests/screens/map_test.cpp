@@ -37,7 +37,7 @@ class MapTest : public MenuScreenTest {
       loads.push_back({act, scene, part});
       return loadResult;
     };
-    app->autoSavePending = 0;
+    app->autoSaveRequest = 0;
   }
   void TearDown() override {
     plat::fs_testing::reset();
@@ -289,9 +289,9 @@ TEST_F(MapAutoSaveTest, SeventeenVisitsFillTheRingAndTheSeventeenthWritesItsFirs
   for (int visit = 0; visit < 17; ++visit) {
     SCOPED_TRACE(visit);
     for (int32_t slot = 136; slot <= 151; ++slot) app->saveSlots[slot].used = 0;
-    app->autoSavePending = 1;
+    app->autoSaveRequest = 1;
     Enter(0, {{0, 15}});
-    EXPECT_EQ(0, app->autoSavePending);
+    EXPECT_EQ(0, app->autoSaveRequest);
     for (int32_t slot = 136; slot <= 151; ++slot)
       if (app->saveSlots[slot].used) written.push_back(slot);
   }
@@ -304,7 +304,7 @@ TEST_F(MapAutoSaveTest, SeventeenVisitsFillTheRingAndTheSeventeenthWritesItsFirs
 }
 
 TEST_F(MapAutoSaveTest, NoSaveWithoutARequest) {
-  app->autoSavePending = 0;
+  app->autoSaveRequest = 0;
   Enter(0, {{0, 15}});
   for (int32_t slot = 136; slot <= 151; ++slot) EXPECT_FALSE(app->saveSlots[slot].used) << slot;
   EXPECT_FALSE(fs::exists(dir.path() / "save" / "gamesave.sav"));

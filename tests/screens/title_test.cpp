@@ -239,7 +239,7 @@ TEST_F(TitleTest, NewGameLoadsTheFirstPartAndEntersTheScenarioOverTheTitle) {
   EXPECT_FALSE(app->buttons.IsEnabled());
   EXPECT_EQ(voices.back(), 1);
   EXPECT_TRUE(app->drawPaused);
-  EXPECT_EQ(app->normalPlay, 1);
+  EXPECT_EQ(app->restartAtRouteEnd, 1);
   EXPECT_EQ(app->game.flags[3], 7);  // the global flags of the new game
   EXPECT_EQ(app->game.flags[500], 0);
 }
