@@ -3,6 +3,7 @@
 #include "scenario/name_entry_dlg.h"
 
 #include <cstring>
+#include <utility>
 
 #include "app/quillon.h"
 #include "foundation/dialog_resources.h"
@@ -16,7 +17,18 @@ int CNameEntryDlg::OnInitDialog() {
   const int base = CKMDlg::OnInitDialog();
   if (!base) return base;
   SetDlgItemText(kNameEntryEditId, m_name.c_str());
+  if (!m_caption.empty()) plat::set_window_text(m_hWnd, plat::utf8_to_utf16(m_caption));
+  const std::pair<int, const std::string*> buttons[] = {{plat::IDOK, &m_ok},
+                                                        {kNameEntryDefaultId, &m_defaultButton}};
+  for (const auto& [id, words] : buttons)
+    if (!words->empty()) plat::set_window_text(GetDlgItem(id), plat::utf8_to_utf16(*words));
   return 1;
+}
+
+void CNameEntryDlg::SetTexts(std::string caption, std::string ok, std::string defaultButton) {
+  m_caption = std::move(caption);
+  m_ok = std::move(ok);
+  m_defaultButton = std::move(defaultButton);
 }
 
 int CNameEntryDlg::OnCommand(int id, int code, plat::LParam control) {
@@ -68,6 +80,9 @@ void EnterPlayerName(CQuillon& app) {
   CNameEntryDlg dialog;
   dialog.SetName(opening.c_str());
   dialog.SetDefaultName(defaultName.c_str());
+  // A key the table lacks keeps the template's word.
+  auto words = [&](const char* key) { return std::string(app.messages.Get(key)); };
+  dialog.SetTexts(words("uiNameCaption"), words("uiNameOK"), words("uiNameDefault"));
   // A cancelled dialog keeps the name it was opened with, which is compared all the same.
   dialog.DialogBox(app.GetInstanceHandle(), kNameEntryDialogId, app.mainWindow);
   const std::string name = dialog.GetName().value_or(opening);

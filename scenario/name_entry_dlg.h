@@ -23,12 +23,18 @@ class CNameEntryDlg : public CKMDlg {
   bool SetName(const char* utf8);
   // The name in UTF-8; nothing when it cannot be converted.
   std::optional<std::string> GetName() const;
+  // The dialog's caption and its buttons' words in UTF-8, shown when it opens; an empty text
+  // keeps the template's.
+  void SetTexts(std::string caption, std::string ok, std::string defaultButton);
 
  private:
+  std::string m_caption, m_ok, m_defaultButton;
   std::string m_defaultName = "DefaultName";
   std::string m_name = m_defaultName;
 };
 
-// Asks for the name in the modal name dialog over the main window; the default name kept
+// Asks for the name in the modal name dialog over the main window, its caption and buttons in
+// the words of the message table ("uiNameCaption", "uiNameOK", "uiNameDefault"); the default
+// name kept
 // selects the language "ja", any other name "ja_alt" and becomes the player name.
 void EnterPlayerName(CQuillon& app);

@@ -422,7 +422,7 @@ void ToTitle(CQuillon& app) {
 
 bool CQuillon::LoadConfigHints() {
   CKMString text;
-  if (!text.LoadFromArchive("hint.txt", "data.fpk")) return false;
+  if (!LoadHintText(*this, text)) return false;
   configScreen->hints.Parse(text.GetString() ? text.GetString() : "");
   return true;
 }

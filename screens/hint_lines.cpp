@@ -13,6 +13,13 @@ constexpr int32_t kHintX = 402, kHintY = 663, kHintLineStep = 20;
 
 }  // namespace
 
+bool LoadHintText(const CQuillon& app, CKMString& text) {
+  constexpr const char* kHintFile = "hint.txt";
+  char localized[kMaxPath];
+  const char* first = app.LocalizeFileName(kHintFile, localized, sizeof localized);
+  return text.LoadFromArchive(first, "data.fpk") || text.LoadFromArchive(kHintFile, "data.fpk");
+}
+
 HintLines SplitHint(const std::string& text) {
   const size_t cut = text.find('$');
   if (cut == std::string::npos) return {text, std::string()};

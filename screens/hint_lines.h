@@ -6,6 +6,11 @@
 #include <string>
 
 class CQuillon;
+class CKMString;
+
+// Reads the screens' hint file of "data.fpk" in the current language ("hint_ja.txt" under
+// Japanese), else the language-neutral "hint.txt"; false, the text as it was, when neither reads.
+bool LoadHintText(const CQuillon& app, CKMString& text);
 
 struct HintLines {
   std::string first, second;  // UTF-8; without a '$' all of it is on the first line

@@ -8,6 +8,7 @@
 
 #include "app/quillon.h"
 #include "platform/input/input.h"
+#include "screens/hint_lines.h"
 #include "screens/kgview_conf.h"
 
 const char kKGViewDefinitionFailure[] = "定義ファイルの読み込みが失敗しました";
@@ -115,7 +116,7 @@ void SetUp(CQuillon& app) {
     return;
   }
   CKMString hintText;
-  if (hintText.LoadFromArchive("hint.txt", kDataArchive))
+  if (LoadHintText(app, hintText))
     v.hints.Parse(hintText.GetString() ? hintText.GetString() : "");
   app.LoadImageSlot("kgbase.kg", kKGViewBaseSlot, nullptr);
   app.LoadImageSlot("kgchip.kg", kScreenChipSlot, nullptr);

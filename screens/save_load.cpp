@@ -519,7 +519,7 @@ void LeaveSaveLoadForTitle(CQuillon& app) {
 
 bool CQuillon::LoadSaveLoadHints() {
   CKMString text;
-  if (!text.LoadFromArchive("hint.txt", "data.fpk")) return false;
+  if (!LoadHintText(*this, text)) return false;
   saveLoad->hints.Parse(text.GetString() ? text.GetString() : "");
   return true;
 }

@@ -93,7 +93,7 @@ void Enter(CQuillon& app) {
   app.SetDrawPaused(true);
   // A missing file keeps what the table held.
   CKMString text;
-  if (text.LoadFromArchive("hint.txt", "data.fpk"))
+  if (LoadHintText(app, text))
     st.hints.Parse(text.GetString() ? text.GetString() : "");
   st.tab = 0;
   st.focus = -1;

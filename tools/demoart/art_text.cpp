@@ -1,39 +1,55 @@
 // Labels through plat::Font: one open face per size and weight, kept for the tool's run.
 #include "tools/demoart/art_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "platform/font/font.h"
+#include "tools/demoart/art_words_ja.h"
 
 namespace {
 
-// A face every Debian system with the project's packages has, with the Latin letters the labels
-// use; the same face for every sheet keeps the screens alike.
+// Faces every Debian system with the project's packages has: one with the Latin letters the
+// English labels use, one with the kana and kanji of the Japanese ones; the same face for every
+// sheet of a language keeps the screens alike.
 constexpr const char* kLabelFace = "DejaVu Sans";
+constexpr const char* kJapaneseLabelFace = "IPAGothic";
+
+bool g_japanese = false;
+std::vector<std::string> g_missing;
 
 const plat::Font& FontOf(int height, bool bold) {
-  static std::map<std::pair<int, bool>, std::unique_ptr<plat::Font>> fonts;
-  auto& slot = fonts[{height, bold}];
+  static std::map<std::tuple<bool, int, bool>, std::unique_ptr<plat::Font>> fonts;
+  auto& slot = fonts[{g_japanese, height, bold}];
   if (!slot) {
     plat::FontRequest request;
-    request.face = kLabelFace;
+    request.face = g_japanese ? kJapaneseLabelFace : kLabelFace;
     request.height = height;
     request.weight = bold ? 700 : 400;
-    request.charset = plat::kAnsiCharset;
+    request.charset = g_japanese ? plat::kShiftJisCharset : plat::kAnsiCharset;
     std::string error;
     slot = plat::Font::open(request, &error);
     if (!slot) {
-      std::fprintf(stderr, "demoart: the label face \"%s\" does not open: %s\n", kLabelFace,
-                   error.c_str());
+      std::fprintf(stderr, "demoart: the label face \"%s\" does not open: %s\n",
+                   request.face.c_str(), error.c_str());
       std::exit(1);
     }
   }
   return *slot;
+}
+
+// Whether a label has a letter of the Latin alphabet: one without (digits, signs) reads the
+// same in every language.
+bool HasLatinLetter(std::string_view s) {
+  for (char c : s)
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
+  return false;
 }
 
 std::u16string Utf16(std::string_view s) {
@@ -60,13 +76,26 @@ std::u16string Utf16(std::string_view s) {
 
 }  // namespace
 
+void SetArtLanguage(std::string_view code) { g_japanese = code == "ja"; }
+bool ArtJapanese() { return g_japanese; }
+const std::vector<std::string>& ArtMissingWords() { return g_missing; }
+
+std::string_view ArtWords(std::string_view english) {
+  if (!g_japanese) return english;
+  if (const char* words = ArtJapaneseWords(english)) return words;
+  if (HasLatinLetter(english) &&
+      std::find(g_missing.begin(), g_missing.end(), english) == g_missing.end())
+    g_missing.emplace_back(english);
+  return english;
+}
+
 int ArtLabelWidth(std::string_view text, int height, bool bold) {
-  return plat::measure_line(FontOf(height, bold), Utf16(text)).cx;
+  return plat::measure_line(FontOf(height, bold), Utf16(ArtWords(text))).cx;
 }
 
 void ArtLabel(ArtSheet& sheet, int l, int t, int r, int b, std::string_view text, uint32_t colour,
               const ArtLabelStyle& style) {
-  const std::u16string words = Utf16(text);
+  const std::u16string words = Utf16(ArtWords(text));
   // Two pixels of air on each side; a label that still does not fit at 8 pixels is drawn so.
   int height = style.height;
   while (height > 8 && plat::measure_line(FontOf(height, style.bold), words).cx > r - l - 4)

@@ -36,8 +36,9 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: demoart OUTDIR\n"
-    "  Writes the demo's generated media into the folder OUTDIR (which must exist):\n"
+    "usage: demoart OUTDIR [--lang ja]\n"
+    "  Writes the demo's generated media into the folder OUTDIR (which must exist); with\n"
+    "  --lang ja only the sheets that carry words, with Japanese words, under the same names:\n"
     "    MesChip.png NovelBack.png default.png star.png   pictures for `kg encode`\n"
     "    hanachip.png glint.png                             particle pictures\n"
     "    cutinbase.png CUTIN0000.png CUTIN0001.png          cut-in animation pictures\n"
@@ -386,17 +387,41 @@ bool SaveMurmur(const std::string& path) {
 
 }  // namespace
 
+// The sheets whose cells carry words, written again with their Japanese words (the game loads
+// "<name>_ja.kg" before "<name>.kg"). A label the word list lacks is drawn in English and named
+// here, so that the list is completed rather than the sheet shipped half translated unnoticed.
+static bool SaveJapaneseSheets(const std::string& dir) {
+  using namespace demoart;
+  SetArtLanguage("ja");
+  bool ok = SaveArtPng(dir + "MesChip.png", MessageChips());
+  ok = SaveTitleArt(dir) && ok;
+  ok = SaveSaveLoadArt(dir) && ok;
+  ok = SaveListArt(dir) && ok;
+  ok = SaveKGViewArt(dir) && ok;
+  ok = demoart::SaveGalleryArt(dir) && ok;
+  ok = SaveConfigArt(dir) && ok;
+  ok = SaveQueryArt(dir) && ok;
+  ok = SaveMapArt(dir) && ok;
+  ok = SaveExtrasArt(dir) && ok;
+  for (const std::string& w : ArtMissingWords())
+    std::fprintf(stderr, "demoart: no Japanese words for the label \"%s\"\n", w.c_str());
+  return ok;
+}
+
 int main(int argc, char** argv) {
   using namespace demoart;
   if (tools::wants_help(argc, argv)) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (argc != 2) {
+  const bool japanese = argc == 4 && std::strcmp(argv[2], "--lang") == 0 &&
+                        std::strcmp(argv[3], "ja") == 0;
+  if (argc != 2 && !japanese) {
     std::fputs(kUsage, stderr);
     return 2;
   }
   const std::string dir = std::string(argv[1]) + "/";
+  if (japanese) return SaveJapaneseSheets(dir) ? 0 : 1;
   bool ok = SaveArtPng(dir + "MesChip.png", MessageChips());
   ok = SaveArtPng(dir + "NovelBack.png", NovelBack()) && ok;
   ok = SaveArtPng(dir + "default.png", Symbol(false)) && ok;

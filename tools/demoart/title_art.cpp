@@ -11,6 +11,7 @@
 
 #include "tools/demoart/art_files.h"
 #include "tools/demoart/art_sheet.h"
+#include "tools/demoart/art_text.h"
 
 namespace {
 
@@ -94,9 +95,14 @@ void DrawCell(ArtSheet& s, const Cell& c, bool hover) {
   const int t = c.y + (hover ? c.height : 0), b = t + c.height, r = c.x + c.width;
   s.Fill(c.x, t, r, b, hover ? ArtArgb(235, 70, 60, 120) : ArtArgb(200, 24, 26, 56));
   s.Frame(c.x, t, r, b, hover ? ArtArgb(255, 255, 230, 150) : ArtArgb(255, 150, 150, 190));
+  const uint32_t ink = hover ? ArtArgb(255, 255, 240, 180) : ArtArgb(255, 230, 230, 240);
+  // The block font has Latin capitals only; Japanese words are drawn with the label face.
+  if (ArtJapanese()) {
+    ArtLabel(s, c.x + 4, t + 2, r - 4, b - 2, c.label, ink, {c.height > 60 ? 30 : 26, true});
+    return;
+  }
   const int scale = c.width >= 100 ? 3 : 2;
-  DrawCentred(s, c.label, c.x, t, r, b, scale,
-              hover ? ArtArgb(255, 255, 240, 180) : ArtArgb(255, 230, 230, 240));
+  DrawCentred(s, c.label, c.x, t, r, b, scale, ink);
 }
 
 // The notice's rectangle (0, 228, 512, 299) overlaps the configuration and music cells; its own
@@ -104,8 +110,12 @@ void DrawCell(ArtSheet& s, const Cell& c, bool hover) {
 void DrawNotice(ArtSheet& s) {
   s.Fill(320, 228, 512, 299, ArtArgb(230, 30, 20, 50));
   s.Frame(320, 228, 512, 299, ArtArgb(255, 255, 220, 120));
-  DrawCentred(s, "THANKS", 320, 232, 512, 262, 3, ArtArgb(255, 255, 235, 170));
-  DrawCentred(s, "FOR PLAYING", 320, 264, 512, 295, 2, ArtArgb(255, 235, 235, 245));
+  if (ArtJapanese()) {
+    ArtLabel(s, 324, 232, 508, 295, "THANKS FOR PLAYING", ArtArgb(255, 255, 235, 170), {24, true});
+  } else {
+    DrawCentred(s, "THANKS", 320, 232, 512, 262, 3, ArtArgb(255, 255, 235, 170));
+    DrawCentred(s, "FOR PLAYING", 320, 264, 512, 295, 2, ArtArgb(255, 235, 235, 245));
+  }
   s.Fill(145, 228, 175, 299, ArtArgb(230, 30, 20, 50));
   DrawCentred(s, "!", 145, 228, 175, 299, 4, ArtArgb(255, 255, 220, 120));
 }
