@@ -48,6 +48,9 @@ TEST(ConfigFontRun, AnArrowChangesTheFaceNameAndTheSampleAndCloseStoresTheFace) 
   s.wait(10).click(kCloseX, kCloseY).wait(30).close().answer_query(true);
   GameRun run(box);
   run.env("FONTCONFIG_FILE", (box.root() / "fonts.conf").string());
+  // In English: the sample's Latin letters differ between the two faces, where the Japanese
+  // sample's kana are the same in both.
+  run.env("LANG", "en_US.UTF-8");
   // A frame is numbered by the frame counter when it is drawn; the one after the click's frame
   // shows the new face.
   run.script(s).frames(std::to_string(clicked - 6) + "," + std::to_string(clicked - 4) + "," +

@@ -75,22 +75,22 @@ class MapRunTest : public ::testing::Test {
   }
   void InstallScenario() { ASSERT_TRUE(box.install_scenario(kScenario)); }
   void InstallPictures() {
-    box.set_member("chip.fpk", "map.bmp", FixturePicture(1280, 720, kMapColour).png());
+    box.set_sheet("chip.fpk", "map.bmp", FixturePicture(1280, 720, kMapColour).png());
     FixturePicture map(1024, 1024, 0x00000000u);
     map.fill({0, 0, 64, 64}, kMenuNormal).fill({0, 64, 64, 64}, 0xFFFFFF80u);
-    box.set_member("chip.fpk", "map.kg", map.kg());
+    box.set_sheet("chip.fpk", "map.kg", map.kg());
     // Type 1: destination 0 at 281,0 (hover 281,305), destination 1 at 698,0 (hover 698,317).
     FixturePicture map2(1024, 1024, 0x00000000u);
     map2.fill({281, 0, 417, 305}, kPlace0Normal).fill({281, 305, 417, 305}, kPlace0Hover);
     map2.fill({698, 0, 273, 317}, kPlace1Normal).fill({698, 317, 273, 317}, kPlace1Hover);
-    box.set_member("chip.fpk", "map2.kg", map2.kg());
-    box.set_member("chip.fpk", "map3.kg", FixturePicture(1024, 1024, 0x00000000u).kg());
+    box.set_sheet("chip.fpk", "map2.kg", map2.kg());
+    box.set_sheet("chip.fpk", "map3.kg", FixturePicture(1024, 1024, 0x00000000u).kg());
     // The popup's normal cells of save (71,276) and title (71,546) on the window sheet.
     FixturePicture chips(1024, 1024, 0xFF404040u);
     chips.fill({71, 276, 162, 45}, kSaveCell).fill({71, 546, 162, 45}, kTitleCell);
-    box.set_member("chip.fpk", "MesChip.kg", chips.kg());
+    box.set_sheet("chip.fpk", "MesChip.kg", chips.kg());
     // Without a sheet of its own the popup cuts its buttons from the window's sheet.
-    box.remove_member("chip.fpk", "popupchip.kg");
+    box.remove_sheet("chip.fpk", "popupchip.kg");
   }
   bool Record(int slot, GameSaveRecord* r) {
     const std::string bytes = testenv::read_file(box.save_folder() / "gamesave.sav");
@@ -230,7 +230,7 @@ TEST_F(MapRunTest, ThePopupCutsItsButtonsFromItsOwnSheetWhenTheGameHasOne) {
   constexpr uint32_t kOwnSave = 0xFF30C060u, kOwnTitle = 0xFFC030A0u;
   FixturePicture own(256, 832, 0xFF202020u);
   own.fill({71, 276, 162, 45}, kOwnSave).fill({71, 546, 162, 45}, kOwnTitle);
-  box.set_member("chip.fpk", "popupchip.kg", own.kg());
+  box.set_sheet("chip.fpk", "popupchip.kg", own.kg());
   GameScript s = ToMap();
   s.button(1, true).wait(3).button(1, false).wait(40);
   const int open = Seen(s);

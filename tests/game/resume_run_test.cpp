@@ -337,7 +337,7 @@ TEST_F(ResumeRunTest, TheDrawSideSeesTheMoviePlayersStateEveryFrame) {
 TEST_F(ResumeRunTest, ASaveFromTheMapsPopupKeepsTheMapAsItsThumbnail) {
   constexpr uint32_t kMapColour = 0xFF2E6B3Au;
   constexpr int kBareX = 20, kBareY = 700;  // only the map's picture there
-  box.set_member("chip.fpk", "map.bmp", testenv::FixturePicture(1280, 720, kMapColour).png());
+  box.set_sheet("chip.fpk", "map.bmp", testenv::FixturePicture(1280, 720, kMapColour).png());
   Install(
       "part 0 0 plain \"Setting out\" -> A 0 1\n"
       "  ShowImage 1\n"

@@ -1,5 +1,5 @@
 // The demo's save and load screen in the whole application object: the button under the
-// pointer shows the two hint lines the demo's hint file gives its key.
+// pointer shows the two hint lines the demo's hint file of the game's language gives its key.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -24,15 +24,16 @@ struct HintCase {
   const char* second;
 };
 
-// The demo's texts of the screen's keys, split at their first dollar.
+// The demo's texts of the screen's keys, split at their first dollar: the Japanese hint file's,
+// since the game starts under no locale and so speaks Japanese.
 const HintCase kHints[] = {
-    {"copy", 927, 680, "Copy", "Choose a slot, then the row its copy goes to"},
-    {"delete", 1047, 680, "Delete", "Choose the slot to delete"},
-    {"quit", 1109, 680, "Quit", "End the game"},
-    {"page tab 1", 570, 44, "Page", "Show the slots of this page"},
-    {"title", 1169, 680, "Title", "Back to the title screen"},
-    {"close", 1229, 680, "Close", "Back to where you came from"},
-    {"configuration", 397, 41, "Settings", "Open the configuration"},
+    {"copy", 927, 680, "コピー", "スロットを選び、コピー先の列を選びます"},
+    {"delete", 1047, 680, "削除", "消すスロットを選びます"},
+    {"quit", 1109, 680, "終了", "ゲームを終わります"},
+    {"page tab 1", 570, 44, "ページ", "このページのスロットを表示します"},
+    {"title", 1169, 680, "タイトル", "タイトル画面に戻ります"},
+    {"close", 1229, 680, "閉じる", "来た画面に戻ります"},
+    {"configuration", 397, 41, "設定", "設定画面を開きます"},
 };
 
 class SaveLoadHints : public ::testing::Test {

@@ -10,10 +10,12 @@
 
 namespace testenv {
 
-Frame demo_work_picture(const std::string& name) {
+Frame demo_work_picture(const std::string& name, bool english) {
+  const std::filesystem::path work = std::filesystem::path(QUILLON_BINARY_DIR) / "demo" / "work";
+  const std::filesystem::path japanese = work / "ja" / name;
   Frame f;
   EXPECT_TRUE(decode_frame(
-      read_file(std::filesystem::path(QUILLON_BINARY_DIR) / "demo" / "work" / name), &f))
+      read_file(!english && std::filesystem::exists(japanese) ? japanese : work / name), &f))
       << name;
   return f;
 }

@@ -12,8 +12,11 @@
 
 namespace testenv {
 
-// The picture "demo/work/<name>"; an empty frame (and a test failure) when it does not decode.
-Frame demo_work_picture(const std::string& name);
+// The picture "demo/work/<name>" as a run shows it; an empty frame (and a test failure) when it
+// does not decode. The runs start the game under no locale, where the demo speaks Japanese, so a
+// sheet the build also draws with Japanese words ("demo/work/ja/<name>") is that one unless the
+// run speaks English.
+Frame demo_work_picture(const std::string& name, bool english = false);
 
 // The frame shows the region of the picture with its top left at (x, y): every opaque pixel of
 // the region within `tolerance` on each channel, and at least `least` of them (so a region

@@ -246,6 +246,27 @@ void Sandbox::remove_member(const std::string& archive, const std::string& name)
   pack(archive);
 }
 
+namespace {
+
+void EraseLanguageVariants(Members& members, const std::string& name) {
+  const size_t dot = name.rfind('.');
+  const std::string base = name.substr(0, dot), ext = dot == std::string::npos ? "" : name.substr(dot);
+  for (const char* code : {"en", "ja", "ja_alt"}) members.erase(base + "_" + code + ext);
+}
+
+}  // namespace
+
+void Sandbox::set_sheet(const std::string& archive, const std::string& name,
+                        const std::string& bytes) {
+  EraseLanguageVariants(archives_[archive], name);
+  set_member(archive, name, bytes);
+}
+
+void Sandbox::remove_sheet(const std::string& archive, const std::string& name) {
+  EraseLanguageVariants(archives_[archive], name);
+  remove_member(archive, name);
+}
+
 const Members& Sandbox::members(const std::string& archive) const {
   static const Members kNone;
   auto it = archives_.find(archive);

@@ -78,6 +78,11 @@ class Sandbox {
   void set_member(const std::string& archive, const std::string& name, const std::string& bytes);
   void remove_member(const std::string& archive, const std::string& name);
   const Members& members(const std::string& archive) const;
+  // A picture the game looks up in its language first ("map.kg" as "map_ja.kg" and
+  // "map_ja_alt.kg" under Japanese): set, or removed, under its own name with its language
+  // variants taken out, so that every language shows it.
+  void set_sheet(const std::string& archive, const std::string& name, const std::string& bytes);
+  void remove_sheet(const std::string& archive, const std::string& name);
   // The demo's logos left out, so that a run comes to the title at once.
   void skip_logos();
   // The pictures of the demo's question panel left out, so that every question comes as its

@@ -24,15 +24,19 @@ constexpr const char* kJapaneseLabelFace = "IPAGothic";
 bool g_japanese = false;
 std::vector<std::string> g_missing;
 
-const plat::Font& FontOf(int height, bool bold) {
+// Words of ASCII alone (numbers, signs, names such as "CG") keep the Latin face in Japanese
+// too, so that the digits of both languages' sheets look alike.
+const plat::Font& FontOf(std::string_view words, int height, bool bold) {
+  const bool japanese =
+      g_japanese && std::any_of(words.begin(), words.end(), [](char c) { return c & 0x80; });
   static std::map<std::tuple<bool, int, bool>, std::unique_ptr<plat::Font>> fonts;
-  auto& slot = fonts[{g_japanese, height, bold}];
+  auto& slot = fonts[{japanese, height, bold}];
   if (!slot) {
     plat::FontRequest request;
-    request.face = g_japanese ? kJapaneseLabelFace : kLabelFace;
+    request.face = japanese ? kJapaneseLabelFace : kLabelFace;
     request.height = height;
     request.weight = bold ? 700 : 400;
-    request.charset = g_japanese ? plat::kShiftJisCharset : plat::kAnsiCharset;
+    request.charset = japanese ? plat::kShiftJisCharset : plat::kAnsiCharset;
     std::string error;
     slot = plat::Font::open(request, &error);
     if (!slot) {
@@ -90,17 +94,19 @@ std::string_view ArtWords(std::string_view english) {
 }
 
 int ArtLabelWidth(std::string_view text, int height, bool bold) {
-  return plat::measure_line(FontOf(height, bold), Utf16(ArtWords(text))).cx;
+  const std::string_view words = ArtWords(text);
+  return plat::measure_line(FontOf(words, height, bold), Utf16(words)).cx;
 }
 
 void ArtLabel(ArtSheet& sheet, int l, int t, int r, int b, std::string_view text, uint32_t colour,
               const ArtLabelStyle& style) {
-  const std::u16string words = Utf16(ArtWords(text));
+  const std::string_view shown = ArtWords(text);
+  const std::u16string words = Utf16(shown);
   // Two pixels of air on each side; a label that still does not fit at 8 pixels is drawn so.
   int height = style.height;
-  while (height > 8 && plat::measure_line(FontOf(height, style.bold), words).cx > r - l - 4)
+  while (height > 8 && plat::measure_line(FontOf(shown, height, style.bold), words).cx > r - l - 4)
     --height;
-  const plat::Font& font = FontOf(height, style.bold);
+  const plat::Font& font = FontOf(shown, height, style.bold);
   const plat::TextSize size = plat::measure_line(font, words);
   int x = l + (r - l - size.cx) / 2;
   if (style.align == ArtAlign::kLeft) x = l + 2;

@@ -19,7 +19,7 @@ constexpr Words kWords[] = {
     {"Quick load", "クイックロード"}, {"Hide window", "ウィンドウを消す"},
     {"Window buttons", "ウィンドウのボタン"}, {"AUTO", "オート"}, {"SKIP", "スキップ"},
     {"Jump", "ジャンプ"}, {"Return", "戻る"}, {"Share screen", "画面を共有"},
-    {"Q.Save", "Qセーブ"}, {"Q.Load", "Qロード"}, {"Save", "セーブ"}, {"Load", "ロード"},
+    {"Q.Save", "Ｑセーブ"}, {"Q.Load", "Ｑロード"}, {"Save", "セーブ"}, {"Load", "ロード"},
     {"A", "A"}, {"i", "i"}, {"Voice", "ボイス"}, {"Close", "閉じる"},
     // The title.
     {"NEW GAME", "はじめから"}, {"LOAD", "つづきから"}, {"CONFIG", "設定"},

@@ -1,4 +1,5 @@
-// The demo's save and load screen: a frame over a see-through left half with the play time's box
+// The demo's save and load screen: opaque bands for the slot list, the header and the footer
+// around a see-through left half with the play time's box
 // and the hint area, and one sheet holding every chip the page cuts out: mode labels, page tabs,
 // slot plates with their hover frame, date and play-time digits, route marks, the latest-save
 // mark, the protect switches, and the function and operation buttons with their words.
@@ -16,7 +17,7 @@ constexpr uint32_t kInk = ArtArgb(255, 40, 36, 60);
 constexpr uint32_t kPaper = ArtArgb(255, 236, 230, 214);
 constexpr uint32_t kLit = ArtArgb(255, 255, 214, 120);
 constexpr uint32_t kLine = ArtArgb(255, 200, 190, 150);
-constexpr uint32_t kBand = ArtArgb(235, 44, 52, 92);
+constexpr uint32_t kBand = ArtArgb(255, 44, 52, 92);
 
 ArtSheet Base() {
   ArtSheet s(1280, 720);

@@ -94,12 +94,13 @@ std::vector<std::string> HintLines(const testenv::InProcessGame& game) {
 
 TEST_F(KGViewTest, TheHoveredButtonsHintShowsInTwoLinesAndGoesWithThePointer) {
   Enter();
+  // The game speaks Japanese (no locale), so the hints are the Japanese hint file's.
   game->pointer(80, 410);  // the photo button
   game->step(3);
-  EXPECT_EQ(HintLines(*game), (std::vector<std::string>{"Photo", "Save the picture as a file"}));
+  EXPECT_EQ(HintLines(*game), (std::vector<std::string>{"撮影", "絵をファイルに保存します"}));
   game->pointer(126, 109);  // a size button: a hint without "$"
   game->step(3);
-  EXPECT_EQ(HintLines(*game), (std::vector<std::string>{"Size", ""}));
+  EXPECT_EQ(HintLines(*game), (std::vector<std::string>{"大きさ", ""}));
   game->pointer(kEmptyX, kEmptyY);
   game->step(3);
   EXPECT_TRUE(HintLines(*game).empty());
