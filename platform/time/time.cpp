@@ -1,6 +1,8 @@
-// One process-wide lock and condition variable serve every event, timer and the virtual clock:
-// the number of waiters is small, and one lock makes "wait for any of these, or a message, or a
-// deadline" free of lost wake-ups.
+// One process-wide lock serves every event, timer and the virtual clock: the number of waiters is
+// small, and one lock makes "wait for any of these, or a message, or a deadline" free of lost
+// wake-ups. On the real clock each blocked thread sleeps on a condition of its own, woken only by
+// what would end its wait (one of its events, or a wake for a wait that takes them), so that a
+// frame timer's tick does not wake every sound thread; the virtual clock's waits share one.
 #include "platform/time/time.h"
 #include "platform/time/time_testing.h"
 
@@ -33,6 +35,14 @@ using steady = std::chrono::steady_clock;
 
 std::mutex g_mu;
 std::condition_variable g_cv;
+// A thread blocked in a wait on the real clock: what would end it, and its own condition.
+struct Sleeper {
+  std::condition_variable cv;
+  Event* const* events = nullptr;
+  int count = 0;
+  bool takes_wakes = false;
+};
+std::vector<Sleeper*> g_sleepers;
 const steady::time_point g_real_start = steady::now();
 std::atomic<bool> g_virtual{false};
 std::atomic<uint64_t> g_virtual_us{0};
@@ -71,6 +81,22 @@ uint64_t real_now_us() {
 // Sets an event's state; caller holds g_mu and notifies.
 void set_locked(Event::State* s) { s->set = true; }
 
+// Wakes every waiter, whatever it waits for; caller holds g_mu.
+void notify_all_locked() {
+  g_cv.notify_all();
+  for (Sleeper* w : g_sleepers) w->cv.notify_one();
+}
+// Wakes the waiters that the event would end; caller holds g_mu.
+void notify_event_locked(const Event::State* s) {
+  g_cv.notify_all();
+  for (Sleeper* w : g_sleepers)
+    for (int i = 0; i < w->count; ++i)
+      if (w->events[i] && w->events[i]->state() == s) {
+        w->cv.notify_one();
+        break;
+      }
+}
+
 // Fires due virtual timers; caller holds g_mu.
 void fire_virtual_timers_locked(uint64_t now) {
   for (auto& t : g_vtimers) {
@@ -88,7 +114,7 @@ void advance_to_locked(uint64_t target) {
   if (target <= now) return;
   g_virtual_us.store(target);
   fire_virtual_timers_locked(target);
-  g_cv.notify_all();
+  notify_all_locked();
 }
 
 uint64_t earliest_deadline_locked() {
@@ -185,15 +211,24 @@ int wait_locked(std::unique_lock<std::mutex>& lock, Event* const* events, int co
   } waiting(events, count);
 
   if (!g_virtual.load()) {
+    Sleeper me;
+    me.events = events;
+    me.count = count;
+    me.takes_wakes = wake != nullptr;
+    g_sleepers.push_back(&me);
+    struct Listed {
+      Sleeper* me;
+      ~Listed() { g_sleepers.erase(std::find(g_sleepers.begin(), g_sleepers.end(), me)); }
+    } listed{&me};
     if (timeout_ms == kInfinite) {
       for (;;) {
-        g_cv.wait(lock);
+        me.cv.wait(lock);
         if ((r = check()) != kNothing) return r;
       }
     }
     auto deadline = steady::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
-      if (g_cv.wait_until(lock, deadline) == std::cv_status::timeout) {
+      if (me.cv.wait_until(lock, deadline) == std::cv_status::timeout) {
         r = check();
         return r == kNothing ? kWaitTimeout : r;
       }
@@ -211,7 +246,7 @@ int wait_locked(std::unique_lock<std::mutex>& lock, Event* const* events, int co
     f->count = count;
     f->deadline = deadline;
     f->wake = wake;
-    g_cv.notify_all();  // a driver may be waiting for this follower to go idle
+    notify_all_locked();  // a driver may be waiting for this follower to go idle
   }
   for (;;) {
     if (leads) settle_locked(lock);
@@ -237,7 +272,7 @@ int wait_locked(std::unique_lock<std::mutex>& lock, Event* const* events, int co
   if (timed) {
     g_deadlines.erase(mine);
     // A driving thread may be waiting for this deadline to go before it moves on.
-    if (g_clock_driver != std::thread::id()) g_cv.notify_all();
+    if (g_clock_driver != std::thread::id()) notify_all_locked();
   }
   return r;
 }
@@ -316,7 +351,7 @@ void use_virtual_clock(bool on) {
     store_virtual_utc_start(system_utc());
   }
   g_virtual.store(on);
-  g_cv.notify_all();
+  notify_all_locked();
 }
 
 bool virtual_clock() { return g_virtual.load(); }
@@ -330,13 +365,13 @@ void advance_clock_us(uint64_t us) {
 void set_auto_advance(bool on) {
   std::lock_guard<std::mutex> lock(g_mu);
   g_auto_advance = on;
-  g_cv.notify_all();
+  notify_all_locked();
 }
 
 void set_clock_driver(bool calling_thread_only) {
   std::lock_guard<std::mutex> lock(g_mu);
   g_clock_driver = calling_thread_only ? std::this_thread::get_id() : std::thread::id();
-  g_cv.notify_all();
+  notify_all_locked();
 }
 
 ClockFollower::ClockFollower() : state_(std::make_unique<State>()) {
@@ -349,7 +384,7 @@ ClockFollower::~ClockFollower() {
   g_followers.erase(std::remove(g_followers.begin(), g_followers.end(), state_.get()),
                     g_followers.end());
   if (t_follower == state_.get()) t_follower = nullptr;
-  g_cv.notify_all();
+  notify_all_locked();
 }
 
 void ClockFollower::bind() {
@@ -372,7 +407,7 @@ Event::~Event() = default;
 void Event::set() {
   std::lock_guard<std::mutex> lock(g_mu);
   set_locked(state_.get());
-  g_cv.notify_all();
+  notify_event_locked(state_.get());
 }
 
 EventWaits event_waits(const Event& event) {
@@ -416,6 +451,8 @@ int wait_any_or_wake(Event* const* events, int count, uint32_t timeout_ms,
 void pulse_wake() {
   std::lock_guard<std::mutex> lock(g_mu);
   g_cv.notify_all();
+  for (Sleeper* w : g_sleepers)
+    if (w->takes_wakes) w->cv.notify_one();
 }
 
 struct PeriodicTimer::Impl {
@@ -426,6 +463,7 @@ struct PeriodicTimer::Impl {
   Event::State* event = nullptr;
   std::shared_ptr<Event::State> keep;  // the event's state outlives a timer that still runs
   std::thread thread;
+  std::condition_variable cv;  // the real timer's thread sleeps on it between ticks
   std::atomic<uint64_t> last_tick{0};
 };
 
@@ -448,7 +486,7 @@ bool PeriodicTimer::start(uint32_t period_ms, Event* event) {
     g_vtimers.push_back(
         {impl_.get(), g_virtual_us.load() + uint64_t(period_ms) * 1000, uint64_t(period_ms) * 1000,
          impl_->keep, &impl_->last_tick});
-    g_cv.notify_all();
+    notify_all_locked();
     return true;
   }
   Impl* impl = impl_.get();
@@ -456,10 +494,11 @@ bool PeriodicTimer::start(uint32_t period_ms, Event* event) {
     auto next = steady::now() + std::chrono::milliseconds(impl->period_ms);
     std::unique_lock<std::mutex> lk(g_mu);
     while (!impl->stop_requested) {
-      if (g_cv.wait_until(lk, next, [impl] { return impl->stop_requested; })) break;
+      // Its own condition: no other wait's end wakes it.
+      if (impl->cv.wait_until(lk, next, [impl] { return impl->stop_requested; })) break;
       set_locked(impl->event);
       impl->last_tick.store(real_now_us());
-      g_cv.notify_all();
+      notify_event_locked(impl->event);
       auto now = steady::now();
       next += std::chrono::milliseconds(impl->period_ms);
       if (next < now) next = now + std::chrono::milliseconds(impl->period_ms);  // no catching up
@@ -479,7 +518,8 @@ void PeriodicTimer::stop() {
                                    [this](const VirtualTimer& v) { return v.owner == impl_.get(); }),
                     g_vtimers.end());
     t = std::move(impl_->thread);
-    g_cv.notify_all();
+    notify_all_locked();
+    impl_->cv.notify_all();
   }
   if (t.joinable()) t.join();
 }

@@ -183,9 +183,16 @@ int wait_event_or_message(Event* event, uint32_t timeout_ms) {
       if (spent >= timeout_ms) return kWaitTimeout;
       slice = timeout_ms - spent;
     }
-    if (polling) slice = std::min<uint32_t>(slice, 4);
+    // Native input is looked at whenever the wait ends, and on its own only when no event
+    // would end the wait: the frame loop reads input once a frame, right after its tick, so
+    // looking in between would wake the thread for nothing.
+    if (polling && !event) slice = std::min<uint32_t>(slice, 4);
     int r = wait_for_input(event, slice);
-    if (r == 0) return kWaitEvent;
+    if (r == 0) {
+      // What came in while the event was awaited is read before the caller's frame.
+      if (polling) pump_native();
+      return kWaitEvent;
+    }
     if (r == kWaitTimeout && !polling && timeout_ms != kInfinite) {
       if (tick_count_ms() - start >= timeout_ms) return kWaitTimeout;
     }

@@ -192,6 +192,9 @@ bool translate_message(const Message& msg);
 LResult def_window_proc(WindowHandle w, uint32_t message, WParam wp, LParam lp);
 
 // Waits for the event (may be null) or any message for the calling thread, at most timeout_ms.
+// A backend whose input has to be polled (SDL) is looked at when the wait starts and whenever it
+// ends; while it waits on an event (the frame timer's), input that comes meanwhile ends the wait
+// only with the event, so that a waiting frame loop wakes once a tick and not once a poll.
 constexpr int kWaitEvent = 0;
 constexpr int kWaitMessage = 1;
 // kWaitTimeout (-1) from time.h on time-out.
