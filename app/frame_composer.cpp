@@ -35,6 +35,11 @@ constexpr int kSurfaceWork = 6;
 // Further tries for a movie background frame before the background is left undrawn.
 constexpr int kMovieFrameRetries = 100;
 
+// The frame of the wait icon that a step shows, or -1 for none.
+int32_t WaitIconFrame(int32_t step) {
+  return step >= 0 && step < kWaitIconSteps ? std::min(step, kWaitIconLastFrame) : -1;
+}
+
 void SetTextureState(CDD9Texture& t, int32_t alpha, int32_t tintAmount) {
   t.alpha = alpha;
   t.SetTintAmount(tintAmount);
@@ -92,14 +97,25 @@ bool FrameComposer::FrameUnchanged(const DrawIdle& idle) {
   if (last.imagesAfter.size() != size_t(kImageSlotCount)) return false;
   for (int i = 0; i < kImageSlotCount; ++i)
     if (!(images[i].DrawState() == last.imagesAfter[size_t(i)])) return false;
-  // Everything else the frame draws from, but its frame number. No draw runs now, so the copy
-  // can take the last frame's number for the comparison instead of being copied itself, which
-  // this test, made every frame, would otherwise pay for with all the page's text.
+  // Everything else the frame draws from, but its frame number and a step of the wait icon
+  // that shows the same picture (its last picture holds for several steps; the step's start
+  // frame is not drawn). No draw runs now, so the copy can take the last frame's values for the
+  // comparison instead of being copied itself, which this test, made every frame, would
+  // otherwise pay for with all the page's text.
   RenderSnapshot& copy = drawCopy.Edit(idle);
-  const uint32_t tick = copy.tick;
+  MessageWindowState& page = copy.messageWindow;
+  const MessageWindowState& lastPage = last.snapshot.messageWindow;
+  const uint32_t tick = copy.tick, animTick = page.animTick;
+  const int32_t step = page.waitIconStep;
   copy.tick = last.snapshot.tick;
+  if (WaitIconFrame(step) == WaitIconFrame(lastPage.waitIconStep)) {
+    page.waitIconStep = lastPage.waitIconStep;
+    page.animTick = lastPage.animTick;
+  }
   const bool same = last.snapshot == copy;
   copy.tick = tick;
+  page.waitIconStep = step;
+  page.animTick = animTick;
   return same;
 }
 

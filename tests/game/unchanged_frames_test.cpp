@@ -123,4 +123,33 @@ TEST_F(UnchangedFramesTest, AChangeAfterAQuietStretchIsPresentedAsComposed) {
   }
 }
 
+// The wait icon turns through its pictures and then holds its last one for a few steps: a page
+// waiting for a click composes a frame for each new picture, and none while the picture holds.
+TEST_F(UnchangedFramesTest, APageWaitingComposesOnlyWhenItsWaitIconShowsAnotherPicture) {
+  InProcessGame game(box);
+  game.app().reuseUnchangedFrames = true;
+  ASSERT_TRUE(game.start()) << game.dump();
+  ASSERT_TRUE(game.run_to_title_menu(300));
+  CQuillon& app = game.app();
+  game.click(layout::kNewGameX, layout::kTitleMenuY);
+  const MessageWindowState& m = app.messageWindow;
+  // The first page, revealed in full (a click) and waiting, its icon at its held picture.
+  game.step(240);
+  game.click(layout::kSceneX, layout::kSceneY);
+  ASSERT_TRUE(game.run_until([&] { return m.pageComplete && m.waitIconStep == 13; }, 600))
+      << game.dump();
+  const uint64_t presented = plat::presented_frame_count(app.mainWindow);
+  ASSERT_TRUE(game.run_until([&] { return m.waitIconStep == 17; }, 120));
+  game.step(1);
+  EXPECT_EQ(plat::presented_frame_count(app.mainWindow), presented)
+      << "a held picture of the icon was composed again";
+  // The next step starts the turn again: a new picture, and a frame for it.
+  ASSERT_TRUE(game.run_until([&] { return m.waitIconStep == 1; }, 120));
+  game.step(1);
+  EXPECT_GT(plat::presented_frame_count(app.mainWindow), presented);
+  Frame shown, composed;
+  ShownAndComposed(game, &shown, &composed);
+  EXPECT_EQ(shown.pixels, composed.pixels);
+}
+
 }  // namespace
