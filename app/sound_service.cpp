@@ -175,7 +175,12 @@ int32_t SoundService::StartSe(int32_t id, bool loop) {
   m_game.loopSeId = -1;
   m_channels.se.Stop();
   m_channels.se.Release();
-  if (SoundOff(m_system.seOff)) return 0;
+  // Switched off, the looped effect is remembered as the music is: a save records it, and it
+  // plays again once the switch is on (the configuration screen starts it as it closes).
+  if (SoundOff(m_system.seOff)) {
+    if (loop) m_game.loopSeId = id;
+    return 0;
+  }
   if (!m_loaders.loadSe(id)) {
     m_errors.ShowByKey("sndLoadSEFailure", id);
     return -1;

@@ -328,10 +328,16 @@ TEST_F(SoundServiceTest, EffectAndBackgroundVoiceRows) {
       {"an effect ends the looped one", looping, [](CQuillon& a) { return a.PlaySE(1); },
        {"se.Stop", "se.Free", "se.Load s1.ogg se.fpk", "se.SetVolume -602", "se.Play"}, 0, -1,
        -1, {}},
-      {"effects off", looping,
+      {"effects off remember the looped effect", looping,
        [](CQuillon& a) {
          a.system.seOff = 1;
          return a.PlaySELoop(1);
+       },
+       {"se.Stop", "se.Free"}, 0, 1, -1, {}},
+      {"an effect while effects are off forgets the looped one", looping,
+       [](CQuillon& a) {
+         a.system.seOff = 1;
+         return a.PlaySE(1);
        },
        {"se.Stop", "se.Free"}, 0, -1, -1, {}},
       {"failed looped effect", looping, [](CQuillon& a) { return a.PlaySELoop(7); },

@@ -1,11 +1,14 @@
 // Whole-program runs of the configuration screen's Sound page, heard through the sound capture:
-// the music switched off and on, its volume slider dragged, and the sound-effect test button.
+// the music switched off and on, its volume slider dragged, and the sound-effect test button;
+// a page's rain through the sound effects switched off and on again, and the save after it.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "app/save_data.h"
 #include "platform/audio/vorbis_decoder.h"
 #include "tests/support/demo_layout.h"
 #include "tests/support/game_run.h"
@@ -43,6 +46,19 @@ constexpr int kSoundTabX = 1007, kSoundTabY = 41;
 constexpr int kBgmSwitchX = 209, kBgmSwitchY = 268;
 constexpr int kBgmTrackLeft = 307, kBgmTrackY = 269;
 constexpr int kTestEffectX = 251, kTestEffectY = 333;
+
+constexpr int32_t kRain = 7;  // the demo's rain in its effect table
+
+// The record of a slot in the run's "gamesave.sav".
+bool Record(const Sandbox& box, int slot, GameSaveRecord* r) {
+  const std::string bytes = testenv::read_file(box.save_folder() / "gamesave.sav");
+  SaveFileImage im;
+  if (im.Parse(std::vector<uint8_t>(bytes.begin(), bytes.end())) != SaveFileStatus::kOk)
+    return false;
+  const int e = im.Find(slot);
+  uint8_t entry[kSaveEntrySize];
+  return e >= 0 && im.ReadEntry(uint32_t(e), entry) && OpenSaveEntry(entry, r);
+}
 
 TEST(ConfigSoundRun, MusicSwitchVolumeSliderAndTestEffectAreHeard) {
   Sandbox box(Sandbox::Install::demo);
@@ -88,6 +104,60 @@ TEST(ConfigSoundRun, MusicSwitchVolumeSliderAndTestEffectAreHeard) {
   // The test button plays sound-effect entry 6.
   EXPECT_LT(level(kTestEffectHz, tested - 30, tested), 0.002);
   EXPECT_GT(level(kTestEffectHz, tested, tested + 12), 0.02);
+}
+
+// The rain of a page goes on after the sound effects were switched off on one visit of the
+// Sound page and on again on a later one, and the save after it records the rain.
+TEST(ConfigSoundRun, TheRainComesBackWhenTheEffectsAreSwitchedOnAgainAndASaveRecordsIt) {
+  constexpr double kRainHz = 700;
+  constexpr int kSeSwitchX = 209, kSeSwitchY = 332;
+  constexpr int kCloseX = 1229, kCloseY = 680;  // the configuration's Close
+  Sandbox box(Sandbox::Install::demo);
+  box.skip_logos();
+  box.set_member("se.fpk", "rain.ogg", Ogg({{kRainHz, 2.0}}, 9));
+  ASSERT_TRUE(box.install_scenario(
+      "languages EN ja ja_alt\n"
+      "narrator 0\n"
+      "act A fallback\n"
+      "part 0 0 plain \"Rain\" -> end\n"
+      "  ShowImage 1\n"
+      "  PlaySELoop 7\n"
+      "  ShowMessage \",It rains.\"\n"));
+  GameScript s = GameScript().wait(60).click(kNewGameX, kTitleMenuY).wait(240);
+  const int page = s.frame();
+  // The effects off on one visit...
+  auto visitSoundPage = [&] {
+    s.click(kWindowConfigX, kWindowButtonY).wait(40);
+    s.click(kSoundTabX, kSoundTabY).wait(40);
+    s.click(kSeSwitchX, kSeSwitchY).wait(20);
+    s.click(kCloseX, kCloseY).wait(60);
+  };
+  visitSoundPage();
+  const int off = s.frame();
+  s.wait(60);
+  // ...and on again on the next.
+  visitSoundPage();
+  const int on = s.frame();
+  s.wait(60);
+  s.click(kWindowSaveX, kWindowButtonY).wait(40);
+  s.click(kSlotRowX, kSlotRow0Y).wait(GameScript::kQueryFrames);
+  s.click(GameScript::kQueryYesX, GameScript::kQueryButtonY).wait(GameScript::kQueryFrames);
+  s.close().answer_query(true);
+  GameRun run(box);
+  run.script(s).capture_sound();
+  ASSERT_EQ(run.run(), 0) << run.report();
+  const testenv::CapturedSound sound = run.sound();
+  ASSERT_GE(sound.length_ms(), frame_ms(on + 60));
+  auto level = [&](int from, int to) {
+    return sound.tone_level(kRainHz, frame_ms(from), frame_ms(to));
+  };
+  EXPECT_GT(level(page - 30, page), 0.02);
+  EXPECT_LT(level(off, off + 60), 0.002);
+  EXPECT_GT(level(on, on + 60), 0.02);
+
+  GameSaveRecord r;
+  ASSERT_TRUE(Record(box, 0, &r));
+  EXPECT_EQ(r.loopSeId, kRain);
 }
 
 }  // namespace
