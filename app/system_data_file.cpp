@@ -99,7 +99,11 @@ bool SaveFiles::WriteSystemData() {
   EnsureSaveFolder();
   const uint32_t playTime =
       m_parts.system.playTime + (plat::tick_count_ms() - m_parts.startTime) / 1000;
-  const std::vector<uint8_t> bytes = EncodeSystemData(m_parts.system, m_parts.persistent, playTime,
+  // The mark of a reset holds for the first write after it alone, so no file carries it on.
+  const bool afterReset = m_parts.system.resetAfterDamage != 0;
+  SystemData stored = m_parts.system;
+  stored.resetAfterDamage = 0;
+  const std::vector<uint8_t> bytes = EncodeSystemData(stored, m_parts.persistent, playTime,
                                                       MakeSaveSeed(plat::tick_count_ms()));
   plat::ReplacingFile out;
   const std::string path = SaveFolderPath(folder, kSystemFile);
@@ -110,8 +114,9 @@ bool SaveFiles::WriteSystemData() {
     written = false;
   }
   written = written && out.sync(&cause);
-  // After a reset the backups hold the player's last good settings: they stay as they are.
-  if (written && !m_parts.system.resetAfterDamage) RotateBackups(folder);
+  // The first write after a reset leaves the backups as they are (the player's last good
+  // settings, which the reset's box points to); from then on they rotate as always.
+  if (written && !afterReset) RotateBackups(folder);
   if (!written || !out.commit(&cause)) {
     out.abandon();
     // The system's cause tells a full disk or a locked folder from a fault of the game.
@@ -121,6 +126,7 @@ bool SaveFiles::WriteSystemData() {
     m_parts.errors.Show(text.c_str());
     return false;
   }
+  m_parts.system.resetAfterDamage = 0;
   return true;
 }
 
@@ -167,7 +173,8 @@ bool SaveFiles::ReadSystemData() {
     SetFlag(i, m_parts.persistent.globalFlags[i]);
   SetFlag(kFlagReminiscenceOpen, 1);
   m_host.SetLanguage(m_parts.system.languageCode);
-  // A file written since a reset is not a good copy to go back to.
+  // A file of an earlier version written right after a reset still carries the mark: it is not
+  // a good copy to go back to.
   if (!m_parts.system.resetAfterDamage)
     plat::write_file_atomic(SaveFolderPath(folder, kLoadedCopy), bytes.data(), bytes.size());
   return true;

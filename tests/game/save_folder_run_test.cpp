@@ -1,13 +1,15 @@
 // Whole-program runs over a save folder that a player's machine damaged: a cut "system.dat"
-// over six starts keeps its good copies and one can be put back, a corrupted one names the
-// folder as the file manager shows it, a cut "gamesave.sav" keeps its intact saves through the
-// next save, a thumbnail that cannot be written says so, temporaries of killed writes and the
-// return points no save needs go at the next start, and a save folder deleted while the game
-// runs is made again by the next write.
+// keeps its good copies through its start and one can be put back, the starts after a reset keep
+// backups again for a file damaged later, a corrupted one names the folder as the file manager
+// shows it, a cut "gamesave.sav" keeps its intact saves through the next save, a thumbnail that
+// cannot be written says so, temporaries of killed writes and the return points no save needs
+// go at the next start, and a save folder deleted while the game runs is made again by the next
+// write.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -71,7 +73,7 @@ std::vector<testenv::BoxEntry> BoxesStartingWith(const std::vector<testenv::BoxE
   return found;
 }
 
-TEST(SaveFolderRunTest, ACutSystemFileKeepsEveryGoodCopyOverSixStartsAndOneCanBePutBack) {
+TEST(SaveFolderRunTest, ACutSystemFileKeepsItsGoodCopiesThroughItsStartAndOneCanBePutBack) {
   Sandbox box;
   box.set_message("fileInvalidSysSaveFile", "The system data is damaged.");
   box.set_message("fileSysSaveFileResetBackups", "Reset. Good copies in %s.");
@@ -89,21 +91,16 @@ TEST(SaveFolderRunTest, ACutSystemFileKeepsEveryGoodCopyOverSixStartsAndOneCanBe
   const std::string cut = testenv::read_file(box.save_folder() / "system.dat").substr(0, 500);
   testenv::write_file(box.save_folder() / "system.dat", cut);
   const std::string damaged = box.message("fileInvalidSysSaveFile");
-  for (int start = 1; start <= 6; ++start) {
-    SCOPED_TRACE("start " + std::to_string(start));
-    const std::vector<testenv::BoxEntry> boxes = BoxesStartingWith(StartAndQuit(box), damaged);
-    if (start > 1) {
-      EXPECT_TRUE(boxes.empty()) << testenv::describe(boxes);
-      continue;
-    }
-    // Once: the damage, that the settings were reset, and the folder as a file manager shows it.
-    ASSERT_EQ(boxes.size(), 1u) << testenv::describe(boxes);
-    EXPECT_NE(boxes[0].text.find("Reset. Good copies in " + box.save_folder().string() + "."),
-              std::string::npos)
-        << boxes[0].text;
-    EXPECT_EQ(boxes[0].text.find('\\'), std::string::npos) << boxes[0].text;
-  }
-  EXPECT_EQ(GoodCopies(box), 11);
+  // The damage, that the settings were reset, and the folder as a file manager shows it.
+  const std::vector<testenv::BoxEntry> boxes = BoxesStartingWith(StartAndQuit(box), damaged);
+  ASSERT_EQ(boxes.size(), 1u) << testenv::describe(boxes);
+  EXPECT_NE(boxes[0].text.find("Reset. Good copies in " + box.save_folder().string() + "."),
+            std::string::npos)
+      << boxes[0].text;
+  EXPECT_EQ(boxes[0].text.find('\\'), std::string::npos) << boxes[0].text;
+  // The start's first write moved no backup; its write at the end rotated them once, as every
+  // later write does: the copy of the last good start and nine backups are the player's.
+  EXPECT_EQ(GoodCopies(box), 10);
   EXPECT_EQ(testenv::read_file(box.save_folder() / "system.dat.damaged"), cut);
 
   // The player puts the copy of the last good start back: it loads, and the backups go on.
@@ -117,6 +114,47 @@ TEST(SaveFolderRunTest, ACutSystemFileKeepsEveryGoodCopyOverSixStartsAndOneCanBe
   SystemData newest;
   ASSERT_TRUE(DecodeSystem(box, box.save_folder() / "system.da0", &newest));
   EXPECT_EQ(newest.textSpeed, kPlayerTextSpeed);
+}
+
+// A start over another title's "system.dat" resets the settings, and the starts after it keep
+// backups again: when the file is later cut, the box names copies that are there and load.
+TEST(SaveFolderRunTest, AfterAResetTheBackupsGoOnSoALaterDamagedFileFindsThem) {
+  Sandbox box;
+  box.set_message("fileInvalidTitleSysSaveFile", "Another game's system data.");
+  box.set_message("fileInvalidSysSaveFile", "The system data is damaged.");
+  box.set_message("fileSysSaveFileReset", "Reset.");
+  box.set_message("fileSysSaveFileResetBackups", "Reset. Good copies in %s.");
+  SystemData other;
+  std::snprintf(other.title, sizeof other.title, "%s", "ANOTHERGAME");
+  std::snprintf(other.mode, sizeof other.mode, "%s", box.identity().mode.c_str());
+  PersistentValues values;
+  const std::vector<uint8_t> file = EncodeSystemData(other, values, 0, 0x2468ACE1u);
+  fs::create_directories(box.save_folder());
+  testenv::write_file(box.save_folder() / "system.dat", std::string(file.begin(), file.end()));
+
+  const std::string wrongTitle = box.message("fileInvalidTitleSysSaveFile");
+  const std::string damaged = box.message("fileInvalidSysSaveFile");
+  for (int start = 1; start <= 3; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    const std::vector<testenv::BoxEntry> boxes = BoxesStartingWith(StartAndQuit(box), wrongTitle);
+    ASSERT_EQ(boxes.size(), start == 1 ? 1u : 0u) << testenv::describe(boxes);
+    // The first: no copy to go back to yet.
+    if (start == 1) {
+      EXPECT_NE(boxes[0].text.find("Reset."), std::string::npos) << boxes[0].text;
+      EXPECT_EQ(boxes[0].text.find("Good copies"), std::string::npos) << boxes[0].text;
+    }
+  }
+  const std::string cut = testenv::read_file(box.save_folder() / "system.dat").substr(0, 500);
+  testenv::write_file(box.save_folder() / "system.dat", cut);
+  const std::vector<testenv::BoxEntry> boxes = BoxesStartingWith(StartAndQuit(box), damaged);
+  ASSERT_EQ(boxes.size(), 1u) << testenv::describe(boxes);
+  EXPECT_NE(boxes[0].text.find("Reset. Good copies in " + box.save_folder().string() + "."),
+            std::string::npos)
+      << boxes[0].text;
+  // What the box offers is there: the copy of the last start that loaded, and the backups.
+  SystemData s;
+  EXPECT_TRUE(DecodeSystem(box, box.save_folder() / "system.da_", &s));
+  EXPECT_TRUE(DecodeSystem(box, box.save_folder() / "system.da1", &s));
 }
 
 TEST(SaveFolderRunTest, ACorruptedSystemFileNamesTheSaveFolderAsTheFileManagerShowsIt) {
