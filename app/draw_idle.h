@@ -6,26 +6,23 @@
 #include <cstddef>
 #include <span>
 
-class CQuillon;
-class FrameComposer;
-
 // Held by the one thread that may change what a frame reads: the game thread once the draw
-// thread has finished (CQuillon::WaitForDrawThread returns it), or the draw thread for the
-// frame it draws. Only the application object, the gate and the frame composer (for the frame
-// it draws) make one; frames start only from the game thread's frame loop, so a token taken
-// after the wait stays good until the next frame starts.
-// It is empty and moves for free: one wait, then any number of writes with the same token.
+// thread has finished (DrawGate::Wait, through CQuillon::WaitForDrawThread), or the draw thread
+// for the frame it draws (DrawGate::ForFrameInHand). Only the gate makes one, and it can be
+// neither copied, moved nor put on the heap: a token lives in the scope that waited, so it
+// cannot outlast the frame it was taken for. Frames start only from the game thread's frame
+// loop, so a token taken after the wait stays good for the rest of that scope.
 class DrawIdle {
  public:
-  DrawIdle(DrawIdle&&) = default;
-  DrawIdle& operator=(DrawIdle&&) = default;
   DrawIdle(const DrawIdle&) = delete;
   DrawIdle& operator=(const DrawIdle&) = delete;
+  DrawIdle(DrawIdle&&) = delete;
+  DrawIdle& operator=(DrawIdle&&) = delete;
+  static void* operator new(size_t) = delete;
+  static void* operator new[](size_t) = delete;
 
  private:
-  friend class CQuillon;
   friend class DrawGate;
-  friend class FrameComposer;
   DrawIdle() = default;
 };
 
@@ -37,11 +34,17 @@ class DrawGate {
  public:
   // Returns once no frame is being drawn, with the token that lets the caller change what
   // frames read until it starts the next frame.
-  DrawIdle Wait() const {
-    while (m_drawBusy.load(std::memory_order_acquire))
-      m_drawBusy.wait(true, std::memory_order_acquire);
+  [[nodiscard]] DrawIdle Wait() const {
+    AwaitFrameEnd();
     return DrawIdle();
   }
+  // Returns once no frame is being drawn, for a reader of what the last frame wrote (a test, the
+  // headless run's frame pictures); it gives no right to change what frames read.
+  void AwaitFrameEnd() const {
+    while (m_drawBusy.load(std::memory_order_acquire))
+      m_drawBusy.wait(true, std::memory_order_acquire);
+  }
+
   bool Busy() const { return m_drawBusy.load(std::memory_order_acquire); }
   void Close() { m_drawBusy.store(true, std::memory_order_release); }
   void Open() {
@@ -50,6 +53,11 @@ class DrawGate {
   }
 
  private:
+  // The draw thread's token for the frame it was handed: the gate stays closed until that
+  // thread opens it, so no other token exists meanwhile. Only the frame composer draws frames.
+  friend class FrameComposer;
+  [[nodiscard]] DrawIdle ForFrameInHand() const { return DrawIdle(); }
+
   std::atomic<bool> m_drawBusy{false};
 };
 

@@ -29,7 +29,7 @@ void CQuillon::UpdateGameStage() {
   frameReused = false;
   // A draw still running means this frame draws nothing; the game goes on regardless.
   // A frame starts only from here, and only once the last one has ended.
-  if (!drawPaused && !drawGate.Busy()) StartDraw(DrawIdle());
+  if (!drawPaused && !drawGate.Busy()) StartDraw(drawGate.Wait());
   ++tick;
   Random();  // the generator advances once per frame
 }

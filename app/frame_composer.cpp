@@ -139,7 +139,7 @@ bool FrameComposer::StartDrawThread(const DrawIdle& idle) {
 void FrameComposer::DrawThreadProc() {
   const uint64_t before = d3d->LastPresent().number;
   // The game thread waits for this frame before it changes anything the frame reads.
-  const DrawIdle frame;
+  const DrawIdle frame = drawGate.ForFrameInHand();
   ComposeFrame(frame, drawCopy->tick);
   ImageDrawStates(&m_composed.imagesAfter);
   m_composed.present = d3d->LastPresent();
@@ -158,7 +158,7 @@ void FrameComposer::ComposeFrame(const DrawIdle& idle, uint32_t frameTick) {
     plat::gpu::Viewport vp;
     vp.width = uint32_t(env.screenWidth);
     vp.height = uint32_t(env.screenHeight);
-    d3d->GetDevice()->set_viewport(vp);
+    d3d.Edit(idle).GetDevice()->set_viewport(vp);
   }
   if (ds.movieShown && ds.movieStageShown) {
     DrawMovieStage(idle);
@@ -283,7 +283,7 @@ bool FrameComposer::DrawViewportBackground(const DrawIdle& idle, int32_t x, int3
     dest.bottom = H;
   }
   if (source.right <= source.left || source.bottom <= source.top) {
-    return d3d->GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF000000u, 0.0f, 0) ==
+    return d3d.Edit(idle).GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF000000u, 0.0f, 0) ==
            plat::gpu::kOk;
   }
   // Only an unshifted viewport reaches every edge of the screen.
@@ -320,7 +320,7 @@ bool FrameComposer::DrawPlainBackground(const DrawIdle& idle, int32_t x, int32_t
   if (y + source.height() > H) source.bottom = source.top + (H - y);
   // No picture (a script hid it, a loaded game had none): black, not what the last frame left.
   if (source.right <= source.left || source.bottom <= source.top) {
-    return d3d->GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF000000u, 0.0f, 0) ==
+    return d3d.Edit(idle).GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF000000u, 0.0f, 0) ==
            plat::gpu::kOk;
   }
   const bool whole = x == 0 && y == 0 && source.width() == W && source.height() == H;

@@ -101,7 +101,7 @@ class FrameComposer : private FrameSources {
   FontHolder* GameFont(const DrawIdle& idle, int32_t index);
   // The same font for measuring only: widths come from the face, which drawing leaves as it
   // is, so lines may be measured on the game thread while a frame draws.
-  FontHolder* MeasureFont(int32_t index);
+  const FontHolder* MeasureFont(int32_t index) const;
   // The fonts' outline level by the text-edge setting: 1 thin, 3 thick.
   static int32_t EdgeLevel(int32_t textEdge) { return textEdge == 0 ? 1 : 3; }
   // A character with its shadow (while shadows are on) and then outlined; its advance.

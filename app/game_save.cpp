@@ -190,7 +190,6 @@ bool SaveFiles::SaveGame(int32_t slot, const char* caption, const char* fileName
 
 bool SaveFiles::LoadGame(int32_t slot, const char* fileName) {
   if (!ValidSlot(slot)) return false;
-  m_parts.drawGate.Wait();
   const std::string path = SaveFilePath(fileName);
   SaveFileImage image;
   if (!OpenSaveFileOfSlots(path, &image)) return false;
@@ -247,7 +246,6 @@ bool SaveFiles::ReadSaveSlots() {
 
 bool SaveFiles::CopySaveSlot(int32_t from, int32_t to) {
   if (!ValidSlot(from) || !ValidSlot(to) || from == to) return false;
-  m_parts.drawGate.Wait();
   EnsureSaveFolder();
   const std::string path = SaveFilePath(nullptr);
   SaveFileImage image;
@@ -283,7 +281,6 @@ bool SaveFiles::DeleteSaveSlot(int32_t slot) {
   if (!ValidSlot(slot)) return false;
   // An empty or protected slot is refused without a box.
   if (!m_parts.saveSlots[slot].used || m_parts.saveSlots[slot].protect) return false;
-  m_parts.drawGate.Wait();
   const std::string path = SaveFilePath(nullptr);
   SaveFileImage image;
   if (!OpenSaveFileOfSlots(path, &image)) return false;
@@ -304,7 +301,6 @@ bool SaveFiles::DeleteSaveSlot(int32_t slot) {
 
 bool SaveFiles::StoreSaveSlotProtect(int32_t slot) {
   if (!ValidSlot(slot)) return false;
-  m_parts.drawGate.Wait();
   const std::string path = SaveFilePath(nullptr);
   SaveFileImage image;
   if (!OpenSaveFileOfSlots(path, &image)) return false;

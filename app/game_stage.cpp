@@ -143,7 +143,6 @@ void CQuillon::RunQuitStage() {
       s = kQuitCleanup;
       break;
     case kQuitCleanup:
-      WaitForDrawThread();
       if (services.cleanup) services.cleanup();
       // The main window's destruction posts the quit message that ends the run loop.
       if (services.destroyMainWindow) services.destroyMainWindow();

@@ -74,8 +74,8 @@ void GraphicsDevice::RegisterPictureCharacters(const DrawIdle& idle) {
   registry.AddArchiveMembers();
 }
 
-void GraphicsDevice::SetViewport() {
-  plat::gpu::Device* device = m_d3d->GetDevice();
+void GraphicsDevice::SetViewport(const DrawIdle& idle) {
+  plat::gpu::Device* device = m_d3d.Edit(idle).GetDevice();
   if (!device) return;
   plat::gpu::Viewport vp;
   vp.width = uint32_t(m_env.screenWidth);

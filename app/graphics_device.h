@@ -45,7 +45,7 @@ class GraphicsDevice {
   bool CreateStartDevice(const DrawIdle& idle, bool fullscreen, bool scaledWindow,
                          int32_t* adapter);
   // The device's viewport over the logical screen; nothing without a device.
-  void SetViewport();
+  void SetViewport(const DrawIdle& idle);
   // The picture characters' registry on this device, forgetting one of an earlier device.
   void RegisterPictureCharacters(const DrawIdle& idle);
   // Every object on the device released, then the device itself.

@@ -31,7 +31,7 @@ bool CQuillon::InitGraphics() {
                                        device.GetDisplayFormat(), true);
   env.windowed = device.IsWindowed() ? 1 : 0;
   system.displayMode = !env.windowed ? 1 : system.scaledWindow ? 2 : 0;
-  graphicsDevice.SetViewport();
+  graphicsDevice.SetViewport(idle);
   imageCache.Edit(idle).SetDevice(&device);
   graphicsDevice.RegisterPictureCharacters(idle);
   // Movies are decoded by the program itself, so there is always a player to tell about.
@@ -111,7 +111,7 @@ bool CQuillon::ChangeScreenMode(bool windowed, bool scaled, int32_t, bool force)
   if (video.Edit(idle).OnDeviceRestored(&device)) {
     if (game.cgId != -1 && movieBackground)
       LoadCG(game.cgId, game.stage == kStageDeferredPicture ? 1 : 0);
-    graphicsDevice.SetViewport();
+    graphicsDevice.SetViewport(idle);
   }
   return true;
 }

@@ -134,7 +134,8 @@ int LoadLanguageFolder(LanguageTable& table, const char* folder) {
   return table.GetCount();
 }
 
-bool LoadMessageTable(CStringTable& messages, const char* installFolder, const char* code) {
+bool LoadMessageTable(const DrawIdle&, CStringTable& messages, const char* installFolder,
+                      const char* code) {
   char member[64];
   if (code) {
     FormatString(member, sizeof member, "%s_%s%s", "messages", code, ".txt");

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/draw_idle.h"
 #include "app/string_table.h"
 #include "foundation/km_string_u.h"
 
@@ -59,8 +60,10 @@ std::string UserLanguageName();
 // Empties the table and reads every language file of folder into it; the count of languages.
 int LoadLanguageFolder(LanguageTable& table, const char* folder);
 // Empties the table and reads the message table of language code (null: the one of no language)
-// from "data.fpk" of the install folder; false when it cannot be read.
-bool LoadMessageTable(CStringTable& messages, const char* installFolder, const char* code);
+// from "data.fpk" of the install folder; false when it cannot be read. Drawing looks texts up
+// too (an undefined control code's box), so the table changes only with the draw token.
+bool LoadMessageTable(const DrawIdle& idle, CStringTable& messages, const char* installFolder,
+                      const char* code);
 // The file name of path with "_<code>" of the language before its extension, written to out;
 // path itself without a language, a path or out.
 const char* LocalizeFileName(const LanguageRecord* language, const char* path, char* out,

@@ -18,7 +18,6 @@ int CQuillon::EnumerateLanguages() {
 }
 
 void CQuillon::ChooseDefaultLanguage() {
-  WaitForDrawThread();
   std::memset(system.languageCode, 0, sizeof system.languageCode);
   std::strcpy(system.languageCode, "ja");
   currentLanguage = languages.FindByCode("ja");
@@ -47,7 +46,6 @@ void CQuillon::SetLanguage(const char* code) {
     ChooseDefaultLanguage();
     return;
   }
-  WaitForDrawThread();
   std::memset(system.languageCode, 0, sizeof system.languageCode);
   std::strcpy(system.languageCode, r->code.GetString());
   currentLanguage = r;
@@ -56,9 +54,7 @@ void CQuillon::SetLanguage(const char* code) {
 }
 
 bool CQuillon::LoadMessages(const char* code) {
-  // Drawing looks texts up too (undefined control codes); the table must not change under it.
-  WaitForDrawThread();
-  return LoadMessageTable(messages, env.installFolder.GetString(), code);
+  return LoadMessageTable(WaitForDrawThread(), messages, env.installFolder.GetString(), code);
 }
 
 CKMString CQuillon::GetMessageText(const char* key) const {

@@ -19,8 +19,10 @@ FontHolder* FrameComposer::GameFont(const DrawIdle& idle, int32_t index) {
              : nullptr;
 }
 
-FontHolder* FrameComposer::MeasureFont(int32_t index) {
-  return GameFont(DrawIdle(), index);
+const FontHolder* FrameComposer::MeasureFont(int32_t index) const {
+  return index >= 0 && index < kGameFontCount && fonts[size_t(index)].m_fontObject
+             ? &fonts[size_t(index)]
+             : nullptr;
 }
 
 int32_t FrameComposer::CellHeight(int32_t sizeClass) const {

@@ -19,7 +19,7 @@ CQuillon::CQuillon()
   std::strcpy(m_mutexName, kTitleKey);
   // The other parts of the program attach their services here as they are built. No frame
   // draws before the object is made.
-  CImageCache& cache = imageCache.Edit(DrawIdle());
+  CImageCache& cache = imageCache.Edit(drawGate.Wait());
   cache.findPatchArchive = [this](CKMString& archive, const char* name) {
     return resourceTables.FindPatchArchive(archive, name);
   };

@@ -239,7 +239,7 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   uint32_t GetTick() const { return tick; }
   // Returns once no draw thread is running, with the token that lets the caller change what
   // frames read until it starts the next frame.
-  DrawIdle WaitForDrawThread() const;
+  [[nodiscard]] DrawIdle WaitForDrawThread() const;
 
   // --- stages, stage stack, input edges, quit request (game_stage.cpp)
   // The current stage goes on the stack and stage becomes current.
@@ -475,7 +475,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   bool LoadBGCV(int32_t number) { return resourceLoaders.LoadBGCV(number); }
   bool LoadVideo(int32_t id) { return resourceLoaders.LoadVideo(id); }
   bool LoadSpecialCG(int32_t id, int32_t index) { return resourceLoaders.LoadSpecialCG(id, index); }
-  void WaitForDrawThreadIdle(int32_t) const { WaitForDrawThread(); }
 
   // --- graphics device, pictures, movies and sound channels the loaders fill
   DrawGuarded<CD3D9> d3d;

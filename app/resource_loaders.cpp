@@ -285,7 +285,6 @@ bool ResourceLoaders::LoadVideo(int32_t id) {
 }
 
 bool ResourceLoaders::LoadSpecialCG(int32_t id, int32_t index) {
-  m_context.drawGate.Wait();
   if (id < 0) {
     if (index == 6) return LoadCG(id, 0);
     char text[256];

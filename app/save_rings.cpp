@@ -28,7 +28,6 @@ int32_t CQuillon::AutoSaveSlot(int32_t slot) {
 
 bool CQuillon::AutoSave() {
   // The slot's thumbnail is the frame on screen when the save is made.
-  WaitForDrawThread();
   SnapshotScreen();
   const int32_t slot = AutoSaveSlot(system.nextAutoSaveSlot);
   const bool saved = SaveGame(slot, nullptr, nullptr);

@@ -29,7 +29,7 @@ void BM_Frame(benchmark::State& state) {
   }
   if (state.range(1)) scene.AddButtons();
   if (state.range(0) > 0)
-    plat::gpu::set_max_threads(scene.app->d3d->GetDevice(), int(state.range(0)));
+    plat::gpu::set_max_threads(scene.app->d3d.Edit(scene.app->WaitForDrawThread()).GetDevice(), int(state.range(0)));
   Frame(state, scene);
 }
 BENCHMARK(BM_Frame)

@@ -28,7 +28,7 @@ CKMStringU NovelLine(int n) {
 // threads 0: the device's default.
 void Frame(benchmark::State& state, TypicalScene& scene) {
   if (state.range(0) > 0)
-    plat::gpu::set_max_threads(scene.app->d3d->GetDevice(), int(state.range(0)));
+    plat::gpu::set_max_threads(scene.app->d3d.Edit(scene.app->WaitForDrawThread()).GetDevice(), int(state.range(0)));
   for (auto _ : state) scene.DrawFrame();
   state.SetItemsProcessed(state.iterations());
 }

@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "route_scenes: the game did not start\n%s\n", game.dump().c_str());
     return 1;
   }
-  if (threads > 0) plat::gpu::set_max_threads(app.d3d->GetDevice(), threads);
+  if (threads > 0) plat::gpu::set_max_threads(app.d3d.Edit(app.WaitForDrawThread()).GetDevice(), threads);
 
   std::map<std::string, Bin> bins;
   std::vector<double> all;

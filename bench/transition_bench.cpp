@@ -33,7 +33,7 @@ void BM_TransitionMidway(benchmark::State& state) {
   }
   CQuillon& app = *scene.app;
   const Transition& t = kTransitions[state.range(0)];
-  if (state.range(1) > 0) plat::gpu::set_max_threads(app.d3d->GetDevice(), int(state.range(1)));
+  if (state.range(1) > 0) plat::gpu::set_max_threads(app.d3d.Edit(app.WaitForDrawThread()).GetDevice(), int(state.range(1)));
   // The capture targets as the graphics start-up makes them.
   for (int slot : {kEffectCaptureSlot, kEffectSecondCaptureSlot})
     app.images.At(app.WaitForDrawThread(), slot)

@@ -21,7 +21,7 @@ void BM_TypicalSceneFrame(benchmark::State& state) {
     return;
   }
   CQuillon& app = *scene.app;
-  if (state.range(1) > 0) plat::gpu::set_max_threads(app.d3d->GetDevice(), int(state.range(1)));
+  if (state.range(1) > 0) plat::gpu::set_max_threads(app.d3d.Edit(app.WaitForDrawThread()).GetDevice(), int(state.range(1)));
   // The work surface the viewport's copy method 1 goes through, as the start-up makes it.
   app.surfaces.At(app.WaitForDrawThread(), 6)
       .CreateOffscreen(&app.d3d.Edit(app.WaitForDrawThread()), 1280, 720,

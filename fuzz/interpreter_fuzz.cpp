@@ -76,7 +76,7 @@ void Start() {
 
 void BackToTitle() {
   CQuillon& app = g_game->app();
-  app.WaitForDrawThread();
+  app.drawGate.AwaitFrameEnd();
   app.StopEffect();
   app.buttons.PopAll();
   app.ClearGameStageStack();
@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   file.Write(archive.data(), archive.size());
 
   // The reader keeps what it holds by name: every input is read afresh.
-  app.WaitForDrawThread();
+  app.drawGate.AwaitFrameEnd();
   script->loadedSceneTable.Empty();
   script->loadedSpt.Empty();
   script->loadedText.Empty();

@@ -162,9 +162,9 @@ void HeadlessRun::WriteDialogPicture(CQuillon& app) {
 }
 
 void HeadlessRun::FrameFinished(CQuillon& app) {
-  app.WaitForDrawThread();
+  const DrawIdle idle = app.WaitForDrawThread();
   // A device made again (after a loss, a mode change) starts at its default count.
-  plat::gpu::Device* device = app.d3d->GetDevice();
+  plat::gpu::Device* device = app.d3d.Edit(idle).GetDevice();
   if (m_drawThreads > 0 && device && device != m_threadedDevice) {
     plat::gpu::set_max_threads(device, m_drawThreads);
     m_threadedDevice = device;

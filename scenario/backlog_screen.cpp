@@ -113,7 +113,6 @@ void EnterBacklog(CQuillon& app, int32_t& s) {
 
 void RebuildRows(CQuillon& app, int32_t& s) {
   BacklogScreenState& b = *app.backlogScreen;
-  app.WaitForDrawThread();
   FreeRowSprites(app);
   for (int r = 0; r < kRows; ++r) {
     app.buttons.Remove(kBacklogVoiceButton + r);
@@ -230,7 +229,6 @@ void RunBacklog(CQuillon& app, int32_t& s) {
 // copy holds the stack and sub-states as they were while that page was laid out.
 void JumpBack(CQuillon& app, int32_t& s) {
   BacklogScreenState& b = *app.backlogScreen;
-  app.WaitForDrawThread();
   app.LeaveBacklog();
   const int32_t n = b.position + b.selectedRow;
   const BacklogEntry* found = n < 0 ? nullptr : app.backlog.GetEntry(n);
@@ -300,7 +298,6 @@ void JumpFailed(CQuillon& app) {
 }
 
 void LeaveBacklogStage(CQuillon& app, int32_t& s) {
-  app.WaitForDrawThread();
   app.LeaveBacklog();
   app.SetDrawPaused(true);
   s = kBacklogEnter;

@@ -117,7 +117,6 @@ void StepClock(CQuillon& app) {
   if (app.tick < app.choice.nextIconStep) return;
   app.choice.nextIconStep += kClockFrames;
   s.clockStep = (s.clockStep + 1) % kClockSteps;
-  app.WaitForDrawThread();
   app.ReallocateSprite(&s.clockSprite, &s.clockLayer, 1);
   if (s.clockSprite < 0) return;
   const int32_t f = kClockPicture[s.clockStep];
@@ -170,7 +169,6 @@ int32_t GestureId(CQuillon& app, int32_t id) {
 
 // The screens opened from the choice leave it with nothing of it on screen.
 void LeaveForScreen(CQuillon& app) {
-  app.WaitForDrawThread();
   app.FreeChoiceSprites();
 }
 
@@ -404,7 +402,6 @@ void LoadChosen(CQuillon& app) {
 }
 
 void Leave(CQuillon& app) {
-  app.WaitForDrawThread();
   app.buttons.Pop();
   app.FreeChoiceSprites();
   const ChoiceState& c = app.choice;
@@ -479,7 +476,6 @@ void Answered(CQuillon& app, int32_t yes) {
 
 void QuickSaveNow(CQuillon& app) {
   CallService(app.services.playSystemVoice, kQuickSaveVoice);
-  app.WaitForDrawThread();
   app.QuickSave();
   ResumeSceneEffect(app);
   SubState(app) = kChoiceRunning;
@@ -489,7 +485,6 @@ void QuickLoadNow(CQuillon& app) {
   SubState(app) = kChoiceRunning;
   const int32_t index = app.system.quickSaveIndex;
   if (index < 0 || index >= kQuickRingSize) return;
-  app.WaitForDrawThread();
   app.FreeChoiceSprites();
   // The choices' context goes with the choice: the loaded page pushes its own.
   app.buttons.Pop();

@@ -107,7 +107,6 @@ void CQuillon::RunKGCutInStage() {
   switch (sub) {
     case 0: {
       k.width = k.height = 0;
-      WaitForDrawThread();
       if (LoadKG(k.imageId, kCutInSlot)) {
         k.width = images[kCutInSlot].GetDisplayWidth();
         k.height = images[kCutInSlot].GetDisplayHeight();
@@ -240,7 +239,6 @@ void CQuillon::DrawKGCutIn(const DrawIdle& idle) {
 
 bool CQuillon::StartCutInAnimation(int32_t first, int32_t second) {
   CutInAnimation& a = *cutInAnimation;
-  WaitForDrawThread();
   if (!a.initialised) {
     for (int i = 0; i < kCutInAnimationParts; ++i) a.spriteIds[i] = a.spriteLayers[i] = -1;
     a.initialised = 1;

@@ -28,7 +28,6 @@ bool Advance(CQuillon& app) {
 }
 
 void ShowCard(CQuillon& app, int card) {
-  app.WaitForDrawThread();
   app.LoadChipPicture(kCards[card], nullptr);
   g_deadline = app.tick + kCardFrames;
 }

@@ -140,7 +140,6 @@ void Decoration(CQuillon& app, X subOperation, int32_t b, int32_t a) {
     s.decoScale = d->scale;
     s.decoAngle = d->angle;
     s.decoAnchor = d->anchor;
-    app.WaitForDrawThread();
     app.standingSlots.LoadDecorationImage(i, a);
     return;
   }
@@ -197,7 +196,6 @@ void LeavePresetMode(CQuillon& app) {
   app.noQuickSave = 0;
   app.replayMode = 0;
   app.restartAtRouteEnd = 1;
-  app.WaitForDrawThread();
   app.buttons.Pop();
   app.SetMessageButtons();
 }

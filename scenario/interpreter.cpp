@@ -179,7 +179,6 @@ void RunScriptBatch(CQuillon& app) {
     const int32_t type = app.GetImageType(id);
     if ((type == kResourcePicture || type == kResourceMovieBackground) && !app.LoadCG(id, 0))
       app.ShowSystemErrorByKey("scrCGError", app.GetImageName(id).GetString());
-    app.WaitForDrawThread();
     app.viewportControl.FollowNewBackground(b.viewportSet, v);
     if (b.viewportSet) app.game.flags[kFlagViewport] = v;
   }
@@ -223,7 +222,6 @@ void EndScriptPart(CQuillon& app) {
         return;
       }
       // Back to the screen that started the scenario.
-      app.WaitForDrawThread();
       app.buttons.Pop();
       app.PopGameStage();
       app.ShowMessageWindow(false);

@@ -26,7 +26,7 @@ bool IsLineBreakPoint(char16_t c, char16_t next) {
   return false;
 }
 
-int32_t FindLineBreak(const char16_t* text, FontHolder* font, int32_t start) {
+int32_t FindLineBreak(const char16_t* text, const FontHolder* font, int32_t start) {
   return FindLineBreakWith(text, start,
                            [font](int32_t code) { return font ? font->GetCharWidth(code) : 0; });
 }

@@ -42,4 +42,4 @@ int32_t FindLineBreakWith(const char16_t* text, int32_t start, Width&& width) {
 }
 
 // The same with the advances of the message font (game font 2).
-int32_t FindLineBreak(const char16_t* text, FontHolder* font, int32_t start);
+int32_t FindLineBreak(const char16_t* text, const FontHolder* font, int32_t start);

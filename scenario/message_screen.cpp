@@ -556,7 +556,6 @@ void BackToPage(CQuillon& app) {
 }
 
 void QuickSaveNow(CQuillon& app) {
-  app.WaitForDrawThread();
   CallService(app.services.playSystemVoice, kQuickSaveVoice);
   app.QuickSave();
   BackToPage(app);
@@ -582,7 +581,6 @@ void QuickLoadNow(CQuillon& app) {
   SubState(app) = kScriptPageWait;
   const int32_t index = app.system.quickSaveIndex;
   if (index < 0 || index > 7) return;
-  app.WaitForDrawThread();
   app.ResetGameState();
   app.InitNewGame();
   if (!app.LoadGame(152 + index, nullptr)) {

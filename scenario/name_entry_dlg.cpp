@@ -72,7 +72,6 @@ std::optional<std::string> CNameEntryDlg::GetName() const {
 }
 
 void EnterPlayerName(CQuillon& app) {
-  app.WaitForDrawThread();
   // Copies: the language switch below replaces the record the default comes from.
   const std::string defaultName = app.GetDefaultPlayerName();
   const std::string opening(app.system.playerName,

@@ -80,7 +80,7 @@ bool MakeWhitePicture(CQuillon& app) {
   CDD9Texture& t = app.images.At(idle, kEffectPictureSlot);
   t.Release();
   if (!t.CreateClamped(&app.d3d.Edit(idle), kWhiteSize, kWhiteSize, false, true)) return false;
-  plat::gpu::Device* device = app.d3d->GetDevice();
+  plat::gpu::Device* device = app.d3d.Edit(idle).GetDevice();
   if (!device) return false;
   for (TextureTile& tile : t.tiles) {
     if (!tile.colourTexture ||

@@ -223,7 +223,6 @@ CommandFlow HideImageCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
     case kResourcePicture:
     case kResourceSpecial:
       app.game.cgId = -1;
-      app.WaitForDrawThread();
       break;
     case kResourceKG:
     case kResourceSpecialKG: {

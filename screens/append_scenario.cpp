@@ -53,7 +53,6 @@ void RunScreen(CQuillon& app) {
   }
   if (id < kFirstPanel || id >= kFirstPanel + kPanels) return;
   if (!LoadListPart(app, AppendPart(app, id - kFirstPanel))) return;
-  app.WaitForDrawThread();
   app.ResumeScene();
   app.buttons.Push("DUMMY");
   SubState(app) = kAppendBack;

@@ -67,7 +67,6 @@ int32_t GetStatusSprite(CQuillon& app, int32_t holder, int32_t layer) {
 // Frees every held sprite (once no draw runs) and empties the holders.
 void FreeStatusSprites(CQuillon& app) {
   StatusScreenState& st = *app.statusScreen;
-  app.WaitForDrawThread();
   for (int i = 0; i < StatusScreenState::kHolders; ++i) {
     if (st.sprite[i] != -1) app.FreeSprite(st.sprite[i], st.layer[i]);
     st.sprite[i] = st.layer[i] = -1;

@@ -96,7 +96,6 @@ void RebuildFonts(CQuillon& app) {
 
 void Enter(CQuillon& app) {
   ConfigScreenState& c = *app.configScreen;
-  app.WaitForDrawThread();
   app.SetDrawPaused(true);
   app.StopCV();
   c.savedSeLoop = app.game.loopSeId;
@@ -147,7 +146,6 @@ void SetUp(CQuillon& app) {
 void SetUpPage(CQuillon& app) {
   ConfigScreenState& c = *app.configScreen;
   const int32_t page = c.page;
-  app.WaitForDrawThread();
   FreeConfigTextPage(app);
   app.LoadImageSlot(kPagePictures[page], kConfigPageSlot, nullptr);
   int32_t layer = kLayer;
@@ -348,7 +346,6 @@ void ResetToDefaults(CQuillon& app) {
 // What both ways out let go of: the hint, the context, the settings written, the sprites.
 void LetGo(CQuillon& app) {
   ConfigScreenState& c = *app.configScreen;
-  app.WaitForDrawThread();
   app.ClearConfigHint();
   if (c.contextPushed) app.buttons.Pop();
   c.contextPushed = false;

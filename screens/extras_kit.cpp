@@ -298,7 +298,6 @@ int32_t StepPortraitArrival(CQuillon& app, PortraitSprites& p, int32_t subState)
   Sprite* shadow = SpriteOf(app, p.shadow);
   if (!MotionDone(app, shadow)) return subState;
   if (subState == kExtrasArrive) {
-    app.WaitForDrawThread();
     Settle(shadow);
     Settle(SpriteOf(app, p.portrait));
     if (shadow) {
@@ -307,7 +306,6 @@ int32_t StepPortraitArrival(CQuillon& app, PortraitSprites& p, int32_t subState)
     }
     return kExtrasArriveMove;
   }
-  app.WaitForDrawThread();
   Settle(shadow);
   return kExtrasRunning;
 }
@@ -319,7 +317,6 @@ int32_t StepPortraitDeparture(CQuillon& app, PortraitSprites& p, bool groupChang
   Sprite* portrait = SpriteOf(app, p.portrait);
   switch (subState) {
     case kExtrasDepart:
-      app.WaitForDrawThread();
       if (shadow) {
         SetX(shadow, shadow->x, shadow->x - kShadowShift);
         StartMotion(app, shadow, kMotionX);
@@ -327,7 +324,6 @@ int32_t StepPortraitDeparture(CQuillon& app, PortraitSprites& p, bool groupChang
       return kExtrasDepartMove;
     case kExtrasDepartMove:
       if (!MotionDone(app, shadow)) return subState;
-      app.WaitForDrawThread();
       Settle(shadow);
       if (shadow) {
         SetAlpha(shadow, shadow->alpha, 0);
@@ -344,7 +340,6 @@ int32_t StepPortraitDeparture(CQuillon& app, PortraitSprites& p, bool groupChang
       return kExtrasDepartFade;
     default:
       if (!MotionDone(app, shadow)) return subState;
-      app.WaitForDrawThread();
       Settle(shadow);
       Settle(portrait);
       return kExtrasPageBuild;
@@ -423,7 +418,6 @@ bool StartSceneReplay(CQuillon& app, int32_t act, int32_t scene, int32_t part, b
   app.restartAtRouteEnd = 0;
   app.presetChoices = preset ? 1 : 0;
   app.noQuickSave = preset ? 1 : 0;
-  app.WaitForDrawThread();
   app.ResumeScene();
   app.buttons.Push("DUMMY");
   return true;
@@ -433,7 +427,6 @@ void FinishSceneReplay(CQuillon& app) {
   app.presetChoices = 0;
   app.noQuickSave = 0;
   app.restartAtRouteEnd = 1;
-  app.WaitForDrawThread();
   app.buttons.Pop();  // "DUMMY": the route end or the end-of-replay command took the script's own
   app.buttons.SetEnabled(true);
   app.StopBGM();

@@ -82,7 +82,6 @@ void BuildPage(CQuillon& app) {
   const CGDefinition& def = *app.cgDefinition;
   const int32_t group = m.cursor.group, page = m.cursor.page;
   m.pages = def.pageCount[group];
-  app.WaitForDrawThread();
   app.buttons.ClearButtons();
   app.SetCGModeButtons(group);
   for (int32_t g = 0; g < def.groupCount; ++g)
@@ -188,7 +187,6 @@ void RunPage(CQuillon& app) {
 void ShowPicture(CQuillon& app) {
   CGModeState& m = *app.cgMode;
   app.replayMode = 1;
-  app.WaitForDrawThread();
   FreeViewSprites(app);
   while (m.variantIndex < m.variantCount && !Seen(app, int64_t(m.firstId) + m.variantIndex))
     ++m.variantIndex;

@@ -161,7 +161,6 @@ void ResetCurrentCharacter(CQuillon& app) {
 }
 
 void Reset(CQuillon& app) {
-  app.WaitForDrawThread();
   const bool shift = app.keyboard.IsKeyDown(plat::scan::left_shift) ||
                      app.keyboard.IsKeyDown(plat::scan::right_shift);
   if (shift) ResetKGView(app);
@@ -363,7 +362,6 @@ void LoadKGViewCharacter(CQuillon& app, int32_t c) {
 }
 
 void LoadKGViewBackground(CQuillon& app) {
-  app.WaitForDrawThread();
   const std::string* name =
       At(Def(app).backgrounds, app.kgView->selection[KGViewState::kBackground]);
   app.LoadChipPicture(name ? name->c_str() : nullptr, kBackgroundArchive);

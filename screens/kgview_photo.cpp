@@ -75,7 +75,6 @@ bool KGViewPhotoIsPng(std::string_view path) {
 
 void StartKGViewPhoto(CQuillon& app) {
   KGViewState& v = *app.kgView;
-  app.WaitForDrawThread();
   v.uiShown = 0;
   KGViewState::Handle& mark = v.sprites[KGViewState::kWatermarkSprite];
   int32_t layer = 1;
@@ -95,7 +94,6 @@ void StartKGViewPhoto(CQuillon& app) {
 
 void TakeKGViewPhoto(CQuillon& app) {
   KGViewState& v = *app.kgView;
-  app.WaitForDrawThread();
   // A click frame whose draw was skipped left the panel on screen: wait for a frame composed
   // since then to be drawn.
   if (int32_t(app.drawTick - v.photoTick) < 0) return;

@@ -187,7 +187,6 @@ void EditKGViewText(CQuillon& app) {
       plat::dialog_box(nullptr, FindDialogResource(kKGViewTextDialogId), app.mainWindow,
                        &KGViewTextDlgProc, plat::LParam(&data));
   if (result != plat::IDOK) return;
-  app.WaitForDrawThread();
   v.text = data.text;
   SplitKGViewText(v.text, v.lines);
   if (data.speaker != v.speaker && data.speaker >= 0 && size_t(data.speaker) < def.names.size()) {

@@ -109,7 +109,6 @@ void ShowChip(CQuillon& app, int holder, int32_t x, int32_t y, const plat::Rect&
 void FreeHolder(CQuillon& app, int holder) {
   MusicModeState& m = *app.musicMode;
   if (m.sprite[holder] == -1) return;
-  app.WaitForDrawThread();
   app.FreeSprite(m.sprite[holder], m.layer[holder]);
   m.sprite[holder] = m.layer[holder] = -1;
 }
@@ -252,7 +251,6 @@ void Choose(CQuillon& app, int32_t song) {
 }
 
 void ShowExtraPicture(CQuillon& app, int32_t id) {
-  app.WaitForDrawThread();
   const char* name = id == kSongExtra3 ? "songchip3.kg" : id == kSongExtra5 ? "songchip5.kg"
                                                                             : "songchip4.kg";
   app.LoadImageSlot(name, kMusicExtraSlot, nullptr);

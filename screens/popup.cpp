@@ -136,7 +136,6 @@ void EnterPopup(CQuillon& app) {
 
 void Slide(CQuillon& app) {
   if (app.tick < app.popup->slideEnd) return;
-  app.WaitForDrawThread();
   FreeSlideSprites(app);
   app.buttons.Pop();
   app.buttons.Push("Popup");

@@ -40,7 +40,6 @@ void EnterQuery(CQuillon& app, int32_t& s) {
   q.result = -1;
   q.captureSprite = q.panelSprite = q.questionSprite = -1;
   q.pushedContext = 0;
-  app.WaitForDrawThread();
   q.savedCursor = app.cursorIndex;
   app.cursorIndex = 0;
   app.SetDrawPaused(true);
@@ -53,7 +52,6 @@ void EnterQuery(CQuillon& app, int32_t& s) {
 
 void BuildQuery(CQuillon& app, int32_t& s) {
   QueryState& q = app.query;
-  app.WaitForDrawThread();
   app.CaptureScreen(kQueryCaptureSlot);
   q.captureSprite = app.AllocSprite(1, kQueryFirstSprite);
   if (q.captureSprite != -1)

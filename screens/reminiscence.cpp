@@ -74,7 +74,6 @@ void BuildPage(CQuillon& app) {
   const int32_t g = r.cursor.group, page = r.cursor.page;
   const int32_t regular = r.regularPages[g];
   r.pages = regular + r.appendedPages[g];
-  app.WaitForDrawThread();
   app.buttons.ClearButtons();
   app.SetReminiscenceButtons(g);
   for (int32_t k = 0; k < r.groupCount; ++k)

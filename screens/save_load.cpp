@@ -158,7 +158,6 @@ void AddDateDigits(CQuillon& app, int32_t y, const int32_t* xs, int count, int32
 void BuildPage(CQuillon& app) {
   SaveLoadScreenState& sl = *app.saveLoad;
   const int32_t p = sl.page;
-  app.WaitForDrawThread();
   app.ReadSaveSlots();
   FreeSaveLoadSprites(app);
 
@@ -236,14 +235,12 @@ void BuildPage(CQuillon& app) {
     if (id - kCopyButton + 1 == sl.operation) app.buttons.Remove(id);
     else if (app.buttons.Find(id)->id != id) AddSaveOperationButton(app, id);
   }
-  app.WaitForDrawThread();
   app.SetDrawPaused(false);
   SubState(app) = kSaveLoadRunning;
 }
 
 void Enter(CQuillon& app) {
   SaveLoadScreenState& sl = *app.saveLoad;
-  app.WaitForDrawThread();
   app.UpdateThumbButtons();
   sl.spriteCount = 0;
   sl.thumbnailSprite = -1;
@@ -273,7 +270,6 @@ void Enter(CQuillon& app) {
 }
 
 void ResetContext(CQuillon& app) {
-  app.WaitForDrawThread();
   app.buttons.Pop();
   app.SetSaveLoadButtons(app.saveLoadScreen.saveMode != 0, app.saveLoad->page);
   SubState(app) = kSaveLoadBuild;

@@ -140,7 +140,6 @@ void StartStory(CQuillon& app, int32_t story) {
   app.restartAtRouteEnd = 1;
   app.noQuickSave = 0;
   FreeSprites(app);
-  app.WaitForDrawThread();
   app.ResumeScene();
   app.buttons.Push("DUMMY");
   SubState(app) = kStoryEnter;

@@ -129,7 +129,6 @@ void ShowNotice(CQuillon& app) {
 void FreeVeil(CQuillon& app) {
   TitleState& t = *app.title;
   if (t.sprite[kVeilEntry] == -1) return;
-  app.WaitForDrawThread();
   app.FreeSprite(t.sprite[kVeilEntry], t.layer[kVeilEntry]);
   t.sprite[kVeilEntry] = t.layer[kVeilEntry] = -1;
 }
@@ -191,7 +190,6 @@ void OpenScreen(CQuillon& app, int32_t stage, int32_t backSubState) {
 
 void EnterTitle(CQuillon& app) {
   TitleState& t = *app.title;
-  app.WaitForDrawThread();
   QuietScene(app);
   app.StopBGM();
   // The title's music starts anew on every entry, also when it was the music that just stopped.
@@ -393,7 +391,6 @@ void DeleteGameFiles(const char* saveFolder) {
 
 void InitialiseAllData(CQuillon& app) {
   app.PlaySystemSE(kClickSound);
-  app.WaitForDrawThread();
   DeleteGameFiles(app.env.saveFolder.GetString());
   app.system.lastSavedSlot = -1;
   app.system.quickSaveIndex = -1;
@@ -409,7 +406,6 @@ void InitialiseAllData(CQuillon& app) {
 // Back from a screen pushed over the title: its pictures and music again, the menu rebuilt.
 void ComeBack(CQuillon& app, bool fromExtra) {
   TitleState& t = *app.title;
-  app.WaitForDrawThread();
   QuietScene(app);
   app.StopBGM();
   app.PlayBGM(kTitleBgm);
@@ -461,7 +457,6 @@ void CQuillon::ClearTitleSpriteTable() {
 }
 
 void CQuillon::FreeTitleSprites() {
-  WaitForDrawThread();
   for (int i = 0; i < TitleState::kSpriteEntries; ++i) {
     if (title->sprite[i] != -1) FreeSprite(title->sprite[i], title->layer[i]);
   }

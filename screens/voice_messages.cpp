@@ -99,7 +99,6 @@ void Move(CQuillon& app, Sprite* s, int32_t fromX, int32_t toX, int32_t fromAlph
 
 // The shown character's portrait and label at rest (full opacity, their places).
 void ShowVoiceMessageCharacter(CQuillon& app) {
-  app.WaitForDrawThread();
   ShowAtRest(app, app.voiceMessages->shown, VoiceMessageState::kPortrait,
              VoiceMessageState::kLabel);
 }
@@ -108,7 +107,6 @@ void ShowVoiceMessageCharacter(CQuillon& app) {
 // from the right and fade in, over 30 frames from now, both from their resting places.
 void SwitchVoiceMessageCharacter(CQuillon& app) {
   VoiceMessageState& vm = *app.voiceMessages;
-  app.WaitForDrawThread();
   // Both characters start from their resting places, also when a switch was still under way.
   FreeHolders(app);
   if (vm.previous >= 0 && vm.previous < kVoiceMessageCharacters) {
@@ -141,7 +139,6 @@ void MoveFocus(CQuillon& app) {
 
 void EnterVoiceMessages(CQuillon& app) {
   VoiceMessageState& vm = *app.voiceMessages;
-  app.WaitForDrawThread();
   for (int i = 0; i < VoiceMessageState::kHolders; ++i) vm.sprite[i] = vm.layer[i] = -1;
   app.LoadImageSlot("VMChip.kg", kScreenChipSlot, nullptr);
   app.LoadImageSlot("VMChip2.kg", kVoiceSheet2Slot, nullptr);

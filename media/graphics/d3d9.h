@@ -67,8 +67,10 @@ class CD3D9 {
   void SetRenderToTexture(bool restore);
   bool IsFullscreenWindow() const;
 
-  // Read by the surfaces, textures and fonts made on this device.
-  plat::gpu::Device* GetDevice() const { return m_device; }
+  // Read by the surfaces, textures and fonts made on this device. Only a writable CD3D9 hands
+  // out a writable device, so a reader of the game's device cannot change it.
+  plat::gpu::Device* GetDevice() { return m_device; }
+  const plat::gpu::Device* GetDevice() const { return m_device; }
   plat::gpu::System* GetDirect3D() const { return m_direct3D; }
   int32_t GetAdapter() const { return m_adapter; }
   bool IsCreated() const { return m_created != 0; }

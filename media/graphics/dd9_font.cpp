@@ -220,11 +220,11 @@ void CDD9Font::SetEdge(bool on, int32_t level) {
   m_edgeLevel = std::max(level, 0);
 }
 
-int32_t CDD9Font::GetCharWidth(int32_t code) {
+int32_t CDD9Font::GetCharWidth(int32_t code) const {
   return code >= 256 ? m_charWidth : m_charWidth / 2;
 }
 
-int32_t CDD9Font::GetCharWidthA(const char* ch) {
+int32_t CDD9Font::GetCharWidthA(const char* ch) const {
   if (!ch || !*ch) return 0;
   const size_t bytes = plat::is_cp932_lead_byte(static_cast<unsigned char>(ch[0])) && ch[1] ? 2 : 1;
   std::u16string wide;
@@ -302,7 +302,7 @@ void FontHolder::SetEdge(bool on, int32_t level) {
   if (m_fontObject) m_fontObject->SetEdge(on, level);
 }
 
-int32_t FontHolder::GetCharWidth(int32_t code) {
+int32_t FontHolder::GetCharWidth(int32_t code) const {
   return m_fontObject ? m_fontObject->GetCharWidth(code) : 0;
 }
 

@@ -51,9 +51,9 @@ class CDD9Font {
   virtual void SetAlpha(int32_t alpha);
   virtual void SetEdgeColor(COLORREF colour);
   virtual void SetEdge(bool on, int32_t level);
-  virtual int32_t GetCharWidth(int32_t code);
+  virtual int32_t GetCharWidth(int32_t code) const;
   // `ch` points at one CP932 character (one or two bytes).
-  virtual int32_t GetCharWidthA(const char* ch);
+  virtual int32_t GetCharWidthA(const char* ch) const;
   virtual void SetMonospace(bool monospaced, int32_t cellWidth);
   virtual int32_t GetMonospaceWidth();
 
@@ -105,7 +105,7 @@ class FontHolder {
   void SetAlpha(int32_t alpha);
   void SetEdgeColor(COLORREF colour);
   void SetEdge(bool on, int32_t level);
-  int32_t GetCharWidth(int32_t code);
+  int32_t GetCharWidth(int32_t code) const;
   void SetMonospace(bool monospaced, int32_t cellWidth);
   int32_t GetMonospaceWidth();
   bool Recreate(CD3D9* device);

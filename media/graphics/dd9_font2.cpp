@@ -97,7 +97,7 @@ plat::TextSize CDD9Font2::MeasureChar(char16_t code) const {
   return font ? font->char_extent(code) : plat::TextSize{};
 }
 
-int32_t CDD9Font2::GetCharWidth(int32_t code) {
+int32_t CDD9Font2::GetCharWidth(int32_t code) const {
   // A code point above U+FFFF is measured whole, never as the unit its low 16 bits make.
   const plat::Font* font = m_gdiFont.GetFont();
   return font && code >= 0 ? font->advance(char32_t(code)) : 0;

@@ -56,7 +56,7 @@ class CDD9Font2 : public CDD9Font {
   int32_t DrawTextW(const char16_t* text, int32_t count, int32_t x, int32_t y) override;
   void SetColor(COLORREF colour) override;
   void SetEdgeColor(COLORREF colour) override;
-  int32_t GetCharWidth(int32_t code) override;
+  int32_t GetCharWidth(int32_t code) const override;
 
   // The cached glyph of a character, made on first use; null when its texture cannot be made.
   GlyphEntry* GetGlyph(char16_t code);

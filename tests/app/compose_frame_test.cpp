@@ -164,7 +164,7 @@ TEST_F(ComposeTest, ViewportStretchesItsPartOfThePictureByEitherCopyMethod) {
     app->viewport = c.viewport;
     app->drawCopy.Edit(app->WaitForDrawThread()).game.bgOffsetX = c.dx;
     app->drawCopy.Edit(app->WaitForDrawThread()).game.bgOffsetY = c.dy;
-    app->d3d->GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF00FF00u, 0, 0);
+    app->d3d.Edit(app->WaitForDrawThread()).GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF00FF00u, 0, 0);
     Compose();
     EXPECT_EQ(c.atLeft, At(10, 360));
     EXPECT_EQ(c.atRight, At(1270, 360));
@@ -181,7 +181,7 @@ TEST_F(ComposeTest, PlainBackgroundOffsetsClipTheSource) {
   } cases[] = {{100, 50, 50, 20, 0xFF00FF00u}, {100, 50, 150, 100, kBackground},
                {-100, -50, 1279, 719, 0xFF00FF00u}, {-100, -50, 1170, 660, kBackground}};
   for (const Case& c : cases) {
-    app->d3d->GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF00FF00u, 0, 0);
+    app->d3d.Edit(app->WaitForDrawThread()).GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF00FF00u, 0, 0);
     app->drawCopy.Edit(app->WaitForDrawThread()).game.bgOffsetX = c.x;
     app->drawCopy.Edit(app->WaitForDrawThread()).game.bgOffsetY = c.y;
     Compose();
@@ -215,7 +215,7 @@ TEST_F(ComposeTest, MovieModesDrawTheFrameTexture) {
     SCOPED_TRACE(testing::Message() << int(c.mode) << " " << c.stage);
     video.m_renderMode = c.mode;
     app->movieStageShown = c.stage;
-    app->d3d->GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF00FF00u, 0, 0);
+    app->d3d.Edit(app->WaitForDrawThread()).GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF00FF00u, 0, 0);
     Compose();
     EXPECT_EQ(c.inside, At(100, 100));
     EXPECT_EQ(c.outside, At(1000, 600));
@@ -230,7 +230,7 @@ TEST_F(ComposeTest, SnapshotScreenHoldsTheLastFrame) {
   CDD9Texture& shot = app->images.At(app->WaitForDrawThread(), kCaptureSlot);
   EXPECT_EQ(1280, shot.GetDisplayWidth());
   // Drawn back over a cleared target, the capture shows the frame.
-  app->d3d->GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF00FF00u, 0, 0);
+  app->d3d.Edit(app->WaitForDrawThread()).GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF00FF00u, 0, 0);
   ASSERT_TRUE(shot.Draw(nullptr, nullptr, false));
   EXPECT_EQ(0xFF123456u, At(640, 360));
   EXPECT_EQ(0xFF123456u, At(1279, 719));
@@ -243,7 +243,7 @@ TEST_F(ComposeTest, DrawThreadClearsTheBusyMarkAfterPresenting) {
     DrawIdle idle = app->WaitForDrawThread();
     app->drawGate.Close();
     ASSERT_TRUE(app->frameComposer.StartDrawThread(idle));
-    app->WaitForDrawThread();
+    app->drawGate.AwaitFrameEnd();
     EXPECT_FALSE(app->drawGate.Busy());
   }
   EXPECT_EQ(0x123456u, At(5, 5) & 0xFFFFFF);

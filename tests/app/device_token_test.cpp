@@ -58,6 +58,20 @@ static_assert(!PresentedWithoutToken<Device>);
 static_assert(!ScaledWithoutToken<Device>);
 static_assert(!HandedToTexturesWithoutToken<Device>);
 static_assert(ReadWithoutToken<Device>);
+// A reader gets the device for reading: its viewport, targets and draws stay the token's.
+template <class D>
+concept DeviceChangedWithoutToken = requires(D& d, const plat::gpu::Viewport& vp) {
+  d->GetDevice()->set_viewport(vp);
+};
+static_assert(!DeviceChangedWithoutToken<Device>);
+static_assert(std::is_same_v<decltype(std::declval<const Device&>()->GetDevice()),
+                             const plat::gpu::Device*>);
+// The token itself comes only from the gate and stays in the scope that waited.
+static_assert(!std::is_default_constructible_v<DrawIdle>);
+static_assert(!std::is_copy_constructible_v<DrawIdle>);
+static_assert(!std::is_move_constructible_v<DrawIdle>);
+static_assert(!std::is_copy_assignable_v<DrawIdle>);
+static_assert(!std::is_move_assignable_v<DrawIdle>);
 // The token gives the whole device.
 static_assert(std::is_same_v<
               decltype(std::declval<Device&>().Edit(std::declval<const DrawIdle&>())), CD3D9&>);

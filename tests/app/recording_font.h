@@ -29,7 +29,7 @@ class RecordingFont : public CDD9Font {
                       m_edgeLevel});
     return count * m_advance;
   }
-  int32_t GetCharWidth(int32_t) override { return m_advance; }
+  int32_t GetCharWidth(int32_t) const override { return m_advance; }
   void SaveState() override {
     if (m_saves) ++*m_saves;
     CDD9Font::SaveState();

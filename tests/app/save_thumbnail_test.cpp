@@ -44,7 +44,7 @@ class SaveThumbnailTest : public GameTest {
     const uint32_t colours[4] = {0xFF2080F0, 0xFFF08020, 0xFF20F080, 0xFF808080};
     for (int q = 0; q < 4; ++q) {
       const plat::gpu::Rect r{(q % 2) * 640, (q / 2) * 360, (q % 2) * 640 + 640, (q / 2) * 360 + 360};
-      EXPECT_EQ(plat::gpu::kOk, app->d3d->GetDevice()->color_fill(s.GetSurface(), &r, colours[q]));
+      EXPECT_EQ(plat::gpu::kOk, app->d3d.Edit(app->WaitForDrawThread()).GetDevice()->color_fill(s.GetSurface(), &r, colours[q]));
     }
     s.Detach();
     return t;

@@ -81,7 +81,7 @@ TEST_F(EffectDeviceTest, ACaptureTakesTheLastFrameAndAFailedOneLeavesTheSlot) {
   CDD9Texture& target = app->images.At(app->WaitForDrawThread(), kEffectSecondCaptureSlot);
   ASSERT_TRUE(target.CreateClamped(&app->d3d.Edit(app->WaitForDrawThread()), 1280, 720, false, true,
                                    plat::gpu::kFormatX8R8G8B8));
-  app->d3d->GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF00FF00u, 0, 0);
+  app->d3d.Edit(app->WaitForDrawThread()).GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF00FF00u, 0, 0);
   EXPECT_TRUE(app->CaptureScreen(kEffectSecondCaptureSlot));
   EXPECT_FALSE(app->CaptureScreen(kImageSlotCount));  // no such slot
 }

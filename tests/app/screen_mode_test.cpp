@@ -32,10 +32,10 @@ constexpr plat::gpu::Viewport kMarker{1, 2, 30, 40, 0.0f, 1.0f};
 
 class ScreenModeTest : public GraphicsTest {
  protected:
-  void Mark() { app->d3d->GetDevice()->set_viewport(kMarker); }
+  void Mark() { app->d3d.Edit(app->WaitForDrawThread()).GetDevice()->set_viewport(kMarker); }
   bool MadeAgain() {
     plat::gpu::Viewport vp;
-    app->d3d->GetDevice()->get_viewport(&vp);
+    app->d3d.Edit(app->WaitForDrawThread()).GetDevice()->get_viewport(&vp);
     return vp.x != kMarker.x || vp.width != kMarker.width;
   }
 };
@@ -65,12 +65,12 @@ TEST_F(ScreenModeTest, RefusalsAndTheStyleOfTheNewDevice) {
     StartIn(c.start);
     if (!c.fullscreenOffered) app->env.fullscreenModeAvailable = 0;
     Mark();
-    const plat::gpu::Device* before = app->d3d->GetDevice();
+    const plat::gpu::Device* before = app->d3d.Edit(app->WaitForDrawThread()).GetDevice();
     EXPECT_EQ(app->services.changeScreenMode(c.windowed, c.scaled, c.force), c.result);
     ASSERT_TRUE(app->d3d->IsCreated());
     EXPECT_EQ(MadeAgain(), c.madeAgain);
     if (!c.madeAgain) {
-      EXPECT_EQ(app->d3d->GetDevice(), before);
+      EXPECT_EQ(app->d3d.Edit(app->WaitForDrawThread()).GetDevice(), before);
     }
     EXPECT_EQ(app->d3d->m_scaling, c.scaling);
     EXPECT_EQ(app->d3d->IsWindowed(), c.windowedAfter != 0);
@@ -124,7 +124,7 @@ TEST_F(ScreenModeTest, ADeviceNeedingResetIsMadeAgainInTheSameModeByTheFrame) {
   };
   app->services.buildFonts = [](const DrawIdle&) { return true; };
   Mark();
-  plat::gpu::inject_state(app->d3d->GetDevice(), plat::gpu::kDeviceNotReset);
+  plat::gpu::inject_state(app->d3d.Edit(app->WaitForDrawThread()).GetDevice(), plat::gpu::kDeviceNotReset);
   app->UpdateGameStage();
   EXPECT_TRUE(sawDraw);
   ASSERT_TRUE(app->d3d->IsCreated());
@@ -164,7 +164,7 @@ TEST_F(ScreenModeTest, MovieBackgroundAndViewportFollowTheMoviePlayersRestore) {
     ASSERT_TRUE(app->ChangeScreenMode(true, true, 0, false));
     EXPECT_EQ(media.calls, c.calls);
     plat::gpu::Viewport vp;
-    app->d3d->GetDevice()->get_viewport(&vp);
+    app->d3d.Edit(app->WaitForDrawThread()).GetDevice()->get_viewport(&vp);
     EXPECT_EQ(vp.width, c.viewportWidth);
     app->media = &ResourceMedia::Direct();
   }

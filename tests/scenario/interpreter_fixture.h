@@ -160,7 +160,7 @@ class InterpreterTest : public screentest::ScreenTest {
     plat::headless_clear_message_boxes();
   }
   void TearDown() override {
-    app->WaitForDrawThread();
+    app->drawGate.AwaitFrameEnd();
     ScreenTest::TearDown();
     plat::use_virtual_clock(false);
     recorder.reset();

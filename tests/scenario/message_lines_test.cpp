@@ -163,7 +163,7 @@ class RecordingFont : public CDD9Font {
                        plat::utf16_to_utf8(std::u16string(text, size_t(count))));
     return count * 10;
   }
-  int32_t GetCharWidth(int32_t) override { return 10; }
+  int32_t GetCharWidth(int32_t) const override { return 10; }
 
  private:
   int m_index;

@@ -150,7 +150,7 @@ TEST_F(MessageScreenTest, TheRevealCountsWhatIsDrawnNotTheMarkup) {
     EXPECT_EQ(m.charCount, c.drawn);
     // The drawing of the window's text draws exactly that many: a limit of one more gets it
     // past the page's last line, that many does not.
-    app->WaitForDrawThread();
+    app->drawGate.AwaitFrameEnd();
     MessageWindowState& drawn = app->drawCopy.Edit(app->WaitForDrawThread()).messageWindow;
     const MessageWindowState kept = drawn;
     drawn = m;
@@ -678,7 +678,7 @@ TEST_F(MessageScreenTest, TheQuickSaveQuestionLeadsToTheSaveOrBackToThePage) {
     EXPECT_EQ(app->query.type, kQuerySave);
     EXPECT_EQ(app->query.question, kQuestionQuickSave);
     // The answer as the query leaves it when it pops back.
-    app->WaitForDrawThread();
+    app->drawGate.AwaitFrameEnd();
     app->game.stage = kStageScript;
     app->game.stageStack = {1, kOpeningStage};
     app->query.result = c.answer;

@@ -310,7 +310,7 @@ TEST_F(MovieStageTest, BridgeMoviePlaysUnderTheSceneThenShowsTheNextPicture) {
   EXPECT_EQ(app->game.cgId, kOtherBackground);
   EXPECT_EQ(app->game.flags[kFlagViewport], 0);
   EXPECT_TRUE(BoxTexts().empty());
-  app->WaitForDrawThread();
+  app->drawGate.AwaitFrameEnd();
   app->wmReader.Edit(app->WaitForDrawThread()).Close();
   app->media = recorder.get();
 }

@@ -53,7 +53,7 @@ class ScriptCommandTest : public InterpreterTest {
   }
   // The state a batch starts its commands from: nothing shown, nothing playing.
   void Fresh() {
-    app->WaitForDrawThread();
+    app->drawGate.AwaitFrameEnd();
     for (int i = 0; i < kKGSlotCount; ++i) app->ClearKGSlot(i);
     app->game.cgId = -1;
     app->game.bgmId = -1;

@@ -17,7 +17,7 @@ using namespace scenfix;
 // Every character is 100 units wide, so ten fit before a line grows past the limit.
 class WideFont : public CDD9Font {
  public:
-  int32_t GetCharWidth(int32_t) override { return 100; }
+  int32_t GetCharWidth(int32_t) const override { return 100; }
 };
 
 constexpr int32_t kNarrator = 7;

@@ -50,7 +50,7 @@ class ConfigFontTest : public ScreenTest {
   }
   void TearDown() override {
     plat::inject_font_catalog(std::nullopt);
-    app->WaitForDrawThread();
+    app->drawGate.AwaitFrameEnd();
     app->media = media.get();
     app->currentLanguage = nullptr;
     ScreenTest::TearDown();

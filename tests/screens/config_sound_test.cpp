@@ -58,7 +58,7 @@ class ConfigSoundTest : public ScreenTest {
     app->SetConfigButtons(2);
   }
   void TearDown() override {
-    app->WaitForDrawThread();
+    app->drawGate.AwaitFrameEnd();
     app->media = media.get();
     ScreenTest::TearDown();
   }

@@ -183,7 +183,7 @@ class GalleryScreenTest : public ScreenTest {
     app->game.stage = kStageTitle;
   }
   void TearDown() override {
-    app->WaitForDrawThread();
+    app->drawGate.AwaitFrameEnd();
     app->media = media.get();
     ScreenTest::TearDown();
   }

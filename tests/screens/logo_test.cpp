@@ -223,7 +223,7 @@ class LogoStageTest : public ScreenTest {
     app->game.stage = 2;
   }
   void TearDown() override {
-    app->WaitForDrawThread();
+    app->drawGate.AwaitFrameEnd();
     app->media = &ResourceMedia::Direct();
     std::filesystem::current_path(old_);
     ScreenTest::TearDown();

@@ -59,7 +59,7 @@ class ScreenTest : public composetest::ComposeTest {
     s.playSystemVoice = [this](int event) { voices.push_back(event); };
   }
   void TearDown() override {
-    app->WaitForDrawThread();
+    app->drawGate.AwaitFrameEnd();
     ComposeTest::TearDown();
     plat::headless_clear_message_boxes();
   }
@@ -71,20 +71,20 @@ class ScreenTest : public composetest::ComposeTest {
   }
   // The full-screen background picture of one colour, replacing the one before.
   void Background(uint32_t argb) {
-    app->WaitForDrawThread();
+    app->drawGate.AwaitFrameEnd();
     app->surfaces.At(app->WaitForDrawThread(), 0).Release();
     FlatBackground(argb);
   }
   // A pixel of an image slot's picture, drawn whole over a cleared target.
   uint32_t SlotPixel(int32_t slot, int x, int y) {
-    app->d3d->GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF00FF00u, 0, 0);
+    app->d3d.Edit(app->WaitForDrawThread()).GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF00FF00u, 0, 0);
     if (!app->images.At(app->WaitForDrawThread(), slot).Draw(nullptr, nullptr, false)) return 0;
     return At(x, y);
   }
   void Step(int frames = 1) {
     for (int i = 0; i < frames; ++i) {
       app->UpdateGameStage();
-      app->WaitForDrawThread();
+      app->drawGate.AwaitFrameEnd();
     }
   }
   // Holds the bits for two frames, then lets them go for two more.

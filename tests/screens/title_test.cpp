@@ -74,7 +74,7 @@ class TitleTest : public ScreenTest {
     app->saveLoadScreen.fromTitle = 0;
   }
   void TearDown() override {
-    app->WaitForDrawThread();
+    app->drawGate.AwaitFrameEnd();
     app->media = media.get();
     ScreenTest::TearDown();
   }

@@ -57,7 +57,7 @@ InProcessGame::InProcessGame(Sandbox& box) : box_(box), old_cwd_(std::filesystem
 }
 
 InProcessGame::~InProcessGame() {
-  app_->WaitForDrawThread();
+  app_->drawGate.AwaitFrameEnd();
   // The window goes first, as at the program's end: its procedure cleans up the application.
   if (plat::WindowHandle w = app_->mainWindow; w && plat::is_window(w)) plat::destroy_window(w);
   // A process registers the main window's class once; the next application object of this
@@ -67,7 +67,7 @@ InProcessGame::~InProcessGame() {
   // this process at its first frame.
   for (plat::Message m; plat::peek_message(&m, true);) {
   }
-  app_->WaitForDrawThread();
+  app_->drawGate.AwaitFrameEnd();
   app_->frameComposer.StopDrawThread();
   SetApp(nullptr);
   app_.reset();
@@ -90,7 +90,7 @@ bool InProcessGame::start() {
 void InProcessGame::step(int frames) {
   for (int i = 0; i < frames && !app_->IsQuitting(); ++i) {
     app_->UpdateGameStage();
-    if (!overlapped_draws_) app_->WaitForDrawThread();
+    if (!overlapped_draws_) app_->drawGate.AwaitFrameEnd();
     while (!app_->IsQuitting() && app_->PumpPeekMessage()) {
     }
     plat::advance_clock_ms(kFrameMs);

@@ -60,7 +60,7 @@ TEST_F(ComposeTest, SixHundredFramesWhileTheGameThreadChangesState) {
     app->UpdateGameStage();
     drawn += free;
   }
-  app->WaitForDrawThread();
+  app->drawGate.AwaitFrameEnd();
   EXPECT_GT(drawn, 0);
   EXPECT_FALSE(app->drawGate.Busy());
   EXPECT_TRUE(plat::headless_message_boxes().empty());

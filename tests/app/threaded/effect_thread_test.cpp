@@ -40,7 +40,7 @@ TEST_F(ComposeTest, EffectsStopAndCaptureWhileFramesAreDrawn) {
       case 0: {
         app->StopEffect();
         // A stop with no effect running returns at once; the picture loaders wait themselves.
-        app->WaitForDrawThread();
+        app->drawGate.AwaitFrameEnd();
         ASSERT_TRUE(
             app->images.At(app->WaitForDrawThread(), kEffectPictureSlot)
                 .LoadKG(&app->d3d.Edit(app->WaitForDrawThread()), aura.c_str(), nullptr, false));
@@ -66,7 +66,7 @@ TEST_F(ComposeTest, EffectsStopAndCaptureWhileFramesAreDrawn) {
         break;
     }
   }
-  app->WaitForDrawThread();
+  app->drawGate.AwaitFrameEnd();
   EXPECT_EQ(captured, 80);
 }
 

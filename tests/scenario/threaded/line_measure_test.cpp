@@ -41,7 +41,7 @@ TEST_F(ComposeTest, MeasuringWhileTheDrawThreadDrawsWithTheSameFont) {
     ASSERT_LE(next, int32_t(measured.size()) + 1);
     if (i == 0) expected = FindLineBreak((words + words).c_str(), font, 0);
     ASSERT_EQ(FindLineBreak((words + words).c_str(), font, 0), expected);
-    app->WaitForDrawThread();
+    app->drawGate.AwaitFrameEnd();
   }
   EXPECT_GT(expected, 0);
   EXPECT_LT(expected, int32_t(2 * words.size()));  // two sentences are wider than 900 at 28

@@ -50,7 +50,7 @@ TEST_F(ComposeTest, HistoryChangesWhileTheDrawThreadDrawsTheNovelPage) {
     app->SetMessageLine(0, u"page &star; text");
     app->UpdateGameStage();
   }
-  app->WaitForDrawThread();
+  app->drawGate.AwaitFrameEnd();
   EXPECT_LT(app->shownLines->size(), 16u);
   EXPECT_GT(drawnComplete, 0);
   EXPECT_TRUE(plat::headless_message_boxes().empty());

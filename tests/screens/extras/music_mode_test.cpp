@@ -138,7 +138,7 @@ TEST_F(MusicMode, TheTabsMakeTheOtherExtrasCurrentOverTheSameStack) {
     EXPECT_EQ(volume, app->system.bgmVolume);
     EXPECT_EQ(kSongEnter, game->sub_state(18));
     // Back at the title for the next case, as the other screen's back button would go.
-    app->WaitForDrawThread();
+    app->drawGate.AwaitFrameEnd();
     app->buttons.PopAll();
     app->SetTitleButtons(0);
     app->game.subState[c.stage] = 0;

@@ -93,7 +93,7 @@ TEST_F(OverlappedDrawsTest, ScreenModeSavesLoadsAndScreensChangeWhatFramesReadOn
   EXPECT_TRUE(app.messageWindow.lines[0] == saved) << "the saved page is back";
 
   EXPECT_TRUE(game->boxes().empty()) << game->dump();
-  app.WaitForDrawThread();
+  app.drawGate.AwaitFrameEnd();
   const testenv::Frame f = game->last_frame();
   EXPECT_EQ(f.width, 1280);
 }
