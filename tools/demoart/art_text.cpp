@@ -102,9 +102,12 @@ void ArtLabel(ArtSheet& sheet, int l, int t, int r, int b, std::string_view text
               const ArtLabelStyle& style) {
   const std::string_view shown = ArtWords(text);
   const std::u16string words = Utf16(shown);
-  // Two pixels of air on each side; a label that still does not fit at 8 pixels is drawn so.
+  // Air on each side, so that no word touches its button's edge; a label that still does not
+  // fit at 8 pixels is drawn so.
+  const int air = std::clamp((r - l) / 9, 2, 6);
   int height = style.height;
-  while (height > 8 && plat::measure_line(FontOf(shown, height, style.bold), words).cx > r - l - 4)
+  while (height > 8 &&
+         plat::measure_line(FontOf(shown, height, style.bold), words).cx > r - l - 2 * air)
     --height;
   const plat::Font& font = FontOf(shown, height, style.bold);
   const plat::TextSize size = plat::measure_line(font, words);

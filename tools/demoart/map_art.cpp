@@ -184,7 +184,10 @@ void DrawPlace(ArtSheet& s, const Place& p, const Look& at, bool lit) {
     Disc(s, cx, base - size / 2, radius - 4, kGlow);
   }
   DrawLandmark(s, p.landmark, cx, base, size, lit);
-  const int pl = cx - plateWidth / 2, pr = pl + plateWidth;
+  // The harbour lies at the map's right edge, where the map's popup slides in over its cell's
+  // right half: its plate stands at the cell's left, clear of the popup.
+  const int pl = p.landmark == Landmark::kBoat ? l + kMargin : cx - plateWidth / 2;
+  const int pr = pl + plateWidth;
   s.Cell(pl, plateTop, pr, plateBottom, lit ? kLitPlate : kPlate, lit ? kLitFrame : kPlateFrame);
   ArtLabel(s, pl + 4, plateTop + 2, pr - 4, plateBottom - 2, p.name, lit ? kLitText : kPlateText,
            {20, true});

@@ -101,7 +101,8 @@ void DrawCell(ArtSheet& s, const Cell& c, bool hover) {
     ArtLabel(s, c.x + 4, t + 2, r - 4, b - 2, c.label, ink, {c.height > 60 ? 30 : 26, true});
     return;
   }
-  const int scale = c.width >= 100 ? 3 : 2;
+  // One size for every label of a menu row, the narrow "BACK" too, wherever it fits.
+  const int scale = TextWidth(c.label, 3) <= c.width - 12 ? 3 : 2;
   DrawCentred(s, c.label, c.x, t, r, b, scale, ink);
 }
 
