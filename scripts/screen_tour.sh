@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Plays the demo's screen tour headless (the whole-program test ScreenTour in build/release, which
-# writes one picture of each screen to build/release/screen-tour/) and copies the README's
-# pictures from it into docs/screens/.
+# writes one picture of each screen, the Japanese ones as "*-ja.png", to
+# build/release/screen-tour/) and copies the README's pictures from it into docs/screens/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/release
 cmake --build "$build" --target test_game demo
 "$build/tests/test_game" --gtest_filter='ScreenTour.*'
 mkdir -p docs/screens
-for shot in title page load config-text; do
+rm -f docs/screens/*.png
+for shot in title page save config-general-ja map-ja gallery-ja; do
   cp "$build/screen-tour/$shot.png" docs/screens/
 done

@@ -2,12 +2,16 @@
 // then every screen the message window and the title open (backlog, save, load, the four pages
 // of the configuration, the title question, the extras); and the whole route played, with the
 // map and its popup on the way and, after the end cards, every screen the extras menu then
-// offers. One frame of each is written to screen-tour/ in the build folder, which the README's
-// pictures are copied from (scripts/screen_tour.sh), and each is checked for the words its
-// screen must carry.
+// offers. Each tour is played in English and in Japanese at once; one frame of each screen is
+// written to screen-tour/ in the build folder ("title.png", "title-ja.png"...), which the
+// README's pictures are copied from (scripts/screen_tour.sh), and each is checked for the words
+// its screen must carry, and in Japanese for words other than the English ones there.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -49,14 +53,14 @@ const std::filesystem::path& TourFolder() {
   return out;
 }
 
-// Writes each shot's frame to the tour's folder as a PNG.
-void WriteShots(const GameRun& run, const std::vector<Shot>& shots) {
+// Writes each shot's frame to the tour's folder as a PNG, its name followed by the suffix.
+void WriteShots(const GameRun& run, const std::vector<Shot>& shots, const std::string& suffix) {
   fs::create_directories(TourFolder());
   for (const Shot& sh : shots) {
     const testenv::Frame f = run.frame(sh.frame);
     ASSERT_EQ(1280, f.width) << sh.name;
     std::string error;
-    EXPECT_TRUE(plat::save_png((TourFolder() / (sh.name + ".png")).string(),
+    EXPECT_TRUE(plat::save_png((TourFolder() / (sh.name + suffix + ".png")).string(),
                                {f.pixels.data(), f.width, f.height, f.width}, false, &error,
                                plat::PngCompression::kFast))
         << error;
@@ -84,10 +88,68 @@ void ExpectWords(const GameRun& run, const std::vector<Shot>& shots,
         << w.shot << " has no words at " << w.l << "," << w.t;
 }
 
-TEST(ScreenTour, EveryScreenOpenedByClicksShowsItsWordsAndIsWrittenAsAPicture) {
-  Sandbox box(Sandbox::Install::demo_as_shipped);
-  box.skip_logos();
+// One tour played under a locale: its sandbox, its shots and its run.
+struct Tour {
+  Sandbox box{Sandbox::Install::demo_as_shipped};
   std::vector<Shot> shots;
+  std::unique_ptr<GameRun> run;
+  int status = -1;
+};
+struct Tongue {
+  const char* locale;
+  const char* suffix;  // of the pictures' names
+  bool english;
+};
+constexpr Tongue kEnglish{"en_US.UTF-8", "", true}, kJapanese{"ja_JP.UTF-8", "-ja", false};
+
+// Plays the tour that `play` scripts (filling the shots) under each of the locales at once, and
+// writes its pictures.
+std::vector<std::unique_ptr<Tour>> PlayTours(
+    const std::function<GameScript(std::vector<Shot>&)>& play, std::chrono::seconds watchdog,
+    const std::vector<Tongue>& tongues) {
+  std::vector<std::unique_ptr<Tour>> tours;
+  for (const Tongue& t : tongues) {
+    auto tour = std::make_unique<Tour>();
+    tour->box.skip_logos();
+    const GameScript s = play(tour->shots);
+    tour->run = std::make_unique<GameRun>(tour->box);
+    std::string list;
+    for (const Shot& sh : tour->shots) list += (list.empty() ? "" : ",") + std::to_string(sh.frame);
+    tour->run->script(s).frames(list).start_time("2026-10-14 18:30:00").watchdog(watchdog);
+    tour->run->env("LANG", t.locale);
+    tours.push_back(std::move(tour));
+  }
+  std::vector<std::future<void>> running;
+  for (auto& tour : tours)
+    running.push_back(std::async(std::launch::async, [t = tour.get()] { t->status = t->run->run(); }));
+  for (auto& r : running) r.get();
+  for (size_t i = 0; i < tours.size(); ++i) {
+    const Tour& tour = *tours[i];
+    EXPECT_EQ(tour.status, 0) << tongues[i].locale << ": " << tour.run->report();
+    EXPECT_TRUE(tour.run->boxes().empty()) << tongues[i].locale << ": " << tour.run->report();
+    if (tour.status == 0) WriteShots(*tour.run, tour.shots, tongues[i].suffix);
+  }
+  return tours;
+}
+
+// The Japanese screens carry other words than the English ones at each place: an English label
+// left on a Japanese sheet shows the same pixels there.
+void ExpectJapaneseWords(const Tour& english, const Tour& japanese,
+                         std::span<const WordPlace> words) {
+  for (const WordPlace& w : words) {
+    const testenv::Frame en = ShotFrame(*english.run, english.shots, w.shot),
+                         ja = ShotFrame(*japanese.run, japanese.shots, w.shot);
+    if (en.width == 0 || ja.width == 0) continue;
+    bool differs = false;
+    for (int y = w.t; y < w.b && !differs; ++y)
+      for (int x = w.l; x < w.r && !differs; ++x) differs = en.at(x, y) != ja.at(x, y);
+    EXPECT_TRUE(differs) << w.shot << " shows the English words at " << w.l << "," << w.t
+                         << " in Japanese";
+  }
+}
+
+TEST(ScreenTour, EveryScreenOpenedByClicksShowsItsWordsInBothLanguagesAndIsWrittenAsAPicture) {
+  auto play = [](std::vector<Shot>& shots) {
   GameScript s = GameScript().wait(60);
   auto shot = [&](const std::string& name) { shots.push_back({name, s.frame() - 1}); };
   auto click = [&](int x, int y, int after) { s.click(x, y).wait(after); };
@@ -129,16 +191,13 @@ TEST(ScreenTour, EveryScreenOpenedByClicksShowsItsWordsAndIsWrittenAsAPicture) {
   click(layout::kExtrasX, layout::kTitleMenuY, 40);
   shot("extras");
   s.close().answer_query(true);
-
-  GameRun run(box);
-  std::string list;
-  for (const Shot& sh : shots) list += (list.empty() ? "" : ",") + std::to_string(sh.frame);
-  run.script(s).frames(list).start_time("2026-10-14 18:30:00");
-  ASSERT_EQ(run.run(), 0) << run.report();
-  EXPECT_TRUE(run.boxes().empty()) << run.report();
-
-  WriteShots(run, shots);
-  auto frame = [&](const std::string& name) { return ShotFrame(run, shots, name); };
+  return s;
+  };
+  const auto tours = PlayTours(play, GameRun::kWatchdog, {kEnglish, kJapanese});
+  const Tour* english = tours[0].get();
+  const Tour* japanese = tours[1].get();
+  ASSERT_EQ(english->status, 0);
+  ASSERT_EQ(japanese->status, 0);
   // Words where a player looks for them: the message window's quick-save button, the backlog's
   // close button, the save screen's mode label, tabs and close button, the configuration's tabs
   // and first option of each page, the question's Yes.
@@ -150,9 +209,16 @@ TEST(ScreenTour, EveryScreenOpenedByClicksShowsItsWordsAndIsWrittenAsAPicture) {
       {"config-shortcut", 210, 105, 600, 145}, {"title-question", 518, 281, 593, 307},
       {"load", 30, 26, 155, 58},
   };
-  ExpectWords(run, shots, words);
-  EXPECT_TRUE(testenv::demo_query_shown(frame("save-question")));
-  EXPECT_TRUE(testenv::demo_query_shown(frame("title-question")));
+  for (const Tour* tour : {english, japanese}) {
+    ExpectWords(*tour->run, tour->shots, words);
+    for (const char* question : {"save-question", "title-question"})
+      EXPECT_TRUE(testenv::demo_query_shown(ShotFrame(*tour->run, tour->shots, question)));
+  }
+  // Each of them but the page tab's number is in words.
+  std::vector<WordPlace> translated;
+  for (const WordPlace& w : words)
+    if (!(std::string(w.shot) == "save" && w.l == 555)) translated.push_back(w);
+  ExpectJapaneseWords(*english, *japanese, translated);
 }
 
 // The frame shows the opaque pixels of a picture drawn with its top left at (x, y), where they
@@ -204,13 +270,13 @@ constexpr Extra kExtras[] = {{"gallery", 247},    {"scenes", 406},  {"music", 57
 // reminiscence's two seen scenes as small pictures (the scenes beside Yuki's portrait), the
 // ending list's reels as pictures, and every number of the gallery, the reminiscence and the
 // music mode as glyphs a player reads, not blocks.
-void ExpectExtrasShowPicturesAndReadableNumbers(const testenv::Frame& gallery,
+void ExpectExtrasShowPicturesAndReadableNumbers(bool english, const testenv::Frame& gallery,
                                                 const testenv::Frame& scenes,
                                                 const testenv::Frame& endings,
                                                 const testenv::Frame& music) {
   // Yuki's four slots, each shown on the way: her picture in the shop, the festival at dawn,
   // her face by lantern light and the shop at night; the slot's hover outline may cover its edge.
-  const testenv::Frame cgThumbs = testenv::demo_work_picture("CGTM0100.png");
+  const testenv::Frame cgThumbs = testenv::demo_work_picture("CGTM0100.png", english);
   for (int slot = 0; slot < 4; ++slot) {
     constexpr int kHoverEdge = 5;
     const int x = 456 + 269 * (slot % 3) + 3, y = 105 + 179 * (slot / 3) + 3;
@@ -222,7 +288,7 @@ void ExpectExtrasShowPicturesAndReadableNumbers(const testenv::Frame& gallery,
     EXPECT_GT(testenv::colour_count(gallery, {x, y, 255, 143}), 12) << "gallery thumbnail " << slot;
   }
 
-  const testenv::Frame thumbs = testenv::demo_work_picture("RMTM0100.png");
+  const testenv::Frame thumbs = testenv::demo_work_picture("RMTM0100.png", english);
   for (int slot : {0, 1}) {
     const int x = 459 + 269 * slot, y = 108;
     EXPECT_TRUE(testenv::shows_region(scenes, x, y, thumbs, {255 * slot, 0, 255, 143}))
@@ -230,7 +296,7 @@ void ExpectExtrasShowPicturesAndReadableNumbers(const testenv::Frame& gallery,
     EXPECT_GT(testenv::colour_count(scenes, {x, y, 255, 143}), 12) << "scene thumbnail " << slot;
   }
   // Yuki's standing picture where the portrait stands, clear of the tabs and the name plate.
-  const testenv::Frame portraits = testenv::demo_work_picture("remichip2.png");
+  const testenv::Frame portraits = testenv::demo_work_picture("remichip2.png", english);
   EXPECT_TRUE(testenv::shows_region(scenes, 71 + 100, 79, portraits, {100, 0, 280, 560}, 3, 1000));
 
   for (int reel : {0, 1})
@@ -262,14 +328,15 @@ void ExpectExtrasShowPicturesAndReadableNumbers(const testenv::Frame& gallery,
   EXPECT_TRUE(testenv::reads_as_glyph(music, {397, 654, 48, 23}, music.at(396, 655), 11));
 }
 
+// The checks of one language's played tour.
+void ExpectPlayedTour(const Tour& tour, bool english);
+
 TEST(ScreenTour, ThePlayedRouteShowsTheMapWithItsPopupAndThenEveryExtra) {
   const testenv::DemoRoute route = testenv::demo_route({'A', 9, 0});
   ASSERT_TRUE(route.error.empty()) << route.error;
   ASSERT_EQ(1, route.count(testenv::RouteStop::map));
 
-  Sandbox box(Sandbox::Install::demo_as_shipped);
-  box.skip_logos();
-  std::vector<Shot> shots;
+  auto play = [&route](std::vector<Shot>& shots) {
   GameScript s = GameScript().wait(60);
   // No game frame runs while the name dialog is open, so from then on the game's frames are
   // behind the script's by the dialog's time (about 100). Each shot holds its screen for
@@ -308,33 +375,37 @@ TEST(ScreenTour, ThePlayedRouteShowsTheMapWithItsPopupAndThenEveryExtra) {
     rightClick(60);
   }
   s.close().answer_query(true);
+  return s;
+  };
+  // In Japanese: an English game takes the Japanese story at the hill's name entry, so past it
+  // an English tour would show the Japanese screens again.
+  const auto tours = PlayTours(play, std::chrono::seconds(400), {kJapanese});
+  ASSERT_EQ(tours[0]->status, 0);
+  ExpectPlayedTour(*tours[0], false);
+}
 
-  GameRun run(box);
-  std::string list;
-  for (const Shot& sh : shots) list += (list.empty() ? "" : ",") + std::to_string(sh.frame);
-  run.script(s).frames(list).start_time("2026-10-14 18:30:00").watchdog(std::chrono::seconds(400));
-  ASSERT_EQ(run.run(), 0) << run.report();
-  EXPECT_TRUE(run.boxes().empty()) << run.report();
-  WriteShots(run, shots);
+void ExpectPlayedTour(const Tour& tour, bool english) {
+  const GameRun& run = *tour.run;
+  const std::vector<Shot>& shots = tour.shots;
   auto frame = [&](const std::string& name) { return ShotFrame(run, shots, name); };
 
   // The map: its four places' name plates and the menu button carry words, and the town's
   // picture shows where no place lies (no character stands over it).
   const testenv::Frame map = frame("map");
-  const testenv::Frame town = testenv::demo_work_picture("map.bmp");
+  const testenv::Frame town = testenv::demo_work_picture("map.bmp", english);
   for (const auto& p :
        {std::pair{900, 420}, std::pair{640, 330}, std::pair{300, 560}, std::pair{753, 173}})
     EXPECT_TRUE(testenv::probe(map, p.first, p.second, town.at(p.first, p.second), 3))
         << p.first << "," << p.second;
   const WordPlace words[] = {
-      {"map", 380, 265, 482, 295},        {"map", 1060, 324, 1150, 354},
+      {"map", 380, 265, 482, 295},        {"map", 960, 324, 1050, 354},
       {"map", 110, 388, 260, 418},        {"map", 500, 573, 620, 603},
       {"map", 1204, 676, 1254, 694},
   };
   ExpectWords(run, shots, words);
   // The popup's buttons at rest, each in its normal look from the popup's own sheet (the pointer
   // is on the map's menu button).
-  const testenv::Frame popupSheet = testenv::demo_work_picture("popupchip.png");
+  const testenv::Frame popupSheet = testenv::demo_work_picture("popupchip.png", english);
   const int tops[] = {187, 239, 291, 342, 394, 446};
   for (int b = 0; b < 6; ++b)
     EXPECT_TRUE(testenv::shows_cell(frame("map-popup"), 1119, tops[b], popupSheet,
@@ -365,7 +436,7 @@ TEST(ScreenTour, ThePlayedRouteShowsTheMapWithItsPopupAndThenEveryExtra) {
     EXPECT_FALSE(testenv::probe(frame(e.shot), layout::kTitleSkyX, layout::kTitleSkyY,
                                 layout::kTitleSky, 4))
         << e.shot << " did not open";
-  ExpectExtrasShowPicturesAndReadableNumbers(frame("gallery"), frame("scenes"), frame("endings"),
+  ExpectExtrasShowPicturesAndReadableNumbers(english, frame("gallery"), frame("scenes"), frame("endings"),
                                              frame("music"));
 }
 
