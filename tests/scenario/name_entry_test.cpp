@@ -101,6 +101,44 @@ TEST_F(NameEntryTest, DialogActionsGiveTheName) {
   }
 }
 
+// Records the dialog's caption and its buttons' words when it opens.
+class WordsNameDlg : public CNameEntryDlg {
+ public:
+  int OnInitDialog() override {
+    const int r = CNameEntryDlg::OnInitDialog();
+    caption = plat::utf16_to_utf8(plat::get_window_text(m_hWnd));
+    ok = plat::utf16_to_utf8(plat::get_window_text(GetDlgItem(plat::IDOK)));
+    defaultButton = plat::utf16_to_utf8(plat::get_window_text(GetDlgItem(kNameEntryDefaultId)));
+    return r;
+  }
+  std::string caption, ok, defaultButton;
+};
+
+TEST_F(NameEntryTest, TheDialogShowsTheWordsItIsGivenAndTheTemplatesWhereItHasNone) {
+  struct Case {
+    const char* what;
+    std::string caption, ok, defaultButton;  // given
+    std::string shownCaption, shownOk, shownDefault;
+  };
+  const std::string name = "\xE5\x90\x8D\xE5\x89\x8D";  // 名前
+  const std::string fallback = "\xE3\x83\x87\xE3\x83\x95\xE3\x82\xA9\xE3\x83\xAB\xE3\x83\x88";
+  const std::vector<Case> cases = {
+      {"all given", name, "OK", fallback, name, "OK", fallback},
+      {"none given", "", "", "", "Name", "OK", "Default"},
+      {"only the caption", name, "", "", name, "OK", "Default"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WordsNameDlg dialog;
+    dialog.SetTexts(c.caption, c.ok, c.defaultButton);
+    plat::headless_queue_dialog_actions({Click(plat::IDOK)});
+    EXPECT_EQ(dialog.DialogBox(nullptr, kNameEntryDialogId, nullptr), 1);
+    EXPECT_EQ(dialog.caption, c.shownCaption);
+    EXPECT_EQ(dialog.ok, c.shownOk);
+    EXPECT_EQ(dialog.defaultButton, c.shownDefault);
+  }
+}
+
 TEST_F(NameEntryTest, MembersStartAsDefaultNameAndKeepTheirValueWhenCp932CannotHoldIt) {
   CNameEntryDlg dialog;
   EXPECT_EQ(dialog.GetName().value_or(""), "DefaultName");
