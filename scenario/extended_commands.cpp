@@ -101,6 +101,10 @@ void StandingEffect(CQuillon& app, X subOperation, int32_t b) {
       }
       s.glow = 0;
       app.game.kgFlags[i] &= ~kMarkAura;
+      // The pictures are the aura of every glowing character: they go with the last one.
+      bool stillGlowing = false;
+      for (const KGSlot& k : app.kgSlots) stillGlowing = stillGlowing || (k.used && k.glow);
+      if (stillGlowing) break;
       const DrawIdle idle = app.WaitForDrawThread();
       app.images.At(idle, kAuraImageSlot).Release();
       app.images.At(idle, kGlowMaskSlot).Release();

@@ -245,6 +245,20 @@ TEST_F(ExtendedCommandTest, AuraLoadsItsPicturesIntoASlotNoEffectTakes) {
   EXPECT_EQ(app->images[kGlowMaskSlot].width, 0);
 }
 
+TEST_F(ExtendedCommandTest, TheAurasPicturesStayWhileAnotherCharacterStillGlows) {
+  Stand(1);
+  Stand(2, kOtherStanding);
+  Run(Extended(46, 1));
+  Run(Extended(46, 2));
+  Run(Extended(47, 1));
+  EXPECT_EQ(app->images[kAuraImageSlot].width, 6);
+  EXPECT_EQ(app->images[kGlowMaskSlot].width, 6);
+  Run(Extended(47, 2));
+  EXPECT_TRUE(BoxTexts().empty());
+  EXPECT_EQ(app->images[kAuraImageSlot].width, 0);
+  EXPECT_EQ(app->images[kGlowMaskSlot].width, 0);
+}
+
 // Shaking and the aura are bits of one mark: each switch leaves the other as it was.
 TEST_F(ExtendedCommandTest, ShakingAndTheAuraKeepEachOthersMark) {
   const int slot = Stand(1);
