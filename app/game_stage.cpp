@@ -114,7 +114,9 @@ void CQuillon::RunQuitStage() {
       }
       OpenQuery(kQueryQuit, kQuestionQuit);
       {
-        const int voice = (Random() & 1) ? 6 : 7;
+        // The quit question's two system voice events, one of them by chance.
+        constexpr int kQuitVoiceA = 6, kQuitVoiceB = 7;
+        const int voice = (Random() & 1) ? kQuitVoiceA : kQuitVoiceB;
         if (services.playSystemVoice) services.playSystemVoice(voice);
       }
       m_quitPausedMovie = moviePlaying;

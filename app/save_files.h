@@ -83,6 +83,10 @@ class SaveFiles {
   bool EnsureSaveFolder();
   // Temporaries of killed writes in the save folder and the profile store.
   void RemoveAbandonedTemporaries();
+  // The title's data reset: "gamesave.sav", every thumbnail and every slot's extra data go, each
+  // named by its full path; "system.dat" and its backups stay. Folders and links under those
+  // names stay, and so does what a link points to; the current folder is never changed.
+  void DeleteGameFiles();
 
   // --- "gamesave.sav" (game_save.cpp)
   // fileName null: "gamesave.sav", and the slot table, lastSavedSlot and the thumbnail follow.

@@ -52,3 +52,17 @@ void SaveFiles::RemoveAbandonedTemporaries() {
   if (slash != std::string::npos && slash > 0)
     plat::ReplacingFile::remove_abandoned(store.substr(0, slash));
 }
+
+void SaveFiles::DeleteGameFiles() {
+  const char* folder = m_parts.env.saveFolder.GetString();
+  if (!folder || !*folder || !plat::is_directory(folder)) return;
+  plat::delete_file(SaveFilePath(nullptr));
+  // Every thumbnail, also one of a slot number this build no longer has.
+  for (const plat::DirEntry& e : plat::list_directory(folder, "thumb*.thm")) {
+    if (e.is_regular) plat::delete_file(SaveFolderPath(folder, e.name.c_str()));
+  }
+  for (int32_t slot = 0; slot < kSaveSlotCount; ++slot) {
+    const std::string path = ExtraDataPath(slot);
+    if (!plat::is_directory(path)) plat::delete_file(path);
+  }
+}

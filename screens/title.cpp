@@ -10,7 +10,6 @@
 #include "app/quillon.h"
 #include "app/save_load_mode.h"
 #include "app/script_flags.h"
-#include "platform/fs/fs.h"
 #include "platform/time/time.h"
 
 namespace {
@@ -63,11 +62,14 @@ void AddMenuButton(CQuillon& app, const MenuButton& b) {
 
 constexpr int32_t kTitleBgm = 1;
 constexpr int32_t kClickSound = 0;
-constexpr int kSaveSlots = 160;
 
 int32_t& SubState(CQuillon& app) {
   return app.game.subState[kStageTitle];
 }
+
+// The title's system voice events.
+constexpr int kTitleVoice = 0, kNewGameVoice = 1, kDataMenuVoice = 4, kExtrasVoice = 5,
+              kInitialiseQuestionVoice = 17;
 
 void SystemVoice(CQuillon& app, int event) {
   CallService(app.services.playSystemVoice, event);
@@ -162,7 +164,7 @@ void StartLoadedScenario(CQuillon& app) {
   app.FreeTitleSprites();
   app.SetGameStage(kStageTitle);
   app.PushGameStage(kStageScript);
-  SystemVoice(app, 1);
+  SystemVoice(app, kNewGameVoice);
   app.SetDrawPaused(true);
 }
 
@@ -203,7 +205,7 @@ void EnterTitle(CQuillon& app) {
   app.LoadImageSlot("beta.kg", kPlainSheetSlot, nullptr);
   app.SetDrawPaused(true);
   app.ClearTitleSpriteTable();
-  SystemVoice(app, 0);
+  SystemVoice(app, kTitleVoice);
   t.focus = -1;
   t.soundTest = 0;
   app.gestures.Reset(-1);
@@ -271,12 +273,12 @@ void RunMainMenu(CQuillon& app) {
       break;
     case kExtras:
       app.PlaySystemSE(kClickSound);
-      SystemVoice(app, 5);
+      SystemVoice(app, kExtrasVoice);
       SubState(app) = kTitleExtrasSetUp;
       break;
     case kDataMenu:
       app.PlaySystemSE(kClickSound);
-      SystemVoice(app, 4);
+      SystemVoice(app, kDataMenuVoice);
       SubState(app) = kTitleDataSetUp;
       break;
     case kQuitGame:
@@ -356,7 +358,7 @@ void RunDataMenu(CQuillon& app) {
     if (app.system.noQuery[kQuestionInitialise]) {
       SubState(app) = kTitleInitialise;
     } else {
-      SystemVoice(app, 17);
+      SystemVoice(app, kInitialiseQuestionVoice);
       app.OpenQuery(kQueryConfirm, kQuestionInitialise);
       SubState(app) = kTitleInitAnswer;
     }
@@ -372,26 +374,9 @@ void TakeInitAnswer(CQuillon& app) {
   SubState(app) = app.GetQueryResult() == 1 ? kTitleInitialise : kTitleDataMenu;
 }
 
-// The game's own files of the save folder, each named by its full path: the save file, every
-// thumbnail, the extra data of every slot. Folders and links under those names stay, and so
-// does what a link points to; the current folder is never changed.
-void DeleteGameFiles(const char* saveFolder) {
-  if (!saveFolder || !*saveFolder || !plat::is_directory(saveFolder)) return;
-  plat::delete_file(SaveFolderPath(saveFolder, "gamesave.sav"));
-  for (const plat::DirEntry& e : plat::list_directory(saveFolder, "thumb*.thm")) {
-    if (e.is_regular) plat::delete_file(SaveFolderPath(saveFolder, e.name.c_str()));
-  }
-  for (int slot = 0; slot < kSaveSlots; ++slot) {
-    char name[16];
-    std::snprintf(name, sizeof name, "ex%03d.exd", slot);
-    const std::string path = SaveFolderPath(saveFolder, name);
-    if (!plat::is_directory(path)) plat::delete_file(path);
-  }
-}
-
 void InitialiseAllData(CQuillon& app) {
   app.PlaySystemSE(kClickSound);
-  DeleteGameFiles(app.env.saveFolder.GetString());
+  app.saveFiles.DeleteGameFiles();
   app.system.lastSavedSlot = -1;
   app.system.quickSaveIndex = -1;
   app.system.lastSaveLoadPage = 0;
