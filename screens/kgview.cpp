@@ -17,7 +17,6 @@ const char kKGViewNoDocumentsFolder[] = "ドキュメントフォルダを取得
 namespace {
 
 constexpr char kContext[] = "KGView";
-constexpr char kDataArchive[] = "data.fpk";
 constexpr char kCharacterArchive[] = "kg.fpk";
 constexpr char kBackgroundArchive[] = "cg.fpk";
 constexpr char kFaceArchive[] = "fcg.fpk";
