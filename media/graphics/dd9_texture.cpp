@@ -566,22 +566,22 @@ bool CDD9Texture::SaveAsJpeg(const char* path, std::string* error) {
   if (!GetSurface(&level)) return false;
   const int32_t w = int32_t(level.GetWidth()), h = int32_t(level.GetHeight());
   if (w < 1 || h < 1) return false;
-  CDD9Surface copy;
-  if (!copy.CreateOffscreen(device, w, h, kFormatX8R8G8B8, true)) return false;
-  const HRESULT hr =
-      device->GetDevice()->get_render_target_data(level.GetSurface(), copy.GetSurface());
+  // The encoder reads the render target's rows where they lie: a save makes no copy of the
+  // screen, and only an X8R8G8B8 picture is written, as a read-back copy of that format would.
+  if (level.GetFormat() != kFormatX8R8G8B8) {
+    device->m_lastResult = kInvalidCall;
+    return false;
+  }
+  bool ok = false;
+  const HRESULT hr = device->GetDevice()->read_render_target(
+      level.GetSurface(), [&](const uint8_t* rows, uint32_t pitch) {
+        const CSurfaceBitmap bitmap{reinterpret_cast<const uint32_t*>(rows), w, h,
+                                    int(pitch / 4)};
+        ok = SaveJpeg(&bitmap, path, error);
+      });
   if (failed(hr)) {
     device->m_lastResult = hr;
     return false;
   }
-  CSurface dib;
-  if (!dib.Create(w, h) || !copy.Lock(nullptr, kLockReadOnly)) return false;
-  CSurfaceDC* dc = dib.GetDC();
-  const bool copied = dc && dc->CopyFrom(0, 0, reinterpret_cast<const uint32_t*>(copy.GetBits()), w,
-                                         h, copy.GetPitch() / 4);
-  copy.Unlock();
-  if (!copied) return false;
-  const bool ok = SaveJpeg(dib.DeselectBitmap(), path, error);
-  dib.SelectBitmap();
   return ok;
 }

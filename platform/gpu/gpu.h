@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -242,6 +243,11 @@ class Device : public Object {
   Result update_surface(Surface* src, const Rect* src_rect, Surface* dst, const Point* dst_point);
   Result update_texture(Texture* src, Texture* dst);
   Result get_render_target_data(Surface* render_target, Surface* dst);
+  // Hands `read` the render target's rows where they lie (the first row and the bytes from one
+  // row to the next), its draws finished: what get_render_target_data copies, read in place.
+  // The rows are good only during the call; nothing may draw meanwhile.
+  Result read_render_target(Surface* render_target,
+                            const std::function<void(const uint8_t* rows, uint32_t pitch)>& read);
 
   Result set_render_state(RenderState state, uint32_t value);
   Result get_render_state(RenderState state, uint32_t* out) const;

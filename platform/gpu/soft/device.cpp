@@ -607,6 +607,17 @@ Result Device::get_render_target_data(Surface* render_target, Surface* dst) {
   return kOk;
 }
 
+Result Device::read_render_target(
+    Surface* render_target, const std::function<void(const uint8_t* rows, uint32_t pitch)>& read) {
+  if (!render_target || !read) return kInvalidCall;
+  DrawingLock g(state_->draws);
+  state_->draws.flush();
+  const Surface::Store& s = *render_target->store();
+  if (!s.render_target() || s.device_id != state_->id) return kInvalidCall;
+  read(s.row(0), s.pitch);
+  return kOk;
+}
+
 // --- states --------------------------------------------------------------------------------------
 
 Result Device::set_render_state(RenderState state, uint32_t value) {
