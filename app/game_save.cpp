@@ -57,24 +57,55 @@ bool SaveFiles::SaveFailed(int message, const std::string& cause) {
   return false;
 }
 
-std::vector<uint32_t> SaveFiles::DamagedSaveEntries(const SaveFileImage& image) const {
+std::vector<uint32_t> SaveFiles::DamagedSaveEntries(const SaveFileImage& image,
+                                                   CheckedSaveFile* checked) const {
   std::vector<uint32_t> damaged;
   // Entries of a foreign size are not ours to judge.
   if (image.entrySize() != kSaveEntrySize) return damaged;
+  if (checked) checked->returnFilesKnown = true;
   for (uint32_t e = 0; e < image.count(); ++e) {
     uint8_t entry[kSaveEntrySize];
     GameSaveRecord record;
-    if (!image.ReadEntry(e, entry) || !OpenSaveEntry(entry, &record)) damaged.push_back(e);
+    if (!image.ReadEntry(e, entry) || !OpenSaveEntry(entry, &record))
+      damaged.push_back(e);
+    else if (checked)
+      checked->returnFiles[image.slotAt(e)] = uint32_t(record.flags[kFlagReturnFile]);
   }
   return damaged;
 }
 
-void SaveFiles::DropDamagedSaveEntries(const std::string& path, SaveFileImage* image) {
-  const std::vector<uint32_t> damaged = DamagedSaveEntries(*image);
-  if (damaged.empty()) return;
+SaveFiles::CheckedSaveFile& SaveFiles::DropDamagedSaveEntries(const std::string& path,
+                                                              SaveFileImage* image) {
+  CheckedSaveFile& checked = m_checked[path];
+  // What this run wrote or found intact, read back unchanged: no entry to open.
+  if (checked.known && checked.bytes == image->bytes()) return checked;
+  checked = CheckedSaveFile();
+  const std::vector<uint32_t> damaged = DamagedSaveEntries(*image, &checked);
+  if (damaged.empty()) return checked;
   TellDamagedSaveFile(path, *image);
   // From the end, so that the entry moved into each gap is one already found intact.
   for (auto e = damaged.rbegin(); e != damaged.rend(); ++e) image->RemoveEntry(*e);
+  return checked;
+}
+
+void SaveFiles::RememberWrittenSaveFile(const std::string& path, const SaveFileImage& image,
+                                        bool written) {
+  const auto it = m_checked.find(path);
+  if (it == m_checked.end()) return;
+  if (!written) {
+    m_checked.erase(it);
+    return;
+  }
+  it->second.bytes = image.bytes();
+  it->second.known = true;
+}
+
+const SaveFiles::CheckedSaveFile* SaveFiles::CheckedAsRead(const std::string& path,
+                                                           const SaveFileImage& image) const {
+  const auto it = m_checked.find(path);
+  if (it == m_checked.end() || !it->second.known || it->second.bytes != image.bytes())
+    return nullptr;
+  return &it->second;
 }
 
 void SaveFiles::TellDamagedSaveFile(const std::string& path, const SaveFileImage& image) {
@@ -150,7 +181,7 @@ bool SaveFiles::SaveGame(int32_t slot, const char* caption, const char* fileName
   }
   // Entries that cannot be read (a cut file) are left out rather than written back padded;
   // the intact ones stay, and the file as it was is kept aside first.
-  DropDamagedSaveEntries(path, &image);
+  CheckedSaveFile& checked = DropDamagedSaveEntries(path, &image);
   const bool overwrites = image.Find(slot) >= 0;
   const int position = image.FindOrAppend(slot);
   if (position < 0) return SaveFailed(kMessageCorrupted);
@@ -164,10 +195,16 @@ bool SaveFiles::SaveGame(int32_t slot, const char* caption, const char* fileName
 
   uint8_t entry[kSaveEntrySize];
   SealSaveEntry(record, MakeSaveSeed(plat::tick_count_ms()), entry);
-  if (!image.WriteEntry(uint32_t(position), entry)) return SaveFailed(kMessageCorrupted);
+  if (!image.WriteEntry(uint32_t(position), entry)) {
+    m_checked.erase(path);
+    return SaveFailed(kMessageCorrupted);
+  }
+  checked.returnFiles[slot] = uint32_t(record.flags[kFlagReturnFile]);
   std::string cause;
-  if (!plat::write_file_atomic(path, image.bytes().data(), image.bytes().size(), &cause))
-    return SaveFailed(kMessageCorrupted, cause);
+  const bool written =
+      plat::write_file_atomic(path, image.bytes().data(), image.bytes().size(), &cause);
+  RememberWrittenSaveFile(path, image, written);
+  if (!written) return SaveFailed(kMessageCorrupted, cause);
 
   if (!fileName) {
     SaveSlotInfo& info = m_parts.saveSlots[slot];
@@ -222,6 +259,8 @@ bool SaveFiles::ReadSaveSlots() {
   if (!plat::file_exists(path)) return false;
   SaveFileImage image;
   if (!OpenSaveFileOfSlots(path, &image)) return false;
+  CheckedSaveFile checked;
+  checked.returnFilesKnown = true;
   bool intact = true;
   for (uint32_t e = 0; e < image.count(); ++e) {
     uint8_t entry[kSaveEntrySize];
@@ -239,9 +278,17 @@ bool SaveFiles::ReadSaveSlots() {
     std::memcpy(info.caption, record.caption, sizeof info.caption);
     info.flag50 = record.flags[kFlagDateChangePicture];
     info.protect = record.protect;
+    checked.returnFiles[image.slotAt(e)] = uint32_t(record.flags[kFlagReturnFile]);
   }
-  if (!intact) TellDamagedSaveFile(path, image);
-  return intact;
+  if (!intact) {
+    TellDamagedSaveFile(path, image);
+    m_checked.erase(path);
+    return false;
+  }
+  checked.bytes = image.bytes();
+  checked.known = true;
+  m_checked[path] = std::move(checked);
+  return true;
 }
 
 bool SaveFiles::CopySaveSlot(int32_t from, int32_t to) {
@@ -257,16 +304,22 @@ bool SaveFiles::CopySaveSlot(int32_t from, int32_t to) {
     default:
       return SaveFailed(kMessageCorrupted);
   }
-  DropDamagedSaveEntries(path, &image);
+  CheckedSaveFile& checked = DropDamagedSaveEntries(path, &image);
   const int source = image.Find(from);
   uint8_t entry[kSaveEntrySize];
   if (source < 0 || !image.ReadEntry(uint32_t(source), entry)) return SaveFailed(kMessageCorrupted);
   const int destination = image.FindOrAppend(to);
-  if (destination < 0 || !image.WriteEntry(uint32_t(destination), entry))
+  if (destination < 0 || !image.WriteEntry(uint32_t(destination), entry)) {
+    m_checked.erase(path);
     return SaveFailed(kMessageCorrupted);
+  }
+  const auto copied = checked.returnFiles.find(from);
+  if (copied != checked.returnFiles.end()) checked.returnFiles[to] = copied->second;
   std::string cause;
-  if (!plat::write_file_atomic(path, image.bytes().data(), image.bytes().size(), &cause))
-    return SaveFailed(kMessageCorrupted, cause);
+  const bool written =
+      plat::write_file_atomic(path, image.bytes().data(), image.bytes().size(), &cause);
+  RememberWrittenSaveFile(path, image, written);
+  if (!written) return SaveFailed(kMessageCorrupted, cause);
 
   CopyExtraData(to, from);
   CopyThumbnail(to, from);
@@ -284,12 +337,18 @@ bool SaveFiles::DeleteSaveSlot(int32_t slot) {
   const std::string path = SaveFilePath(nullptr);
   SaveFileImage image;
   if (!OpenSaveFileOfSlots(path, &image)) return false;
-  DropDamagedSaveEntries(path, &image);
+  CheckedSaveFile& checked = DropDamagedSaveEntries(path, &image);
   const int position = image.Find(slot);
-  if (position < 0 || !image.RemoveEntry(uint32_t(position))) return SaveFailed(kMessageCorrupted);
+  if (position < 0 || !image.RemoveEntry(uint32_t(position))) {
+    m_checked.erase(path);
+    return SaveFailed(kMessageCorrupted);
+  }
+  checked.returnFiles.erase(slot);
   std::string cause;
-  if (!plat::write_file_atomic(path, image.bytes().data(), image.bytes().size(), &cause))
-    return SaveFailed(kMessageCorrupted, cause);
+  const bool written =
+      plat::write_file_atomic(path, image.bytes().data(), image.bytes().size(), &cause);
+  RememberWrittenSaveFile(path, image, written);
+  if (!written) return SaveFailed(kMessageCorrupted, cause);
 
   m_parts.saveSlots[slot].used = 0;
   if (m_parts.system.lastSavedSlot == slot) m_parts.system.lastSavedSlot = -1;
@@ -304,6 +363,8 @@ bool SaveFiles::StoreSaveSlotProtect(int32_t slot) {
   const std::string path = SaveFilePath(nullptr);
   SaveFileImage image;
   if (!OpenSaveFileOfSlots(path, &image)) return false;
+  // The protection changes no entry's soundness: a file found intact stays so once written.
+  if (!CheckedAsRead(path, image)) m_checked.erase(path);
   const int position = image.Find(slot);
   uint8_t entry[kSaveEntrySize];
   if (position < 0 || !image.ReadEntry(uint32_t(position), entry) ||
@@ -311,8 +372,10 @@ bool SaveFiles::StoreSaveSlotProtect(int32_t slot) {
     return SaveFailed(kMessageCorrupted);
   if (!image.WriteEntry(uint32_t(position), entry)) return SaveFailed(kMessageCorrupted);
   std::string cause;
-  if (!plat::write_file_atomic(path, image.bytes().data(), image.bytes().size(), &cause))
-    return SaveFailed(kMessageCorrupted, cause);
+  const bool written =
+      plat::write_file_atomic(path, image.bytes().data(), image.bytes().size(), &cause);
+  RememberWrittenSaveFile(path, image, written);
+  if (!written) return SaveFailed(kMessageCorrupted, cause);
   return true;
 }
 
@@ -346,11 +409,16 @@ void SaveFiles::RemoveUnusedReturnPoints() {
     if (ReadSaveFile(path, &image, false) != SaveFileRead::kOk ||
         image.entrySize() != kSaveEntrySize)
       return;
-    for (uint32_t e = 0; e < image.count(); ++e) {
-      uint8_t entry[kSaveEntrySize];
-      GameSaveRecord record;
-      if (!image.ReadEntry(e, entry) || !OpenSaveEntry(entry, &record)) return;
-      kept.insert(uint32_t(record.flags[kFlagReturnFile]));
+    const CheckedSaveFile* checked = CheckedAsRead(path, image);
+    if (checked && checked->returnFilesKnown) {
+      for (const auto& [slot, file] : checked->returnFiles) kept.insert(file);
+    } else {
+      for (uint32_t e = 0; e < image.count(); ++e) {
+        uint8_t entry[kSaveEntrySize];
+        GameSaveRecord record;
+        if (!image.ReadEntry(e, entry) || !OpenSaveEntry(entry, &record)) return;
+        kept.insert(uint32_t(record.flags[kFlagReturnFile]));
+      }
     }
   }
   RemoveReturnPointFiles(folder, kept);

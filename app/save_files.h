@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -127,10 +128,29 @@ class SaveFiles {
  private:
   // The literal text of the phase, with the system's cause of a failed write after it.
   bool SaveFailed(int message, const std::string& cause = std::string());
-  // Positions of the entries that cannot be read whole or opened, ascending.
-  std::vector<uint32_t> DamagedSaveEntries(const SaveFileImage& image) const;
-  // Leaves the damaged entries out of the image (after telling the player).
-  void DropDamagedSaveEntries(const std::string& path, SaveFileImage* image);
+  // A save file as it stood when every entry in it was last found intact (after the damaged
+  // ones were left out). A file read back with exactly those bytes needs no entry opened again;
+  // any change from outside, however small, makes it a file to check.
+  struct CheckedSaveFile {
+    std::vector<uint8_t> bytes;
+    bool known = false;
+    // The return-point file of each slot's save, when the entries are of our size.
+    bool returnFilesKnown = false;
+    std::map<int32_t, uint32_t> returnFiles;
+  };
+
+  // Positions of the entries that cannot be read whole or opened, ascending; *checked (when
+  // given) takes the return-point files of the intact ones.
+  std::vector<uint32_t> DamagedSaveEntries(const SaveFileImage& image,
+                                           CheckedSaveFile* checked = nullptr) const;
+  // Leaves the damaged entries out of the image (after telling the player), unless the file
+  // read is the one last found intact; the path's check after.
+  CheckedSaveFile& DropDamagedSaveEntries(const std::string& path, SaveFileImage* image);
+  // The image just written over the path (written false: the write failed): its check takes
+  // the new bytes, or is forgotten when the file keeps what the image left out.
+  void RememberWrittenSaveFile(const std::string& path, const SaveFileImage& image, bool written);
+  // The check of the path when the image read is the file last found intact, else null.
+  const CheckedSaveFile* CheckedAsRead(const std::string& path, const SaveFileImage& image) const;
   // Once a run: the damaged file's box, with the file as it was kept beside it.
   void TellDamagedSaveFile(const std::string& path, const SaveFileImage& image);
   std::string SaveFilePath(const char* fileName) const;
@@ -144,4 +164,6 @@ class SaveFiles {
   SaveFileParts m_parts;
   SavedGameHost& m_host;
   bool m_damageTold = false;
+  // By full path: "gamesave.sav" and the return-point files of the play.
+  std::map<std::string, CheckedSaveFile> m_checked;
 };

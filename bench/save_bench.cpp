@@ -1,12 +1,14 @@
 // Speed of the save files on tmpfs (arg 0) and on disk (arg 1): a save into a file of 160
 // entries with its 1280x720 thumbnail, the slot listing over that file, and the system data
-// write with its rotation; beside them the floors, one atomic write of a file of the same size.
+// write with its rotation; beside them the floors, one atomic write of a file of the same size,
+// and after the table the save's time over the floor of a file of its size.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -128,13 +130,34 @@ BENCHMARK(BM_AtomicWriteFloor)
     ->Args({1, 20004})
     ->Unit(benchmark::kMillisecond);
 
+// Remembers each run's time, for the ratios after the table.
+class TimeReporter : public benchmark::ConsoleReporter {
+ public:
+  TimeReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) ms[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> ms;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  TimeReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("targets on tmpfs: ReadSaveSlots < 8 ms, SaveGame < 40 ms, WriteSystemData < 10 ms\n");
+  for (const auto& [arg, where] : {std::pair{0, "tmpfs"}, std::pair{1, "disk"}}) {
+    const auto save = reporter.ms.find("BM_SaveGameWithThumbnail/" + std::to_string(arg));
+    const auto floor = reporter.ms.find("BM_AtomicWriteFloor/" + std::to_string(arg) + "/" +
+                                        std::to_string(kSaveFileBytes));
+    if (save != reporter.ms.end() && floor != reporter.ms.end() && floor->second > 0)
+      std::printf("a save with its thumbnail on %s: %.1fx the atomic write of a file of its size "
+                  "(target at most 10x)\n",
+                  where, save->second / floor->second);
+  }
   benchmark::Shutdown();
   return 0;
 }

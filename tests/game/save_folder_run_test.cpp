@@ -3,8 +3,8 @@
 // backups again for a file damaged later, a corrupted one names the folder as the file manager
 // shows it, a cut "gamesave.sav" keeps its intact saves through the next save, a thumbnail that
 // cannot be written says so, temporaries of killed writes and the return points no save needs
-// go at the next start, and a save folder deleted while the game runs is made again by the next
-// write.
+// go at the next start, a save folder deleted while the game runs is made again by the next
+// write, and a save file changed from outside between two saves of one run is checked again.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/save_data.h"
+#include "platform/text/text.h"
 #include "tests/support/demo_layout.h"
 #include "tests/support/game_run.h"
 #include "tests/support/in_process_game.h"
@@ -371,6 +372,62 @@ TEST(SaveFolderInProcessTest, ASaveFolderDeletedWhileTheGameRunsIsMadeAgainByThe
   SystemData s;
   ASSERT_TRUE(DecodeSystem(box, box.save_folder() / "system.dat", &s));
   EXPECT_EQ(s.textSpeed, kPlayerTextSpeed);
+}
+
+// The saves of a run open the file's entries only when its bytes are not those the run last
+// wrote: whatever changed them from outside, even in place at the same size, the next save finds
+// the damage, keeps the file aside and leaves the damaged entry out.
+TEST(SaveFolderInProcessTest, ASaveFileDamagedFromOutsideBetweenTwoSavesIsCheckedAgain) {
+  struct Case {
+    const char* name;
+    bool cut;  // else one entry's bytes flipped in place, the size kept
+  };
+  for (const Case& c : {Case{"flipped in place", false}, Case{"cut", true}}) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    testenv::InProcessGame game(box);
+    ASSERT_TRUE(game.start()) << game.dump();
+    game.step(5);
+    CQuillon& app = game.app();
+    for (int slot : {3, 5, 8}) ASSERT_TRUE(app.SaveGame(slot, "kept", nullptr)) << game.dump();
+    const size_t before = game.boxes().size();
+
+    const fs::path file = box.save_folder() / "gamesave.sav";
+    std::string bytes = testenv::read_file(file);
+    SaveFileImage image;
+    ASSERT_EQ(image.Parse(std::vector<uint8_t>(bytes.begin(), bytes.end())), SaveFileStatus::kOk);
+    const int damaged = image.slotAt(c.cut ? 2 : 1);
+    if (c.cut) {
+      bytes.resize(bytes.size() - 2000);
+    } else {
+      uint8_t entry[kSaveEntrySize];
+      ASSERT_TRUE(image.ReadEntry(1, entry));
+      entry[0] ^= 0x5A;
+      ASSERT_TRUE(image.WriteEntry(1, entry));
+      bytes.assign(reinterpret_cast<const char*>(image.bytes().data()), image.bytes().size());
+    }
+    testenv::write_file(file, bytes);
+
+    ASSERT_TRUE(app.SaveGame(10, "after", nullptr)) << game.dump();
+    const std::vector<plat::MessageBoxRecord> boxes = game.boxes();
+    ASSERT_EQ(boxes.size(), before + 1) << game.dump();
+    const std::string text = plat::utf16_to_utf8(boxes.back().text);
+    EXPECT_EQ(text.rfind("savedata is corrupted", 0), 0u) << text;
+    EXPECT_EQ(testenv::read_file(box.save_folder() / "gamesave.sav.damaged"), bytes);
+    const std::string after = testenv::read_file(file);
+    SaveFileImage written;
+    ASSERT_EQ(written.Parse(std::vector<uint8_t>(after.begin(), after.end())), SaveFileStatus::kOk);
+    std::set<int> slots;
+    for (uint32_t e = 0; e < written.count(); ++e) {
+      uint8_t entry[kSaveEntrySize];
+      GameSaveRecord record;
+      ASSERT_TRUE(written.ReadEntry(e, entry) && OpenSaveEntry(entry, &record)) << e;
+      slots.insert(written.slotAt(e));
+    }
+    std::set<int> expected = {3, 5, 8, 10};
+    expected.erase(damaged);
+    EXPECT_EQ(slots, expected);
+  }
 }
 
 }  // namespace
