@@ -44,7 +44,7 @@ void CQuillon::ResetGameState() {
   game.stageStack.clear();
   game.stage = kStageStart;
   std::fill(std::begin(game.subState), std::end(game.subState), 0);
-  game.cgId = kCgBlack;
+  game.backgroundId = kCgBlack;
   for (int i = 0; i < kKGSlotCount; ++i) {
     game.kgImage[i] = -1;
     game.kgPosition[i] = -1;
@@ -52,7 +52,7 @@ void CQuillon::ResetGameState() {
     game.kgSpare[i] = -1;
     game.kgFlags[i] = 0;
   }
-  game.cutInKgId = -1;
+  game.cutInKG = -1;
   game.bgmId = -1;
   game.movieId = -1;
   game.movieSkippable = 1;
@@ -162,7 +162,7 @@ void CQuillon::RunBossKeyStage() {
 
 void CQuillon::RunDeferredPictureStage() {
   if (services.readerPlaying && services.readerPlaying()) return;
-  game.cgId = queuedCgId;
+  game.backgroundId = queuedCgId;
   LoadCG(queuedCgId, 0);
   game.flags[kFlagViewport] = 0;
   PopGameStage();

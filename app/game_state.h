@@ -101,13 +101,13 @@ struct GameState {
   std::vector<int32_t> stageStack;  // stages below the current one, the top last
   int32_t stage = 0;
   int32_t subState[kStageCount] = {};
-  int32_t cgId = 0;  // full-screen picture; kCgBlack, kCgWhite, -1 none
+  int32_t backgroundId = 0;  // full-screen picture; kCgBlack, kCgWhite, -1 none
   int32_t kgImage[kKGSlotCount] = {};
   int32_t kgPosition[kKGSlotCount] = {};
   int32_t kgOrder[kKGSlotCount] = {};  // slot numbers in drawing order, -1 = end
   int32_t kgSpare[kKGSlotCount] = {};  // saved with the game, never restored
   int32_t kgFlags[kKGSlotCount] = {};
-  int32_t cutInKgId = 0;
+  int32_t cutInKG = 0;
   int32_t bgmId = 0;
   uint8_t bgmLoop = 0;
   int32_t movieId = 0;

@@ -109,8 +109,8 @@ bool CQuillon::ChangeScreenMode(bool windowed, bool scaled, int32_t, bool force)
   pointerShapes.Load();
 
   if (video.Edit(idle).OnDeviceRestored(&device)) {
-    if (game.cgId != -1 && movieBackground)
-      LoadCG(game.cgId, game.stage == kStageDeferredPicture ? 1 : 0);
+    if (game.backgroundId != -1 && movieBackground)
+      LoadCG(game.backgroundId, game.stage == kStageDeferredPicture ? 1 : 0);
     graphicsDevice.SetViewport(idle);
   }
   return true;

@@ -89,7 +89,7 @@ bool StandingSlots::SetKG(int32_t imageId, int32_t position, int32_t flags) {
 }
 
 void StandingSlots::ReloadRestingPictures() {
-  if (m_game.cutInKgId != -1) m_loads.loadKG(m_game.cutInKgId, kCutInSlot);
+  if (m_game.cutInKG != -1) m_loads.loadKG(m_game.cutInKG, kCutInSlot);
   for (const KGSlot& k : m_slots) {
     if (!k.used || !k.glow) continue;
     LoadGlowPictures();

@@ -55,9 +55,9 @@ void CQuillon::InitNewGame() {
   backlog.Clear();
   for (int slot = 0; slot < kKGSlotCount; ++slot) ClearKGSlot(slot);
 
-  game.cgId = kCgBlack;
+  game.backgroundId = kCgBlack;
   game.bgmId = -1;
-  game.cutInKgId = -1;
+  game.cutInKG = -1;
   game.movieId = -1;
   game.faceId = -1;
   game.bgcvId = -1;
@@ -193,7 +193,7 @@ bool CQuillon::ResumeScene() {
   saveLoadScreen.fromTitle = 0;
   StopEffect();
   PlayBGM(game.bgmId);
-  const int32_t cg = game.cgId;
+  const int32_t cg = game.backgroundId;
   if (cg == -1) {
     // Work surface 0 is the full-screen picture the background layer draws.
     surfaces.At(idle, 0).Release();
@@ -203,9 +203,9 @@ bool CQuillon::ResumeScene() {
     LoadCG(cg, 0);  // the black and white ids included
   }
   if (game.faceId != -1) LoadFCG(game.faceId);
-  if (game.cutInKgId != -1) {
-    LoadKG(game.cutInKgId, kCutInSlot);
-    CallService(services.setKgCutIn, game.cutInKgId, 0, 0);
+  if (game.cutInKG != -1) {
+    LoadKG(game.cutInKG, kCutInSlot);
+    CallService(services.setKgCutIn, game.cutInKG, 0, 0);
     kgCutInActive = 1;
   }
   CallService(services.clearMessageText);

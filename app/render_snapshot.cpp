@@ -15,8 +15,8 @@ struct MotionTime {
 
 MotionTime MotionAt(const Sprite& s, uint32_t now) {
   MotionTime m;
-  m.duration = int64_t(s.endFrame) - int64_t(s.startFrame);
-  m.elapsed = std::clamp<int64_t>(int64_t(now) - int64_t(s.startFrame), 0,
+  m.duration = int64_t(s.motionEnd) - int64_t(s.motionStart);
+  m.elapsed = std::clamp<int64_t>(int64_t(now) - int64_t(s.motionStart), 0,
                                   std::max<int64_t>(m.duration, 0));
   return m;
 }
@@ -94,14 +94,14 @@ bool AppendSpriteDrawItems(const Sprite* s, uint32_t now, std::vector<DrawItem>*
   else InterpolateSpriteValues(s, &item, now);
 
   if (s->motionFlags & kMotionMasked) {
-    item.image = int32_t(uint32_t(s->secondImage & 0xFFFF) << 16 | uint32_t(s->image & 0xFFFF));
+    item.image = int32_t(uint32_t(s->imageSlot2 & 0xFFFF) << 16 | uint32_t(s->image & 0xFFFF));
     add(item);
     return true;
   }
   const MotionTime m = MotionAt(*s, now);
   if ((s->motionFlags & kMotionCrossFade) && m.elapsed > 0) {
     DrawItem second = item;
-    second.image = s->secondImage;
+    second.image = s->imageSlot2;
     second.source = s->targetSource;
     second.alpha = 256 - item.alpha;
     if (m.elapsed < m.duration) {

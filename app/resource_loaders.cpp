@@ -63,7 +63,7 @@ bool ResourceLoaders::LoadCG(int32_t id, int32_t index) {
     surface.Fill(id == kBlackImageId ? 0x000000 : 0xFFFFFF, 0);
     return true;
   }
-  if (!m_context.replayMode) m_context.persistent.imageSeen[size_t(id)] = 1;
+  if (!m_context.replayMode) m_context.persistent.cgSeen[size_t(id)] = 1;
 
   const ResourceEntry& entry = m_tables.Tables().image[id];
   const char* name = entry.name.GetString() ? entry.name.GetString() : "";
@@ -293,7 +293,7 @@ bool ResourceLoaders::LoadSpecialCG(int32_t id, int32_t index) {
     return false;
   }
   if (!m_context.replayMode && uint32_t(id) < kImageTableSize)
-    m_context.persistent.imageSeen[size_t(id)] = 1;
+    m_context.persistent.cgSeen[size_t(id)] = 1;
   return true;
 }
 

@@ -306,8 +306,8 @@ std::vector<uint8_t> EncodeSystemData(const SystemData& system, const Persistent
   WalkSystemData(w, head);
   uint8_t* body = out.data() + kSystemDataSize;
   PutLE(body, kSystemBodySize, 4);
-  for (size_t i = 0; i < values.imageSeen.size(); ++i)
-    body[kBodyImageSeen + i] = uint8_t(values.imageSeen[i]);
+  for (size_t i = 0; i < values.cgSeen.size(); ++i)
+    body[kBodyImageSeen + i] = uint8_t(values.cgSeen[i]);
   for (size_t i = 0; i < values.systemFlags.size(); ++i)
     body[kBodySystemFlags + i] = uint8_t(values.systemFlags[i]);
   for (size_t i = 0; i < values.readMarks.size(); ++i)
@@ -347,8 +347,7 @@ SystemDataStatus DecodeSystemData(const uint8_t* data, size_t size, const char* 
   loaded.headerSize = kSystemDataSize;
   *system = loaded;
   const uint8_t* body = plain.data() + h;
-  for (size_t i = 0; i < values->imageSeen.size(); ++i)
-    values->imageSeen[i] = body[kBodyImageSeen + i];
+  for (size_t i = 0; i < values->cgSeen.size(); ++i) values->cgSeen[i] = body[kBodyImageSeen + i];
   for (size_t i = 0; i < values->systemFlags.size(); ++i)
     values->systemFlags[i] = body[kBodySystemFlags + i];
   for (size_t i = 0; i < values->readMarks.size(); ++i)

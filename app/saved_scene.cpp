@@ -20,7 +20,7 @@ void CQuillon::BuildSaveRecord(GameSaveRecord* r, int32_t slot, const char* capt
   r->scene = position.scene;
   r->part = position.part;
   r->commandIndex = position.commandIndex;
-  r->cgId = game.cgId;
+  r->cgId = game.backgroundId;
   for (int i = 0; i < kKGSlotCount; ++i) {
     r->kgImage[i] = game.kgImage[i];
     r->kgPosition[i] = game.kgPosition[i];
@@ -32,7 +32,7 @@ void CQuillon::BuildSaveRecord(GameSaveRecord* r, int32_t slot, const char* capt
                           k.decoScale, k.decoAngle,   k.decoAnchor};
   }
   r->bgmId = game.bgmId;
-  r->cutInKgId = game.cutInKgId;
+  r->cutInKgId = game.cutInKG;
   r->loopSeId = game.loopSeId;
   r->bgcvId = game.bgcvId;
   r->faceId = game.faceId;
@@ -49,7 +49,7 @@ void CQuillon::BuildSaveRecord(GameSaveRecord* r, int32_t slot, const char* capt
 }
 
 bool CQuillon::RestoreSavedScene(const GameSaveRecord& r) {
-  game.cgId = r.cgId;
+  game.backgroundId = r.cgId;
   bool glow = false;
   for (int i = 0; i < kKGSlotCount; ++i) {
     const int32_t j = r.kgOrder[i];
@@ -73,7 +73,7 @@ bool CQuillon::RestoreSavedScene(const GameSaveRecord& r) {
     if (d.decoId != -1) standingSlots.LoadDecorationImage(k, d.decoId);
   }
   game.bgmId = r.bgmId;
-  game.cutInKgId = r.cutInKgId;
+  game.cutInKG = r.cutInKgId;
   game.bgcvId = r.bgcvId;
   game.loopSeId = r.loopSeId;
   game.faceId = r.faceId;

@@ -178,8 +178,8 @@ void CQuillon::UpdateEffect() {
     case kEffectWhiteFlash:
       if (effect.params[0] == 0 && now >= effect.startFrame + kWhiteFlashHold) {
         spriteC.motionFlags |= kMotionAlpha;
-        spriteC.startFrame = effect.startFrame + kWhiteFlashHold;
-        spriteC.endFrame = effect.endFrame;
+        spriteC.motionStart = effect.startFrame + kWhiteFlashHold;
+        spriteC.motionEnd = effect.endFrame;
         spriteC.alpha = 255;
         spriteC.targetAlpha = 0;
         effect.params[0] = 1;

@@ -30,14 +30,14 @@ struct Sprite {
   uint8_t used = 0;
   int32_t layer = -1;
   uint32_t motionFlags = 0;
-  uint32_t startFrame = 0, endFrame = 0;
+  uint32_t motionStart = 0, motionEnd = 0;
   int32_t x = 0, targetX = 0;
   int32_t y = 0, targetY = 0;
   int32_t width = 0, targetWidth = 0;
   int32_t height = 0, targetHeight = 0;
   // Image slot (picture), game font (text) or work surface (copy); the second is the cross-fade
   // target or the mask.
-  int32_t image = 0, secondImage = 0;
+  int32_t image = 0, imageSlot2 = 0;
   int32_t alpha = 0, targetAlpha = 0;
   int32_t tintAmount = 0, targetTintAmount = 0;
   int32_t red = 0, targetRed = 0;

@@ -99,7 +99,7 @@ static_assert(offsetof(SystemData, playerName) == 680);
 
 // The tables that outlive one game.
 struct PersistentValues {
-  std::array<int32_t, 8000> imageSeen{};    // one mark per image id
+  std::array<int32_t, 8000> cgSeen{};       // one mark per image id
   std::array<int32_t, 1000> systemFlags{};  // system-wide flags of the scenario and the extras
   std::array<int32_t, 10> spareValues{};
   std::array<int32_t, 5000> readMarks{};  // 16-bit read-progress marks

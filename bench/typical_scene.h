@@ -106,8 +106,8 @@ class TypicalScene {
       sp->motionFlags = i % 3 == 0 ? (kMotionX | kMotionAlpha) : 0;
       sp->targetX = 600;
       sp->targetAlpha = 0;
-      sp->startFrame = 0;
-      sp->endFrame = 1000;
+      sp->motionStart = 0;
+      sp->motionEnd = 1000;
     }
   }
 

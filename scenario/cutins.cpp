@@ -75,14 +75,14 @@ const SpriteKeyframe* CutInAnimationKeyframes(int part) {
 CommandFlow ShowKGCutInCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
   const int32_t id = c.argument;
   if (id == -1) {
-    app.game.cutInKgId = -1;
+    app.game.cutInKG = -1;
     app.kgCutInActive = 0;
     return CommandFlow::kEndBatch;
   }
   // Seen in a replay too: the gallery opens cut-ins however they were met.
-  if (id >= 0 && id <= kLastImageId) app.persistent.imageSeen[size_t(id)] = 1;
+  if (id >= 0 && id <= kLastImageId) app.persistent.cgSeen[size_t(id)] = 1;
   app.SetKGCutIn(id, c.valueA, c.valueB);
-  app.game.cutInKgId = id;
+  app.game.cutInKG = id;
   app.PushGameStage(kStageKGCutIn);
   app.game.subState[kStageKGCutIn] = 0;
   return CommandFlow::kEndBatch;

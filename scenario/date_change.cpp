@@ -43,8 +43,8 @@ void AddPageSprite(CQuillon& app, int part, int32_t slot, int32_t x, int32_t y,
   Sprite* s = app.GetSprite(1, id);
   s->alpha = 0;
   s->targetAlpha = 255;
-  s->startFrame = from;
-  s->endFrame = to;
+  s->motionStart = from;
+  s->motionEnd = to;
   s->motionFlags |= kMotionAlpha;
 }
 
@@ -177,7 +177,7 @@ void CQuillon::RunDateChangeStage() {
     }
     case 900: {
       const DrawIdle idle = WaitForDrawThread();
-      if (game.cgId != -1) LoadCG(game.cgId, 0);
+      if (game.backgroundId != -1) LoadCG(game.backgroundId, 0);
       SetStatusMonth(d.month);
       SetStatusDay(d.day);
       if (d.messageLayer) buttons.Pop();

@@ -173,7 +173,7 @@ void RunScriptBatch(CQuillon& app) {
   }
   if (app.pendingBackground != -1) {
     const int32_t id = app.pendingBackground;
-    app.game.cgId = id;
+    app.game.backgroundId = id;
     // Read before the load, which may reset the view.
     const int32_t v = app.game.flags[kFlagViewport];
     const int32_t type = app.GetImageType(id);
@@ -318,7 +318,7 @@ void CQuillon::RestartSceneEffect() {
       break;
   }
   RestartParticles(*this);
-  if (game.cutInKgId != -1) LoadKG(game.cutInKgId, kCutInSlot);
+  if (game.cutInKG != -1) LoadKG(game.cutInKG, kCutInSlot);
 }
 
 void CQuillon::RunScript() {

@@ -91,7 +91,7 @@ void CQuillon::RunMovieStage() {
 void CQuillon::PlayBridgeMovie(int32_t movieImageId, int32_t nextImageId) {
   bridgeMovieId = movieImageId;
   queuedCgId = nextImageId;
-  game.cgId = movieImageId;
+  game.backgroundId = movieImageId;
   if (LoadCG(movieImageId, 1)) {
     // A reader that never starts must not hold the game: after the bound it counts as ended.
     for (int waited = 0; waited < kBridgeStartWaitMs && !wmReader->IsRunning(); ++waited)

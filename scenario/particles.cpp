@@ -216,8 +216,8 @@ void CQuillon::UpdateStars() {
         sprite->motionFlags = kMotionAlpha;
         sprite->alpha = 0;
         sprite->targetAlpha = 255;
-        sprite->startFrame = now;
-        sprite->endFrame = s.fadeInEnd;
+        sprite->motionStart = now;
+        sprite->motionEnd = s.fadeInEnd;
         break;
       }
       case kStarFadingIn:
@@ -225,8 +225,8 @@ void CQuillon::UpdateStars() {
           if (Sprite* sprite = GetSprite(1, s.spriteId)) {
             sprite->alpha = 255;
             sprite->targetAlpha = 0;
-            sprite->startFrame = s.fadeInEnd;
-            sprite->endFrame = s.endFrame;
+            sprite->motionStart = s.fadeInEnd;
+            sprite->motionEnd = s.endFrame;
           }
           s.state = kStarFadingOut;
         }

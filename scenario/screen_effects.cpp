@@ -70,8 +70,8 @@ int32_t EffectSprite(CQuillon& app, int32_t layer, int32_t slot, int32_t x, int3
 
 void SetMotion(Sprite* s, uint32_t flags, uint32_t start, uint32_t end) {
   s->motionFlags = flags;
-  s->startFrame = start;
-  s->endFrame = end;
+  s->motionStart = start;
+  s->motionEnd = end;
 }
 
 // Slot 43 made again as a blank render-target picture filled with opaque white.
@@ -328,7 +328,7 @@ bool CQuillon::StartSpecialEffect(int32_t n, int32_t mode) {
     s->width = env.screenWidth;
     s->height = env.screenHeight;
     s->motionFlags = kMotionMasked;
-    s->secondImage = kEffectMaskSlot;
+    s->imageSlot2 = kEffectMaskSlot;
   }
   game.flags[kFlagSceneEffect] = kSceneEffectPicture;
   game.flags[kFlagSceneEffectParam] =

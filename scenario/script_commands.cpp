@@ -196,7 +196,7 @@ CommandFlow ShowImageCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
   }
   // The seen table has a mark for the table's ids only; the two colour ids and other negative
   // numbers have none.
-  if (!app.replayMode && id >= 0) app.persistent.imageSeen[size_t(id)] = 1;
+  if (!app.replayMode && id >= 0) app.persistent.cgSeen[size_t(id)] = 1;
   switch (app.GetImageType(id)) {
     case kResourcePicture:
     case kResourceMovieBackground:
@@ -222,7 +222,7 @@ CommandFlow HideImageCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
   switch (app.GetImageType(id)) {
     case kResourcePicture:
     case kResourceSpecial:
-      app.game.cgId = -1;
+      app.game.backgroundId = -1;
       break;
     case kResourceKG:
     case kResourceSpecialKG: {

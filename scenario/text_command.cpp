@@ -89,7 +89,7 @@ void AppendBacklogPage(CQuillon& app, CScript* script, const ScriptCommand* comm
   entry.character = command->character;
   entry.voice = command->kindA;
   entry.game = app.game;
-  if (app.pendingBackground != -1) entry.game.cgId = app.pendingBackground;
+  if (app.pendingBackground != -1) entry.game.backgroundId = app.pendingBackground;
   ScriptPosition position;
   if (script && script->GetPosition(&position)) {
     entry.game.scriptAct = position.act;

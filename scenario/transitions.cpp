@@ -109,8 +109,8 @@ void CQuillon::StartBlinds(int32_t variant, int32_t imageId) {
                 : plat::Rect{int(Scale(x, cw, W)), 0, int(Scale(x + kColumnWidth, cw, W)), ch};
       Sprite* sp = GetSprite(1, AllocEffectSprite(*this, k, 1, kEffectCaptureSlot, x, 0, &source));
       if (!sp) continue;
-      sp->startFrame = t0 + uint32_t(k) * s;
-      sp->endFrame = sp->startFrame + kStripTravelSteps * s;
+      sp->motionStart = t0 + uint32_t(k) * s;
+      sp->motionEnd = sp->motionStart + kStripTravelSteps * s;
       sp->targetX = x + kColumnWidth;
       sp->width = kColumnWidth;
       sp->targetWidth = 0;
@@ -126,8 +126,8 @@ void CQuillon::StartBlinds(int32_t variant, int32_t imageId) {
                 : plat::Rect{0, int(Scale(y, ch, H)), cw, int(Scale(y + kRowHeight, ch, H))};
       Sprite* sp = GetSprite(1, AllocEffectSprite(*this, k, 1, kEffectCaptureSlot, 0, y, &source));
       if (!sp) continue;
-      sp->startFrame = t0 + uint32_t(k) * s;
-      sp->endFrame = sp->startFrame + kStripTravelSteps * s;
+      sp->motionStart = t0 + uint32_t(k) * s;
+      sp->motionEnd = sp->motionStart + kStripTravelSteps * s;
       sp->targetY = y + kRowHeight;
       sp->width = W;
       sp->height = kRowHeight;
@@ -205,8 +205,8 @@ void CQuillon::StartSoftWipe(int32_t direction, int32_t imageId) {
     s->targetSource = toCapture(x0 + dx, y0 + dy, x0 + dx + w, y0 + dy + h);
     s->alpha = 32 * (k + 1);
     s->motionFlags = kMotionSource | (across ? kMotionX : kMotionY);
-    s->startFrame = t0;
-    s->endFrame = t0 + d;
+    s->motionStart = t0;
+    s->motionEnd = t0 + d;
   }
   Sprite* cut = FillWipeSprite(*this, kCutSpriteEntry);
   if (cut) {
@@ -243,8 +243,8 @@ void CQuillon::StartSoftWipe(int32_t direction, int32_t imageId) {
         break;
     }
     cut->alpha = 255;
-    cut->startFrame = t0;
-    cut->endFrame = t0 + d;
+    cut->motionStart = t0;
+    cut->motionEnd = t0 + d;
   }
   pendingBackground = imageId;
 }
@@ -261,11 +261,11 @@ void CQuillon::StartMaskTransition(int32_t maskNumber, int32_t imageId) {
   effect.spriteLayer = 1;
   if (Sprite* s = GetSprite(1, AllocEffectSprite(*this, 0, 1, kEffectCaptureSlot, 0, 0, nullptr))) {
     s->motionFlags = kMotionMasked | kMotionAlpha;
-    s->startFrame = effect.startFrame;
-    s->endFrame = effect.endFrame;
+    s->motionStart = effect.startFrame;
+    s->motionEnd = effect.endFrame;
     s->alpha = 255;
     s->targetAlpha = 0;
-    s->secondImage = kEffectMaskSlot;
+    s->imageSlot2 = kEffectMaskSlot;
   }
   pendingBackground = imageId;
 }

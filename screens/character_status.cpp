@@ -92,8 +92,8 @@ void ShowPortrait(CQuillon& app, int32_t page) {
   s->targetHeight = h;
   s->alpha = 0;
   s->targetAlpha = 255;
-  s->startFrame = app.tick;
-  s->endFrame = app.tick + kStatusPortraitFrames;
+  s->motionStart = app.tick;
+  s->motionEnd = app.tick + kStatusPortraitFrames;
   s->motionFlags = kMotionWidth | kMotionHeight | kMotionAlpha;
 }
 
@@ -162,7 +162,7 @@ void LeaveStatus(CQuillon& app) {
   app.buttons.SetEnabled(false);
   app.images.At(idle, kScreenChipSlot).Release();
   app.images.At(idle, kStatusPortraitSlot).Release();
-  if (app.game.cgId != -1) app.LoadCG(app.game.cgId, 0);
+  if (app.game.backgroundId != -1) app.LoadCG(app.game.backgroundId, 0);
   SubState(app) = kStatusEnter;
   app.SetDrawPaused(true);
   app.PopGameStage();

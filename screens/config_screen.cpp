@@ -385,7 +385,7 @@ void Leave(CQuillon& app) {
   const TableSelectionChange tables = CompareTableSelections(before, now);
   if (tables.any) {
     app.LoadTables();
-    if (tables.images && app.game.cgId != -1) app.LoadCG(app.game.cgId, 0);
+    if (tables.images && app.game.backgroundId != -1) app.LoadCG(app.game.backgroundId, 0);
     if (tables.bgm && app.game.bgmId != -1) {
       app.StopBGM();
       app.PlayBGM(app.game.bgmId);

@@ -47,12 +47,12 @@ Sprite* SpriteOf(CQuillon& app, const ExtrasSprite& s) {
 
 void StartMotion(CQuillon& app, Sprite* s, uint32_t flags) {
   s->motionFlags = flags;
-  s->startFrame = app.tick;
-  s->endFrame = app.tick + kMotionFrames;
+  s->motionStart = app.tick;
+  s->motionEnd = app.tick + kMotionFrames;
 }
 
 bool MotionDone(CQuillon& app, const Sprite* s) {
-  return !s || s->motionFlags == 0 || app.tick >= s->endFrame;
+  return !s || s->motionFlags == 0 || app.tick >= s->motionEnd;
 }
 
 // The moving values become the values at rest.

@@ -35,7 +35,7 @@ int32_t& SubState(CQuillon& app) {
 }
 
 bool Seen(const CQuillon& app, int64_t id) {
-  return id >= 0 && id < int64_t(kImageTableSize) && app.persistent.imageSeen[size_t(id)] == 1;
+  return id >= 0 && id < int64_t(kImageTableSize) && app.persistent.cgSeen[size_t(id)] == 1;
 }
 
 void LoadPictures(CQuillon& app) {

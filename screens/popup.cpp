@@ -103,8 +103,8 @@ void StartSlide(CQuillon& app) {
     Sprite* sprite = app.GetSprite(1, s);
     sprite->targetX = b.hit.left;
     sprite->motionFlags = kMotionX;
-    sprite->startFrame = app.tick;
-    sprite->endFrame = p.slideEnd;
+    sprite->motionStart = app.tick;
+    sprite->motionEnd = p.slideEnd;
   }
 }
 

@@ -64,7 +64,7 @@ void Delete(CQuillon& app) {
 }
 
 void ReloadBackground(CQuillon& app) {
-  const int32_t cg = app.game.cgId;
+  const int32_t cg = app.game.backgroundId;
   if (cg == -1) return;
   if (app.GetImageType(cg) == kSpecialImageTypeOfCg)
     app.LoadSpecialCG(cg, 6);

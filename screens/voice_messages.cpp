@@ -92,8 +92,8 @@ void Move(CQuillon& app, Sprite* s, int32_t fromX, int32_t toX, int32_t fromAlph
   s->targetX = toX;
   s->alpha = fromAlpha;
   s->targetAlpha = toAlpha;
-  s->startFrame = app.tick;
-  s->endFrame = app.tick + kVoiceMessageSwitchFrames;
+  s->motionStart = app.tick;
+  s->motionEnd = app.tick + kVoiceMessageSwitchFrames;
   s->motionFlags = (fromX != toX ? kMotionX : 0u) | kMotionAlpha;
 }
 

@@ -146,7 +146,7 @@ TEST_F(StageTest, ResetGameStateValues) {
   EXPECT_TRUE(g.stageStack.empty());
   EXPECT_EQ(g.stage, 1);
   EXPECT_EQ(g.subState[5], 0);
-  EXPECT_EQ(g.cgId, kCgBlack);
+  EXPECT_EQ(g.backgroundId, kCgBlack);
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(g.kgImage[i], -1);
     EXPECT_EQ(g.kgPosition[i], -1);
@@ -154,7 +154,7 @@ TEST_F(StageTest, ResetGameStateValues) {
     EXPECT_EQ(g.kgSpare[i], -1);
     EXPECT_EQ(g.kgFlags[i], 0);
   }
-  EXPECT_EQ(g.cutInKgId, -1);
+  EXPECT_EQ(g.cutInKG, -1);
   EXPECT_EQ(g.bgmId, -1);
   EXPECT_EQ(g.movieId, -1);
   EXPECT_EQ(g.movieSkippable, 1);
@@ -321,7 +321,7 @@ TEST_F(StageTest, DeferredPictureWaitsWhileTheReaderPlays) {
   answers.readerPlaying = false;
   app->UpdateGameStage();
   EXPECT_EQ(QuitCalls(Take()), (Calls{"load surface0 cg321.png"}));
-  EXPECT_EQ(app->game.cgId, 321);
+  EXPECT_EQ(app->game.backgroundId, 321);
   EXPECT_EQ(app->game.flags[kFlagViewport], 0);
   EXPECT_EQ(app->game.stage, 4);
 }

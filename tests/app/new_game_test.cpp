@@ -80,7 +80,7 @@ TEST_F(NewGameTest, PlaySerialWrapsAndAdvancesWithEveryNewGame) {
 TEST_F(NewGameTest, StateAndCallsOfANewGame) {
   GameState& g = app->game;
   g.stage = 17;
-  g.cgId = g.bgmId = g.cutInKgId = g.movieId = g.faceId = g.bgcvId = g.windowValue = 5;
+  g.backgroundId = g.bgmId = g.cutInKG = g.movieId = g.faceId = g.bgcvId = g.windowValue = 5;
   g.movieSkippable = 0;
   g.novelMode = 1;
   g.loopSeId = 8;
@@ -113,8 +113,8 @@ TEST_F(NewGameTest, StateAndCallsOfANewGame) {
   EXPECT_EQ(app->messageWindow.scriptHidden, 0);
   EXPECT_EQ(app->messageWindow.buttonsLocked, 0);
   EXPECT_EQ(g.stage, 17) << "the caller sets the stage";
-  EXPECT_EQ(g.cgId, kCgBlack);
-  for (int32_t v : {g.bgmId, g.cutInKgId, g.movieId, g.faceId, g.bgcvId, g.windowValue, g.loopSeId})
+  EXPECT_EQ(g.backgroundId, kCgBlack);
+  for (int32_t v : {g.bgmId, g.cutInKG, g.movieId, g.faceId, g.bgcvId, g.windowValue, g.loopSeId})
     EXPECT_EQ(v, -1);
   EXPECT_EQ(g.movieSkippable, 1);
   EXPECT_EQ(g.novelMode, 0);
@@ -222,7 +222,7 @@ TEST_F(NewGameTest, ResetSystemData) {
   SystemData& s = app->system;
   std::memset(static_cast<void*>(&s), 0x5A, sizeof s);  // every byte set
   s.displayMode = 2;
-  app->persistent.imageSeen[7] = app->persistent.readMarks[3] = app->persistent.globalFlags[4] = 9;
+  app->persistent.cgSeen[7] = app->persistent.readMarks[3] = app->persistent.globalFlags[4] = 9;
   app->persistent.spareValues[1] = app->persistent.extraValues[2] = 9;
   std::string title(70, 'T');
   app->env.title = title.c_str();
@@ -250,7 +250,7 @@ TEST_F(NewGameTest, ResetSystemData) {
   EXPECT_EQ(s.bgmVolume, 10) << "the configuration defaults ran";
   EXPECT_STREQ(s.playerName, "default name");
   const PersistentValues& p = app->persistent;
-  EXPECT_EQ(std::count(p.imageSeen.begin(), p.imageSeen.end(), 0), 8000);
+  EXPECT_EQ(std::count(p.cgSeen.begin(), p.cgSeen.end(), 0), 8000);
   EXPECT_EQ(std::count(p.readMarks.begin(), p.readMarks.end(), 0), 5000);
   EXPECT_EQ(std::count(p.spareValues.begin(), p.spareValues.end(), 0), 10);
   EXPECT_EQ(std::count(p.extraValues.begin(), p.extraValues.end(), 0), 40);
@@ -288,8 +288,8 @@ TEST_F(NewGameTest, ResumeScenePicture) {
     log.clear();
     plat::headless_clear_message_boxes();
     app->ResetGameState();
-    app->persistent.imageSeen.fill(0);
-    app->game.cgId = c.cg;
+    app->persistent.cgSeen.fill(0);
+    app->game.backgroundId = c.cg;
     app->game.faceId = -1;
     if (c.cg >= 0 && size_t(c.cg) < kImageTableSize) {
       app->imageTable[c.cg].name = "cg.png";
@@ -301,7 +301,7 @@ TEST_F(NewGameTest, ResumeScenePicture) {
       if (call.find("surface") != std::string::npos) pictures.push_back(call);
     EXPECT_EQ(pictures, c.picture ? Calls{c.picture} : Calls{}) << c.cg;
     if (c.cg >= 0 && size_t(c.cg) < kImageTableSize) {
-      EXPECT_EQ(app->persistent.imageSeen[size_t(c.cg)], c.seen ? 1 : 0) << c.cg;
+      EXPECT_EQ(app->persistent.cgSeen[size_t(c.cg)], c.seen ? 1 : 0) << c.cg;
     }
     EXPECT_EQ(BoxTexts().size(), c.outOfRange ? 1u : 0u) << c.cg;
   }
@@ -309,10 +309,10 @@ TEST_F(NewGameTest, ResumeScenePicture) {
 
 TEST_F(NewGameTest, ResumeSceneCallsInOrderAndEntersTheInterpreter) {
   app->SetGameStage(17);
-  app->game.cgId = 12;
+  app->game.backgroundId = 12;
   app->game.bgmId = 3;
   app->game.faceId = 40;
-  app->game.cutInKgId = 90;
+  app->game.cutInKG = 90;
   app->game.bgcvId = 6;
   app->game.loopSeId = 2;
   app->fastMode = 1;
@@ -348,9 +348,9 @@ TEST_F(NewGameTest, ResumeSceneCallsInOrderAndEntersTheInterpreter) {
 }
 
 TEST_F(NewGameTest, ResumeSceneWithoutFaceOrCutIn) {
-  app->game.cgId = kCgBlack;
+  app->game.backgroundId = kCgBlack;
   app->game.faceId = -1;
-  app->game.cutInKgId = -1;
+  app->game.cutInKG = -1;
   app->game.bgcvId = -1;
   SetVoicePlaying(true);
   app->ResumeScene();

@@ -156,13 +156,13 @@ TEST_F(LoaderDeviceTest, AResumedSceneLoadsItsPictureOrReleasesTheLastOne) {
   Pack("cg.fpk", {{"A.BMP", Bmp24(0x336699)}});
   SetImage(app->imageTable[0], "A.BMP", kResourcePicture);
   app->ResetGameState();
-  app->game.cgId = 0;
+  app->game.backgroundId = 0;
   ASSERT_TRUE(app->ResumeScene());
   ASSERT_NE(app->surfaces[0].GetSurface(), nullptr);
   const std::vector<uint32_t> px = ReadSurface(app->surfaces.At(app->WaitForDrawThread(), 0));
   ASSERT_EQ(size_t(kW) * kH, px.size());
   EXPECT_EQ(px[0], 0xFF336699u);
-  app->game.cgId = -1;
+  app->game.backgroundId = -1;
   ASSERT_TRUE(app->ResumeScene());
   EXPECT_EQ(app->surfaces[0].GetSurface(), nullptr);
 }

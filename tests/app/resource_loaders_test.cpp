@@ -513,17 +513,17 @@ TEST_F(LoaderTest, SwitchedOffChannelsLoadNothingAndSucceed) {
 
 TEST_F(LoaderTest, SeenMarksAreSetBeforeTheTypeChecksButNotInReplayMode) {
   EXPECT_FALSE(app->LoadCG(1, 0));  // a KG: refused, but marked seen
-  EXPECT_EQ(1, app->persistent.imageSeen[1]);
+  EXPECT_EQ(1, app->persistent.cgSeen[1]);
   EXPECT_TRUE(app->LoadSpecialCG(10, 2));
-  EXPECT_EQ(1, app->persistent.imageSeen[10]);
+  EXPECT_EQ(1, app->persistent.cgSeen[10]);
   EXPECT_TRUE(app->LoadCG(kBlackImageId, 0));
   app->replayMode = 1;
   EXPECT_TRUE(app->LoadCG(0, 0));
   EXPECT_TRUE(app->LoadSpecialCG(3, 2));
-  EXPECT_EQ(0, app->persistent.imageSeen[0]);
-  EXPECT_EQ(0, app->persistent.imageSeen[3]);
+  EXPECT_EQ(0, app->persistent.cgSeen[0]);
+  EXPECT_EQ(0, app->persistent.cgSeen[3]);
   int marked = 0;
-  for (int32_t v : app->persistent.imageSeen) marked += v;
+  for (int32_t v : app->persistent.cgSeen) marked += v;
   EXPECT_EQ(2, marked) << "nothing else, black included, is marked";
   BoxTexts();
 }

@@ -108,8 +108,8 @@ TEST(SystemDataFile, EveryFieldAtItsOffsetLittleEndian) {
   std::strcpy(s.languageCode, "EN");
   std::strcpy(s.playerName, "\xE5\x90\x8D");
   PersistentValues v;
-  v.imageSeen[0] = 1;
-  v.imageSeen[7999] = 2;
+  v.cgSeen[0] = 1;
+  v.cgSeen[7999] = 2;
   v.systemFlags[0] = 3;
   v.systemFlags[999] = 4;
   v.spareValues[0] = 99;  // never stored
@@ -169,7 +169,7 @@ TEST(SystemDataFile, StoredWidthsTruncateAndFlagsReadBack) {
   PersistentValues v;
   v.systemFlags[0] = 256;
   v.systemFlags[1] = -1;
-  v.imageSeen[5] = 0x1FF;
+  v.cgSeen[5] = 0x1FF;
   v.readMarks[2] = 70000;
   v.globalFlags[3] = -5;
   const std::vector<uint8_t> file = EncodeSystemData(NamedBlock(), v, 0, 77);
@@ -179,7 +179,7 @@ TEST(SystemDataFile, StoredWidthsTruncateAndFlagsReadBack) {
             SystemDataStatus::kLoaded);
   EXPECT_EQ(back.systemFlags[0], 0);
   EXPECT_EQ(back.systemFlags[1], 255);
-  EXPECT_EQ(back.imageSeen[5], 0xFF);
+  EXPECT_EQ(back.cgSeen[5], 0xFF);
   EXPECT_EQ(back.readMarks[2], 4464);
   EXPECT_EQ(back.globalFlags[3], -5);
 }
@@ -247,14 +247,14 @@ TEST(SystemDataFile, ReaderOutcomes) {
 
 TEST(SystemDataFile, LongerHeaderTakesItsFirstBlockAndTheBodyAtItsEnd) {
   std::vector<uint8_t> p = PlainWithHeader(800, 19256, 19256);
-  p[800 + 4] = 1;  // imageSeen[0] of the body found at 800
+  p[800 + 4] = 1;  // cgSeen[0] of the body found at 800
   p[12] = 77;      // masterVolume in the first 744 bytes
   const std::vector<uint8_t> file = Seal(p, 3);
   SystemData s;
   PersistentValues v;
   ASSERT_EQ(DecodeSystemData(file.data(), file.size(), "DUVARURIDAZO", "Normal", &s, &v),
             SystemDataStatus::kLoaded);
-  EXPECT_EQ(v.imageSeen[0], 1);
+  EXPECT_EQ(v.cgSeen[0], 1);
   EXPECT_EQ(s.masterVolume, 77);
   EXPECT_EQ(s.headerSize, 744u);
 }

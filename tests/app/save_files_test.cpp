@@ -229,7 +229,7 @@ TEST_F(SaveFilesTest, TheRecordCarriesTheGameAndTheTableItsSummary) {
   app->game.flags[kFlagDateChangePicture] = 77;
   app->game.flags[500] = -3;
   app->persistent.globalFlags[2] = 8;
-  app->game.cgId = 1234;
+  app->game.backgroundId = 1234;
   app->saveSlots[6].protect = 1;
   ASSERT_TRUE(app->SaveGame(6, "My caption", nullptr));
   GameSaveRecord r;

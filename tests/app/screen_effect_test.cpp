@@ -157,8 +157,8 @@ TEST_F(EffectTest, WhiteFlashFadesItsOverlayFromTheTenthFrame) {
   EXPECT_EQ(app->spriteC.motionFlags & kMotionAlpha, 0u);
   StepAt(10);
   EXPECT_NE(app->spriteC.motionFlags & kMotionAlpha, 0u);
-  EXPECT_EQ(app->spriteC.startFrame, 1010u);
-  EXPECT_EQ(app->spriteC.endFrame, 1040u);
+  EXPECT_EQ(app->spriteC.motionStart, 1010u);
+  EXPECT_EQ(app->spriteC.motionEnd, 1040u);
   EXPECT_EQ(app->spriteC.alpha, 255);
   EXPECT_EQ(app->spriteC.targetAlpha, 0);
   EXPECT_EQ(app->effect.params[0], 1);

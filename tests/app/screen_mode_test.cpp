@@ -155,7 +155,7 @@ TEST_F(ScreenModeTest, MovieBackgroundAndViewportFollowTheMoviePlayersRestore) {
     app->media = &media;
     app->imageTable[7].name = "bgmovie";
     app->imageTable[7].type = kResourceMovieBackground;
-    app->game.cgId = c.cgId;
+    app->game.backgroundId = c.cgId;
     app->game.stage = c.stage;
     app->movieBackground = 1;
     // A presenter mode without its presenter cannot come back.

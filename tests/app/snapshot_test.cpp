@@ -49,8 +49,8 @@ TEST_F(SnapshotTest, MovingValuesAtChosenFrames) {
     s.y = 7;
     s.targetY = 70;  // bit not set: stays
     s.motionFlags = kMotionX;
-    s.startFrame = c.start;
-    s.endFrame = c.end;
+    s.motionStart = c.start;
+    s.motionEnd = c.end;
     DrawItem item;
     InterpolateSpriteValues(&s, &item, c.now);
     EXPECT_EQ(c.x, item.x);
@@ -61,8 +61,8 @@ TEST_F(SnapshotTest, MovingValuesAtChosenFrames) {
 TEST_F(SnapshotTest, GroupedBitsMoveTogetherAndTruncateTowardZero) {
   Sprite s;
   s.motionFlags = kMotionTint | kMotionAngle | kMotionSource | kMotionAlpha;
-  s.startFrame = 0;
-  s.endFrame = 3;
+  s.motionStart = 0;
+  s.motionEnd = 3;
   s.tintAmount = 0, s.targetTintAmount = 10;
   s.red = 10, s.targetRed = 0;
   s.green = 0, s.targetGreen = -10;
@@ -115,12 +115,12 @@ TEST_F(SnapshotTest, CrossFadeAndMaskedPictures) {
     SCOPED_TRACE(c.now);
     app = std::make_unique<CQuillon>();
     Sprite& s = Picture(1, 2, 4);
-    s.secondImage = 9;
+    s.imageSlot2 = 9;
     s.alpha = 256;
     s.targetAlpha = 0;
     s.motionFlags = kMotionCrossFade | kMotionAlpha;
-    s.startFrame = 10;
-    s.endFrame = 20;
+    s.motionStart = 10;
+    s.motionEnd = 20;
     s.targetSource = {5, 5, 6, 6};
     app->tick = c.now;
     app->SnapshotFrame(app->WaitForDrawThread());
@@ -135,7 +135,7 @@ TEST_F(SnapshotTest, CrossFadeAndMaskedPictures) {
   }
   app = std::make_unique<CQuillon>();
   Sprite& m = Picture(0, 0, 0x12345);
-  m.secondImage = -1;
+  m.imageSlot2 = -1;
   m.motionFlags = kMotionMasked;
   app->SnapshotFrame(app->WaitForDrawThread());
   ASSERT_EQ(1u, app->drawCopy->lowerItems.size());

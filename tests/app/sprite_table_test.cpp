@@ -67,9 +67,9 @@ TEST_F(SpriteTableTest, FreeingAndLookUpOutsideTheTableChangeNothing) {
 TEST_F(SpriteTableTest, TextSetUpKeepsTargetsAndColourNeedsAUsedSprite) {
   Sprite* s = app->GetSprite(1, 3);
   s->targetX = 77;
-  s->secondImage = 9;
-  s->startFrame = 5;
-  s->endFrame = 50;
+  s->imageSlot2 = 9;
+  s->motionStart = 5;
+  s->motionEnd = 50;
   s->motionFlags = kMotionX;
   EXPECT_FALSE(app->SetSpriteColor(1, 3, 1, 2, 3, 4, 0));
   EXPECT_EQ(3, app->SetTextSprite(1, 3, 2, 10, 20, u"name"));
@@ -81,8 +81,8 @@ TEST_F(SpriteTableTest, TextSetUpKeepsTargetsAndColourNeedsAUsedSprite) {
   EXPECT_EQ(255, s->red);
   EXPECT_EQ(1280, s->clipRect.right);
   EXPECT_EQ(77, s->targetX);
-  EXPECT_EQ(9, s->secondImage);
-  EXPECT_EQ(50u, s->endFrame);
+  EXPECT_EQ(9, s->imageSlot2);
+  EXPECT_EQ(50u, s->motionEnd);
   EXPECT_TRUE(app->SetSpriteColor(1, 3, 1, 2, 3, 4, 0));
   EXPECT_EQ(1, s->red);
   EXPECT_EQ(4, s->alpha);

@@ -51,7 +51,7 @@ TEST_F(DemoRoute, ANewGameRunsThroughTheSceneTableToTheFestivalsEnd) {
   EXPECT_EQ(app->game.bgmId, kShopTune);
   EXPECT_TRUE(app->bgm.IsPlaying());
   EXPECT_TRUE(app->se.IsPlaying());
-  EXPECT_EQ(app->game.cgId, kShop);
+  EXPECT_EQ(app->game.backgroundId, kShop);
   EXPECT_TRUE(Shows("bg01.png"));
 
   // Yuki in the centre, with her face in the window.
@@ -113,7 +113,7 @@ TEST_F(DemoRoute, ANewGameRunsThroughTheSceneTableToTheFestivalsEnd) {
   EXPECT_EQ(app->game.loopSeId, kRain);
   EXPECT_EQ(app->game.bgcvId, kMurmur);
   EXPECT_TRUE(app->bgcv.IsPlaying());
-  EXPECT_EQ(app->game.cgId, kStreet);
+  EXPECT_EQ(app->game.backgroundId, kStreet);
   EXPECT_TRUE(Shows("bg02.png"));
 
   // A wait of 500 ms: 30 frames, which no click cuts short.
@@ -142,7 +142,7 @@ TEST_F(DemoRoute, ANewGameRunsThroughTheSceneTableToTheFestivalsEnd) {
   EXPECT_EQ(app->game.flags[200], 3);
   EXPECT_EQ(Page().rfind("Sora,One, two, three", 0), 0u) << Page();
   // Sora now stands in the street's picture; her standing picture is put away.
-  EXPECT_EQ(app->game.cgId, kSoraOnStreet);
+  EXPECT_EQ(app->game.backgroundId, kSoraOnStreet);
   EXPECT_TRUE(Shows("GALB.png"));
   EXPECT_EQ(SlotShowing(kSoraCoat, 1), -1);
 
@@ -157,7 +157,7 @@ TEST_F(DemoRoute, ANewGameRunsThroughTheSceneTableToTheFestivalsEnd) {
   EXPECT_EQ(script->GetCurrentScene()->part, 4);
   EXPECT_EQ(Page().rfind(",At the foot of the hill", 0), 0u) << Page();
   // The special picture stands as the background, the special standing picture in the centre.
-  EXPECT_EQ(app->game.cgId, kLanternGlow);
+  EXPECT_EQ(app->game.backgroundId, kLanternGlow);
   EXPECT_GE(SlotShowing(kLantern, 1), 0) << game->dump();
   EXPECT_EQ(UsedSlots(), 1);
   EXPECT_TRUE(game->boxes().empty()) << game->dump();
@@ -166,7 +166,7 @@ TEST_F(DemoRoute, ANewGameRunsThroughTheSceneTableToTheFestivalsEnd) {
   TurnPage();
   ASSERT_TRUE(ToPage(10));
   EXPECT_EQ(script->GetCurrentScene()->act, kActW);
-  EXPECT_EQ(app->game.cgId, kHill);
+  EXPECT_EQ(app->game.backgroundId, kHill);
   EXPECT_TRUE(Shows("bg03.png"));
   EXPECT_TRUE(Robe(kLeftX, kYukiRobe));
   plat::headless_queue_dialog_actions(
@@ -188,7 +188,7 @@ TEST_F(DemoRoute, ANewGameRunsThroughTheSceneTableToTheFestivalsEnd) {
   ASSERT_TRUE(ToPage(5));
   EXPECT_EQ(script->GetCurrentScene()->act, 0);
   EXPECT_EQ(Page().rfind(",家に帰っても", 0), 0u) << Page();
-  EXPECT_EQ(app->game.cgId, kShopAtNight);
+  EXPECT_EQ(app->game.backgroundId, kShopAtNight);
   EXPECT_TRUE(Shows("GALC.png"));
   EXPECT_EQ(UsedSlots(), 0);
   // The hill's music fades out towards silence, still sounding on the way.
@@ -236,9 +236,9 @@ TEST_F(DemoRoute, ANewGameRunsThroughTheSceneTableToTheFestivalsEnd) {
   for (const auto& m : kMarks) EXPECT_EQ(values.readMarks[size_t(m.scene)], m.mark) << m.scene;
   for (int32_t id : {kShop, kStreet, kHill, kYukiSmile, kSoraSmile, kSoraCoat, kLanternGlow,
                      kLantern, kSoraOnStreet, kShopAtNight, kFestivalAtDawn})
-    EXPECT_EQ(values.imageSeen[size_t(id)], 1) << id;
+    EXPECT_EQ(values.cgSeen[size_t(id)], 1) << id;
   // Pictures that came by a change of character or as a face are not marked.
-  for (int32_t id : {kYukiThink, kFaceYuki}) EXPECT_EQ(values.imageSeen[size_t(id)], 0) << id;
+  for (int32_t id : {kYukiThink, kFaceYuki}) EXPECT_EQ(values.cgSeen[size_t(id)], 0) << id;
 }
 
 }  // namespace

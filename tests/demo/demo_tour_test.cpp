@@ -86,7 +86,7 @@ TEST_F(DemoTour, TheEveningRunsEveryCommandGroupOnItsWayToThePictureShow) {
   EXPECT_EQ(app->game.flags[kFlagPlace], 3);
   EXPECT_EQ(app->game.flags[kFlagTimeOfDay], 2);
   EXPECT_GE(app->statusBar.sprites[0], 0) << "the date bar's plate";
-  EXPECT_EQ(app->game.cgId, kStreet);
+  EXPECT_EQ(app->game.backgroundId, kStreet);
   EXPECT_TRUE(app->bgm.IsPlaying());
   EXPECT_TRUE(app->se.IsPlaying());
 
@@ -181,17 +181,17 @@ TEST_F(DemoTour, TheEveningRunsEveryCommandGroupOnItsWayToThePictureShow) {
   EXPECT_EQ(app->game.flags[kFlagViewport], 0);
   EXPECT_EQ(app->game.flags[kFlagSceneEffect], kNoSceneEffect);
   ASSERT_TRUE(ReadTo("Yuki,Me?"));
-  EXPECT_EQ(app->game.cutInKgId, kYukiSmile);
+  EXPECT_EQ(app->game.cutInKG, kYukiSmile);
   EXPECT_EQ(app->kgCutInActive, 1);
   EXPECT_EQ(app->kgCutIn->mode, 1);
-  EXPECT_EQ(app->persistent.imageSeen[kYukiSmile], 1);
+  EXPECT_EQ(app->persistent.cgSeen[kYukiSmile], 1);
   ASSERT_TRUE(ReadTo("Sora,Of course!"));
-  EXPECT_EQ(app->game.cutInKgId, kSoraSmile);
+  EXPECT_EQ(app->game.cutInKG, kSoraSmile);
   EXPECT_EQ(app->kgCutIn->mode, 3);
   // The cut-in animation holds the script until its pictures have gone by.
   ASSERT_NO_FATAL_FAILURE(Turn());
   ASSERT_TRUE(game->run_until([&] { return At(kScriptCutInWait); }, 600));
-  EXPECT_EQ(app->game.cutInKgId, -1);
+  EXPECT_EQ(app->game.cutInKG, -1);
   EXPECT_EQ(app->kgCutInActive, 0);
   EXPECT_EQ(app->cutInAnimation->first, 0);
   EXPECT_EQ(app->cutInAnimation->second, 1);
@@ -211,7 +211,7 @@ TEST_F(DemoTour, TheEveningRunsEveryCommandGroupOnItsWayToThePictureShow) {
   EXPECT_EQ(app->game.flags[kFlagMonth], 10);
   EXPECT_EQ(app->game.flags[kFlagDay], 15);
   EXPECT_EQ(app->game.flags[kFlagStatusBar], 1) << "the date bar comes back after the page";
-  EXPECT_EQ(app->game.cgId, kYukiInShop);
+  EXPECT_EQ(app->game.backgroundId, kYukiInShop);
   EXPECT_EQ(app->game.flags[kFlagPlace], 1);
   EXPECT_EQ(app->game.flags[kFlagTimeOfDay], 0);
   ASSERT_TRUE(ReadTo(",The shop was quiet"));
@@ -225,7 +225,7 @@ TEST_F(DemoTour, TheEveningRunsEveryCommandGroupOnItsWayToThePictureShow) {
 
   // --- the fortune: a card of three, worked out to page 1, 3 or 5, which decides the part.
   ASSERT_TRUE(ReadTo("Yuki,There was a card"));
-  EXPECT_EQ(app->game.cgId, kShop);  // the shop itself again behind Yuki's standing picture
+  EXPECT_EQ(app->game.backgroundId, kShop);  // the shop itself again behind Yuki's standing picture
   EXPECT_EQ(app->game.flags[kFlagExtraButton], 0);
   ASSERT_NO_FATAL_FAILURE(Turn());
   ASSERT_TRUE(game->run_until([&] { return At(kScriptPage); }, 60)) << game->dump();

@@ -156,13 +156,13 @@ TEST_F(DemoTourRunTest, ANewGameIsReadThroughTheEveningToTheEndCardsAndTheTitle)
   EXPECT_GT(v.readMarks[size_t(GlobalScene(20, 0))], 0);
   EXPECT_EQ(v.systemFlags[kEveningFlag], 1);
   // The characters' cut-ins are marked seen for the gallery.
-  EXPECT_EQ(v.imageSeen[kYukiSmile], 1);
-  EXPECT_EQ(v.imageSeen[kSoraSmile], 1);
+  EXPECT_EQ(v.cgSeen[kYukiSmile], 1);
+  EXPECT_EQ(v.cgSeen[kSoraSmile], 1);
   // So are the event pictures the route shows: Yuki in the shop, on the street and on the hill,
   // the festival at dawn, her face by lantern light, the shop at night and Sora on the street
   // (demo/data/CG.DEF).
   for (int id : {100, 101, 102, 103, 104, 105, 106})
-    EXPECT_EQ(v.imageSeen[size_t(id)], 1) << "gallery picture " << id;
+    EXPECT_EQ(v.cgSeen[size_t(id)], 1) << "gallery picture " << id;
   // What the extras read: the scenes to remember, the movies and the ending, the side stories,
   // the galleries' and the music mode's flags.
   for (int flag : {100, 101, 120, 50, 51, 0, 300, 301, 302, 360, 361})

@@ -85,7 +85,7 @@ class GalleryRunTest : public ::testing::Test {
     SystemData s = ReadSystem(&v);
     v.globalFlags[11] = 1;  // a route seen: the extras open the gallery and the reminiscence
     v.globalFlags[10] = 1;  // "CG.DEF", and the switch between both screens
-    for (int id : seenPictures) v.imageSeen[size_t(id)] = 1;
+    for (int id : seenPictures) v.cgSeen[size_t(id)] = 1;
     for (int f : seenScenes) v.systemFlags[size_t(f)] = 1;
     WriteSystem(s, v);
   }
@@ -265,9 +265,9 @@ TEST_F(GalleryRunTest, LookingMarksNothingAndAReplayClearsNoSeenFlag) {
   ASSERT_EQ(run.run(), 0) << run.report();
   PersistentValues v;
   ReadSystem(&v);
-  EXPECT_EQ(0, v.imageSeen[kGala1]);
-  EXPECT_EQ(1, v.imageSeen[kGala2]);
-  EXPECT_EQ(0, v.imageSeen[kGala3]);
+  EXPECT_EQ(0, v.cgSeen[kGala1]);
+  EXPECT_EQ(1, v.cgSeen[kGala2]);
+  EXPECT_EQ(0, v.cgSeen[kGala3]);
   EXPECT_EQ(1, v.systemFlags[kScene00]);
   EXPECT_EQ(0, v.systemFlags[kScene01]);
   EXPECT_EQ(1, v.systemFlags[kScene10]);

@@ -200,7 +200,7 @@ TEST_F(ResumeRunTest, AGameSavedWithoutAPictureLoadsWithoutTheTitlesPictureUnder
   ASSERT_TRUE(WaitForPage("A picture."));
   game->click(kSceneX, kSceneY);
   ASSERT_TRUE(WaitForPage("No picture."));
-  ASSERT_EQ(app().game.cgId, -1);
+  ASSERT_EQ(app().game.backgroundId, -1);
   SaveOnPageToRow0("No picture.");
 
   NewRun();

@@ -61,7 +61,7 @@ class BacklogTest : public ScreenTest {
     e.game.scriptPart = 2;
     e.game.scriptCommandIndex = 5 + i;
     e.game.flags[100] = i;
-    e.game.cgId = kCgBlack;
+    e.game.backgroundId = kCgBlack;
     e.game.faceId = -1;
     for (KGSlot& k : e.kgSlots) k.decoId = -1;
     return e;

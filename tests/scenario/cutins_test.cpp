@@ -151,7 +151,7 @@ TEST_F(CutInTest, APictureThatDoesNotLoadRunsItsEntryWithEmptyChips) {
 
 TEST_F(CutInTest, AResumedCutInRestsFromTheNextFrameWithoutAnEntry) {
   Picture("ch20.kg", 200, 100, 0xFF3060A0u);
-  app->game.cutInKgId = kStanding;
+  app->game.cutInKG = kStanding;
   app->tick = kStart;
   // The resume's three steps.
   ASSERT_TRUE(app->LoadKG(kStanding, kCutInSlot));
@@ -170,7 +170,7 @@ TEST_F(CutInTest, TheCommandMarksThePictureSeenAndWaitsInStage14) {
   for (const Case& c : {Case{kStanding, false, true}, Case{kStanding, true, true},
                         Case{9000, false, false}}) {
     SCOPED_TRACE(c.id);
-    app->persistent.imageSeen.fill(0);
+    app->persistent.cgSeen.fill(0);
     app->replayMode = c.replay;
     app->game.stage = kStageScript;
     app->game.stageStack = {1};
@@ -182,9 +182,9 @@ TEST_F(CutInTest, TheCommandMarksThePictureSeenAndWaitsInStage14) {
     cmd.valueB = 2;
     EXPECT_EQ(ExecuteScriptCommand(*app, *script, cmd), CommandFlow::kEndBatch);
     if (c.id < 8000) {
-      EXPECT_EQ(app->persistent.imageSeen[size_t(c.id)], c.seen ? 1 : 0);
+      EXPECT_EQ(app->persistent.cgSeen[size_t(c.id)], c.seen ? 1 : 0);
     }
-    EXPECT_EQ(app->game.cutInKgId, c.id);
+    EXPECT_EQ(app->game.cutInKG, c.id);
     EXPECT_EQ(app->game.stage, kStageKGCutIn);
     EXPECT_EQ(app->game.stageStack, (std::vector<int32_t>{1, kStageScript}));
     EXPECT_EQ(app->game.subState[kStageKGCutIn], 0);
@@ -198,7 +198,7 @@ TEST_F(CutInTest, TheCommandMarksThePictureSeenAndWaitsInStage14) {
   off.opcode = 27;
   off.argument = -1;
   EXPECT_EQ(ExecuteScriptCommand(*app, *script, off), CommandFlow::kEndBatch);
-  EXPECT_EQ(app->game.cutInKgId, -1);
+  EXPECT_EQ(app->game.cutInKG, -1);
   EXPECT_EQ(app->kgCutInActive, 0);
   EXPECT_EQ(app->game.stage, kStageScript);
 }

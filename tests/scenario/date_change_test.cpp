@@ -169,7 +169,7 @@ TEST_F(DateChangeTest, AClickLeavesTheDateInTheFlagsAndPutsTheSceneBack) {
   app->layerFlags[kLayerMessage] = app->layerFlags[kLayerCharacter] =
       app->layerFlags[kLayerCutIn] = 1;
   app->game.flags[kFlagStatusBar] = 1;
-  app->game.cgId = kBackground;
+  app->game.backgroundId = kBackground;
   app->autoMode = 0;
   app->skipMode = 0;
   const std::string before = app->buttons.GetTopContextName();
@@ -189,11 +189,11 @@ TEST_F(DateChangeTest, AClickLeavesTheDateInTheFlagsAndPutsTheSceneBack) {
   ASSERT_NE(art, nullptr);
   EXPECT_TRUE(art->motionFlags & kMotionAlpha);
   EXPECT_EQ(art->alpha, 0);
-  EXPECT_EQ(art->startFrame, t0 + 5);
-  EXPECT_EQ(art->endFrame, t0 + 40);
+  EXPECT_EQ(art->motionStart, t0 + 5);
+  EXPECT_EQ(art->motionEnd, t0 + 40);
   ASSERT_NE(Part(kDateDayUnits), nullptr);
-  EXPECT_EQ(Part(kDateDayUnits)->startFrame, t0 + 50);
-  EXPECT_EQ(Part(kDateDayUnits)->endFrame, t0 + 140);
+  EXPECT_EQ(Part(kDateDayUnits)->motionStart, t0 + 50);
+  EXPECT_EQ(Part(kDateDayUnits)->motionEnd, t0 + 140);
   // Without auto or skip the page waits for the player.
   Step(600);
   EXPECT_EQ(app->game.stage, kStageDateChange);
@@ -313,7 +313,7 @@ TEST_F(DateChangeTest, ARestingCutInHasItsPictureAgainAfterThePage) {
   ASSERT_TRUE(app->LoadKG(kStanding, kCutInSlot));
   app->SetKGCutIn(kStanding, 0, 0);
   app->kgCutInActive = 1;
-  app->game.cutInKgId = kStanding;
+  app->game.cutInKG = kStanding;
   app->layerFlags[kLayerCutIn] = 1;
   app->game.flags[kFlagDateChangePicture] = 1;  // the illustration from slot 8
   Open(920);
@@ -325,7 +325,7 @@ TEST_F(DateChangeTest, ARestingCutInHasItsPictureAgainAfterThePage) {
   ASSERT_EQ(app->game.stage, kStageScript);
   EXPECT_EQ(app->kgCutInActive, 1);
   EXPECT_EQ(app->layerFlags[kLayerCutIn], 1);
-  EXPECT_EQ(app->game.cutInKgId, kStanding);
+  EXPECT_EQ(app->game.cutInKG, kStanding);
   EXPECT_EQ(app->images[kCutInSlot].GetDisplayWidth(), 200);
 }
 

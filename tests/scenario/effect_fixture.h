@@ -68,11 +68,11 @@ class EffectFixture : public composetest::ComposeTest {
       if (f & kMotionAngle)
         o << "->" << s.targetAngle << " about " << s.targetCentreX << "," << s.targetCentreY;
     }
-    if (f & kMotionMasked) o << " mask " << s.secondImage;
+    if (f & kMotionMasked) o << " mask " << s.imageSlot2;
     o << " source " << s.source.left << "," << s.source.top << "," << s.source.right << ","
       << s.source.bottom;
     if (f & ~kMotionMasked)
-      o << " frames " << int64_t(s.startFrame) - t0 << ".." << int64_t(s.endFrame) - t0;
+      o << " frames " << int64_t(s.motionStart) - t0 << ".." << int64_t(s.motionEnd) - t0;
     return o.str();
   }
 
@@ -98,7 +98,7 @@ class EffectFixture : public composetest::ComposeTest {
         s.targetX = s.targetY = s.targetWidth = s.targetHeight = s.targetAlpha = 7777;
         s.targetTintAmount = s.targetRed = s.targetGreen = s.targetBlue = 7777;
         s.targetAngle = s.targetCentreX = s.targetCentreY = 7777;
-        s.startFrame = s.endFrame = 7777;
+        s.motionStart = s.motionEnd = 7777;
       }
     }
   }

@@ -155,7 +155,7 @@ class InterpreterTest : public screentest::ScreenTest {
     app->game.stageStack = {1, kOpeningStage};
     app->game.stage = kStageScript;
     app->game.subState[kStageScript] = kScriptEnter;
-    app->game.cgId = -1;
+    app->game.backgroundId = -1;
     app->game.faceId = -1;
     plat::headless_clear_message_boxes();
   }

@@ -129,11 +129,11 @@ TEST_F(InterpreterTest, OneBatchRunsUpToThePageAndAppliesItsBackgroundFirst) {
   Step();
   EXPECT_EQ(Sub(), kScriptPage);
   EXPECT_EQ(recorder->Take(), (Calls{"bgm m1.ogg", "cg bg10.png"}));
-  EXPECT_EQ(app->game.cgId, kBackground);
+  EXPECT_EQ(app->game.backgroundId, kBackground);
   EXPECT_EQ(app->game.bgmId, 1);
   EXPECT_EQ(app->game.flags[200], 7);
   EXPECT_EQ(app->game.flags[201], 0);
-  EXPECT_EQ(app->persistent.imageSeen[kBackground], 1);
+  EXPECT_EQ(app->persistent.cgSeen[kBackground], 1);
   // A new background without a view of the batch shows the whole picture.
   EXPECT_EQ(app->game.flags[kFlagViewport], 0);
   EXPECT_EQ(app->customViewport, 0);
@@ -160,7 +160,7 @@ TEST_F(InterpreterTest, ABackgroundThatDoesNotLoadIsReportedAndStillCurrent) {
   Step();
   // Only the last picture of the batch is loaded.
   EXPECT_EQ(recorder->Take(), (Calls{"cg bg11.png"}));
-  EXPECT_EQ(app->game.cgId, kOtherBackground);
+  EXPECT_EQ(app->game.backgroundId, kOtherBackground);
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"scrCGError bg11.png"}));
   EXPECT_EQ(Sub(), kScriptTimedWait);
 }
@@ -694,7 +694,7 @@ TEST_F(InterpreterTest, EnteringRestartsTheSceneEffectOnlyWhenNoEffectRuns) {
       {"an effect runs", 1, true, false},
       {"no scene effect", 0, false, false},
   };
-  app->game.cutInKgId = kStanding;
+  app->game.cutInKG = kStanding;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     app->game.flags[kFlagSceneEffect] = c.kind;

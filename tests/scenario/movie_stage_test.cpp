@@ -266,11 +266,11 @@ TEST_F(MovieStageTest, BridgeMovieChecksItsPictureAndGivesUpOnAReaderThatNeverSt
   EXPECT_GE(plat::now_us() - before, 3000u * 1000);
   EXPECT_LT(plat::now_us() - before, 3100u * 1000);
   EXPECT_EQ(app->game.stage, kStageDeferredPicture);
-  EXPECT_EQ(app->game.cgId, kMovieBackground);
+  EXPECT_EQ(app->game.backgroundId, kMovieBackground);
   recorder->Take();
   Step();
   EXPECT_EQ(app->game.stage, kStageScript);
-  EXPECT_EQ(app->game.cgId, kOtherBackground);
+  EXPECT_EQ(app->game.backgroundId, kOtherBackground);
   EXPECT_EQ(app->game.flags[kFlagViewport], 0);
   EXPECT_EQ(recorder->Take(), Calls{"cg bg11.png"});
 }
@@ -296,7 +296,7 @@ TEST_F(MovieStageTest, BridgeMoviePlaysUnderTheSceneThenShowsTheNextPicture) {
             CommandFlow::kEndBatch);
   EXPECT_TRUE(app->wmReader->IsRunning());
   EXPECT_EQ(app->game.stage, kStageDeferredPicture);
-  EXPECT_EQ(app->game.cgId, kMovieBackground);
+  EXPECT_EQ(app->game.backgroundId, kMovieBackground);
   Frame(5);
   EXPECT_EQ(app->game.stage, kStageDeferredPicture);
   int frames = 5;
@@ -307,7 +307,7 @@ TEST_F(MovieStageTest, BridgeMoviePlaysUnderTheSceneThenShowsTheNextPicture) {
   EXPECT_EQ(app->game.stage, kStageScript);
   // About half a second of pictures at 16 ms a frame.
   EXPECT_GE(frames, 25);
-  EXPECT_EQ(app->game.cgId, kOtherBackground);
+  EXPECT_EQ(app->game.backgroundId, kOtherBackground);
   EXPECT_EQ(app->game.flags[kFlagViewport], 0);
   EXPECT_TRUE(BoxTexts().empty());
   app->drawGate.AwaitFrameEnd();

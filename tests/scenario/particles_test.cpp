@@ -351,8 +351,8 @@ TEST_F(ParticleTest, AStarFadesInFor40FramesOutFor20AndWaitsAgain) {
   EXPECT_EQ(sp->motionFlags, 0x20u);
   EXPECT_EQ(sp->alpha, 0);
   EXPECT_EQ(sp->targetAlpha, 255);
-  EXPECT_EQ(sp->startFrame, 1003u);
-  EXPECT_EQ(sp->endFrame, 1043u);
+  EXPECT_EQ(sp->motionStart, 1003u);
+  EXPECT_EQ(sp->motionEnd, 1043u);
   EXPECT_EQ(sp->tintAmount, 0);
   EXPECT_EQ(sp->angle, 0);
   EXPECT_EQ(sp->centreX, 0);
@@ -364,8 +364,8 @@ TEST_F(ParticleTest, AStarFadesInFor40FramesOutFor20AndWaitsAgain) {
   EXPECT_EQ(s.state, kStarFadingOut);
   EXPECT_EQ(sp->alpha, 255);
   EXPECT_EQ(sp->targetAlpha, 0);
-  EXPECT_EQ(sp->startFrame, 1043u);
-  EXPECT_EQ(sp->endFrame, 1063u);
+  EXPECT_EQ(sp->motionStart, 1043u);
+  EXPECT_EQ(sp->motionEnd, 1063u);
   EXPECT_EQ(sp->motionFlags, 0x20u);
   StepTo(1063);
   EXPECT_EQ(s.state, kStarFadingOut);

@@ -336,8 +336,8 @@ TEST_F(StarterTest, TheSpotlightsRectanglesByKind) {
       ASSERT_NE(s, nullptr);
       EXPECT_EQ(s->image, kEffectPictureSlot);
       EXPECT_EQ(s->motionFlags, 0xFu);
-      EXPECT_EQ(s->startFrame, 1000u);
-      EXPECT_EQ(s->endFrame, 1060u);
+      EXPECT_EQ(s->motionStart, 1000u);
+      EXPECT_EQ(s->motionEnd, 1060u);
       const plat::Rect want = k == 0 ? c.cell : plat::Rect{256, 256, 264, 264};
       EXPECT_EQ(s->source.left, want.left);
       EXPECT_EQ(s->source.top, want.top);

@@ -55,7 +55,7 @@ class ScriptCommandTest : public InterpreterTest {
   void Fresh() {
     app->drawGate.AwaitFrameEnd();
     for (int i = 0; i < kKGSlotCount; ++i) app->ClearKGSlot(i);
-    app->game.cgId = -1;
+    app->game.backgroundId = -1;
     app->game.bgmId = -1;
     app->game.loopSeId = -1;
     app->game.bgcvId = -1;
@@ -64,7 +64,7 @@ class ScriptCommandTest : public InterpreterTest {
     *app->scriptBatch = ScriptBatch();
     app->pendingBackground = -1;
     app->replayMode = 0;
-    app->persistent.imageSeen.fill(0);
+    app->persistent.cgSeen.fill(0);
     app->game.subState[kStageScript] = kScriptBatch;
     recorder->Take();
     plat::headless_clear_message_boxes();
@@ -81,8 +81,8 @@ class ScriptCommandTest : public InterpreterTest {
   }
   std::vector<int32_t> SeenIds() const {
     std::vector<int32_t> out;
-    for (size_t i = 0; i < app->persistent.imageSeen.size(); ++i)
-      if (app->persistent.imageSeen[i]) out.push_back(int32_t(i));
+    for (size_t i = 0; i < app->persistent.cgSeen.size(); ++i)
+      if (app->persistent.cgSeen[i]) out.push_back(int32_t(i));
     return out;
   }
 };
@@ -128,13 +128,15 @@ TEST_F(ScriptCommandTest, EveryOpcodeReadsItsFieldsAndLeavesTheBatchAsItsRowSays
        kScriptBatch, kCgWhite, {}, {}, [&] { EXPECT_TRUE(SeenIds().empty()); }},
       {"ShowImage of another negative id marks nothing", {2, -5}, nullptr, kGo, kScriptBatch, -1,
        {}, {}, [&] { EXPECT_TRUE(SeenIds().empty()); }},
-      {"HideImage of a background", {3, kBackground}, [&] { app->game.cgId = kOtherBackground; },
-       kGo, kScriptBatch, -1, {}, {}, [&] { EXPECT_EQ(app->game.cgId, -1); }},
-      {"HideImage of a special picture", {3, kSpecial}, [&] { app->game.cgId = kSpecial; }, kGo,
-       kScriptBatch, -1, {}, {}, [&] { EXPECT_EQ(app->game.cgId, -1); }},
+      {"HideImage of a background", {3, kBackground},
+       [&] { app->game.backgroundId = kOtherBackground; }, kGo, kScriptBatch, -1, {}, {},
+       [&] { EXPECT_EQ(app->game.backgroundId, -1); }},
+      {"HideImage of a special picture", {3, kSpecial},
+       [&] { app->game.backgroundId = kSpecial; }, kGo, kScriptBatch, -1, {}, {},
+       [&] { EXPECT_EQ(app->game.backgroundId, -1); }},
       {"HideImage of a movie background does nothing", {3, kMovieBackground},
-       [&] { app->game.cgId = kMovieBackground; }, kGo, kScriptBatch, -1, {}, {},
-       [&] { EXPECT_EQ(app->game.cgId, kMovieBackground); }},
+       [&] { app->game.backgroundId = kMovieBackground; }, kGo, kScriptBatch, -1, {}, {},
+       [&] { EXPECT_EQ(app->game.backgroundId, kMovieBackground); }},
       {"HideImage of a standing character by picture", {3, kStanding, 5},
        [&] {
          Stand(kOtherStanding, 5);

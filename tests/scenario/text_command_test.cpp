@@ -240,7 +240,7 @@ TEST(ReadMark, RaisedOnlyUpwardAndCapped) {
 TEST_F(TextCommandTest, BacklogEntryCarriesThePageAndTheState) {
   language.autowrap = false;
   Texts({"Ann,first\\nsecond", "Bob,third"}, 3, 44);
-  app->game.cgId = 10;
+  app->game.backgroundId = 10;
   app->game.flags[500] = 5;
   app->pendingBackground = 77;
   app->kgSlots[2].imageId = 123;
@@ -257,7 +257,7 @@ TEST_F(TextCommandTest, BacklogEntryCarriesThePageAndTheState) {
   EXPECT_EQ(Utf8(e.lines[2]), "");
   EXPECT_EQ(e.character, 3);
   EXPECT_EQ(e.voice, 44);
-  EXPECT_EQ(e.game.cgId, 77);
+  EXPECT_EQ(e.game.backgroundId, 77);
   EXPECT_EQ(e.game.flags[500], 5);
   EXPECT_EQ(e.game.scriptAct, 0);
   EXPECT_EQ(e.game.scriptScene, 0);
@@ -269,7 +269,7 @@ TEST_F(TextCommandTest, BacklogEntryCarriesThePageAndTheState) {
   EXPECT_EQ(e.lineContinues, 1);
   EXPECT_EQ(e.pageStart, 1);
   EXPECT_EQ(app->backlog.cursor, 0);
-  EXPECT_EQ(app->game.cgId, 10);  // the live state keeps its background
+  EXPECT_EQ(app->game.backgroundId, 10);  // the live state keeps its background
 
   // No pending background: the entry keeps the current one; the position follows the part.
   app->pendingBackground = -1;
@@ -277,7 +277,7 @@ TEST_F(TextCommandTest, BacklogEntryCarriesThePageAndTheState) {
   Next();
   Next();
   const BacklogEntry& f = app->backlog.entries.back();
-  EXPECT_EQ(f.game.cgId, 10);
+  EXPECT_EQ(f.game.backgroundId, 10);
   EXPECT_EQ(f.game.scriptScene, 3);
   EXPECT_EQ(f.game.scriptPart, 2);
   EXPECT_EQ(f.game.scriptCommandIndex, 2);

@@ -129,7 +129,7 @@ TEST_F(TransitionCommandTest, KindZeroWaitsOneFrameAndKeepsAnEarlierCut) {
       "  ShowMessage \"Yuki,Hello.\"\n");
   ASSERT_TRUE(StepTo(kScriptBatch));
   EXPECT_EQ(Trace(3), (std::vector<int32_t>{kScriptEffectWait, kScriptBatch, kScriptPage}));
-  EXPECT_EQ(app->game.cgId, kCgBlack);
+  EXPECT_EQ(app->game.backgroundId, kCgBlack);
   EXPECT_EQ(app->game.flags[200], 1);
   EXPECT_TRUE(BoxTexts().empty());
 }
@@ -143,7 +143,7 @@ TEST_F(TransitionCommandTest, AnUnknownKindIsReportedAndTheNextBatchRunsInTheNex
       "  ShowMessage \"Yuki,Hello.\"\n");
   ASSERT_TRUE(StepTo(kScriptBatch));
   EXPECT_EQ(Trace(2), (std::vector<int32_t>{kScriptBatch, kScriptPage}));
-  EXPECT_EQ(app->game.cgId, -1);
+  EXPECT_EQ(app->game.backgroundId, -1);
   EXPECT_EQ(BoxTexts(), (Texts{"scrUnexpectedFX 14 10"}));
 }
 
@@ -159,12 +159,13 @@ TEST_F(TransitionCommandTest, TheScriptWaitsForTheTransitionOrNotWhenEffectsAreO
         "  ChangeBackground 1 10\n"
         "  ShowMessage \"Yuki,Hello.\"\n");
     app->StopEffect();
-    app->game.cgId = -1;
+    app->game.backgroundId = -1;
     app->game.subState[kStageScript] = kScriptBatch;
     app->system.screenEffects = off;
     Step();
     ASSERT_EQ(Sub(), kScriptEffectWait);
-    EXPECT_EQ(app->game.cgId, kBackground);  // the new picture lies under the fading capture
+    EXPECT_EQ(app->game.backgroundId,
+              kBackground);  // the new picture lies under the fading capture
     EXPECT_EQ(app->game.flags[kFlagEffectLength], 0);
     int frames = 1;
     while (Sub() == kScriptEffectWait && frames < 100) {
@@ -185,11 +186,11 @@ TEST_F(TransitionCommandTest, ACutBeforeAWaitShowsItsPictureWithoutATransition) 
     SCOPED_TRACE(cut);
     Build(std::string("act A\npart 0 0 plain -> end\n  ") + cut +
           "\n  Wait 100\n  ShowMessage \"Yuki,Hello.\"\n");
-    app->game.cgId = -1;
+    app->game.backgroundId = -1;
     app->game.subState[kStageScript] = kScriptBatch;
     Step();
     EXPECT_EQ(Sub(), kScriptTimedWait);
-    EXPECT_EQ(app->game.cgId, std::string(cut) == "CutToWhite" ? kCgWhite : kCgBlack);
+    EXPECT_EQ(app->game.backgroundId, std::string(cut) == "CutToWhite" ? kCgWhite : kCgBlack);
     EXPECT_FALSE(app->IsEffectActive());
   }
 }

@@ -168,7 +168,7 @@ TEST_F(TransitionTest, LengthsComeFromFlag41OnceWithTheBlindsMinimums) {
   app->game.flags[kFlagEffectLength] = -1;
   app->StartBlinds(2, 1);
   EXPECT_EQ(Duration(), 4294967);
-  EXPECT_EQ(Entry(1)->startFrame, kT0 + 4294967u / 72u);
+  EXPECT_EQ(Entry(1)->motionStart, kT0 + 4294967u / 72u);
 }
 
 TEST_F(TransitionTest, CrossFadeCoversTheScreenWithTheCaptureAndFadesIt) {
@@ -231,8 +231,8 @@ TEST_F(TransitionTest, ColumnsAndRowsStepApartAndSlideByTheirSize) {
       EXPECT_EQ(s->targetHeight, c.targetHeight);
     }
     EXPECT_TRUE(SameRect(s->source, c.source)) << RectText(s->source);
-    EXPECT_EQ(s->startFrame, kT0 + c.start);
-    EXPECT_EQ(s->endFrame, kT0 + c.end);
+    EXPECT_EQ(s->motionStart, kT0 + c.start);
+    EXPECT_EQ(s->motionEnd, kT0 + c.end);
   }
   // The effect ends at its own length, whether the strips have finished or not.
   SetUp();
@@ -315,8 +315,8 @@ TEST_F(TransitionTest, SoftWipeStripsAndTheCutSpriteInEachDirection) {
       EXPECT_EQ(s->image, kEffectCaptureSlot);
       EXPECT_EQ(s->alpha, 32 * (k + 1));
       EXPECT_EQ(s->motionFlags, c.stripMotion);
-      EXPECT_EQ(s->startFrame, kT0);
-      EXPECT_EQ(s->endFrame, kT0 + 30);
+      EXPECT_EQ(s->motionStart, kT0);
+      EXPECT_EQ(s->motionEnd, kT0 + 30);
       EXPECT_EQ(s->tintAmount, 0);
       EXPECT_EQ(s->angle, 0);
       EXPECT_TRUE(SameRect(s->clipRect, plat::Rect{0, 0, 1280, 720}));
@@ -347,8 +347,8 @@ TEST_F(TransitionTest, SoftWipeStripsAndTheCutSpriteInEachDirection) {
     EXPECT_EQ(cut->targetHeight, 0);
     EXPECT_TRUE(SameRect(cut->source, plat::Rect{0, 0, 1280, 720}));
     EXPECT_TRUE(SameRect(cut->targetSource, c.cutTo)) << RectText(cut->targetSource);
-    EXPECT_EQ(cut->startFrame, kT0);
-    EXPECT_EQ(cut->endFrame, kT0 + 30);
+    EXPECT_EQ(cut->motionStart, kT0);
+    EXPECT_EQ(cut->motionEnd, kT0 + 30);
   }
 }
 
@@ -358,12 +358,12 @@ TEST_F(TransitionTest, MaskTransitionFadesTheMaskedCaptureOverTheEffect) {
   Sprite* s = Entry(0);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->image, kEffectCaptureSlot);
-  EXPECT_EQ(s->secondImage, kEffectMaskSlot);
+  EXPECT_EQ(s->imageSlot2, kEffectMaskSlot);
   EXPECT_EQ(s->motionFlags, 0x10000020u);
   EXPECT_EQ(s->alpha, 255);
   EXPECT_EQ(s->targetAlpha, 0);
-  EXPECT_EQ(s->startFrame, kT0);
-  EXPECT_EQ(s->endFrame, kT0 + 120);
+  EXPECT_EQ(s->motionStart, kT0);
+  EXPECT_EQ(s->motionEnd, kT0 + 120);
   // Mask 07 is in no archive here: the slot stays empty without a message.
   EXPECT_TRUE(app->images[kEffectMaskSlot].tiles.empty());
   EXPECT_TRUE(plat::headless_message_boxes().empty());

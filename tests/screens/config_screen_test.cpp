@@ -368,7 +368,7 @@ TEST_F(ConfigTest, TheTitlePathSkipsTheClosesRestoringSteps) {
     app->game.stageStack = {1};
     app->game.bgcvId = 1;
     app->game.loopSeId = 3;
-    app->game.cgId = -1;
+    app->game.backgroundId = -1;
     app->system.noQuery[kQuestionTitle] = 1;
     fs::remove(saveDir() / "system.dat");
     app->imageTable[1].name = "marker";

@@ -52,13 +52,13 @@ TEST(GalleryTables, PercentageOverShownGroupsAndTable) {
   def.entries[1][7][8] = CGEntry{300, 50};
   // Outside the shown groups, and reaching past the table: never counted as seen.
   def.entries[2][0][0] = CGEntry{500, 10};
-  for (int i = 0; i < 200; ++i) app->persistent.imageSeen[size_t(i)] = 1;
-  for (int i = 300; i < 349; ++i) app->persistent.imageSeen[size_t(i)] = 1;
+  for (int i = 0; i < 200; ++i) app->persistent.cgSeen[size_t(i)] = 1;
+  for (int i = 300; i < 349; ++i) app->persistent.cgSeen[size_t(i)] = 1;
   EXPECT_EQ(99, GalleryPercentage(*app, def));
-  app->persistent.imageSeen[349] = 1;
+  app->persistent.cgSeen[349] = 1;
   EXPECT_EQ(100, GalleryPercentage(*app, def));
   def.entries[0][0][1] = CGEntry{7998, 4};  // 7998, 7999 seen, 8000 and 8001 do not exist
-  app->persistent.imageSeen[7998] = app->persistent.imageSeen[7999] = 1;
+  app->persistent.cgSeen[7998] = app->persistent.cgSeen[7999] = 1;
   EXPECT_EQ(std::make_pair(int64_t(2), int64_t(4)), P(CountSeen(*app, 7998, 4)));
   EXPECT_EQ(99, GalleryPercentage(*app, def));
   // Empty slots and negative counts are no pictures.
@@ -177,8 +177,8 @@ class GalleryScreenTest : public ScreenTest {
     app->cgDefinition->entries[0][0][0] = CGEntry{100, 3};
     app->cgDefinition->entries[0][0][1] = CGEntry{200, 1};
     app->cgDefinition->entries[0][0][2] = CGEntry{102, 1};
-    app->persistent.imageSeen[101] = 1;
-    app->persistent.imageSeen[200] = 1;
+    app->persistent.cgSeen[101] = 1;
+    app->persistent.cgSeen[200] = 1;
     app->persistent.globalFlags[10] = 1;
     app->game.stage = kStageTitle;
   }
@@ -259,8 +259,8 @@ TEST_F(GalleryScreenTest, ViewingSkipsUnseenVariantsAndMarksNothing) {
                           std::string("P101.BMP")));
   EXPECT_EQ(0, std::count(galleryMedia->surfaces.begin(), galleryMedia->surfaces.end(),
                           std::string("P102.BMP")));
-  EXPECT_EQ(0, app->persistent.imageSeen[100]);
-  EXPECT_EQ(0, app->persistent.imageSeen[102]);
+  EXPECT_EQ(0, app->persistent.cgSeen[100]);
+  EXPECT_EQ(0, app->persistent.cgSeen[102]);
   EXPECT_EQ(0, app->replayMode);
   EXPECT_STREQ("CGMode", app->buttons.GetTopContextName());
   EXPECT_EQ(layer0, UsedSprites(0));
@@ -446,7 +446,7 @@ TEST_F(GalleryScreenTest, ReplayThatDoesNotLoadKeepsTheScreenSilent) {
   EXPECT_EQ(0, app->presetChoices);
   // Seen marks survive the new game's reset.
   EXPECT_EQ(1, app->persistent.systemFlags[101]);
-  EXPECT_EQ(1, app->persistent.imageSeen[101]);
+  EXPECT_EQ(1, app->persistent.cgSeen[101]);
 }
 
 }  // namespace

@@ -99,8 +99,8 @@ TEST_F(PopupTest, TheButtonsSlideInFromTheRightEdgeAndTakeNoClickMeanwhile) {
     EXPECT_EQ(kButtonLeft, s->targetX);
     EXPECT_EQ(kTops[k], s->y);
     EXPECT_EQ(kMotionX, s->motionFlags);
-    EXPECT_EQ(start, s->startFrame);
-    EXPECT_EQ(start + 6, s->endFrame);
+    EXPECT_EQ(start, s->motionStart);
+    EXPECT_EQ(start + 6, s->motionEnd);
     EXPECT_EQ(kMessageChipSlot, s->image);
   }
   for (int frame = 1; frame < 6; ++frame) {

@@ -23,7 +23,7 @@ class StatusScreen : public ExtrasGame {
 };
 
 TEST_F(StatusScreen, TabsRebuildThePageOverTheSamePicturesAndTheCloseRestoresTheScene) {
-  app->game.cgId = 2;
+  app->game.backgroundId = 2;
   ASSERT_TRUE(app->LoadCG(2, 0));
   app->SetFlag(StatusGaugeFlag(0, 1), 3);   // page 0's second gauge at level 3
   app->SetFlag(StatusLineFlag(1, 6), 2);    // page 1's line 6 on its second alternative row
@@ -72,7 +72,7 @@ TEST_F(StatusScreen, TabsRebuildThePageOverTheSamePicturesAndTheCloseRestoresThe
   EXPECT_EQ(source.width(), portrait->targetWidth);
   EXPECT_EQ(kStatusPortraitPlace[1].x + source.width() / 2, portrait->x);
   EXPECT_EQ(source.width() / 2, portrait->centreX);
-  EXPECT_EQ(30u, portrait->endFrame - portrait->startFrame);
+  EXPECT_EQ(30u, portrait->motionEnd - portrait->motionStart);
   EXPECT_EQ(0, portrait->alpha);
   EXPECT_EQ(255, portrait->targetAlpha);
   // Page 1's tab is left out of the context now, page 0's is back.

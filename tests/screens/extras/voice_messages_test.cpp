@@ -33,22 +33,22 @@ TEST_F(VoiceMessages, EachChangeOfThePointedCharacterStartsOneTransitionFromTheR
   EXPECT_EQ(0, State().previous);
   const Sprite* now = Holder(VoiceMessageState::kPortrait);
   ASSERT_NE(now, nullptr);
-  const uint32_t first = now->startFrame;
+  const uint32_t first = now->motionStart;
   EXPECT_EQ(kVoiceMessageTable[2].place.x + 200, now->x);
   EXPECT_EQ(kVoiceMessageTable[2].place.x, now->targetX);
-  EXPECT_EQ(first + 30, now->endFrame);
+  EXPECT_EQ(first + 30, now->motionEnd);
   const Sprite* old = Holder(VoiceMessageState::kPreviousPortrait);
   ASSERT_NE(old, nullptr);
   EXPECT_EQ(kVoiceMessageTable[0].place.x - 200, old->targetX);
   EXPECT_EQ(0, old->targetAlpha);
   game->step(10);  // staying on the button starts nothing new
-  EXPECT_EQ(first, Holder(VoiceMessageState::kPortrait)->startFrame);
+  EXPECT_EQ(first, Holder(VoiceMessageState::kPortrait)->motionStart);
 
   game->pointer(kButtonX, kCharacter5Y);
   game->step(2);
   EXPECT_EQ(5, State().shown);
   EXPECT_EQ(2, State().previous);
-  const uint32_t second = Holder(VoiceMessageState::kPortrait)->startFrame;
+  const uint32_t second = Holder(VoiceMessageState::kPortrait)->motionStart;
   EXPECT_GT(second, first);
   game->step(8);  // back before the transition ends
   game->pointer(kButtonX, kCharacter2Y);
@@ -59,7 +59,7 @@ TEST_F(VoiceMessages, EachChangeOfThePointedCharacterStartsOneTransitionFromTheR
   old = Holder(VoiceMessageState::kPreviousPortrait);
   ASSERT_NE(now, nullptr);
   ASSERT_NE(old, nullptr);
-  EXPECT_GT(now->startFrame, second);
+  EXPECT_GT(now->motionStart, second);
   EXPECT_EQ(kVoiceMessageTable[2].place.x + 200, now->x);
   EXPECT_EQ(kVoiceMessageTable[5].place.x, old->x);
   EXPECT_EQ(255, old->alpha);
