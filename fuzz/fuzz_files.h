@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace fuzzfiles {
 
@@ -52,6 +54,39 @@ inline void WriteFile(const std::filesystem::path& file, const void* data, size_
   if (!f) std::abort();
   if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
   std::fclose(f);
+}
+
+// For a target that changes the current folder as it starts: the folders and files named on the
+// command line and the path flags are made absolute first, and crash inputs are written to the
+// folder the target was started in unless -artifact_prefix says where.
+inline void AnchorPaths(int* argc, char*** argv) {
+  static std::vector<std::string> args;
+  static std::vector<char*> pointers;
+  const std::filesystem::path here = std::filesystem::current_path();
+  const auto anchored = [&](std::string_view path) {
+    return path.empty() || path.front() == '/' ? std::string(path) : (here / path).string();
+  };
+  constexpr std::string_view kPathFlags[] = {"-artifact_prefix=", "-exact_artifact_path=",
+                                             "-dict=", "-features_dir=", "-merge_control_file="};
+  bool prefixGiven = false;
+  for (int i = 0; i < *argc; ++i) {
+    std::string a = (*argv)[i];
+    if (i > 0 && !a.empty() && a.front() != '-') {
+      a = anchored(a);
+    } else if (i > 0) {
+      for (std::string_view flag : kPathFlags) {
+        if (a.compare(0, flag.size(), flag) != 0) continue;
+        a = std::string(flag) + anchored(std::string_view(a).substr(flag.size()));
+        if (flag == "-artifact_prefix=") prefixGiven = true;
+      }
+    }
+    args.push_back(a);
+  }
+  if (!prefixGiven) args.push_back("-artifact_prefix=" + here.string() + "/");
+  for (std::string& a : args) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+  *argc = int(args.size());
+  *argv = pointers.data();
 }
 
 }  // namespace fuzzfiles

@@ -14,6 +14,7 @@
 #include "platform/fs/fs.h"
 #include "scenario/scenario_records.h"
 #include "scenario/script.h"
+#include "screens/logo.h"
 #include "tests/support/demo_layout.h"
 #include "tests/support/in_process_game.h"
 #include "tools/fpk/fpk_writer.h"
@@ -69,9 +70,13 @@ fpktool::Bytes Texts(fpktool::Bytes* index) {
   return block;
 }
 
+constexpr int32_t kLogoStage = 2;
+
 void Start() {
   g_game = new testenv::InProcessGame(*g_box);
   if (!g_game->start() || !g_game->run_to_title_menu(600)) std::abort();
+  // A frame that would draw what the window already shows is left out, as in a player's game.
+  g_game->app().reuseUnchangedFrames = true;
 }
 
 void BackToTitle() {
@@ -84,7 +89,9 @@ void BackToTitle() {
   app.PlayBGM(-1);
   app.ShowMessageWindow(false);
   app.HideStatusBar();
-  app.SetGameStage(kStageStart);
+  // Straight to the title, as the logos hand over to it: the logos themselves were played once.
+  app.game.subState[kLogoStage] = kLogoHandOver;
+  app.SetGameStage(kLogoStage);
   if (g_game->run_to_title_menu(600)) return;
   // A game that does not find its way back starts afresh.
   delete g_game;
@@ -93,7 +100,8 @@ void BackToTitle() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzzfiles::AnchorPaths(argc, argv);
   g_box = new testenv::Sandbox(testenv::Sandbox::Install::generated);
   Start();
   std::atexit([] {

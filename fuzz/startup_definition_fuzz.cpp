@@ -20,7 +20,8 @@ CQuillon* g_app = nullptr;
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzzfiles::AnchorPaths(argc, argv);
   plat::set_backend(plat::Backend::headless);
   const std::filesystem::path& folder = fuzzfiles::PrivateFolder();
   if (chdir(folder.c_str()) != 0) std::abort();

@@ -130,12 +130,13 @@ std::string to_hex(const std::string& data) {
   return out;
 }
 
-// Each problem of a file is reported once on stderr.
-void report_once(const std::string& file, const std::string& line) {
+// Each problem of a file is reported once on stderr; kind tells problems apart (the line
+// itself when empty).
+void report_once(const std::string& file, const std::string& line, const std::string& kind = "") {
   static std::mutex mu;
   static std::set<std::string> reported;
   std::lock_guard<std::mutex> lock(mu);
-  if (reported.insert(file + "\n" + line).second)
+  if (reported.insert(file + "\n" + (kind.empty() ? line : kind)).second)
     std::fprintf(stderr, "profile: %s\n", line.c_str());
 }
 
@@ -353,7 +354,9 @@ bool modify(const std::string& file, std::string* error, std::string* kept, F&& 
       report_once(file, *error);
       return false;
     }
-    std::fprintf(stderr, "profile: the corrupt %s is kept as %s\n", file.c_str(), kept->c_str());
+    // Once a file: a store that keeps coming back corrupt would fill the error stream; the
+    // caller learns every copy's name from kept_corrupt().
+    report_once(file, "the corrupt " + file + " is kept as " + *kept, "kept aside");
   }
   std::string why;
   if (!save(file, root, &why)) {
