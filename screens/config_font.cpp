@@ -160,6 +160,13 @@ void CQuillon::UpdateTextPreview() {
 void BuildConfigFontList(CQuillon& app) {
   const CKMString stored = app.fontBuilder.StoredMessageFace();
   app.BuildFontList(stored.GetString());
+  // A stored face that is not installed (as on the first start) leaves the list on the default
+  // face: the messages and the preview take that face too, so that the field names the face
+  // they are drawn in.
+  const ConfigFontList& list = *app.configFonts;
+  if (list.current < 0 || size_t(list.current) >= list.names.size()) return;
+  const CKMString& face = list.names[size_t(list.current)];
+  if (!(face == stored)) app.SetMessageFont(face.GetString() ? face.GetString() : "", true);
 }
 
 void ShowConfigFontName(CQuillon& app) {

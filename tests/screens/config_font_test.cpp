@@ -129,6 +129,29 @@ TEST_F(ConfigFontTest, CurrentIsTheStoredFaceElseTheDefaultElseTheFirst) {
   EXPECT_EQ(-1, app->configFonts->defaultIndex);
 }
 
+TEST_F(ConfigFontTest, AStoredFaceNotInstalledGivesWayToTheFaceTheFieldNames) {
+  language.fontface = "DejaVu Sans";
+  Catalog({{"Alpha", true, false, {kGb}}, {"DejaVu Sans", true, false, {kGb}},
+           {"Zeta", true, false, {kGb}}});
+  struct Case {
+    const char* stored;
+    const char* used;  // the message face after the list is built
+  } cases[] = {
+      {"game-Cezanne M", "DejaVu Sans"},  // the first start's face is not installed
+      {"", "DejaVu Sans"},
+      {"Zeta", "Zeta"},  // an installed stored face stays
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    std::memset(app->system.messageFontFace, 0, sizeof app->system.messageFontFace);
+    std::strcpy(app->system.messageFontFace, c.stored);
+    BuildConfigFontList(*app);
+    ASSERT_GE(app->configFonts->current, 0);
+    EXPECT_STREQ(c.used, app->configFonts->names[size_t(app->configFonts->current)].GetString());
+    EXPECT_STREQ(c.used, app->system.messageFontFace);
+  }
+}
+
 TEST(ConfigFontName, IsCentredOnX466BySevenPixelsAByte) {
   struct Case {
     const char* face;
