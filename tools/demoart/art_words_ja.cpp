@@ -28,7 +28,7 @@ constexpr Words kWords[] = {
     {"STORIES", "番外編"}, {"VIEWER", "キャラ"}, {"BACK", "戻る"}, {"BONUS", "おまけ"},
     {"THANKS FOR PLAYING", "遊んでくれてありがとう"},
     // The save and load screen.
-    {"Play time", "プレイ時間"}, {"Empty", "空き"}, {"SAVE", "セーブ"}, {"NEW", "最新"},
+    {"Play time", "プレイ時間"}, {"Empty", "空き"}, {"SAVE", "セーブ"}, {"NEW", "NEW"},
     {"Protect", "保護"}, {"Locked", "未開放"}, {"Quit", "終了"}, {"Title", "タイトル"},
     {"Copy", "コピー"}, {"Move", "移動"}, {"Delete", "削除"}, {"→ Load", "→ロード"},
     {"→ Save", "→セーブ"}, {"Config", "設定"}, {"Back", "戻る"},
@@ -91,7 +91,7 @@ constexpr Words kWords[] = {
     {"Bath House", "銭湯"}, {"Station", "駅"}, {"Orchard", "果樹園"},
     // The music mode.
     {"Prev", "前へ"}, {"Play", "再生"}, {"Pause", "一時停止"}, {"Next", "次へ"},
-    {"Repeat", "リピート"}, {"Extra", "おまけ"}, {"Music: Quillon", "作曲：Quillon"},
+    {"Repeat", "リピート"}, {"Volume", "音量"}, {"Extra", "おまけ"}, {"Music: Quillon", "作曲：Quillon"},
     {"Words: Yuki", "作詞：ユキ"}, {"Sung by Sora", "歌：ソラ"},
 };
 

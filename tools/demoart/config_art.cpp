@@ -132,6 +132,11 @@ void DrawControl(ArtSheet& s, const ConfigControl& c) {
 // ground.
 void ValueDigit(ArtSheet& s, int d, int x) { s.PixelDigit(d, x + 2, 0, 1, kConfigArtDigit); }
 
+// The "%" after a slider's three value digits, whose first cell starts at x and whose top is y.
+void PercentSign(ArtSheet& s, int x, int y) {
+  ArtLabel(s, x + 27, y - 3, x + 40, y + 11, "%", kConfigArtDigit, {11, true, ArtAlign::kLeft});
+}
+
 ArtSheet Chips() {
   ArtSheet s(kConfigSheetWidth, ConfigSheetHeight());
   for (const ConfigControl& c : kConfigControls) DrawControl(s, c);
@@ -197,6 +202,7 @@ ArtSheet Page(int page, uint32_t ground) {
               {993, 278, 1211, "Auto wait", "Long", "Short"},
               {993, 362, 1211, "Voiced auto wait", "Long", "Short"},
               {993, 446, 1211, "Window opacity", "Clear", "Solid"}};
+    PercentSign(s, 1204, 433);  // the window's opacity
     // The font's name is written black between its arrows: it stands on paper.
     s.Cell(346, 442, 588, 476, ArtArgb(255, 236, 230, 214), kLine);
   } else if (page == 2) {
@@ -210,6 +216,9 @@ ArtSheet Page(int page, uint32_t ground) {
               {1007, 100, 1197, "", "", ""}, {1007, 155, 1197, "", "", ""},
               {1007, 210, 1197, "", "", ""}, {1007, 265, 1197, "", "", ""},
               {1007, 320, 1197, "", "", ""}};
+    // Every volume is a percentage.
+    for (int y : {244, 308, 373, 438, 504, 568}) PercentSign(s, 575, y);
+    for (int y : {98, 153, 208, 263, 318}) PercentSign(s, 1211, y);
     Heading(s, 700, 66, "Character voices");
     const char* const voices[] = {"Yuki", "Sora", "Voice 3", "Voice 4", "Others"};
     for (int k = 0; k < 5; ++k)

@@ -327,7 +327,9 @@ ArtSheet SongBackground() {
   s.Fill(880, 655, 940, 676, kReadoutPlate);
   s.Fill(909, 662, 911, 664, kPaper);
   s.Fill(909, 668, 911, 670, kPaper);
-  s.Fill(976, 555, 1007, 565, kReadoutPlate);
+  s.Fill(976, 555, 1020, 565, kReadoutPlate);
+  ArtLabel(s, 1007, 553, 1020, 567, "%", kPaper, {11, true, ArtAlign::kLeft});
+  ArtLabel(s, 880, 552, 972, 568, "Volume", kPaper, {13, true, ArtAlign::kRight});
   return s;
 }
 

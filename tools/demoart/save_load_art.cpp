@@ -84,8 +84,11 @@ ArtSheet Chips() {
     DigitCell(s, 445 + 15 * d, 80, 460 + 15 * d, 109, d, kPaper, 26);
     DigitCell(s, 445 + 13 * d, 109, 458 + 13 * d, 127, d, kInk, 15);
   }
-  s.Cell(445, 127, 487, 143, ArtArgb(255, 230, 60, 60), kPaper);
-  ArtLabel(s, 445, 127, 487, 143, "NEW", kPaper, {12, true, ArtAlign::kCentre});
+  // The mark stands 9 rows above its slot's top: the words keep to those rows, clear of the
+  // slot's hover frame beneath, and a one-pixel edge leaves them room.
+  s.Fill(445, 127, 487, 143, ArtArgb(255, 230, 60, 60));
+  s.Frame(445, 127, 487, 143, kPaper, 1);
+  ArtLabel(s, 445, 128, 487, 137, "NEW", kPaper, {10, true, ArtAlign::kCentre});
   // The protect switch: unprotected and its hover, then protected and its hover.
   const struct {
     int top;
