@@ -513,8 +513,12 @@ void CQuillon::SetChoiceButtonTexts() {
     ButtonRecord* b = buttons.Find(kIdFirstChoice + k);
     if (!b || b->id == -1) continue;
     b->text = choice.captions[k];
+    // Both layouts cut their boxes from the same 54-row strip and put the label at the
+    // button's corner plus this offset: the caption sits 12 rows into its own box in either.
+    // An offset of 66 in the three-row layout would put it into the next box down, one row
+    // pitch (65) below, so that the box a click chooses showed the caption above it.
     b->textX = 95;
-    b->textY = choice.layout == 1 ? 66 : 12;
+    b->textY = 12;
     // The record looked up is the one of the current scene's number with the target part.
     bool read = false;
     if (current) {

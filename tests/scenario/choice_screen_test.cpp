@@ -295,7 +295,7 @@ TEST_F(ChoiceTest, AChoiceWhoseTargetWasReadIsDrawnInTheReadColour) {
       EXPECT_EQ(b->textColour, colours[k]) << k;
       EXPECT_EQ(plat::utf16_to_utf8(b->text.GetString()), captions[k]);
       EXPECT_EQ(b->textX, 95);
-      EXPECT_EQ(b->textY, layout == 1 ? 66 : 12);
+      EXPECT_EQ(b->textY, 12);  // inside its own box in either layout
     }
     PopToChoiceBase();
   }
