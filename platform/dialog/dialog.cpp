@@ -368,6 +368,15 @@ intptr_t run_on_screen(WindowHandle dlg, WindowHandle surface, const DialogTempl
         kit.handle({dlg, WM_KEYDOWN, 0x1B, 1, m.time});
       } else if (ours && is_close_request(m)) {
         kept.push_back(m);
+      } else if (ours && m.message == WM_CHAR) {
+        // The characters already queued behind this one go in with it: one edit of the field
+        // and one picture for a run of them, so a long text typed costs its length only once.
+        std::u16string run(1, char16_t(m.wparam));
+        Message next;
+        while (peek_message(&next, false) && next.message == WM_CHAR && next.window == m.window &&
+               peek_message(&next, true))
+          run += char16_t(next.wparam);
+        kit.type(run);
       } else if (ours && is_input_message(m.message)) {
         kit.handle(in_surface(m, surface));
       } else {

@@ -458,15 +458,20 @@ void DialogKit::key_down(uint32_t vk) {
   dirty_ = true;
 }
 
-void DialogKit::typed(char16_t c) {
-  if (c < 0x20 || c == 0x7F || ctrl_) return;  // control keys were handled as keys
+void DialogKit::type(std::u16string_view text) {
+  if (ctrl_) return;
+  std::u16string shown;
+  shown.reserve(text.size());
+  for (char16_t c : text)
+    if (c >= 0x20 && c != 0x7F) shown += c;  // control keys were handled as keys
+  if (shown.empty()) return;
   int fi = focus_index();
   if (fi < 0) return;
   Item& f = items_[size_t(fi)];
   ControlState* s = control_state(f.h);
   if (!s || s->kind != ControlKind::edit) return;
   s->composition.clear();
-  edit_insert(f, std::u16string_view(&c, 1));
+  edit_insert(f, shown);
   text_input_place();
 }
 
@@ -552,9 +557,11 @@ bool DialogKit::handle(const Message& m) {
       if (m.wparam == VK_CONTROL || m.wparam == VK_LCONTROL || m.wparam == VK_RCONTROL)
         ctrl_ = false;
       break;
-    case WM_CHAR:
-      typed(char16_t(m.wparam));
+    case WM_CHAR: {
+      const char16_t c = char16_t(m.wparam);
+      type(std::u16string_view(&c, 1));
       break;
+    }
     case WM_SYSCHAR:
       break;
     case WM_IME_COMPOSITION: {

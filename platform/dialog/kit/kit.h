@@ -52,6 +52,8 @@ class DialogKit {
   // Handles one input message meant for the dialog (keys, characters, mouse); false when it is
   // not an input message.
   bool handle(const Message& m);
+  // Characters typed one after another (WM_CHAR), put into the focused edit as one insertion.
+  void type(std::u16string_view text);
   // Draws the dialog over the frozen frame and presents it, when anything changed.
   void paint(bool force = false);
   // Shows the frozen frame again, without the dialog.
@@ -75,7 +77,6 @@ class DialogKit {
   void move_focus(int step);
   void press(const Item& it);
   void key_down(uint32_t vk);
-  void typed(char16_t c);
   void click(int x, int y, bool down);
   void edit_insert(Item& it, std::u16string_view text);
   void edit_changed(Item& it);

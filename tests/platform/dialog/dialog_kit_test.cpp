@@ -181,6 +181,22 @@ TEST_F(DialogKit, TabMovesTheFocusAndTypedTextGoesToTheFocusedEdit) {
   EXPECT_EQ(seen.texts[11], u"12 3");
 }
 
+TEST_F(DialogKit, ALongTextTypedAtOnceIsOneEditOfTheFieldAndOnePicture) {
+  // Each character of a text comes as a message of its own; taken one by one, every one copied
+  // the field, measured it and drew the dialog again, so a text cost the square of its length.
+  plat::DialogTemplate t = two_edits();
+  std::u16string text;
+  for (int i = 0; i < 4000; ++i) text += i % 7 == 3 ? u'名' : char16_t(u'a' + i % 26);
+  int pictures = 0;
+  plat::set_dialog_present_observer([&](plat::WindowHandle) { ++pictures; });
+  ASSERT_EQ(run(t, "at 10 text " + plat::utf16_to_utf8(text) + "\n" + key(30, 0x1C)), plat::IDOK);
+  EXPECT_EQ(seen.texts[10], text);
+  int changes = 0;
+  for (const auto& [id, code] : seen.commands) changes += id == 10 && code == int(plat::EN_CHANGE);
+  EXPECT_EQ(changes, 1);
+  EXPECT_LE(pictures, 6);
+}
+
 TEST_F(DialogKit, EnterPressesTheDefaultButtonAndEscapeCancels) {
   struct Case {
     const char* name;
