@@ -31,6 +31,18 @@ std::string UserLanguageName() {
   return std::string();
 }
 
+std::string NameEntryLanguage(const LanguageTable& table, const char* current, bool namedPlayer) {
+  static constexpr std::string_view kVariant = "_alt";
+  const std::string code = current ? current : "";
+  std::string family = code;
+  if (family.size() > kVariant.size() &&
+      family.compare(family.size() - kVariant.size(), kVariant.size(), kVariant) == 0)
+    family.resize(family.size() - kVariant.size());
+  if (!table.FindByCode(family.c_str())) return code;
+  const std::string variant = family + std::string(kVariant);
+  return namedPlayer && table.FindByCode(variant.c_str()) ? variant : family;
+}
+
 LanguageTable::~LanguageTable() {
   Clear();
 }

@@ -54,6 +54,11 @@ bool ParseBoolWord(const char* value);
 // null or the file is no language (empty name, empty code or a code too long to keep).
 const char* ParseLanguageFile(LanguageTable& table, const char* text);
 
+// The language a name entry leaves current: the family of `current` (its code without a
+// trailing "_alt"), and for a player who typed a name of their own the family's "_alt" variant
+// when the table has one. `current` itself when its family has no language of that code.
+std::string NameEntryLanguage(const LanguageTable& table, const char* current, bool namedPlayer);
+
 // The ISO 639 name of the user's language from the locale variables ("en_US.UTF-8" -> "en");
 // empty for the C locale or when none is set.
 std::string UserLanguageName();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "app/language.h"
 #include "app/quillon.h"
 #include "foundation/dialog_resources.h"
 #include "platform/text/text.h"
@@ -85,11 +86,10 @@ void EnterPlayerName(CQuillon& app) {
   // A cancelled dialog keeps the name it was opened with, which is compared all the same.
   dialog.DialogBox(app.GetInstanceHandle(), kNameEntryDialogId, app.mainWindow);
   const std::string name = dialog.GetName().value_or(opening);
-  if (name == defaultName) {
-    app.SetLanguage("ja");
-    app.StorePlayerName(defaultName.c_str());
-  } else {
-    app.SetLanguage("ja_alt");
-    app.StorePlayerName(name.c_str());
-  }
+  const bool named = name != defaultName;
+  // The player keeps their language: a typed name picks only the family's variant for a named
+  // player ("ja" and "ja_alt"), so that a player of a language without one is not moved to
+  // another language.
+  app.SetLanguage(NameEntryLanguage(app.languages, app.system.languageCode, named).c_str());
+  app.StorePlayerName(named ? name.c_str() : defaultName.c_str());
 }

@@ -34,7 +34,7 @@ class CNameEntryDlg : public CKMDlg {
 };
 
 // Asks for the name in the modal name dialog over the main window, its caption and buttons in
-// the words of the message table ("uiNameCaption", "uiNameOK", "uiNameDefault"); the default
-// name kept
-// selects the language "ja", any other name "ja_alt" and becomes the player name.
+// the words of the message table ("uiNameCaption", "uiNameOK", "uiNameDefault"); any name other
+// than the default becomes the player name and selects the current language family's variant
+// for a named player ("ja_alt" for "ja"), the default kept selects the family's own language.
 void EnterPlayerName(CQuillon& app);

@@ -174,9 +174,10 @@ TEST_F(DemoRoute, ANewGameRunsThroughTheSceneTableToTheFestivalsEnd) {
   TurnPage();
   ASSERT_TRUE(game->run_until([&] { return At(kScriptNameWait); }, 3));
   ASSERT_TRUE(ToPage(5));
-  EXPECT_EQ(std::string(app->system.languageCode), "ja_alt");
+  // An English player stays English: the demo has no English variant for a named player.
+  EXPECT_EQ(std::string(app->system.languageCode), "en");
   EXPECT_EQ(std::string(app->system.playerName), "Mika");
-  EXPECT_EQ(Page(), "ユキ,@playername@さん。その名前、覚えておくね。");
+  EXPECT_EQ(Page(), "Yuki,@playername@. I will remember that name.");
   EXPECT_EQ(Utf8(ExpandTextVariables(*app, CKMStringU(u"@playername@"))), "Mika");
 
   // A second's wait, the music fades out, and home again: a cut to black, then the shop at night.
@@ -187,7 +188,7 @@ TEST_F(DemoRoute, ANewGameRunsThroughTheSceneTableToTheFestivalsEnd) {
   EXPECT_LE(second, 62);
   ASSERT_TRUE(ToPage(5));
   EXPECT_EQ(script->GetCurrentScene()->act, 0);
-  EXPECT_EQ(Page().rfind(",家に帰っても", 0), 0u) << Page();
+  EXPECT_EQ(Page().rfind(",Back home, the lantern", 0), 0u) << Page();
   EXPECT_EQ(app->game.backgroundId, kShopAtNight);
   EXPECT_TRUE(Shows("GALC.png"));
   EXPECT_EQ(UsedSlots(), 0);

@@ -45,6 +45,20 @@ constexpr const char* kScenario =
     "  ShowMessage \",Two.\" ja \",二\" ja_alt \",二\"\n"
     "  EndScene\n";
 
+// The player name the save folder's system data holds.
+std::string PlayerName(const Sandbox& box) {
+  const auto files = box.save_files();
+  if (!files.count("system.dat")) return "(no system.dat)";
+  const std::string& bytes = files.at("system.dat");
+  SystemData s;
+  PersistentValues v;
+  if (DecodeSystemData(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                       box.identity().title.c_str(), box.identity().mode.c_str(), &s,
+                       &v) != SystemDataStatus::kLoaded)
+    return "(unreadable)";
+  return std::string(s.playerName, strnlen(s.playerName, sizeof s.playerName));
+}
+
 class NameEntryRunTest : public ::testing::Test {
  protected:
   NameEntryRunTest() : box(Sandbox::Install::demo) {
@@ -82,22 +96,9 @@ class NameEntryRunTest : public ::testing::Test {
       r.frames.push_back(std::move(f));
     }
     if (!r.frames.empty()) r.last = r.frames.back();
-    r.name = ReadName();
+    r.name = PlayerName(box);
     r.output = run.report();
     return r;
-  }
-
-  std::string ReadName() {
-    const auto files = box.save_files();
-    if (!files.count("system.dat")) return "(no system.dat)";
-    const std::string& bytes = files.at("system.dat");
-    SystemData s;
-    PersistentValues v;
-    if (DecodeSystemData(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                         box.identity().title.c_str(), box.identity().mode.c_str(), &s,
-                         &v) != SystemDataStatus::kLoaded)
-      return "(unreadable)";
-    return std::string(s.playerName, strnlen(s.playerName, sizeof s.playerName));
   }
 
   Sandbox box;
@@ -167,6 +168,57 @@ TEST_F(NameEntryRunTest, TheEnterThatConfirmsTheNameDoesNotTurnThePage) {
   EXPECT_GT(shown, 20u) << "the long page was read" << r.output;
   ASSERT_FALSE(last.empty()) << r.output;
   EXPECT_GT(testenv::edge_distance(last, page), 20) << "the click turned to the second page" << r.output;
+}
+
+// An English player names the hero: the demo has no English variant for a named player, so
+// every page after the name entry, and the next start, stay English.
+constexpr const char* kEnglishScenario =
+    "languages EN ja ja_alt\nnarrator 0\nact A fallback\n"
+    "part 0 0 plain \"Name\" ja \"名前\" ja_alt \"名前\" -> end\n"
+    "  ShowImage 0\n"
+    "  Wait 500\n"
+    "  EnterName\n"
+    "  ShowMessage \",Hello @playername@, this English page is a long line.\" ja \",短い頁。\""
+    " ja_alt \",短い頁。\"\n"
+    "  EndScene\n";
+
+TEST(NameEntryLanguageRun, AnEnglishPlayerStaysEnglishAfterTheNameEntryAndAtTheNextStart) {
+  Sandbox box(Sandbox::Install::demo);
+  box.skip_logos();
+  ASSERT_TRUE(box.install_scenario(kEnglishScenario));
+  // A typed name, then at the next start the default kept (Escape).
+  for (bool typed : {true, false}) {
+    SCOPED_TRACE(typed ? "a typed name" : "the next start, the name kept");
+    GameScript s;
+    s.wait(60).click(kNewGameX, kTitleMenuY).wait(120);
+    if (typed)
+      s.text("Taro").wait(4).scan_key(kEnter);
+    else
+      s.scan_key(kEscape);
+    s.wait(kPageFrames).close().answer_query(true);
+    GameRun run(box);
+    // The locale names English; the second start takes the language "system.dat" keeps.
+    run.script(s).frames("every 10").env("LANG", typed ? "en_US.UTF-8" : "C");
+    ASSERT_EQ(run.run(), 0) << run.report();
+    // The page: the last frame before the quit question.
+    Frame page;
+    for (int n : run.frame_numbers()) {
+      Frame f = run.frame(n);
+      if (testenv::demo_query_shown(f)) break;
+      page = std::move(f);
+    }
+    const TextBox text = testenv::window_text(page);
+    EXPECT_GT(text.right - text.left, 500) << "the English page: " << testenv::describe(text);
+    EXPECT_EQ(PlayerName(box), "Taro");
+    const std::string bytes = box.save_files().at("system.dat");
+    SystemData system;
+    PersistentValues values;
+    ASSERT_EQ(DecodeSystemData(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                               box.identity().title.c_str(), box.identity().mode.c_str(), &system,
+                               &values),
+              SystemDataStatus::kLoaded);
+    EXPECT_STREQ(system.languageCode, "en");
+  }
 }
 
 }  // namespace

@@ -619,7 +619,7 @@ TEST_F(InterpreterTest, StandingCharacterChangesHoldTheScriptAndTheNameEntry) {
     r->keys["DEFAULTNAME"] = "Kanata";
     app->languages.Append(std::move(r));
   }
-  app->SetLanguage("EN");
+  app->SetLanguage("ja");  // a Japanese player, whose name picks "ja" or "ja_alt"
   std::strcpy(app->system.playerName, "Kanata");
   Build(
       "act A\n"

@@ -217,7 +217,7 @@ TEST_F(PlayerNameTest, TheDefaultKeptSelectsJaAndAnyOtherNameJaAlt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    app->SetLanguage("EN");
+    app->SetLanguage("ja");  // a Japanese player: both variants are theirs
     std::memset(app->system.playerName, 0, sizeof app->system.playerName);
     std::memcpy(app->system.playerName, c.opening.data(), c.opening.size());
     plat::headless_queue_dialog_actions(c.script);
@@ -227,6 +227,45 @@ TEST_F(PlayerNameTest, TheDefaultKeptSelectsJaAndAnyOtherNameJaAlt) {
     EXPECT_EQ(Shown(), "[" + c.name + "]");
   }
   EXPECT_TRUE(plat::headless_message_boxes().empty());
+}
+
+TEST_F(PlayerNameTest, TheNameEntryKeepsThePlayersLanguageFamily) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> codes;  // the languages the game has
+    const char* current;
+    bool typed;  // a name of the player's own, else Default
+    const char* language;
+  };
+  const Case cases[] = {
+      {"English, a typed name", {"EN", "ja", "ja_alt"}, "EN", true, "EN"},
+      {"English, the default kept", {"EN", "ja", "ja_alt"}, "EN", false, "EN"},
+      {"English with a variant of its own", {"EN", "EN_alt", "ja", "ja_alt"}, "EN", true, "EN_alt"},
+      {"that variant, the default kept", {"EN", "EN_alt", "ja", "ja_alt"}, "EN_alt", false, "EN"},
+      {"Japanese, a typed name", {"EN", "ja", "ja_alt"}, "ja", true, "ja_alt"},
+      {"Japanese variant, the default kept", {"EN", "ja", "ja_alt"}, "ja_alt", false, "ja"},
+      {"Japanese variant, a typed name", {"EN", "ja", "ja_alt"}, "ja_alt", true, "ja_alt"},
+      {"Japanese without a variant", {"EN", "ja"}, "ja", true, "ja"},
+      {"a variant whose family the game lacks", {"xx_alt", "ja"}, "xx_alt", false, "xx_alt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    app->languages.Clear();
+    for (const char* code : c.codes) {
+      auto r = std::make_unique<LanguageRecord>();
+      r->name = code;
+      r->code = code;
+      r->keys["DEFAULTNAME"] = "Kanata";
+      app->languages.Append(std::move(r));
+    }
+    app->SetLanguage(c.current);
+    ASSERT_EQ(Language(), c.current);
+    plat::headless_queue_dialog_actions(
+        {c.typed ? Type("Mio") : Click(kNameEntryDefaultId), Click(plat::IDOK)});
+    EnterPlayerName(*app);
+    EXPECT_EQ(Language(), c.language);
+    EXPECT_EQ(PlayerName(), c.typed ? "Mio" : "Kanata");
+  }
 }
 
 TEST_F(PlayerNameTest, DifferentCaseIsAnotherNameAndNoDefaultGivesTheBuiltInOne) {
