@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "app/config.h"
@@ -136,6 +137,7 @@ class FrameComposer : private FrameSources {
   int32_t CellHeight(int32_t sizeClass) const;
   void StyleMessageFont(const DrawIdle& idle, int32_t sizeClass, bool withColour);
   void ApplyTextCode(const DrawIdle& idle, char16_t code);
+  void ReportUndefinedCode(char16_t code);
   void DrawRuby(const DrawIdle& idle, const RubyTag& tag, int32_t baseX, int32_t baseY);
   void DrawMessageCharacter(const DrawIdle& idle, const char16_t* ch, int units, int32_t baseX,
                             int32_t baseY);
@@ -154,6 +156,10 @@ class FrameComposer : private FrameSources {
     plat::PresentResult present;
   };
   ComposedFrame m_composed;
+  // The page whose undefined text codes were reported, and those codes (draw thread only): a
+  // page is drawn every frame, and each of its undefined codes gets one box.
+  CKMStringU m_reportedPage[kMessageLines];
+  std::u16string m_reportedCodes;
   // Last: it ends (and joins the thread) before anything a frame reads goes.
   DrawWorker m_drawWorker{[this] { DrawThreadProc(); }};
 };

@@ -3,6 +3,9 @@
 #include "app/frame_composer.h"
 
 #include <cstdlib>
+#include <string>
+
+#include "platform/text/text.h"
 
 namespace {
 
@@ -151,12 +154,27 @@ void FrameComposer::ApplyTextCode(const DrawIdle& idle, char16_t code) {
       m.vAlign = 2;
       break;
     default:
-      // Shown from the draw thread, every time the page is drawn.
-      systemErrors.ShowByKey("drwUndefinedControl");
+      ReportUndefinedCode(code);
       return;
   }
   // A code sets alpha and outline; the colour is set at every draw.
   StyleMessageFont(idle, m.sizeClass, false);
+}
+
+void FrameComposer::ReportUndefinedCode(char16_t code) {
+  const MessageWindowState& m = drawCopy->messageWindow;
+  bool samePage = true;
+  for (int i = 0; i < kMessageLines && samePage; ++i) samePage = m.lines[i] == m_reportedPage[i];
+  if (!samePage) {
+    for (int i = 0; i < kMessageLines; ++i) m_reportedPage[i] = m.lines[i];
+    m_reportedCodes.clear();
+  }
+  if (m_reportedCodes.find(code) != std::u16string::npos) return;
+  m_reportedCodes.push_back(code);
+  // The box is shown from the draw thread, which waits until it is closed.
+  const char16_t found[] = {u'$', code, 0};
+  const std::string text = plat::utf16_to_utf8(found);
+  systemErrors.ShowByKey("drwUndefinedControl", text.c_str());
 }
 
 void FrameComposer::DrawRuby(const DrawIdle& idle, const RubyTag& tag, int32_t baseX,

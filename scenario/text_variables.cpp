@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/quillon.h"
+#include "foundation/text_codes.h"
 #include "foundation/util.h"
 
 namespace {
@@ -98,7 +99,8 @@ CKMStringU ExpandTextVariables(CQuillon& app, const CKMStringU& text) {
       const std::string name8(app.system.playerName,
                               strnlen(app.system.playerName, sizeof app.system.playerName));
       char16_t* wide = MultiByteToWide(name8.c_str(), kCodePageUtf8);
-      if (wide) out += wide;
+      // The name is shown as typed: none of its characters opens a text code.
+      for (const char16_t* c = wide; c && *c; ++c) out += LiteralTextUnit(*c);
       std::free(wide);
       continue;
     }

@@ -6,5 +6,6 @@
 class CQuillon;
 
 // "@flagN@", "@zenflagN@" (full-width digits) and "@playername@" replaced by their values; any
-// other name between two '@' is removed with them.
+// other name between two '@' is removed with them. The player's name comes in with the units
+// that open text codes in their literal forms (foundation/text_codes.h).
 CKMStringU ExpandTextVariables(CQuillon& app, const CKMStringU& text);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/text_codes.h"
 #include "media/graphics/d3dx_font.h"
 #include "media/graphics/dd9_font2.h"
 #include "platform/font/font.h"
@@ -283,7 +284,14 @@ void FontHolder::Release() {
 }
 
 int32_t FontHolder::DrawTextW(const char16_t* text, int32_t count, int32_t x, int32_t y) {
-  return m_fontObject ? m_fontObject->DrawTextW(text, count, x, y) : 0;
+  if (!m_fontObject) return 0;
+  size_t length = 0;
+  if (text) length = count < 0 ? std::char_traits<char16_t>::length(text) : size_t(count);
+  if (std::none_of(text, text + length, IsLiteralTextUnit))
+    return m_fontObject->DrawTextW(text, count, x, y);
+  std::u16string shown(text, length);
+  for (char16_t& c : shown) c = ShownTextUnit(c);
+  return m_fontObject->DrawTextW(shown.c_str(), int32_t(length), x, y);
 }
 
 void FontHolder::SetColor(COLORREF colour) {
@@ -303,6 +311,7 @@ void FontHolder::SetEdge(bool on, int32_t level) {
 }
 
 int32_t FontHolder::GetCharWidth(int32_t code) const {
+  if (code >= 0 && code <= 0xFFFF) code = ShownTextUnit(char16_t(code));
   return m_fontObject ? m_fontObject->GetCharWidth(code) : 0;
 }
 

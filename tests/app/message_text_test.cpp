@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "app/quillon.h"
+#include "foundation/text_codes.h"
 #include "platform/dialog/dialog_testing.h"
+#include "platform/text/text.h"
 #include "platform/window/window.h"
 #include "tests/app/recording_font.h"
 
@@ -107,13 +109,43 @@ TEST_F(MessageTextTest, FontsAreSavedAndRestoredEvenForNothing) {
   EXPECT_EQ(ColorRefToRgb(0x123456), app->fonts[2].m_fontObject->m_colour);
 }
 
-TEST_F(MessageTextTest, UndefinedCodeIsBoxedOnEveryDrawAndSkipped) {
-  Page({u"a$Xb"});
+TEST_F(MessageTextTest, AnUndefinedCodeIsSkippedAndBoxedWithItsCodeOncePerPage) {
+  app->messages.Parse("drwUndefinedControl=Undefined control code: %s\n");
+  auto texts = [] {
+    std::vector<std::string> out;
+    for (const auto& box : plat::headless_message_boxes())
+      out.push_back(plat::utf16_to_utf8(box.text));
+    return out;
+  };
+  Page({u"a$Xb$Y", u"$Xc"});
   app->DrawMessageText(app->WaitForDrawThread(), -1);
-  EXPECT_EQ("2:a@100,510 2:b@120,510", Trace());
-  EXPECT_EQ(1u, plat::headless_message_boxes().size());
+  EXPECT_EQ("2:a@100,510 2:b@120,510 2:c@100,538", Trace());
+  const std::vector<std::string> once = {"Undefined control code: $X",
+                                         "Undefined control code: $Y"};
+  EXPECT_EQ(texts(), once);
+  // The page is drawn again every frame: no box again.
+  for (int frame = 0; frame < 3; ++frame) app->DrawMessageText(app->WaitForDrawThread(), -1);
+  EXPECT_EQ(texts(), once);
+  // Another page reports its own.
+  Page({u"$X"});
   app->DrawMessageText(app->WaitForDrawThread(), -1);
-  EXPECT_EQ(2u, plat::headless_message_boxes().size());
+  EXPECT_EQ(texts().size(), 3u);
+  EXPECT_EQ(texts().back(), "Undefined control code: $X");
+}
+
+TEST_F(MessageTextTest, LiteralUnitsDrawAsTheirCharactersAndOpenNoCode) {
+  // "$L", "&k;", "[r:b]" and "\n" in literal form, as a typed name comes into a page.
+  std::u16string line = u"a";
+  for (char16_t c : std::u16string(u"$L&k;[r:b]\\n")) line += LiteralTextUnit(c);
+  Page({line});
+  app->DrawMessageText(app->WaitForDrawThread(), -1);
+  EXPECT_EQ(
+      "2:a@100,510 2:$@120,510 2:L@140,510 2:&@160,510 2:k@180,510 2:;@200,510 "
+      "2:[@220,510 2:r@240,510 2::@260,510 2:b@280,510 2:]@300,510 2:\\@320,510 "
+      "2:n@340,510",
+      Trace());
+  EXPECT_TRUE(keywords.empty());
+  EXPECT_TRUE(plat::headless_message_boxes().empty());
 }
 
 TEST_F(MessageTextTest, RubyBeforeTheCharacterWhereTheIndexReachesItsTag) {

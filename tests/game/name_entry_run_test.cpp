@@ -221,4 +221,123 @@ TEST(NameEntryLanguageRun, AnEnglishPlayerStaysEnglishAfterTheNameEntryAndAtTheN
   }
 }
 
+// A name holding the characters that open text codes ('$' size codes, '&' picture characters,
+// '[' ruby groups) and a name of the same length without them: the demo's Japanese font gives
+// every one of these characters the same advance, so where a name is shown as typed both take
+// the same room.
+constexpr const char* kCodeName = "Ta$ro&x;[y:z]";
+constexpr const char* kPlainName = "TaSroAxBCyDzE";
+
+constexpr const char* kCodeScenario =
+    "languages EN ja ja_alt\nnarrator 0\nact A fallback\n"
+    "part 0 0 plain \"Name\" ja \"名前\" ja_alt \"名前\" -> end\n"
+    "  ShowImage 0\n"
+    "  ShowMessage \",Before.\" ja \",前の頁。\" ja_alt \",前の頁。\"\n"
+    "  EnterName\n"
+    "  ShowMessage 1 \"@playername@,Hello @playername@.\" ja \"@playername@,@playername@さん。\""
+    " ja_alt \"@playername@,@playername@さん、ようこそ。\"\n"
+    "  ShowMessage \",Bad $x code $x.\" ja \",悪い$xコード$x。\" ja_alt \",悪い$xコード$x。\"\n"
+    "  EndScene\n";
+
+// Where the speaker's plate and the backlog's newest entry show their text.
+constexpr int kPlateLeft = 60, kPlateTop = 515, kPlateRight = 600, kPlateBottom = 552;
+constexpr int kBacklogLeft = 150, kBacklogTop = 550, kBacklogRight = 1100, kBacklogBottom = 630;
+
+struct Shown {
+  testenv::TextBox page, plate, backlog, loaded;
+  std::string name;
+  std::vector<testenv::BoxEntry> boxes;
+  std::string report;
+};
+
+class NameCodesRun : public ::testing::Test {
+ protected:
+  // The name typed; its page looked at, the backlog over it, a quick save, the next page (with
+  // an undefined code twice) and a quick load back to the name's page.
+  static GameScript Script(const std::string& name) {
+    GameScript s;
+    s.wait(60).click(kNewGameX, kTitleMenuY).wait(200);
+    s.click(kSceneX, kSceneY).wait(100);  // on to the name entry
+    s.text(name).wait(4).scan_key(kEnter).wait(kPageFrames);
+    s.wheel(120).wait(GameScript::kQueryFrames).wheel(-120).wait(GameScript::kQueryFrames);
+    s.key("qsave").answer_query(true).wait(60);
+    s.click(kSceneX, kSceneY).wait(kPageFrames);
+    s.key("qload").answer_query(true).wait(kPageFrames);
+    return s.close().answer_query(true);
+  }
+
+  // A frame of the scene (not the backlog, not a question) shows the shop's band.
+  static bool Scene(const Frame& f) {
+    return f.at(640, 10) == kShopBand && !testenv::demo_query_shown(f);
+  }
+
+  static Shown Run(Sandbox& box, const std::string& name) {
+    box.skip_logos();
+    EXPECT_TRUE(box.install_scenario(kCodeScenario));
+    GameRun run(box);
+    run.script(Script(name)).frames("every 10");
+    Shown out;
+    EXPECT_EQ(run.run(), 0) << run.report();
+    out.report = run.report();
+    out.boxes = run.boxes();
+    out.name = PlayerName(box);
+    std::vector<Frame> frames;
+    for (int n : run.frame_numbers()) frames.push_back(run.frame(n));
+    auto scene = [&](size_t i) { return Scene(frames[i]); };
+    auto query = [&](size_t i) { return testenv::demo_query_shown(frames[i]); };
+    size_t first = 0;
+    while (first < frames.size() && !scene(first)) ++first;
+    // The backlog covers the scene: its frames run from the first non-scene frame on.
+    size_t b = first;
+    while (b < frames.size() && (scene(b) || query(b))) ++b;
+    size_t e = b;
+    while (e < frames.size() && !scene(e) && !query(e)) ++e;
+    size_t last = frames.size();
+    while (last > 0 && !scene(last - 1)) --last;
+    if (first == frames.size() || b == frames.size() || e - b < 3 || last == 0) {
+      ADD_FAILURE() << "the page, the backlog or the loaded page was not found\n" << out.report;
+      return out;
+    }
+    const Frame& page = frames[b - 1];
+    out.page = testenv::window_text(page);
+    out.plate = testenv::bright_box(page, kPlateLeft, kPlateTop, kPlateRight, kPlateBottom);
+    out.backlog = testenv::bright_box(frames[(b + e) / 2], kBacklogLeft, kBacklogTop, kBacklogRight,
+                                      kBacklogBottom);
+    out.loaded = testenv::window_text(frames[last - 1]);
+    // The next page was shown between the save and the load.
+    bool next = false;
+    for (size_t i = e; i < last; ++i)
+      next = next ||
+             (scene(i) && testenv::edge_distance(testenv::window_text(frames[i]), out.page) > 20);
+    EXPECT_TRUE(next) << "the page after the name's was not shown\n" << out.report;
+    return out;
+  }
+};
+
+TEST_F(NameCodesRun, ATypedNameIsShownAsTypedAndAnUndefinedCodeIsBoxedOncePerPage) {
+  Sandbox typedBox(Sandbox::Install::demo), plainBox(Sandbox::Install::demo);
+  const Shown typed = Run(typedBox, kCodeName);
+  const Shown plain = Run(plainBox, kPlainName);
+  EXPECT_EQ(typed.name, kCodeName);
+  EXPECT_EQ(plain.name, kPlainName);
+  struct Place {
+    const char* what;
+    testenv::TextBox Shown::*box;
+  };
+  for (const Place& p : {Place{"page", &Shown::page}, Place{"plate", &Shown::plate},
+                         Place{"backlog", &Shown::backlog}, Place{"loaded page", &Shown::loaded}}) {
+    const testenv::TextBox& a = typed.*p.box;
+    const testenv::TextBox& b = plain.*p.box;
+    ASSERT_FALSE(a.empty() || b.empty()) << p.what << "\n" << typed.report << plain.report;
+    // The same room across; '$' may reach a row higher than 'S'.
+    EXPECT_TRUE(std::abs(a.left - b.left) <= 1 && std::abs(a.right - b.right) <= 1)
+        << p.what << ": " << testenv::describe(a) << " against " << testenv::describe(b);
+  }
+  // The page with an undefined code twice, drawn frame after frame: one box, naming the code.
+  for (const Shown* run : {&typed, &plain}) {
+    ASSERT_EQ(run->boxes.size(), 1u) << testenv::describe(run->boxes);
+    EXPECT_EQ(run->boxes[0].text, "未定義の制御コードです：$x");
+  }
+}
+
 }  // namespace
