@@ -172,11 +172,11 @@ TEST_F(DemoTourRunTest, ANewGameIsReadThroughTheEveningToTheEndCardsAndTheTitle)
 
   // In the frames after the route, in this order: the extras menu with every button (CG, scenes,
   // music, endings, stories, viewer and back, each in its normal or its hover look), the side
-  // stories' list with the first tab's three stories unlocked, and the first story's night sky.
+  // stories' list with the first tab's three stories unlocked, and the first story's shop.
   const Frame chips = testenv::demo_work_picture("titlechip.png"),
               labels = testenv::demo_work_picture("SSChip01.png");
-  Frame night;
-  ASSERT_TRUE(testenv::decode_frame(box.members("cg.fpk").at("bg04.png"), &night));
+  Frame shop;
+  ASSERT_TRUE(testenv::decode_frame(box.members("cg.fpk").at("bg01.png"), &shop));
   struct Cell {
     int x, sy, w;
   } cells[] = {{186, 0, 123},   {319, 104, 174},  {503, 208, 145}, {658, 312, 170},
@@ -205,7 +205,7 @@ TEST_F(DemoTourRunTest, ANewGameIsReadThroughTheEveningToTheEndCardsAndTheTitle)
       seen = 1;
     else if (seen == 1 && list(shown))
       seen = 2;
-    else if (seen == 2 && testenv::probe(shown, kSceneX, kSceneY, night.at(kSceneX, kSceneY), 4))
+    else if (seen == 2 && testenv::probe(shown, kSceneX, kSceneY, shop.at(kSceneX, kSceneY), 4))
       seen = 3;
   }
   EXPECT_GE(seen, 1) << "no frame of the extras menu with every button";

@@ -31,13 +31,15 @@ constexpr testenv::PixelRect kMoviePicture0Cell{0, 295, 310, 175};
 constexpr uint32_t kLockedPlate = 0xFF5A5A64u, kListGround = 0xFF181C3Cu;
 constexpr uint32_t kEndingHover = 0xFFFFF0A0u;
 constexpr int kEndingTwoX = 1000, kEndingTwoY = 300, kHoverProbeX = 1200, kHoverProbeY = 450;
-// The replayed ending's festival glow and the side story's night sky.
+// The replayed ending's festival glow, the side story's night sky, and a point of the scene where the ending list has no
+// button.
 constexpr uint32_t kFestival = 0xFFDC8C3Cu, kNight = 0xFF182048u;
+constexpr int kOffButtonsX = 640, kOffButtonsY = 520;
 // The side-story list: a locked story, story 1's label, the tab-1 button and tab 0's selected
 // look, and story 1's hover look.
 constexpr uint32_t kStoryLocked = 0xFF464650u, kStoryLabel = 0xFFAAC8E6u;
 constexpr uint32_t kTabNormal = 0xFFC8C4B4u, kTabSelected = 0xFF965A28u, kLabelHover = 0xFFFAD26Eu;
-constexpr int kStoryX = 150, kStory0Y = 108, kStory1Y = 144, kStory2Y = 180;
+constexpr int kStoryX = 296, kStory0Y = 108, kStory1Y = 144, kStory2Y = 180;
 constexpr int kTab1X = 600, kTab0X = 490, kTabY = 40;
 constexpr int kGameEndX = 1170, kGameEndY = 680;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
@@ -76,7 +78,10 @@ TEST_F(ExtrasListsRunTest, TheEndingListReplaysAReachedEndingAndComesBackRebuilt
   const int list = s.frame() - 1;
   s.click(kEndingTwoX, kEndingTwoY).wait(40);
   const int replay = s.frame() - 1;
-  s.wait(160);  // the part's 1.5 s, then the end-of-replay command
+  // The part's pages, a click each (one more completes a page still being revealed), then the
+  // end-of-replay command; the clicks fall where the list has no button.
+  for (int i = 0; i < 8; ++i) s.click(kOffButtonsX, kOffButtonsY).wait(40);
+  s.wait(60);
   const int back = s.frame() - 1;
   s.close().answer_query(true);
   GameRun run(box);
@@ -111,9 +116,11 @@ TEST_F(ExtrasListsRunTest, ASideStoryRouteEndStartsTheGameOverWithTheLogos) {
   s.click(kStoryX, kStory1Y).wait(40);
   const int story = s.frame() - 1;
   std::vector<int> frames = {list, hover, story};
-  // The story's 1.5 s and its route's end; the logos begin again on white.
-  for (int f = story + 40; f < story + 140; ++f) frames.push_back(f);
-  s.wait(160);
+  // The story's pages, a click each (one more completes a page still being revealed), and its
+  // route's end; the logos begin again on white.
+  for (int i = 0; i < 8; ++i) s.click(kOffButtonsX, kOffButtonsY).wait(40);
+  s.wait(100);
+  for (int f = story + 40; f < s.frame(); ++f) frames.push_back(f);
   s.close().answer_query(true);
   GameRun run(box);
   run.script(s).frames(Frames(frames));

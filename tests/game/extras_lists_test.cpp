@@ -124,10 +124,11 @@ TEST_F(ExtrasListsGame, AReplayLeavesTheContextsAndStagesAsItFoundThem) {
   EXPECT_EQ(app().presetChoices, 1);
   EXPECT_EQ(app().noQuickSave, 1);
   EXPECT_EQ(app().restartAtRouteEnd, 0);
-  // The part ends with the end-of-replay command.
-  ASSERT_TRUE(game->run_until([&] { return game->stage() == kStageEndList &&
-                                           game->sub_state(kStageEndList) == kEndListRunning; },
-                              300));
+  // The part's pages turn with a click each; it ends with the end-of-replay command.
+  ASSERT_TRUE(game->run_until([&] {
+    if (game->stage() == kStageScript) game->click(1000, 650);
+    return game->stage() == kStageEndList && game->sub_state(kStageEndList) == kEndListRunning;
+  }, 600));
   EXPECT_EQ(game->top_context(), "ENDLIST");
   EXPECT_EQ(game->context_depth(), depth);
   EXPECT_EQ(game->stage_stack(), stack);
@@ -144,9 +145,11 @@ TEST_F(ExtrasListsGame, AReplayLeavesTheContextsAndStagesAsItFoundThem) {
   ASSERT_TRUE(game->run_until([&] { return game->stage() == kStageScript; }, 10));
   EXPECT_EQ(app().presetChoices, 0);
   EXPECT_EQ(app().noQuickSave, 1);
-  ASSERT_TRUE(game->run_until([&] { return game->stage() == kStageTutorialList &&
-                                           game->sub_state(kStageTutorialList) == kTutorialRunning; },
-                              300));
+  ASSERT_TRUE(game->run_until([&] {
+    if (game->stage() == kStageScript) game->click(1000, 650);
+    return game->stage() == kStageTutorialList &&
+           game->sub_state(kStageTutorialList) == kTutorialRunning;
+  }, 600));
   EXPECT_EQ(game->top_context(), "TUTORIAL");
   EXPECT_EQ(game->context_depth(), tutorialDepth);
   EXPECT_EQ(app().noQuickSave, 0);

@@ -9,6 +9,7 @@
 
 #include "tests/support/demo_layout.h"
 #include "tests/support/fixture_picture.h"
+#include "tests/support/demo_pictures.h"
 #include "tests/support/game_run.h"
 
 namespace {
@@ -47,11 +48,9 @@ class MovieRunTest : public ::testing::Test {
   Sandbox box;
 };
 
-// Colours of the run's pictures: the ribbon's knot, the stage movie's bars (scaled to the
-// screen), the movie background's grey bar (at its own size under the scene), the hill's top.
+// Colours of the run's pictures: the ribbon's knot and the hill's top. The stage movie shows
+// scaled to the screen, the movie background at its own size under the scene.
 constexpr uint32_t kKnot = 0xFFAA1428u;
-constexpr uint32_t kMagenta = 0xFFFF00FFu, kBlue = 0xFF0000FFu;
-constexpr uint32_t kGreyBar = 0xFFC0C0C0u;
 constexpr uint32_t kHillTop = 0xFF285A32u;
 constexpr int kKnotX = 690, kKnotY = 160;
 
@@ -84,15 +83,14 @@ TEST_F(MovieRunTest, TheDemosMoviesPlayInTheWholeProgram) {
   for (int f : {movie, held}) {
     SCOPED_TRACE(f);
     const Frame frame = run.frame(f);
-    EXPECT_TRUE(testenv::probe(frame, 400, 100, kMagenta, 24));
-    EXPECT_TRUE(testenv::probe(frame, 560, 100, kBlue, 24));
+    EXPECT_TRUE(testenv::demo_film_shown(frame, 2));
   }
   // Three seconds on, the movie has ended and the scene is back.
   const Frame back = run.frame(after);
   EXPECT_TRUE(testenv::probe(back, kKnotX, kKnotY, kKnot, 8));
-  EXPECT_FALSE(testenv::probe(back, 400, 100, kMagenta, 24));
+  EXPECT_FALSE(testenv::demo_film_shown(back, 2));
   // The movie background plays under the scene, then the next picture takes its place.
-  EXPECT_TRUE(testenv::probe(run.frame(bridge), 40, 100, kGreyBar, 16));
+  EXPECT_TRUE(testenv::demo_film_shown(run.frame(bridge), 1));
   const Frame next = run.frame(hill);
   EXPECT_TRUE(testenv::probe(next, 40, 10, kHillTop, 8));
   EXPECT_TRUE(testenv::probe(next, kKnotX, kKnotY, kKnot, 8));
@@ -114,7 +112,7 @@ TEST_F(MovieRunTest, TheQuitQuestionHoldsTheMovieUntilItIsAnswered) {
                                                   std::to_string(after));
   ASSERT_EQ(run.run(), 0) << run.report();
   EXPECT_EQ(run.boxes().size(), 2u) << testenv::describe(run.boxes());
-  EXPECT_TRUE(testenv::probe(run.frame(resumed), 400, 100, kMagenta, 24));
+  EXPECT_TRUE(testenv::demo_film_shown(run.frame(resumed), 2));
   EXPECT_TRUE(testenv::probe(run.frame(after), kKnotX, kKnotY, kKnot, 8));
 }
 

@@ -12,6 +12,7 @@
 
 #include "tests/support/demo_layout.h"
 #include "tests/support/fixture_picture.h"
+#include "tests/support/demo_pictures.h"
 #include "tests/support/game_run.h"
 #include "tests/support/route_reader.h"
 
@@ -24,10 +25,9 @@ using testenv::GameRun;
 using testenv::GameScript;
 using testenv::Sandbox;
 
-// The stage movie's bars, scaled to the screen.
-constexpr uint32_t kMagenta = 0xFFFF00FFu, kBlue = 0xFF0000FFu;
-// The movie background's grey bar (at its own size under the scene) and the hill's top.
-constexpr uint32_t kGreyBar = 0xFFC0C0C0u, kHillTop = 0xFF285A32u;
+// The hill's top. The stage movies show scaled to the screen, the movie background at its own
+// size under the scene.
+constexpr uint32_t kHillTop = 0xFF285A32u;
 // The stage movie's length (3 s), the pause after the first reel (8 s), the movie background's
 // (2 s) with the page after it, in frames.
 constexpr int kMovieFrames = 188, kPauseFrames = 500, kBridgeFrames = 250;
@@ -42,7 +42,7 @@ constexpr int kLead = 30;
 constexpr int kPauseEnd = kLead + kMovieFrames + kPauseFrames + 60;
 
 bool MovieShown(const Frame& f) {
-  return testenv::probe(f, 400, 100, kMagenta, 24) && testenv::probe(f, 560, 100, kBlue, 24);
+  return testenv::demo_film_shown(f, 2);
 }
 
 class PictureShowRunTest : public ::testing::Test {
@@ -124,7 +124,7 @@ TEST_F(PictureShowRunTest, TheShowsMoviesPlayAfterTheRouteBeforeThem) {
   bool background = false;
   for (int f : written)
     if (f > bridge && f < hill - 30)
-      background = background || testenv::probe(run.frame(f), 40, 100, kGreyBar, 16);
+      background = background || testenv::demo_film_shown(run.frame(f), 1);
   EXPECT_TRUE(background) << "the movie background was not seen";
   EXPECT_TRUE(testenv::probe(shown(hill), 40, 10, kHillTop, 8));
 }

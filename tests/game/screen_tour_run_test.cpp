@@ -12,6 +12,8 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <map>
+#include <regex>
 #include <span>
 #include <string>
 #include <utility>
@@ -23,6 +25,7 @@
 #include "tests/support/demo_route.h"
 #include "tests/support/fixture_picture.h"
 #include "tests/support/game_run.h"
+#include "tests/support/test_env.h"
 #include "tools/demoart/gallery_art.h"
 #include "tools/demoart/kgview_art.h"
 
@@ -247,7 +250,8 @@ std::vector<Cell> ViewerButtons() {
   std::vector<Cell> cells = {{596, 15, 643, 63},    {656, 15, 703, 63},   {716, 15, 763, 63},
                              {9, 352, 166, 385},    {9, 394, 166, 427},   {9, 436, 166, 469},
                              {1112, 672, 1211, 707}, {1229, 679, 1253, 703}};
-  for (int y : {131, 212, 291, 371, 453}) cells.push_back({1176, y + 8, 1268, y + 68});
+  // The three named characters' buttons (the two slots past them are empty places).
+  for (int y : {131, 212, 291}) cells.push_back({1176, y + 8, 1268, y + 68});
   for (int x : {113, 145, 232, 265})
     for (int y : {97, 139, 181, 223, 265}) cells.push_back({x, y, x + 26, y + 25});
   return cells;
@@ -330,6 +334,88 @@ void ExpectExtrasShowPicturesAndReadableNumbers(bool english, const testenv::Fra
 
 // The checks of one language's played tour.
 void ExpectPlayedTour(const Tour& tour, bool english);
+// A word no player should meet: a thing's generic name with a number ("Slot 3", "Story 1",
+// "Extra 2", "Side story 1-2", "追加シナリオ1") or a builder's note.
+bool IsPlaceholder(const std::string& word) {
+  static const std::regex numbered(
+      "^\\s*(slot|story|side story|extra|tab|reel|song|lantern song|tutorial|ending|append|movie|"
+      "chapter|item|scene|page|button|label|character|picture|track|cg)\\s*[0-9]+(-[0-9]+)?\\s*$",
+      std::regex::icase);
+  static const std::regex note("placeholder|todo|lorem|dummy|xxx", std::regex::icase);
+  static const std::regex japanese(
+      "^(スロット|サイドストーリー|ストーリー|追加シナリオ|チュートリアル|エンディング|ムービー|"
+      "エクストラ|タブ)([0-9]|０|１|２|３|４|５|６|７|８|９|-)+$");
+  return std::regex_search(word, numbered) || std::regex_search(word, note) ||
+         std::regex_search(word, japanese);
+}
+
+// The words of the demo's generated pictures, by picture: the list the generator writes beside
+// them (a line a word: the picture's name, a tab, the word).
+std::map<std::string, std::vector<std::string>> PictureWords() {
+  std::map<std::string, std::vector<std::string>> words;
+  const std::string list =
+      testenv::read_file(fs::path(QUILLON_BINARY_DIR) / "demo" / "work" / "words.txt");
+  size_t at = 0;
+  while (at < list.size()) {
+    const size_t end = std::min(list.find('\n', at), list.size());
+    const std::string line = list.substr(at, end - at);
+    const size_t tab = line.find('\t');
+    if (tab != std::string::npos) words[line.substr(0, tab)].push_back(line.substr(tab + 1));
+    at = end + 1;
+  }
+  return words;
+}
+
+// Every picture an extra, a list, an end card or a logo shows carries words, none a placeholder;
+// so do the titles and pages of the extras lists' scenario and the side stories' captions.
+void ExpectNoPlaceholderWords() {
+  const auto words = PictureWords();
+  const char* const pictures[] = {
+      "cgchip.png", "cgbase.bmp", "remibase.bmp", "songchip.png", "songchip2.png", "songchip3.png",
+      "songchip4.png", "songchip5.png", "EDChip.png", "EDBase.bmp", "SSChip.png", "SSChip01.png",
+      "SSChip11.png", "TutChip.png", "ASChip.png", "ASChip2.png", "kgchip.png", "kgbase.png",
+      "BG500005.BMP", "BG500002.BMP", "BG500001.BMP", "logo_a.bmp", "logo_b1.bmp",
+      "logo_b2.bmp"};
+  for (const char* picture : pictures) {
+    const auto it = words.find(picture);
+    if (it == words.end()) {
+      ADD_FAILURE() << picture << " carries no words";
+      continue;
+    }
+    for (const std::string& w : it->second)
+      EXPECT_FALSE(IsPlaceholder(w)) << picture << " shows \"" << w << "\"";
+  }
+  // The scenario's quoted texts (part titles and pages in every language) and the captions.
+  const std::string scenario = testenv::read_file(testenv::source_dir() / "demo" / "scenario" / "lists.scn");
+  static const std::regex quoted("\"([^\"]*)\"");
+  for (auto m = std::sregex_iterator(scenario.begin(), scenario.end(), quoted);
+       m != std::sregex_iterator(); ++m) {
+    std::string text = (*m)[1];
+    if (const size_t comma = text.find(','); comma != std::string::npos) text.erase(0, comma + 1);
+    EXPECT_FALSE(IsPlaceholder(text)) << "lists.scn: \"" << text << "\"";
+  }
+  const std::string hints = testenv::read_file(testenv::source_dir() / "demo" / "data" / "hint.txt");
+  for (size_t at = 0; at < hints.size();) {
+    const size_t end = std::min(hints.find('\n', at), hints.size());
+    const std::string line = hints.substr(at, end - at);
+    if (line.rfind("ss", 0) == 0)
+      for (size_t from = line.find('=') + 1; from <= line.size();) {
+        const size_t to = std::min(line.find('$', from), line.size());
+        EXPECT_FALSE(IsPlaceholder(line.substr(from, to - from))) << "hint.txt: " << line;
+        from = to + 1;
+      }
+    at = end + 1;
+  }
+}
+
+TEST(ScreenTour, APlaceholderWordIsToldFromAName) {
+  for (const char* w : {"Slot 3", "Story 1", "Extra 2", "Side story 1-2", "Lantern Song 12",
+                        "Reel 1", "tab 4", "追加シナリオ1", "サイドストーリー1-1", "TODO"})
+    EXPECT_TRUE(IsPlaceholder(w)) << w;
+  for (const char* w : {"Yuki", "Lantern", "Dawn over the Town", "1", "Music: Tomo", "The End",
+                        "Snow on the Sill", "ランタン"})
+    EXPECT_FALSE(IsPlaceholder(w)) << w;
+}
 
 TEST(ScreenTour, ThePlayedRouteShowsTheMapWithItsPopupAndThenEveryExtra) {
   const testenv::DemoRoute route = testenv::demo_route({'A', 9, 0});
@@ -372,8 +458,30 @@ TEST(ScreenTour, ThePlayedRouteShowsTheMapWithItsPopupAndThenEveryExtra) {
     if (std::string(e.shot) == "viewer")
       s.wait(60).click(kViewerFirstCharX, kViewerFirstCharY).wait(10).pointer(900, 300);
     shot(s, e.shot);
-    rightClick(60);
+    // A right click hides the viewer's panel; its Back button leaves it.
+    if (std::string(e.shot) == "viewer")
+      s.click(739, 39).wait(60);
+    else
+      rightClick(60);
   }
+  // The route's ending replayed from the ending list: its first page, then the list again (the
+  // pages turned by clicks where the list has no button), at rest and with the pointer back on
+  // the ending.
+  constexpr int kEnding0X = 100, kEnding0Y = 420, kOffButtonsX = 640, kOffButtonsY = 520;
+  s.click(kExtras[3].x, layout::kTitleMenuY).wait(60);
+  s.click(kEnding0X, kEnding0Y);
+  shot(s, "ending-replay");
+  for (int i = 0; i < 8; ++i) s.click(kOffButtonsX, kOffButtonsY).wait(40);
+  shot(s, "endings-after-replay");
+  s.pointer(kEnding0X, kEnding0Y);
+  shot(s, "endings-hover");
+  rightClick(60);
+  // Yuki's first side story: a page of it; its route's end starts the game over.
+  s.click(kExtras[4].x, layout::kTitleMenuY).wait(60);
+  s.click(150, 108);
+  shot(s, "side-story");
+  for (int i = 0; i < 8; ++i) s.click(kOffButtonsX, kOffButtonsY).wait(40);
+  s.wait(200);
   s.close().answer_query(true);
   return s;
   };
@@ -438,6 +546,7 @@ void ExpectPlayedTour(const Tour& tour, bool english) {
         << e.shot << " did not open";
   ExpectExtrasShowPicturesAndReadableNumbers(english, frame("gallery"), frame("scenes"), frame("endings"),
                                              frame("music"));
+  ExpectNoPlaceholderWords();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "tests/support/test_env.h"
+#include "tools/demoart/film_art.h"
 
 namespace testenv {
 
@@ -98,6 +99,13 @@ Ink read_ink(const Frame& frame, const PixelRect& r, uint32_t ground, int tolera
            << "the ink at " << r.x << "," << r.y << " is " << ink.width << " x " << ink.height
            << ", " << int(100 * ink.fill) << "% filled (a glyph of " << height << " rows wanted)";
   return ::testing::AssertionSuccess();
+}
+
+bool demo_film_shown(const Frame& frame, int scale) {
+  return probe(frame, demoart::kFilmHoleX * scale, demoart::kFilmHoleY * scale,
+               demoart::kFilmHole, 24) &&
+         probe(frame, demoart::kFilmEdgeX * scale, demoart::kFilmEdgeY * scale,
+               demoart::kFilmEdge, 24);
 }
 
 }  // namespace testenv

@@ -44,4 +44,10 @@ Ink read_ink(const Frame& frame, const PixelRect& r, uint32_t ground, int tolera
 ::testing::AssertionResult reads_as_glyph(const Frame& frame, const PixelRect& r, uint32_t ground,
                                           int height);
 
+// Whether the frame shows one of the demo's films (tools/demoart/film_art.h) with its top left at
+// the window's, `scale` screen pixels a film pixel (2 for a stage movie over the whole screen, 1
+// for the movie background at its own size): a sprocket hole and the film edge below it on the
+// left strip, which stand still through every frame.
+bool demo_film_shown(const Frame& frame, int scale);
+
 }  // namespace testenv

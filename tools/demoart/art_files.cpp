@@ -6,6 +6,25 @@
 #include "platform/image/image.h"
 #include "tools/common/tool_io.h"
 
+namespace {
+std::vector<uint8_t>& WordsList() {
+  static std::vector<uint8_t> list;
+  return list;
+}
+}  // namespace
+
+void RecordArtWords(const std::string& path, const std::vector<std::string>& words) {
+  const std::string name = path.substr(path.find_last_of('/') + 1);
+  for (const std::string& w : words) {
+    const std::string line = name + "\t" + w + "\n";
+    WordsList().insert(WordsList().end(), line.begin(), line.end());
+  }
+}
+
+bool SaveArtWords(const std::string& path) {
+  return WriteArtFile(path, WordsList());
+}
+
 bool WriteArtFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::string error;
   if (tools::write_file(path, bytes.data(), bytes.size(), &error)) return true;

@@ -21,3 +21,7 @@ bool SaveArtBmp(const std::string& path, const uint32_t* pixels, int width, int 
 // Mono 16-bit samples at rate, as Ogg Vorbis of the quality given in the logical stream serial.
 bool SaveArtOgg(const std::string& path, const std::vector<int16_t>& pcm, int rate, float quality,
                 uint32_t serial);
+// The words a saved picture shows, kept for the words list: SaveArtWords writes one line a word,
+// the picture's file name, a tab and the word, in the order the pictures were saved.
+void RecordArtWords(const std::string& path, const std::vector<std::string>& words);
+bool SaveArtWords(const std::string& path);

@@ -24,6 +24,9 @@ inline uint32_t ArtArgbClamped(double a, double r, double g, double b) {
 struct ArtSheet {
   int width, height;
   std::vector<uint32_t> pixels;
+  // The words drawn on the sheet (ArtLabel), and those of the pictures drawn over it, which the
+  // saved sheet's line in the words list names.
+  std::vector<std::string> words;
   ArtSheet(int w, int h) : width(w), height(h), pixels(size_t(w) * size_t(h), 0) {}
   uint32_t& At(int x, int y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
   // Every pixel from colour(x, y).
@@ -111,9 +114,11 @@ inline ArtSheet FlatArtSheet(int w, int h, uint32_t colour) {
 }
 
 inline bool SaveArtPng(const std::string& path, const ArtSheet& s) {
+  RecordArtWords(path, s.words);
   return SaveArtPng(path, s.pixels.data(), s.width, s.height);
 }
 
 inline bool SaveArtBmp(const std::string& path, const ArtSheet& s) {
+  RecordArtWords(path, s.words);
   return SaveArtBmp(path, s.pixels.data(), s.width, s.height);
 }

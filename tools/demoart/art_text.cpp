@@ -101,6 +101,7 @@ int ArtLabelWidth(std::string_view text, int height, bool bold) {
 void ArtLabel(ArtSheet& sheet, int l, int t, int r, int b, std::string_view text, uint32_t colour,
               const ArtLabelStyle& style) {
   const std::string_view shown = ArtWords(text);
+  if (!shown.empty()) sheet.words.emplace_back(shown);
   const std::u16string words = Utf16(shown);
   // Air on each side, so that no word touches its button's edge; a label that still does not
   // fit at 8 pixels is drawn so.

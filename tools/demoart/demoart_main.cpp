@@ -19,6 +19,7 @@
 #include "tools/demoart/config_art.h"
 #include "tools/demoart/effect_pictures.h"
 #include "tools/demoart/end_card_art.h"
+#include "tools/demoart/film_art.h"
 #include "tools/demoart/gallery_art.h"
 #include "tools/demoart/extras_art.h"
 #include "tools/demoart/kgview_art.h"
@@ -70,9 +71,11 @@ constexpr const char* kUsage =
     "    map.bmp map.png map2.png map3.png popupchip.png    the map screen's pictures, its popup\n"
     "    sys1.ogg .. sys4.ogg sys6.ogg                      system sounds\n"
     "    BG500005.BMP BG500002.BMP BG500001.BMP             the end cards\n"
+    "    reel1_000.png .. reel2_*.png sheet_*.png           the picture show's films' frames\n"
     "    stchip*.png status*.bmp status.hmp                 character status screen\n"
     "    VMChip*.png VMBase.bmp vm05_9100.ogg ..            voice messages\n"
-    "    song.png songchip*.png song01.ogg .. song25.ogg    music mode\n"
+    "    song.png songchip*.png song01.ogg .. song07.ogg    music mode\n"
+    "    words.txt                                          every picture's words, a line each\n"
 
     "    TutBase.bmp TutChip.png EDBase.bmp EDChip.png      tutorial and ending lists\n"
     "    SSBase.png SSChip.png SSChip01.png SSChip11.png    side-story select\n"
@@ -431,6 +434,7 @@ int main(int argc, char** argv) {
   ok = SaveAuraDecorationArt(dir) && ok;
   ok = SaveTitleArt(dir) && ok;
   ok = SaveEndCards(dir) && ok;
+  ok = SaveFilms(dir) && ok;
   ok = SaveSaveLoadArt(dir) && ok;
   ok = SaveListArt(dir) && ok;
   ok = SaveKGViewArt(dir) && ok;
@@ -489,5 +493,7 @@ int main(int argc, char** argv) {
   ok = SaveVoice(dir + "cv02_0100.ogg", 340, 2100) && ok;
   ok = demoart::SaveEffectPictures(dir) && ok;
   ok = SaveExtrasArt(dir) && ok;
+  // Last: the words of every picture saved above.
+  ok = SaveArtWords(dir + "words.txt") && ok;
   return ok ? 0 : 1;
 }

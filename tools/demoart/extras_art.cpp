@@ -17,6 +17,7 @@
 #include "tools/demoart/art_files.h"
 #include "tools/demoart/art_sheet.h"
 #include "tools/demoart/art_text.h"
+#include "tools/demoart/scene_art.h"
 
 namespace {
 
@@ -234,19 +235,49 @@ bool SaveVoiceMessageArt(const std::string& dir) {
 
 // --- music mode ------------------------------------------------------------------------------
 
+// The demo's songs: the street's tune (song 0, BGM 1) and the tones "song01.ogg" ..
+// "song07.ogg"; the other places of the grid stay empty. Each has a title and its credits: song
+// 0's at the three credit places (label rows 1, 2 and 3), the others', whose places all show
+// label row 0 (left empty), on their title strips after the title.
+struct DemoSong {
+  const char* title;
+  const char* credit;
+};
+constexpr DemoSong kDemoSongs[kDemoSongCount] = {
+    {"Evening Street", ""},
+    {"Lantern Light", "Tomo"},
+    {"The Shop at Dusk", "Ren"},
+    {"Festival Drums", "Tomo & Ren"},
+    {"Up the Hill", "Ren"},
+    {"Snow on the First Lantern", "Tomo"},
+    {"Reels on the Sheet", "Ren"},
+    {"Dawn over the Town", "Tomo"},
+};
+
 // The sheet of the song buttons (seven to a row, each over its hover look), the transport and
 // the tabs with their hover looks, the selected frame, the lit buttons, the credit labels, the
 // digits, the knob and the function buttons.
 ArtSheet SongChips() {
   ArtSheet s(1024, 1024);
-  for (int song = 0; song < kSongCount; ++song) {
+  for (int song = 0; song < kDemoSongCount; ++song) {
     const int l = 133 * (song % 7), t = 96 * (song / 7);
     for (int look = 0; look < 2; ++look) {
       const int top = t + 48 * look;
-      s.Fill(l, top, l + 133, top + 48, Hue(song, kSongCount, 80 + 60 * look));
+      s.Fill(l, top, l + 133, top + 48, Hue(song, kDemoSongCount, 80 + 60 * look));
       s.Frame(l, top, l + 133, top + 48, kPaper);
-      // Songs are counted from 1, as their titles are.
-      ArtLabel(s, l + 2, top + 2, l + 131, top + 46, std::to_string(song + 1), kPaper, {26, true});
+      // The song's number, then its title in two lines when it needs them.
+      ArtLabel(s, l + 4, top + 2, l + 22, top + 46, std::to_string(song + 1), kPaper,
+               {14, true, ArtAlign::kLeft});
+      const std::string title = kDemoSongs[song].title;
+      const size_t gap = title.find(' ', title.size() / 2 - 2);
+      if (ArtLabelWidth(title, 13) <= 104 || gap == std::string::npos) {
+        ArtLabel(s, l + 24, top + 2, l + 130, top + 46, title, kPaper, {13, true, ArtAlign::kLeft});
+      } else {
+        ArtLabel(s, l + 24, top + 4, l + 130, top + 24, title.substr(0, gap), kPaper,
+                 {13, true, ArtAlign::kLeft});
+        ArtLabel(s, l + 24, top + 24, l + 130, top + 44, title.substr(gap + 1), kPaper,
+                 {13, true, ArtAlign::kLeft});
+      }
     }
   }
   // Eight buttons of 77 x 48 from x 439 (previous, play, pause, next, stop, continuous) and
@@ -259,7 +290,9 @@ ArtSheet SongChips() {
     s.Frame(l, 672, l + 77, 720, kPaper);
     for (int top : {672, 720}) ArtLabel(s, l, top, l + 77, top + 48, transport[i], kPaper, {16, true});
   }
-  const char* const tabs[3] = {"Gallery", "Scenes", "Extra"};
+  // The tabs to the gallery and the reminiscence, and the first extra picture's button: the
+  // record's cover.
+  const char* const tabs[3] = {"Gallery", "Scenes", "Cover"};
   for (int i = 0; i < 3; ++i) {
     const int l = 133 + 102 * i;
     s.Fill(l, 672, l + 102, 720, Opaque(70, 50, 90 + 30 * i));
@@ -274,9 +307,10 @@ ArtSheet SongChips() {
   ArtLabel(s, 593, 768, 670, 816, "Pause", kInk, {16, true});
   s.Fill(824, 768, 901, 816, Opaque(90, 200, 120));  // continuous play on
   ArtLabel(s, 824, 768, 901, 816, "Repeat", kInk, {16, true});
-  // The credit labels shown at the three credit places under the title.
-  const char* const credits[4] = {"Lantern Town", "Music: Quillon", "Words: Yuki", "Sung by Sora"};
-  for (int i = 0; i < 4; ++i) {
+  // The credit labels 1..3, song 0's three credits; label 0, which the other songs show at all
+  // three places, stays empty (their credits are on their title strips).
+  const char* const credits[4] = {"", "Music: Tomo", "Arranged: Ren", "Played: Town Band"};
+  for (int i = 1; i < 4; ++i) {
     const int l = i < 3 ? 133 : 279, t = i < 3 ? 768 + 21 * i : 768;
     s.Fill(l, t, l + 146, t + 21, Hue(i, 4, 170));
     ArtLabel(s, l, t, l + 146, t + 21, credits[i], kInk, {14, true});
@@ -298,22 +332,26 @@ ArtSheet SongChips() {
     s.Fill(112, 841 + 48 * look, 159, 889 + 48 * look, Opaque(40, 40, 130 + 60 * look));
     ArtLabel(s, 112, 841 + 48 * look, 159, 889 + 48 * look, "Close", kPaper, {12, true});
     s.Fill(189, 876 + 54 * look, 302, 930 + 54 * look, Opaque(60, 110 + 60 * look, 60));
-    ArtLabel(s, 189, 876 + 54 * look, 302, 930 + 54 * look, "Extra 2", kPaper, {16, true});
+    ArtLabel(s, 189, 876 + 54 * look, 302, 930 + 54 * look, "Yuki", kPaper, {16, true});
     s.Fill(302, 876 + 54 * look, 415, 930 + 54 * look, Opaque(60, 60 + 60 * look, 110));
-    ArtLabel(s, 302, 876 + 54 * look, 415, 930 + 54 * look, "Extra 3", kPaper, {16, true});
+    ArtLabel(s, 302, 876 + 54 * look, 415, 930 + 54 * look, "Sora", kPaper, {16, true});
   }
   return s;
 }
 
-// One title strip of 323 x 23 per song: a bar of the song's colour with its number.
+// One title strip of 323 x 23 per song: a bar of the song's colour with its number, its title
+// and, but for song 0, whose credits have places of their own, who wrote it.
 ArtSheet SongTitles() {
   ArtSheet s(512, 608);
-  for (int song = 0; song < kSongCount; ++song) {
-    s.Fill(0, 23 * song, 323, 23 * song + 23, Hue(song, kSongCount, 170));
-    ArtLabel(s, 2, 23 * song, 50, 23 * song + 23, std::to_string(song + 1), kInk, {18, true});
-    char title[32];
-    std::snprintf(title, sizeof title, "Lantern Song %d", song + 1);
-    ArtLabel(s, 60, 23 * song, 320, 23 * song + 23, title, kInk, {16, true, ArtAlign::kLeft});
+  for (int song = 0; song < kDemoSongCount; ++song) {
+    const int t = 23 * song;
+    s.Fill(0, t, 323, t + 23, Hue(song, kDemoSongCount, 170));
+    ArtLabel(s, 2, t, 50, t + 23, std::to_string(song + 1), kInk, {18, true});
+    const DemoSong& d = kDemoSongs[song];
+    const int creditWidth = *d.credit ? ArtLabelWidth(d.credit, 14) + 8 : 0;
+    ArtLabel(s, 60, t, 318 - creditWidth, t + 23, d.title, kInk, {16, true, ArtAlign::kLeft});
+    if (*d.credit)
+      ArtLabel(s, 318 - creditWidth, t, 320, t + 23, d.credit, kInk, {14, false, ArtAlign::kRight});
   }
   return s;
 }
@@ -333,10 +371,41 @@ ArtSheet SongBackground() {
   return s;
 }
 
-ArtSheet SongExtraPicture(int n) {
-  ArtSheet s(1280, 720);
-  s.Fill(0, 0, 1280, 720, Hue(n, 3, 120));
-  Figure(s, plat::Rect{440, 60, 840, 700}, Hue(n + 1, 3, 170), Opaque(244, 214, 186));
+// The extra pictures: the record's cover (the street under its lanterns with the record's
+// name) and a picture of each singer on her own place.
+ArtSheet SongCover() {
+  ArtSheet s = demoart::StreetBackground();
+  for (int i = 0; i < 9; ++i) {
+    const int cx = 90 + 140 * i, cy = 120 + 60 * (i % 3);
+    for (int y = cy - 40; y < cy + 40; ++y)
+      for (int x = cx - 40; x < cx + 40; ++x) {
+        const double d = std::hypot(x - cx, y - cy) / 40;
+        if (d >= 1) continue;
+        uint32_t& p = s.At(x, y);
+        const double a = (1 - d) * (1 - d);
+        auto mix = [a](uint32_t from, int to, int shift) {
+          const int v = int(from >> shift & 0xFF);
+          return Clamp(int(v + (to - v) * a));
+        };
+        p = Opaque(mix(p, 255, 16), mix(p, 200, 8), mix(p, 110, 0));
+      }
+  }
+  s.Fill(240, 420, 1040, 600, ArtArgb(255, 20, 18, 34));
+  s.Frame(248, 428, 1032, 592, Opaque(240, 200, 110), 3);
+  ArtLabel(s, 260, 440, 1020, 520, "Songs of the Lantern Town", Opaque(250, 230, 180), {44, true});
+  ArtLabel(s, 260, 520, 1020, 580, "Eight songs from the Quillon demo", kPaper, {24, false});
+  return s;
+}
+
+ArtSheet SongSinger(bool yuki) {
+  ArtSheet s = yuki ? demoart::ShopBackground() : demoart::HillBackground();
+  demoart::DrawOver(s, demoart::StandingCharacter(yuki ? demoart::kYukiA : demoart::kSoraA),
+                    yuki ? 700 : 280, 120);
+  const int l = yuki ? 80 : 700;
+  s.Fill(l, 520, l + 500, 640, ArtArgb(255, 20, 18, 34));
+  ArtLabel(s, l + 10, 530, l + 490, 585, yuki ? "Yuki" : "Sora", Opaque(250, 230, 180), {36, true});
+  ArtLabel(s, l + 10, 585, l + 490, 630, yuki ? "sings \"Lantern Light\"" : "sings \"Up the Hill\"",
+           kPaper, {22, false});
   return s;
 }
 
@@ -360,13 +429,13 @@ bool SaveMusicArt(const std::string& dir) {
   bool ok = SaveArtPng(dir + "songchip.png", SongChips());
   ok = SaveArtPng(dir + "songchip2.png", SongTitles()) && ok;
   ok = SaveArtPng(dir + "song.png", SongBackground()) && ok;
-  ok = SaveArtPng(dir + "songchip3.png", SongExtraPicture(0)) && ok;
-  ok = SaveArtPng(dir + "songchip4.png", SongExtraPicture(1)) && ok;
-  ok = SaveArtPng(dir + "songchip5.png", SongExtraPicture(2)) && ok;
+  ok = SaveArtPng(dir + "songchip3.png", SongCover()) && ok;
+  ok = SaveArtPng(dir + "songchip5.png", SongSinger(true)) && ok;
+  ok = SaveArtPng(dir + "songchip4.png", SongSinger(false)) && ok;
   // Every system-voice speaker greets the music mode with the same voice number.
   ok = SaveMessageVoice(dir + "9032.ogg", 420, 9032) && ok;
   // Song 0 is the demo's street tune (BGM 1); the others are tones of their own.
-  for (int song = 1; song < kSongCount; ++song) {
+  for (int song = 1; song < kDemoSongCount; ++song) {
     char name[32];
     std::snprintf(name, sizeof name, "song%02d.ogg", song);
     ok = SaveSong(dir + name, song) && ok;

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <string>
 
-// The music mode's songs 1..25 ("song01.ogg" .. "song25.ogg", BGM 2..26) are pure tones of
+// The music mode's songs: the demo has eight, song 0 (BGM 1, the street's tune) and songs 1..7
+// ("song01.ogg" .. "song07.ogg", BGM 2..8); the grid's other places stay empty.
+constexpr int kDemoSongCount = 8;
+// Songs 1..7 are pure tones of
 // this many seconds whose pitch rises evenly by half over the song from the song's own start.
 constexpr double kDemoSongSeconds = 12;
 inline double DemoSongHz(int song, double seconds) {

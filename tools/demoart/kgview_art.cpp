@@ -8,6 +8,7 @@
 #include "tools/demoart/art_files.h"
 #include "tools/demoart/art_sheet.h"
 #include "tools/demoart/art_text.h"
+#include "tools/demoart/scene_art.h"
 
 namespace {
 
@@ -80,11 +81,11 @@ ArtSheet Chips() {
   WindowSign(p, 0, 424, false, kLight);
   WindowSign(p, 0, 448, false, kDark);
   // Character buttons: shown (normal, hover), then not shown (normal, hover), each with the
-  // name of demo/data/kgv.conf; the slots past its two characters are empty places.
-  // Their edges stay clear: the current character's marker, drawn below the buttons, shows
-  // there.
-  const char* const names[5] = {"Yuki", "Sora", "Slot 3", "Slot 4", "Slot 5"};
-  for (int n = 0; n < 5; ++n) {
+  // name of demo/data/kgv.conf; the two slots past its three (Yuki, Sora and the shop's lantern)
+  // are empty places. Their edges stay clear: the current character's marker, drawn below the
+  // buttons, shows there.
+  const char* const names[3] = {"Yuki", "Sora", "Lantern"};
+  for (int n = 0; n < 3; ++n) {
     const int x = 108 * n;
     const uint32_t looks[4] = {0xFF30A060u, 0xFF50D090u, 0xFF504050u, 0xFF806080u};
     const uint32_t inks[4] = {kLight, kDark, 0xFFC8B8C8u, kDark};
@@ -102,7 +103,10 @@ ArtSheet Base() {
   ArtSheet p(1280, 720);
   p.Fill(0, 80, 320, 480, kPanel);
   p.Fill(580, 0, 780, 80, kPanel);
-  p.Fill(1160, 120, 1280, 540, kPanel);
+  p.Fill(1160, 84, 1280, 540, kPanel);
+  // The character buttons' column says what it holds: nobody stands until one is chosen.
+  ArtLabel(p, 1164, 88, 1276, 106, "Click a name", kLight, {14, true});
+  ArtLabel(p, 1164, 106, 1276, 124, "to show them", kLight, {12, false});
   p.Fill(1100, 660, 1280, 720, kPanel);
   // What each row of the choice grid chooses, at its left.
   const char* const rows[5] = {"Size", "Clothes", "Emotion", "Background", "Face"};
@@ -178,6 +182,28 @@ ArtSheet FacePicture(int c, int k) {
   return p;
 }
 
+// The story's lantern at the viewer's size (half again as large), by nearest pixels.
+ArtSheet ViewerLantern() {
+  const ArtSheet small = demoart::Lantern();
+  ArtSheet p(small.width * 3 / 2, small.height * 3 / 2);
+  p.Each([&](int x, int y) { return small.pixels[size_t(y * 2 / 3) * size_t(small.width) + size_t(x * 2 / 3)]; });
+  return p;
+}
+
+// The lantern lit: the lantern with a warm glow around it.
+ArtSheet LitLantern() {
+  const ArtSheet lantern = ViewerLantern();
+  ArtSheet p(lantern.width, lantern.height);
+  p.Each([&](int x, int y) -> uint32_t {
+    const double d = std::hypot(x - lantern.width / 2.0, y - lantern.height / 2.0) /
+                     (lantern.width / 2.0);
+    const int a = d >= 1 ? 0 : int(150 * (1 - d) * (1 - d));
+    return uint32_t(a) << 24 | 0xFFD070u;
+  });
+  demoart::DrawOver(p, lantern, 0, 0);
+  return p;
+}
+
 ArtSheet Watermark() {
   ArtSheet p(1280, 720);
   p.Fill(440, 20, 840, 60, kWatermark);
@@ -216,6 +242,9 @@ bool SaveKGViewArt(const std::string& dir) {
           std::snprintf(name, sizeof name, "kgvc%ds%dk%de%d.png", c, s, k, e);
           ok = SaveArtPng(dir + name, Standing(c, s, k, e)) && ok;
         }
+  // The third character, the shop's lantern: the story's own picture, unlit and lit.
+  ok = SaveArtPng(dir + "kgvc2s0k0e0.png", ViewerLantern()) && ok;
+  ok = SaveArtPng(dir + "kgvc2s0k0e1.png", LitLantern()) && ok;
   for (int c = 0; c < 2; ++c)
     for (int k = 0; k < 2; ++k) {
       char name[32];

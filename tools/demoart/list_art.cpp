@@ -10,7 +10,7 @@
 
 #include "tools/demoart/art_sheet.h"
 #include "tools/demoart/art_text.h"
-#include "tools/demoart/end_card_art.h"
+#include "tools/demoart/film_art.h"
 #include "tools/demoart/scene_art.h"
 
 namespace {
@@ -43,18 +43,54 @@ void Looks(ArtSheet& s, const Box& normal, const Box& hover, const Box* pressed 
 
 ArtSheet Flat(uint32_t colour) { return FlatArtSheet(1280, 720, colour); }
 
+// A tutorial's or an append scenario's plate: its looks with its title over two lines at the
+// top, clear of the middle where whole-program runs read the look.
+void Titled(ArtSheet& s, const Box& b, const char* first, const char* second, bool pressed) {
+  const uint32_t ink = pressed ? kNormal : kInk;
+  ArtLabel(s, b.l + 10, b.t + 8, b.r - 10, b.t + 34, first, ink, {20, true, ArtAlign::kLeft});
+  if (second)
+    ArtLabel(s, b.l + 10, b.t + 34, b.r - 10, b.t + 58, second, ink, {16, false, ArtAlign::kLeft});
+}
+
+struct Title {
+  const char* first;
+  const char* second;
+};
+constexpr Title kTutorials[3] = {{"Reading the story", "Pages, the window and the log"},
+                                 {"Saving your place", "Slots, questions and loading"},
+                                 {"After the story", "What the extras hold"}};
+
+// The ending list's ground: the reels' heading over their plates, and below them what the
+// endings' places do (a reached ending has no picture of its own until the pointer is on it).
+ArtSheet EndingBase() {
+  ArtSheet s = Flat(ArtArgb(255, 24, 28, 60));
+  const uint32_t words = ArtArgb(255, 220, 214, 240);
+  ArtLabel(s, 156, 70, 800, 108, "Reels of the picture show", words, {22, true, ArtAlign::kLeft});
+  ArtLabel(s, 31, 480, 1249, 516, "Endings", words, {22, true, ArtAlign::kLeft});
+  ArtLabel(s, 31, 516, 1249, 546,
+           "Point at the place of an ending you have reached, and click to see it again.", words,
+           {16, false, ArtAlign::kLeft});
+  return s;
+}
+
 ArtSheet TutorialChips() {
   ArtSheet s(816, 828);
   for (int left : {722, 769}) {  // quit, back
     const Box pressed{left, 96, left + 47, 144};
-    Looks(s, {left, 0, left + 47, 48}, {left, 48, left + 47, 96}, &pressed);
+    Looks(s, {left, 0, left + 47, 48}, {left, 48, left + 47, 96}, &pressed,
+          left == 722 ? "Quit" : "Back", 12);
   }
   // Tutorial 0 has no normal look; 1 and 2 have all three.
+  const Box cells[3][3] = {{{0, 0, 0, 0}, {0, 138, 361, 276}, {0, 276, 361, 414}},
+                           {{361, 0, 722, 138}, {361, 138, 722, 276}, {361, 276, 722, 414}},
+                           {{0, 414, 361, 552}, {0, 552, 361, 690}, {0, 690, 361, 828}}};
   s.Cell(0, 138, 361, 276, kHover, kInk);
   s.Cell(0, 276, 361, 414, kPressed, kInk);
-  const Box second{361, 276, 722, 414}, third{0, 690, 361, 828};
-  Looks(s, {361, 0, 722, 138}, {361, 138, 722, 276}, &second);
-  Looks(s, {0, 414, 361, 552}, {0, 552, 361, 690}, &third);
+  Looks(s, cells[1][0], cells[1][1], &cells[1][2]);
+  Looks(s, cells[2][0], cells[2][1], &cells[2][2]);
+  for (int k = 0; k < 3; ++k)
+    for (int look = k == 0 ? 1 : 0; look < 3; ++look)
+      Titled(s, cells[k][look], kTutorials[k].first, kTutorials[k].second, look == 2);
   return s;
 }
 
@@ -71,22 +107,29 @@ ArtSheet EndingChips() {
   s.Fill(0, 0, 309, 42, kLockedPlate);
   ArtLabel(s, 8, 0, 120, 42, "Locked", ArtArgb(255, 200, 200, 210), {16, true, ArtAlign::kLeft});
   // The demo has two movies: their title plates and pictures, the words at their left. Each
-  // picture is a small copy of what its reel shows, the route's night end card and its dawn one,
+  // picture is a small copy of a frame of its film (the lanterns rising, the dawn),
   // with "Play" on a plate of its own so the words read over any picture.
-  const char* const titles[2] = {"Reel 1", "Reel 2"};
-  const int cards[2] = {1, 3};
+  const char* const titles[2] = {"Lanterns Rising", "Dawn over the Town"};
+  const demoart::Film films[2] = {demoart::Film::kLanternsRising, demoart::Film::kDawnOverTheTown};
   for (int k = 0; k < 2; ++k) {
     s.Fill(0, 42 + 42 * k, 309, 84 + 42 * k, kTitlePlate[k]);
-    ArtLabel(s, 8, 42 + 42 * k, 120, 84 + 42 * k, titles[k], kInk, {18, true, ArtAlign::kLeft});
-    demoart::DrawOver(s, demoart::ScaledDown(EndCard(cards[k]), 310, 175), 0, 295 + 175 * k);
+    ArtLabel(s, 8, 42 + 42 * k, 300, 84 + 42 * k, titles[k], kInk, {18, true, ArtAlign::kLeft});
+    demoart::DrawOver(s, demoart::ScaledDown(demoart::FilmFrame(films[k], 1.5), 310, 175), 0,
+                      295 + 175 * k);
     s.Fill(6, 435 + 175 * k, 86, 465 + 175 * k, kNormal);
     ArtLabel(s, 8, 435 + 175 * k, 86, 465 + 175 * k, "\u25B6 Play", kInk,
              {16, true, ArtAlign::kLeft});
   }
-  // The movie frames' hover lies partly under the endings' hover, which is drawn whole.
-  s.Fill(310, 0, 626, 224, kMovieHover);
-  s.Fill(387, 0, 783, 282, kEndingHover);
-  s.Frame(387, 0, 783, 282, kInk);
+  // The hovers are frames that leave what they point at in sight: a movie's around its plate and
+  // picture, an ending's with a band at its foot that says what a click does (the endings have
+  // no picture of their own on the list). The movie frames' hover lies partly under the
+  // endings' hover, which is drawn whole.
+  s.Frame(310, 0, 626, 224, kMovieHover, 5);
+  s.Fill(387, 0, 783, 282, 0);
+  s.Frame(387, 0, 783, 282, kEndingHover, 6);
+  s.Fill(387, 222, 783, 282, kEndingHover);
+  s.Frame(387, 0, 783, 282, kInk, 1);
+  ArtLabel(s, 397, 226, 700, 278, "\u25B6 Replay this ending", kInk, {20, true, ArtAlign::kLeft});
   return s;
 }
 
@@ -103,7 +146,7 @@ ArtSheet StoryChips() {
   };
   const Tab tabs[] = {{0, 0, 102, 48}, {102, 0, 102, 48}, {204, 0, 102, 48}, {342, 0, 114, 54},
                       {0, 162, 114, 54}};
-  const char* const names[] = {"Yuki", "Sora", "Both", "Tab 4", "Tab 5"};
+  const char* const names[] = {"Yuki", "Sora", "Town", "Festival", "Night"};
   for (int i = 0; i < 5; ++i) {
     const Tab& t = tabs[i];
     const Box selected{t.l, t.t + 2 * t.h, t.l + t.w, t.t + 3 * t.h};
@@ -116,30 +159,44 @@ ArtSheet StoryChips() {
   return s;
 }
 
-// A tab's labels: three columns of fifteen, each label's normal look over its hover look, its
-// story's number at its left.
-ArtSheet StoryLabels(uint32_t tint) {
+// The side stories' titles, tab by tab (demo/data/specialscene.txt: three of Yuki's, two of
+// Sora's).
+const char* const kYukiStories[] = {"Paper and Glue", "The Lamplighter's Round", "Snow on the Sill"};
+const char* const kSoraStories[] = {"Drums before Dawn", "The Hill Path"};
+
+// A tab's labels: three columns of fifteen, each label's normal look over its hover look, the
+// story's title from its left, clear of its right end, where whole-program runs read the look;
+// the places past the tab's stories stay empty.
+ArtSheet StoryLabels(uint32_t tint, const char* const* titles, int count) {
   ArtSheet s(936, 1020);
-  for (int c = 0; c < 3; ++c)
-    for (int r = 0; r < 15; ++r) {
-      char words[24];
-      std::snprintf(words, sizeof words, "Story %d", 15 * c + r + 1);
-      s.Cell(312 * c, 68 * r, 312 * c + 312, 68 * r + 34, tint, kInk);
-      s.Cell(312 * c, 68 * r + 34, 312 * c + 312, 68 * r + 68, kHover, kInk);
-      for (int top : {68 * r, 68 * r + 34})
-        ArtLabel(s, 312 * c + 8, top, 312 * c + 120, top + 34, words, kInk,
-                 {16, true, ArtAlign::kLeft});
-    }
+  for (int n = 0; n < count; ++n) {
+    const int c = n / 15, r = n % 15;
+    s.Cell(312 * c, 68 * r, 312 * c + 312, 68 * r + 34, tint, kInk);
+    s.Cell(312 * c, 68 * r + 34, 312 * c + 312, 68 * r + 68, kHover, kInk);
+    for (int top : {68 * r, 68 * r + 34})
+      ArtLabel(s, 312 * c + 8, top, 312 * c + 280, top + 34, titles[n], kInk,
+               {16, true, ArtAlign::kLeft});
+  }
   return s;
 }
+
+// The append scenarios' titles, panel by panel.
+constexpr Title kAppends[3] = {{"Rain at the Shop", "An evening indoors"},
+                               {"The Letter", "Sora writes home"},
+                               {"Morning Market", "The day after"}};
 
 // Panels 0 and 1 on the first sheet, panel 1's pressed look and panel 2 on the second.
 ArtSheet AppendChips() {
   ArtSheet s(1015, 675);
   const Box leavePressed{0, 630, 114, 675}, panel0Pressed{406, 0, 609, 540};
-  Looks(s, {0, 540, 114, 585}, {0, 585, 114, 630}, &leavePressed);
+  Looks(s, {0, 540, 114, 585}, {0, 585, 114, 630}, &leavePressed, "Back", 16);
   Looks(s, {0, 0, 203, 540}, {203, 0, 406, 540}, &panel0Pressed);
   Looks(s, {609, 0, 812, 540}, {812, 0, 1015, 540});
+  for (const Box& b : {Box{0, 0, 203, 540}, Box{203, 0, 406, 540}, panel0Pressed})
+    Titled(s, {b.l + 14, b.t + 20, b.r, b.b}, kAppends[0].first, kAppends[0].second,
+           b.l == panel0Pressed.l);
+  for (const Box& b : {Box{609, 0, 812, 540}, Box{812, 0, 1015, 540}})
+    Titled(s, {b.l + 14, b.t + 20, b.r, b.b}, kAppends[1].first, kAppends[1].second, false);
   return s;
 }
 
@@ -148,8 +205,12 @@ constexpr uint32_t kSecondSheetPressed = ArtArgb(255, 90, 40, 150);
 ArtSheet AppendChips2() {
   ArtSheet s(812, 540);
   s.Cell(0, 0, 203, 540, kSecondSheetPressed, kInk);  // panel 1 pressed
+  Titled(s, {14, 20, 203, 540}, kAppends[1].first, kAppends[1].second, true);
   const Box pressed{609, 0, 812, 540};
   Looks(s, {203, 0, 406, 540}, {406, 0, 609, 540}, &pressed);
+  for (const Box& b : {Box{203, 0, 406, 540}, Box{406, 0, 609, 540}, pressed})
+    Titled(s, {b.l + 14, b.t + 20, b.r, b.b}, kAppends[2].first, kAppends[2].second,
+           b.l == pressed.l);
   return s;
 }
 
@@ -177,12 +238,12 @@ std::vector<uint8_t> AppendHitMap() {
 bool SaveListArt(const std::string& dir) {
   bool ok = SaveArtBmp(dir + "TutBase.bmp", Flat(ArtArgb(255, 28, 64, 44)));
   ok = SaveArtPng(dir + "TutChip.png", TutorialChips()) && ok;
-  ok = SaveArtBmp(dir + "EDBase.bmp", Flat(ArtArgb(255, 24, 28, 60))) && ok;
+  ok = SaveArtBmp(dir + "EDBase.bmp", EndingBase()) && ok;
   ok = SaveArtPng(dir + "EDChip.png", EndingChips()) && ok;
   ok = SaveArtPng(dir + "SSBase.png", Flat(ArtArgb(255, 52, 36, 70))) && ok;
   ok = SaveArtPng(dir + "SSChip.png", StoryChips()) && ok;
-  ok = SaveArtPng(dir + "SSChip01.png", StoryLabels(ArtArgb(255, 170, 200, 230))) && ok;
-  ok = SaveArtPng(dir + "SSChip11.png", StoryLabels(ArtArgb(255, 200, 230, 170))) && ok;
+  ok = SaveArtPng(dir + "SSChip01.png", StoryLabels(ArtArgb(255, 170, 200, 230), kYukiStories, 3)) && ok;
+  ok = SaveArtPng(dir + "SSChip11.png", StoryLabels(ArtArgb(255, 200, 230, 170), kSoraStories, 2)) && ok;
   ok = SaveArtBmp(dir + "ASBase.bmp", Flat(ArtArgb(255, 40, 40, 40))) && ok;
   ok = SaveArtPng(dir + "ASChip.png", AppendChips()) && ok;
   ok = SaveArtPng(dir + "ASChip2.png", AppendChips2()) && ok;

@@ -126,6 +126,7 @@ ArtSheet Lantern() {
 }
 
 void DrawOver(ArtSheet& sheet, const ArtSheet& picture, int x, int y) {
+  sheet.words.insert(sheet.words.end(), picture.words.begin(), picture.words.end());
   for (int j = 0; j < picture.height; ++j)
     for (int i = 0; i < picture.width; ++i) {
       const int tx = x + i, ty = y + j;
@@ -144,6 +145,7 @@ void DrawOver(ArtSheet& sheet, const ArtSheet& picture, int x, int y) {
 
 ArtSheet ScaledDown(const ArtSheet& picture, int w, int h) {
   ArtSheet out(w, h);
+  out.words = picture.words;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const int x0 = x * picture.width / w, x1 = std::max(x0 + 1, (x + 1) * picture.width / w);
