@@ -40,6 +40,7 @@ TEST_F(KGViewTest, SetUpShowsThePanelCountersAndMarkerAndAddsTheButtonsInOrder) 
 
 // Every look the viewer's buttons cut from the demo's sheet, as their records hold them: the
 // character buttons shown and not shown, the message window's switch off and on.
+constexpr int kDemoCharacters = 3;  // Yuki, Sora and the lantern (demo/data/kgv.conf)
 TEST_F(KGViewTest, EveryLookOfEveryButtonCarriesItsWordsOnACellOfItsOwn) {
   testenv::Frame sheet;
   ASSERT_TRUE(testenv::decode_frame(
@@ -52,6 +53,17 @@ TEST_F(KGViewTest, EveryLookOfEveryButtonCarriesItsWordsOnACellOfItsOwn) {
         const plat::Rect& r = b.source[look];
         // A character button's cell lies 8 pixels inside its look: the marker shows around it.
         const int in = b.id >= kKGViewFirstCharButton && b.id <= kKGViewLastCharButton ? 8 : 0;
+        // The demo has three characters: the buttons past them are empty places, no blank
+        // buttons.
+        if (b.id >= kKGViewFirstCharButton + kDemoCharacters && b.id <= kKGViewLastCharButton) {
+          for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+              if (sheet.at(x, y) >> 24 != 0) {
+                ADD_FAILURE() << when << ": button " << b.id << " is not an empty place";
+                return;
+              }
+          continue;
+        }
         EXPECT_TRUE(testenv::labelled_cell(sheet, r.left + in, r.top + in, r.right - in,
                                            r.bottom - in))
             << when << ": button " << b.id << (look ? " hover" : " normal");
