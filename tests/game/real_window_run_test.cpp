@@ -1,8 +1,9 @@
 // The demo in a real window on a display of the test's own, driven by a real pointer and real
 // keys (xdotool): a pointer moved without a button shows a title button's hover look and the
 // message window's button label as the headless run draws them, a Tab held as a player holds
-// it opens the backlog and leaves it open, a second start shows its Japanese box in the game's
-// own font, and a display that goes away ends the game, whose next start then succeeds (its
+// it opens the backlog and leaves it open, a box's button takes a click when the pointer jumps
+// onto it in one step (and the game under the box keeps no hover afterwards), a second start
+// shows its Japanese box in the game's own font, and a display that goes away ends the game, whose next start then succeeds (its
 // output free of the sound library's noise).
 #include <gtest/gtest.h>
 
@@ -238,6 +239,23 @@ bool FindLine(const Frame& f, const std::u16string& line, plat::Point* at) {
   return false;
 }
 
+// The default button of a box the dialog kit draws (its blue border), in the window's pixels;
+// false when no box is up.
+bool FindDefaultButton(const Frame& f, plat::Rect* r) {
+  int l = f.width, t = f.height, rr = -1, b = -1;
+  for (int y = 0; y < f.height; ++y)
+    for (int x = 0; x < f.width; ++x)
+      if ((f.at(x, y) & 0xFFFFFF) == 0x0078D7) {
+        l = std::min(l, x);
+        t = std::min(t, y);
+        rr = std::max(rr, x + 1);
+        b = std::max(b, y + 1);
+      }
+  if (rr < 0 || rr - l < 20 || b - t < 10) return false;
+  *r = {l, t, rr, b};
+  return true;
+}
+
 TEST(RealWindowRun, ASecondStartShowsItsJapaneseBoxInTheGamesFontAndEnds) {
   Sandbox box{Sandbox::Install::demo};
   box.skip_logos();
@@ -259,10 +277,11 @@ TEST(RealWindowRun, ASecondStartShowsItsJapaneseBoxInTheGamesFontAndEnds) {
       std::chrono::seconds(20)))
       << "the box does not show its Japanese line in the game's font";
   EXPECT_TRUE(FindLine(f, u"複数起動することはできません", &at));
-  // Keys go to the window under the pointer (no window manager gives the focus).
-  x.xdotool("mousemove " + std::to_string(b.x + b.width / 2) + " " + std::to_string(b.y + 5));
-  Sleep(100);
-  x.xdotool("key Return");
+  // One jump onto its OK and a click answer it.
+  plat::Rect ok;
+  ASSERT_TRUE(FindDefaultButton(f, &ok));
+  x.xdotool("mousemove " + std::to_string(b.x + (ok.left + ok.right) / 2) + " " +
+            std::to_string(b.y + (ok.top + ok.bottom) / 2) + " click 1");
   EXPECT_GT(second.wait(), 0) << "a refused start ends with a failure status\n" << second.report();
   x.kill();
   first.wait();
@@ -288,6 +307,72 @@ TEST(RealWindowRun, ALostDisplayEndsTheGameAndTheNextStartSucceeds) {
     EXPECT_EQ(run.output().find("ALSA lib"), std::string::npos) << run.output();
   }
   EXPECT_EQ(box.save_files().count("system.dat"), 1u);
+}
+
+
+// The quick-save question in a box over the page, four times: the pointer rests on the window's
+// save button (its label shows), jumps onto the box's OK in one step and clicks, with and without
+// a pause after the box came, as one click or as a held button.
+TEST(RealWindowRun, ABoxsButtonTakesAClickWhenThePointerJumpsOntoIt) {
+  Sandbox box{Sandbox::Install::demo};
+  box.skip_logos();
+  box.use_query_boxes();
+  XDisplay x;
+  if (!x.ok()) GTEST_SKIP() << x.error();
+  GameRun run(box);
+  InWindow(run, x).start();
+  XWindow w;
+  ASSERT_TRUE(x.wait_window(kTitle, &w)) << run.report();
+  Frame f;
+  ASSERT_TRUE(x.wait_for(w, TitleShown, &f)) << run.report();
+  Click(x, w, kNewGameX, kTitleMenuY);
+  auto text = [](const Frame& g) { return !testenv::window_text(g).empty(); };
+  ASSERT_TRUE(x.wait_for(w, text, &f)) << run.report();
+  Sleep(2000);
+  Frame plain;
+  x.xdotool("mousemove " + std::to_string(w.x + 60) + " " + std::to_string(w.y + 60));
+  Sleep(500);
+  ASSERT_TRUE(x.shot(w, &plain));
+  plat::Rect ok;
+  int ignored = 0, dead = 0;
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // The pointer rests on the window's save button, whose label shows.
+    x.xdotool("mousemove " + std::to_string(w.x + kWindowSaveX - 10) + " " +
+              std::to_string(w.y + kWindowButtonY));
+    Sleep(100);
+    x.xdotool("mousemove " + std::to_string(w.x + kWindowSaveX) + " " +
+              std::to_string(w.y + kWindowButtonY));
+    EXPECT_TRUE(x.wait_for(w, [&](const Frame& g) { return !LabelDifference(g, plain).empty(); },
+                           &f, std::chrono::seconds(10)));
+    x.xdotool("keydown F3");
+    Sleep(150);
+    x.xdotool("keyup F3");
+    ASSERT_TRUE(x.wait_for(w, [&](const Frame& g) { return FindDefaultButton(g, &ok); }, &f,
+                           std::chrono::seconds(20)))
+        << run.report();
+    Sleep(round / 2 * 300);
+    // One jump onto the button and a click, no motion in between.
+    x.xdotool("mousemove " + std::to_string(w.x + (ok.left + ok.right) / 2) + " " +
+              std::to_string(w.y + (ok.top + ok.bottom) / 2) + (round % 2 ? " click 1" : ""));
+    if (round % 2 == 0) {
+      x.xdotool("mousedown 1");
+      Sleep(100);
+      x.xdotool("mouseup 1");
+    }
+    if (!x.wait_for(w, [&](const Frame& g) { return !FindDefaultButton(g, &ok); }, &f,
+                    std::chrono::seconds(5))) {
+      ++ignored;
+      x.xdotool("key Return");
+    }
+    if (!x.wait_for(w, [&](const Frame& g) { return LabelDifference(g, plain).empty(); }, &f,
+                    std::chrono::seconds(5)))
+      ++dead;
+  }
+  EXPECT_EQ(ignored, 0) << "clicks on the box's OK that left the box up";
+  EXPECT_EQ(dead, 0) << "boxes after which the save button's label stayed without the pointer";
+  x.kill();
+  run.wait();
 }
 
 }  // namespace
