@@ -424,6 +424,9 @@ void Leave(CQuillon& app) {
 void OpenBacklog(CQuillon& app) {
   StopEffectForScreen(app);
   LeaveForScreen(app);
+  // The backlog's own rows show the question: the window's text and plate under its translucent
+  // picture would read twice. Back() shows the layer again.
+  app.SetMessageLayerVisible(false);
   app.backlog.GetEntry(0);
   app.buttons.Pop();
   app.PushGameStage(kStageBacklog);
