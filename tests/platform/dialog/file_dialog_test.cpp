@@ -85,10 +85,13 @@ class FileDialog : public ::testing::Test {
 
   // A zenity that writes its arguments (NUL-terminated) to args.bin, prints `answer` and exits
   // with `code`.
-  void FakeZenity(const std::string& answer, int code) {
+  void FakeZenity(const std::string& answer, int code, const std::string& noise = "") {
     const fs::path script = dir / "bin" / "zenity";
     std::ofstream out(script);
-    out << "#!/bin/sh\n"
+    out << "#!/bin/sh\n";
+    // What a desktop's toolkit tells the terminal about itself.
+    if (!noise.empty()) out << "printf '%s\\n' '" << noise << "' >&2\n";
+    out
         << "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" << (dir / "args.bin").string()
         << "'\n"
         << "printf '%s\\n' '" << answer << "'\n"
@@ -134,6 +137,15 @@ class FileDialog : public ::testing::Test {
     ASSERT_TRUE(plat::parse_input_script(shifted, &error)) << error;
   }
 };
+
+TEST_F(FileDialog, TheChoosersOwnMessagesStayOffTheGamesOutput) {
+  FakeZenity("/tmp/shot.png", 0, "Gtk-Message: GtkDialog mapped without a transient parent");
+  testing::internal::CaptureStderr();
+  const std::optional<std::string> path = plat::file_dialog(Request());
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(path, std::optional<std::string>("/tmp/shot.png"));
+  EXPECT_EQ(err.find("Gtk-Message"), std::string::npos) << err;
+}
 
 TEST_F(FileDialog, TheChooserGetsItsArgumentsUnchangedAndItsAnswerGetsTheDefaultExtension) {
   FakeZenity("/tmp/out dir/shot $1", 0);
