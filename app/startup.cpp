@@ -26,9 +26,12 @@ bool CQuillon::InitFolders() {
   char folder[kMaxPath] = {};
   uint32_t type = 0;
   if (!FindInstallFolder(env.registryKey.GetString(), folder, sizeof folder, &type)) {
-    // No language is chosen yet: the box speaks from the start-up folder's default table
-    // rather than showing its keys.
-    if (messages.GetCount() == 0) LoadMessages(nullptr);
+    // No language is chosen yet: the box speaks from the start-up folder's table of the locale's
+    // language, else its default table, else in the program's own words.
+    if (messages.GetCount() == 0) {
+      const std::string locale = UserLanguageName();
+      if (locale.empty() || !LoadMessages(locale.c_str())) LoadMessages(nullptr);
+    }
     const std::string title = plat::cp932_to_utf8(env.displayTitle.GetString());
     ShowSystemErrorByKey("sysNotInstalled", title.c_str());
     return false;
@@ -61,12 +64,12 @@ bool CQuillon::InitInstance(void* instance, void* previous, char* commandLine, i
   dwmWasEnabled = 0;
   // 6. "id.ddf" from "data.fpk" of the start-up folder.
   if (!ReadStartupDefinition()) {
-    ShowSystemError("Failed to load DDF file");
+    ShowSystemError(GetMessageText("Failed to load DDF file").GetString());
     return false;
   }
   // 7. The install and save folders; the install folder becomes the current folder.
   if (!InitFolders()) {
-    ShowSystemError("Failed to init app");
+    ShowSystemError(GetMessageText("Failed to init app").GetString());
     return false;
   }
   // What writers killed in an earlier run left behind.

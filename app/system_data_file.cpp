@@ -118,11 +118,12 @@ bool SaveFiles::WriteSystemData() {
   // settings, which the reset's box points to); from then on they rotate as always.
   if (written && !afterReset) RotateBackups(folder);
   if (!written || !out.commit(&cause)) {
+    const plat::FileFailure kind = path.empty() ? plat::FileFailure::other : out.failure_kind();
     out.abandon();
-    // The system's cause tells a full disk or a locked folder from a fault of the game.
+    // The cause tells a full disk or a locked folder from a fault of the game, in the box's words.
     const std::string text =
         std::string(MessageText(m_parts.messages, "fileWriteSysSaveFileFailure").GetString()) +
-        (cause.empty() ? "" : "\n(" + cause + ")");
+        WriteCauseLine(m_parts.messages, kind, cause);
     m_parts.errors.Show(text.c_str());
     return false;
   }

@@ -1,15 +1,97 @@
 // The error box through which the program reports failures, and the message texts it shows.
 #include "app/system_error.h"
 
+#include <cstring>
 #include <string>
+
+#include "app/language.h"
 
 #include "foundation/km_wnd.h"
 #include "foundation/util.h"
 #include "platform/dialog/dialog.h"
 
+namespace {
+
+// What a box of the start-up or a failed write, and the photo's dialog, say when no table has
+// the key: the player reads words and a next step that exists, not a key.
+struct BuiltIn {
+  const char* key;
+  const char* en;
+  const char* ja;
+};
+constexpr BuiltIn kBuiltIn[] = {
+    {"errSystemError", "System error", "システムエラー"},
+    {"sysNotInstalled",
+     "%s is not installed: no install folder is recorded for it, or the recorded folder has "
+     "gone.\nRecord the install folder again (for the demo: run scripts/run.sh).",
+     "%s はインストールされていません（インストール先の記録がありません）。\nインストール先を記録し直して"
+     "ください（デモは scripts/run.sh を実行）。"},
+    {"sysNoAvailableLanguage", "No language file was found.", "言語ファイルが見つかりません。"},
+    {"ddfSyntaxError", "Syntax error in the start-up definition: %s", "起動定義の書式に誤りがあります: %s"},
+    {"ddfInvalidTitle", "The start-up definition belongs to another game.",
+     "起動定義は別のゲームのものです。"},
+    {"ddfInvalidMode", "The start-up definition has the wrong mode.", "起動定義のモードが違います。"},
+    {"Failed to load DDF file", "Failed to load DDF file", "起動定義を読み込めませんでした。"},
+    {"Failed to init app", "Failed to init app", "ゲームを開始できませんでした。"},
+    {"fileCauseNoSpace", "the disk is full", "ディスクに空きがありません"},
+    {"fileCauseNoFolder", "the folder does not exist", "フォルダーがありません"},
+    {"fileCauseNotAFolder", "a file stands where the folder should be",
+     "フォルダーの場所にファイルがあります"},
+    {"fileCauseIsAFolder", "a folder stands where the file should be",
+     "ファイルの場所にフォルダーがあります"},
+    {"fileCauseDenied", "writing there is not permitted", "そこへの書き込みは許可されていません"},
+    {"fileCauseReadOnly", "the disk is read-only", "ディスクは読み取り専用です"},
+    {"kgvPhotoSaveTitle", "Save the photo", "名前を付けて保存"},
+    {"kgvPhotoFileType", "PNG pictures", "画像ファイル"},
+    {"kgvPhotoSaved", "The photo was saved as %s.", "写真を %s に保存しました。"},
+    {"kgvPhotoSavedCaption", "Photo", "写真"},
+};
+
+}  // namespace
+
+const char* BuiltInMessage(const char* key) {
+  if (!key) return nullptr;
+  const bool japanese = UserLanguageName() == "ja";
+  for (const BuiltIn& b : kBuiltIn)
+    if (std::strcmp(b.key, key) == 0) return japanese ? b.ja : b.en;
+  return nullptr;
+}
+
+std::string WriteCauseLine(const CStringTable& messages, plat::FileFailure kind,
+                           const std::string& systemText) {
+  const char* key = nullptr;
+  switch (kind) {
+    case plat::FileFailure::none:
+      return systemText.empty() ? std::string() : "\n(" + systemText + ")";
+    case plat::FileFailure::no_space:
+      key = "fileCauseNoSpace";
+      break;
+    case plat::FileFailure::folder_missing:
+      key = "fileCauseNoFolder";
+      break;
+    case plat::FileFailure::not_a_folder:
+      key = "fileCauseNotAFolder";
+      break;
+    case plat::FileFailure::is_a_folder:
+      key = "fileCauseIsAFolder";
+      break;
+    case plat::FileFailure::denied:
+      key = "fileCauseDenied";
+      break;
+    case plat::FileFailure::read_only:
+      key = "fileCauseReadOnly";
+      break;
+    case plat::FileFailure::other:
+      break;
+  }
+  if (!key) return systemText.empty() ? std::string() : "\n(" + systemText + ")";
+  return "\n(" + std::string(MessageText(messages, key).GetString()) + ")";
+}
+
 CKMString MessageText(const CStringTable& messages, const char* key) {
   const char* value = messages.Get(key);
-  if (!*value) return CKMString(key ? key : "");
+  if (!*value) value = BuiltInMessage(key);
+  if (!value) return CKMString(key ? key : "");
   std::string s(value);
   for (size_t at = s.find("\\n"); at != std::string::npos; at = s.find("\\n", at + 1)) {
     s.replace(at, 2, "\n");

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "app/quillon.h"
+#include "foundation/format.h"
 #include "platform/dialog/dialog.h"
+#include "platform/fs/fs.h"
 #include "platform/image/image.h"
 #include "platform/shell/shell.h"
 #include "platform/text/ascii.h"
@@ -18,7 +20,29 @@ constexpr int kJpegQuality = 80;
 constexpr char kCaptureFailure[] = "popScreenCaptureFailure";
 constexpr char kWriteFailure[] = "kgvPhotoWriteFailure";
 
+constexpr char kSaveTitle[] = "kgvPhotoSaveTitle";
+constexpr char kFileType[] = "kgvPhotoFileType";
+constexpr char kSaved[] = "kgvPhotoSaved";
+constexpr char kSavedCaption[] = "kgvPhotoSavedCaption";
+
 int32_t& SubState(CQuillon& app) { return app.game.subState[kStageKGView]; }
+
+// Where the photo is offered: the documents folder, else the pictures folder, made when
+// missing, else the save folder, which the game has made; empty when none of them is there.
+std::string PhotoFolder(CQuillon& app) {
+  if (std::string p = plat::known_folder_os_path(plat::KnownFolder::documents); !p.empty()) return p;
+  for (plat::KnownFolder f : {plat::KnownFolder::pictures, plat::KnownFolder::documents})
+    if (std::string p = plat::made_known_folder_os_path(f); !p.empty()) return p;
+  const std::string save = plat::to_os_path(app.env.saveFolder.GetString());
+  return plat::is_directory(app.env.saveFolder.GetString()) ? save : std::string();
+}
+
+std::string FormatMessage(const char* format, const char* argument) {
+  char text[1024];
+  const FormatArg args[] = {FormatArg(argument)};
+  FormatArgList(text, sizeof text, format, args, 1);
+  return text;
+}
 
 bool WritePhoto(CQuillon& app, const DrawIdle& idle, const std::string& path) {
   std::vector<uint32_t> pixels;
@@ -38,24 +62,32 @@ void SavePhoto(CQuillon& app) {
     app.ShowSystemErrorByKey(kCaptureFailure);
     return;
   }
-  const std::string documents = plat::known_folder_os_path(plat::KnownFolder::documents);
-  if (documents.empty()) {
+  const std::string folder = PhotoFolder(app);
+  if (folder.empty()) {
     app.ShowSystemError(kKGViewNoDocumentsFolder);
     return;
   }
+  // The dialog's own words are the game's language.
   plat::FileDialogRequest request;
   request.owner = app.mainWindow;
   request.save = true;
-  request.title = u"名前を付けて保存";
-  request.filters = {{u"画像ファイル", u"*.png"}};
+  request.title = plat::utf8_to_utf16(app.GetMessageText(kSaveTitle).GetString());
+  request.filters = {{plat::utf8_to_utf16(app.GetMessageText(kFileType).GetString()), u"*.png"}};
   request.filter_index = 1;
   request.default_ext = u"png";
   request.overwrite_prompt = true;
-  request.initial_name =
-      plat::utf8_to_utf16(documents + "/" + KGViewPhotoFileName(plat::local_now()));
+  request.initial_name = plat::utf8_to_utf16(folder + "/" + KGViewPhotoFileName(plat::local_now()));
   const std::optional<std::string> path = plat::file_dialog(request);
   if (!path) return;
-  if (!WritePhoto(app, idle, *path)) app.ShowSystemErrorByKey(kWriteFailure, path->c_str());
+  if (!WritePhoto(app, idle, *path)) {
+    app.ShowSystemErrorByKey(kWriteFailure, path->c_str());
+    return;
+  }
+  // Not the documents folder a player looks in first: the box tells where the photo went.
+  if (folder != plat::known_folder_os_path(plat::KnownFolder::documents))
+    plat::message_box_utf8(app.mainWindow,
+                           FormatMessage(app.GetMessageText(kSaved).GetString(), path->c_str()),
+                           app.GetMessageText(kSavedCaption).GetString(), plat::MB_OK);
 }
 
 }  // namespace

@@ -422,8 +422,9 @@ bool write_file_atomic(std::string_view program_path, const void* data, size_t s
 }
 
 bool write_file_atomic(std::string_view program_path, const void* data, size_t size,
-                       std::string* error) {
+                       std::string* error, FileFailure* kind) {
   std::string why;
+  FileFailure what = FileFailure::other;
   if (program_path.empty() || (size > 0 && !data)) {
     why = "no file name";
   } else {
@@ -434,8 +435,10 @@ bool write_file_atomic(std::string_view program_path, const void* data, size_t s
       else if (out.commit(&why))
         return true;
     }
+    what = out.failure_kind();
   }
   if (error) *error = why;
+  if (kind) *kind = what;
   return false;
 }
 

@@ -82,12 +82,19 @@ std::vector<DirEntry> list_directory(std::string_view folder, std::string_view p
 std::string current_directory();  // program text
 bool set_current_directory(std::string_view program_path);
 
+// What kind of cause stopped a write, so that a caller can say it in its own words; `other`
+// leaves only the system's text.
+enum class FileFailure { none, no_space, folder_missing, not_a_folder, is_a_folder, denied,
+                         read_only, other };
+// The kind of an errno value of a failed write.
+FileFailure file_failure_of_errno(int error_number);
+
 // Writes a whole file so that a reader sees either the old or the new contents: a temporary
 // file beside it is written, synced and renamed over it (ReplacingFile below).
 bool write_file_atomic(std::string_view program_path, const void* data, size_t size);
 // The same with the cause of a failure in *error ("No space left on device").
 bool write_file_atomic(std::string_view program_path, const void* data, size_t size,
-                       std::string* error);
+                       std::string* error, FileFailure* kind = nullptr);
 
 }  // namespace plat
 
@@ -123,6 +130,8 @@ class ReplacingFile {
   void abandon();
   // The cause of the first failed write ("No space left on device"), empty when none failed.
   const std::string& failure() const { return failure_; }
+  // The kind of the cause the last failed call gave (open, write, sync or commit).
+  FileFailure failure_kind() const { return kind_; }
   // Removes the temporaries that writers of processes no longer running left in a folder (an
   // OS path) when they were killed: only regular files named as this class names them. Returns
   // how many went.
@@ -132,8 +141,12 @@ class ReplacingFile {
   bool flush();
   bool write_through(uint64_t offset, const void* data, size_t size);
 
+  bool fail(std::string* error, const std::string& why, FileFailure kind);
+  bool fail_errno(std::string* error, int error_number);
+
   int fd_ = -1;
   std::string target_, temp_, failure_;
+  FileFailure kind_ = FileFailure::none;
   std::string pending_;  // appended bytes not yet written, from offset written_
   uint64_t size_ = 0, written_ = 0;
   bool synced_ = false;  // nothing was written since the last sync

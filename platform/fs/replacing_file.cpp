@@ -41,6 +41,38 @@ long temporary_owner(const char* name) {
 
 }  // namespace
 
+FileFailure file_failure_of_errno(int error_number) {
+  switch (error_number) {
+    case 0:
+      return FileFailure::none;
+    case ENOSPC:
+    case EDQUOT:
+      return FileFailure::no_space;
+    case ENOENT:
+      return FileFailure::folder_missing;
+    case ENOTDIR:
+      return FileFailure::not_a_folder;
+    case EISDIR:
+      return FileFailure::is_a_folder;
+    case EACCES:
+    case EPERM:
+      return FileFailure::denied;
+    case EROFS:
+      return FileFailure::read_only;
+    default:
+      return FileFailure::other;
+  }
+}
+
+bool ReplacingFile::fail(std::string* error, const std::string& why, FileFailure kind) {
+  kind_ = kind;
+  return set_error(error, why);
+}
+
+bool ReplacingFile::fail_errno(std::string* error, int error_number) {
+  return fail(error, std::strerror(error_number), file_failure_of_errno(error_number));
+}
+
 size_t ReplacingFile::remove_abandoned(const std::string& os_folder) {
   DIR* dir = ::opendir(os_folder.c_str());
   if (!dir) return 0;
@@ -66,18 +98,26 @@ ReplacingFile::~ReplacingFile() {
 bool ReplacingFile::open(const std::string& os_path, std::string* error, unsigned new_file_mode) {
   abandon();
   failure_.clear();
+  kind_ = FileFailure::none;
   pending_.clear();
   size_ = written_ = 0;
   synced_ = false;
-  if (os_path.empty() || os_path.back() == '/') return set_error(error, "no file name");
+  if (os_path.empty() || os_path.back() == '/') return fail(error, "no file name", FileFailure::other);
   struct stat st;
   const bool replacing = ::stat(os_path.c_str(), &st) == 0;
-  if (replacing && S_ISDIR(st.st_mode)) return set_error(error, "is a folder");
+  if (replacing && S_ISDIR(st.st_mode)) return fail(error, "is a folder", FileFailure::is_a_folder);
   // The new contents keep the old file's permissions: a private file stays private.
   const mode_t keepMode = replacing ? st.st_mode & 07777 : 0;
   const std::string folder = folder_of(os_path);
-  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    return set_error(error, "the folder " + folder + " does not exist");
+  // A file standing where the folder should be is not a missing folder: the player would look
+  // for nothing to create.
+  if (::stat(folder.c_str(), &st) != 0) {
+    if (errno == ENOTDIR)
+      return fail(error, "a file stands in the path of the folder " + folder, FileFailure::not_a_folder);
+    return fail(error, "the folder " + folder + " does not exist", FileFailure::folder_missing);
+  }
+  if (!S_ISDIR(st.st_mode))
+    return fail(error, folder + " is a file, not a folder", FileFailure::not_a_folder);
   // A name of its own per call (two writers of one target never share a temporary), hidden and
   // short so that a target name near the length limit still leaves room.
   static std::atomic<unsigned> serial{0};
@@ -92,12 +132,15 @@ bool ReplacingFile::open(const std::string& os_path, std::string* error, unsigne
       fd_ = fd;
       temp_ = temp;
       target_ = os_path;
-      if (fs_internal::take_injected_failure(os_path)) failure_ = "injected write failure";
+      if (fs_internal::take_injected_failure(os_path)) {
+        failure_ = "injected write failure";
+        kind_ = FileFailure::other;
+      }
       return true;
     }
-    if (errno != EEXIST) return set_error(error, std::strerror(errno));
+    if (errno != EEXIST) return fail_errno(error, errno);
   }
-  return set_error(error, "no free temporary name");
+  return fail(error, "no free temporary name", FileFailure::other);
 }
 
 bool ReplacingFile::write_through(uint64_t offset, const void* data, size_t size) {
@@ -106,7 +149,9 @@ bool ReplacingFile::write_through(uint64_t offset, const void* data, size_t size
     ssize_t n = ::pwrite(fd_, p, size, off_t(offset));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      failure_ = n < 0 ? std::strerror(errno) : "nothing written";
+      const int e = n < 0 ? errno : ENOSPC;  // a write of nothing: the device is full
+      failure_ = n < 0 ? std::strerror(e) : "nothing written";
+      kind_ = file_failure_of_errno(e);
       return false;
     }
     p += n;
@@ -142,34 +187,40 @@ bool ReplacingFile::write(const void* data, size_t size) {
 }
 
 bool ReplacingFile::sync(std::string* error) {
-  if (fd_ < 0) return set_error(error, "nothing open");
+  if (fd_ < 0) return fail(error, "nothing open", FileFailure::other);
   if (!flush()) return set_error(error, failure_);
   if (synced_) return true;
   if (::fsync(fd_) != 0) {
-    failure_ = std::strerror(errno);
-    return set_error(error, failure_);
+    const int e = errno;
+    failure_ = std::strerror(e);
+    return fail(error, failure_, file_failure_of_errno(e));
   }
   synced_ = true;
   return true;
 }
 
 bool ReplacingFile::commit(std::string* error) {
-  if (fd_ < 0) return set_error(error, "nothing open");
+  if (fd_ < 0) return fail(error, "nothing open", FileFailure::other);
   if (!flush()) {
     std::string why = failure_;
     abandon();
     return set_error(error, why);
   }
   std::string why;
-  if (!synced_ && ::fsync(fd_) != 0) why = std::strerror(errno);
-  if (::close(fd_) != 0 && why.empty()) why = std::strerror(errno);
+  FileFailure kind = FileFailure::other;
+  auto failed = [&](int e) {
+    why = std::strerror(e);
+    kind = file_failure_of_errno(e);
+  };
+  if (!synced_ && ::fsync(fd_) != 0) failed(errno);
+  if (::close(fd_) != 0 && why.empty()) failed(errno);
   fd_ = -1;
   if (why.empty() && !fs_internal::begin_operation()) why = "stopped before putting the file in place";
-  if (why.empty() && ::rename(temp_.c_str(), target_.c_str()) != 0) why = std::strerror(errno);
+  if (why.empty() && ::rename(temp_.c_str(), target_.c_str()) != 0) failed(errno);
   if (!why.empty()) {
     ::unlink(temp_.c_str());
     temp_.clear();
-    return set_error(error, why);
+    return fail(error, why, kind);
   }
   temp_.clear();
   // The rename itself is durable only once the folder is synced.

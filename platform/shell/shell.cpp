@@ -72,7 +72,42 @@ std::string existing_user_dir(const char* name, const char* fallback) {
   return is_os_directory(v) ? v : std::string();
 }
 
+// The folder the user-dirs entry names, else $HOME + fallback, whether it exists or not.
+std::string named_user_dir(const char* name, const char* fallback) {
+  std::string v = user_dir(name);
+  if (!v.empty()) return v;
+  std::string home = env("HOME");
+  return home.empty() ? std::string() : home + "/" + fallback;
+}
+
+bool make_os_directories(const std::string& path) {
+  if (is_os_directory(path)) return true;
+  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+    ::mkdir(path.substr(0, slash).c_str(), 0755);
+  ::mkdir(path.c_str(), 0755);
+  return is_os_directory(path);
+}
+
 }  // namespace
+
+std::string made_known_folder_os_path(KnownFolder folder) {
+  std::string path;
+  switch (folder) {
+    case KnownFolder::app_data:
+      path = base_folder("XDG_DATA_HOME", ".local/share");
+      break;
+    case KnownFolder::documents:
+      path = named_user_dir("XDG_DOCUMENTS_DIR", "Documents");
+      break;
+    case KnownFolder::desktop:
+      path = named_user_dir("XDG_DESKTOP_DIR", "Desktop");
+      break;
+    case KnownFolder::pictures:
+      path = named_user_dir("XDG_PICTURES_DIR", "Pictures");
+      break;
+  }
+  return !path.empty() && make_os_directories(path) ? path : std::string();
+}
 
 std::string known_folder_os_path(KnownFolder folder) {
   switch (folder) {
@@ -82,6 +117,8 @@ std::string known_folder_os_path(KnownFolder folder) {
       return existing_user_dir("XDG_DOCUMENTS_DIR", "Documents");
     case KnownFolder::desktop:
       return existing_user_dir("XDG_DESKTOP_DIR", "Desktop");
+    case KnownFolder::pictures:
+      return existing_user_dir("XDG_PICTURES_DIR", "Pictures");
   }
   return std::string();
 }

@@ -217,9 +217,10 @@ TEST_F(FoldersTest, TheCurrentUserIsAskedFirstThenTheDefaultUser) {
     } else {
       const auto boxes = Boxes();
       ASSERT_EQ(boxes.size(), 1u) << c.what;
-      // No message table yet: the key itself, captioned with the caption's key.
-      EXPECT_EQ(Utf8(boxes[0].text), "sysNotInstalled") << c.what;
-      EXPECT_EQ(Utf8(boxes[0].caption), "errSystemError") << c.what;
+      // No message table yet: the program's own words, in the locale's language.
+      EXPECT_EQ(Utf8(boxes[0].text).rfind("Game ", 0), 0u) << c.what;
+      EXPECT_NE(Utf8(boxes[0].text).find("scripts/run.sh"), std::string::npos) << c.what;
+      EXPECT_EQ(Utf8(boxes[0].caption), BuiltInMessage("errSystemError")) << c.what;
       EXPECT_EQ(boxes[0].type, plat::MB_ICONHAND | plat::MB_SETFOREGROUND) << c.what;
     }
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/quillon.h"
+#include "app/system_error.h"
 #include "app/startup_definition.h"
 #include "tests/app/app_fixture.h"
 
@@ -102,12 +103,13 @@ TEST_F(StartupDefinitionTest, MissingFileOrArchiveFailsWithoutABox) {
   EXPECT_TRUE(Boxes().empty());
 }
 
-TEST_F(StartupDefinitionTest, BoxesShowKeysWhileNoMessageTableIsLoaded) {
+TEST_F(StartupDefinitionTest, BoxesSpeakTheProgramsOwnWordsWhileNoMessageTableIsLoaded) {
   EXPECT_FALSE(Read("TITLE=DUVARURIDAZO\nMODE=X\n"));
   const auto boxes = Boxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(Utf8(boxes[0].text), "ddfInvalidMode");
-  EXPECT_EQ(Utf8(boxes[0].caption), "errSystemError");
+  EXPECT_EQ(Utf8(boxes[0].text), BuiltInMessage("ddfInvalidMode"));
+  EXPECT_EQ(Utf8(boxes[0].caption), BuiltInMessage("errSystemError"));
+  EXPECT_NE(Utf8(boxes[0].caption), "errSystemError");
 }
 
 // --- patch and content archives ------------------------------------------------------------

@@ -242,4 +242,42 @@ TEST_F(KGViewRunTest, PhotosAreSavedAsTheirNamesSayOnlyWhenAndWhereThePlayerChoo
   EXPECT_NE(boxes[1].text.find(folder + "/blocker/c.png"), std::string::npos) << boxes[1].text;
 }
 
+
+TEST_F(KGViewRunTest, WithoutADocumentsFolderThePhotoGoesToThePicturesFolderAndTheBoxSaysWhere) {
+  // A home with no documents folder, and one whose pictures folder cannot be made either: the
+  // photo goes to the pictures folder, made for it, or else to the save folder.
+  const struct {
+    const char* what;
+    bool blockPictures;
+  } kCases[] = {{"the pictures folder made", false}, {"the save folder", true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(documents());
+    testenv::write_file(box.config_home() / "user-dirs.dirs", "");
+    fs::remove_all(box.home() / "Pictures");
+    fs::remove_all(box.home() / "Documents");
+    if (c.blockPictures) {
+      testenv::write_file(box.home() / "Pictures", "x");
+      testenv::write_file(box.home() / "Documents", "x");
+    }
+    const fs::path folder = c.blockPictures ? box.save_folder() : box.home() / "Pictures";
+    GameScript s = InViewer();
+    s.click(kCharX, kChar0Y).wait(6).click(kSwitchX, kSwitchY).wait(6);
+    s.click(kPhotoX, kPhotoY).wait(6).scan_key(kEnter).wait(10);
+    s.close().answer_query(true);
+    GameRun run(box);
+    run.script(s).answers({"ok"}).start_time("2026-03-07 09:30:00");
+    ASSERT_EQ(run.run(), 0) << run.report();
+    std::vector<fs::path> made;
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.path().extension() == ".png") made.push_back(e.path());
+    ASSERT_EQ(made.size(), 1u) << run.report();
+    const auto boxes = run.boxes();
+    ASSERT_FALSE(boxes.empty()) << run.report();
+    EXPECT_NE(boxes[0].text.find(made[0].string()), std::string::npos) << boxes[0].text;
+    EXPECT_EQ(boxes[0].text.find("ドキュメントフォルダ"), std::string::npos) << boxes[0].text;
+    fs::remove(made[0]);
+  }
+}
+
 }  // namespace

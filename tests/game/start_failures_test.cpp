@@ -2,11 +2,13 @@
 // player sees in their order, and the exit status of a failed start.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/instance/instance.h"
+#include "tests/support/game_script.h"
 #include "tests/support/game_run.h"
 
 namespace {
@@ -32,8 +34,8 @@ std::ostream& operator<<(std::ostream& o, const Shown& s) {
 }
 
 TEST(StartFailuresTest, EachBrokenInputShowsItsBoxesInOrderAndEndsTheStart) {
-  // Before the language is chosen the boxes show bare keys, the caption too.
-  const Shown kBareError{"errSystemError", ""};
+  // Before any table is loaded the boxes speak in the program's own words (English without a
+  // locale); a key the program has no words for stays bare.
   const struct {
     const char* what;
     std::function<void(Sandbox&)> breakIt;
@@ -41,19 +43,24 @@ TEST(StartFailuresTest, EachBrokenInputShowsItsBoxesInOrderAndEndsTheStart) {
     std::vector<std::string> keys;
   } kCases[] = {
       {"no data.fpk", [](Sandbox& b) { b.remove_file("data.fpk"); },
-       {{"errSystemError", "Failed to load DDF file"}}, {}},
+       {{"System error", "Failed to load DDF file"}}, {}},
       {"wrong TITLE",
        [](Sandbox& b) {
          testenv::InstallIdentity id = b.identity();
          id.title = "SOMEOTHERGAME";
          b.set_member("data.fpk", "id.ddf", testenv::ddf_text(id));
        },
-       {{"errSystemError", "ddfInvalidTitle"}, {"errSystemError", "Failed to load DDF file"}},
+       {{"System error", "The start-up definition belongs to another game."},
+        {"System error", "Failed to load DDF file"}},
        {}},
       {"no install record", [](Sandbox& b) { b.forget_install(); },
-       {{"errSystemError", "sysNotInstalled"}, {"errSystemError", "Failed to init app"}}, {}},
+       {{"System error",
+         "Sandbox Game is not installed: no install folder is recorded for it, or the recorded "
+         "folder has gone.\nRecord the install folder again (for the demo: run scripts/run.sh)."},
+        {"System error", "Failed to init app"}},
+       {}},
       {"no language", [](Sandbox& b) { b.remove_file("languages/en.lang"); },
-       {{"errSystemError", "sysNoAvailableLanguage"}}, {}},
+       {{"System error", "No language file was found."}}, {}},
       {"a missing table", [](Sandbox& b) { b.remove_member("data.fpk", "se.tbl"); }, {},
        {"sysLoadTablesFailure"}},
   };
@@ -97,6 +104,78 @@ TEST(StartFailuresTest, ASecondInstanceIsRefusedWithTheLockBoxNamingTheGame) {
   EXPECT_NE(boxes[0].text.find("DUVARURIDAZO"), std::string::npos) << run.report();
   // Nothing of the game's own start ran: no save folder was made.
   EXPECT_FALSE(std::filesystem::exists(box.save_folder()));
+}
+
+
+TEST(StartFailuresTest, TheNotInstalledBoxSpeaksTheLocalesLanguageWithANextStepThatExists) {
+  const struct {
+    const char* what;
+    Sandbox::Install install;
+    const char* locale;
+    std::string caption;
+    std::vector<std::string> words;  // the text holds each
+  } kCases[] = {
+      // No table of the start-up folder: the program's own words.
+      {"no table, no locale", Sandbox::Install::generated, nullptr, "System error",
+       {"Sandbox Game is not installed", "scripts/run.sh"}},
+      {"no table, Japanese", Sandbox::Install::generated, "ja_JP.UTF-8", "システムエラー",
+       {"Sandbox Game はインストールされていません", "scripts/run.sh"}},
+      // The sandbox's English table stands before the program's words.
+      {"the English table", Sandbox::Install::generated, "en_US.UTF-8", "", {"is not installed."}},
+      // The demo's tables: the locale's one, with the step the demo has (it has no installer).
+      {"the demo, English", Sandbox::Install::demo, "en_US.UTF-8", "System error",
+       {"is not installed", "Run scripts/run.sh"}},
+      {"the demo, Japanese", Sandbox::Install::demo, "ja_JP.UTF-8", "システムエラー",
+       {"インストールされていません", "scripts/run.sh を実行してください"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Sandbox box{c.install};
+    box.forget_install();
+    GameRun run(box);
+    if (c.locale) run.env("LANG", c.locale);
+    EXPECT_EQ(run.run(), kFailedStart) << run.report();
+    const std::vector<testenv::BoxEntry> boxes = run.boxes();
+    ASSERT_FALSE(boxes.empty()) << run.report();
+    EXPECT_EQ(boxes[0].caption, c.caption.empty() ? box.message("errSystemError") : c.caption);
+    for (const std::string& w : c.words)
+      EXPECT_NE(boxes[0].text.find(w), std::string::npos) << w << " in " << boxes[0].text;
+    EXPECT_EQ(boxes[0].text.find("installer"), std::string::npos) << boxes[0].text;
+    EXPECT_EQ(boxes[0].text.find("インストーラー"), std::string::npos) << boxes[0].text;
+    // The box after it speaks the same language.
+    if (boxes.size() > 1 && c.locale && std::string(c.locale) == "ja_JP.UTF-8") {
+      EXPECT_EQ(boxes[1].caption, "システムエラー");
+      EXPECT_EQ(boxes[1].text, "ゲームを開始できませんでした。");
+    }
+  }
+}
+
+TEST(StartFailuresTest, AFileInTheSaveFoldersPlaceIsNamedAsSuchInTheBoxsLanguage) {
+  const struct {
+    const char* locale;
+    const char* cause;
+  } kCases[] = {
+      {"ja_JP.UTF-8", "(フォルダーの場所にファイルがあります)"},
+      {"en_US.UTF-8", "(a file stands where the folder should be)"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.locale);
+    Sandbox box{Sandbox::Install::demo};
+    box.skip_logos();
+    std::filesystem::create_directories(box.save_folder().parent_path());
+    testenv::write_file(box.save_folder(), "not a folder");
+    GameRun run(box);
+    run.env("LANG", c.locale).script(testenv::GameScript().wait(60).close().answer_query(true));
+    run.run();
+    const std::vector<testenv::BoxEntry> boxes = run.boxes();
+    ASSERT_FALSE(boxes.empty()) << run.report();
+    EXPECT_TRUE(box.is_message_text("fileWriteSysSaveFileFailure",
+                                    boxes[0].text.substr(0, boxes[0].text.find('\n'))))
+        << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find(c.cause), std::string::npos) << boxes[0].text;
+    EXPECT_EQ(boxes[0].text.find("does not exist"), std::string::npos) << boxes[0].text;
+    EXPECT_EQ(testenv::read_file(box.save_folder()), "not a folder") << "the file is left alone";
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // ReplacingFile: the target changes only at commit, in one step, with the old permissions; an
 // abandoned or failed write leaves the old file and no temporary behind.
 #include <gtest/gtest.h>
+
+#include <cerrno>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -54,24 +56,52 @@ TEST(ReplacingFileTest, TargetChangesOnlyAtCommit) {
   EXPECT_EQ(entries(dir.path()), 1u);
 }
 
-TEST(ReplacingFileTest, RefusalsNameTheirCause) {
+TEST(ReplacingFileTest, RefusalsNameTheirCauseAndItsKind) {
+  using plat::FileFailure;
   testenv::TempDir dir;
   std::filesystem::create_directory(dir / "sub");
+  // A file where a folder of the path should be: not a missing folder.
+  testenv::write_file(dir / "file", "x");
   const struct {
     std::string path, cause;
+    FileFailure kind;
   } cases[] = {
       {(dir / "missing" / "t.bin").string(),
-       "the folder " + (dir / "missing").string() + " does not exist"},
-      {(dir / "sub").string(), "is a folder"},
-      {(dir / "sub").string() + "/", "no file name"},
+       "the folder " + (dir / "missing").string() + " does not exist", FileFailure::folder_missing},
+      {(dir / "file" / "t.bin").string(), (dir / "file").string() + " is a file, not a folder",
+       FileFailure::not_a_folder},
+      {(dir / "file" / "deeper" / "t.bin").string(),
+       "a file stands in the path of the folder " + (dir / "file" / "deeper").string(),
+       FileFailure::not_a_folder},
+      {(dir / "sub").string(), "is a folder", FileFailure::is_a_folder},
+      {(dir / "sub").string() + "/", "no file name", FileFailure::other},
   };
   for (const auto& c : cases) {
     plat::ReplacingFile out;
     std::string error;
     EXPECT_FALSE(out.open(c.path, &error)) << c.path;
     EXPECT_EQ(error, c.cause) << c.path;
+    EXPECT_EQ(out.failure_kind(), c.kind) << c.path;
+    FileFailure whole = FileFailure::none;
+    EXPECT_FALSE(plat::write_file_atomic(c.path, "x", 1, &error, &whole)) << c.path;
+    EXPECT_EQ(whole, c.kind) << c.path;
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+TEST(ReplacingFileTest, TheSystemsErrorsHaveTheKindsTheirWordsAreChosenBy) {
+  using plat::FileFailure;
+  const struct {
+    int error;
+    FileFailure kind;
+  } cases[] = {
+      {0, FileFailure::none},           {ENOSPC, FileFailure::no_space},
+      {EDQUOT, FileFailure::no_space},  {ENOENT, FileFailure::folder_missing},
+      {ENOTDIR, FileFailure::not_a_folder}, {EISDIR, FileFailure::is_a_folder},
+      {EACCES, FileFailure::denied},    {EPERM, FileFailure::denied},
+      {EROFS, FileFailure::read_only},  {EIO, FileFailure::other},
+  };
+  for (const auto& c : cases) EXPECT_EQ(plat::file_failure_of_errno(c.error), c.kind) << c.error;
 }
 
 }  // namespace

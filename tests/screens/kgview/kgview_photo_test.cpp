@@ -122,15 +122,20 @@ TEST_F(KGViewPhotoTest, AWriteThatFailsShowsItsBoxWithThePathAndLeavesNoFile) {
 
 class KGViewWithoutDocuments : public KGViewTest {};
 
-TEST_F(KGViewWithoutDocuments, ShowsItsBoxAndAsksNoFileName) {
+TEST_F(KGViewWithoutDocuments, OffersThePicturesFolderMadeForThePhoto) {
   Enter();
   const size_t asked = plat::headless_file_dialog_requests().size();
+  plat::headless_queue_file_dialog_answers({std::nullopt});
   Click(kPhotoX, kPhotoY);
   ASSERT_TRUE(game->run_until([&] { return Sub() == kKGViewRunning; }, 10));
-  EXPECT_EQ(plat::headless_file_dialog_requests().size(), asked);
-  const auto boxes = game->boxes();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, u"ドキュメントフォルダを取得できませんでした");
+  const auto requests = plat::headless_file_dialog_requests();
+  ASSERT_EQ(requests.size(), asked + 1) << "the dialog is asked";
+  const std::string offered = plat::utf16_to_utf8(requests.back().initial_name);
+  const std::string pictures = (box.home() / "Pictures").string() + "/";
+  EXPECT_EQ(offered.rfind(pictures, 0), 0u) << offered;
+  EXPECT_TRUE(fs::is_directory(box.home() / "Pictures"));
+  for (const auto& b : game->boxes())
+    EXPECT_NE(b.text, u"ドキュメントフォルダを取得できませんでした");
   EXPECT_EQ(V().uiShown, 1);
 }
 
