@@ -21,11 +21,12 @@ struct BuiltIn {
 };
 constexpr BuiltIn kBuiltIn[] = {
     {"errSystemError", "System error", "システムエラー"},
+    // A box does not wrap its lines: each stays short enough for the box's width.
     {"sysNotInstalled",
-     "%s is not installed: no install folder is recorded for it, or the recorded folder has "
-     "gone.\nRecord the install folder again (for the demo: run scripts/run.sh).",
-     "%s はインストールされていません（インストール先の記録がありません）。\nインストール先を記録し直して"
-     "ください（デモは scripts/run.sh を実行）。"},
+     "%s is not installed:\nno install folder is recorded for it, or it has gone.\nRecord the "
+     "install folder again (for the demo: run scripts/run.sh).",
+     "%s はインストールされていません。\nインストール先を記録し直してください\n（デモは scripts/run.sh "
+     "を実行）。"},
     {"sysNoAvailableLanguage", "No language file was found.", "言語ファイルが見つかりません。"},
     {"ddfSyntaxError", "Syntax error in the start-up definition: %s", "起動定義の書式に誤りがあります: %s"},
     {"ddfInvalidTitle", "The start-up definition belongs to another game.",

@@ -55,8 +55,8 @@ TEST(StartFailuresTest, EachBrokenInputShowsItsBoxesInOrderAndEndsTheStart) {
        {}},
       {"no install record", [](Sandbox& b) { b.forget_install(); },
        {{"System error",
-         "Sandbox Game is not installed: no install folder is recorded for it, or the recorded "
-         "folder has gone.\nRecord the install folder again (for the demo: run scripts/run.sh)."},
+         "Sandbox Game is not installed:\nno install folder is recorded for it, or it has "
+         "gone.\nRecord the install folder again (for the demo: run scripts/run.sh)."},
         {"System error", "Failed to init app"}},
        {}},
       {"no language", [](Sandbox& b) { b.remove_file("languages/en.lang"); },
