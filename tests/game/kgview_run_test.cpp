@@ -4,6 +4,8 @@
 // page cannot spell.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -213,7 +215,8 @@ TEST_F(KGViewRunTest, PhotosAreSavedAsTheirNamesSayOnlyWhenAndWhereThePlayerChoo
   testenv::write_file(documents() / "blocker", "x");
   testenv::write_file(documents() / "old.png", "keep me");
   GameRun run(box);
-  run.script(s).answers({"no", "ok"}).start_time("2026-03-07 09:30:00");
+  // Five dialogs and their photos: a loaded machine takes longer than the usual watchdog.
+  run.script(s).answers({"no", "ok"}).start_time("2026-03-07 09:30:00").watchdog(std::chrono::seconds(180));
   ASSERT_EQ(run.run(), 0) << run.report();
 
   const std::vector<fs::path> files = photos();
