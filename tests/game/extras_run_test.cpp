@@ -61,7 +61,7 @@ class ExtrasRun : public ::testing::Test {
   Sandbox box;
 };
 
-// Song 1 (BGM 2): a pure tone rising from its own pitch; song 0 is the street's tune.
+// Song 1 (BGM 2): a tune of one pure note a second; song 0 is the street's tune.
 double Song1Hz(double seconds) {
   return DemoSongHz(1, seconds);
 }

@@ -409,8 +409,8 @@ ArtSheet SongSinger(bool yuki) {
   return s;
 }
 
-// A song of the music mode: one pure tone of the song's own pitch that rises evenly over the
-// song, so that a listener can tell the song and how far it has played.
+// A song of the music mode: its melody, each note struck softly and fading a little over its
+// second, with a short breath before the next.
 bool SaveSong(const std::string& path, int song) {
   constexpr int kRate = 22050;
   constexpr size_t kFrames = size_t(kRate * kDemoSongSeconds);
@@ -418,9 +418,12 @@ bool SaveSong(const std::string& path, int song) {
   double phase = 0;
   for (size_t i = 0; i < kFrames; ++i) {
     const double t = double(i) / kRate;
+    const double local = t - std::floor(t);
     phase += 2 * M_PI * DemoSongHz(song, t) / kRate;
+    const double strike = std::min({1.0, local / 0.03, (1 - local) / 0.06});
+    const double fade = 1 - 0.4 * local;
     const double edge = std::min({1.0, t / 0.05, (kDemoSongSeconds - t) / 0.05});
-    pcm[i] = int16_t(12000 * edge * std::sin(phase));
+    pcm[i] = int16_t(12000 * edge * strike * fade * std::sin(phase));
   }
   return SaveArtOgg(path, pcm, kRate, 0.3f, uint32_t(5000 + song));
 }

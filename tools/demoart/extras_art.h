@@ -2,17 +2,21 @@
 // mode.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 // The music mode's songs: the demo has eight, song 0 (BGM 1, the street's tune) and songs 1..7
 // ("song01.ogg" .. "song07.ogg", BGM 2..8); the grid's other places stay empty.
 constexpr int kDemoSongCount = 8;
-// Songs 1..7 are pure tones of
-// this many seconds whose pitch rises evenly by half over the song from the song's own start.
+// Songs 1..7 are music-box tunes of this many seconds: one pure note a second, the song's own
+// melody of the pentatonic steps below, each song a step of its own higher. A listener (and a
+// test) tells from the pitch which song plays and how far it has got.
 constexpr double kDemoSongSeconds = 12;
 inline double DemoSongHz(int song, double seconds) {
-  return 220 * std::pow(2.0, song / 13.0) * (1 + 0.5 * seconds / kDemoSongSeconds);
+  static constexpr int kSteps[12] = {0, 4, 7, 9, 12, 7, 4, 9, 7, 4, 2, 0};
+  const int note = std::clamp(int(seconds), 0, 11);
+  return 220 * std::pow(2.0, (2 * song + kSteps[note]) / 12.0);
 }
 
 // Writes into dir (ending in '/'):
