@@ -364,7 +364,8 @@ void FrameComposer::DrawStandingCharacter(const DrawIdle& idle, int slotNumber,
     in.decoOffsetY = o.y;
   }
   in.screen = KGScreen{env.screenWidth, env.screenHeight, drawCopy->game.flags};
-  in.random = [] { return Random(); };
+  const uint32_t* shake = drawCopy->shakeDraws[slotNumber];
+  in.random = [shake, k = 0]() mutable { return shake[k++ & 1]; };
   KGDrawCommand commands[kMaxKGDrawCommands];
   const int n = ComputeKGSlotDraws(in, commands);
   for (int i = 0; i < n; ++i) {

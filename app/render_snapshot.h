@@ -153,6 +153,9 @@ struct RenderSnapshot {
   // Draw side's button-fade switch: the hover fade of buttons runs only while set.
   bool buttonFade = false;
   DrawSettings settings;
+  // The shake's two draws of the shared generator for each slot, taken while the snapshot is
+  // made (see SnapshotFrame).
+  uint32_t shakeDraws[kKGSlotCount][2] = {};
 
   bool operator==(const RenderSnapshot&) const = default;
 };

@@ -32,6 +32,23 @@ void SnapshotKGSlot(CQuillon& app, const DrawIdle& idle, int i) {
   app.imageCache.Edit(idle).Load(copy.name);
 }
 
+// The shake's jitter comes from the shared generator, two draws per shaking character in the
+// order the frame draws them. Drawn here, on the game thread at a fixed point of the frame,
+// rather than on the draw thread, whose draws would interleave with the game's own by chance:
+// the same input would then not give the same game (or the same pictures) twice.
+void DrawShakes(const CQuillon& app, RenderSnapshot& copy) {
+  for (auto& draws : copy.shakeDraws) draws[0] = draws[1] = 0;
+  if (!app.layerFlags[kLayerCharacter]) return;
+  for (int32_t slot : copy.game.kgOrder) {
+    if (slot < 0 || slot >= kKGSlotCount) continue;
+    const KGSlot& k = copy.kgSlots[slot];
+    // A character that has fallen all the way is not drawn, so it does not shake either.
+    if (!k.used || !k.shake || (k.transition == 6 && app.drawTick - k.startFrame >= 60)) continue;
+    copy.shakeDraws[slot][0] = Random();
+    copy.shakeDraws[slot][1] = Random();
+  }
+}
+
 }  // namespace
 
 void CQuillon::AddDrawItem(const DrawIdle& idle, const DrawItem& item, int32_t list) {
@@ -60,6 +77,7 @@ bool CQuillon::SnapshotFrame(const DrawIdle& idle) {
   if (textOrder == 2) AddTopContextButtons(idle);
 
   for (int i = 0; i < kKGSlotCount; ++i) SnapshotKGSlot(*this, idle, i);
+  DrawShakes(*this, copy);
 
   messageWindow.faceShown = game.faceId != -1 ? 1 : 0;
   messageWindow.indicator = game.windowValue;
