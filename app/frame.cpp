@@ -55,7 +55,7 @@ void CQuillon::UpdateCursor() {
 }
 
 void CQuillon::HandleModeKey() {
-  if (!IsInputPressed(kInputMode) || ModeKeyBlocked(game.stage)) return;
+  if (!input().Pressed(kInputMode) || ModeKeyBlocked(game.stage)) return;
   ToggleScreenMode();
 }
 
@@ -79,7 +79,7 @@ void CQuillon::EndKGTransitions() {
     slot.transition = 0;
   }
   for (int i = 0; i < kKGSlotCount; ++i)
-    if (clear[i]) ClearKGSlot(i);
+    if (clear[i]) standing().ClearKGSlot(i);
 }
 
 void CQuillon::UpdateEffects() {
@@ -107,7 +107,7 @@ void CQuillon::StartDraw(const DrawIdle& idle) {
   services.snapshotFrame(idle);
   // A movie that ends or stops while another stage runs is seen as ended too.
   moviePlaying = video->m_playing;
-  if (services.buildFonts && !services.buildFonts(idle)) ShowSystemErrorByKey("drwLoadFontFailure");
+  if (services.buildFonts && !services.buildFonts(idle)) errors().ShowByKey("drwLoadFontFailure");
   drawGate.Close();
   if (!services.startDrawThread(idle)) drawGate.Open();
 }

@@ -31,7 +31,7 @@ bool StageRunsHandler(int32_t stage) {
 
 int32_t CQuillon::PopGameStage() {
   if (game.stageStack.empty()) {
-    ShowSystemErrorByKey("gmStackBroken");
+    errors().ShowByKey("gmStackBroken");
     game.stage = 0;
     return 0;
   }
@@ -101,7 +101,7 @@ void CQuillon::RunGameStage() {
   } else {
     FormatString(text, sizeof text, "Undefined GAMESTAGE : %d", stage);
   }
-  ShowSystemError(text);
+  errors().Show(text);
 }
 
 void CQuillon::RunQuitStage() {
@@ -141,7 +141,7 @@ void CQuillon::RunQuitStage() {
       quitPending = false;
       break;
     case kQuitStopVoice:
-      StopCV();
+      sound().StopCV();
       s = kQuitCleanup;
       break;
     case kQuitCleanup:
@@ -163,7 +163,7 @@ void CQuillon::RunBossKeyStage() {
 void CQuillon::RunDeferredPictureStage() {
   if (services.readerPlaying && services.readerPlaying()) return;
   game.backgroundId = queuedCgId;
-  LoadCG(queuedCgId, 0);
+  loaders().LoadCG(queuedCgId, 0);
   game.flags[kFlagViewport] = 0;
   PopGameStage();
 }

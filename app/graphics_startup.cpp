@@ -43,7 +43,7 @@ bool CQuillon::InitGraphics() {
 
 bool CQuillon::InitObjects() {
   if (!InitMessageWindow()) {
-    ShowSystemErrorByKey("sysInitMessageWindowFailure");
+    errors().ShowByKey("sysInitMessageWindowFailure");
     return false;
   }
   for (KGSlot& slot : kgSlots) {
@@ -110,7 +110,7 @@ bool CQuillon::ChangeScreenMode(bool windowed, bool scaled, int32_t, bool force)
 
   if (video.Edit(idle).OnDeviceRestored(&device)) {
     if (game.backgroundId != -1 && movieBackground)
-      LoadCG(game.backgroundId, game.stage == kStageDeferredPicture ? 1 : 0);
+      loaders().LoadCG(game.backgroundId, game.stage == kStageDeferredPicture ? 1 : 0);
     graphicsDevice.SetViewport(idle);
   }
   return true;

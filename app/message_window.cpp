@@ -13,8 +13,8 @@ constexpr int32_t kDefaultFontSize = 28;
 }  // namespace
 
 bool CQuillon::InitMessageWindow() {
-  if (!LoadImageSlot("MesChip.kg", kMessageChipSlot, nullptr) ||
-      !LoadImageSlot("NovelBack.kg", kNovelBackSlot, nullptr))
+  if (!loaders().LoadImageSlot("MesChip.kg", kMessageChipSlot, nullptr) ||
+      !loaders().LoadImageSlot("NovelBack.kg", kNovelBackSlot, nullptr))
     return false;
   MessageWindowState& m = messageWindow;
   m.shown = 0;

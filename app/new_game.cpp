@@ -53,7 +53,7 @@ void CQuillon::InitNewGame() {
   game.flags[kFlagStatusBar] = 0;
   if (!presetChoices) CallService(services.hideStatusBar);
   backlog.Clear();
-  for (int slot = 0; slot < kKGSlotCount; ++slot) ClearKGSlot(slot);
+  for (int slot = 0; slot < kKGSlotCount; ++slot) standing().ClearKGSlot(slot);
 
   game.backgroundId = kCgBlack;
   game.bgmId = -1;
@@ -90,9 +90,9 @@ void CQuillon::InitNewGame() {
   persistent.globalFlags[kFlagPlaySerial] = int32_t(serial + 1);
   game.flags[kFlagReturnIndex] = 0;
 
-  StopBGM();  // a running fade ends in silence
-  StopCV();
-  StopSE();
+  sound().StopBGM();  // a running fade ends in silence
+  sound().StopCV();
+  sound().StopSE();
   // A new game starts with the window as no script has hidden it: its buttons answer again.
   messageWindow.scriptHidden = 0;
   messageWindow.buttonsLocked = 0;
@@ -192,19 +192,19 @@ bool CQuillon::ResumeScene() {
   saveLoadScreen.saveMode = 0;
   saveLoadScreen.fromTitle = 0;
   StopEffect();
-  PlayBGM(game.bgmId);
+  sound().PlayBGM(game.bgmId);
   const int32_t cg = game.backgroundId;
   if (cg == -1) {
     // Work surface 0 is the full-screen picture the background layer draws.
     surfaces.At(idle, 0).Release();
-  } else if (cg >= 0 && cg < kImageIdCount && GetImageType(cg) == kSpecialImageType) {
-    LoadSpecialCG(cg, 6);
+  } else if (cg >= 0 && cg < kImageIdCount && tables().GetImageType(cg) == kSpecialImageType) {
+    loaders().LoadSpecialCG(cg, 6);
   } else {
-    LoadCG(cg, 0);  // the black and white ids included
+    loaders().LoadCG(cg, 0);  // the black and white ids included
   }
-  if (game.faceId != -1) LoadFCG(game.faceId);
+  if (game.faceId != -1) loaders().LoadFCG(game.faceId);
   if (game.cutInKG != -1) {
-    LoadKG(game.cutInKG, kCutInSlot);
+    loaders().LoadKG(game.cutInKG, kCutInSlot);
     CallService(services.setKgCutIn, game.cutInKG, 0, 0);
     kgCutInActive = 1;
   }
@@ -212,10 +212,10 @@ bool CQuillon::ResumeScene() {
   // The looped effect that the save recorded plays again (the rain goes on where it was saved),
   // so that a later save records it too; whatever else the effect channel held stops.
   const int32_t loopedSe = game.loopSeId;
-  StopSE();
-  StopCV();
-  if (loopedSe != -1) PlaySELoop(loopedSe);
-  PlayBGCV(game.bgcvId, true);
+  sound().StopSE();
+  sound().StopCV();
+  if (loopedSe != -1) sound().PlaySELoop(loopedSe);
+  sound().PlayBGCV(game.bgcvId, true);
   layerFlags[kLayerMessage] = 1;
   layerFlags[kLayerCharacter] = 1;
   layerFlags[kLayerCutIn] = 1;

@@ -24,7 +24,7 @@ CQuillon::CQuillon()
     return resourceTables.FindPatchArchive(archive, name);
   };
   cache.reportLoadFailure = [this](const char* name) {
-    ShowSystemErrorByKey("kgmLoadFailure", name);
+    errors().ShowByKey("kgmLoadFailure", name);
   };
   services.findPictureCharacter = [this](const char* keyword) { return spChara->Find(keyword); };
   services.snapshotFrame = [this](const DrawIdle& idle) { SnapshotFrame(idle); };

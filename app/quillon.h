@@ -126,18 +126,8 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   CKMString GetMessageText(const char* key) const;
   const char* LocalizeFileName(const char* path, char* out, size_t size = kMaxPath) const;
 
-  // --- error box (systemErrors, system_error.cpp)
-  // text is UTF-8. Returns the box's answer.
-  int ShowSystemError(const char* text) { return systemErrors.Show(text); }
-  // The error box for a message key: its text from the message table (the key itself when
-  // missing) used as the format of the arguments.
-  template <typename... Args>
-  int ShowSystemErrorByKey(const char* key, const Args&... args) {
-    return systemErrors.ShowByKey(key, args...);
-  }
-  int ShowSystemErrorArgs(const char* key, const FormatArg* args, size_t count) {
-    return systemErrors.ShowArgs(key, args, count);
-  }
+  // --- error box (system_error.cpp)
+  const SystemErrorBox& errors() const { return systemErrors; }
 
   // --- main window, its thumbnail buttons and screen-mode keys (main_window_host.cpp)
   // Creates the window with the logical screen size as its client size; false when none.
@@ -254,11 +244,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   void ClearGameStageStack() { game.stageStack.clear(); }
   void ResetGameState();
   void RequestQuit(bool noQuestion);
-  // A bit of mask went from clear to set (pressed) or from set to clear (released) at this
-  // frame's poll, or is set now (held).
-  bool IsInputPressed(uint32_t mask) const { return inputControl.Pressed(mask); }
-  bool IsInputReleased(uint32_t mask) const { return inputControl.Released(mask); }
-  bool IsInputHeld(uint32_t mask) const { return inputControl.Held(mask); }
 
   // --- new game, defaults, resume after a load, snapshots (new_game.cpp)
   void InitNewGame();
@@ -347,10 +332,10 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   CButtonManager buttons;
   ChoiceState choice;
 
-  // --- input start-up and the frame's poll (inputControl, input.cpp)
+  // --- input start-up, the frame's poll and its edges (input.cpp)
+  InputControl& input() { return inputControl; }
+  const InputControl& input() const { return inputControl; }
   static constexpr int kKeyCount = kInputKeyCount;
-  bool InitInput() { return inputControl.Init(); }
-  bool PollInput() { return inputControl.Poll(); }
   CDIMouse mouse;
   CDIKeyboard keyboard;
   CTouchCtrl touch;
@@ -359,19 +344,7 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
 
   // --- the draw thread's frame (frameComposer: frame_composer.cpp, draw_items.cpp,
   // message_text.cpp); the layer switches and the screen capture (frame.cpp)
-  // Draws the snapshot's page up to count characters (-1: all).
-  void DrawMessageText(const DrawIdle& idle, int32_t count) {
-    frameComposer.DrawMessageText(idle, count);
-  }
-  // Draws the lower (0) or upper (1) item list of the snapshot.
-  void DrawItemLayer(const DrawIdle& idle, int32_t list) {
-    frameComposer.DrawItemLayer(idle, list);
-  }
-  // Composes and presents, then opens the draw gate.
-  void DrawThreadProc() { frameComposer.DrawThreadProc(); }
-  void ComposeFrame(const DrawIdle& idle, uint32_t frameTick) {
-    frameComposer.ComposeFrame(idle, frameTick);
-  }
+  FrameComposer& composer() { return frameComposer; }
   void SetMessageLayerVisible(bool on);
   void SetCharacterLayerVisible(bool on);
   void SetCutInLayerVisible(bool on);
@@ -414,15 +387,8 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   StatusBarState statusBar;
   BacklogList backlog;
 
-  // --- game fonts (fontBuilder, game_fonts.cpp)
-  // Before a draw thread starts: makes the six fonts when a rebuild was asked for (true and
-  // nothing done otherwise). False when a font could not be made; the request is cleared anyway.
-  bool BuildFonts(const DrawIdle& idle) { return fontBuilder.Build(idle); }
-  // face is narrow text as stored in the system data; false when it is null or the face the
-  // fonts were last built with. force asks for a rebuild in every case.
-  bool SetMessageFont(const char* face, bool force) {
-    return fontBuilder.SetMessageFace(face, force);
-  }
+  // --- game fonts (game_fonts.cpp)
+  GameFontBuilder& fontMaker() { return fontBuilder; }
   // The first entry of a comma-separated list (entries are not trimmed) that names an
   // installed family, spelled as the system spells it; "" when none is. UTF-8.
   static CKMStringU8 FirstInstalledFont(const CKMStringU8& list) {
@@ -442,12 +408,9 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   static constexpr int kGameFontCount = ::kGameFontCount;
   GameFonts fonts;
 
-  // --- resource tables, replacement lists, voice divisions (resourceTables)
-  bool LoadTables() { return resourceTables.LoadTables(); }
-  bool LoadVoiceDivision() { return resourceTables.LoadVoiceDivision(); }
-  int32_t GetImageType(int32_t id) const { return resourceTables.GetImageType(id); }
-  CKMString GetImageName(int32_t id) const { return resourceTables.GetImageName(id); }
-
+  // --- resource tables, replacement lists, voice divisions (resource_tables.cpp)
+  ResourceTables& tables() { return resourceTables; }
+  const ResourceTables& tables() const { return resourceTables; }
   ResourceEntry charaTable[kCharaTableSize];
   ResourceEntry imageTable[kImageTableSize];
   ResourceEntry seTable[kSeTableSize];
@@ -456,25 +419,8 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   std::vector<ReplaceEntry> replaceList;
   std::vector<int32_t> voiceDivisions[kVoiceCharacters];
 
-  // --- resource loaders by id (resourceLoaders)
-  bool LoadCG(int32_t id, int32_t index) { return resourceLoaders.LoadCG(id, index); }
-  bool LoadKG(int32_t id, int32_t slot) { return resourceLoaders.LoadKG(id, slot); }
-  bool LoadImageSlot(const char* name, int32_t slot, const char* archive) {
-    return resourceLoaders.LoadImageSlot(name, slot, archive);
-  }
-  bool LoadFCG(int32_t id) { return resourceLoaders.LoadFCG(id); }
-  bool LoadChipPicture(const char* name, const char* archive) {
-    return resourceLoaders.LoadChipPicture(name, archive);
-  }
-  bool LoadBGM(int32_t id) { return resourceLoaders.LoadBGM(id); }
-  bool LoadSE(int32_t id) { return resourceLoaders.LoadSE(id); }
-  bool LoadSystemSE(int32_t id) { return resourceLoaders.LoadSystemSE(id); }
-  bool LoadCV(int32_t character, int32_t voice, bool systemChannel) {
-    return resourceLoaders.LoadCV(character, voice, systemChannel);
-  }
-  bool LoadBGCV(int32_t number) { return resourceLoaders.LoadBGCV(number); }
-  bool LoadVideo(int32_t id) { return resourceLoaders.LoadVideo(id); }
-  bool LoadSpecialCG(int32_t id, int32_t index) { return resourceLoaders.LoadSpecialCG(id, index); }
+  // --- resource loaders by id (resource_loaders.cpp)
+  ResourceLoaders& loaders() { return resourceLoaders; }
 
   // --- graphics device, pictures, movies and sound channels the loaders fill
   DrawGuarded<CD3D9> d3d;
@@ -497,34 +443,8 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   ResourceMedia* media = &ResourceMedia::Direct();
   bool movieStageShown = false;  // the movie plays full screen as a game stage
 
-  // --- sound service (soundService, sound_service.cpp)
-  bool PlayBGM(int32_t id) { return soundService.PlayBGM(id); }  // -1 stops
-  bool PlayBGMOnce(int32_t id) { return soundService.PlayBGMOnce(id); }
-  void StopBGM() { soundService.StopBGM(); }
-  int32_t ChangeBGM(int32_t id) { return soundService.ChangeBGM(id); }
-  int32_t SetBGMVolume(uint32_t volume) { return soundService.SetBGMVolume(volume); }
-  int32_t SetSEVolume(uint32_t volume) { return soundService.SetSEVolume(volume); }
-  int32_t SetSystemSEVolume(uint32_t volume) { return soundService.SetSystemSEVolume(volume); }
-  int32_t SetBGCVVolume(uint32_t volume) { return soundService.SetBGCVVolume(volume); }
-  int32_t SetMovieVolume(uint32_t volume) { return soundService.SetMovieVolume(volume); }
-  int32_t SetCVVolume(uint32_t volume, int32_t character) {
-    return soundService.SetCVVolume(volume, character);
-  }
-  int32_t PlaySE(int32_t id) { return soundService.PlaySE(id); }
-  int32_t PlaySELoop(int32_t id) { return soundService.PlaySELoop(id); }
-  int32_t StopSE() { return soundService.StopSE(); }
-  int32_t PlayCV(int32_t character, int32_t voice, bool loop) {
-    return soundService.PlayCV(character, voice, loop);
-  }
-  int32_t StopCV() { return soundService.StopCV(); }
-  int32_t PlaySysCV(int32_t character, int32_t voice) {
-    return soundService.PlaySysCV(character, voice);
-  }
-  int32_t PlayBGCV(int32_t number, bool loop) { return soundService.PlayBGCV(number, loop); }
-  int32_t StopBGCV() { return soundService.StopBGCV(); }
-  void PlaySystemSE(int32_t k) { soundService.PlaySystemSE(k); }
-  void PlaySystemVoice(int32_t event) { soundService.PlaySystemVoice(event); }
-  void ReleaseSound() { soundService.ReleaseSound(); }
+  // --- sound service (sound_service.cpp)
+  SoundService& sound() { return soundService; }
 
   // --- the collaborators of the frame and of the resets
   GameServices services;
@@ -537,13 +457,19 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   LanguageTable languages;
   LanguageRecord* currentLanguage = nullptr;
   CStringTable messages;
+
+ private:
   SystemErrorBox systemErrors{messages, mainWnd};
 
+ public:
   // --- system data and persistent values
   SystemData system;
   PersistentValues persistent;
+
+ private:
   GameFontBuilder fontBuilder{fonts, system, env, d3d, currentLanguage};
 
+ public:
   // --- frame clock
   uint32_t tick = 0;  // frames since start-up, drawn or not
   plat::Event timerEvent;
@@ -556,6 +482,8 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   int32_t cursorX = 0, cursorY = 0;
   int32_t cursorIndex = 0;  // 0 normal, 1 push, 2 cross
   PointerShapes pointerShapes{cursors, cursorIndex};
+
+ private:
   InputControl inputControl{
       {mouse, keyboard, touch, gestures, keyMap, inputBits, prevInputBits, cursorX, cursorY},
       mainWindow,
@@ -563,6 +491,7 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
       env,
       systemErrors};
 
+ public:
   // --- game state
   GameState game;
   KGSlot kgSlots[kKGSlotCount];
@@ -570,7 +499,10 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   BgmFadeSchedule bgmFade;
   // Made in quillon.cpp over the channels, data and fade above; its loaders are the resource
   // loaders' below, which it calls only once the object is made.
+ private:
   SoundService soundService;
+
+ public:
   MessageHighlight highlight;
   // True from a quit request until the player declines.
   bool quitPending = false;
@@ -621,6 +553,7 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   DrawGuarded<CSPChara> spChara;
 
   // --- the readers of the resource tables and the loaders by id, over the members above
+ private:
   ResourceTables resourceTables{
       {charaTable, imageTable, seTable, bgmTable, movieTable, replaceList, voiceDivisions},
       env.useIma,
@@ -632,12 +565,19 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
       drawGate};
   ResourceLoaders resourceLoaders{
       resourceTables,
-      {d3d, surfaces, images, wmReader, video, {soundDevice, bgm, se, systemSe, cv, bgcv},
-       movieBackground, mainWindow},
+      {d3d,
+       surfaces,
+       images,
+       wmReader,
+       video,
+       {soundDevice, bgm, se, systemSe, cv, bgcv},
+       movieBackground,
+       mainWindow},
       {media, env.installFolder, env.screenWidth, env.screenHeight, env.useIma, system, persistent,
        replayMode, currentLanguage, systemErrors, imageCache, drawGate,
-       [this] { ResetViewport(); }}};
+       [this] { viewportControl.Reset(); }}};
 
+ public:
   // --- script flags, accumulator and operands (ScriptFlags, script_flags.cpp)
   int32_t GetFlag(int32_t index) { return ScriptFlags(game, persistent, systemErrors).Get(index); }
   void SetFlag(int32_t index, int32_t value) {
@@ -648,19 +588,11 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
     return ScriptFlags(game, persistent, systemErrors).ResolveOperand(kind, value, out);
   }
 
-  // --- standing-character slots (StandingSlots, kg_slots.cpp)
-  // Puts the picture into the used slot at that position, else the first free one, and draws
-  // it last; false with a box when all six are taken.
-  bool SetKG(int32_t imageId, int32_t position, int32_t flags) {
-    return standingSlots.SetKG(imageId, position, flags);
-  }
-  // Slots 0..5; any other value does nothing.
-  void ClearKGSlot(int32_t slot) { standingSlots.ClearKGSlot(slot); }
-  // The length of the next change from flag 44 (consumed), 30 frames when it is 0.
-  int32_t GetKGChangeFrames() { return standingSlots.GetKGChangeFrames(); }
-  int32_t ScaleForQuickEffects(int32_t frames) const {
-    return standingSlots.ScaleForQuickEffects(frames);
-  }
+  // --- standing-character slots (kg_slots.cpp)
+  StandingSlots& standing() { return standingSlots; }
+  const StandingSlots& standing() const { return standingSlots; }
+
+ private:
   StandingSlots standingSlots{game,
                               kgSlots,
                               tick,
@@ -679,27 +611,21 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
                                  return loaders.LoadImageSlot(texture, slot, archive);
                                }}};
 
-  // --- script viewport (viewportControl, viewport.cpp)
-  void ResetViewport() { viewportControl.Reset(); }
-  // The whole screen resets; any other rectangle is kept as given.
-  void SetViewport(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    viewportControl.Set(left, top, right, bottom);
-  }
-  // frames 0 takes 15.
-  void AnimateViewport(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t frames) {
-    viewportControl.Animate(left, top, right, bottom, frames);
-  }
-  // The view flag 30 names; a number outside 0..996 shows a box and changes nothing.
-  void SetViewportFromFlags() { viewportControl.SetFromFlags(); }
+ public:
+  // --- script viewport (viewport.cpp)
+  ViewportControl& viewports() { return viewportControl; }
   // The part of the background picture stretched over the screen, when customViewport is set.
   plat::Rect viewport{0, 0, 1280, 720};
   uint8_t customViewport = 0;
   ViewportAnimation viewportAnim;
+
+ private:
   ViewportControl viewportControl{viewport,     customViewport,
                                   viewportAnim, tick,
                                   env,          ScriptFlags(game, persistent, systemErrors),
                                   systemErrors};
 
+ public:
   // --- screen effects (screen_effect.cpp)
   // Clears the record and starts type for frames; the starter adds its sprites afterwards.
   void StartEffect(int32_t type, int32_t frames);
@@ -988,30 +914,14 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   void RunPopupStage();
   ScreenHolder<PopupState> popup;
 
-  // --- save data (saveFiles, app/save_files.h): "system.dat", "gamesave.sav", the return points
-  // of a play and each slot's thumbnail and extra data.
-  bool ReadSystemData() { return saveFiles.ReadSystemData(); }
-  bool WriteSystemData() { return saveFiles.WriteSystemData(); }
-  // fileName null: "gamesave.sav", and the slot table, lastSavedSlot and the thumbnail follow.
-  // caption null: the scene's caption.
-  bool SaveGame(int32_t slot, const char* caption, const char* fileName) {
-    return saveFiles.SaveGame(slot, caption, fileName);
-  }
-  bool LoadGame(int32_t slot, const char* fileName) { return saveFiles.LoadGame(slot, fileName); }
-  bool ReadSaveSlots() { return saveFiles.ReadSaveSlots(); }
-  bool CopySaveSlot(int32_t from, int32_t to) { return saveFiles.CopySaveSlot(from, to); }
-  bool DeleteSaveSlot(int32_t slot) { return saveFiles.DeleteSaveSlot(slot); }
-  bool StoreSaveSlotProtect(int32_t slot) { return saveFiles.StoreSaveSlotProtect(slot); }
-  // Snapshots of a play in "rs%08x.dat" by flag 33, numbered by flag 32.
-  bool HasReturnPoint() const { return saveFiles.HasReturnPoint(); }
-  void AdvanceReturnPoint() { saveFiles.AdvanceReturnPoint(); }
-  // Index 160 or above writes nothing and reports nothing.
-  bool SaveReturnPoint() { return saveFiles.SaveReturnPoint(); }
-  bool LoadReturnPoint(uint32_t fileId, int32_t index) {
-    return saveFiles.LoadReturnPoint(fileId, index);
-  }
+  // --- save data (app/save_files.h): "system.dat", "gamesave.sav", the return points of a
+  // play and each slot's thumbnail and extra data.
+  SaveFiles& saves() { return saveFiles; }
+  const SaveFiles& saves() const { return saveFiles; }
   uint32_t startTime = 0;  // the millisecond clock at start-up
   SaveSlotInfo saveSlots[kSaveSlotCount];
+
+ private:
   SaveFiles saveFiles{{.env = env,
                        .system = system,
                        .persistent = persistent,
@@ -1062,7 +972,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
       .reusedFrames = reusedFrames,
   }};
 
- private:
   // What the main window's messages do to the game (main_window_host.cpp).
   std::u16string WindowTitle() const override;
   void OnTaskbarButtonMade() override;

@@ -19,7 +19,7 @@ int32_t CQuillon::NextQuickSaveIndex(int32_t index) {
 bool CQuillon::QuickSave() {
   system.quickSaveIndex = NextQuickSaveIndex(system.quickSaveIndex);
   const CKMString caption = GetMessageText("uiQuickSave");
-  return SaveGame(kQuickRingFirst + system.quickSaveIndex, caption.GetString(), nullptr);
+  return saves().SaveGame(kQuickRingFirst + system.quickSaveIndex, caption.GetString(), nullptr);
 }
 
 int32_t CQuillon::AutoSaveSlot(int32_t slot) {
@@ -30,7 +30,7 @@ bool CQuillon::AutoSave() {
   // The slot's thumbnail is the frame on screen when the save is made.
   SnapshotScreen();
   const int32_t slot = AutoSaveSlot(system.nextAutoSaveSlot);
-  const bool saved = SaveGame(slot, nullptr, nullptr);
+  const bool saved = saves().SaveGame(slot, nullptr, nullptr);
   // One past the ring's end is taken back to its start by the next save.
   system.nextAutoSaveSlot = slot + 1;
   return saved;

@@ -55,7 +55,7 @@ bool CQuillon::RestoreSavedScene(const GameSaveRecord& r) {
     const int32_t j = r.kgOrder[i];
     if (j == -1) break;
     if (j < 0 || j >= kKGSlotCount || r.kgImage[j] == -1) continue;
-    if (!SetKG(r.kgImage[j], r.kgPosition[j], r.kgFlags[j])) continue;
+    if (!standing().SetKG(r.kgImage[j], r.kgPosition[j], r.kgFlags[j])) continue;
     if (r.kgFlags[j] & kGlowFlag) glow = true;
     // SetKG places the character by position and puts its slot last in the drawing order; the
     // decoration saved with the character goes to that slot.

@@ -137,7 +137,7 @@ bool CQuillon::IsEffectActive() const { return effect.active != 0; }
 bool CQuillon::IsEffectSkipped() const {
   // The system data's byte 296 switches effects off; byte 297 does so while skipping.
   return system.screenEffects != 0 ||
-         (system.skipEffects != 0 && (skipMode || IsInputHeld(kInputSkipKey)));
+         (system.skipEffects != 0 && (skipMode || input().Held(kInputSkipKey)));
 }
 
 int32_t CQuillon::GetEffectDuration(int32_t defaultFrames) {

@@ -137,7 +137,7 @@ bool CQuillon::ShareScreenshot() {
   bool saved = false;
   if (fits) {
     const DrawIdle idle = WaitForDrawThread();
-    if (LoadImageSlot(kWatermark, kShareWatermarkSlot, nullptr)) {
+    if (loaders().LoadImageSlot(kWatermark, kShareWatermarkSlot, nullptr)) {
       CDD9Texture& watermark = images.At(idle, kShareWatermarkSlot);
       if (d3d.Edit(idle).BeginScene()) {
         watermark.Draw(nullptr, nullptr, true);

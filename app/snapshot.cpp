@@ -18,12 +18,12 @@ void SnapshotKGSlot(CQuillon& app, const DrawIdle& idle, int i) {
   KGSlot& copy = app.drawCopy.Edit(idle).kgSlots[i];
   copy = app.kgSlots[i];
   if (!copy.used) return;
-  const int32_t type = app.GetImageType(copy.imageId);
+  const int32_t type = app.tables().GetImageType(copy.imageId);
   // Type 9 pictures are named by the table like type 2 ones; asking the cache for an empty
   // name would only evict a picture every frame.
   if (type != kResourceKG && !(type == kResourceSpecialKG && app.system.type9PicturesOff == 0))
     return;
-  const CKMString name = app.GetImageName(copy.imageId);
+  const CKMString name = app.tables().GetImageName(copy.imageId);
   const char* text = name.GetString() ? name.GetString() : "";
   const size_t n = Utf8CompleteLength(text, std::min(std::strlen(text), kKGNameLength));
   std::memcpy(copy.name, text, n);

@@ -33,7 +33,7 @@ bool CQuillon::InitFolders() {
       if (locale.empty() || !LoadMessages(locale.c_str())) LoadMessages(nullptr);
     }
     const std::string title = plat::cp932_to_utf8(env.displayTitle.GetString());
-    ShowSystemErrorByKey("sysNotInstalled", title.c_str());
+    errors().ShowByKey("sysNotInstalled", title.c_str());
     return false;
   }
   env.installFolder = folder;
@@ -64,50 +64,50 @@ bool CQuillon::InitInstance(void* instance, void* previous, char* commandLine, i
   dwmWasEnabled = 0;
   // 6. "id.ddf" from "data.fpk" of the start-up folder.
   if (!ReadStartupDefinition()) {
-    ShowSystemError(GetMessageText("Failed to load DDF file").GetString());
+    errors().Show(GetMessageText("Failed to load DDF file").GetString());
     return false;
   }
   // 7. The install and save folders; the install folder becomes the current folder.
   if (!InitFolders()) {
-    ShowSystemError(GetMessageText("Failed to init app").GetString());
+    errors().Show(GetMessageText("Failed to init app").GetString());
     return false;
   }
   // What writers killed in an earlier run left behind.
   saveFiles.RemoveAbandonedTemporaries();
   // 8.
   if (EnumerateLanguages() == 0) {
-    ShowSystemErrorByKey("sysNoAvailableLanguage");
+    errors().ShowByKey("sysNoAvailableLanguage");
     return false;
   }
   // 9.
   if (!LoadConfig()) {
-    ShowSystemErrorByKey("sysLoadSystemConfigFailure");
+    errors().ShowByKey("sysLoadSystemConfigFailure");
     return false;
   }
   // 10. Patches and downloadable content.
   ScanPatchArchives(env.dlcPresent);
   replaceList.clear();
   resourceTables.ApplyPatchReplaceLists();
-  LoadVoiceDivision();
+  tables().LoadVoiceDivision();
   // 11.
   specialScenes.LoadFiles(content, env.dlcPresent);
   // 12.
   startTime = plat::tick_count_ms();
   SeedRandom(plat::tick_count_ms());
   // 13. Reading the system data also chooses the language and loads its message table.
-  ReadSystemData();
-  WriteSystemData();
+  saves().ReadSystemData();
+  saves().WriteSystemData();
   saveFiles.RemoveUnusedReturnPoints();
   // A display that goes away ends the program at once; the settings are kept first.
-  plat::set_display_lost_handler([this] { WriteSystemData(); });
+  plat::set_display_lost_handler([this] { saves().WriteSystemData(); });
   // 14.
-  if (!LoadTables()) {
-    ShowSystemErrorByKey("sysLoadTablesFailure");
+  if (!tables().LoadTables()) {
+    errors().ShowByKey("sysLoadTablesFailure");
     return false;
   }
   // 15.
   if (!CreateMainWindow()) {
-    ShowSystemErrorByKey("sysCreateWindowFailure");
+    errors().ShowByKey("sysCreateWindowFailure");
     return false;
   }
   // 16. A desktop too small for the framed window: the scaled window from now on.
@@ -128,17 +128,17 @@ bool CQuillon::InitInstance(void* instance, void* previous, char* commandLine, i
   CallService(services.loadCgDefinition);
   // 19.
   if (!InitGraphics()) {
-    ShowSystemErrorByKey("sysInitGraphicsFailure");
+    errors().ShowByKey("sysInitGraphicsFailure");
     return false;
   }
   // 20. Hardware buffers unless the ini asks for the software mixer.
   if (!soundDevice.Init(mainWindow, env.dsemu == 0)) {
-    ShowSystemErrorByKey("sysInitSoundFailure");
+    errors().ShowByKey("sysInitSoundFailure");
     return false;
   }
   // 21.
-  if (!InitInput()) {
-    ShowSystemErrorByKey("sysInitInputFailure");
+  if (!input().Init()) {
+    errors().ShowByKey("sysInitInputFailure");
     return false;
   }
   // 22.
@@ -156,7 +156,7 @@ bool CQuillon::InitInstance(void* instance, void* previous, char* commandLine, i
 }
 
 int CQuillon::ExitInstance() {
-  WriteSystemData();
+  saves().WriteSystemData();
   if (timerId != 0) StopFrameTimer();
   const uint32_t start = plat::tick_count_ms();
   while (drawGate.Busy() && plat::tick_count_ms() - start < 1000) {
@@ -178,7 +178,7 @@ void CQuillon::Cleanup() {
   for (FontHolder& f : fonts.All(idle)) f.Release();
   d3d.Edit(idle).ReleaseDevice();
   // The channels in order, the voice's stream only freed, then the device.
-  ReleaseSound();
+  sound().ReleaseSound();
   mouse.Release();
   keyboard.Release();
   gestures.ClearSource();

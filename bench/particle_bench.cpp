@@ -104,7 +104,7 @@ void BM_CombinedFrame(benchmark::State& state) {
   app.surfaces.At(app.WaitForDrawThread(), 6)
       .CreateOffscreen(&app.d3d.Edit(app.WaitForDrawThread()), 1280, 720,
                        plat::gpu::kFormatX8R8G8B8, true);
-  app.SetViewport(320, 180, 960, 540);
+  app.viewports().Set(320, 180, 960, 540);
   scene.DrawFrame();
   const bool stars = ShowAllStars(app);
   app.StartRadialBurst();

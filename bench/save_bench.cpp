@@ -69,7 +69,8 @@ struct Scene {
     for (const Folder* f : {&shm, &disk}) {
       Use(*f);
       // 160 entries, the thumbnails aside (only the slot saved in the loop keeps one).
-      for (int slot = 0; slot < kSaveSlotCount; ++slot) app->SaveGame(slot, nullptr, "gamesave.sav");
+      for (int slot = 0; slot < kSaveSlotCount; ++slot)
+        app->saves().SaveGame(slot, nullptr, "gamesave.sav");
     }
   }
   void Use(const Folder& f) { app->env.saveFolder = plat::from_os_path(f.path).c_str(); }
@@ -94,19 +95,19 @@ void Place(benchmark::State& state) {
 void BM_SaveGameWithThumbnail(benchmark::State& state) {
   Place(state);
   CQuillon& app = *scene().app;
-  for (auto _ : state) benchmark::DoNotOptimize(app.SaveGame(5, nullptr, nullptr));
+  for (auto _ : state) benchmark::DoNotOptimize(app.saves().SaveGame(5, nullptr, nullptr));
 }
 
 void BM_ReadSaveSlots(benchmark::State& state) {
   Place(state);
   CQuillon& app = *scene().app;
-  for (auto _ : state) benchmark::DoNotOptimize(app.ReadSaveSlots());
+  for (auto _ : state) benchmark::DoNotOptimize(app.saves().ReadSaveSlots());
 }
 
 void BM_WriteSystemData(benchmark::State& state) {
   Place(state);
   CQuillon& app = *scene().app;
-  for (auto _ : state) benchmark::DoNotOptimize(app.WriteSystemData());
+  for (auto _ : state) benchmark::DoNotOptimize(app.saves().WriteSystemData());
 }
 
 // The floor of a save or of a system data write: the file replaced once, with no encoding.

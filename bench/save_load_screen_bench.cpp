@@ -59,7 +59,8 @@ struct Scene {
     app->env.installFolder = plat::from_os_path(folder).c_str();
     app->ResetSystemData();
     app->InitNewGame();
-    for (int slot = 0; slot < kSaveSlotCount; ++slot) app->SaveGame(slot, "a saved scene", nullptr);
+    for (int slot = 0; slot < kSaveSlotCount; ++slot)
+      app->saves().SaveGame(slot, "a saved scene", nullptr);
     app->system.lastSavedSlot = 3;
     app->SetSaveLoadButtons(true, 0);
   }
@@ -81,7 +82,7 @@ void BM_HoverThumbnail(benchmark::State& state) {
   CDD9Texture& slot = sc.app->images.At(sc.app->WaitForDrawThread(), kSaveLoadThumbSlot);
   for (auto _ : state) {
     slot.Release();
-    benchmark::DoNotOptimize(sc.app->saveFiles.LoadThumbnail(5, &slot));
+    benchmark::DoNotOptimize(sc.app->saves().LoadThumbnail(5, &slot));
   }
 }
 BENCHMARK(BM_HoverThumbnail)->Unit(benchmark::kMillisecond);
@@ -114,7 +115,7 @@ BENCHMARK(BM_PageBuild)->Unit(benchmark::kMillisecond);
 // The peer of the page build: the slot listing it starts with.
 void BM_SlotListing(benchmark::State& state) {
   Scene& sc = TheScene();
-  for (auto _ : state) benchmark::DoNotOptimize(sc.app->ReadSaveSlots());
+  for (auto _ : state) benchmark::DoNotOptimize(sc.app->saves().ReadSaveSlots());
 }
 BENCHMARK(BM_SlotListing)->Unit(benchmark::kMillisecond);
 

@@ -78,8 +78,9 @@ void BM_BuildFonts(benchmark::State& state) {
   CQuillon& app = *scene.app;
   std::strcpy(app.system.messageFontFace, "DejaVu Sans");
   for (auto _ : state) {
-    app.fontBuilder.fontRebuildRequested = true;
-    if (!app.BuildFonts(app.WaitForDrawThread())) state.SkipWithError("a font could not be made");
+    app.fontMaker().fontRebuildRequested = true;
+    if (!app.fontMaker().Build(app.WaitForDrawThread()))
+      state.SkipWithError("a font could not be made");
   }
   state.SetItemsProcessed(state.iterations());
 }

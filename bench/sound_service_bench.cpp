@@ -93,7 +93,7 @@ void BM_PlayCVFiveSecondVoice(benchmark::State& state) {
     app.cv.Stop();
     app.cv.Free();
     state.ResumeTiming();
-    if (app.PlayCV(1, 1, false) != 0) state.SkipWithError("PlayCV failed");
+    if (app.sound().PlayCV(1, 1, false) != 0) state.SkipWithError("PlayCV failed");
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -125,7 +125,7 @@ void BM_PlayBGMThreeMinuteOgg(benchmark::State& state) {
     state.PauseTiming();
     app.bgm.Release();
     state.ResumeTiming();
-    if (!app.PlayBGM(0)) state.SkipWithError("PlayBGM failed");
+    if (!app.sound().PlayBGM(0)) state.SkipWithError("PlayBGM failed");
   }
   app.bgm.Release();
   state.SetItemsProcessed(state.iterations());

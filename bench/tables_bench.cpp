@@ -98,10 +98,10 @@ void BM_LoadTables(benchmark::State& state) {
   TheInstall();
   auto app = std::make_unique<CQuillon>();
   app->content.patchArchive = "patch01.fpk";
-  app->resourceTables.LoadReplaceList("patch01.fpk", 99);
+  app->tables().LoadReplaceList("patch01.fpk", 99);
   if (app->replaceList.size() != 100) state.SkipWithError("replacement list not read");
   for (auto _ : state) {
-    if (!app->LoadTables()) state.SkipWithError("tables not read");
+    if (!app->tables().LoadTables()) state.SkipWithError("tables not read");
   }
   if (app->decorations.size() != 100) state.SkipWithError("decorations not read");
   benchmark::DoNotOptimize(app->imageTable[12].archiveCode);

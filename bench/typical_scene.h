@@ -52,7 +52,7 @@ class TypicalScene {
     app->system.screenEffects = 0;
   }
   ~TypicalScene() {
-    app->frameComposer.StopDrawThread();
+    app->composer().StopDrawThread();
     app->imageCache.Edit(app->WaitForDrawThread()).SetLoader(nullptr);
     app.reset();
     plat::destroy_window(window);
@@ -66,8 +66,8 @@ class TypicalScene {
     ++app->tick;
     app->drawTick = app->tick;
     app->SnapshotFrame(app->WaitForDrawThread());
-    app->frameComposer.CaptureDrawSettings(app->WaitForDrawThread());
-    app->ComposeFrame(app->WaitForDrawThread(), app->drawCopy->tick);
+    app->composer().CaptureDrawSettings(app->WaitForDrawThread());
+    app->composer().ComposeFrame(app->WaitForDrawThread(), app->drawCopy->tick);
   }
 
   // Six buttons of the message window, the last fading back from hover.

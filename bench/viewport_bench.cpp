@@ -26,8 +26,10 @@ void BM_TypicalSceneFrame(benchmark::State& state) {
   app.surfaces.At(app.WaitForDrawThread(), 6)
       .CreateOffscreen(&app.d3d.Edit(app.WaitForDrawThread()), 1280, 720,
                        plat::gpu::kFormatX8R8G8B8, true);
-  if (state.range(0)) app.SetViewport(320, 180, 960, 540);
-  else app.ResetViewport();
+  if (state.range(0))
+    app.viewports().Set(320, 180, 960, 540);
+  else
+    app.viewports().Reset();
   for (auto _ : state) scene.DrawFrame();
   state.SetItemsProcessed(state.iterations());
 }

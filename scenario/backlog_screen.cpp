@@ -97,7 +97,7 @@ void EnterBacklog(CQuillon& app, int32_t& s) {
   b.savedStatusBar = app.game.flags[kFlagStatusBar] != 0;
   app.game.flags[kFlagStatusBar] = 0;
   if (!app.presetChoices) app.HideStatusBar();
-  app.LoadImageSlot("histback.kg", kBacklogBackSlot, nullptr);
+  app.loaders().LoadImageSlot("histback.kg", kBacklogBackSlot, nullptr);
   b.backgroundSprite = app.AllocSprite(1, 0);
   app.SetImageSprite(1, b.backgroundSprite, kBacklogBackSlot, 0, 0, nullptr);
   b.thumbSprite = app.AllocSprite(1, 0);
@@ -163,7 +163,7 @@ bool HandleButton(CQuillon& app, int32_t& s, int32_t id) {
   } else if (id >= kBacklogVoiceButton && id < kBacklogVoiceButton + kRows) {
     const int r = id - kBacklogVoiceButton;
     if (b.rowVoice[r] > 0) {
-      app.PlayCV(b.rowVoiceCharacter[r], b.rowVoice[r], app.system.voiceLoop != 0);
+      app.sound().PlayCV(b.rowVoiceCharacter[r], b.rowVoice[r], app.system.voiceLoop != 0);
       b.voiceReplayed = 1;
     }
   } else if (id >= kBacklogJumpButton && id < kBacklogJumpButton + kRows) {
@@ -182,7 +182,7 @@ bool HandleButton(CQuillon& app, int32_t& s, int32_t id) {
 
 void RunBacklog(CQuillon& app, int32_t& s) {
   BacklogScreenState& b = *app.backlogScreen;
-  app.soundService.KeepBackgroundVoice();
+  app.sound().KeepBackgroundVoice();
   int32_t id = app.UpdateButtons();
   // A key held since the screen opened is released by the same press that opened it: a player's
   // Tab is down for several frames, and its release must not close the backlog again.
@@ -190,11 +190,11 @@ void RunBacklog(CQuillon& app, int32_t& s) {
   b.heldAtOpen &= app.inputBits;
   if (released & (kInputRight | kInputCancel | kInputBacklogKey)) id = kBacklogClose;
   const uint32_t pointerDown = kInputLeft | kInputTouch;
-  if (!app.IsInputHeld(pointerDown) && b.dragging) {
+  if (!app.input().Held(pointerDown) && b.dragging) {
     b.dragging = 0;
     ShowThumb(app, false);
   }
-  if (app.IsInputPressed(kInputBoss)) {
+  if (app.input().Pressed(kInputBoss)) {
     app.PushGameStage(kBossStage);
     return;
   }
@@ -211,12 +211,12 @@ void RunBacklog(CQuillon& app, int32_t& s) {
     else s = kBacklogLeave;  // newer than the newest: back to the page
     return;
   }
-  if (app.IsInputPressed(pointerDown) && app.cursorX >= kDragLeft && app.cursorX <= kDragRight &&
+  if (app.input().Pressed(pointerDown) && app.cursorX >= kDragLeft && app.cursorX <= kDragRight &&
       app.cursorY >= kDragTop && app.cursorY <= kDragBottom) {
     b.dragging = 1;
     ShowThumb(app, true);
   }
-  if (b.dragging && app.IsInputHeld(pointerDown)) {
+  if (b.dragging && app.input().Held(pointerDown)) {
     const int32_t to = BacklogDragPosition(app.cursorY, b.count);
     if (to != b.position) {
       b.position = to;
@@ -258,8 +258,7 @@ void JumpBack(CQuillon& app, int32_t& s) {
   if (app.game.novelMode && app.textMode == 1) app.ResetNovelText();
   for (int k = 0; k < kKGSlotCount; ++k) {
     app.kgSlots[k] = entry.kgSlots[k];
-    if (app.kgSlots[k].decoId != -1)
-      app.standingSlots.LoadDecorationImage(k, app.kgSlots[k].decoId);
+    if (app.kgSlots[k].decoId != -1) app.standing().LoadDecorationImage(k, app.kgSlots[k].decoId);
   }
   app.presetChoices = presetChoices;
   app.noQuickSave = noQuickSave;
@@ -292,7 +291,7 @@ void JumpBack(CQuillon& app, int32_t& s) {
 }
 
 void JumpFailed(CQuillon& app) {
-  app.ShowSystemError("ジャンプに失敗しました");
+  app.errors().Show("ジャンプに失敗しました");
   app.ResetGameState();
   app.game.stage = kStageStart;
 }
@@ -368,7 +367,7 @@ void CQuillon::LeaveBacklog() {
   FreeScreenSprite(*this, &b.backgroundSprite);
   FreeScreenSprite(*this, &b.thumbSprite);
   FreeRowSprites(*this);
-  if (system.voiceLoop && b.voiceReplayed) StopCV();
+  if (system.voiceLoop && b.voiceReplayed) sound().StopCV();
   ShowStatusBar(b.savedStatusBar != 0);
   if (env.economy) {
     // The frame in hand may still draw the screen's pictures.

@@ -63,14 +63,14 @@ void ReadBulletTable(std::string_view text, std::vector<BulletDef>& table,
 bool CQuillon::LoadBulletTable() {
   CKMString text;
   if (!text.LoadFromArchive("bfx.txt", kDataArchive)) {
-    ShowSystemErrorByKey("fxLoadBulletFailure");
+    errors().ShowByKey("fxLoadBulletFailure");
     bulletTable.clear();
     return false;
   }
   const char* bytes = text.GetString();
   ReadBulletTable(bytes ? std::string_view(bytes, size_t(text.GetLength())) : std::string_view(),
                   bulletTable, [this](std::string_view line) {
-                    ShowSystemErrorByKey("fxBulletInvalidLine", std::string(line).c_str());
+                    errors().ShowByKey("fxBulletInvalidLine", std::string(line).c_str());
                   });
   return true;
 }

@@ -102,7 +102,7 @@ void MoveFocus(CQuillon& app, int32_t step) {
     focus = focus <= 0 || focus >= shown ? shown - 1 : focus - 1;
   else
     focus = focus < 0 || focus + 1 >= shown ? 0 : focus + 1;
-  app.inputControl.WarpPointer(kCursorX, CursorY(focus));
+  app.input().WarpPointer(kCursorX, CursorY(focus));
 }
 
 void StepIndicator(CQuillon& app) {
@@ -126,9 +126,9 @@ void StepClock(CQuillon& app) {
 
 void Choose(CQuillon& app, int32_t k) {
   // A voice the player replayed in a loop ends with the choice, as it ends with a turned page.
-  if (app.system.voiceLoop && app.choiceScreen->voiceReplayed) app.StopCV();
+  if (app.system.voiceLoop && app.choiceScreen->voiceReplayed) app.sound().StopCV();
   app.choiceScreen->voiceReplayed = false;
-  app.PlaySystemSE(kClickSound);
+  app.sound().PlaySystemSE(kClickSound);
   app.choice.chosen = k;
   SubState(app) = kChoiceChosen;
 }
@@ -136,20 +136,20 @@ void Choose(CQuillon& app, int32_t k) {
 // The id the player's input stands for this frame; later inputs override earlier ones.
 int32_t InputId(CQuillon& app, int32_t clicked) {
   int32_t id = clicked;
-  if (app.IsInputReleased(kInputRight)) {
+  if (app.input().Released(kInputRight)) {
     const int32_t action = app.system.rightButtonAction;
     if (action >= 0 && action < int32_t(sizeof kRightButtonIds / sizeof *kRightButtonIds))
       id = kRightButtonIds[action];
     else
-      app.ShowSystemErrorByKey("uiInvalidFunctionRightButton");
+      app.errors().ShowByKey("uiInvalidFunctionRightButton");
   }
-  if (app.IsInputPressed(kInputHideKey)) id = kIdHide;
-  if (app.IsInputPressed(kInputWheelUp) || app.IsInputPressed(kInputBacklogKey)) id = kIdBacklog;
-  if (app.IsInputPressed(kInputMenuKey)) id = kIdMenu;
-  if (app.IsInputPressed(kInputAutoKey)) id = kIdAuto;
-  if (app.IsInputPressed(kInputQuickSaveKey)) id = kIdQuickSave;
-  if (app.IsInputPressed(kInputQuickLoadKey)) id = kIdQuickLoad;
-  if (app.IsInputPressed(kInputConfigKey)) id = kIdConfig;
+  if (app.input().Pressed(kInputHideKey)) id = kIdHide;
+  if (app.input().Pressed(kInputWheelUp) || app.input().Pressed(kInputBacklogKey)) id = kIdBacklog;
+  if (app.input().Pressed(kInputMenuKey)) id = kIdMenu;
+  if (app.input().Pressed(kInputAutoKey)) id = kIdAuto;
+  if (app.input().Pressed(kInputQuickSaveKey)) id = kIdQuickSave;
+  if (app.input().Pressed(kInputQuickLoadKey)) id = kIdQuickLoad;
+  if (app.input().Pressed(kInputConfigKey)) id = kIdConfig;
   return id;
 }
 
@@ -202,7 +202,7 @@ void OpenScreen(CQuillon& app, int32_t stage) {
 void ReplayNewestVoice(CQuillon& app) {
   const BacklogEntry* e = app.backlog.entries.empty() ? nullptr : &app.backlog.entries.back();
   if (!e || e->voice == 0 || e->character == app.env.narratorCharacter) return;
-  app.PlayCV(e->character, e->voice, app.system.voiceLoop != 0);
+  app.sound().PlayCV(e->character, e->voice, app.system.voiceLoop != 0);
   app.choiceScreen->voiceReplayed = true;
 }
 
@@ -225,7 +225,7 @@ void CarryOut(CQuillon& app, int32_t id) {
       sub = kChoiceHide;
       return;
     case kIdConfig:
-      app.PlaySystemSE(kClickSound);
+      app.sound().PlaySystemSE(kClickSound);
       app.SnapshotScreen();
       sub = kChoiceConfig;
       return;
@@ -233,7 +233,7 @@ void CarryOut(CQuillon& app, int32_t id) {
       if (app.noQuickSave) return;
       StopEffectForScreen(app);
       app.SnapshotScreen();
-      app.PlaySystemSE(kClickSound);
+      app.sound().PlaySystemSE(kClickSound);
       if (app.system.noQuery[kQuickSaveQuestion]) {
         sub = kChoiceQuickSave;
         return;
@@ -246,7 +246,7 @@ void CarryOut(CQuillon& app, int32_t id) {
       if (app.noQuickSave || index < 0 || index >= kQuickRingSize) return;
       StopEffectForScreen(app);
       app.SnapshotScreen();
-      app.PlaySystemSE(kClickSound);
+      app.sound().PlaySystemSE(kClickSound);
       if (app.system.noQuery[kQuickLoadQuestion]) {
         sub = kChoiceQuickLoad;
         return;
@@ -286,7 +286,7 @@ void Enter(CQuillon& app) {
 
   c.layout = app.game.flags[kFlagChoiceLayout];
   if (c.layout >= 2) {
-    app.ShowSystemError("選択肢のタイプが異常です");
+    app.errors().Show("選択肢のタイプが異常です");
     c.layout = 0;
   }
 
@@ -357,9 +357,9 @@ void RunUntimed(CQuillon& app) {
   app.messageWindow.statusLabel = hover < kIdFirstChoice ? hover : 0;
 
   int32_t id = InputId(app, clicked);
-  if (app.IsInputPressed(kInputUpKey) || app.IsInputPressed(kInputLeftKey)) MoveFocus(app, -1);
-  if (app.IsInputPressed(kInputDownKey) || app.IsInputPressed(kInputRightKey)) MoveFocus(app, 1);
-  if (app.IsInputPressed(kInputBoss) || id == kIdBossKey) {
+  if (app.input().Pressed(kInputUpKey) || app.input().Pressed(kInputLeftKey)) MoveFocus(app, -1);
+  if (app.input().Pressed(kInputDownKey) || app.input().Pressed(kInputRightKey)) MoveFocus(app, 1);
+  if (app.input().Pressed(kInputBoss) || id == kIdBossKey) {
     app.PushGameStage(kStageBossKey);
     return;
   }
@@ -370,8 +370,8 @@ void RunUntimed(CQuillon& app) {
 
 void RunTimed(CQuillon& app) {
   const int32_t clicked = app.UpdateButtons();
-  if (app.IsInputPressed(kInputUpKey)) MoveFocus(app, -1);
-  if (app.IsInputPressed(kInputDownKey)) MoveFocus(app, 1);
+  if (app.input().Pressed(kInputUpKey)) MoveFocus(app, -1);
+  if (app.input().Pressed(kInputDownKey)) MoveFocus(app, 1);
   if (clicked >= kIdFirstChoice && clicked < kIdFirstChoice + ShownChoices(app)) {
     Choose(app, clicked - kIdFirstChoice);
     return;
@@ -394,10 +394,10 @@ void LoadChosen(CQuillon& app) {
     SubState(app) = Timed(app) ? kChoiceTimed : kChoiceRunning;
     return;
   }
-  app.AdvanceReturnPoint();
+  app.saves().AdvanceReturnPoint();
   const SceneRecord* record = script->GetCurrentScene();
   if (record && (record->type == kSceneChoice || record->type == kSceneMap))
-    app.SaveReturnPoint();
+    app.saves().SaveReturnPoint();
   SubState(app) = kChoiceLeave;
 }
 
@@ -441,8 +441,8 @@ void HideWindow(CQuillon& app) {
 }
 
 void WaitWhileHidden(CQuillon& app) {
-  if (!(app.IsInputReleased(kInputLeft) || app.IsInputReleased(kInputRight) ||
-        app.IsInputPressed(kInputHideKey) || app.IsInputPressed(kInputTouch)))
+  if (!(app.input().Released(kInputLeft) || app.input().Released(kInputRight) ||
+        app.input().Pressed(kInputHideKey) || app.input().Pressed(kInputTouch)))
     return;
   app.buttons.Pop();
   app.buttons.Pop();
@@ -462,7 +462,7 @@ void Back(CQuillon& app) {
     app.messageWindow.buttonsShown = 0;
   }
   app.messageWindow.statusLabel = 0;
-  app.SetViewportFromFlags();
+  app.viewports().SetFromFlags();
   ResumeSceneEffect(app);
   app.SetDrawPaused(true);
   SubState(app) = kChoiceShow;
@@ -493,8 +493,8 @@ void QuickLoadNow(CQuillon& app) {
   app.buttons.Pop();
   app.ResetGameState();
   app.InitNewGame();
-  if (!app.LoadGame(kQuickRingFirst + index, nullptr)) {
-    app.ShowSystemErrorByKey("uiToTitleSinceSaveError");
+  if (!app.saves().LoadGame(kQuickRingFirst + index, nullptr)) {
+    app.errors().ShowByKey("uiToTitleSinceSaveError");
     app.SetGameStage(kStageTitle);
     return;
   }

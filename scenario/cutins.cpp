@@ -107,7 +107,7 @@ void CQuillon::RunKGCutInStage() {
   switch (sub) {
     case 0: {
       k.width = k.height = 0;
-      if (LoadKG(k.imageId, kCutInSlot)) {
+      if (loaders().LoadKG(k.imageId, kCutInSlot)) {
         k.width = images[kCutInSlot].GetDisplayWidth();
         k.height = images[kCutInSlot].GetDisplayHeight();
       }
@@ -153,7 +153,7 @@ void CQuillon::RunKGCutInStage() {
       return;
     }
     case 100:
-      if (IsInputReleased(kInputLeft | kInputPageKey | kInputTouch) || IsEffectSkipped() ||
+      if (input().Released(kInputLeft | kInputPageKey | kInputTouch) || IsEffectSkipped() ||
           tick >= k.endFrame)
         sub = 900;
       return;
@@ -250,15 +250,15 @@ bool CQuillon::StartCutInAnimation(int32_t first, int32_t second) {
   a.first = first;
   a.second = second;
   char name[32];
-  LoadImageSlot("cutinbase.kg", kCutInSlot, "cutin.fpk");
+  loaders().LoadImageSlot("cutinbase.kg", kCutInSlot, "cutin.fpk");
   std::snprintf(name, sizeof name, "CUTIN%04d.KG", int(first));
-  LoadImageSlot(name, kCutInFirstBandSlot, "cutin.fpk");
+  loaders().LoadImageSlot(name, kCutInFirstBandSlot, "cutin.fpk");
   a.firstWidth = images[kCutInFirstBandSlot].GetDisplayWidth();
   a.firstHeight = images[kCutInFirstBandSlot].GetDisplayHeight();
   a.secondWidth = a.secondHeight = 0;
   if (!a.single) {
     std::snprintf(name, sizeof name, "CUTIN%04d.KG", int(second));
-    LoadImageSlot(name, kCutInSecondBandSlot, "cutin.fpk");
+    loaders().LoadImageSlot(name, kCutInSecondBandSlot, "cutin.fpk");
     a.secondWidth = images[kCutInSecondBandSlot].GetDisplayWidth();
     a.secondHeight = images[kCutInSecondBandSlot].GetDisplayHeight();
   }

@@ -130,9 +130,9 @@ void CQuillon::RunDateChangeStage() {
       char name[32];
       if (d.month >= 1 && d.month <= 12) {
         std::snprintf(name, sizeof name, "DCBase%d.bmp", int(d.month));
-        LoadChipPicture(name, nullptr);
+        loaders().LoadChipPicture(name, nullptr);
       }
-      LoadImageSlot("DCChip1.kg", kScreenChipSlot, nullptr);
+      loaders().LoadImageSlot("DCChip1.kg", kScreenChipSlot, nullptr);
       const uint32_t t0 = tick;
       d.startFrame = t0;
       const bool skipped = IsEffectSkipped();
@@ -143,7 +143,7 @@ void CQuillon::RunDateChangeStage() {
       DateIllustration art;
       // Numbers without a picture show the date alone.
       if (FindDateIllustration(n, &art)) {
-        if (art.slot != kScreenChipSlot) LoadImageSlot(art.picture, art.slot, nullptr);
+        if (art.slot != kScreenChipSlot) loaders().LoadImageSlot(art.picture, art.slot, nullptr);
         AddPageSprite(*this, kDateIllustration, art.slot, art.x, art.y, art.source, !skipped,
                       t0 + 5, t0 + 40);
       }
@@ -166,18 +166,18 @@ void CQuillon::RunDateChangeStage() {
       return;
     }
     case 100: {
-      if (IsInputReleased(kInputLeft) || IsInputPressed(kInputPageKey) ||
-          IsInputReleased(kInputTouch)) {
+      if (input().Released(kInputLeft) || input().Pressed(kInputPageKey) ||
+          input().Released(kInputTouch)) {
         sub = 900;
         return;
       }
-      const bool hurried = IsInputHeld(kInputSkipKey) || skipMode || autoMode;
+      const bool hurried = input().Held(kInputSkipKey) || skipMode || autoMode;
       if (hurried && tick - d.startFrame >= d.duration) sub = 900;
       return;
     }
     case 900: {
       const DrawIdle idle = WaitForDrawThread();
-      if (game.backgroundId != -1) LoadCG(game.backgroundId, 0);
+      if (game.backgroundId != -1) loaders().LoadCG(game.backgroundId, 0);
       SetStatusMonth(d.month);
       SetStatusDay(d.day);
       if (d.messageLayer) buttons.Pop();

@@ -23,12 +23,12 @@ uint32_t g_deadline = 0;
 
 // Only new presses and releases count, so a held page key moves on once per picture.
 bool Advance(CQuillon& app) {
-  return app.tick >= g_deadline || app.IsInputReleased(kInputLeft) ||
-         app.IsInputPressed(kInputPageKey) || app.IsInputReleased(kInputTouch);
+  return app.tick >= g_deadline || app.input().Released(kInputLeft) ||
+         app.input().Pressed(kInputPageKey) || app.input().Released(kInputTouch);
 }
 
 void ShowCard(CQuillon& app, int card) {
-  app.LoadChipPicture(kCards[card], nullptr);
+  app.loaders().LoadChipPicture(kCards[card], nullptr);
   g_deadline = app.tick + kCardFrames;
 }
 

@@ -30,7 +30,7 @@ bool InFlagRange(int32_t b) { return b >= 0 && b < kScriptFlagCount; }
 void ShowLiteral(CQuillon& app, const char* format, int32_t value) {
   char text[256];
   std::snprintf(text, sizeof text, format, value);
-  app.ShowSystemError(text);
+  app.errors().Show(text);
 }
 
 // The slot of a sub-operation on a standing character, or -1 after its report.
@@ -38,13 +38,27 @@ int StandingSlotOrReport(CQuillon& app, X subOperation, int32_t b) {
   const int slot = FindStandingSlot(app, b);
   if (slot >= 0) return slot;
   switch (subOperation) {
-    case X::kVibrateOn: app.ShowSystemErrorByKey("scrKGVibeOnNoKG"); break;
-    case X::kVibrateOff: app.ShowSystemErrorByKey("scrKGVibeOffNoKG"); break;
-    case X::kJolt: app.ShowSystemErrorByKey("scrKGVVibeNoKG"); break;
-    case X::kLongJolt: app.ShowSystemErrorByKey("scrKGVVibe2NoKG"); break;
-    case X::kFadeOutCharacter: app.ShowSystemError("指定位置には立ちキャラがありません"); break;
-    case X::kKnockOut: app.ShowSystemErrorByKey("scrKGKONoKG"); break;
-    default: app.ShowSystemErrorByKey("scrNoKGDesignatedPos"); break;
+    case X::kVibrateOn:
+      app.errors().ShowByKey("scrKGVibeOnNoKG");
+      break;
+    case X::kVibrateOff:
+      app.errors().ShowByKey("scrKGVibeOffNoKG");
+      break;
+    case X::kJolt:
+      app.errors().ShowByKey("scrKGVVibeNoKG");
+      break;
+    case X::kLongJolt:
+      app.errors().ShowByKey("scrKGVVibe2NoKG");
+      break;
+    case X::kFadeOutCharacter:
+      app.errors().Show("指定位置には立ちキャラがありません");
+      break;
+    case X::kKnockOut:
+      app.errors().ShowByKey("scrKGKONoKG");
+      break;
+    default:
+      app.errors().ShowByKey("scrNoKGDesignatedPos");
+      break;
   }
   return -1;
 }
@@ -70,10 +84,10 @@ void StandingEffect(CQuillon& app, X subOperation, int32_t b) {
       app.game.kgFlags[i] &= ~kMarkVibration;
       break;
     case X::kJolt:
-      StartMotion(app, i, 1, app.ScaleForQuickEffects(20));
+      StartMotion(app, i, 1, app.standing().ScaleForQuickEffects(20));
       break;
     case X::kLongJolt:
-      StartMotion(app, i, 2, app.ScaleForQuickEffects(30));
+      StartMotion(app, i, 2, app.standing().ScaleForQuickEffects(30));
       break;
     case X::kFadeOutCharacter:
       // A pending change keeps its frames: the character fades out while it still moves.
@@ -91,12 +105,12 @@ void StandingEffect(CQuillon& app, X subOperation, int32_t b) {
       s.glowStart = app.tick;
       s.glowPeriod = kAuraPeriod;
       app.game.kgFlags[i] |= kMarkAura;
-      app.LoadImageSlot("kiaiyuge.kg", kAuraImageSlot, nullptr);
-      app.LoadImageSlot("kiaiyuge_mask.kg", kGlowMaskSlot, nullptr);
+      app.loaders().LoadImageSlot("kiaiyuge.kg", kAuraImageSlot, nullptr);
+      app.loaders().LoadImageSlot("kiaiyuge_mask.kg", kGlowMaskSlot, nullptr);
       break;
     case X::kAuraOff: {
       if (!s.glow) {
-        app.ShowSystemErrorByKey("scrKGFXNoFX");
+        app.errors().ShowByKey("scrKGFXNoFX");
         break;
       }
       s.glow = 0;
@@ -144,7 +158,7 @@ void Decoration(CQuillon& app, X subOperation, int32_t b, int32_t a) {
     s.decoScale = d->scale;
     s.decoAngle = d->angle;
     s.decoAnchor = d->anchor;
-    app.standingSlots.LoadDecorationImage(i, a);
+    app.standing().LoadDecorationImage(i, a);
     return;
   }
   if (s.decoId == -1) {
@@ -336,10 +350,10 @@ std::optional<CommandFlow> Effects(CQuillon& app, const Extended& x) {
       app.StartSpotlight(op - int32_t(X::kVariantSpotlight0), 1, b, a);
       break;
     case X::kViewport:
-      if (app.viewportControl.SetByFlag(b)) app.scriptBatch->viewportSet = true;
+      if (app.viewports().SetByFlag(b)) app.scriptBatch->viewportSet = true;
       break;
     case X::kAnimateViewport:
-      if (app.viewportControl.AnimateByFlag(b, a)) app.scriptBatch->viewportSet = true;
+      if (app.viewports().AnimateByFlag(b, a)) app.scriptBatch->viewportSet = true;
       break;
     default:
       return std::nullopt;
@@ -351,7 +365,7 @@ std::optional<CommandFlow> Effects(CQuillon& app, const Extended& x) {
 std::optional<CommandFlow> StandingCharacters(CQuillon& app, const Extended& x) {
   switch (x.op) {
     case X::kClearCharacters:
-      for (int i = 0; i < kKGSlotCount; ++i) app.ClearKGSlot(i);
+      for (int i = 0; i < kKGSlotCount; ++i) app.standing().ClearKGSlot(i);
       break;
     case X::kVibrateOn: case X::kVibrateOff: case X::kJolt: case X::kLongJolt:
     case X::kFadeOutCharacter: case X::kKnockOut: case X::kAuraOn: case X::kAuraOff:
@@ -378,9 +392,15 @@ std::optional<CommandFlow> CutIns(CQuillon& app, const Extended& x) {
 
 std::optional<CommandFlow> Sound(CQuillon& app, const Extended& x) {
   switch (x.op) {
-    case X::kStopVoice: app.StopCV(); break;
-    case X::kStopBGCV: app.StopBGCV(); break;
-    case X::kCharacterVoice: app.PlayCV(x.b, x.a, false); break;
+    case X::kStopVoice:
+      app.sound().StopCV();
+      break;
+    case X::kStopBGCV:
+      app.sound().StopBGCV();
+      break;
+    case X::kCharacterVoice:
+      app.sound().PlayCV(x.b, x.a, false);
+      break;
     default:
       return std::nullopt;
   }
@@ -437,7 +457,7 @@ std::optional<CommandFlow> Window(CQuillon& app, const Extended& x) {
         if (app.game.flags[kFlagStatusBar]) app.ShowStatusBar(true);
         app.ApplyMessageStyle();
       } else {
-        app.ShowSystemErrorByKey("scrInvalidMsgType", b);
+        app.errors().ShowByKey("scrInvalidMsgType", b);
       }
       break;
     case X::kWindowNotice: app.ShowWindowNotice(); break;
@@ -446,7 +466,7 @@ std::optional<CommandFlow> Window(CQuillon& app, const Extended& x) {
         app.game.flags[kFlagExtraButton] = b;
         app.ShowExtraMessageButton(b == 1);
       } else {
-        app.ShowSystemErrorByKey("scrInvalidParamC76", b);
+        app.errors().ShowByKey("scrInvalidParamC76", b);
       }
       break;
     default:

@@ -38,7 +38,7 @@ CommandFlow ScriptFunction(CQuillon& app, const ScriptCommand& c) {
   if (!ResolveBoth(app, c, &a, &b)) return CommandFlow::kEndBatch;
   if (c.argument == kFnMov) {
     if (c.kindA != kOperandFlag) {
-      app.ShowSystemErrorByKey("scrFNMOVNoAssignToImmidiate");
+      app.errors().ShowByKey("scrFNMOVNoAssignToImmidiate");
     } else if (c.valueA == kAccumulatorOperand) {
       app.SetAccumulator(b);
     } else {
@@ -52,10 +52,10 @@ CommandFlow ScriptFunction(CQuillon& app, const ScriptCommand& c) {
       app.SetAccumulator(r.value);
       break;
     case ArithmeticStatus::kDivideByZero:
-      app.ShowSystemErrorByKey("scrFNDIVDivideByZero");
+      app.errors().ShowByKey("scrFNDIVDivideByZero");
       break;
     case ArithmeticStatus::kUndefined:
-      app.ShowSystemErrorByKey("scrUndefinedOperatorSCFUNC", c.argument);
+      app.errors().ShowByKey("scrUndefinedOperatorSCFUNC", c.argument);
       break;
   }
   return CommandFlow::kContinue;
@@ -68,7 +68,7 @@ CommandFlow ScriptComparison(CQuillon& app, const ScriptCommand& c) {
   if (r.status == ArithmeticStatus::kOk) {
     app.SetAccumulator(r.value);
   } else {
-    app.ShowSystemErrorByKey("scrUndefinedOperatorSCCOMP", c.argument);
+    app.errors().ShowByKey("scrUndefinedOperatorSCCOMP", c.argument);
   }
   return CommandFlow::kContinue;
 }
@@ -98,7 +98,7 @@ CommandFlow JumpPartIf(CQuillon& app, CScript& script, const ScriptCommand& c) {
   const int32_t type = script.GetCurrentScene()->type;
   if ((type == kPartChoice || type == kPartMap) && app.system.autoSaveAtChoice && !app.noQuickSave)
     app.autoSaveRequest = 1;
-  if (type == kPartChoice) app.SaveReturnPoint();
+  if (type == kPartChoice) app.saves().SaveReturnPoint();
   app.SetDrawPaused(true);
   return CommandFlow::kStop;
 }

@@ -87,7 +87,7 @@ void ResetToStart(CQuillon& app) {
   app.buttons.PopAll();
   app.ClearGameStageStack();
   std::fill(std::begin(app.game.subState), std::end(app.game.subState), 0);
-  app.PlayBGM(-1);
+  app.sound().PlayBGM(-1);
   app.ShowMessageWindow(false);
   app.HideStatusBar();
   app.SetGameStage(kStageStart);
@@ -118,7 +118,7 @@ void StartScriptPart(CQuillon& app) {
         return;
       }
       SetUpChoice(app, *record);
-      app.SaveReturnPoint();
+      app.saves().SaveReturnPoint();
       LayOutQuestion(app, question);
       if (app.interpreter->enteredByJump) {
         RequestAutoSave(app);
@@ -128,13 +128,13 @@ void StartScriptPart(CQuillon& app) {
       return;
     }
     case kPartMap:
-      app.SaveReturnPoint();
+      app.saves().SaveReturnPoint();
       HandOverToMap(app, *record);
       return;
     default:
       // A type no part can have: the scene table is damaged here. Said once, and the part is
       // left as one that cannot run, by its successor.
-      app.ShowSystemErrorByKey("scrUndefinedCommand", record->type);
+      app.errors().ShowByKey("scrUndefinedCommand", record->type);
       sub = kScriptPartEnd;
       return;
   }
@@ -156,7 +156,7 @@ void RunScriptBatch(CQuillon& app) {
     if (command && run == kMaxBatchCommands) {
       // Left as a part that failed: the frame ends, the window's messages are answered and
       // the scene table goes on.
-      app.ShowSystemErrorByKey("scrBatchTooLong", script->loadedSpt.GetString());
+      app.errors().ShowByKey("scrBatchTooLong", script->loadedSpt.GetString());
       command = nullptr;
     }
     if (!command) {
@@ -176,29 +176,30 @@ void RunScriptBatch(CQuillon& app) {
     app.game.backgroundId = id;
     // Read before the load, which may reset the view.
     const int32_t v = app.game.flags[kFlagViewport];
-    const int32_t type = app.GetImageType(id);
-    if ((type == kResourcePicture || type == kResourceMovieBackground) && !app.LoadCG(id, 0))
-      app.ShowSystemErrorByKey("scrCGError", app.GetImageName(id).GetString());
-    app.viewportControl.FollowNewBackground(b.viewportSet, v);
+    const int32_t type = app.tables().GetImageType(id);
+    if ((type == kResourcePicture || type == kResourceMovieBackground) &&
+        !app.loaders().LoadCG(id, 0))
+      app.errors().ShowByKey("scrCGError", app.tables().GetImageName(id).GetString());
+    app.viewports().FollowNewBackground(b.viewportSet, v);
     if (b.viewportSet) app.game.flags[kFlagViewport] = v;
   }
   if (b.effectStarted && !b.stop) sub = kScriptEffectWait;
 }
 
 void RunEffectWait(CQuillon& app) {
-  if (app.IsInputHeld(kInputLeft) || app.IsInputHeld(kInputPageKey) ||
-      app.IsInputReleased(kInputTouch)) {
+  if (app.input().Held(kInputLeft) || app.input().Held(kInputPageKey) ||
+      app.input().Released(kInputTouch)) {
     app.skipMode = 0;
     if (app.system.autoCancel) app.autoMode = 0;
     app.UpdateThumbButtons();
   }
-  if (app.IsInputReleased(kInputRight) || app.IsInputHeld(kInputCancel)) {
+  if (app.input().Released(kInputRight) || app.input().Held(kInputCancel)) {
     app.autoMode = 0;
     app.skipMode = 0;
     app.UpdateThumbButtons();
   }
   // Cut short: the effect alone, the particles beside it go on.
-  if (app.IsInputReleased(kInputRight) || app.IsInputPressed(kInputCancel)) app.EndScreenEffect();
+  if (app.input().Released(kInputRight) || app.input().Pressed(kInputCancel)) app.EndScreenEffect();
   if (!app.IsEffectActive()) SubState(app) = kScriptBatch;
 }
 
@@ -206,7 +207,7 @@ void EndScriptPart(CQuillon& app) {
   CScript* script = GetScript(app);
   int32_t& sub = SubState(app);
   if (script) app.persistent.RaiseReadMark(script->GetGlobalSceneNo(), script->cursor);
-  app.WriteSystemData();
+  app.saves().WriteSystemData();
   const int r = script ? script->GotoNextScene() : -1;
   switch (r) {
     case -1:
@@ -216,7 +217,7 @@ void EndScriptPart(CQuillon& app) {
       sub = kScriptEnter;
       app.autoMode = 0;
       app.skipMode = 0;
-      app.PlayBGM(-1);
+      app.sound().PlayBGM(-1);
       if (app.restartAtRouteEnd) {
         ResetToStart(app);
         return;
@@ -238,14 +239,14 @@ void EndScriptPart(CQuillon& app) {
       SetUpChoice(app, record);
       if (question) LayOutQuestion(app, question);
       RequestAutoSave(app);
-      app.SaveReturnPoint();
+      app.saves().SaveReturnPoint();
       HandOverToChoice(app, record);
       return;
     }
     case 3: {
       const SceneRecord& record = *script->GetCurrentScene();
       RequestAutoSave(app);
-      app.SaveReturnPoint();
+      app.saves().SaveReturnPoint();
       HandOverToMap(app, record);
       return;
     }
@@ -318,7 +319,7 @@ void CQuillon::RestartSceneEffect() {
       break;
   }
   RestartParticles(*this);
-  if (game.cutInKG != -1) LoadKG(game.cutInKG, kCutInSlot);
+  if (game.cutInKG != -1) loaders().LoadKG(game.cutInKG, kCutInSlot);
 }
 
 void CQuillon::RunScript() {
@@ -327,10 +328,10 @@ void CQuillon::RunScript() {
   switch (sub) {
     case kScriptEnter: {
       std::fill(std::begin(layerFlags), std::end(layerFlags), uint8_t(1));
-      SetViewportFromFlags();
+      viewports().SetFromFlags();
       RememberSceneEffect(*this);
       ResumeSceneEffect(*this);
-      WriteSystemData();
+      saves().WriteSystemData();
       SetMessageButtons();
       ClearMessageText();
       ShowMessageWindow(true);
@@ -350,8 +351,8 @@ void CQuillon::RunScript() {
       return;
     }
     case kScriptReenter:
-      WriteSystemData();
-      SetViewportFromFlags();
+      saves().WriteSystemData();
+      viewports().SetFromFlags();
       gestures.Reset(-1);
       s.enteredByJump = true;
       sub = kScriptSoundWait;
@@ -384,8 +385,8 @@ void CQuillon::RunScript() {
     case kScriptTimedWait: {
       const bool interrupted =
           s.waitInterruptible &&
-          (IsInputReleased(kInputLeft) || IsInputReleased(kInputTouch) ||
-           IsInputPressed(kInputPageKey) || IsInputHeld(kInputSkipKey) || skipMode || autoMode);
+          (input().Released(kInputLeft) || input().Released(kInputTouch) ||
+           input().Pressed(kInputPageKey) || input().Held(kInputSkipKey) || skipMode || autoMode);
       // Past the deadline: counted as a difference, the counter may wrap during a wait.
       const bool expired = s.waitHasDeadline && int32_t(tick - s.waitDeadline) > 0;
       if (interrupted || expired) sub = kScriptBatch;

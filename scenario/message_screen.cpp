@@ -93,7 +93,7 @@ bool SpokenPage(const CQuillon& app, const BacklogEntry& e) {
 
 // A voice the player replayed in a loop goes on until something stops it.
 void StopLoopingReplay(CQuillon& app) {
-  if (app.system.voiceLoop && app.messageScreen->voiceReplayed) app.StopCV();
+  if (app.system.voiceLoop && app.messageScreen->voiceReplayed) app.sound().StopCV();
 }
 
 // The page's voice is one auto mode waits for: voices on, a speaker who is not the narrator,
@@ -118,8 +118,8 @@ void EndModes(CQuillon& app) {
 }
 
 bool ClickHeld(const CQuillon& app) {
-  return app.IsInputHeld(kInputLeft) || app.IsInputHeld(kInputPageKey) ||
-         app.IsInputHeld(kInputTouch);
+  return app.input().Held(kInputLeft) || app.input().Held(kInputPageKey) ||
+         app.input().Held(kInputTouch);
 }
 
 // The window buttons stay off while the window is on screen: enabled again only when the
@@ -137,16 +137,16 @@ void LayOutPage(CQuillon& app) {
   app.messageScreen->voiceReplayed = false;
   MessageWindowState& m = app.messageWindow;
   if (app.IsTextInstant()) m.pageComplete = 1;
-  if (app.IsLineSkippable() && (app.skipMode || app.IsInputHeld(kInputSkipKey)))
+  if (app.IsLineSkippable() && (app.skipMode || app.input().Held(kInputSkipKey)))
     m.pageComplete = 1;
   SubState(app) = kScriptPageVoice;
 }
 
 void StartPageVoice(CQuillon& app) {
   if (const BacklogEntry* e = NewestPage(app)) {
-    if (app.system.voiceCutOnAdvance) app.StopCV();
-    const bool skipping = app.skipMode || app.IsInputHeld(kInputSkipKey);
-    if (!skipping && SpokenPage(app, *e)) app.PlayCV(e->character, e->voice, false);
+    if (app.system.voiceCutOnAdvance) app.sound().StopCV();
+    const bool skipping = app.skipMode || app.input().Held(kInputSkipKey);
+    if (!skipping && SpokenPage(app, *e)) app.sound().PlayCV(e->character, e->voice, false);
   }
   SubState(app) = kScriptPageReveal;
 }
@@ -154,13 +154,13 @@ void StartPageVoice(CQuillon& app) {
 void RevealPage(CQuillon& app) {
   MessageWindowState& m = app.messageWindow;
   if (app.IsLineSkippable() &&
-      (app.IsInputHeld(kInputSkipKey) || app.IsTextInstant() || app.skipMode))
+      (app.input().Held(kInputSkipKey) || app.IsTextInstant() || app.skipMode))
     m.pageComplete = 1;
-  if (app.IsInputReleased(kInputLeft) || app.IsInputReleased(kInputRight) ||
-      app.IsInputPressed(kInputPageKey) || app.IsInputReleased(kInputTouch))
+  if (app.input().Released(kInputLeft) || app.input().Released(kInputRight) ||
+      app.input().Pressed(kInputPageKey) || app.input().Released(kInputTouch))
     m.pageComplete = 1;
   if (ClickHeld(app)) EndModesByClick(app);
-  if (app.IsInputReleased(kInputRight) || app.IsInputHeld(kInputCancel)) EndModes(app);
+  if (app.input().Released(kInputRight) || app.input().Held(kInputCancel)) EndModes(app);
   if (!m.pageComplete) {
     // Nothing shows while the page the draw thread last copied starts after this frame. A
     // speed below 1 shows the page whole (IsTextInstant).
@@ -205,7 +205,7 @@ int32_t RightButtonAction(CQuillon& app, bool* boss) {
       *boss = true;
       return -1;
     default:
-      app.ShowSystemErrorByKey("uiInvalidFunctionRightButton");
+      app.errors().ShowByKey("uiInvalidFunctionRightButton");
       return kActionNone;
   }
 }
@@ -214,21 +214,21 @@ int32_t ChooseAction(CQuillon& app, int32_t clicked, int32_t command, bool* boss
   int32_t action = clicked;
   if (command == kWindowAuto) action = kActionAuto;
   if (command == kWindowSkip) action = kActionSkip;
-  if (app.IsInputReleased(kInputRight)) {
+  if (app.input().Released(kInputRight)) {
     StopLoopingReplay(app);
     const int32_t a = RightButtonAction(app, boss);
     if (a >= 0) action = a;
   }
-  if (app.IsInputPressed(kInputHideKey)) action = kActionHide;
-  if (app.IsInputReleased(kInputWheelUp) || app.IsInputPressed(kInputBacklogKey) ||
-      app.IsInputPressed(kInputUpKey))
+  if (app.input().Pressed(kInputHideKey)) action = kActionHide;
+  if (app.input().Released(kInputWheelUp) || app.input().Pressed(kInputBacklogKey) ||
+      app.input().Pressed(kInputUpKey))
     action = kActionBacklog;
-  if (app.IsInputPressed(kInputMenuKey)) action = kActionMenu;
-  if (app.IsInputPressed(kInputAutoKey)) action = kActionAuto;
-  if (app.IsInputPressed(kInputQuickSaveKey)) action = kActionQuickSave;
-  if (app.IsInputPressed(kInputQuickLoadKey)) action = kActionQuickLoad;
-  if (app.IsInputPressed(kInputConfigKey)) action = kActionConfig;
-  if (app.IsInputPressed(kInputRightKey)) action = kActionReplayVoice;
+  if (app.input().Pressed(kInputMenuKey)) action = kActionMenu;
+  if (app.input().Pressed(kInputAutoKey)) action = kActionAuto;
+  if (app.input().Pressed(kInputQuickSaveKey)) action = kActionQuickSave;
+  if (app.input().Pressed(kInputQuickLoadKey)) action = kActionQuickLoad;
+  if (app.input().Pressed(kInputConfigKey)) action = kActionConfig;
+  if (app.input().Pressed(kInputRightKey)) action = kActionReplayVoice;
   // Each swipe is taken once: its recogniser starts again when it is seen.
   struct Swipe {
     int32_t direction, action;
@@ -239,7 +239,7 @@ int32_t ChooseAction(CQuillon& app, int32_t clicked, int32_t command, bool* boss
     app.gestures.Reset(GestureManager::kSlotPan);
     action = s.action;
   }
-  if (app.IsInputPressed(kInputJumpKey)) action = kActionJump;
+  if (app.input().Pressed(kInputJumpKey)) action = kActionJump;
   return action;
 }
 
@@ -249,7 +249,7 @@ void OpenScreenOverPage(CQuillon& app, int32_t stage) {
   app.HideWindowNotice();
   app.SnapshotScreen();
   app.SetDrawPaused(true);
-  app.PlaySystemSE(kClickSound);
+  app.sound().PlaySystemSE(kClickSound);
   app.buttons.SetEnabled(false);
   app.ShowMessageWindow(false);
   app.HideStatusBar();
@@ -262,9 +262,9 @@ void OpenScreenOverPage(CQuillon& app, int32_t stage) {
 }
 
 bool Advances(const CQuillon& app) {
-  return app.IsInputReleased(kInputLeft) || app.IsInputPressed(kInputPageKey) ||
-         app.IsInputReleased(kInputTouch) || app.IsInputReleased(kInputWheelDown) ||
-         app.IsInputPressed(kInputDownKey);
+  return app.input().Released(kInputLeft) || app.input().Pressed(kInputPageKey) ||
+         app.input().Released(kInputTouch) || app.input().Released(kInputWheelDown) ||
+         app.input().Pressed(kInputDownKey);
 }
 
 void CarryOut(CQuillon& app, int32_t action, const BacklogEntry* e) {
@@ -276,14 +276,14 @@ void CarryOut(CQuillon& app, int32_t action, const BacklogEntry* e) {
       if (app.backlog.Size() <= 1) return;
       app.StopEffect();
       app.HideWindowNotice();
-      app.PlaySystemSE(kClickSound);
+      app.sound().PlaySystemSE(kClickSound);
       app.SetMessageLayerVisible(false);
       StopLoopingReplay(app);
       app.PushGameStage(kStageBacklog);
       sub = kScriptBackFromBacklog;
       return;
     case kActionAuto:
-      app.PlaySystemSE(kClickSound);
+      app.sound().PlaySystemSE(kClickSound);
       if (!app.autoMode) {
         app.autoMode = 1;
         StopLoopingReplay(app);
@@ -296,7 +296,7 @@ void CarryOut(CQuillon& app, int32_t action, const BacklogEntry* e) {
       return;
     case kActionSkip:
       if (!app.system.skipOption && !app.messageWindow.alreadyRead) return;
-      app.PlaySystemSE(kClickSound);
+      app.sound().PlaySystemSE(kClickSound);
       app.skipMode = 1;
       StopLoopingReplay(app);
       app.autoMode = 0;
@@ -304,12 +304,12 @@ void CarryOut(CQuillon& app, int32_t action, const BacklogEntry* e) {
       sub = kScriptBatch;
       return;
     case kActionHide:
-      app.PlaySystemSE(kClickSound);
+      app.sound().PlaySystemSE(kClickSound);
       app.SnapshotScreen();
       sub = kScriptHideWindow;
       return;
     case kActionQuickSave:
-      app.PlaySystemSE(kClickSound);
+      app.sound().PlaySystemSE(kClickSound);
       if (app.noQuickSave) return;
       app.StopEffect();
       app.HideWindowNotice();
@@ -322,7 +322,7 @@ void CarryOut(CQuillon& app, int32_t action, const BacklogEntry* e) {
       }
       return;
     case kActionQuickLoad: {
-      app.PlaySystemSE(kClickSound);
+      app.sound().PlaySystemSE(kClickSound);
       const int32_t index = app.system.quickSaveIndex;
       if (app.noQuickSave || index < 0 || index > 7) return;
       app.StopEffect();
@@ -343,7 +343,7 @@ void CarryOut(CQuillon& app, int32_t action, const BacklogEntry* e) {
       return;
     case kActionReplayVoice:
       if (!e || !SpokenPage(app, *e)) return;
-      app.PlayCV(e->character, e->voice, app.system.voiceLoop != 0);
+      app.sound().PlayCV(e->character, e->voice, app.system.voiceLoop != 0);
       ms.voiceReplayed = true;
       return;
     case kActionStatus:
@@ -366,7 +366,7 @@ void CarryOut(CQuillon& app, int32_t action, const BacklogEntry* e) {
       app.SetMessageButtons();
       return;
     case kActionReturn:
-      if (!app.HasReturnPoint()) return;
+      if (!app.saves().HasReturnPoint()) return;
       if (app.system.noQuery[kQuestionReturn]) {
         sub = kScriptReturn;
       } else {
@@ -393,7 +393,7 @@ void WaitAtPageEnd(CQuillon& app) {
   const int32_t command = app.mainWnd.PopWindowCommand();
 
   // The background voice gives way to a speaking character.
-  app.soundService.KeepBackgroundVoice();
+  app.sound().KeepBackgroundVoice();
 
   const bool inWindow = app.cursorX >= 0 && app.cursorX <= kWindowAreaRight &&
                         app.cursorY >= kWindowAreaTop && app.cursorY <= kWindowAreaBottom;
@@ -404,7 +404,7 @@ void WaitAtPageEnd(CQuillon& app) {
   if (app.autoMode || app.skipMode) {
     if (ClickHeld(app)) EndModesByClick(app);
     // The input that ends a mode does nothing else.
-    if (app.IsInputReleased(kInputRight) || app.IsInputHeld(kInputCancel) ||
+    if (app.input().Released(kInputRight) || app.input().Held(kInputCancel) ||
         command == kWindowStop) {
       EndModes(app);
       return;
@@ -414,7 +414,7 @@ void WaitAtPageEnd(CQuillon& app) {
   const int32_t clicked = shown ? app.UpdateButtons() : -1;
   m.statusLabel = shown ? app.buttons.GetHoverId() : 0;
 
-  if ((app.IsInputHeld(kInputSkipKey) || app.skipMode) && app.IsLineSkippable()) {
+  if ((app.input().Held(kInputSkipKey) || app.skipMode) && app.IsLineSkippable()) {
     app.game.flags[kFlagVoiceAdvance] = 0;
     sub = kScriptBatch;
     return;
@@ -443,7 +443,7 @@ void WaitAtPageEnd(CQuillon& app) {
 
   RememberSceneEffect(app);
 
-  if (app.IsInputPressed(kInputBoss) || boss) {
+  if (app.input().Pressed(kInputBoss) || boss) {
     app.StopEffect();
     app.PushGameStage(kStageBossKey);
     sub = kScriptBackFromBossKey;
@@ -487,9 +487,9 @@ void HideWindow(CQuillon& app) {
 
 void WaitWhileHidden(CQuillon& app) {
   // With the right button set to hide the window, the right button does not bring it back.
-  if ((app.IsInputReleased(kInputRight) && app.system.rightButtonAction != 0) ||
-      app.IsInputReleased(kInputLeft) || app.IsInputPressed(kInputHideKey) ||
-      app.IsInputPressed(kInputTouch))
+  if ((app.input().Released(kInputRight) && app.system.rightButtonAction != 0) ||
+      app.input().Released(kInputLeft) || app.input().Pressed(kInputHideKey) ||
+      app.input().Pressed(kInputTouch))
     SubState(app) = kScriptShowWindow;
 }
 
@@ -514,7 +514,7 @@ void BackFromScreen(CQuillon& app) {
   app.OnMessageWindowShown(true);
   FollowButtonSetting(app);
   app.RestartSceneEffect();
-  app.SetViewportFromFlags();
+  app.viewports().SetFromFlags();
   app.UpdateThumbButtons();
   SetAutoDeadline(app);
   SubState(app) = kScriptPageWait;
@@ -522,7 +522,7 @@ void BackFromScreen(CQuillon& app) {
 
 void BackFromBacklog(CQuillon& app) {
   app.RestartSceneEffect();
-  app.SetViewportFromFlags();
+  app.viewports().SetFromFlags();
   app.OnMessageWindowShown(true);
   FollowButtonSetting(app);
   SetAutoDeadline(app);
@@ -540,7 +540,7 @@ void BackFromBossKey(CQuillon& app) {
   app.OnMessageWindowShown(true);
   FollowButtonSetting(app);
   app.RestartSceneEffect();
-  app.SetViewportFromFlags();
+  app.viewports().SetFromFlags();
   app.ShowExtraMessageButton(app.game.flags[kFlagExtraButton] != 0);
   SetAutoDeadline(app);
   app.UpdateThumbButtons();
@@ -568,7 +568,7 @@ void ResumeLoadedGame(CQuillon& app) {
   app.ShowStatusBar(app.IsStatusBarShown());
   RememberSceneEffect(app);
   ResumeSceneEffect(app);
-  app.SetViewportFromFlags();
+  app.viewports().SetFromFlags();
   app.ShowExtraMessageButton(app.game.flags[kFlagExtraButton] != 0);
 }
 
@@ -583,8 +583,8 @@ void QuickLoadNow(CQuillon& app) {
   if (index < 0 || index > 7) return;
   app.ResetGameState();
   app.InitNewGame();
-  if (!app.LoadGame(152 + index, nullptr)) {
-    app.ShowSystemErrorByKey("uiToTitleSinceSaveError");
+  if (!app.saves().LoadGame(152 + index, nullptr)) {
+    app.errors().ShowByKey("uiToTitleSinceSaveError");
     BackToTitle(app);
     return;
   }
@@ -596,13 +596,13 @@ void QuickLoadNow(CQuillon& app) {
 void ReturnNow(CQuillon& app) {
   if (CScript* script = GetScript(app))
     app.persistent.RaiseReadMark(script->GetGlobalSceneNo(), script->cursor);
-  app.WriteSystemData();
+  app.saves().WriteSystemData();
   const uint32_t fileId = uint32_t(app.game.flags[kFlagReturnFile]);
   const int32_t index = app.game.flags[kFlagReturnIndex] - 1;
   app.ResetGameState();
   app.InitNewGame();
-  if (!app.LoadReturnPoint(fileId, index)) {
-    app.ShowSystemError("リターン処理が失敗しましたのでタイトルに戻ります");
+  if (!app.saves().LoadReturnPoint(fileId, index)) {
+    app.errors().Show("リターン処理が失敗しましたのでタイトルに戻ります");
     BackToTitle(app);
     return;
   }

@@ -46,8 +46,8 @@ void CQuillon::RunMovieStage() {
       const MovieRenderMode mode =
           ChooseMovieRenderMode(device.IsWindowed(), env.vmr9 != 0, device.IsFullscreenWindow());
       video.Edit(idle).m_renderMode = mode;
-      if (!LoadVideo(game.movieId)) {
-        ShowSystemErrorByKey("mvLoadFailure");
+      if (!loaders().LoadVideo(game.movieId)) {
+        errors().ShowByKey("mvLoadFailure");
         sub = kMovieClose;
         return;
       }
@@ -56,7 +56,7 @@ void CQuillon::RunMovieStage() {
             .CreateOffscreen(&device, video->m_videoWidth, video->m_videoHeight,
                              device.GetDisplayFormat(), false);
       if (!system.movieSoundOff && !system.masterOff) {
-        SetMovieVolume(uint32_t(system.movieVolume));
+        sound().SetMovieVolume(uint32_t(system.movieVolume));
       } else {
         video.SetVolume(kSilent);
       }
@@ -66,9 +66,8 @@ void CQuillon::RunMovieStage() {
       return;
     }
     case kMoviePlaying:
-      if (game.movieSkippable &&
-          (IsInputReleased(kInputLeft) || IsInputReleased(kInputRight) ||
-           IsInputReleased(kInputTouch) || IsInputPressed(kInputPageKey)))
+      if (game.movieSkippable && (input().Released(kInputLeft) || input().Released(kInputRight) ||
+                                  input().Released(kInputTouch) || input().Pressed(kInputPageKey)))
         video.Stop();
       // The end or an abort of the player, also when no window message carried it here.
       video.ProcessGraphEvents();
@@ -92,7 +91,7 @@ void CQuillon::PlayBridgeMovie(int32_t movieImageId, int32_t nextImageId) {
   bridgeMovieId = movieImageId;
   queuedCgId = nextImageId;
   game.backgroundId = movieImageId;
-  if (LoadCG(movieImageId, 1)) {
+  if (loaders().LoadCG(movieImageId, 1)) {
     // A reader that never starts must not hold the game: after the bound it counts as ended.
     for (int waited = 0; waited < kBridgeStartWaitMs && !wmReader->IsRunning(); ++waited)
       plat::sleep_ms(1);
@@ -112,9 +111,9 @@ CommandFlow PlayMovieCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
 CommandFlow PlayBridgeMovieCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
   const int32_t id = c.argument;
   if (id > kLastImageId) {
-    app.ShowSystemError("SCRIPT: 範囲外のCG番号です");
-  } else if (app.GetImageType(id) != kResourceMovieBackground) {
-    app.ShowSystemError("SCRIPT: ブリッジムービーにはムービーしか指定できません");
+    app.errors().Show("SCRIPT: 範囲外のCG番号です");
+  } else if (app.tables().GetImageType(id) != kResourceMovieBackground) {
+    app.errors().Show("SCRIPT: ブリッジムービーにはムービーしか指定できません");
   } else {
     app.PlayBridgeMovie(id, c.valueA);
   }

@@ -44,7 +44,7 @@ void CQuillon::ResetNovelText() {
 void DrawNovelText(CQuillon& app, const DrawIdle& idle, int32_t limit) {
   MessageWindowState& m = app.drawCopy.Edit(idle).messageWindow;
   const int32_t level = FrameComposer::EdgeLevel(app.drawCopy->settings.textEdge);
-  FontHolder* font = app.frameComposer.GameFont(idle, kNovelFont);
+  FontHolder* font = app.composer().GameFont(idle, kNovelFont);
   for (FontHolder& f : app.fonts.All(idle))
     if (f.m_fontObject) f.SaveState();
   if (font) {
@@ -105,10 +105,10 @@ int32_t DrawInlineText(CQuillon& app, const CKMStringU& text, int32_t limit, int
       if (p + 1 < length && s[p + 1] == u'&') ++p;
       const int end = text.Find(u';', p + 1);
       if (end < 0) break;
-      if (CDD9Texture* picture = app.frameComposer.FindPictureCharacter(s + p + 1, end - p - 1)) {
+      if (CDD9Texture* picture = app.composer().FindPictureCharacter(s + p + 1, end - p - 1)) {
         const plat::Rect cell{*x, y, *x + size, y + size};
-        app.frameComposer.DrawPictureInCell(picture, cell, 255, edgeColour, colour,
-                                            EdgeCopyCount(level));
+        app.composer().DrawPictureInCell(picture, cell, 255, edgeColour, colour,
+                                         EdgeCopyCount(level));
       }
       *x += size;
       ++drawn;
@@ -117,8 +117,8 @@ int32_t DrawInlineText(CQuillon& app, const CKMStringU& text, int32_t limit, int
     }
     const int units = CKMStringU::GetCharUnits(s[p]) == 2 && p + 1 < length ? 2 : 1;
     if (font)
-      *x += app.frameComposer.DrawOutlinedCharacter(font, s + p, units, *x, y, colour, edgeColour,
-                                                    level);
+      *x += app.composer().DrawOutlinedCharacter(font, s + p, units, *x, y, colour, edgeColour,
+                                                 level);
     ++drawn;
     p += units;
   }

@@ -146,7 +146,7 @@ bool CQuillon::StartPetals(int32_t argument) {
   ReleaseParticles(*this);
   (void)argument;  // recorded by no one: the command always gives 0
   game.flags[kFlagParticles] |= kParticlePetals;
-  const bool loaded = LoadImageSlot("hanachip.kg", kPetalImageSlot, nullptr);
+  const bool loaded = loaders().LoadImageSlot("hanachip.kg", kPetalImageSlot, nullptr);
   petalsActive = 1;
   return loaded;
 }
@@ -184,7 +184,7 @@ void CQuillon::StartStars(int32_t mode) {
     s = StarParticle();
     s.nextFrame = now + uint32_t(Draw16() % kStarMaxWait);
   }
-  LoadImageSlot("star.kg", kStarImageSlot, nullptr);
+  loaders().LoadImageSlot("star.kg", kStarImageSlot, nullptr);
   starsActive = 1;
   game.flags[kFlagParticles] |= kParticleStars;
   game.flags[kFlagStarMode] = mode;

@@ -153,7 +153,7 @@ void CQuillon::StartRadialBurst() {
   CaptureScreen(kEffectCaptureSlot);
   StartEffect(kEffectRadialBurst, GetEffectDuration(180));
   // Without its picture the burst still runs its length.
-  LoadImageSlot("rad2.kg", kEffectPictureSlot, nullptr);
+  loaders().LoadImageSlot("rad2.kg", kEffectPictureSlot, nullptr);
   effect.spriteLayer = 1;
   const CDD9Texture& picture = images[kEffectPictureSlot];
   const int32_t cx = picture.GetDisplayWidth() / 2, cy = picture.GetDisplayHeight() / 2;
@@ -191,7 +191,7 @@ void CQuillon::StartRadialBurst() {
 
 void CQuillon::StartLightBurst() {
   if (IsEffectActive()) EndScreenEffect();
-  if (!LoadImageSlot("ray.kg", kEffectPictureSlot, nullptr)) return;
+  if (!loaders().LoadImageSlot("ray.kg", kEffectPictureSlot, nullptr)) return;
   StartEffect(kEffectLightBurst, GetEffectDuration(120));
   effect.spriteLayer = 1;
   const plat::Rect cell{0, 0, kRaySize, kRaySize};
@@ -297,7 +297,7 @@ void CQuillon::StartWave(int32_t n) {
   if (IsEffectActive()) EndScreenEffect();
   // A number without a picture name is a picture that does not load.
   if (n < 0 || n > 3) return;
-  if (!LoadImageSlot(kNames[n], kEffectPictureSlot, nullptr)) return;
+  if (!loaders().LoadImageSlot(kNames[n], kEffectPictureSlot, nullptr)) return;
   StartEffect(kEffectWave, kSceneEffectFrames);
   effect.spriteLayer = 0;
   const int32_t id = EffectSprite(*this, 0, kEffectPictureSlot, 0, 0, nullptr);
@@ -315,8 +315,8 @@ bool CQuillon::StartSpecialEffect(int32_t n, int32_t mode) {
   char picture[32], mask[32];
   std::snprintf(picture, sizeof picture, "speffect%02d.kg", n);
   std::snprintf(mask, sizeof mask, "speffect%02dm.kg", n);
-  if (!LoadImageSlot(picture, kEffectPictureSlot, nullptr) ||
-      !LoadImageSlot(mask, kEffectMaskSlot, nullptr))
+  if (!loaders().LoadImageSlot(picture, kEffectPictureSlot, nullptr) ||
+      !loaders().LoadImageSlot(mask, kEffectMaskSlot, nullptr))
     return false;
   StartEffect(kEffectSpecialPicture, kSceneEffectFrames);
   effect.params[0] = n;
@@ -338,7 +338,7 @@ bool CQuillon::StartSpecialEffect(int32_t n, int32_t mode) {
 
 void CQuillon::StartBullet(int32_t n) {
   if (IsEffectActive()) EndScreenEffect();
-  if (!LoadImageSlot("bullet.kg", kEffectPictureSlot, nullptr)) return;
+  if (!loaders().LoadImageSlot("bullet.kg", kEffectPictureSlot, nullptr)) return;
   // Its length is fixed: the trail's timing is counted from it.
   StartEffect(kEffectBullet, kBulletFrames);
   BulletDef b;
@@ -371,7 +371,7 @@ void CQuillon::StartSpotlight(int32_t kind, int32_t variant, int32_t cx, int32_t
   if (IsEffectActive()) EndScreenEffect();
   StartEffect(kEffectSpotlight, GetEffectDuration(1060));
   // Without its picture the spotlight runs as it would, drawing nothing.
-  LoadImageSlot("mask.kg", kEffectPictureSlot, nullptr);
+  loaders().LoadImageSlot("mask.kg", kEffectPictureSlot, nullptr);
   effect.spriteLayer = 0;
   plat::Rect cell{0, 0, 256, 256};
   int64_t q = 128;

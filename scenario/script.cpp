@@ -94,7 +94,7 @@ bool CScript::LoadSpt(const char* name) {
   commands.reset();
   loadedSpt.Empty();
   CKMString archive = archiveName;
-  app_.resourceTables.FindPatchArchive(archive, name);
+  app_.tables().FindPatchArchive(archive, name);
   CFPK fpk;
   if (!fpk.Create(archive.GetString()) || !fpk.Open(name)) return false;
   uint32_t count = 0;
@@ -111,7 +111,7 @@ bool CScript::LoadScene(const char* name) {
   if (SameName(loadedSceneTable, name)) return true;
   DiscardSceneTable();
   CKMString archive = archiveName;
-  app_.resourceTables.FindPatchArchive(archive, name);
+  app_.tables().FindPatchArchive(archive, name);
   CFPK fpk;
   if (!fpk.Create(archive.GetString()) || !fpk.Open(name)) return false;
   uint32_t count = 0;
@@ -134,11 +134,11 @@ bool CScript::LoadTextID(int32_t act) {
   loadedText.Empty();
   textIndex.clear();
   CKMString archive = archiveName;
-  app_.resourceTables.FindPatchArchive(archive, txd);
+  app_.tables().FindPatchArchive(archive, txd);
   if (!text.LoadFromArchive(txd, archive.GetString())) return false;
   // The index is looked for from the archive the text came from.
   CKMString indexArchive = archive;
-  app_.resourceTables.FindPatchArchive(indexArchive, ptr);
+  app_.tables().FindPatchArchive(indexArchive, ptr);
   CFPK fpk;
   if (!fpk.Create(indexArchive.GetString()) || !fpk.Open(ptr)) return false;
   const int32_t size = fpk.GetFileSize();
@@ -189,23 +189,23 @@ bool CScript::Load(int32_t act, int32_t scene, int32_t part) {
   if (!LoadScene(table)) {
     FallbackSceneTableName(table, act);
     if (!LoadScene(table)) {
-      app_.ShowSystemErrorByKey("scrReadSceneFailure", static_cast<const char*>(table));
+      app_.errors().ShowByKey("scrReadSceneFailure", static_cast<const char*>(table));
       return false;
     }
   }
   if (!LoadTextID(act)) {
-    app_.ShowSystemErrorByKey("scrReadTextFailure", static_cast<const char*>(table));
+    app_.errors().ShowByKey("scrReadTextFailure", static_cast<const char*>(table));
     return false;
   }
   const int32_t at = FindRecord(act, scene, part);
   if (at < 0) {
-    app_.ShowSystemErrorByKey("scrInvalidSceneNo", ActLetter(act), scene, part);
+    app_.errors().ShowByKey("scrInvalidSceneNo", ActLetter(act), scene, part);
     return false;
   }
   char spt[kMemberNameSize];
   CommandListName(spt, act, scene, part);
   if (!LoadSpt(spt)) {
-    app_.ShowSystemErrorByKey("scrReadSPTFailure", static_cast<const char*>(spt));
+    app_.errors().ShowByKey("scrReadSPTFailure", static_cast<const char*>(spt));
     return false;
   }
   currentScene = at;
@@ -221,13 +221,13 @@ int CScript::GotoNextScene() {
   currentScene = -1;
   const int32_t at = FindRecord(act, scene, part);
   if (at < 0) {
-    app_.ShowSystemErrorByKey("scrInvalidSceneNo", act, scene, part);
+    app_.errors().ShowByKey("scrInvalidSceneNo", act, scene, part);
     return -1;
   }
   char spt[kMemberNameSize];
   CommandListName(spt, act, scene, part);
   if (!LoadSpt(spt)) {
-    app_.ShowSystemErrorByKey("scrReadSPTFailure", static_cast<const char*>(spt));
+    app_.errors().ShowByKey("scrReadSPTFailure", static_cast<const char*>(spt));
     return -1;
   }
   currentScene = at;

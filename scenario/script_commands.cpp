@@ -27,45 +27,45 @@ CommandFlow MoveTo(CQuillon& app, int32_t subState) {
 }
 
 CommandFlow ChangeKGCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
-  app.standingSlots.ChangeKG(c.kindB, c.valueA, c.argument);
+  app.standing().ChangeKG(c.kindB, c.valueA, c.argument);
   return CommandFlow::kContinue;
 }
 
 CommandFlow ChangeBGMCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
-  app.ChangeBGM(c.argument);
+  app.sound().ChangeBGM(c.argument);
   return CommandFlow::kContinue;
 }
 
 CommandFlow PlayBGMCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
-  app.PlayBGM(c.argument);
+  app.sound().PlayBGM(c.argument);
   return CommandFlow::kContinue;
 }
 
 CommandFlow FadeOutBGMCommand(CQuillon& app, CScript&, const ScriptCommand&) {
-  app.ChangeBGM(-1);
+  app.sound().ChangeBGM(-1);
   return CommandFlow::kContinue;
 }
 
 CommandFlow StopBGMCommand(CQuillon& app, CScript&, const ScriptCommand&) {
-  app.PlayBGM(-1);
+  app.sound().PlayBGM(-1);
   return CommandFlow::kContinue;
 }
 
 // One sound effect a batch: PlaySE and PlaySELoop after the first play nothing.
 CommandFlow PlaySECommand(CQuillon& app, CScript&, const ScriptCommand& c) {
-  if (!app.scriptBatch->soundPlayed) app.PlaySE(c.argument);
+  if (!app.scriptBatch->soundPlayed) app.sound().PlaySE(c.argument);
   app.scriptBatch->soundPlayed = true;
   return CommandFlow::kContinue;
 }
 
 CommandFlow PlaySELoopCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
-  if (!app.scriptBatch->soundPlayed) app.PlaySELoop(c.argument);
+  if (!app.scriptBatch->soundPlayed) app.sound().PlaySELoop(c.argument);
   app.scriptBatch->soundPlayed = true;
   return CommandFlow::kContinue;
 }
 
 CommandFlow StopSELoopCommand(CQuillon& app, CScript&, const ScriptCommand&) {
-  app.StopSE();
+  app.sound().StopSE();
   return CommandFlow::kContinue;
 }
 
@@ -116,7 +116,7 @@ CommandFlow SccompCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
 }
 
 CommandFlow PlayBGCVCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
-  app.PlayBGCV(c.argument, true);
+  app.sound().PlayBGCV(c.argument, true);
   return CommandFlow::kContinue;
 }
 
@@ -125,13 +125,13 @@ CommandFlow SetFCGCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
   if (c.argument == -1) {
     app.images.At(app.WaitForDrawThread(), kFaceSlot).Release();
   } else {
-    app.LoadFCG(c.argument);
+    app.loaders().LoadFCG(c.argument);
   }
   return CommandFlow::kContinue;
 }
 
 CommandFlow PlayVoiceCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
-  app.PlayCV(c.character, c.kindA, false);
+  app.sound().PlayCV(c.character, c.kindA, false);
   return CommandFlow::kContinue;
 }
 
@@ -191,13 +191,13 @@ CommandFlow ShowMessageCommand(CQuillon& app, CScript&, const ScriptCommand&) {
 CommandFlow ShowImageCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
   const int32_t id = c.argument;
   if (id > kLastImageId) {
-    app.ShowSystemErrorByKey("scrCGNoOutofRange", id);
+    app.errors().ShowByKey("scrCGNoOutofRange", id);
     return CommandFlow::kContinue;
   }
   // The seen table has a mark for the table's ids only; the two colour ids and other negative
   // numbers have none.
   if (!app.replayMode && id >= 0) app.persistent.cgSeen[size_t(id)] = 1;
-  switch (app.GetImageType(id)) {
+  switch (app.tables().GetImageType(id)) {
     case kResourcePicture:
     case kResourceMovieBackground:
     case kResourceSpecial:
@@ -205,7 +205,7 @@ CommandFlow ShowImageCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
       break;
     case kResourceKG:
     case kResourceSpecialKG:
-      app.SetKG(id, c.kindB, 0);
+      app.standing().SetKG(id, c.kindB, 0);
       break;
     default:
       break;
@@ -216,10 +216,10 @@ CommandFlow ShowImageCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
 CommandFlow HideImageCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
   const int32_t id = c.argument;
   if (id > kLastImageId) {
-    app.ShowSystemErrorByKey("scrCGNoOutofRange", id);
+    app.errors().ShowByKey("scrCGNoOutofRange", id);
     return CommandFlow::kContinue;
   }
-  switch (app.GetImageType(id)) {
+  switch (app.tables().GetImageType(id)) {
     case kResourcePicture:
     case kResourceSpecial:
       app.game.backgroundId = -1;
@@ -231,7 +231,7 @@ CommandFlow HideImageCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
         if (app.kgSlots[i].used && app.game.kgImage[i] == id) slot = i;
       for (int i = 0; i < kKGSlotCount && slot < 0; ++i)
         if (app.kgSlots[i].used && app.game.kgPosition[i] == c.kindB) slot = i;
-      if (slot >= 0) app.ClearKGSlot(slot);
+      if (slot >= 0) app.standing().ClearKGSlot(slot);
       break;
     }
     default:
@@ -268,7 +268,7 @@ ScriptCommandRow FindScriptCommand(uint32_t opcode) {
 CommandFlow ExecuteScriptCommand(CQuillon& app, CScript& script, const ScriptCommand& c) {
   const ScriptCommandRow row = FindScriptCommand(c.opcode);
   if (!row) {
-    app.ShowSystemErrorByKey("scrUndefinedCommand", c.opcode);
+    app.errors().ShowByKey("scrUndefinedCommand", c.opcode);
     return CommandFlow::kEndBatch;
   }
   return row(app, script, c);

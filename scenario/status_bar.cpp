@@ -137,7 +137,7 @@ void CQuillon::SetStatusDay(int32_t value) {
 
 void CQuillon::SetStatusPlace(int32_t place) {
   if (place < 0 || place >= kPlaceCount) {
-    ShowSystemErrorByKey("sbInvalidPlaceNo", place);
+    errors().ShowByKey("sbInvalidPlaceNo", place);
     place = 0;
   }
   SetFlag(kFlagPlace, place);
@@ -145,7 +145,7 @@ void CQuillon::SetStatusPlace(int32_t place) {
 
 void CQuillon::SetStatusTime(int32_t time) {
   if (time < 0 || time >= kTimeCount) {
-    ShowSystemErrorByKey("sbInvalidTimeNo", time);
+    errors().ShowByKey("sbInvalidTimeNo", time);
     time = 0;
   }
   SetFlag(kFlagTimeOfDay, time);

@@ -117,7 +117,7 @@ int32_t LayOutPageLines(CQuillon& app, const CKMStringU& text, int32_t textId, i
   if (length == 0) {
     app.SetMessageLine(n++, u"");
   } else if (autowrap) {
-    const FontHolder* font = app.frameComposer.MeasureFont(2);
+    const FontHolder* font = app.composer().MeasureFont(2);
     int32_t p = 0;
     for (;;) {
       const int32_t b = FindLineBreak(body.GetString(), font, p);

@@ -257,7 +257,7 @@ void CQuillon::StartMaskTransition(int32_t maskNumber, int32_t imageId) {
   CaptureScreen(kEffectCaptureSlot);
   char name[32];
   std::snprintf(name, sizeof name, "Mask%02d.KG", maskNumber);
-  LoadImageSlot(name, kEffectMaskSlot, nullptr);  // without its mask the frame just fades
+  loaders().LoadImageSlot(name, kEffectMaskSlot, nullptr);  // without its mask the frame just fades
   effect.spriteLayer = 1;
   if (Sprite* s = GetSprite(1, AllocEffectSprite(*this, 0, 1, kEffectCaptureSlot, 0, 0, nullptr))) {
     s->motionFlags = kMotionMasked | kMotionAlpha;
@@ -279,7 +279,7 @@ bool StartBackgroundTransition(CQuillon& app, int32_t kind, int32_t imageId) {
   else if (kind >= 10 && kind <= 13) app.StartSoftWipe(kind - 10, imageId);
   else if (kind >= 20 && kind <= 29) app.StartMaskTransition(kind - 20, imageId);
   else {
-    app.ShowSystemErrorByKey("scrUnexpectedFX", kind, imageId);
+    app.errors().ShowByKey("scrUnexpectedFX", kind, imageId);
     return false;
   }
   return true;

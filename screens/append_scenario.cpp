@@ -33,9 +33,9 @@ int32_t& SubState(CQuillon& app) {
 }
 
 void LoadPictures(CQuillon& app) {
-  app.LoadChipPicture("ASBase.bmp", nullptr);
-  app.LoadImageSlot("ASChip.kg", kScreenChipSlot, nullptr);
-  app.LoadImageSlot("ASChip2.kg", kAppendChip2Slot, nullptr);
+  app.loaders().LoadChipPicture("ASBase.bmp", nullptr);
+  app.loaders().LoadImageSlot("ASChip.kg", kScreenChipSlot, nullptr);
+  app.loaders().LoadImageSlot("ASChip2.kg", kAppendChip2Slot, nullptr);
 }
 
 void Enter(CQuillon& app) {
@@ -46,7 +46,7 @@ void Enter(CQuillon& app) {
 
 void RunScreen(CQuillon& app) {
   int32_t id = app.UpdateButtons();
-  if (app.IsInputReleased(kInputRight)) id = kLeave;
+  if (app.input().Released(kInputRight)) id = kLeave;
   if (id == kLeave) {
     SubState(app) = kAppendLeave;
     return;

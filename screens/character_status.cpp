@@ -106,8 +106,8 @@ void ShowPicture(CQuillon& app, int holder, int32_t slot, int32_t x, int32_t y,
 void BuildPage(CQuillon& app) {
   const int32_t p = app.statusScreen->page;
   const PictureSet& set = CurrentSet(app);
-  app.LoadChipPicture(StatusPageIsFemale(p) ? set.femaleBackground : set.maleBackground,
-                      nullptr);
+  app.loaders().LoadChipPicture(StatusPageIsFemale(p) ? set.femaleBackground : set.maleBackground,
+                                nullptr);
   FreeStatusSprites(app);
   ShowPicture(app, StatusScreenState::kTitle, kScreenChipSlot, kStatusTitleX[p], kStatusTitleY,
               StatusTitleSource(p));
@@ -135,8 +135,8 @@ void EnterStatus(CQuillon& app) {
   for (int i = 0; i < StatusScreenState::kHolders; ++i) st.sprite[i] = st.layer[i] = -1;
   st.page = 0;
   const PictureSet& set = CurrentSet(app);
-  app.LoadImageSlot(set.chips, kScreenChipSlot, nullptr);
-  app.LoadImageSlot(set.portraits, kStatusPortraitSlot, nullptr);
+  app.loaders().LoadImageSlot(set.chips, kScreenChipSlot, nullptr);
+  app.loaders().LoadImageSlot(set.portraits, kStatusPortraitSlot, nullptr);
   app.SetStatusButtons(0);
   app.SetDrawPaused(true);
   SubState(app) = kStatusBuildPage;
@@ -144,7 +144,7 @@ void EnterStatus(CQuillon& app) {
 
 void RunStatusPage(CQuillon& app) {
   int32_t id = app.UpdateButtons();
-  if (app.IsInputReleased(kInputRight) || app.IsInputPressed(kInputCancel)) id = kClose;
+  if (app.input().Released(kInputRight) || app.input().Pressed(kInputCancel)) id = kClose;
   if (id == kClose) {
     SubState(app) = kStatusLeave;
   } else if (id >= kFirstTab && id < kFirstTab + kStatusPages) {
@@ -162,7 +162,7 @@ void LeaveStatus(CQuillon& app) {
   app.buttons.SetEnabled(false);
   app.images.At(idle, kScreenChipSlot).Release();
   app.images.At(idle, kStatusPortraitSlot).Release();
-  if (app.game.backgroundId != -1) app.LoadCG(app.game.backgroundId, 0);
+  if (app.game.backgroundId != -1) app.loaders().LoadCG(app.game.backgroundId, 0);
   SubState(app) = kStatusEnter;
   app.SetDrawPaused(true);
   app.PopGameStage();

@@ -158,7 +158,7 @@ void CQuillon::UpdateTextPreview() {
 }
 
 void BuildConfigFontList(CQuillon& app) {
-  const CKMString stored = app.fontBuilder.StoredMessageFace();
+  const CKMString stored = app.fontMaker().StoredMessageFace();
   app.BuildFontList(stored.GetString());
   // A stored face that is not installed (as on the first start) leaves the list on the default
   // face: the messages and the preview take that face too, so that the field names the face
@@ -166,7 +166,8 @@ void BuildConfigFontList(CQuillon& app) {
   const ConfigFontList& list = *app.configFonts;
   if (list.current < 0 || size_t(list.current) >= list.names.size()) return;
   const CKMString& face = list.names[size_t(list.current)];
-  if (!(face == stored)) app.SetMessageFont(face.GetString() ? face.GetString() : "", true);
+  if (!(face == stored))
+    app.fontMaker().SetMessageFace(face.GetString() ? face.GetString() : "", true);
 }
 
 void ShowConfigFontName(CQuillon& app) {
@@ -201,12 +202,12 @@ void FreeConfigTextPage(CQuillon& app) {
 }
 
 void ClickConfigFontArrow(CQuillon& app, int32_t id) {
-  app.PlaySystemSE(0);
+  app.sound().PlaySystemSE(0);
   ConfigFontList& list = *app.configFonts;
   const int32_t count = int32_t(list.names.size());
   if (count < 2 || (id != 21 && id != 22)) return;
   if (id == 21) list.current = list.current <= 0 ? count - 1 : list.current - 1;
   else list.current = list.current >= count - 1 ? 0 : list.current + 1;
   ShowConfigFontName(app);
-  app.SetMessageFont(list.names[size_t(list.current)].GetString(), true);
+  app.fontMaker().SetMessageFace(list.names[size_t(list.current)].GetString(), true);
 }

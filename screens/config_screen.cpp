@@ -91,15 +91,15 @@ const char* CurrentFace(const CQuillon& app) {
 }
 
 void RebuildFonts(CQuillon& app) {
-  if (const char* face = CurrentFace(app)) app.SetMessageFont(face, true);
+  if (const char* face = CurrentFace(app)) app.fontMaker().SetMessageFace(face, true);
 }
 
 void Enter(CQuillon& app) {
   ConfigScreenState& c = *app.configScreen;
   app.SetDrawPaused(true);
-  app.StopCV();
+  app.sound().StopCV();
   c.savedSeLoop = app.game.loopSeId;
-  app.StopSE();
+  app.sound().StopSE();
   c.page = kText;
   SubState(app) = kConfigSetUp;
 }
@@ -123,9 +123,9 @@ void SetUp(CQuillon& app) {
 
   c.entryCopy = app.system;
   c.savedBgcv = app.game.bgcvId;
-  app.StopBGCV();
+  app.sound().StopBGCV();
 
-  app.LoadImageSlot("CfgChip.kg", kScreenChipSlot, nullptr);
+  app.loaders().LoadImageSlot("CfgChip.kg", kScreenChipSlot, nullptr);
   app.buttons.SetEnabled(false);
 
   const int32_t first = ConfigFirstFocus(app.noQuickSave != 0, app.saveLoadScreen.fromTitle != 0);
@@ -133,7 +133,7 @@ void SetUp(CQuillon& app) {
   for (int32_t& f : c.pageFocus) f = first - 1;
 
   if (app.configFonts->current == -1) {
-    app.ShowSystemError(app.GetMessageText("cfgNoFontAvailable").GetString());
+    app.errors().Show(app.GetMessageText("cfgNoFontAvailable").GetString());
     SubState(app) = kConfigLeave;
     return;
   }
@@ -147,7 +147,7 @@ void SetUpPage(CQuillon& app) {
   ConfigScreenState& c = *app.configScreen;
   const int32_t page = c.page;
   FreeConfigTextPage(app);
-  app.LoadImageSlot(kPagePictures[page], kConfigPageSlot, nullptr);
+  app.loaders().LoadImageSlot(kPagePictures[page], kConfigPageSlot, nullptr);
   int32_t layer = kLayer;
   if (app.ReallocateSprite(&c.pageSprite, &layer, kLayer) != -1)
     app.SetImageSprite(kLayer, c.pageSprite, kConfigPageSlot, 0, 0, nullptr);
@@ -175,7 +175,7 @@ void MoveFocus(CQuillon& app, int32_t step) {
   const int32_t first = ConfigFirstFocus(app.noQuickSave != 0, app.saveLoadScreen.fromTitle != 0);
   c.focus = ConfigStepFocus(c.page, c.focus, step, first);
   const plat::Point p = ConfigFocusPoint(c.page, c.focus);
-  app.inputControl.WarpPointer(p.x, p.y);
+  app.input().WarpPointer(p.x, p.y);
 }
 
 void ChangePage(CQuillon& app, int32_t page) {
@@ -195,7 +195,7 @@ bool ClickCommon(CQuillon& app, int32_t id) {
     case 2:
     case 3:
     case 4:
-      app.PlaySystemSE(kClickSound);
+      app.sound().PlaySystemSE(kClickSound);
       if (id - 1 != c.page) ChangePage(app, id - 1);
       return true;
     case kDefault:
@@ -209,7 +209,7 @@ bool ClickCommon(CQuillon& app, int32_t id) {
       sub = kConfigLeave;
       return true;
     case kClose:
-      app.PlaySystemSE(kClickSound);
+      app.sound().PlaySystemSE(kClickSound);
       app.SetDrawPaused(true);
       sub = kConfigLeave;
       return true;
@@ -222,7 +222,7 @@ bool ClickCommon(CQuillon& app, int32_t id) {
       }
       return true;
     case kQuit:
-      app.PlaySystemSE(kClickSound);
+      app.sound().PlaySystemSE(kClickSound);
       app.RequestQuit(false);
       return true;
     default:
@@ -236,7 +236,7 @@ bool ClickOption(CQuillon& app, int32_t id) {
   if (page != kGeneral && page != kText) return false;
   const ConfigOption* o = FindConfigOption(page, id);
   if (!o) return false;
-  app.PlaySystemSE(kClickSound);
+  app.sound().PlaySystemSE(kClickSound);
   // Without a windowed display mode neither screen-mode control can change anything.
   if (o->effect == SettingEffect::kScreenMode && !app.env.windowModeAvailable) return true;
   const bool storeAfterMarking = o->offset == int32_t(offsetof(SystemData, rightButtonAction));
@@ -267,7 +267,7 @@ bool ClickQuestionSwitch(CQuillon& app, int32_t id) {
   if (app.configScreen->page != kGeneral) return false;
   const ConfigSwitch* s = FindConfigSwitch(kGeneral, id);
   if (!s) return false;
-  app.PlaySystemSE(kClickSound);
+  app.sound().PlaySystemSE(kClickSound);
   const int32_t v = ReadSetting(app.system, s->offset, SettingWidth::kByte);
   WriteSetting(app.system, s->offset, SettingWidth::kByte, v ? 0 : 1);
   app.MarkConfigOption(kGeneral, id);
@@ -309,10 +309,10 @@ void RunPage(CQuillon& app) {
     app.ClearConfigHint();
     if (hovered != -1) app.ShowConfigHint(hovered);
   }
-  if (app.IsInputReleased(kInputRight) || app.IsInputPressed(kInputCancel)) clicked = kClose;
-  if (app.IsInputPressed(kInputUpKey)) MoveFocus(app, -1);
-  if (app.IsInputPressed(kInputDownKey)) MoveFocus(app, 1);
-  if (app.IsInputPressed(kInputBoss)) {
+  if (app.input().Released(kInputRight) || app.input().Pressed(kInputCancel)) clicked = kClose;
+  if (app.input().Pressed(kInputUpKey)) MoveFocus(app, -1);
+  if (app.input().Pressed(kInputDownKey)) MoveFocus(app, 1);
+  if (app.input().Pressed(kInputBoss)) {
     app.PushGameStage(kStageBossKey);
     return;
   }
@@ -327,7 +327,7 @@ void RunDrag(CQuillon& app) {
   ConfigScreenState& c = *app.configScreen;
   const int32_t slider = c.dragSlider;
   if (slider >= 0 && slider < kConfigSliderCount) app.SetConfigSliderValue(slider, app.cursorX);
-  if (!app.IsInputHeld(kInputLeft | kInputTouch)) {
+  if (!app.input().Held(kInputLeft | kInputTouch)) {
     c.dragSlider = -1;
     if (slider >= 0 && slider < kConfigSliderCount) ShowSliderValue(app, slider);
     app.ClearConfigHint();
@@ -338,7 +338,7 @@ void RunDrag(CQuillon& app) {
 
 void ResetToDefaults(CQuillon& app) {
   app.ResetConfigValues();
-  app.PlayBGM(app.game.bgmId);
+  app.sound().PlayBGM(app.game.bgmId);
   RebuildFonts(app);
   SubState(app) = ConfigPageSetUp(app.configScreen->page);
 }
@@ -350,7 +350,7 @@ void LetGo(CQuillon& app) {
   if (c.contextPushed) app.buttons.Pop();
   c.contextPushed = false;
   app.buttons.SetEnabled(false);
-  app.WriteSystemData();
+  app.saves().WriteSystemData();
   app.ReleaseConfigMarks();
   FreeSliderSprites(app);
   FreeConfigTextPage(app);
@@ -362,7 +362,7 @@ void LetGo(CQuillon& app) {
 }
 
 void RestoreMessageWindowSizes(CQuillon& app) {
-  app.LoadImageSlot("MesChip.kg", kMessageChipSlot, nullptr);
+  app.loaders().LoadImageSlot("MesChip.kg", kMessageChipSlot, nullptr);
   const int32_t size = app.currentLanguage ? app.currentLanguage->fontsize : 28;
   app.messageWindow.sizeHeight[0] = size / 2;
   app.messageWindow.sizeHeight[1] = size;
@@ -378,22 +378,23 @@ void Leave(CQuillon& app) {
         std::strncmp(face, before.messageFontFace, sizeof before.messageFontFace) != 0;
     if (faceChanged || now.antialias != before.antialias || now.textShadow != before.textShadow ||
         now.textEdge != before.textEdge)
-      app.SetMessageFont(face, true);
+      app.fontMaker().SetMessageFace(face, true);
   }
   LetGo(app);
 
   const TableSelectionChange tables = CompareTableSelections(before, now);
   if (tables.any) {
-    app.LoadTables();
-    if (tables.images && app.game.backgroundId != -1) app.LoadCG(app.game.backgroundId, 0);
+    app.tables().LoadTables();
+    if (tables.images && app.game.backgroundId != -1)
+      app.loaders().LoadCG(app.game.backgroundId, 0);
     if (tables.bgm && app.game.bgmId != -1) {
-      app.StopBGM();
-      app.PlayBGM(app.game.bgmId);
+      app.sound().StopBGM();
+      app.sound().PlayBGM(app.game.bgmId);
     }
   }
   RestoreMessageWindowSizes(app);
-  if (c.savedSeLoop != -1) app.PlaySELoop(c.savedSeLoop);
-  app.PlayBGCV(c.savedBgcv, true);
+  if (c.savedSeLoop != -1) app.sound().PlaySELoop(c.savedSeLoop);
+  app.sound().PlayBGCV(c.savedBgcv, true);
 
   app.configFonts->Empty();
   c.hints.Clear();
@@ -407,7 +408,7 @@ void Leave(CQuillon& app) {
 
 void ToTitle(CQuillon& app) {
   LetGo(app);
-  app.LoadImageSlot("MesChip.kg", kMessageChipSlot, nullptr);
+  app.loaders().LoadImageSlot("MesChip.kg", kMessageChipSlot, nullptr);
   app.configFonts->Empty();
   app.configScreen->hints.Clear();
   app.ResetGameState();
@@ -440,7 +441,7 @@ bool CQuillon::BeginConfigSliderDrag(int32_t slider) {
   const plat::Rect& t = kConfigSliders[slider].track;
   if (cursorX < t.left - 9 || cursorX >= t.right + 9 || cursorY < t.top || cursorY >= t.bottom)
     return false;
-  if (!IsInputPressed(kInputLeft | kInputTouch)) return false;
+  if (!input().Pressed(kInputLeft | kInputTouch)) return false;
   c.dragSlider = slider;
   ShowSliderValue(*this, slider);
   return true;

@@ -20,15 +20,15 @@ constexpr int32_t kFirstSpeakerOption = 25, kLastSpeakerOption = 29;
 constexpr int32_t kSampleSystemVoice = 40;  // what a newly chosen speaker says
 
 void ClickSwitch(CQuillon& app, const ConfigSwitch& s) {
-  app.PlaySystemSE(kClickSound);
+  app.sound().PlaySystemSE(kClickSound);
   const bool nowOff = ReadSetting(app.system, s.offset, SettingWidth::kByte) == 0;
   WriteSetting(app.system, s.offset, SettingWidth::kByte, nowOff ? 1 : 0);
   // Off, the BGM stops and its id is kept; on, the same BGM starts from its beginning.
-  if (s.effect == SettingEffect::kBgmSwitch) app.PlayBGM(app.game.bgmId);
+  if (s.effect == SettingEffect::kBgmSwitch) app.sound().PlayBGM(app.game.bgmId);
   app.MarkConfigOption(kSoundPage, s.id);
   // Voices switched off are not cut: the switch applies from the next voice on.
-  if (s.effect == SettingEffect::kStopSeWhenOff && nowOff) app.StopSE();
-  if (s.effect == SettingEffect::kStopBgcvWhenOff && nowOff) app.PlayBGCV(-1, true);
+  if (s.effect == SettingEffect::kStopSeWhenOff && nowOff) app.sound().StopSE();
+  if (s.effect == SettingEffect::kStopBgcvWhenOff && nowOff) app.sound().PlayBGCV(-1, true);
 }
 
 void ClickOption(CQuillon& app, const ConfigOption& o) {
@@ -40,7 +40,7 @@ void ClickOption(CQuillon& app, const ConfigOption& o) {
     CallService(app.services.playSystemVoice, kSampleSystemVoice);
     return;
   }
-  app.PlaySystemSE(kClickSound);
+  app.sound().PlaySystemSE(kClickSound);
   WriteSetting(app.system, o.offset, o.width, o.value);
   app.buttons.Remove(o.id);
   app.MarkConfigOption(kSoundPage, o.id);
@@ -60,21 +60,21 @@ bool ClickConfigSoundControl(CQuillon& app, int32_t id) {
   // The test buttons make no click of their own: the sound they play is the answer.
   switch (id) {
     case 18:
-      app.PlaySystemSE(kTestEffectSound);
+      app.sound().PlaySystemSE(kTestEffectSound);
       return true;
     case 19:
-      app.PlaySystemSE(kTestSystemVoice);
+      app.sound().PlaySystemSE(kTestSystemVoice);
       return true;
     case 20:
       // Its id stays 1008 until the screen closes and brings back the voice of entry.
-      app.PlayBGCV(kTestBackgroundVoice, false);
+      app.sound().PlayBGCV(kTestBackgroundVoice, false);
       return true;
     default:
       break;
   }
   if (id >= kFirstTestVoiceButton && id <= kLastTestVoiceButton) {
     const int32_t character = id - kFirstTestVoiceButton + 1;
-    app.PlayCV(character, kTestVoice, false);
+    app.sound().PlayCV(character, kTestVoice, false);
     app.configScreen->testVoice = character;
     return true;
   }
@@ -88,24 +88,24 @@ void ApplyConfigSoundSlider(CQuillon& app, int32_t slider) {
   const uint32_t voice = uint32_t(app.system.voiceVolume);
   switch (d.effect) {
     case SettingEffect::kBgmVolume:
-      app.SetBGMVolume(value);
+      app.sound().SetBGMVolume(value);
       break;
     case SettingEffect::kSeVolume:
-      app.SetSEVolume(value);
+      app.sound().SetSEVolume(value);
       break;
     case SettingEffect::kSystemSeVolume:
-      app.SetSystemSEVolume(value);
+      app.sound().SetSystemSEVolume(value);
       break;
     case SettingEffect::kBgcvVolume:
-      app.SetBGCVVolume(value);
+      app.sound().SetBGCVVolume(value);
       break;
     case SettingEffect::kVoiceVolume:
       // A test voice still speaking follows with its own slot's volume; before one, none does.
-      app.SetCVVolume(value, app.configScreen->testVoice);
+      app.sound().SetCVVolume(value, app.configScreen->testVoice);
       break;
     case SettingEffect::kCharacterVolume:
       // Slider 11 + k is the slot of voice character k + 1, whose test voice follows it.
-      app.SetCVVolume(voice, slider - 11 + 1);
+      app.sound().SetCVVolume(voice, slider - 11 + 1);
       break;
     default:
       break;  // the movie volume is read when a movie starts

@@ -87,15 +87,15 @@ void CreateMovieSprites(CQuillon& app) {
 }
 
 void Build(CQuillon& app) {
-  app.LoadChipPicture("EDBase.bmp", nullptr);
-  app.LoadImageSlot("EDChip.kg", kScreenChipSlot, nullptr);
+  app.loaders().LoadChipPicture("EDBase.bmp", nullptr);
+  app.loaders().LoadImageSlot("EDChip.kg", kScreenChipSlot, nullptr);
   app.SetEndListButtons();
   CreateMovieSprites(app);
   app.UpdateThumbButtons();
-  app.StopCV();
-  app.StopBGM();
-  app.StopSE();
-  app.PlayBGM(kListBgm);
+  app.sound().StopCV();
+  app.sound().StopBGM();
+  app.sound().StopSE();
+  app.sound().PlayBGM(kListBgm);
   app.endList->focus = -1;
   app.SetDrawPaused(false);
   SubState(app) = kEndListRunning;
@@ -124,16 +124,16 @@ void StartReplay(CQuillon& app, const ListPart& part) {
 }
 
 void RunScreen(CQuillon& app) {
-  app.buttons.Update(app.GetTick(), app.cursorX, app.cursorY, app.IsInputHeld(kPressBits));
+  app.buttons.Update(app.GetTick(), app.cursorX, app.cursorY, app.input().Held(kPressBits));
   int32_t id = app.buttons.GetClickedId();
-  if (app.IsInputReleased(kInputRight) || app.IsInputPressed(kInputCancel)) id = kBack;
+  if (app.input().Released(kInputRight) || app.input().Pressed(kInputCancel)) id = kBack;
   const int32_t points = int32_t(std::size(kFocus));
   MoveExtrasFocus(app, app.endList->focus, points, kFocus, points);
   if (id == kBack) {
     app.endList->leaveTarget = 0;
     SubState(app) = kEndListLeave;
   } else if (id == kQuit) {
-    app.PlaySystemSE(kClickSound);
+    app.sound().PlaySystemSE(kClickSound);
     app.RequestQuit(false);
   } else if (id >= kFirstEnding && id <= kLastEnding) {
     const ListPart part = EndingPart(app, id - kFirstEnding);

@@ -384,11 +384,11 @@ void StepPageForward(PageCursor& c, int32_t groupCount, const bool* unlocked,
 int32_t ExtrasPageInput(CQuillon& app, int32_t& focus, int32_t count, const plat::Point* points,
                         int32_t pointCount) {
   int32_t id = app.UpdateButtons();
-  if (app.IsInputReleased(kInputRight) || app.IsInputPressed(kInputCancel)) id = kExtrasBack;
-  if (app.IsInputPressed(kExtrasSwitchKey)) id = kExtrasToOther;
+  if (app.input().Released(kInputRight) || app.input().Pressed(kInputCancel)) id = kExtrasBack;
+  if (app.input().Pressed(kExtrasSwitchKey)) id = kExtrasToOther;
   MoveExtrasFocus(app, focus, count, points, pointCount);
-  if (app.IsInputPressed(kInputLeftKey)) id = kExtrasPrevPage;
-  if (app.IsInputPressed(kInputRightKey)) id = kExtrasNextPage;
+  if (app.input().Pressed(kInputLeftKey)) id = kExtrasPrevPage;
+  if (app.input().Pressed(kInputRightKey)) id = kExtrasNextPage;
   return id;
 }
 
@@ -397,8 +397,10 @@ bool MoveExtrasFocus(CQuillon& app, int32_t& focus, int32_t count, const plat::P
   const int32_t reachable = pointCount < count ? pointCount : count;
   if (reachable <= 0) return false;
   int32_t step = 0;
-  if (app.IsInputPressed(kInputUpKey)) step = -1;
-  else if (app.IsInputPressed(kInputDownKey)) step = 1;
+  if (app.input().Pressed(kInputUpKey))
+    step = -1;
+  else if (app.input().Pressed(kInputDownKey))
+    step = 1;
   if (step == 0) return false;
   int32_t f = focus;
   for (int32_t i = 0; i < count; ++i) {
@@ -407,12 +409,12 @@ bool MoveExtrasFocus(CQuillon& app, int32_t& focus, int32_t count, const plat::P
     if (f < pointCount) break;
   }
   focus = f;
-  app.inputControl.WarpPointer(points[f].x, points[f].y);
+  app.input().WarpPointer(points[f].x, points[f].y);
   return true;
 }
 
 bool StartSceneReplay(CQuillon& app, int32_t act, int32_t scene, int32_t part, bool preset) {
-  app.StopBGM();
+  app.sound().StopBGM();
   app.InitNewGame();
   if (!app.services.loadScript || !app.services.loadScript(act, scene, part)) return false;
   app.restartAtRouteEnd = 0;
@@ -429,9 +431,9 @@ void FinishSceneReplay(CQuillon& app) {
   app.restartAtRouteEnd = 1;
   app.buttons.Pop();  // "DUMMY": the route end or the end-of-replay command took the script's own
   app.buttons.SetEnabled(true);
-  app.StopBGM();
-  app.StopCV();
-  app.StopSE();
+  app.sound().StopBGM();
+  app.sound().StopCV();
+  app.sound().StopSE();
   app.ShowMessageWindow(false);
   app.SetCharacterLayerVisible(false);
   app.SetCutInLayerVisible(false);

@@ -39,11 +39,11 @@ bool Seen(const CQuillon& app, int64_t id) {
 }
 
 void LoadPictures(CQuillon& app) {
-  app.LoadChipPicture("cgbase.bmp", nullptr);
-  app.LoadImageSlot("cgchip.kg", kScreenChipSlot, nullptr);
-  app.LoadImageSlot("cgchip2.kg", kExtrasSheet2Slot, nullptr);
-  app.LoadImageSlot("cgchip3.kg", kExtrasSheet3Slot, nullptr);
-  app.LoadImageSlot("cgchip4.kg", kExtrasSheet4Slot, nullptr);
+  app.loaders().LoadChipPicture("cgbase.bmp", nullptr);
+  app.loaders().LoadImageSlot("cgchip.kg", kScreenChipSlot, nullptr);
+  app.loaders().LoadImageSlot("cgchip2.kg", kExtrasSheet2Slot, nullptr);
+  app.loaders().LoadImageSlot("cgchip3.kg", kExtrasSheet3Slot, nullptr);
+  app.loaders().LoadImageSlot("cgchip4.kg", kExtrasSheet4Slot, nullptr);
 }
 
 void FreeViewSprites(CQuillon& app) {
@@ -56,7 +56,7 @@ void Enter(CQuillon& app) {
   const CGDefinition& def = *app.cgDefinition;
   LoadPictures(app);
   app.UpdateThumbButtons();
-  app.PlayBGM(kExtrasBgm);
+  app.sound().PlayBGM(kExtrasBgm);
   m.cursor = PageCursor{};
   m.focus = 15;
   m.focusCount = def.groupCount + 15;
@@ -89,7 +89,7 @@ void BuildPage(CQuillon& app) {
 
   char sheet[32];
   FormatString(sheet, sizeof sheet, "CGTM%02d%02d.KG", group + 1, page);
-  app.LoadImageSlot(sheet, kGalleryThumbSlot, nullptr);
+  app.loaders().LoadImageSlot(sheet, kGalleryThumbSlot, nullptr);
 
   FreePageSprites(app, m.sprites);
   MakePageSprites(app, m.sprites, group, page, m.pages, GalleryPortrait(group),
@@ -150,7 +150,7 @@ void RunPage(CQuillon& app) {
   switch (id) {
     case kToReminiscence:
       if (app.GetFlag(kFlagReminiscenceOpen) == 0) return;
-      app.PlaySystemSE(kExtrasClickSound);
+      app.sound().PlaySystemSE(kExtrasClickSound);
       Leave(app, kStageReminiscence);
       return;
     case kExtrasToMusic:
@@ -160,7 +160,7 @@ void RunPage(CQuillon& app) {
       Leave(app, 0);
       return;
     case kExtrasQuit:
-      app.PlaySystemSE(kExtrasClickSound);
+      app.sound().PlaySystemSE(kExtrasClickSound);
       app.RequestQuit(false);
       return;
     case kExtrasPrevPage:
@@ -174,7 +174,7 @@ void RunPage(CQuillon& app) {
   }
   const int32_t s = id - kFirstSlot;
   if (s < 0 || s >= CGDefinition::kSlots || !m.selectable[s]) return;
-  app.PlaySystemSE(kExtrasClickSound);
+  app.sound().PlaySystemSE(kExtrasClickSound);
   const CGEntry& e = app.cgDefinition->entries[m.cursor.group][m.cursor.page][s];
   m.firstId = e.imageId;
   m.variantCount = e.variantCount;
@@ -203,8 +203,8 @@ void ShowPicture(CQuillon& app) {
   };
   m.scrolling = false;
   m.scrollX = m.scrollY = 0;
-  if (app.GetImageType(id) == kResourcePicture) {
-    app.LoadCG(id, kGalleryViewSurface);
+  if (app.tables().GetImageType(id) == kResourcePicture) {
+    app.loaders().LoadCG(id, kGalleryViewSurface);
     surfaceSprite();
     const CDD9Surface& surface = app.surfaces[kGalleryViewSurface];
     m.pictureWidth = int32_t(surface.GetWidth());
@@ -212,8 +212,8 @@ void ShowPicture(CQuillon& app) {
     m.scrolling = m.pictureWidth > kScreenW || m.pictureHeight > kScreenH;
     app.cursorIndex = m.scrolling ? kCrossCursor : kNormalCursor;
   } else {
-    app.LoadKG(id, kGalleryViewSlot);
-    app.LoadCG(kBlackImageId, kGalleryViewSurface);
+    app.loaders().LoadKG(id, kGalleryViewSlot);
+    app.loaders().LoadCG(kBlackImageId, kGalleryViewSurface);
     surfaceSprite();
     const CDD9Texture& picture = app.images[kGalleryViewSlot];
     const int32_t w = picture.GetDisplayWidth(), h = picture.GetDisplayHeight();
@@ -236,13 +236,13 @@ int32_t Scrolled(int32_t offset, int32_t step, int32_t limit) {
 
 void View(CQuillon& app) {
   CGModeState& m = *app.cgMode;
-  if (app.IsInputReleased(kInputLeft | kInputPageKey | kInputTouch)) {
+  if (app.input().Released(kInputLeft | kInputPageKey | kInputTouch)) {
     ++m.variantIndex;
     app.SetDrawPaused(true);
     SubState(app) = kShowPicture;
     return;
   }
-  if (app.IsInputReleased(kInputRight) || app.IsInputPressed(kInputCancel)) {
+  if (app.input().Released(kInputRight) || app.input().Pressed(kInputCancel)) {
     SubState(app) = kEndViewing;
     return;
   }

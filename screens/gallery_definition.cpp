@@ -163,12 +163,12 @@ void CQuillon::LoadCGDefinition() {
   const int32_t tableSet = system.imageTableVariant;
   if (tableSet != 0) {
     system.imageTableVariant = 0;
-    LoadTables();
+    tables().LoadTables();
   }
   const CGNameMap names = BuildCGNameMap(imageTable, kImageTableSize);
   if (tableSet != 0) {
     system.imageTableVariant = tableSet;
-    LoadTables();
+    tables().LoadTables();
   }
 
   CKMString archive("data.fpk");
@@ -178,8 +178,10 @@ void CQuillon::LoadCGDefinition() {
   if (!text.LoadFromArchive(member, archive.GetString())) return;
   ReadCGDefinition(text.GetString(), size_t(text.GetLength()), names, *cgDefinition,
                    [this](const char* key, const char* argument) {
-                     if (argument) ShowSystemErrorByKey(key, argument);
-                     else ShowSystemErrorByKey(key);
+                     if (argument)
+                       errors().ShowByKey(key, argument);
+                     else
+                       errors().ShowByKey(key);
                    });
 }
 

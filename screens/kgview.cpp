@@ -110,18 +110,18 @@ void SetUp(CQuillon& app) {
   const DrawIdle idle = app.WaitForDrawThread();
   for (KGViewState::Handle& h : v.sprites) h = KGViewState::Handle{};
   if (!LoadKGViewDefinition(app)) {
-    app.ShowSystemError(kKGViewDefinitionFailure);
+    app.errors().Show(kKGViewDefinitionFailure);
     SubState(app) = kKGViewToTitle;
     return;
   }
   CKMString hintText;
   if (LoadHintText(app, hintText))
     v.hints.Parse(hintText.GetString() ? hintText.GetString() : "");
-  app.LoadImageSlot("kgbase.kg", kKGViewBaseSlot, nullptr);
-  app.LoadImageSlot("kgchip.kg", kScreenChipSlot, nullptr);
-  app.LoadImageSlot("kgwatermark.kg", kKGViewWatermarkSlot, nullptr);
+  app.loaders().LoadImageSlot("kgbase.kg", kKGViewBaseSlot, nullptr);
+  app.loaders().LoadImageSlot("kgchip.kg", kScreenChipSlot, nullptr);
+  app.loaders().LoadImageSlot("kgwatermark.kg", kKGViewWatermarkSlot, nullptr);
   app.images.At(idle, kFaceSlot).Release();
-  app.LoadImageSlot(Def(app).faces[0][0].c_str(), kFaceSlot, kFaceArchive);
+  app.loaders().LoadImageSlot(Def(app).faces[0][0].c_str(), kFaceSlot, kFaceArchive);
   v.lastHover = -1;
   v.uiShown = 1;
   v.messageWindowShown = 0;
@@ -144,7 +144,7 @@ void SetUp(CQuillon& app) {
   if (std::strcmp(app.buttons.GetTopContextName(), kContext) != 0) app.buttons.Push(kContext);
   app.buttons.SetEnabled(true);
   AddButtons(app);
-  if (app.game.bgmId != kViewerBgm) app.PlayBGM(kViewerBgm);
+  if (app.game.bgmId != kViewerBgm) app.sound().PlayBGM(kViewerBgm);
   CallService(app.services.playSystemVoice, kEnterVoice);
   app.SetDrawPaused(false);
   SubState(app) = kKGViewRunning;
@@ -229,11 +229,11 @@ void Act(CQuillon& app, int32_t clicked) {
   int row = 0, column = 0;
   switch (clicked) {
     case kKGViewExit:
-      app.PlaySystemSE(kClickSound);
+      app.sound().PlaySystemSE(kClickSound);
       app.RequestQuit(false);
       return;
     case kKGViewTitle:
-      app.PlaySystemSE(kClickSound);
+      app.sound().PlaySystemSE(kClickSound);
       if (app.system.noQuery[kQuestionBackToTitle] == 0) {
         app.OpenQuery(kQueryBackToTitle, kQuestionBackToTitle);
         SubState(app) = kKGViewTitleAnswer;
@@ -242,7 +242,7 @@ void Act(CQuillon& app, int32_t clicked) {
       }
       return;
     case kKGViewReturn:
-      app.PlaySystemSE(kClickSound);
+      app.sound().PlaySystemSE(kClickSound);
       SubState(app) = kKGViewBack;
       return;
     case kKGViewHide:
@@ -276,7 +276,7 @@ void Act(CQuillon& app, int32_t clicked) {
   }
   // No action: a new left press on empty space picks up the current character.
   const int32_t hover = app.buttons.GetHoverId();
-  if (hover == -1 && v.uiShown && v.shown[v.current] && app.IsInputPressed(kInputLeft)) {
+  if (hover == -1 && v.uiShown && v.shown[v.current] && app.input().Pressed(kInputLeft)) {
     v.pressX = app.cursorX;
     v.pressY = app.cursorY;
     v.startX = v.position[v.current].x;
@@ -294,13 +294,13 @@ void RunPanel(CQuillon& app) {
     v.lastHover = hover;
   }
   // The right button brings the panel back even while its buttons are disabled.
-  if (app.IsInputReleased(kInputRight)) clicked = kKGViewHide;
+  if (app.input().Released(kInputRight)) clicked = kKGViewHide;
   Act(app, clicked);
 }
 
 void Drag(CQuillon& app) {
   KGViewState& v = *app.kgView;
-  if (!app.IsInputHeld(kInputLeft)) {
+  if (!app.input().Held(kInputLeft)) {
     SubState(app) = kKGViewRunning;
     return;
   }
@@ -318,7 +318,7 @@ void LeaveToTitle(CQuillon& app) {
   SubState(app) = kKGViewSetUp;
   app.game.subState[kStageTitle] = 0;
   app.SetGameStage(kStageTitle);
-  app.StopBGM();
+  app.sound().StopBGM();
   app.game.bgmId = -1;
 }
 
@@ -357,13 +357,14 @@ void LoadKGViewCharacter(CQuillon& app, int32_t c) {
   const auto* size = character ? At(*character, v.record[c][0]) : nullptr;
   const auto* clothes = size ? At(*size, v.record[c][1]) : nullptr;
   const std::string* picture = clothes ? At(*clothes, v.record[c][2]) : nullptr;
-  if (picture) app.LoadImageSlot(picture->c_str(), kKGViewCharacterSlot + c, kCharacterArchive);
+  if (picture)
+    app.loaders().LoadImageSlot(picture->c_str(), kKGViewCharacterSlot + c, kCharacterArchive);
 }
 
 void LoadKGViewBackground(CQuillon& app) {
   const std::string* name =
       At(Def(app).backgrounds, app.kgView->selection[KGViewState::kBackground]);
-  app.LoadChipPicture(name ? name->c_str() : nullptr, kBackgroundArchive);
+  app.loaders().LoadChipPicture(name ? name->c_str() : nullptr, kBackgroundArchive);
 }
 
 void LoadKGViewFace(CQuillon& app) {
@@ -371,7 +372,7 @@ void LoadKGViewFace(CQuillon& app) {
   app.images.At(app.WaitForDrawThread(), kFaceSlot).Release();
   const auto* faces = At(Def(app).faces, v.speaker);
   const std::string* face = faces ? At(*faces, v.selection[KGViewState::kFace]) : nullptr;
-  if (face) app.LoadImageSlot(face->c_str(), kFaceSlot, kFaceArchive);
+  if (face) app.loaders().LoadImageSlot(face->c_str(), kFaceSlot, kFaceArchive);
 }
 
 int32_t GetKGViewChoiceCount(CQuillon& app, int32_t k) {

@@ -179,9 +179,9 @@ bool LoadKGViewDefinition(CQuillon& app) {
   char localized[kMaxPath];
   const char* first = app.LocalizeFileName(kConfName, localized, sizeof localized);
   CKMString firstArchive = kDataArchive;
-  app.resourceTables.FindPatchArchive(firstArchive, first);
+  app.tables().FindPatchArchive(firstArchive, first);
   CKMString secondArchive = kDataArchive;
-  app.resourceTables.FindPatchArchive(secondArchive, kConfName);
+  app.tables().FindPatchArchive(secondArchive, kConfName);
   CKMString text;
   if (!text.LoadFromArchive(first, firstArchive.GetString()) &&
       !text.LoadFromArchive(kConfName, secondArchive.GetString()))

@@ -59,12 +59,12 @@ void SavePhoto(CQuillon& app) {
   const DrawIdle idle = app.WaitForDrawThread();
   if (!app.SnapshotScreen()) {
     // Slot 57 may still hold an older picture: nothing is offered for saving.
-    app.ShowSystemErrorByKey(kCaptureFailure);
+    app.errors().ShowByKey(kCaptureFailure);
     return;
   }
   const std::string folder = PhotoFolder(app);
   if (folder.empty()) {
-    app.ShowSystemError(kKGViewNoDocumentsFolder);
+    app.errors().Show(kKGViewNoDocumentsFolder);
     return;
   }
   // The dialog's own words are the game's language.
@@ -80,7 +80,7 @@ void SavePhoto(CQuillon& app) {
   const std::optional<std::string> path = plat::file_dialog(request);
   if (!path) return;
   if (!WritePhoto(app, idle, *path)) {
-    app.ShowSystemErrorByKey(kWriteFailure, path->c_str());
+    app.errors().ShowByKey(kWriteFailure, path->c_str());
     return;
   }
   // Not the documents folder a player looks in first: the box tells where the photo went.

@@ -10,9 +10,9 @@ bool LoadListPart(CQuillon& app, const ListPart& part) {
 }
 
 void StopScenarioSounds(CQuillon& app) {
-  app.StopBGM();
-  app.StopCV();
-  app.StopSE();
+  app.sound().StopBGM();
+  app.sound().StopCV();
+  app.sound().StopSE();
 }
 
 void HideScenarioLayers(CQuillon& app) {

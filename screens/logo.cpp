@@ -32,7 +32,7 @@ bool DateMatches(const LogoVoice& v, const plat::LocalTime& today) {
 
 // A logo without a picture keeps whatever the background shows.
 void ShowLogoPicture(CQuillon& app, const std::string& picture) {
-  if (!picture.empty()) app.LoadChipPicture(picture.c_str(), nullptr);
+  if (!picture.empty()) app.loaders().LoadChipPicture(picture.c_str(), nullptr);
 }
 
 void StartLogoFade(CQuillon& app) {
@@ -43,7 +43,7 @@ void StartLogoFade(CQuillon& app) {
 
 void SpeakLogo(CQuillon& app) {
   const LogoSequenceState& L = app.logoScreen->sequence;
-  app.PlaySysCV(L.voiceCharacter, L.voiceNumber);
+  app.sound().PlaySysCV(L.voiceCharacter, L.voiceNumber);
 }
 
 void SetUpLogo(CQuillon& app, const LogoEntry& entry) {
@@ -64,13 +64,13 @@ void EnterLogos(CQuillon& app, int32_t& s) {
   app.SetLowerItemLayerVisible(false);
   app.ShowStatusBar(false);
   if (!ReadLogoConf(app)) {
-    app.ShowSystemError(app.GetMessageText("fileLoadLogoConfFailure").GetString());
+    app.errors().Show(app.GetMessageText("fileLoadLogoConfFailure").GetString());
     app.RequestQuit(true);
     s = kLogoFailed;
     return;
   }
   const std::vector<LogoEntry>& entries = app.logoScreen->entries;
-  app.LoadCG(kWhiteImageId, 0);
+  app.loaders().LoadCG(kWhiteImageId, 0);
   L.startFrame = app.GetTick();
   if (entries.empty()) {
     // Nothing to show: the white screen leads straight to the title.
@@ -84,7 +84,7 @@ void EnterLogos(CQuillon& app, int32_t& s) {
 
 bool LogoEnds(CQuillon& app) {
   const LogoSequenceState& L = app.logoScreen->sequence;
-  if (L.skippable && (app.IsInputPressed(kInputLeft) || app.IsInputReleased(kInputTouch)))
+  if (L.skippable && (app.input().Pressed(kInputLeft) || app.input().Released(kInputTouch)))
     return true;
   return app.GetTick() >= L.endFrame && !app.systemSe.IsPlaying();
 }
@@ -130,7 +130,7 @@ void RunLogos(CQuillon& app, int32_t& s) {
 void HandOverToTitle(CQuillon& app, int32_t& s) {
   // The last logo stays on screen until the title draws its first frame.
   app.SetDrawPaused(true);
-  app.LoadChipPicture(kTitlePicture, nullptr);
+  app.loaders().LoadChipPicture(kTitlePicture, nullptr);
   app.SetGameStage(kTitleStage);
   s = kLogoEnter;
 }

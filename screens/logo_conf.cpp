@@ -156,17 +156,17 @@ bool ReadLogoConf(CQuillon& app) {
   std::vector<LogoEntry>& entries = app.logoScreen->entries;
   entries.clear();
   CKMString archive = kDataArchive;
-  app.resourceTables.FindPatchArchive(archive, kLogoConf);
+  app.tables().FindPatchArchive(archive, kLogoConf);
   char localized[kMaxPath];
   const char* first = app.LocalizeFileName(kLogoConf, localized, sizeof localized);
   CKMString firstArchive = kDataArchive;
-  app.resourceTables.FindPatchArchive(firstArchive, first);
+  app.tables().FindPatchArchive(firstArchive, first);
   CKMString text;
   if (!text.LoadFromArchive(first, firstArchive.GetString()) &&
       !text.LoadFromArchive(kLogoConf, archive.GetString()))
     return false;
   const char* bytes = text.GetString() ? text.GetString() : "";
   if (ParseLogoConf(bytes, entries)) return true;
-  app.ShowSystemError(kUnbalancedBraces);
+  app.errors().Show(kUnbalancedBraces);
   return false;
 }

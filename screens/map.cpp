@@ -61,10 +61,10 @@ int32_t& SubState(CQuillon& app) {
 // The map picture, the chip sheets and the buttons of the used destinations.
 void SetUpMap(CQuillon& app) {
   const MapParams& params = app.mapParams;
-  app.LoadChipPicture("map.bmp", nullptr);
-  app.LoadImageSlot("map.kg", kScreenChipSlot, nullptr);
-  app.LoadImageSlot("map2.kg", kMapChip2Slot, nullptr);
-  app.LoadImageSlot("map3.kg", kMapChip3Slot, nullptr);
+  app.loaders().LoadChipPicture("map.bmp", nullptr);
+  app.loaders().LoadImageSlot("map.kg", kScreenChipSlot, nullptr);
+  app.loaders().LoadImageSlot("map2.kg", kMapChip2Slot, nullptr);
+  app.loaders().LoadImageSlot("map3.kg", kMapChip3Slot, nullptr);
   app.buttons.Push("MAP2");
   app.AddButton(&kMenu);
   // Destinations 5..9 have no place of their own on any map.
@@ -95,14 +95,14 @@ void MoveFocus(CQuillon& app, int32_t step) {
   focus += step;
   if (focus < 0) focus = kFocusPoints - 1;
   if (focus >= kFocusPoints) focus = 0;
-  app.inputControl.WarpPointer(kFocusPoint[focus].x, kFocusPoint[focus].y);
+  app.input().WarpPointer(kFocusPoint[focus].x, kFocusPoint[focus].y);
 }
 
 void RunMap(CQuillon& app) {
   int32_t id = app.UpdateButtons();
-  if (app.IsInputPressed(kInputMenuKey) || app.IsInputReleased(kInputRight)) id = kMapMenuButton;
-  if (app.IsInputPressed(kInputUpKey) || app.IsInputPressed(kInputRightKey)) MoveFocus(app, -1);
-  if (app.IsInputPressed(kInputDownKey) || app.IsInputPressed(kInputLeftKey)) MoveFocus(app, 1);
+  if (app.input().Pressed(kInputMenuKey) || app.input().Released(kInputRight)) id = kMapMenuButton;
+  if (app.input().Pressed(kInputUpKey) || app.input().Pressed(kInputRightKey)) MoveFocus(app, -1);
+  if (app.input().Pressed(kInputDownKey) || app.input().Pressed(kInputLeftKey)) MoveFocus(app, 1);
 
   if (id == kMapMenuButton) {
     app.SetDrawPaused(true);
@@ -136,7 +136,7 @@ void Answer(CQuillon& app) {
   const int32_t i = app.mapScreen->chosen;
   // A part that does not load has shown its own message; the scenario is entered anyway.
   if (app.services.loadScript) app.services.loadScript(p.Act(i), p.Scene(i), p.Part(i));
-  app.AdvanceReturnPoint();
+  app.saves().AdvanceReturnPoint();
   app.mapScreen->leaveFrame = app.tick + (app.system.screenEffects ? 0u : uint32_t(kLeaveFrames));
   SubState(app) = kMapLeaving;
 }
@@ -149,7 +149,7 @@ void LeaveMap(CQuillon& app) {
     app.images.At(idle, size_t(slot)).Release();
   // The sheets shared their slots with what rests on the scene: the cut-in's picture and a
   // glowing character's mask.
-  app.standingSlots.ReloadRestingPictures();
+  app.standing().ReloadRestingPictures();
   SubState(app) = kMapEnter;
   app.SetGameStage(kStageScript);
 }

@@ -210,8 +210,8 @@ int64_t PlayedSeconds(const MusicModeState& m) {
 
 // A song starts at the stored volume; the slider's, which may differ, is put on it at once.
 void PlaySong(CQuillon& app, int32_t song) {
-  app.PlayBGMOnce(SongTable(song).bgmId);
-  app.SetBGMVolume(uint32_t(app.musicMode->volume));
+  app.sound().PlayBGMOnce(SongTable(song).bgmId);
+  app.sound().SetBGMVolume(uint32_t(app.musicMode->volume));
 }
 
 void Play(CQuillon& app) {
@@ -232,7 +232,7 @@ void Play(CQuillon& app) {
 void Pause(CQuillon& app) {
   MusicModeState& m = *app.musicMode;
   if (m.playing == -1 || m.paused) return;
-  app.StopBGM();
+  app.sound().StopBGM();
   m.paused = true;
   ShowTransport(app, kTransportPaused);
   m.playedTime += Now() - m.startTime;
@@ -242,7 +242,7 @@ void Pause(CQuillon& app) {
 void Choose(CQuillon& app, int32_t song) {
   MusicModeState& m = *app.musicMode;
   m.selected = song;
-  app.StopBGM();
+  app.sound().StopBGM();
   Rewind(app);
   m.paused = false;
   m.playing = -1;
@@ -253,7 +253,7 @@ void Choose(CQuillon& app, int32_t song) {
 void ShowExtraPicture(CQuillon& app, int32_t id) {
   const char* name = id == kSongExtra3 ? "songchip3.kg" : id == kSongExtra5 ? "songchip5.kg"
                                                                             : "songchip4.kg";
-  app.LoadImageSlot(name, kMusicExtraSlot, nullptr);
+  app.loaders().LoadImageSlot(name, kMusicExtraSlot, nullptr);
   const int32_t index = HolderSprite(app, MusicModeState::kExtraPicture, 1);
   if (index != -1) {
     const plat::Rect screen{0, 0, 1280, 720};
@@ -275,14 +275,14 @@ void Idle(CQuillon& app) {
       ShowTransport(app, kTransportStopped);
       SubState(app) = kSongStopped;
     } else {
-      app.StopBGM();
+      app.sound().StopBGM();
       Rewind(app);
       m.paused = false;
       SubState(app) = kSongContinue;
     }
     return;
   }
-  if (app.IsInputHeld(kInputLeft | kInputTouch) && app.cursorX >= kSliderLeft &&
+  if (app.input().Held(kInputLeft | kInputTouch) && app.cursorX >= kSliderLeft &&
       app.cursorX <= kSliderRight && app.cursorY >= kSliderTop && app.cursorY <= kSliderBottom) {
     m.dragging = true;
     ShowVolumeKnob(app, true);
@@ -314,7 +314,7 @@ void EnterMusic(CQuillon& app) {
   m.leaveTarget = 0;
   m.volume = m.volumeAtEntry = app.system.bgmVolume;
   app.SetDrawPaused(true);
-  app.StopBGM();
+  app.sound().StopBGM();
   app.UpdateThumbButtons();
   app.buttons.Push("SONG");
   for (const Desc& d : kButtons) AddDesc(app, d);
@@ -324,9 +324,9 @@ void EnterMusic(CQuillon& app) {
   if (app.persistent.globalFlags[kFlagExtraPictures] == 1)
     for (const Desc& d : kExtraButtons) AddDesc(app, d);
   app.buttons.SetEnabled(true);
-  app.LoadImageSlot("song.kg", kMusicBackgroundSlot, nullptr);
-  app.LoadImageSlot("songchip.kg", kScreenChipSlot, nullptr);
-  app.LoadImageSlot("songchip2.kg", kMusicTitleSlot, nullptr);
+  app.loaders().LoadImageSlot("song.kg", kMusicBackgroundSlot, nullptr);
+  app.loaders().LoadImageSlot("songchip.kg", kScreenChipSlot, nullptr);
+  app.loaders().LoadImageSlot("songchip2.kg", kMusicTitleSlot, nullptr);
   CallService(app.services.playSystemVoice, kScreenVoice);
   SubState(app) = kSongShow;
 }
@@ -360,7 +360,7 @@ void RunMusic(CQuillon& app) {
       SubState(app) = kSongLeave;
       break;
     case kSongQuit:
-      app.PlaySystemSE(kClickSound);
+      app.sound().PlaySystemSE(kClickSound);
       app.RequestQuit(false);
       break;
     case kSongPlay:
@@ -370,7 +370,7 @@ void RunMusic(CQuillon& app) {
       Pause(app);
       break;
     case kSongStop:
-      app.StopBGM();
+      app.sound().StopBGM();
       Rewind(app);
       m.playing = -1;
       m.paused = false;
@@ -430,7 +430,7 @@ void ContinueWithNext(CQuillon& app) {
 void Drag(CQuillon& app) {
   MusicModeState& m = *app.musicMode;
   ShowTime(app, PlayedSeconds(m));
-  if (!app.IsInputHeld(kInputLeft | kInputTouch)) {
+  if (!app.input().Held(kInputLeft | kInputTouch)) {
     ShowVolumeKnob(app, false);
     ShowVolumeDigits(app);
     m.dragging = false;
@@ -440,15 +440,15 @@ void Drag(CQuillon& app) {
   // The slider acts inside this screen only: the stored volume stays as it was, so that no way
   // out of the program from here (the quit button, the window closed) keeps the dragged one.
   m.volume = SongVolumeAt(app.cursorX);
-  app.SetBGMVolume(uint32_t(m.volume));
+  app.sound().SetBGMVolume(uint32_t(m.volume));
   ShowVolumeKnob(app, true);
   ShowVolumeDigits(app);
 }
 
 void WatchExtraPicture(CQuillon& app) {
   ShowTime(app, PlayedSeconds(*app.musicMode));
-  if (app.IsInputReleased(kInputLeft | kInputRight | kInputTouch) ||
-      app.IsInputPressed(kInputPageKey | kInputCancel)) {
+  if (app.input().Released(kInputLeft | kInputRight | kInputTouch) ||
+      app.input().Pressed(kInputPageKey | kInputCancel)) {
     FreeHolder(app, MusicModeState::kExtraPicture);
     app.buttons.SetTextOrder(0);
     SubState(app) = kSongRun;
@@ -463,8 +463,8 @@ void LeaveMusic(CQuillon& app) {
   // The gallery's tabs may have left pictures in these slots.
   for (int32_t slot = kKGViewCharacterSlot; slot < kKGViewCharacterSlot + 4; ++slot)
     app.images.At(idle, size_t(slot)).Release();
-  app.StopBGM();
-  app.SetBGMVolume(uint32_t(m.volumeAtEntry));
+  app.sound().StopBGM();
+  app.sound().SetBGMVolume(uint32_t(m.volumeAtEntry));
   for (int32_t slot : {kScreenChipSlot, kMusicTitleSlot, kMusicExtraSlot, kMusicBackgroundSlot,
                        kGalleryThumbSlot, kKGViewWatermarkSlot})
     app.images.At(idle, size_t(slot)).Release();

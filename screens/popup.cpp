@@ -120,7 +120,7 @@ void EnterPopup(CQuillon& app) {
   FreezeFrame(app, idle);
   // Without a sheet of its own the popup shows the message window's cells.
   app.images.At(idle, kPopupOwnSheetSlot).Release();
-  app.LoadImageSlot(kPopupOwnSheet, kPopupOwnSheetSlot, nullptr);
+  app.loaders().LoadImageSlot(kPopupOwnSheet, kPopupOwnSheetSlot, nullptr);
   // Nothing can be clicked while the menu slides in.
   app.buttons.Push(nullptr);
   p.slideEnd = app.tick;
@@ -128,7 +128,7 @@ void EnterPopup(CQuillon& app) {
     p.slideEnd += kPopupSlideFrames;
     StartSlide(app);
   }
-  app.PlaySystemSE(kSoundOpen);
+  app.sound().PlaySystemSE(kSoundOpen);
   p.focus = -1;
   app.SetDrawPaused(false);
   SubState(app) = kPopupSliding;
@@ -153,7 +153,7 @@ void MoveFocus(CQuillon& app, int32_t step) {
     focus = focus <= 0 ? kFocusPoints - 1 : focus - 1;
   else
     focus = focus < 0 || focus >= kFocusPoints - 1 ? 0 : focus + 1;
-  app.inputControl.WarpPointer(kFocusX, kFocusY[focus]);
+  app.input().WarpPointer(kFocusX, kFocusY[focus]);
 }
 
 void OpenConfig(CQuillon& app) {
@@ -175,21 +175,21 @@ void OpenConfig(CQuillon& app) {
 
 void RunMenu(CQuillon& app) {
   int32_t clicked = app.UpdateButtons();
-  if (app.IsInputReleased(kInputRight) || app.IsInputPressed(kInputCancel) ||
-      app.IsInputPressed(kInputMenuKey))
+  if (app.input().Released(kInputRight) || app.input().Pressed(kInputCancel) ||
+      app.input().Pressed(kInputMenuKey))
     clicked = kPopupCloseButton;
   // Checked after the ways to close, so that it wins when both come in one frame.
-  if (app.IsInputPressed(kInputConfigKey)) clicked = kPopupConfigButton;
-  if (app.IsInputPressed(kInputUpKey)) MoveFocus(app, -1);
-  if (app.IsInputPressed(kInputDownKey)) MoveFocus(app, 1);
-  if (app.IsInputPressed(kInputBoss)) {
+  if (app.input().Pressed(kInputConfigKey)) clicked = kPopupConfigButton;
+  if (app.input().Pressed(kInputUpKey)) MoveFocus(app, -1);
+  if (app.input().Pressed(kInputDownKey)) MoveFocus(app, 1);
+  if (app.input().Pressed(kInputBoss)) {
     app.PushGameStage(kStageBossKey);
     return;
   }
   int32_t& sub = SubState(app);
   switch (clicked) {
     case kPopupCloseButton:
-      app.PlaySystemSE(kSoundClose);
+      app.sound().PlaySystemSE(kSoundClose);
       sub = kPopupClosing;
       return;
     case kPopupSaveButton:
@@ -207,7 +207,7 @@ void RunMenu(CQuillon& app) {
       return;
     case kPopupQuitButton:
       // A declined quit comes back to the running menu.
-      app.PlaySystemSE(kSoundClick);
+      app.sound().PlaySystemSE(kSoundClick);
       app.RequestQuit(false);
       return;
     default:

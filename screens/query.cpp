@@ -43,9 +43,9 @@ void EnterQuery(CQuillon& app, int32_t& s) {
   q.savedCursor = app.cursorIndex;
   app.cursorIndex = 0;
   app.SetDrawPaused(true);
-  const bool chip = app.LoadImageSlot("querychip.kg", kQueryChipSlot, nullptr);
-  const bool base = app.LoadImageSlot("querybase.kg", kQueryBaseSlot, nullptr);
-  if (chip && base) app.LoadImageSlot("beta.kg", kPlainSheetSlot, nullptr);
+  const bool chip = app.loaders().LoadImageSlot("querychip.kg", kQueryChipSlot, nullptr);
+  const bool base = app.loaders().LoadImageSlot("querybase.kg", kQueryBaseSlot, nullptr);
+  if (chip && base) app.loaders().LoadImageSlot("beta.kg", kPlainSheetSlot, nullptr);
   app.StopEffect();
   s = chip && base ? kQueryBuild : kQueryBox;
 }
@@ -68,7 +68,7 @@ void BuildQuery(CQuillon& app, int32_t& s) {
   q.panelSprite = app.AllocSprite(1, kQueryFirstSprite);
   q.questionSprite = app.AllocSprite(1, kQueryFirstSprite);
   if (q.panelSprite == -1 || q.questionSprite == -1) {
-    app.ShowSystemErrorByKey("objNoObjectAvailable");
+    app.errors().ShowByKey("objNoObjectAvailable");
     s = kQueryBox;
     return;
   }
@@ -121,13 +121,13 @@ void RunQuery(CQuillon& app, int32_t& s) {
     default:
       break;
   }
-  if (app.IsInputReleased(kInputRight) || app.IsInputPressed(kInputCancel)) {
+  if (app.input().Released(kInputRight) || app.input().Pressed(kInputCancel)) {
     q.result = 0;
     s = kQueryLeave;
-  } else if (app.IsInputPressed(kInputLeftKey)) {
-    app.inputControl.WarpPointer(kQueryYesPointX, kQueryKeyPointY);
-  } else if (app.IsInputPressed(kInputRightKey)) {
-    app.inputControl.WarpPointer(kQueryNoPointX, kQueryKeyPointY);
+  } else if (app.input().Pressed(kInputLeftKey)) {
+    app.input().WarpPointer(kQueryYesPointX, kQueryKeyPointY);
+  } else if (app.input().Pressed(kInputRightKey)) {
+    app.input().WarpPointer(kQueryNoPointX, kQueryKeyPointY);
   }
 }
 

@@ -37,15 +37,15 @@ int32_t& SubState(CQuillon& app) {
 }
 
 void LoadPictures(CQuillon& app) {
-  app.LoadChipPicture("remibase.bmp", nullptr);
-  app.LoadImageSlot("cgchip.kg", kScreenChipSlot, nullptr);
-  app.LoadImageSlot("remichip2.kg", kExtrasSheet2Slot, nullptr);
-  app.LoadImageSlot("remichip3.kg", kExtrasSheet3Slot, nullptr);
-  app.LoadImageSlot("remichip4.kg", kExtrasSheet4Slot, nullptr);
+  app.loaders().LoadChipPicture("remibase.bmp", nullptr);
+  app.loaders().LoadImageSlot("cgchip.kg", kScreenChipSlot, nullptr);
+  app.loaders().LoadImageSlot("remichip2.kg", kExtrasSheet2Slot, nullptr);
+  app.loaders().LoadImageSlot("remichip3.kg", kExtrasSheet3Slot, nullptr);
+  app.loaders().LoadImageSlot("remichip4.kg", kExtrasSheet4Slot, nullptr);
   // Only a game with that many groups has their sheets.
   const int32_t groups = app.reminiscence->groupCount;
-  if (groups > 7) app.LoadImageSlot("remichip5.kg", kExtrasSheet5Slot, nullptr);
-  if (groups > 8) app.LoadImageSlot("remichip6.kg", kExtrasSheet6Slot, nullptr);
+  if (groups > 7) app.loaders().LoadImageSlot("remichip5.kg", kExtrasSheet5Slot, nullptr);
+  if (groups > 8) app.loaders().LoadImageSlot("remichip6.kg", kExtrasSheet6Slot, nullptr);
 }
 
 void Enter(CQuillon& app) {
@@ -65,7 +65,7 @@ void Enter(CQuillon& app) {
   app.buttons.Push("ReminiscenceMode");
   app.buttons.SetEnabled(true);
   app.UpdateThumbButtons();
-  app.PlayBGM(kExtrasBgm);
+  app.sound().PlayBGM(kExtrasBgm);
   SubState(app) = kExtrasPageBuild;
 }
 
@@ -87,11 +87,11 @@ void BuildPage(CQuillon& app) {
     // A group without scenes or items has one empty page and no sheet to name.
     if (!r.items.empty()) {
       FormatString(sheet, sizeof sheet, "RMTM%02d%02d.KG", g + 1, r.items.front().picture);
-      app.LoadImageSlot(sheet, kReminiscenceThumbSlot, nullptr);
+      app.loaders().LoadImageSlot(sheet, kReminiscenceThumbSlot, nullptr);
     }
   } else {
     FormatString(sheet, sizeof sheet, "RMTM%02d%02d.KG", g + 1, page);
-    app.LoadImageSlot(sheet, kReminiscenceThumbSlot, nullptr);
+    app.loaders().LoadImageSlot(sheet, kReminiscenceThumbSlot, nullptr);
   }
 
   FreePageSprites(app, r.sprites);
@@ -184,7 +184,7 @@ void RunPage(CQuillon& app) {
       Leave(app, 0);
       return;
     case kExtrasQuit:
-      app.PlaySystemSE(kExtrasClickSound);
+      app.sound().PlaySystemSE(kExtrasClickSound);
       app.RequestQuit(false);
       return;
     case kExtrasPrevPage:
@@ -205,7 +205,7 @@ void BackFromReplay(CQuillon& app) {
   app.SetDrawPaused(false);
   MakePercentSprites(app, app.reminiscence->percentage, app.reminiscence->sprites.digits);
   app.UpdateThumbButtons();
-  app.PlayBGM(kExtrasBgm);
+  app.sound().PlayBGM(kExtrasBgm);
   SubState(app) = kExtrasPageBuild;
 }
 

@@ -158,7 +158,7 @@ void AddDateDigits(CQuillon& app, int32_t y, const int32_t* xs, int count, int32
 void BuildPage(CQuillon& app) {
   SaveLoadScreenState& sl = *app.saveLoad;
   const int32_t p = sl.page;
-  app.ReadSaveSlots();
+  app.saves().ReadSaveSlots();
   FreeSaveLoadSprites(app);
 
   // The saved screen lies beneath everything; it stays without a picture until the pointer
@@ -251,15 +251,15 @@ void Enter(CQuillon& app) {
   sl.step = 0;
   sl.page = app.system.lastSaveLoadPage;
   if (sl.page < 0 || sl.page >= kSavePages) sl.page = 0;
-  app.LoadImageSlot("SLBase.kg", kSaveLoadBaseSlot, nullptr);
-  app.LoadImageSlot("SLChip.kg", kScreenChipSlot, nullptr);
+  app.loaders().LoadImageSlot("SLBase.kg", kSaveLoadBaseSlot, nullptr);
+  app.loaders().LoadImageSlot("SLChip.kg", kScreenChipSlot, nullptr);
   app.SaveLayerFlags();
   app.SetMessageLayerVisible(false);
   app.SetCharacterLayerVisible(false);
   app.SetCutInLayerVisible(false);
   // Hidden, not switched off: a save made here keeps the bar as the script left it.
   if (!app.presetChoices) app.HideStatusBar();
-  app.StopBGCV();
+  app.sound().StopBGCV();
   sl.focus = -1;
   app.SetSaveLoadButtons(app.saveLoadScreen.saveMode != 0, sl.page);
   app.buttons.SetEnabled(true);
@@ -279,7 +279,7 @@ void MoveFocus(CQuillon& app, int delta) {
   SaveLoadScreenState& sl = *app.saveLoad;
   if (delta < 0) sl.focus = sl.focus <= 0 ? kFocusCount - 1 : sl.focus - 1;
   else sl.focus = sl.focus >= kFocusCount - 1 ? 0 : sl.focus + 1;
-  app.inputControl.WarpPointer(kFocusX[sl.focus], kFocusY[sl.focus]);
+  app.input().WarpPointer(kFocusX[sl.focus], kFocusY[sl.focus]);
 }
 
 void HoverRow(CQuillon& app, int32_t row) {
@@ -290,7 +290,7 @@ void HoverRow(CQuillon& app, int32_t row) {
   if (row == -1 || !sl.rowUsed[row]) return;
   CDD9Texture& thumbnail = app.images.At(app.WaitForDrawThread(), kSaveLoadThumbSlot);
   thumbnail.Release();
-  if (!app.saveFiles.LoadThumbnail(SaveSlotOf(sl.page, row), &thumbnail)) return;
+  if (!app.saves().LoadThumbnail(SaveSlotOf(sl.page, row), &thumbnail)) return;
   // The sprite keeps its place in the table, so it is freed with the page.
   const int32_t at = sl.thumbnailSprite;
   if (at != -1) app.FreeSprite(at, 0);
@@ -311,9 +311,10 @@ void RunPage(CQuillon& app) {
     app.ShowSaveLoadHint(hovered);
   }
 
-  if (app.IsInputPressed(kInputLeftKey)) clicked = kFirstTab + (sl.page + kSavePages - 1) % kSavePages;
-  if (app.IsInputPressed(kInputRightKey)) clicked = kFirstTab + (sl.page + 1) % kSavePages;
-  if (app.IsInputReleased(kInputRight) || app.IsInputPressed(kInputCancel)) {
+  if (app.input().Pressed(kInputLeftKey))
+    clicked = kFirstTab + (sl.page + kSavePages - 1) % kSavePages;
+  if (app.input().Pressed(kInputRightKey)) clicked = kFirstTab + (sl.page + 1) % kSavePages;
+  if (app.input().Released(kInputRight) || app.input().Pressed(kInputCancel)) {
     if (sl.operation == kSaveLoadPlain) {
       clicked = kClose;
     } else {
@@ -323,10 +324,10 @@ void RunPage(CQuillon& app) {
       return;
     }
   }
-  if (app.IsInputPressed(kInputHideKey)) clicked = kSwitchMode;
-  if (app.IsInputPressed(kInputUpKey)) MoveFocus(app, -1);
-  if (app.IsInputPressed(kInputDownKey)) MoveFocus(app, 1);
-  if (app.IsInputPressed(kInputBoss)) {
+  if (app.input().Pressed(kInputHideKey)) clicked = kSwitchMode;
+  if (app.input().Pressed(kInputUpKey)) MoveFocus(app, -1);
+  if (app.input().Pressed(kInputDownKey)) MoveFocus(app, 1);
+  if (app.input().Pressed(kInputBoss)) {
     app.PushGameStage(kStageBossKey);
     return;
   }
@@ -337,7 +338,7 @@ void RunPage(CQuillon& app) {
   int32_t& s = SubState(app);
   switch (clicked) {
     case kClose:
-      app.PlaySystemSE(kCloseSound);
+      app.sound().PlaySystemSE(kCloseSound);
       s = kSaveLoadClose;
       break;
     case kQuit:
@@ -345,7 +346,7 @@ void RunPage(CQuillon& app) {
       s = kSaveLoadQuitAsked;
       break;
     case kToTitle:
-      app.PlaySystemSE(kClickSound);
+      app.sound().PlaySystemSE(kClickSound);
       if (app.system.noQuery[kQuestionTitle]) {
         s = kSaveLoadToTitle;
       } else {
@@ -354,12 +355,12 @@ void RunPage(CQuillon& app) {
       }
       break;
     case kConfig:
-      app.PlaySystemSE(kClickSound);
+      app.sound().PlaySystemSE(kClickSound);
       s = kSaveLoadToConfig;
       break;
     case kSwitchMode:
       if (app.saveLoadScreen.fromTitle) break;
-      app.PlaySystemSE(kClickSound);
+      app.sound().PlaySystemSE(kClickSound);
       app.saveLoadScreen.saveMode = app.saveLoadScreen.saveMode ? 0 : 1;
       ResetContext(app);
       break;
@@ -372,7 +373,7 @@ void RunPage(CQuillon& app) {
       break;
     default:
       if (clicked >= kFirstTab && clicked <= kLastTab) {
-        app.PlaySystemSE(kClickSound);
+        app.sound().PlaySystemSE(kClickSound);
         if (clicked - kFirstTab != sl.page) {
           sl.page = clicked - kFirstTab;
           ResetContext(app);

@@ -40,25 +40,25 @@ void EndOperation(CQuillon& app) {
 }
 
 void Save(CQuillon& app) {
-  app.SaveGame(ChosenSlot(app), nullptr, nullptr);
+  app.saves().SaveGame(ChosenSlot(app), nullptr, nullptr);
   Voice(app, kVoiceSaved);
   SubState(app) = kSaveLoadBuild;
 }
 
 void Copy(CQuillon& app) {
-  app.CopySaveSlot(app.saveLoad->sourceSlot, ChosenSlot(app));
+  app.saves().CopySaveSlot(app.saveLoad->sourceSlot, ChosenSlot(app));
   EndOperation(app);
 }
 
 // The source goes only once its copy is in place: a copy that could not be written keeps it.
 void Move(CQuillon& app) {
   const int32_t from = app.saveLoad->sourceSlot, to = ChosenSlot(app);
-  if (from != to && app.CopySaveSlot(from, to)) app.DeleteSaveSlot(from);
+  if (from != to && app.saves().CopySaveSlot(from, to)) app.saves().DeleteSaveSlot(from);
   EndOperation(app);
 }
 
 void Delete(CQuillon& app) {
-  app.DeleteSaveSlot(ChosenSlot(app));
+  app.saves().DeleteSaveSlot(ChosenSlot(app));
   Voice(app, kVoiceDeleted);
   EndOperation(app);
 }
@@ -66,20 +66,20 @@ void Delete(CQuillon& app) {
 void ReloadBackground(CQuillon& app) {
   const int32_t cg = app.game.backgroundId;
   if (cg == -1) return;
-  if (app.GetImageType(cg) == kSpecialImageTypeOfCg)
-    app.LoadSpecialCG(cg, 6);
+  if (app.tables().GetImageType(cg) == kSpecialImageTypeOfCg)
+    app.loaders().LoadSpecialCG(cg, 6);
   else
-    app.LoadCG(cg, 0);
+    app.loaders().LoadCG(cg, 0);
 }
 
 void Load(CQuillon& app) {
   const int32_t slot = ChosenSlot(app);
   app.ResetGameState();
   app.InitNewGame();
-  if (!app.LoadGame(slot, nullptr)) {
+  if (!app.saves().LoadGame(slot, nullptr)) {
     // The game was already reset for a new one: the screen cannot go back to its page, so it
     // lets go of everything and the title starts afresh. Nothing is written.
-    app.ShowSystemError(app.GetMessageText("slLoadSaveDataFailure").GetString());
+    app.errors().Show(app.GetMessageText("slLoadSaveDataFailure").GetString());
     LeaveSaveLoadForTitle(app);
     return;
   }
@@ -90,7 +90,7 @@ void Load(CQuillon& app) {
   ReloadBackground(app);
   ReleaseSaveLoadPictures(app, idle);
   // The screen's pictures shared their slots with the loaded game's cut-in and aura.
-  app.standingSlots.ReloadRestingPictures();
+  app.standing().ReloadRestingPictures();
   Voice(app, kVoiceLoaded);
   PopSaveLoadContext(app);
   SubState(app) = kSaveLoadEnter;
@@ -211,7 +211,7 @@ void ClickSaveProtect(CQuillon& app, int32_t row) {
   const uint8_t now = sl.rowProtected[row] ? 0 : 1;
   app.saveSlots[slot].protect = now;
   if (now) Voice(app, kVoiceProtected);
-  app.StoreSaveSlotProtect(slot);
+  app.saves().StoreSaveSlotProtect(slot);
   SubState(app) = kSaveLoadBuild;
 }
 

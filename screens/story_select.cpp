@@ -85,11 +85,11 @@ void HoldSprite(CQuillon& app, int holder, int32_t layer, int32_t slot, int32_t 
 
 void Enter(CQuillon& app) {
   StorySelectState& st = *app.storySelect;
-  app.LoadImageSlot("SSBase.kg", kStoryBaseSlot, nullptr);
-  app.LoadImageSlot("SSChip.kg", kScreenChipSlot, nullptr);
+  app.loaders().LoadImageSlot("SSBase.kg", kStoryBaseSlot, nullptr);
+  app.loaders().LoadImageSlot("SSChip.kg", kScreenChipSlot, nullptr);
   for (ExtrasSprite& s : st.holder) s = ExtrasSprite{};
   st.caption[0] = st.caption[1] = -1;
-  if (app.game.bgmId != kStoryBgm) app.PlayBGM(kStoryBgm);
+  if (app.game.bgmId != kStoryBgm) app.sound().PlayBGM(kStoryBgm);
   app.SetDrawPaused(true);
   // A missing file keeps what the table held.
   CKMString text;
@@ -103,10 +103,10 @@ void Enter(CQuillon& app) {
 void LoadLabelSheets(CQuillon& app, int32_t tab, int32_t stories) {
   char name[32];
   FormatString(name, sizeof name, "SSChip%d%d.kg", tab, 1);
-  app.LoadImageSlot(name, kStoryLabelSlot, nullptr);
+  app.loaders().LoadImageSlot(name, kStoryLabelSlot, nullptr);
   if (stories <= kStoriesOnFirstSheet) return;
   FormatString(name, sizeof name, "SSChip%d%d.kg", tab, 2);
-  app.LoadImageSlot(name, kStoryLabel2Slot, nullptr);
+  app.loaders().LoadImageSlot(name, kStoryLabel2Slot, nullptr);
 }
 
 void Build(CQuillon& app) {
@@ -153,7 +153,7 @@ void RunScreen(CQuillon& app) {
     st.lastHover = hover;
     ShowStoryCaption(app, hover);
   }
-  if (app.IsInputReleased(kInputRight) || app.IsInputHeld(kInputCancel)) id = kLeave;
+  if (app.input().Released(kInputRight) || app.input().Held(kInputCancel)) id = kLeave;
   MoveExtrasFocus(app, st.focus, kFocusCount, kFocus.points, kFocusCount);
   if (id == kLeave) {
     SubState(app) = kStoryLeave;

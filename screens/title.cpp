@@ -95,8 +95,8 @@ void ClearPlaySwitches(CQuillon& app) {
 }
 
 void LoadTitlePictures(CQuillon& app) {
-  app.LoadChipPicture("title.bmp", nullptr);
-  app.LoadImageSlot("titlechip.kg", kScreenChipSlot, nullptr);
+  app.loaders().LoadChipPicture("title.bmp", nullptr);
+  app.loaders().LoadImageSlot("titlechip.kg", kScreenChipSlot, nullptr);
 }
 
 // A new sprite of the table's entry, or -1 when the layer has none free.
@@ -142,15 +142,15 @@ void MoveFocus(CQuillon& app, const int32_t* pointsX) {
   const int32_t n = t.focusCount;
   if (n <= 0) return;
   bool moved = false;
-  if (app.IsInputPressed(kInputUpKey | kInputLeftKey)) {
+  if (app.input().Pressed(kInputUpKey | kInputLeftKey)) {
     t.focus = t.focus < 0 ? n - 1 : (t.focus - 1 + n) % n;
     moved = true;
   }
-  if (app.IsInputPressed(kInputDownKey | kInputRightKey)) {
+  if (app.input().Pressed(kInputDownKey | kInputRightKey)) {
     t.focus = t.focus < 0 ? 0 : (t.focus + 1) % n;
     moved = true;
   }
-  if (moved) app.inputControl.WarpPointer(pointsX[t.focus], kTitleFocusY);
+  if (moved) app.input().WarpPointer(pointsX[t.focus], kTitleFocusY);
 }
 
 // The title leaves for the scenario that was just loaded: the game starts afresh with the title
@@ -183,7 +183,7 @@ void NewGame(CQuillon& app) {
 
 // Leaves the title for a screen pushed over it, which comes back to backSubState.
 void OpenScreen(CQuillon& app, int32_t stage, int32_t backSubState) {
-  app.PlaySystemSE(kClickSound);
+  app.sound().PlaySystemSE(kClickSound);
   app.PushGameStage(stage);
   app.SetDrawPaused(true);
   app.FreeTitleSprites();
@@ -193,16 +193,16 @@ void OpenScreen(CQuillon& app, int32_t stage, int32_t backSubState) {
 void EnterTitle(CQuillon& app) {
   TitleState& t = *app.title;
   QuietScene(app);
-  app.StopBGM();
+  app.sound().StopBGM();
   // The title's music starts anew on every entry, also when it was the music that just stopped.
   app.game.bgmId = -1;
-  app.StopCV();
-  app.StopSE();
-  app.StopBGCV();
+  app.sound().StopCV();
+  app.sound().StopSE();
+  app.sound().StopBGCV();
   ClearPlaySwitches(app);
   app.UpdateThumbButtons();
   LoadTitlePictures(app);
-  app.LoadImageSlot("beta.kg", kPlainSheetSlot, nullptr);
+  app.loaders().LoadImageSlot("beta.kg", kPlainSheetSlot, nullptr);
   app.SetDrawPaused(true);
   app.ClearTitleSpriteTable();
   SystemVoice(app, kTitleVoice);
@@ -217,7 +217,7 @@ void SetUpMenu(CQuillon& app) {
   app.SetTitleButtons(0);
   app.buttons.SetEnabled(true);
   app.SetDrawPaused(false);
-  if (app.game.bgmId != kTitleBgm) app.PlayBGM(kTitleBgm);
+  if (app.game.bgmId != kTitleBgm) app.sound().PlayBGM(kTitleBgm);
   app.gestures.Reset(-1);
   app.title->focusCount = 6;
   SubState(app) = app.persistent.globalFlags[kFlagTitleNotice] > 0 ? kTitleNotice : kTitleMainMenu;
@@ -233,7 +233,7 @@ void StartNotice(CQuillon& app) {
 }
 
 void WaitOnNotice(CQuillon& app) {
-  if (!app.IsInputReleased(kNoticeEndBits)) return;
+  if (!app.input().Released(kNoticeEndBits)) return;
   FreeVeil(app);
   app.buttons.SetTextOrder(0);
   SubState(app) = kTitleMainMenu;
@@ -241,18 +241,18 @@ void WaitOnNotice(CQuillon& app) {
 
 void RunMainMenu(CQuillon& app) {
   int32_t clicked = app.UpdateButtons();
-  if (app.IsInputPressed(kInputBoss)) {
+  if (app.input().Pressed(kInputBoss)) {
     app.PushGameStage(kStageBossKey);
     return;
   }
-  if (app.IsInputPressed(kInputConfigKey)) clicked = kConfiguration;
+  if (app.input().Pressed(kInputConfigKey)) clicked = kConfiguration;
   MoveFocus(app, kTitleMainFocusX);
   switch (clicked) {
     case kNewGame:
       NewGame(app);
       break;
     case kLoad:
-      app.PlaySystemSE(kClickSound);
+      app.sound().PlaySystemSE(kClickSound);
       app.saveLoadScreen.saveMode = 0;
       app.saveLoadScreen.fromTitle = 1;
       app.PushGameStage(kStageSaveLoad);
@@ -264,7 +264,7 @@ void RunMainMenu(CQuillon& app) {
       // The configuration offers neither save nor load when opened from the title.
       app.saveLoadScreen.saveMode = 0;
       app.saveLoadScreen.fromTitle = 1;
-      app.PlaySystemSE(kClickSound);
+      app.sound().PlaySystemSE(kClickSound);
       app.buttons.SetEnabled(false);
       app.PushGameStage(kStageConfig);
       app.SetDrawPaused(true);
@@ -272,17 +272,17 @@ void RunMainMenu(CQuillon& app) {
       SubState(app) = kTitleBackFromScreen;
       break;
     case kExtras:
-      app.PlaySystemSE(kClickSound);
+      app.sound().PlaySystemSE(kClickSound);
       SystemVoice(app, kExtrasVoice);
       SubState(app) = kTitleExtrasSetUp;
       break;
     case kDataMenu:
-      app.PlaySystemSE(kClickSound);
+      app.sound().PlaySystemSE(kClickSound);
       SystemVoice(app, kDataMenuVoice);
       SubState(app) = kTitleDataSetUp;
       break;
     case kQuitGame:
-      app.PlaySystemSE(kClickSound);
+      app.sound().PlaySystemSE(kClickSound);
       SubState(app) = kTitleQuit;
       break;
     default:
@@ -313,20 +313,20 @@ void RunSoundTest(CQuillon& app) {
     }
   }
   t.soundTest = next;
-  if (!app.seTable[next].name.IsEmpty()) app.PlaySE(next);
+  if (!app.seTable[next].name.IsEmpty()) app.sound().PlaySE(next);
 }
 
 void RunExtrasMenu(CQuillon& app) {
   int32_t clicked = app.UpdateButtons();
-  if (app.IsInputReleased(kInputRight) || app.IsInputPressed(kInputCancel)) clicked = kExtrasBack;
-  if (app.IsInputPressed(kInputBacklogKey)) RunSoundTest(app);
+  if (app.input().Released(kInputRight) || app.input().Pressed(kInputCancel)) clicked = kExtrasBack;
+  if (app.input().Pressed(kInputBacklogKey)) RunSoundTest(app);
   MoveFocus(app, kTitleExtrasFocusX);
   // Ids 5 and 7 lead to screens no button of the menu names yet.
   static constexpr int32_t kStageOfId[] = {-1, kStageCGGallery, kStageReminiscence, kStageMusic,
                                            kStageKGView, kStageVoiceMessages,
                                            kStageEndList, kStageTutorialList, -1, kStageStorySelect};
   if (clicked >= 0 && clicked < int32_t(std::size(kStageOfId)) && kStageOfId[clicked] != -1) {
-    if (clicked == 7 && app.IsInputHeld(kInputLeftKey))
+    if (clicked == 7 && app.input().Held(kInputLeftKey))
       app.persistent.globalFlags[kFlagTutorial] = 0;
     OpenScreen(app, kStageOfId[clicked], kTitleBackFromExtra);
     return;
@@ -334,7 +334,7 @@ void RunExtrasMenu(CQuillon& app) {
   if (clicked == kExtrasBonus) {
     if (LoadScenario(app, kBonusAct, kBonusScene, kBonusPart)) StartLoadedScenario(app);
   } else if (clicked == kExtrasBack) {
-    app.PlaySystemSE(kClickSound);
+    app.sound().PlaySystemSE(kClickSound);
     app.buttons.Pop();
     SubState(app) = kTitleMenuSetUp;
   }
@@ -352,7 +352,7 @@ void SetUpDataMenu(CQuillon& app) {
 
 void RunDataMenu(CQuillon& app) {
   int32_t clicked = app.UpdateButtons();
-  if (app.IsInputReleased(kInputRight) || app.IsInputPressed(kInputCancel)) clicked = kDataBack;
+  if (app.input().Released(kInputRight) || app.input().Pressed(kInputCancel)) clicked = kDataBack;
   MoveFocus(app, kTitleDataFocusX);
   if (clicked == kDataInitialise) {
     if (app.system.noQuery[kQuestionInitialise]) {
@@ -363,7 +363,7 @@ void RunDataMenu(CQuillon& app) {
       SubState(app) = kTitleInitAnswer;
     }
   } else if (clicked == kDataBack) {
-    app.PlaySystemSE(kClickSound);
+    app.sound().PlaySystemSE(kClickSound);
     app.buttons.Pop();
     SubState(app) = kTitleMenuSetUp;
   }
@@ -375,16 +375,16 @@ void TakeInitAnswer(CQuillon& app) {
 }
 
 void InitialiseAllData(CQuillon& app) {
-  app.PlaySystemSE(kClickSound);
-  app.saveFiles.DeleteGameFiles();
+  app.sound().PlaySystemSE(kClickSound);
+  app.saves().DeleteGameFiles();
   app.system.lastSavedSlot = -1;
   app.system.quickSaveIndex = -1;
   app.system.lastSaveLoadPage = 0;
   app.startTime = plat::tick_count_ms();
   app.ResetSystemData();
-  app.LoadTables();
-  app.SetMessageFont(app.system.messageFontFace, true);
-  app.PlayBGM(kTitleBgm);
+  app.tables().LoadTables();
+  app.fontMaker().SetMessageFace(app.system.messageFontFace, true);
+  app.sound().PlayBGM(kTitleBgm);
   SubState(app) = kTitleDataMenu;
 }
 
@@ -392,9 +392,9 @@ void InitialiseAllData(CQuillon& app) {
 void ComeBack(CQuillon& app, bool fromExtra) {
   TitleState& t = *app.title;
   QuietScene(app);
-  app.StopBGM();
-  app.PlayBGM(kTitleBgm);
-  app.StopCV();
+  app.sound().StopBGM();
+  app.sound().PlayBGM(kTitleBgm);
+  app.sound().StopCV();
   ClearPlaySwitches(app);
   LoadTitlePictures(app);
   app.SetDrawPaused(!fromExtra);

@@ -33,8 +33,8 @@ int32_t& SubState(CQuillon& app) {
 }
 
 void LoadPictures(CQuillon& app) {
-  app.LoadChipPicture("TutBase.bmp", nullptr);
-  app.LoadImageSlot("TutChip.kg", kScreenChipSlot, nullptr);
+  app.loaders().LoadChipPicture("TutBase.bmp", nullptr);
+  app.loaders().LoadImageSlot("TutChip.kg", kScreenChipSlot, nullptr);
 }
 
 void Enter(CQuillon& app) {
@@ -64,7 +64,7 @@ void StartTutorial(CQuillon& app, int32_t k) {
 void RunScreen(CQuillon& app) {
   int32_t id = app.UpdateButtons();
   // Held, not only newly pressed: a "cancel" still held on entry leaves at once.
-  if (app.IsInputReleased(kInputRight) || app.IsInputHeld(kInputCancel)) id = kBack;
+  if (app.input().Released(kInputRight) || app.input().Held(kInputCancel)) id = kBack;
   const int32_t points = int32_t(std::size(kFocus));
   MoveExtrasFocus(app, app.tutorialList->focus, points, kFocus, points);
   if (id == kBack) {

@@ -126,25 +126,26 @@ void SwitchVoiceMessageCharacter(CQuillon& app) {
 void MoveFocus(CQuillon& app) {
   VoiceMessageState& vm = *app.voiceMessages;
   bool moved = false;
-  if (app.IsInputPressed(kInputLeftKey | kInputUpKey)) {
+  if (app.input().Pressed(kInputLeftKey | kInputUpKey)) {
     vm.focus = vm.focus - 1 < 0 ? kVoiceMessageFocusCount - 1 : vm.focus - 1;
     moved = true;
   }
-  if (app.IsInputPressed(kInputRightKey | kInputDownKey)) {
+  if (app.input().Pressed(kInputRightKey | kInputDownKey)) {
     vm.focus = vm.focus + 1 >= kVoiceMessageFocusCount ? 0 : vm.focus + 1;
     moved = true;
   }
-  if (moved) app.inputControl.WarpPointer(kVoiceMessageFocus[vm.focus].x, kVoiceMessageFocus[vm.focus].y);
+  if (moved)
+    app.input().WarpPointer(kVoiceMessageFocus[vm.focus].x, kVoiceMessageFocus[vm.focus].y);
 }
 
 void EnterVoiceMessages(CQuillon& app) {
   VoiceMessageState& vm = *app.voiceMessages;
   for (int i = 0; i < VoiceMessageState::kHolders; ++i) vm.sprite[i] = vm.layer[i] = -1;
-  app.LoadImageSlot("VMChip.kg", kScreenChipSlot, nullptr);
-  app.LoadImageSlot("VMChip2.kg", kVoiceSheet2Slot, nullptr);
-  app.LoadImageSlot("VMChip3.kg", kVoiceSheet3Slot, nullptr);
-  app.LoadImageSlot("VMChip4.kg", kVoiceSheet4Slot, nullptr);
-  app.ChangeBGM(-1);
+  app.loaders().LoadImageSlot("VMChip.kg", kScreenChipSlot, nullptr);
+  app.loaders().LoadImageSlot("VMChip2.kg", kVoiceSheet2Slot, nullptr);
+  app.loaders().LoadImageSlot("VMChip3.kg", kVoiceSheet3Slot, nullptr);
+  app.loaders().LoadImageSlot("VMChip4.kg", kVoiceSheet4Slot, nullptr);
+  app.sound().ChangeBGM(-1);
   app.buttons.Push("VoiceMessage");
   AddButtons(app);
   app.buttons.SetEnabled(true);
@@ -156,7 +157,7 @@ void EnterVoiceMessages(CQuillon& app) {
 }
 
 void ShowVoiceMessages(CQuillon& app) {
-  app.LoadChipPicture("VMBase.bmp", nullptr);
+  app.loaders().LoadChipPicture("VMBase.bmp", nullptr);
   ShowVoiceMessageCharacter(app);
   app.SetDrawPaused(false);
   SubState(app) = kVoiceMessageRun;
@@ -173,15 +174,15 @@ void RunVoiceMessages(CQuillon& app) {
     SwitchVoiceMessageCharacter(app);
   }
   MoveFocus(app);
-  if (app.IsInputReleased(kInputRight) || app.IsInputPressed(kInputCancel))
+  if (app.input().Released(kInputRight) || app.input().Pressed(kInputCancel))
     id = kVoiceMessageLeaveId;
   if (id == kVoiceMessageQuitId) {
-    app.PlaySystemSE(kClickSound);
+    app.sound().PlaySystemSE(kClickSound);
     app.RequestQuit(false);
   } else if (id == kVoiceMessageLeaveId) {
     SubState(app) = kVoiceMessageLeave;
   } else if (id >= first && id < first + kVoiceMessageCharacters) {
-    app.PlayCV(VoiceMessageSpeaker(id - first), kVoiceMessageVoice, false);
+    app.sound().PlayCV(VoiceMessageSpeaker(id - first), kVoiceMessageVoice, false);
     ShowVoiceMessageCharacter(app);
   }
 }

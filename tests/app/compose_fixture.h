@@ -67,7 +67,7 @@ class ComposeTest : public ::testing::Test {
     for (int32_t& k : app->game.kgOrder) k = -1;
   }
   void TearDown() override {
-    app->frameComposer.StopDrawThread();
+    app->composer().StopDrawThread();
     app->imageCache.Edit(app->WaitForDrawThread()).SetLoader(nullptr);
     app.reset();
     plat::destroy_window(window);
@@ -139,8 +139,8 @@ class ComposeTest : public ::testing::Test {
   }
   // One frame on this thread, as the draw thread composes it.
   void Compose() {
-    app->frameComposer.CaptureDrawSettings(app->WaitForDrawThread());
-    app->ComposeFrame(app->WaitForDrawThread(), app->drawCopy->tick);
+    app->composer().CaptureDrawSettings(app->WaitForDrawThread());
+    app->composer().ComposeFrame(app->WaitForDrawThread(), app->drawCopy->tick);
   }
   uint32_t At(int x, int y) {
     int w = 0;

@@ -242,13 +242,13 @@ TEST_F(ComposeTest, DrawThreadClearsTheBusyMarkAfterPresenting) {
   for (int i = 0; i < 3; ++i) {
     DrawIdle idle = app->WaitForDrawThread();
     app->drawGate.Close();
-    ASSERT_TRUE(app->frameComposer.StartDrawThread(idle));
+    ASSERT_TRUE(app->composer().StartDrawThread(idle));
     app->drawGate.AwaitFrameEnd();
     EXPECT_FALSE(app->drawGate.Busy());
   }
   EXPECT_EQ(0x123456u, At(5, 5) & 0xFFFFFF);
-  app->frameComposer.StopDrawThread();
-  app->frameComposer.StopDrawThread();
+  app->composer().StopDrawThread();
+  app->composer().StopDrawThread();
 }
 
 TEST_F(ComposeTest, PausedOrBusyFramesStartNoDraw) {

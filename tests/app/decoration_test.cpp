@@ -181,13 +181,13 @@ TEST_F(DecorationLoadTest, ThePictureGoesIntoTheImageSlotOfTheStandingSlot) {
   Pack("kgdeco.fpk", {{"ribbon.kg", Kg(3, 2, 0xFF405060u)}});
   ASSERT_TRUE(
       ParseDecorationDefs(app->decorations, R"([{"id": 4, "texture": "ribbon.kg"}, {"id": 5}])"));
-  EXPECT_TRUE(app->standingSlots.LoadDecorationImage(2, 4));
+  EXPECT_TRUE(app->standing().LoadDecorationImage(2, 4));
   EXPECT_EQ(Texels(&app->images.At(app->WaitForDrawThread(), kDecorationImageSlot + 2)),
             std::vector<uint32_t>(6, 0xFF405060u));
-  EXPECT_FALSE(app->standingSlots.LoadDecorationImage(-1, 4));
-  EXPECT_FALSE(app->standingSlots.LoadDecorationImage(6, 4));
-  EXPECT_FALSE(app->standingSlots.LoadDecorationImage(0, 9));  // no record
-  EXPECT_FALSE(app->standingSlots.LoadDecorationImage(0, 5));  // a record without a picture
+  EXPECT_FALSE(app->standing().LoadDecorationImage(-1, 4));
+  EXPECT_FALSE(app->standing().LoadDecorationImage(6, 4));
+  EXPECT_FALSE(app->standing().LoadDecorationImage(0, 9));  // no record
+  EXPECT_FALSE(app->standing().LoadDecorationImage(0, 5));  // a record without a picture
   EXPECT_TRUE(Boxes().empty());
 }
 

@@ -124,9 +124,9 @@ TEST_F(StageTest, InputEdges) {
   for (const Case& c : cases) {
     app->prevInputBits = c.prev;
     app->inputBits = c.cur;
-    EXPECT_EQ(app->IsInputPressed(c.mask), c.pressed) << std::hex << c.prev << " " << c.cur;
-    EXPECT_EQ(app->IsInputReleased(c.mask), c.released) << std::hex << c.prev << " " << c.cur;
-    EXPECT_EQ(app->IsInputHeld(c.mask), c.held) << std::hex << c.prev << " " << c.cur;
+    EXPECT_EQ(app->input().Pressed(c.mask), c.pressed) << std::hex << c.prev << " " << c.cur;
+    EXPECT_EQ(app->input().Released(c.mask), c.released) << std::hex << c.prev << " " << c.cur;
+    EXPECT_EQ(app->input().Held(c.mask), c.held) << std::hex << c.prev << " " << c.cur;
   }
 }
 

@@ -171,8 +171,8 @@ TEST_F(GraphicsTest, ObjectsOfANewRun) {
   app->backlog.entries.front().voice = 1;  // the oldest: dropped
   app->backlog.entries.back().voice = 130;
   app->backlog.cursor = 5;
-  app->fontBuilder.fontRebuildRequested = false;
-  app->fontBuilder.lastFontFace = app->fontBuilder.StoredMessageFace();
+  app->fontMaker().fontRebuildRequested = false;
+  app->fontMaker().lastFontFace = app->fontMaker().StoredMessageFace();
 
   ASSERT_TRUE(app->InitObjects());
   for (const KGSlot& k : app->kgSlots) {
@@ -197,7 +197,7 @@ TEST_F(GraphicsTest, ObjectsOfANewRun) {
   EXPECT_EQ(app->backlog.entries.back().voice, 130);
   EXPECT_EQ(app->backlog.cursor, -1);
   // The face the fonts were built with is still the stored one: no rebuild.
-  EXPECT_FALSE(app->fontBuilder.fontRebuildRequested);
+  EXPECT_FALSE(app->fontMaker().fontRebuildRequested);
   for (int slot : {45, 46}) {
     EXPECT_EQ(app->images[slot].GetDisplayWidth(), 1280) << slot;
     EXPECT_EQ(app->images[slot].GetDisplayHeight(), 720) << slot;
@@ -205,9 +205,9 @@ TEST_F(GraphicsTest, ObjectsOfANewRun) {
   }
 
   app->env.economy = 1;
-  app->fontBuilder.lastFontFace = "another face";
+  app->fontMaker().lastFontFace = "another face";
   ASSERT_TRUE(app->InitObjects());
-  EXPECT_TRUE(app->fontBuilder.fontRebuildRequested);
+  EXPECT_TRUE(app->fontMaker().fontRebuildRequested);
   // Under "economy" one texture stands for the screen.
   for (int slot : {45, 46}) {
     EXPECT_EQ(app->images[slot].tiles.size(), 1u) << slot;

@@ -46,7 +46,7 @@ class InputTest : public inputtest::HeadlessWindow {
   uint32_t Poll() {
     plat::advance_clock_ms(16);
     drain();
-    app->PollInput();
+    app->input().Poll();
     return app->inputBits;
   }
   static std::vector<std::string> BoxTexts() {
@@ -82,7 +82,7 @@ TEST_F(InputTest, KeyMapFromTheIni) {
     app = std::make_unique<CQuillon>();
     app->mainWindow = window;
     app->env.installFolder = tmp.path().string().c_str();
-    ASSERT_TRUE(app->InitInput());
+    ASSERT_TRUE(app->input().Init());
     Poll();  // the devices are acquired by their first poll
     plat::headless_key(c.press, true);
     EXPECT_EQ(c.bits, Poll() & (kOk | kCancel | kMespg | kMenu | kShiftKeyBit));
@@ -111,7 +111,7 @@ TEST_F(InputTest, InitInputFailures) {
     app = std::make_unique<CQuillon>();
     app->mainWindow = window;
     app->inputBits = app->prevInputBits = 9;
-    EXPECT_EQ(c.result, app->InitInput());
+    EXPECT_EQ(c.result, app->input().Init());
     EXPECT_EQ(c.boxes, BoxTexts());
     if (c.result) {
       EXPECT_EQ(0u, app->inputBits | app->prevInputBits);
@@ -122,7 +122,7 @@ TEST_F(InputTest, InitInputFailures) {
 }
 
 TEST_F(InputTest, PollMouseTouchAndEdges) {
-  ASSERT_TRUE(app->InitInput());
+  ASSERT_TRUE(app->input().Init());
   Poll();
   plat::set_cursor_pos(kClientX + 100, kClientY + 50);
   Poll();
@@ -147,8 +147,8 @@ TEST_F(InputTest, PollMouseTouchAndEdges) {
   std::vector<bool> pressed, held;
   for (int f = 0; f < 3; ++f) {
     Poll();
-    pressed.push_back(app->IsInputPressed(0x00100000));
-    held.push_back(app->IsInputHeld(0x00100000));
+    pressed.push_back(app->input().Pressed(0x00100000));
+    held.push_back(app->input().Held(0x00100000));
   }
   plat::headless_key(0x39, false);
   EXPECT_EQ((std::vector<bool>{true, false, false}), pressed);
@@ -175,7 +175,7 @@ TEST_F(InputTest, PollMouseTouchAndEdges) {
 }
 
 TEST_F(InputTest, TwoFingerTapIsTheSecondButtonForOneFrame) {
-  ASSERT_TRUE(app->InitInput());
+  ASSERT_TRUE(app->input().Init());
   Poll();
   plat::headless_touch({{plat::TouchKind::down, 1, 100, 100}, {plat::TouchKind::down, 2, 300, 100}});
   Poll();
@@ -205,9 +205,9 @@ TEST_F(InputTest, WarpPointerInFramedAndScaledWindow) {
     ASSERT_EQ(1, app->d3d.Edit(app->WaitForDrawThread()).EnumerateAdapters());
     ASSERT_TRUE(app->d3d.Edit(app->WaitForDrawThread()).CreateDevice(0, true));
     plat::headless_set_focus(window);
-    ASSERT_TRUE(app->InitInput());
+    ASSERT_TRUE(app->input().Init());
     Poll();
-    ASSERT_TRUE(app->inputControl.WarpPointer(517, 280));
+    ASSERT_TRUE(app->input().WarpPointer(517, 280));
     EXPECT_EQ(0u, Poll() & kMovementBits);
     EXPECT_EQ(517, app->cursorX);
     EXPECT_EQ(280, app->cursorY);
@@ -217,7 +217,7 @@ TEST_F(InputTest, WarpPointerInFramedAndScaledWindow) {
 }
 
 TEST_F(InputTest, ClickThroughTheFrame) {
-  ASSERT_TRUE(app->InitInput());
+  ASSERT_TRUE(app->input().Init());
   Poll();
   app->buttons.Push("Test");
   ButtonDesc d{};

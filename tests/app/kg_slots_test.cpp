@@ -19,7 +19,7 @@ class KGSlotTest : public GameTest {
  protected:
   void SetUp() override {
     GameTest::SetUp();
-    for (int i = 0; i < kKGSlotCount; ++i) app->ClearKGSlot(i);
+    for (int i = 0; i < kKGSlotCount; ++i) app->standing().ClearKGSlot(i);
   }
   Order DrawOrder() const { return Order(std::begin(app->game.kgOrder), std::end(app->game.kgOrder)); }
   Texts Boxes() {
@@ -30,9 +30,9 @@ class KGSlotTest : public GameTest {
 };
 
 TEST_F(KGSlotTest, APositionHoldsOneCharacterAndThePlacedOneIsDrawnLast) {
-  ASSERT_TRUE(app->SetKG(10, 2, 0));
-  ASSERT_TRUE(app->SetKG(11, 1, 0));
-  ASSERT_TRUE(app->SetKG(12, 2, 0));
+  ASSERT_TRUE(app->standing().SetKG(10, 2, 0));
+  ASSERT_TRUE(app->standing().SetKG(11, 1, 0));
+  ASSERT_TRUE(app->standing().SetKG(12, 2, 0));
   EXPECT_EQ(DrawOrder(), (Order{1, 0, -1, -1, -1, -1}));
   EXPECT_EQ(app->game.kgImage[0], 12);
   EXPECT_EQ(app->kgSlots[0].imageId, 12);
@@ -41,26 +41,26 @@ TEST_F(KGSlotTest, APositionHoldsOneCharacterAndThePlacedOneIsDrawnLast) {
 }
 
 TEST_F(KGSlotTest, ASeventhCharacterIsRefusedAndTheSixStay) {
-  for (int32_t p = 0; p < 6; ++p) ASSERT_TRUE(app->SetKG(20 + p, p, 0));
-  EXPECT_FALSE(app->SetKG(99, 6, 0));
+  for (int32_t p = 0; p < 6; ++p) ASSERT_TRUE(app->standing().SetKG(20 + p, p, 0));
+  EXPECT_FALSE(app->standing().SetKG(99, 6, 0));
   EXPECT_EQ(Boxes(), Texts{"scrTooManyKG"});
   for (int i = 0; i < kKGSlotCount; ++i) EXPECT_EQ(app->game.kgImage[i], 20 + i);
   EXPECT_EQ(DrawOrder(), (Order{0, 1, 2, 3, 4, 5}));
 }
 
 TEST_F(KGSlotTest, ClearingASlotCompactsTheDrawOrder) {
-  for (int32_t p = 0; p < 4; ++p) ASSERT_TRUE(app->SetKG(30 + p, p, 0x3));
-  app->ClearKGSlot(1);
+  for (int32_t p = 0; p < 4; ++p) ASSERT_TRUE(app->standing().SetKG(30 + p, p, 0x3));
+  app->standing().ClearKGSlot(1);
   EXPECT_EQ(DrawOrder(), (Order{0, 2, 3, -1, -1, -1}));
   const KGSlot& k = app->kgSlots[1];
   EXPECT_FALSE(k.used || k.shake || k.glow);
   EXPECT_EQ(k.position, -1);
   EXPECT_EQ(app->game.kgImage[1], -1);
   EXPECT_EQ(app->game.kgPosition[1], -1);
-  for (int32_t outside : {-1, 6, 1000}) app->ClearKGSlot(outside);
+  for (int32_t outside : {-1, 6, 1000}) app->standing().ClearKGSlot(outside);
   EXPECT_EQ(DrawOrder(), (Order{0, 2, 3, -1, -1, -1}));
   // The freed slot is the first free one for the next character.
-  ASSERT_TRUE(app->SetKG(40, 9, 0));
+  ASSERT_TRUE(app->standing().SetKG(40, 9, 0));
   EXPECT_EQ(DrawOrder(), (Order{0, 2, 3, 1, -1, -1}));
 }
 
@@ -74,9 +74,9 @@ TEST_F(KGSlotTest, AChangeMovesAtOnceInTheGameStateAndInTheSlotAtItsEnd) {
   } cases[] = {{51, 51, 51}, {50, -1, 50}, {-1, -1, 50}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.image);
-    app->ClearKGSlot(0);
-    ASSERT_TRUE(app->SetKG(50, 2, 0));
-    ASSERT_TRUE(app->standingSlots.ChangeKG(2, 4, c.image));
+    app->standing().ClearKGSlot(0);
+    ASSERT_TRUE(app->standing().SetKG(50, 2, 0));
+    ASSERT_TRUE(app->standing().ChangeKG(2, 4, c.image));
     const KGSlot& k = app->kgSlots[0];
     EXPECT_EQ(k.nextImageId, c.nextImage);
     EXPECT_EQ(k.targetPosition, 4);
@@ -86,25 +86,25 @@ TEST_F(KGSlotTest, AChangeMovesAtOnceInTheGameStateAndInTheSlotAtItsEnd) {
     EXPECT_EQ(k.moveMode, 1);
     EXPECT_EQ(app->game.kgImage[0], c.gameImage);
     EXPECT_EQ(app->game.kgPosition[0], 4);
-    EXPECT_TRUE(app->standingSlots.KGChangeRunning());
+    EXPECT_TRUE(app->standing().KGChangeRunning());
   }
 }
 
 TEST_F(KGSlotTest, AChangeDuringAChangeStartsFromThePendingTarget) {
-  ASSERT_TRUE(app->SetKG(50, 2, 0));
-  ASSERT_TRUE(app->standingSlots.ChangeKG(2, 4, -1));
-  ASSERT_TRUE(app->standingSlots.ChangeKG(4, 6, -1));
+  ASSERT_TRUE(app->standing().SetKG(50, 2, 0));
+  ASSERT_TRUE(app->standing().ChangeKG(2, 4, -1));
+  ASSERT_TRUE(app->standing().ChangeKG(4, 6, -1));
   EXPECT_EQ(app->kgSlots[0].position, 4);
   EXPECT_EQ(app->kgSlots[0].targetPosition, 6);
   // The old position is empty now for the script.
-  EXPECT_FALSE(app->standingSlots.ChangeKG(2, 3, -1));
+  EXPECT_FALSE(app->standing().ChangeKG(2, 3, -1));
   EXPECT_EQ(Boxes(), Texts{"scrNoKGDesignatedPos"});
 }
 
 TEST_F(KGSlotTest, NoChangeRunsWithoutATargetPosition) {
-  EXPECT_FALSE(app->standingSlots.KGChangeRunning());
-  ASSERT_TRUE(app->SetKG(50, 2, 0));
-  EXPECT_FALSE(app->standingSlots.KGChangeRunning());
+  EXPECT_FALSE(app->standing().KGChangeRunning());
+  ASSERT_TRUE(app->standing().SetKG(50, 2, 0));
+  EXPECT_FALSE(app->standing().KGChangeRunning());
 }
 
 TEST_F(KGSlotTest, ChangeLengthsFromFlag44AndTheQuickEffects) {
@@ -133,11 +133,12 @@ TEST_F(KGSlotTest, ChangeLengthsFromFlag44AndTheQuickEffects) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << c.ms << " quick " << q.quick);
       app->game.flags[kFlagKGChangeLength] = c.ms;
-      EXPECT_EQ(app->GetKGChangeFrames(), q.quick ? c.quick : c.frames);
+      EXPECT_EQ(app->standing().GetKGChangeFrames(), q.quick ? c.quick : c.frames);
       EXPECT_EQ(app->game.flags[kFlagKGChangeLength], 0);
-      EXPECT_EQ(app->GetKGChangeFrames(), q.quick ? 7 : 30);  // only one change is affected
+      EXPECT_EQ(app->standing().GetKGChangeFrames(),
+                q.quick ? 7 : 30);  // only one change is affected
     }
-    EXPECT_EQ(app->ScaleForQuickEffects(3), q.quick ? 1 : 3);
+    EXPECT_EQ(app->standing().ScaleForQuickEffects(3), q.quick ? 1 : 3);
   }
 }
 
@@ -149,11 +150,11 @@ TEST_F(KGSlotTest, TheFrameEndsAChangeByItsMotionKind) {
   } cases[] = {{0, false}, {1, false}, {6, true}, {8, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.transition);
-    for (int i = 0; i < kKGSlotCount; ++i) app->ClearKGSlot(i);
-    ASSERT_TRUE(app->SetKG(60, 1, 0));
-    ASSERT_TRUE(app->SetKG(61, 2, 0));
-    ASSERT_TRUE(app->standingSlots.ChangeKG(1, 5, 62));
-    ASSERT_TRUE(app->standingSlots.ChangeKG(2, 3, -1));
+    for (int i = 0; i < kKGSlotCount; ++i) app->standing().ClearKGSlot(i);
+    ASSERT_TRUE(app->standing().SetKG(60, 1, 0));
+    ASSERT_TRUE(app->standing().SetKG(61, 2, 0));
+    ASSERT_TRUE(app->standing().ChangeKG(1, 5, 62));
+    ASSERT_TRUE(app->standing().ChangeKG(2, 3, -1));
     app->kgSlots[0].transition = c.transition;
     app->kgSlots[1].endFrame = app->tick + 31;  // still running
     const uint32_t end = app->kgSlots[0].endFrame;
@@ -172,7 +173,7 @@ TEST_F(KGSlotTest, TheFrameEndsAChangeByItsMotionKind) {
       EXPECT_EQ(k.transition, 0);
     }
     EXPECT_EQ(app->kgSlots[1].targetPosition, 3);
-    EXPECT_TRUE(app->standingSlots.KGChangeRunning());
+    EXPECT_TRUE(app->standing().KGChangeRunning());
   }
 }
 

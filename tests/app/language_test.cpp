@@ -269,11 +269,11 @@ TEST_F(LanguageTest, MessageLookup) {
 
 TEST_F(LanguageTest, ErrorBoxesFormatTheMessageTextWithTheArguments) {
   app.messages.Parse("errSystemError=System error\nfmt=%d files in %s\nbad=%s %s %n\n");
-  app.ShowSystemErrorByKey("fmt", 3, "save");
-  app.ShowSystemErrorByKey("bad", "one");  // fewer arguments than the text asks for
-  app.ShowSystemErrorByKey("long", std::string(300, 'x').c_str());
+  app.errors().ShowByKey("fmt", 3, "save");
+  app.errors().ShowByKey("bad", "one");  // fewer arguments than the text asks for
+  app.errors().ShowByKey("long", std::string(300, 'x').c_str());
   app.messages.Parse("long=%s\n");
-  app.ShowSystemErrorByKey("long", std::string(300, 'x').c_str());
+  app.errors().ShowByKey("long", std::string(300, 'x').c_str());
   const auto boxes = Boxes();
   ASSERT_EQ(boxes.size(), 4u);
   EXPECT_EQ(Utf8(boxes[0].text), "3 files in save");

@@ -357,7 +357,7 @@ TEST_F(MainWndTest, ActivationAcquiresAndLosingItReleasesTheDevices) {
 }
 
 TEST_F(MainWndTest, ErrorBoxesBelongToTheWindowOnceItExists) {
-  EXPECT_EQ(app.ShowSystemError("boom"), 1);
+  EXPECT_EQ(app.errors().Show("boom"), 1);
   const auto boxes = plat::headless_message_boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].owner, w);

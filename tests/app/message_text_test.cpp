@@ -89,7 +89,7 @@ TEST_F(MessageTextTest, CodesAndCountsOfAPage) {
     log.clear();
     Page(c.lines);
     app->drawCopy.Edit(app->WaitForDrawThread()).messageWindow.pageComplete = 0;
-    app->DrawMessageText(app->WaitForDrawThread(), c.count);
+    app->composer().DrawMessageText(app->WaitForDrawThread(), c.count);
     EXPECT_EQ(c.trace, Trace());
     EXPECT_EQ(c.complete, app->drawCopy->messageWindow.pageComplete != 0);
   }
@@ -100,10 +100,10 @@ TEST_F(MessageTextTest, FontsAreSavedAndRestoredEvenForNothing) {
   Page({u"$La"});
   app->fonts.At(app->WaitForDrawThread(), 2).SetColor(0x123456);
   app->fonts.At(app->WaitForDrawThread(), 2).SetAlpha(40);
-  app->DrawMessageText(app->WaitForDrawThread(), 0);
+  app->composer().DrawMessageText(app->WaitForDrawThread(), 0);
   EXPECT_TRUE(log.empty());
   EXPECT_EQ(6, saves);
-  app->DrawMessageText(app->WaitForDrawThread(), -1);
+  app->composer().DrawMessageText(app->WaitForDrawThread(), -1);
   EXPECT_EQ(12, saves);
   EXPECT_EQ(40, app->fonts[2].m_fontObject->m_alpha);
   EXPECT_EQ(ColorRefToRgb(0x123456), app->fonts[2].m_fontObject->m_colour);
@@ -118,17 +118,18 @@ TEST_F(MessageTextTest, AnUndefinedCodeIsSkippedAndBoxedWithItsCodeOncePerPage) 
     return out;
   };
   Page({u"a$Xb$Y", u"$Xc"});
-  app->DrawMessageText(app->WaitForDrawThread(), -1);
+  app->composer().DrawMessageText(app->WaitForDrawThread(), -1);
   EXPECT_EQ("2:a@100,510 2:b@120,510 2:c@100,538", Trace());
   const std::vector<std::string> once = {"Undefined control code: $X",
                                          "Undefined control code: $Y"};
   EXPECT_EQ(texts(), once);
   // The page is drawn again every frame: no box again.
-  for (int frame = 0; frame < 3; ++frame) app->DrawMessageText(app->WaitForDrawThread(), -1);
+  for (int frame = 0; frame < 3; ++frame)
+    app->composer().DrawMessageText(app->WaitForDrawThread(), -1);
   EXPECT_EQ(texts(), once);
   // Another page reports its own.
   Page({u"$X"});
-  app->DrawMessageText(app->WaitForDrawThread(), -1);
+  app->composer().DrawMessageText(app->WaitForDrawThread(), -1);
   EXPECT_EQ(texts().size(), 3u);
   EXPECT_EQ(texts().back(), "Undefined control code: $X");
 }
@@ -138,7 +139,7 @@ TEST_F(MessageTextTest, LiteralUnitsDrawAsTheirCharactersAndOpenNoCode) {
   std::u16string line = u"a";
   for (char16_t c : std::u16string(u"$L&k;[r:b]\\n")) line += LiteralTextUnit(c);
   Page({line});
-  app->DrawMessageText(app->WaitForDrawThread(), -1);
+  app->composer().DrawMessageText(app->WaitForDrawThread(), -1);
   EXPECT_EQ(
       "2:a@100,510 2:$@120,510 2:L@140,510 2:&@160,510 2:k@180,510 2:;@200,510 "
       "2:[@220,510 2:r@240,510 2::@260,510 2:b@280,510 2:]@300,510 2:\\@320,510 "
@@ -164,7 +165,7 @@ TEST_F(MessageTextTest, RubyBeforeTheCharacterWhereTheIndexReachesItsTag) {
     tag.rubyLength = 2;
     tag.baseLength = 2;
     app->drawCopy.Edit(app->WaitForDrawThread()).messageWindow.rubyList = {tag};
-    app->DrawMessageText(app->WaitForDrawThread(), -1);
+    app->composer().DrawMessageText(app->WaitForDrawThread(), -1);
     size_t at = 0;
     while (at < log.size() && log[at].font != 4) ++at;
     ASSERT_LT(at + 1, log.size());
@@ -185,7 +186,7 @@ TEST_F(MessageTextTest, SmallCharactersInALargeLineByAlignment) {
   for (const Case& c : cases) {
     log.clear();
     Page({c.line}, {2, 1, 1, 1});
-    app->DrawMessageText(app->WaitForDrawThread(), -1);
+    app->composer().DrawMessageText(app->WaitForDrawThread(), -1);
     ASSERT_EQ(2u, log.size());
     EXPECT_EQ(510, log[0].y);  // the large character
     EXPECT_EQ(510 + c.dy, log[1].y);
@@ -196,7 +197,7 @@ TEST_F(MessageTextTest, ShadowsWithoutOutlineThenTheOutlinedText) {
   app->drawCopy.Edit(app->WaitForDrawThread()).settings.textShadow = true;
   app->drawCopy.Edit(app->WaitForDrawThread()).settings.textEdge = 1;
   Page({u"a"});
-  app->DrawMessageText(app->WaitForDrawThread(), -1);
+  app->composer().DrawMessageText(app->WaitForDrawThread(), -1);
   ASSERT_EQ(2u, log.size());
   EXPECT_EQ(0x00FF00u, log[0].colour);
   EXPECT_FALSE(log[0].edge);
@@ -210,7 +211,7 @@ TEST_F(MessageTextTest, ShadowsWithoutOutlineThenTheOutlinedText) {
 TEST_F(MessageTextTest, PictureKeywordsAreCutTo31Units) {
   const std::u16string long40(40, u'k');
   Page({u"&" + long40 + u";a&star;"});
-  app->DrawMessageText(app->WaitForDrawThread(), -1);
+  app->composer().DrawMessageText(app->WaitForDrawThread(), -1);
   ASSERT_EQ(2u, keywords.size());
   EXPECT_EQ(std::string(31, 'k'), keywords[0]);
   EXPECT_EQ("star", keywords[1]);
@@ -222,7 +223,7 @@ TEST_F(MessageTextTest, TheCopiedSizeClassGetsTheColourBeforeTheLayoutResets) {
   app->drawCopy.Edit(app->WaitForDrawThread()).messageWindow.sizeClass = 2;
   app->fonts.At(app->WaitForDrawThread(), 3).SetColor(0x000000);
   Page({u"$La"});
-  app->DrawMessageText(app->WaitForDrawThread(), -1);
+  app->composer().DrawMessageText(app->WaitForDrawThread(), -1);
   ASSERT_EQ(1u, log.size());
   EXPECT_EQ(3, log[0].font);
   EXPECT_EQ(0xFF0000u, log[0].colour);
@@ -234,7 +235,7 @@ TEST_F(MessageTextTest, NovelPagesGoToTheNovelDrawer) {
   app->services.drawNovelText = [&](const DrawIdle&, int32_t count) { asked = count; };
   app->drawCopy.Edit(app->WaitForDrawThread()).settings.novelText = true;
   Page({u"a"});
-  app->DrawMessageText(app->WaitForDrawThread(), -1);
+  app->composer().DrawMessageText(app->WaitForDrawThread(), -1);
   EXPECT_EQ(-1, asked);
   EXPECT_TRUE(log.empty());
   EXPECT_EQ(0, saves);

@@ -128,24 +128,24 @@ TEST_F(LoaderDeviceTest, PicturesOfEveryKindReadBackExactly) {
   };
   const Case cases[] = {{0, 0xFF336699u}, {1, 0xFFC08040u}, {2, Decoded(jpeg)}};
   for (const Case& c : cases) {
-    ASSERT_TRUE(app->LoadCG(c.id, 0)) << c.id;
+    ASSERT_TRUE(app->loaders().LoadCG(c.id, 0)) << c.id;
     EXPECT_EQ(uint32_t(kW), app->surfaces[0].GetWidth());
     const std::vector<uint32_t> px = ReadSurface(app->surfaces.At(app->WaitForDrawThread(), 0));
     ASSERT_EQ(size_t(kW) * kH, px.size());
     for (uint32_t p : px) ASSERT_EQ(c.colour, p) << c.id;
   }
-  ASSERT_TRUE(app->LoadKG(3, 12));
+  ASSERT_TRUE(app->loaders().LoadKG(3, 12));
   const std::vector<uint32_t> kg = ReadTexture(app->images.At(app->WaitForDrawThread(), 12));
   ASSERT_EQ(size_t(kW) * kH, kg.size());
   for (uint32_t p : kg) ASSERT_EQ(0xFF10E020u, p);
 
   // The black picture fills the whole logical screen.
-  ASSERT_TRUE(app->LoadCG(kBlackImageId, 1));
+  ASSERT_TRUE(app->loaders().LoadCG(kBlackImageId, 1));
   EXPECT_EQ(1280u, app->surfaces[1].GetWidth());
   EXPECT_EQ(720u, app->surfaces[1].GetHeight());
   for (uint32_t p : ReadSurface(app->surfaces.At(app->WaitForDrawThread(), 1)))
     ASSERT_EQ(0xFF000000u, p);
-  ASSERT_TRUE(app->LoadCG(kWhiteImageId, 1));
+  ASSERT_TRUE(app->loaders().LoadCG(kWhiteImageId, 1));
   EXPECT_EQ(0xFFFFFFFFu,
             ReadSurface(app->surfaces.At(app->WaitForDrawThread(), 1)).at(1280 * 719 + 1279));
   EXPECT_TRUE(Boxes().empty());
@@ -188,7 +188,7 @@ TEST_F(LoaderDeviceTest, MusicOfBothKindsLoadsAndPlays) {
   SetImage(app->bgmTable[1], "w.wav", kResourceSound);
   app->bgmTable[1].archiveCode = kArchiveSecond;
   for (int32_t id : {0, 1}) {
-    ASSERT_TRUE(app->LoadBGM(id)) << id;
+    ASSERT_TRUE(app->loaders().LoadBGM(id)) << id;
     EXPECT_EQ(id == 0, app->bgm.ogg != nullptr) << id;
     EXPECT_EQ(id == 1, app->bgm.wav != nullptr) << id;
     ASSERT_NE(nullptr, app->bgm.active->m_buffer) << id;

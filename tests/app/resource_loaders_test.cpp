@@ -164,92 +164,96 @@ TEST_F(LoaderTest, PicturesByIdAndName) {
   English();
   const std::vector<Row> rows = {
       {"a CG",
-       [](CQuillon& a) { return a.LoadCG(0, 0); },
+       [](CQuillon& a) { return a.loaders().LoadCG(0, 0); },
        true,
        {"surface BG.BMP inst\\cg.fpk"},
        {}},
       {"code 1: the second archive",
-       [](CQuillon& a) { return a.LoadCG(5, 1); },
+       [](CQuillon& a) { return a.loaders().LoadCG(5, 1); },
        true,
        {"surface C2.BMP inst\\cg2.fpk"},
        {}},
       {"code 99: the patch",
-       [](CQuillon& a) { return a.LoadCG(6, 6); },
+       [](CQuillon& a) { return a.loaders().LoadCG(6, 6); },
        true,
        {"surface P.BMP inst\\patch99.fpk"},
        {}},
       {"code 52: content slot 2",
-       [](CQuillon& a) { return a.LoadCG(7, 0); },
+       [](CQuillon& a) { return a.loaders().LoadCG(7, 0); },
        true,
        {"surface D.BMP inst\\patch02.fpk"},
        {}},
       {"an absent slot reads loose files",
-       [](CQuillon& a) { return a.LoadCG(8, 0); },
+       [](CQuillon& a) { return a.loaders().LoadCG(8, 0); },
        true,
        {"surface E.BMP"},
        {}},
       {"black",
-       [](CQuillon& a) { return a.LoadCG(kBlackImageId, 2); },
+       [](CQuillon& a) { return a.loaders().LoadCG(kBlackImageId, 2); },
        true,
        {"create 1280x720"},
        {}},
       {"white in system memory",
-       [](CQuillon& a) { return a.LoadCG(kWhiteImageId, 0); },
+       [](CQuillon& a) { return a.loaders().LoadCG(kWhiteImageId, 0); },
        true,
        {"create 1280x720", "create-system 1280x720"},
        {},
        {"1280x720"}},
       {"a failed CG has no box",
-       [](CQuillon& a) { return a.LoadCG(0, 0); },
+       [](CQuillon& a) { return a.loaders().LoadCG(0, 0); },
        false,
        {"surface BG.BMP inst\\cg.fpk"},
        {},
        {"BG.BMP"}},
-      {"KG", [](CQuillon& a) { return a.LoadKG(1, 3); }, true, {"kg EV.KG inst\\cg.fpk"}, {}},
+      {"KG",
+       [](CQuillon& a) { return a.loaders().LoadKG(1, 3); },
+       true,
+       {"kg EV.KG inst\\cg.fpk"},
+       {}},
       {"KG slot of a CG",
-       [](CQuillon& a) { return a.LoadKG(0, 89); },
+       [](CQuillon& a) { return a.loaders().LoadKG(0, 89); },
        true,
        {"picture BG.BMP inst\\cg.fpk"},
        {}},
       {"slot picture, localised first",
-       [](CQuillon& a) { return a.LoadImageSlot("title.bmp", 3, nullptr); },
+       [](CQuillon& a) { return a.loaders().LoadImageSlot("title.bmp", 3, nullptr); },
        true,
        {"picture title_en.bmp inst\\chip.fpk", "picture title.bmp inst\\chip.fpk"},
        {},
        {"title_en.bmp"}},
       {"slot KG from a named archive",
-       [](CQuillon& a) { return a.LoadImageSlot("b.KG", 0, "sys.fpk"); },
+       [](CQuillon& a) { return a.loaders().LoadImageSlot("b.KG", 0, "sys.fpk"); },
        true,
        {"kg b_en.KG inst\\sys.fpk"},
        {}},
       {"slot of another kind",
-       [](CQuillon& a) { return a.LoadImageSlot("a.gif", 3, nullptr); },
+       [](CQuillon& a) { return a.loaders().LoadImageSlot("a.gif", 3, nullptr); },
        false,
        {},
        {}},
       {"slot fails without a box",
-       [](CQuillon& a) { return a.LoadImageSlot("x.png", 3, nullptr); },
+       [](CQuillon& a) { return a.loaders().LoadImageSlot("x.png", 3, nullptr); },
        false,
        {"picture x_en.png inst\\chip.fpk", "picture x.png inst\\chip.fpk"},
        {},
        {"x_en.png", "x.png"}},
       {"face KG, always fcg.fpk",
-       [](CQuillon& a) { return a.LoadFCG(9); },
+       [](CQuillon& a) { return a.loaders().LoadFCG(9); },
        true,
        {"kg F.KG inst\\fcg.fpk"},
        {}},
       {"face picture",
-       [](CQuillon& a) { return a.LoadFCG(6); },
+       [](CQuillon& a) { return a.loaders().LoadFCG(6); },
        true,
        {"picture P.BMP inst\\fcg.fpk"},
        {}},
       {"chip picture",
-       [](CQuillon& a) { return a.LoadChipPicture("map.png", nullptr); },
+       [](CQuillon& a) { return a.loaders().LoadChipPicture("map.png", nullptr); },
        true,
        {"surface map_en.png inst\\chip.fpk"},
        {}},
       {"chip picture, plain name second",
-       [](CQuillon& a) { return a.LoadChipPicture("map.png", "x.fpk"); },
+       [](CQuillon& a) { return a.loaders().LoadChipPicture("map.png", "x.fpk"); },
        false,
        {"surface map_en.png inst\\x.fpk", "surface map.png inst\\x.fpk"},
        {},
@@ -261,124 +265,128 @@ TEST_F(LoaderTest, PicturesByIdAndName) {
 TEST_F(LoaderTest, EveryPictureFailureBoxWithItsArguments) {
   const std::vector<Row> rows = {
       {"CG one past",
-       [](CQuillon& a) { return a.LoadCG(8000, 0); },
+       [](CQuillon& a) { return a.loaders().LoadCG(8000, 0); },
        false,
        {},
        {"fileCGIDOutofBounds 8000 0"}},
       {"CG -2",
-       [](CQuillon& a) { return a.LoadCG(-2, 0); },
+       [](CQuillon& a) { return a.loaders().LoadCG(-2, 0); },
        false,
        {},
        {"fileCGIDOutofBounds -2 0"}},
       {"CG index 7",
-       [](CQuillon& a) { return a.LoadCG(0, 7); },
+       [](CQuillon& a) { return a.loaders().LoadCG(0, 7); },
        false,
        {},
        {"fileCGIDOutofBounds 0 7"}},
       {"black index 7",
-       [](CQuillon& a) { return a.LoadCG(kBlackImageId, 7); },
+       [](CQuillon& a) { return a.loaders().LoadCG(kBlackImageId, 7); },
        false,
        {},
        {"fileCGIDOutofBounds -2147483648 7"}},
       {"white index -1",
-       [](CQuillon& a) { return a.LoadCG(kWhiteImageId, -1); },
+       [](CQuillon& a) { return a.loaders().LoadCG(kWhiteImageId, -1); },
        false,
        {},
        {"fileCGIDOutofBounds -2147483647 -1"}},
       {"CG of an empty id",
-       [](CQuillon& a) { return a.LoadCG(2, 0); },
+       [](CQuillon& a) { return a.loaders().LoadCG(2, 0); },
        false,
        {},
        {"fileInvalidCGID 2"}},
-      {"CG of a KG", [](CQuillon& a) { return a.LoadCG(1, 0); }, false, {}, {"fileNotCGButKG 1"}},
+      {"CG of a KG",
+       [](CQuillon& a) { return a.loaders().LoadCG(1, 0); },
+       false,
+       {},
+       {"fileNotCGButKG 1"}},
       {"CG of a special picture",
-       [](CQuillon& a) { return a.LoadCG(3, 0); },
+       [](CQuillon& a) { return a.loaders().LoadCG(3, 0); },
        false,
        {},
        {"fileInvalidCGType 3"}},
       {"movie background fails",
-       [](CQuillon& a) { return a.LoadCG(4, 0); },
+       [](CQuillon& a) { return a.loaders().LoadCG(4, 0); },
        false,
        {"movie-background M.WMV"},
        {"fileLoadBGMVFailure 4 M.WMV"},
        {"M.WMV"}},
       {"KG one past",
-       [](CQuillon& a) { return a.LoadKG(8000, 3); },
+       [](CQuillon& a) { return a.loaders().LoadKG(8000, 3); },
        false,
        {},
        {"fileKGIDOutofBounds 8000 3"}},
       {"KG -2",
-       [](CQuillon& a) { return a.LoadKG(-2, 3); },
+       [](CQuillon& a) { return a.loaders().LoadKG(-2, 3); },
        false,
        {},
        {"fileKGIDOutofBounds -2 3"}},
       {"KG slot 90",
-       [](CQuillon& a) { return a.LoadKG(1, 90); },
+       [](CQuillon& a) { return a.loaders().LoadKG(1, 90); },
        false,
        {},
        {"fileKGIDOutofBounds 1 90"}},
       {"KG slot -1",
-       [](CQuillon& a) { return a.LoadKG(1, -1); },
+       [](CQuillon& a) { return a.loaders().LoadKG(1, -1); },
        false,
        {},
        {"fileKGIDOutofBounds 1 -1"}},
       {"KG of an empty id",
-       [](CQuillon& a) { return a.LoadKG(2, 3); },
+       [](CQuillon& a) { return a.loaders().LoadKG(2, 3); },
        false,
        {},
        {"fileInvalidKGID 2"}},
       {"KG of a special picture",
-       [](CQuillon& a) { return a.LoadKG(10, 3); },
+       [](CQuillon& a) { return a.loaders().LoadKG(10, 3); },
        false,
        {},
        {"fileInvalidKGType 10"}},
       {"slot 90",
-       [](CQuillon& a) { return a.LoadImageSlot("a.kg", 90, nullptr); },
+       [](CQuillon& a) { return a.loaders().LoadImageSlot("a.kg", 90, nullptr); },
        false,
        {},
        {"fileTexNoOutofBounds 90 90"}},
       {"slot -1",
-       [](CQuillon& a) { return a.LoadImageSlot("a.kg", -1, nullptr); },
+       [](CQuillon& a) { return a.loaders().LoadImageSlot("a.kg", -1, nullptr); },
        false,
        {},
        {"fileTexNoOutofBounds -1 90"}},
       {"slot without a name",
-       [](CQuillon& a) { return a.LoadImageSlot(nullptr, 3, nullptr); },
+       [](CQuillon& a) { return a.loaders().LoadImageSlot(nullptr, 3, nullptr); },
        false,
        {},
        {"fileTexNoOutofBounds 3 90"}},
       {"face one past",
-       [](CQuillon& a) { return a.LoadFCG(8000); },
+       [](CQuillon& a) { return a.loaders().LoadFCG(8000); },
        false,
        {},
        {"fileFCGIDOutofBounds 8000"}},
       {"face -2",
-       [](CQuillon& a) { return a.LoadFCG(-2); },
+       [](CQuillon& a) { return a.loaders().LoadFCG(-2); },
        false,
        {},
        {"fileFCGIDOutofBounds -2"}},
       {"face of an empty id",
-       [](CQuillon& a) { return a.LoadFCG(2); },
+       [](CQuillon& a) { return a.loaders().LoadFCG(2); },
        false,
        {},
        {"fileInvalidCGID 2"}},
       {"face of a movie",
-       [](CQuillon& a) { return a.LoadFCG(4); },
+       [](CQuillon& a) { return a.loaders().LoadFCG(4); },
        false,
        {},
        {"fileInvalidFCGType []"}},
       {"special picture on a standing character",
-       [](CQuillon& a) { return a.LoadSpecialCG(kWhiteImageId, 2); },
+       [](CQuillon& a) { return a.loaders().LoadSpecialCG(kWhiteImageId, 2); },
        false,
        {},
        {"立ちキャラに特殊CGが指定された\nIndex:2\nNo:80000001"}},
       {"special black picture as the background",
-       [](CQuillon& a) { return a.LoadSpecialCG(kBlackImageId, 6); },
+       [](CQuillon& a) { return a.loaders().LoadSpecialCG(kBlackImageId, 6); },
        true,
        {"create 1280x720"},
        {}},
       {"special picture marks only",
-       [](CQuillon& a) { return a.LoadSpecialCG(3, 2); },
+       [](CQuillon& a) { return a.loaders().LoadSpecialCG(3, 2); },
        true,
        {},
        {}},
@@ -389,105 +397,117 @@ TEST_F(LoaderTest, EveryPictureFailureBoxWithItsArguments) {
 TEST_F(LoaderTest, SoundsAndMoviesById) {
   English();
   const std::vector<Row> rows = {
-      {"Ogg BGM", [](CQuillon& a) { return a.LoadBGM(0); }, true, {"sound m.ogg bgm.fpk"}, {}},
+      {"Ogg BGM",
+       [](CQuillon& a) { return a.loaders().LoadBGM(0); },
+       true,
+       {"sound m.ogg bgm.fpk"},
+       {}},
       {"other BGM: the second archive",
-       [](CQuillon& a) { return a.LoadBGM(1); },
+       [](CQuillon& a) { return a.loaders().LoadBGM(1); },
        true,
        {"sound w.wav bgm2.fpk"},
        {}},
       {"BGM of content slot 2",
-       [](CQuillon& a) { return a.LoadBGM(3); },
+       [](CQuillon& a) { return a.loaders().LoadBGM(3); },
        true,
        {"sound d.ogg patch02.fpk"},
        {}},
-      {"empty BGM", [](CQuillon& a) { return a.LoadBGM(2); }, false, {}, {}},
-      {"BGM one past", [](CQuillon& a) { return a.LoadBGM(60); }, false, {}, {}},
-      {"BGM -2", [](CQuillon& a) { return a.LoadBGM(-2); }, false, {}, {}},
-      {"SE", [](CQuillon& a) { return a.LoadSE(0); }, true, {"sound s.ogg se.fpk"}, {}},
-      {"SE code 1", [](CQuillon& a) { return a.LoadSE(1); }, true, {"sound t.wav se.fpk"}, {}},
+      {"empty BGM", [](CQuillon& a) { return a.loaders().LoadBGM(2); }, false, {}, {}},
+      {"BGM one past", [](CQuillon& a) { return a.loaders().LoadBGM(60); }, false, {}, {}},
+      {"BGM -2", [](CQuillon& a) { return a.loaders().LoadBGM(-2); }, false, {}, {}},
+      {"SE", [](CQuillon& a) { return a.loaders().LoadSE(0); }, true, {"sound s.ogg se.fpk"}, {}},
+      {"SE code 1",
+       [](CQuillon& a) { return a.loaders().LoadSE(1); },
+       true,
+       {"sound t.wav se.fpk"},
+       {}},
       {"SE patch",
-       [](CQuillon& a) { return a.LoadSystemSE(2); },
+       [](CQuillon& a) { return a.loaders().LoadSystemSE(2); },
        true,
        {"sound u.ogg patch99.fpk"},
        {}},
-      {"SE one past", [](CQuillon& a) { return a.LoadSE(700); }, false, {}, {}},
-      {"system SE -2", [](CQuillon& a) { return a.LoadSystemSE(-2); }, false, {}, {}},
+      {"SE one past", [](CQuillon& a) { return a.loaders().LoadSE(700); }, false, {}, {}},
+      {"system SE -2", [](CQuillon& a) { return a.loaders().LoadSystemSE(-2); }, false, {}, {}},
       {"a failed SE has no box",
-       [](CQuillon& a) { return a.LoadSE(0); },
+       [](CQuillon& a) { return a.loaders().LoadSE(0); },
        false,
        {"sound s.ogg se.fpk"},
        {},
        {"s.ogg"}},
       {"voice before the first division",
-       [](CQuillon& a) { return a.LoadCV(3, 119, false); },
+       [](CQuillon& a) { return a.loaders().LoadCV(3, 119, false); },
        true,
        {"voice 0119_en.ogg CV03.FPK"},
        {}},
       {"voice in the second archive",
-       [](CQuillon& a) { return a.LoadCV(3, 130, false); },
+       [](CQuillon& a) { return a.loaders().LoadCV(3, 130, false); },
        true,
        {"voice 0130_en.ogg CV03_1.FPK", "voice 0130.ogg CV03_1.FPK"},
        {},
        {"0130_en.ogg"}},
       {"voice in the third archive",
-       [](CQuillon& a) { return a.LoadCV(3, 250, false); },
+       [](CQuillon& a) { return a.loaders().LoadCV(3, 250, false); },
        true,
        {"voice 0250_en.ogg CV03_2.FPK"},
        {}},
       {"system voice",
-       [](CQuillon& a) { return a.LoadCV(3, 120, true); },
+       [](CQuillon& a) { return a.loaders().LoadCV(3, 120, true); },
        true,
        {"sound 0120_en.ogg CV03_1.FPK"},
        {}},
       {"voice fails",
-       [](CQuillon& a) { return a.LoadCV(3, 130, false); },
+       [](CQuillon& a) { return a.loaders().LoadCV(3, 130, false); },
        false,
        {"voice 0130_en.ogg CV03_1.FPK", "voice 0130.ogg CV03_1.FPK"},
        {"fileLoadCVFailure 3 130 1"},
        {"0130_en.ogg", "0130.ogg"}},
-      {"character 120", [](CQuillon& a) { return a.LoadCV(120, 1, false); }, false, {}, {}},
-      {"character -1", [](CQuillon& a) { return a.LoadCV(-1, 1, false); }, false, {}, {}},
+      {"character 120",
+       [](CQuillon& a) { return a.loaders().LoadCV(120, 1, false); },
+       false,
+       {},
+       {}},
+      {"character -1", [](CQuillon& a) { return a.loaders().LoadCV(-1, 1, false); }, false, {}, {}},
       {"background voice",
-       [](CQuillon& a) { return a.LoadBGCV(7); },
+       [](CQuillon& a) { return a.loaders().LoadBGCV(7); },
        true,
        {"sound 0007_en.ogg bgcv.fpk"},
        {}},
       {"background voice fails",
-       [](CQuillon& a) { return a.LoadBGCV(7); },
+       [](CQuillon& a) { return a.loaders().LoadBGCV(7); },
        false,
        {"sound 0007_en.ogg bgcv.fpk", "sound 0007.ogg bgcv.fpk"},
        {"fileLoadBGCVFailure 7"},
        {"0007_en.ogg", "0007.ogg"}},
       {"movie: localised archive, then movie.fpk",
-       [](CQuillon& a) { return a.LoadVideo(0); },
+       [](CQuillon& a) { return a.loaders().LoadVideo(0); },
        false,
        {"video op_en.mpg movie_en.fpk", "video op_en.mpg movie.fpk"},
        {},
        {"op_en.mpg"}},
-      {"empty movie", [](CQuillon& a) { return a.LoadVideo(1); }, false, {}, {}},
-      {"movie one past", [](CQuillon& a) { return a.LoadVideo(40); }, false, {}, {}},
-      {"movie -2", [](CQuillon& a) { return a.LoadVideo(-2); }, false, {}, {}},
+      {"empty movie", [](CQuillon& a) { return a.loaders().LoadVideo(1); }, false, {}, {}},
+      {"movie one past", [](CQuillon& a) { return a.loaders().LoadVideo(40); }, false, {}, {}},
+      {"movie -2", [](CQuillon& a) { return a.loaders().LoadVideo(-2); }, false, {}, {}},
   };
   RunRows(*app, *media, rows, [this] { return BoxTexts(); });
 }
 
 TEST_F(LoaderTest, WithoutALanguageThePlainNameTwiceAndUseImaSe) {
   media->failAll = true;
-  EXPECT_FALSE(app->LoadVideo(0));
+  EXPECT_FALSE(app->loaders().LoadVideo(0));
   EXPECT_EQ((std::vector<std::string>{"video op.mpg movie.fpk", "video op.mpg movie.fpk"}),
             media->calls);
   media->failAll = false;
   app->env.useIma = 1;
   for (int32_t id : {0, 1}) {
     media->calls.clear();
-    EXPECT_TRUE(app->LoadSE(id));
+    EXPECT_TRUE(app->loaders().LoadSE(id));
     EXPECT_EQ(std::string(id == 0 ? "sound s.ogg se2.fpk" : "sound t.wav se.fpk"),
               media->calls.at(0));
   }
   // A replacement list entry moves the background voice to the archive that names it.
   app->replaceList.push_back(ReplaceEntry{kReplaceData, 99, "0007.OGG"});
   media->calls.clear();
-  EXPECT_TRUE(app->LoadBGCV(7));
+  EXPECT_TRUE(app->loaders().LoadBGCV(7));
   EXPECT_EQ(std::string("sound 0007.ogg patch99.fpk"), media->calls.at(0));
 }
 
@@ -499,27 +519,27 @@ TEST_F(LoaderTest, SwitchedOffChannelsLoadNothingAndSucceed) {
   app->system.systemSeOff = 1;
   app->system.voiceOff = 1;
   app->system.bgcvOff = 1;
-  EXPECT_TRUE(app->LoadBGM(0));
-  EXPECT_TRUE(app->LoadSE(0));
-  EXPECT_TRUE(app->LoadSystemSE(0));
-  EXPECT_TRUE(app->LoadCV(3, 1, false));
-  EXPECT_TRUE(app->LoadCV(3, 1, true));
-  EXPECT_TRUE(app->LoadBGCV(1));
+  EXPECT_TRUE(app->loaders().LoadBGM(0));
+  EXPECT_TRUE(app->loaders().LoadSE(0));
+  EXPECT_TRUE(app->loaders().LoadSystemSE(0));
+  EXPECT_TRUE(app->loaders().LoadCV(3, 1, false));
+  EXPECT_TRUE(app->loaders().LoadCV(3, 1, true));
+  EXPECT_TRUE(app->loaders().LoadBGCV(1));
   EXPECT_TRUE(media->calls.empty());
   EXPECT_EQ(nullptr, app->bgm.active) << "the BGM channel is emptied all the same";
   // The id bound comes first for the table sounds.
-  EXPECT_FALSE(app->LoadBGM(60));
+  EXPECT_FALSE(app->loaders().LoadBGM(60));
 }
 
 TEST_F(LoaderTest, SeenMarksAreSetBeforeTheTypeChecksButNotInReplayMode) {
-  EXPECT_FALSE(app->LoadCG(1, 0));  // a KG: refused, but marked seen
+  EXPECT_FALSE(app->loaders().LoadCG(1, 0));  // a KG: refused, but marked seen
   EXPECT_EQ(1, app->persistent.cgSeen[1]);
-  EXPECT_TRUE(app->LoadSpecialCG(10, 2));
+  EXPECT_TRUE(app->loaders().LoadSpecialCG(10, 2));
   EXPECT_EQ(1, app->persistent.cgSeen[10]);
-  EXPECT_TRUE(app->LoadCG(kBlackImageId, 0));
+  EXPECT_TRUE(app->loaders().LoadCG(kBlackImageId, 0));
   app->replayMode = 1;
-  EXPECT_TRUE(app->LoadCG(0, 0));
-  EXPECT_TRUE(app->LoadSpecialCG(3, 2));
+  EXPECT_TRUE(app->loaders().LoadCG(0, 0));
+  EXPECT_TRUE(app->loaders().LoadSpecialCG(3, 2));
   EXPECT_EQ(0, app->persistent.cgSeen[0]);
   EXPECT_EQ(0, app->persistent.cgSeen[3]);
   int marked = 0;
@@ -536,12 +556,13 @@ TEST_F(LoaderTest, BackgroundsResetTheViewportAndTheMovieBackground) {
     uint8_t movie;  // movieBackground afterwards
   };
   const Case cases[] = {
-      {"still CG", [](CQuillon& a) { return a.LoadCG(0, 0); }, true, 0},
-      {"black", [](CQuillon& a) { return a.LoadCG(kBlackImageId, 0); }, true, 0},
-      {"refused id", [](CQuillon& a) { return a.LoadCG(8000, 0); }, true, 0},
-      {"movie background looping", [](CQuillon& a) { return a.LoadCG(4, 0); }, true, 1},
-      {"chip picture", [](CQuillon& a) { return a.LoadChipPicture("m.png", nullptr); }, true, 0},
-      {"KG", [](CQuillon& a) { return a.LoadKG(1, 0); }, false, 1},
+      {"still CG", [](CQuillon& a) { return a.loaders().LoadCG(0, 0); }, true, 0},
+      {"black", [](CQuillon& a) { return a.loaders().LoadCG(kBlackImageId, 0); }, true, 0},
+      {"refused id", [](CQuillon& a) { return a.loaders().LoadCG(8000, 0); }, true, 0},
+      {"movie background looping", [](CQuillon& a) { return a.loaders().LoadCG(4, 0); }, true, 1},
+      {"chip picture", [](CQuillon& a) { return a.loaders().LoadChipPicture("m.png", nullptr); },
+       true, 0},
+      {"KG", [](CQuillon& a) { return a.loaders().LoadKG(1, 0); }, false, 1},
   };
   for (const Case& c : cases) {
     app->viewport = plat::Rect{10, 20, 30, 40};
@@ -560,7 +581,7 @@ TEST_F(LoaderTest, BackgroundsResetTheViewportAndTheMovieBackground) {
     EXPECT_EQ(c.movie, app->movieBackground) << c.what;
   }
   media->calls.clear();
-  EXPECT_TRUE(app->LoadCG(4, 1));
+  EXPECT_TRUE(app->loaders().LoadCG(4, 1));
   EXPECT_EQ((std::vector<std::string>{"movie-background M.WMV", "start once"}), media->calls);
   BoxTexts();
 }
@@ -576,14 +597,14 @@ TEST_F(LoaderTest, OutOfVideoMemoryRetriesThenUsesSystemMemory) {
   for (const Case& c : cases) {
     media->calls.clear();
     media->outOfVideoMemory = c.failures;
-    EXPECT_EQ(c.result, app->LoadCG(0, 0)) << c.failures;
+    EXPECT_EQ(c.result, app->loaders().LoadCG(0, 0)) << c.failures;
     EXPECT_EQ(c.calls, media->calls) << c.failures;
     media->outOfVideoMemory = 0;
   }
   // Any other failure is not retried.
   media->calls.clear();
   media->failing = {"BG.BMP"};
-  EXPECT_FALSE(app->LoadCG(0, 0));
+  EXPECT_FALSE(app->loaders().LoadCG(0, 0));
   EXPECT_EQ(1u, media->calls.size());
   EXPECT_TRUE(BoxTexts().empty());
 }
@@ -602,11 +623,11 @@ TEST_F(LoaderTest, OutOfVideoMemoryFirstEmptiesTheImageCache) {
   app->imageCache.Edit(app->WaitForDrawThread()).Load("KA.KG");
   ASSERT_TRUE(app->imageCache->IsSlotUsed(0));
   media->failing = {"BG.BMP"};
-  EXPECT_FALSE(app->LoadCG(0, 0));
+  EXPECT_FALSE(app->loaders().LoadCG(0, 0));
   EXPECT_TRUE(app->imageCache->IsSlotUsed(0)) << "only lack of video memory empties it";
   media->failing.clear();
   media->outOfVideoMemory = 1;
-  EXPECT_TRUE(app->LoadCG(0, 0));
+  EXPECT_TRUE(app->loaders().LoadCG(0, 0));
   EXPECT_FALSE(app->imageCache->IsSlotUsed(0));
   app->imageCache.Edit(app->WaitForDrawThread()).SetLoader(nullptr);
   app->imageCache.Edit(app->WaitForDrawThread()).SetDevice(nullptr);
@@ -614,23 +635,23 @@ TEST_F(LoaderTest, OutOfVideoMemoryFirstEmptiesTheImageCache) {
 
 TEST_F(LoaderTest, ABusyDrawDelaysPictureLoadersOnly) {
   app->drawGate.Close();
-  EXPECT_TRUE(app->LoadBGM(0));
-  EXPECT_TRUE(app->LoadSE(0));
-  EXPECT_TRUE(app->LoadCV(3, 1, false));
-  EXPECT_TRUE(app->LoadBGCV(1));
+  EXPECT_TRUE(app->loaders().LoadBGM(0));
+  EXPECT_TRUE(app->loaders().LoadSE(0));
+  EXPECT_TRUE(app->loaders().LoadCV(3, 1, false));
+  EXPECT_TRUE(app->loaders().LoadBGCV(1));
   EXPECT_TRUE(media->busyAtCall) << "sound loaders do not wait";
   EXPECT_EQ(4u, media->calls.size());
   media->busyAtCall = false;
   media->calls.clear();
 
   const std::vector<std::function<void(CQuillon&)>> pictures = {
-      [](CQuillon& a) { a.LoadCG(0, 0); },
-      [](CQuillon& a) { a.LoadKG(1, 0); },
-      [](CQuillon& a) { a.LoadImageSlot("a.kg", 0, nullptr); },
-      [](CQuillon& a) { a.LoadFCG(9); },
-      [](CQuillon& a) { a.LoadChipPicture("m.png", nullptr); },
-      [](CQuillon& a) { a.LoadVideo(0); },
-      [](CQuillon& a) { a.LoadSpecialCG(kBlackImageId, 6); },
+      [](CQuillon& a) { a.loaders().LoadCG(0, 0); },
+      [](CQuillon& a) { a.loaders().LoadKG(1, 0); },
+      [](CQuillon& a) { a.loaders().LoadImageSlot("a.kg", 0, nullptr); },
+      [](CQuillon& a) { a.loaders().LoadFCG(9); },
+      [](CQuillon& a) { a.loaders().LoadChipPicture("m.png", nullptr); },
+      [](CQuillon& a) { a.loaders().LoadVideo(0); },
+      [](CQuillon& a) { a.loaders().LoadSpecialCG(kBlackImageId, 6); },
   };
   for (size_t i = 0; i < pictures.size(); ++i) {
     app->drawGate.Close();

@@ -56,7 +56,7 @@ TEST_F(ResourceTablesTest, ReadsTheFiveTablesAsTheToolWritesThem) {
             {"se.tbl", Table("se", "a.wav\nb.ogg\n")},
             {"bgm.tbl", Table("bgm", "/x\nm.OGG\n")},
             {"movie.tbl", Table("movie", "op.mpg\r\ned.mpg\n")}});
-  ASSERT_TRUE(app->LoadTables());
+  ASSERT_TRUE(app->tables().LoadTables());
   EXPECT_STREQ("EV01.KG", app->imageTable[12].name.GetString());
   EXPECT_EQ(kResourceKG, app->imageTable[12].type);
   EXPECT_EQ(kResourcePicture, app->imageTable[13].type);
@@ -92,7 +92,7 @@ TEST_F(ResourceTablesTest, VariantsChooseTheFileAndOtherValuesCountAsZero) {
     app->system.seTableVariant = c.se;
     app->system.bgmTableVariant = c.bgm;
     app->env.useIma = c.useIma;
-    ASSERT_TRUE(app->LoadTables()) << c.image << c.se << c.bgm;
+    ASSERT_TRUE(app->tables().LoadTables()) << c.image << c.se << c.bgm;
     EXPECT_STREQ(c.imageName, app->imageTable[0].name.GetString());
     EXPECT_STREQ(c.seName, app->seTable[0].name.GetString());
     EXPECT_STREQ(c.bgmName, app->bgmTable[0].name.GetString());
@@ -101,9 +101,9 @@ TEST_F(ResourceTablesTest, VariantsChooseTheFileAndOtherValuesCountAsZero) {
 
 TEST_F(ResourceTablesTest, AMissingTableIsEmptyAndTheOthersAreRead) {
   PackData({});
-  ASSERT_TRUE(app->LoadTables());
+  ASSERT_TRUE(app->tables().LoadTables());
   app->system.imageTableVariant = 1;  // no bmp2.tbl
-  EXPECT_FALSE(app->LoadTables());
+  EXPECT_FALSE(app->tables().LoadTables());
   EXPECT_EQ(kResourceNone, app->imageTable[0].type);
   EXPECT_STREQ("click.ogg", app->seTable[0].name.GetString());
   EXPECT_STREQ("op.mpg", app->movieTable[0].name.GetString());
@@ -124,24 +124,24 @@ TEST_F(ResourceTablesTest, ReplacementCodesTheLastListWinsAndLookupsTheFirst) {
         {"bmp.tbl", Table("image", "patched.bmp\n")}});
   app->content.dlcArchives[2] = "patch02.fpk";
   app->content.patchArchive = "patch99.fpk";
-  ASSERT_TRUE(app->resourceTables.ApplyPatchReplaceLists());
+  ASSERT_TRUE(app->tables().ApplyPatchReplaceLists());
   ASSERT_EQ(6u, app->replaceList.size());
   EXPECT_EQ(52, app->replaceList[0].archiveCode);
   EXPECT_EQ(kReplaceSe, app->replaceList[0].kind);
 
   // The table file itself comes from the patch archive.
-  ASSERT_TRUE(app->LoadTables());
+  ASSERT_TRUE(app->tables().LoadTables());
   EXPECT_STREQ("PATCHED.BMP", app->imageTable[0].name.GetString());
 
   // The lookup by name takes the first list entry: slot 2 before the patch.
   CKMString archive = "kg.fpk";
-  EXPECT_TRUE(app->resourceTables.FindPatchArchive(archive, "BOTH.kg"));
+  EXPECT_TRUE(app->tables().FindPatchArchive(archive, "BOTH.kg"));
   EXPECT_STREQ("patch02.fpk", archive.GetString());
   archive = "kg.fpk";
-  EXPECT_TRUE(app->resourceTables.FindPatchArchive(archive, "dup.kg"));
+  EXPECT_TRUE(app->tables().FindPatchArchive(archive, "dup.kg"));
   EXPECT_STREQ("patch99.fpk", archive.GetString());
   archive = "kg.fpk";
-  EXPECT_FALSE(app->resourceTables.FindPatchArchive(archive, "other.kg"));
+  EXPECT_FALSE(app->tables().FindPatchArchive(archive, "other.kg"));
   EXPECT_STREQ("kg.fpk", archive.GetString());
 
   // Table codes: the later list wins, and only the last id of a repeated name changes.
@@ -149,7 +149,7 @@ TEST_F(ResourceTablesTest, ReplacementCodesTheLastListWinsAndLookupsTheFirst) {
             {"se.tbl", Table("se", "a.wav\nfx.ogg\n")},
             {"bgm.tbl", Table("bgm", "m.ogg\n")}});
   app->replaceList.erase(app->replaceList.end() - 1);  // not the patch's bmp.tbl this time
-  ASSERT_TRUE(app->LoadTables());
+  ASSERT_TRUE(app->tables().LoadTables());
   EXPECT_EQ(0, app->imageTable[3].archiveCode);
   EXPECT_EQ(99, app->imageTable[9].archiveCode);
   EXPECT_EQ(99, app->imageTable[11].archiveCode);  // both.kg: slot 2, then the patch
@@ -161,13 +161,13 @@ TEST_F(ResourceTablesTest, ReplacementCodesTheLastListWinsAndLookupsTheFirst) {
 
 TEST_F(ResourceTablesTest, ALooseReplaceListServesEveryAbsentSlot) {
   testenv::write_file(install() / "replace.txt", Table("replace", "!BMP\nloose.kg\n"));
-  ASSERT_TRUE(app->resourceTables.ApplyPatchReplaceLists());
+  ASSERT_TRUE(app->tables().ApplyPatchReplaceLists());
   // Ten absent content slots and no patch archive: eleven readings of the same loose list.
   ASSERT_EQ(11u, app->replaceList.size());
   EXPECT_EQ(50, app->replaceList.front().archiveCode);
   EXPECT_EQ(99, app->replaceList.back().archiveCode);
   CKMString archive = "kg.fpk";
-  EXPECT_TRUE(app->resourceTables.FindPatchArchive(archive, "LOOSE.KG"));
+  EXPECT_TRUE(app->tables().FindPatchArchive(archive, "LOOSE.KG"));
   EXPECT_STREQ("", archive.GetString()) << "an absent slot reads loose files";
 }
 
@@ -179,7 +179,7 @@ TEST_F(ResourceTablesTest, ALooseReplacedNameNeverLeadsOutOfTheInstallFolder) {
                       Table("replace", "!BMP\n..\\outside.txt\nsub\\..\\..\\outside.txt\n" +
                                            ("\\" + tmp_.path().string().substr(1) + "\\outside.txt\n") +
                                            "C:\\outside.txt\nsub\\inside.txt\n"));
-  ASSERT_TRUE(app->resourceTables.ApplyPatchReplaceLists());
+  ASSERT_TRUE(app->tables().ApplyPatchReplaceLists());
   struct Case {
     std::string name;
     bool replaced;
@@ -193,7 +193,7 @@ TEST_F(ResourceTablesTest, ALooseReplacedNameNeverLeadsOutOfTheInstallFolder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CKMString archive = "cg.fpk";
-    EXPECT_EQ(app->resourceTables.FindPatchArchive(archive, c.name.c_str()), c.replaced);
+    EXPECT_EQ(app->tables().FindPatchArchive(archive, c.name.c_str()), c.replaced);
     // Read as the loaders read a replaced name: from the archive the look-up leaves.
     CKMString text;
     EXPECT_EQ(text.LoadFromArchive(c.name.c_str(), archive.GetString()), c.replaced);
@@ -204,16 +204,16 @@ TEST_F(ResourceTablesTest, ALooseReplacedNameNeverLeadsOutOfTheInstallFolder) {
 }
 
 TEST_F(ResourceTablesTest, WithoutListsNothingIsReplaced) {
-  ASSERT_TRUE(app->resourceTables.ApplyPatchReplaceLists());
+  ASSERT_TRUE(app->tables().ApplyPatchReplaceLists());
   EXPECT_TRUE(app->replaceList.empty());
-  EXPECT_FALSE(app->resourceTables.LoadReplaceList("missing.fpk", 50));
+  EXPECT_FALSE(app->tables().LoadReplaceList("missing.fpk", 50));
 }
 
 TEST_F(ResourceTablesTest, VoiceDivisionsFromDataArchive) {
-  EXPECT_FALSE(app->LoadVoiceDivision());
+  EXPECT_FALSE(app->tables().LoadVoiceDivision());
   Pack("data.fpk", {{"cvdiv.txt", Table("cvdiv", "3:120,250\n0:5\n")}});
   app->voiceDivisions[7].push_back(1);
-  ASSERT_TRUE(app->LoadVoiceDivision());
+  ASSERT_TRUE(app->tables().LoadVoiceDivision());
   EXPECT_EQ((std::vector<int32_t>{120, 250}), app->voiceDivisions[3]);
   EXPECT_EQ((std::vector<int32_t>{5}), app->voiceDivisions[0]);
   EXPECT_TRUE(app->voiceDivisions[7].empty()) << "a new reading starts empty";
@@ -224,7 +224,7 @@ TEST_F(ResourceTablesTest, TheCacheArchivesChangeOnlyWhileNoDrawRuns) {
   app->drawGate.Close();
   std::atomic<bool> done{false};
   std::thread load([&] {
-    app->LoadTables();
+    app->tables().LoadTables();
     done = true;
   });
   for (int spin = 0; spin < 2000 && !done; ++spin) std::this_thread::yield();
@@ -247,24 +247,24 @@ TEST_F(ResourceTablesTest, DecorationsComeWithTheTablesFromTheirArchiveOrItsRepl
   Pack("kgdeco.fpk", {{"def.json", R"([{"id": 4, "texture": "base.png"}])"}});
   Pack("patch99.fpk", {{"def.json", R"([{"id": 7, "texture": "patch.png"}])"}});
   app->decorations.push_back(DecorationDef{});
-  ASSERT_TRUE(app->LoadTables());
+  ASSERT_TRUE(app->tables().LoadTables());
   ASSERT_EQ(1u, app->decorations.size());
   EXPECT_EQ(4, app->decorations[0].id);
   app->content.patchArchive = "patch99.fpk";
   app->replaceList.push_back(ReplaceEntry{kReplaceData, 99, "DEF.JSON"});
-  ASSERT_TRUE(app->LoadTables());
+  ASSERT_TRUE(app->tables().LoadTables());
   ASSERT_EQ(1u, app->decorations.size());
   EXPECT_STREQ("patch.png", app->decorations[0].texture);
   // Without a definition file the list is empty and the tables still load.
   app->replaceList.clear();
   std::filesystem::remove(install() / "kgdeco.fpk");
-  EXPECT_TRUE(app->LoadTables());
+  EXPECT_TRUE(app->tables().LoadTables());
   EXPECT_TRUE(app->decorations.empty());
 }
 
 TEST_F(ResourceTablesTest, ImageTypeAndNameByAnyId) {
   PackData({{"bmp.tbl", Table("image", "a.kg\n")}});
-  ASSERT_TRUE(app->LoadTables());
+  ASSERT_TRUE(app->tables().LoadTables());
   struct Case {
     int32_t id, type;
     const char* name;
@@ -279,8 +279,8 @@ TEST_F(ResourceTablesTest, ImageTypeAndNameByAnyId) {
                         {kWhiteImageId, 1, "<WHITE>"},
                         {kWhiteImageId + 1, -1, "<<Error>>"}};
   for (const Case& c : cases) {
-    EXPECT_EQ(c.type, app->GetImageType(c.id)) << c.id;
-    EXPECT_STREQ(c.name, app->GetImageName(c.id).GetString()) << c.id;
+    EXPECT_EQ(c.type, app->tables().GetImageType(c.id)) << c.id;
+    EXPECT_STREQ(c.name, app->tables().GetImageName(c.id).GetString()) << c.id;
   }
 }
 

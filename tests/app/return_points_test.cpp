@@ -45,9 +45,9 @@ TEST_F(ReturnPointTest, FileNamesAreEightLowerCaseHexDigits) {
 TEST_F(ReturnPointTest, TwoWritesUnderOneIndexLeaveTheLaterRecord) {
   app->game.flags[kFlagReturnIndex] = 2;
   app->game.flags[100] = 1;
-  ASSERT_TRUE(app->SaveReturnPoint());
+  ASSERT_TRUE(app->saves().SaveReturnPoint());
   app->game.flags[100] = 2;
-  ASSERT_TRUE(app->SaveReturnPoint());
+  ASSERT_TRUE(app->saves().SaveReturnPoint());
   const Bytes b = ReadBytes(folder() / File());
   EXPECT_EQ(U32(b, 4), 1u);
   GameSaveRecord r;
@@ -56,39 +56,39 @@ TEST_F(ReturnPointTest, TwoWritesUnderOneIndexLeaveTheLaterRecord) {
 }
 
 TEST_F(ReturnPointTest, ReturnAfterTheFirstChoiceLoadsRecordZero) {
-  EXPECT_FALSE(app->HasReturnPoint());
+  EXPECT_FALSE(app->saves().HasReturnPoint());
   app->game.flags[100] = 7;
-  ASSERT_TRUE(app->SaveReturnPoint());  // before the first choice
-  app->AdvanceReturnPoint();            // the choice is taken
-  EXPECT_TRUE(app->HasReturnPoint());
+  ASSERT_TRUE(app->saves().SaveReturnPoint());  // before the first choice
+  app->saves().AdvanceReturnPoint();            // the choice is taken
+  EXPECT_TRUE(app->saves().HasReturnPoint());
   app->game.flags[100] = 9;
 
   const uint32_t id = uint32_t(app->game.flags[kFlagReturnFile]);
   const int32_t index = app->game.flags[kFlagReturnIndex];
   app->ResetGameState();
   app->InitNewGame();
-  ASSERT_TRUE(app->LoadReturnPoint(id, index - 1));
+  ASSERT_TRUE(app->saves().LoadReturnPoint(id, index - 1));
   EXPECT_EQ(app->game.flags[100], 7);
   EXPECT_EQ(uint32_t(app->game.flags[kFlagReturnFile]), id);  // the play keeps its file
   EXPECT_EQ(app->game.flags[kFlagReturnIndex], 0);
-  EXPECT_FALSE(app->HasReturnPoint());  // no further return is offered
+  EXPECT_FALSE(app->saves().HasReturnPoint());  // no further return is offered
   EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(ReturnPointTest, IndexesFrom160OnWriteNothingAndReportNothing) {
   for (int32_t index : {160, 161, 100000}) {
     app->game.flags[kFlagReturnIndex] = index;
-    EXPECT_FALSE(app->SaveReturnPoint()) << index;
+    EXPECT_FALSE(app->saves().SaveReturnPoint()) << index;
   }
   EXPECT_FALSE(fs::exists(folder() / File()));
   EXPECT_TRUE(Boxes().empty());
   // Going back to such a point fails with the save file's box.
-  EXPECT_FALSE(app->LoadReturnPoint(uint32_t(app->game.flags[kFlagReturnFile]), 3));
+  EXPECT_FALSE(app->saves().LoadReturnPoint(uint32_t(app->game.flags[kFlagReturnFile]), 3));
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Failed to load savedata (gamesave.sav)"});
 }
 
 TEST_F(ReturnPointTest, ANamedWriteLeavesTheSlotTableTheLatestMarkAndTheOtherFiles) {
-  ASSERT_TRUE(app->SaveGame(3, nullptr, nullptr));
+  ASSERT_TRUE(app->saves().SaveGame(3, nullptr, nullptr));
   app->system.lastSavedSlot = 7;
   SaveSlotInfo slots[kSaveSlotCount];
   std::memcpy(slots, app->saveSlots, sizeof slots);
@@ -97,7 +97,7 @@ TEST_F(ReturnPointTest, ANamedWriteLeavesTheSlotTableTheLatestMarkAndTheOtherFil
   for (int32_t index : {3, 5}) {
     app->game.flags[kFlagReturnIndex] = index;
     app->game.flags[100] = index;
-    ASSERT_TRUE(app->SaveReturnPoint());
+    ASSERT_TRUE(app->saves().SaveReturnPoint());
   }
   EXPECT_EQ(std::memcmp(slots, app->saveSlots, sizeof slots), 0);
   EXPECT_EQ(app->system.lastSavedSlot, 7);
@@ -108,25 +108,25 @@ TEST_F(ReturnPointTest, ANamedWriteLeavesTheSlotTableTheLatestMarkAndTheOtherFil
 
 TEST_F(ReturnPointTest, ANovelPageGoesBesideTheReturnPointNotIntoTheSlotsPage) {
   Page(u"slot page");
-  ASSERT_TRUE(app->SaveGame(3, nullptr, nullptr));
+  ASSERT_TRUE(app->saves().SaveGame(3, nullptr, nullptr));
   const Bytes slotPage = ReadBytes(at("ex003.exd"));
   ASSERT_FALSE(slotPage.empty());
 
   Page(u"return page");
   app->game.flags[kFlagReturnIndex] = 3;
-  ASSERT_TRUE(app->SaveReturnPoint());
+  ASSERT_TRUE(app->saves().SaveReturnPoint());
   EXPECT_EQ(ReadBytes(at("ex003.exd")), slotPage);
   const std::string companion = File().substr(0, 10) + "_003.exd";
   EXPECT_TRUE(fs::exists(folder() / companion));
 
   Page(u"changed");
-  ASSERT_TRUE(app->LoadReturnPoint(uint32_t(app->game.flags[kFlagReturnFile]), 3));
+  ASSERT_TRUE(app->saves().LoadReturnPoint(uint32_t(app->game.flags[kFlagReturnFile]), 3));
   EXPECT_EQ(ShownPage(), u"return page");
-  ASSERT_TRUE(app->LoadGame(3, nullptr));
+  ASSERT_TRUE(app->saves().LoadGame(3, nullptr));
   EXPECT_EQ(ShownPage(), u"slot page");
   // Deleting the slot takes its own page only.
-  app->ReadSaveSlots();
-  ASSERT_TRUE(app->DeleteSaveSlot(3));
+  app->saves().ReadSaveSlots();
+  ASSERT_TRUE(app->saves().DeleteSaveSlot(3));
   EXPECT_FALSE(fs::exists(at("ex003.exd")));
   EXPECT_TRUE(fs::exists(folder() / companion));
 }
@@ -135,11 +135,11 @@ TEST_F(ReturnPointTest, EveryNewGameStartsAFileOfItsOwnAndEarlierOnesStay) {
   plat::set_virtual_utc_start(plat::UtcTime{1700000000, 0});
   app->InitNewGame();
   const std::string first = File();
-  ASSERT_TRUE(app->SaveReturnPoint());
+  ASSERT_TRUE(app->saves().SaveReturnPoint());
   plat::set_virtual_utc_start(plat::UtcTime{1800000000, 0});
   app->InitNewGame();
   const std::string second = File();
-  ASSERT_TRUE(app->SaveReturnPoint());
+  ASSERT_TRUE(app->saves().SaveReturnPoint());
   EXPECT_NE(first, second);
   EXPECT_TRUE(fs::exists(folder() / first));
   EXPECT_TRUE(fs::exists(folder() / second));

@@ -27,10 +27,10 @@ namespace {
 
 TEST_F(SaveFilesTest, FirstStartKeepsDefaultsAndTheWriteCreatesTheFileWithoutBackups) {
   app->system.masterVolume = 5;
-  EXPECT_FALSE(app->ReadSystemData());
+  EXPECT_FALSE(app->saves().ReadSystemData());
   EXPECT_EQ(app->system.masterVolume, 100);
   EXPECT_TRUE(Boxes().empty());
-  EXPECT_TRUE(app->WriteSystemData());
+  EXPECT_TRUE(app->saves().WriteSystemData());
   EXPECT_EQ(fs::file_size(at("system.dat")), 20004u);
   EXPECT_FALSE(fs::exists(at("system.da0")));
   // The window key of the configuration file goes first.
@@ -53,7 +53,7 @@ TEST_F(SaveFilesTest, TheWindowKeyIsReplacedInPlaceKeepingEveryOtherLine) {
   };
   for (const Case& c : cases) {
     std::ofstream(install() / "Quillon.ini", std::ios::binary) << c.before;
-    ASSERT_TRUE(app->WriteSystemData());
+    ASSERT_TRUE(app->saves().WriteSystemData());
     std::ifstream ini(install() / "Quillon.ini", std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(ini)), {}), c.after) << c.before;
   }
@@ -77,7 +77,7 @@ TEST_F(SaveFilesTest, ReaderOutcomesShowTheirMessages) {
   for (const Case& c : cases) {
     fs::remove(at("system.da_"));
     WriteBytes(at("system.dat"), c.file);
-    EXPECT_EQ(app->ReadSystemData(), c.loaded) << c.name;
+    EXPECT_EQ(app->saves().ReadSystemData(), c.loaded) << c.name;
     const std::vector<std::string> boxes = Boxes();
     if (c.box) {
       ASSERT_EQ(boxes.size(), 1u) << c.name;
@@ -98,16 +98,16 @@ TEST_F(SaveFilesTest, ReaderOutcomesShowTheirMessages) {
 
 TEST_F(SaveFilesTest, ACorruptedFileEndsTheProgramWithItsText) {
   WriteBytes(at("system.dat"), Bytes(744, 0));
-  EXPECT_EXIT(app->ReadSystemData(), ::testing::ExitedWithCode(255), "");
+  EXPECT_EXIT(app->saves().ReadSystemData(), ::testing::ExitedWithCode(255), "");
 }
 
 TEST_F(SaveFilesTest, LoadingAppliesGlobalFlagsAndForcesFlag10) {
   app->persistent.globalFlags[3] = 33;
   app->persistent.globalFlags[10] = 0;
   app->persistent.systemFlags[7] = 1;
-  ASSERT_TRUE(app->WriteSystemData());
+  ASSERT_TRUE(app->saves().WriteSystemData());
   app->game.flags[3] = 0;
-  ASSERT_TRUE(app->ReadSystemData());
+  ASSERT_TRUE(app->saves().ReadSystemData());
   EXPECT_EQ(app->game.flags[3], 33);
   EXPECT_EQ(app->persistent.globalFlags[10], 1);
   EXPECT_EQ(app->game.flags[10], 1);
@@ -118,10 +118,10 @@ TEST_F(SaveFilesTest, PlayTimeCountsWholeSecondsSinceStartOnce) {
   app->system.playTime = 3600;
   app->startTime = plat::tick_count_ms();
   plat::advance_clock_ms(90900);
-  ASSERT_TRUE(app->WriteSystemData());
-  ASSERT_TRUE(app->WriteSystemData());  // a second write does not count the stretch twice
+  ASSERT_TRUE(app->saves().WriteSystemData());
+  ASSERT_TRUE(app->saves().WriteSystemData());  // a second write does not count the stretch twice
   EXPECT_EQ(app->system.playTime, 3600u);
-  ASSERT_TRUE(app->ReadSystemData());
+  ASSERT_TRUE(app->saves().ReadSystemData());
   EXPECT_EQ(app->system.playTime, 3690u);
 }
 
@@ -139,7 +139,7 @@ uint32_t Generation(const fs::path& p) {
 TEST_F(SaveFilesTest, ElevenWritesLeaveTheTenPreviousFilesOldestInBackup9) {
   for (uint32_t g = 1; g <= 11; ++g) {
     app->system.playTime = g;
-    ASSERT_TRUE(app->WriteSystemData());
+    ASSERT_TRUE(app->saves().WriteSystemData());
   }
   EXPECT_EQ(Generation(at("system.dat")), 11u);
   for (int n = 0; n <= 9; ++n)
@@ -149,11 +149,11 @@ TEST_F(SaveFilesTest, ElevenWritesLeaveTheTenPreviousFilesOldestInBackup9) {
 TEST_F(SaveFilesTest, AFailedWriteLeavesTheFolderUntouched) {
   for (uint32_t g = 1; g <= 3; ++g) {
     app->system.playTime = g;
-    ASSERT_TRUE(app->WriteSystemData());
+    ASSERT_TRUE(app->saves().WriteSystemData());
   }
   const FolderState before = Snapshot(folder());
   plat::fs_testing::fail_next_write("system.dat");
-  EXPECT_FALSE(app->WriteSystemData());
+  EXPECT_FALSE(app->saves().WriteSystemData());
   EXPECT_EQ(Boxes(), std::vector<std::string>{"fileWriteSysSaveFileFailure\n(injected write failure)"});
   EXPECT_EQ(Snapshot(folder()), before);
 }
@@ -161,19 +161,19 @@ TEST_F(SaveFilesTest, AFailedWriteLeavesTheFolderUntouched) {
 TEST_F(SaveFilesTest, ACrashAfterAnyFolderChangeOfTheWriteLosesAtMostOneBackup) {
   for (uint32_t g = 1; g <= 11; ++g) {
     app->system.playTime = g;
-    ASSERT_TRUE(app->WriteSystemData());
+    ASSERT_TRUE(app->saves().WriteSystemData());
   }
   const FolderState before = Snapshot(folder());
   app->system.playTime = 12;
   plat::fs_testing::reset();
-  ASSERT_TRUE(app->WriteSystemData());
+  ASSERT_TRUE(app->saves().WriteSystemData());
   const uint64_t operations = plat::fs_testing::operation_count();
   ASSERT_GE(operations, 11u);
   for (uint64_t k = 0; k < operations; ++k) {
     Restore(folder(), before);
     plat::fs_testing::reset();
     plat::fs_testing::stop_after(k);
-    app->WriteSystemData();
+    app->saves().WriteSystemData();
     plat::fs_testing::reset();
     Boxes();
     const uint32_t current = Generation(at("system.dat"));
@@ -211,7 +211,7 @@ TEST_F(SaveFilesTest, SaveSequencesShapeTheFile) {
   for (const Case& c : cases) {
     fs::remove(at("gamesave.sav"));
     app->system.lastSavedSlot = -1;
-    for (int slot : c.saves) ASSERT_TRUE(app->SaveGame(slot, nullptr, nullptr)) << c.name;
+    for (int slot : c.saves) ASSERT_TRUE(app->saves().SaveGame(slot, nullptr, nullptr)) << c.name;
     const SaveFileShape s = Shape();
     EXPECT_EQ(s.count, c.count) << c.name;
     EXPECT_EQ(s.index, c.index) << c.name;
@@ -219,7 +219,7 @@ TEST_F(SaveFilesTest, SaveSequencesShapeTheFile) {
     EXPECT_EQ(app->system.lastSavedSlot, c.lastSaved) << c.name;
     for (int slot : c.saves) EXPECT_TRUE(app->saveSlots[slot].used) << c.name;
   }
-  EXPECT_FALSE(app->SaveGame(160, nullptr, nullptr));
+  EXPECT_FALSE(app->saves().SaveGame(160, nullptr, nullptr));
   EXPECT_TRUE(Boxes().empty());
 }
 
@@ -231,7 +231,7 @@ TEST_F(SaveFilesTest, TheRecordCarriesTheGameAndTheTableItsSummary) {
   app->persistent.globalFlags[2] = 8;
   app->game.backgroundId = 1234;
   app->saveSlots[6].protect = 1;
-  ASSERT_TRUE(app->SaveGame(6, "My caption", nullptr));
+  ASSERT_TRUE(app->saves().SaveGame(6, "My caption", nullptr));
   GameSaveRecord r;
   ASSERT_TRUE(Record(6, &r));
   EXPECT_EQ(r.gameDate, 914);
@@ -246,12 +246,12 @@ TEST_F(SaveFilesTest, TheRecordCarriesTheGameAndTheTableItsSummary) {
   EXPECT_EQ(app->saveSlots[6].gameDate, 914);
   EXPECT_EQ(app->saveSlots[6].flag50, 77);
 
-  ASSERT_TRUE(app->SaveGame(7, nullptr, nullptr));
+  ASSERT_TRUE(app->saves().SaveGame(7, nullptr, nullptr));
   ASSERT_TRUE(Record(7, &r));
   EXPECT_EQ(std::string(r.caption), "Scene caption");
 
   std::fill(std::begin(app->saveSlots), std::end(app->saveSlots), SaveSlotInfo());
-  ASSERT_TRUE(app->ReadSaveSlots());
+  ASSERT_TRUE(app->saves().ReadSaveSlots());
   EXPECT_TRUE(app->saveSlots[6].used);
   EXPECT_EQ(app->saveSlots[6].protect, 1);
   EXPECT_EQ(app->saveSlots[6].gameDate, 914);
@@ -261,15 +261,15 @@ TEST_F(SaveFilesTest, TheRecordCarriesTheGameAndTheTableItsSummary) {
 }
 
 TEST_F(SaveFilesTest, DeleteMovesTheLastEntryAndRefusesProtectedOrEmptySlots) {
-  for (int slot : {1, 2, 3}) ASSERT_TRUE(app->SaveGame(slot, nullptr, nullptr));
+  for (int slot : {1, 2, 3}) ASSERT_TRUE(app->saves().SaveGame(slot, nullptr, nullptr));
   const Bytes before = ReadBytes(at("gamesave.sav"));
   app->saveSlots[2].protect = 1;
-  EXPECT_FALSE(app->DeleteSaveSlot(2));
-  EXPECT_FALSE(app->DeleteSaveSlot(9));
+  EXPECT_FALSE(app->saves().DeleteSaveSlot(2));
+  EXPECT_FALSE(app->saves().DeleteSaveSlot(9));
   EXPECT_TRUE(Boxes().empty());
   EXPECT_EQ(ReadBytes(at("gamesave.sav")), before);
 
-  ASSERT_TRUE(app->DeleteSaveSlot(1));
+  ASSERT_TRUE(app->saves().DeleteSaveSlot(1));
   const SaveFileShape s = Shape();
   EXPECT_EQ(s.count, 2u);
   EXPECT_EQ(s.index, (std::vector<int>{3, 2}));
@@ -278,21 +278,21 @@ TEST_F(SaveFilesTest, DeleteMovesTheLastEntryAndRefusesProtectedOrEmptySlots) {
   EXPECT_TRUE(std::equal(after.begin() + 332, after.begin() + 332 + 4428, before.begin() + 332 + 2 * 4428));
   EXPECT_FALSE(app->saveSlots[1].used);
   EXPECT_EQ(app->system.lastSavedSlot, 3);
-  ASSERT_TRUE(app->DeleteSaveSlot(3));
+  ASSERT_TRUE(app->saves().DeleteSaveSlot(3));
   EXPECT_EQ(app->system.lastSavedSlot, -1);
 }
 
 TEST_F(SaveFilesTest, CopyKeepsTheStoredBytesAndProtectReseals) {
-  ASSERT_TRUE(app->SaveGame(4, nullptr, nullptr));
-  EXPECT_FALSE(app->CopySaveSlot(4, 4));
-  ASSERT_TRUE(app->CopySaveSlot(4, 9));
+  ASSERT_TRUE(app->saves().SaveGame(4, nullptr, nullptr));
+  EXPECT_FALSE(app->saves().CopySaveSlot(4, 4));
+  ASSERT_TRUE(app->saves().CopySaveSlot(4, 9));
   Bytes b = ReadBytes(at("gamesave.sav"));
   EXPECT_TRUE(std::equal(b.begin() + 332, b.begin() + 332 + 4428, b.begin() + 332 + 4428));
   EXPECT_EQ(app->system.lastSavedSlot, 9);  // the newest save moved with the copy
   EXPECT_TRUE(app->saveSlots[9].used);
 
   app->saveSlots[9].protect = 1;
-  ASSERT_TRUE(app->StoreSaveSlotProtect(9));
+  ASSERT_TRUE(app->saves().StoreSaveSlotProtect(9));
   b = ReadBytes(at("gamesave.sav"));
   EXPECT_EQ(U32(b, 332 + 4428 + 4424), U32(b, 332 + 4424)) << "the same seed";
   GameSaveRecord r;
@@ -306,23 +306,23 @@ TEST_F(SaveFilesTest, LoadRestoresTheSceneFlagsAndScriptPosition) {
   app->game.flags[5] = 1;
   app->game.flags[kFlagStatusBarSwitch] = 20;
   app->game.flags[999] = 999;
-  app->SetKG(300, 2, 0);
-  app->SetKG(301, 5, 0);
+  app->standing().SetKG(300, 2, 0);
+  app->standing().SetKG(301, 5, 0);
   app->kgSlots[1].decoId = 7;
   app->kgSlots[1].decoScale = 0.5f;
   app->game.bgmId = 11;
-  ASSERT_TRUE(app->SaveGame(2, nullptr, nullptr));
+  ASSERT_TRUE(app->saves().SaveGame(2, nullptr, nullptr));
 
   for (int i = 0; i < kKGSlotCount; ++i) app->kgSlots[i] = KGSlot();
   std::fill(std::begin(app->game.kgOrder), std::end(app->game.kgOrder), -1);
   // A character already at position 5 takes slot 0, so the saved slot 1 comes back in slot 0.
-  app->SetKG(999, 5, 0);
+  app->standing().SetKG(999, 5, 0);
   app->game.flags[5] = 0;
   app->game.flags[kFlagStatusBarSwitch] = 0;
   app->game.flags[999] = 0;
   app->game.bgmId = -1;
   log.clear();
-  ASSERT_TRUE(app->LoadGame(2, nullptr));
+  ASSERT_TRUE(app->saves().LoadGame(2, nullptr));
   EXPECT_EQ(app->game.flags[5], 0) << "flags below 20 stay";
   EXPECT_EQ(app->game.flags[kFlagStatusBarSwitch], 20);
   EXPECT_EQ(app->game.flags[999], 999);
@@ -335,18 +335,18 @@ TEST_F(SaveFilesTest, LoadRestoresTheSceneFlagsAndScriptPosition) {
   EXPECT_EQ(log, (std::vector<std::string>{"loadScript(3,4,5)", "setCommandIndex(11)"}));
 
   position.commandIndex = 0;
-  ASSERT_TRUE(app->SaveGame(3, nullptr, nullptr));
+  ASSERT_TRUE(app->saves().SaveGame(3, nullptr, nullptr));
   log.clear();
-  ASSERT_TRUE(app->LoadGame(3, nullptr));
+  ASSERT_TRUE(app->saves().LoadGame(3, nullptr));
   EXPECT_EQ(log, std::vector<std::string>{"loadScript(3,4,5)"});
 
   loadScriptResult = false;
-  EXPECT_FALSE(app->LoadGame(3, nullptr));
+  EXPECT_FALSE(app->saves().LoadGame(3, nullptr));
   EXPECT_EQ(Boxes(), std::vector<std::string>{"savedata is corrupted"});
 }
 
 TEST_F(SaveFilesTest, DrawOrderValuesOutsideTheSlotsAreSkippedOnLoad) {
-  ASSERT_TRUE(app->SaveGame(2, nullptr, nullptr));
+  ASSERT_TRUE(app->saves().SaveGame(2, nullptr, nullptr));
   SaveFileImage image;
   ASSERT_EQ(image.Parse(ReadBytes(at("gamesave.sav"))), SaveFileStatus::kOk);
   GameSaveRecord r;
@@ -360,14 +360,14 @@ TEST_F(SaveFilesTest, DrawOrderValuesOutsideTheSlotsAreSkippedOnLoad) {
   SealSaveEntry(r, 99, entry);
   ASSERT_TRUE(image.WriteEntry(0, entry));
   WriteBytes(at("gamesave.sav"), image.bytes());
-  ASSERT_TRUE(app->LoadGame(2, nullptr));
+  ASSERT_TRUE(app->saves().LoadGame(2, nullptr));
   EXPECT_EQ(app->kgSlots[0].imageId, 55);
   EXPECT_EQ(app->game.kgOrder[0], 0);
   EXPECT_EQ(app->game.kgOrder[1], -1);
 }
 
 TEST_F(SaveFilesTest, DamagedFilesFailWithTheirPhaseText) {
-  ASSERT_TRUE(app->SaveGame(1, nullptr, nullptr));
+  ASSERT_TRUE(app->saves().SaveGame(1, nullptr, nullptr));
   const Bytes good = ReadBytes(at("gamesave.sav"));
   auto with = [&](size_t at, uint32_t v) {
     Bytes b = good;
@@ -382,24 +382,27 @@ TEST_F(SaveFilesTest, DamagedFilesFailWithTheirPhaseText) {
     std::function<bool()> op;
     const char* box;
   } cases[] = {
-      {"save over a bad magic", with(0, 0), [&] { return app->SaveGame(2, nullptr, nullptr); }, read},
-      {"save with 161 entries", with(4, 161), [&] { return app->SaveGame(2, nullptr, nullptr); },
+      {"save over a bad magic", with(0, 0),
+       [&] { return app->saves().SaveGame(2, nullptr, nullptr); }, read},
+      {"save with 161 entries", with(4, 161),
+       [&] { return app->saves().SaveGame(2, nullptr, nullptr); }, corrupted},
+      {"save with slot 200", with(12, 200),
+       [&] { return app->saves().SaveGame(2, nullptr, nullptr); }, corrupted},
+      {"load of a bad magic", with(0, 0), [&] { return app->saves().LoadGame(1, nullptr); },
        corrupted},
-      {"save with slot 200", with(12, 200), [&] { return app->SaveGame(2, nullptr, nullptr); },
+      {"load of a foreign entry size", with(8, 5000),
+       [&] { return app->saves().LoadGame(1, nullptr); }, corrupted},
+      {"load of an absent slot", good, [&] { return app->saves().LoadGame(2, nullptr); },
        corrupted},
-      {"load of a bad magic", with(0, 0), [&] { return app->LoadGame(1, nullptr); }, corrupted},
-      {"load of a foreign entry size", with(8, 5000), [&] { return app->LoadGame(1, nullptr); },
-       corrupted},
-      {"load of an absent slot", good, [&] { return app->LoadGame(2, nullptr); }, corrupted},
       {"load of a cut entry", Bytes(good.begin(), good.end() - 1),
-       [&] { return app->LoadGame(1, nullptr); }, corrupted},
-      {"list of a foreign entry size", with(8, 5000), [&] { return app->ReadSaveSlots(); },
+       [&] { return app->saves().LoadGame(1, nullptr); }, corrupted},
+      {"list of a foreign entry size", with(8, 5000), [&] { return app->saves().ReadSaveSlots(); },
        corrupted},
-      {"copy of an absent slot", good, [&] { return app->CopySaveSlot(3, 4); }, corrupted},
-      {"delete of a foreign entry size", with(8, 5000), [&] { return app->DeleteSaveSlot(1); },
-       corrupted},
+      {"copy of an absent slot", good, [&] { return app->saves().CopySaveSlot(3, 4); }, corrupted},
+      {"delete of a foreign entry size", with(8, 5000),
+       [&] { return app->saves().DeleteSaveSlot(1); }, corrupted},
       {"protect of a foreign entry size", with(8, 5000),
-       [&] { return app->StoreSaveSlotProtect(1); }, corrupted},
+       [&] { return app->saves().StoreSaveSlotProtect(1); }, corrupted},
   };
   for (const Case& c : cases) {
     WriteBytes(at("gamesave.sav"), c.file);
@@ -410,13 +413,15 @@ TEST_F(SaveFilesTest, DamagedFilesFailWithTheirPhaseText) {
   }
   fs::remove(at("gamesave.sav"));
   app->saveSlots[1].used = 1;
-  for (const auto& op : std::vector<std::function<bool()>>{
-           [&] { return app->LoadGame(1, nullptr); }, [&] { return app->CopySaveSlot(1, 2); },
-           [&] { return app->DeleteSaveSlot(1); }, [&] { return app->StoreSaveSlotProtect(1); }}) {
+  for (const auto& op :
+       std::vector<std::function<bool()>>{[&] { return app->saves().LoadGame(1, nullptr); },
+                                          [&] { return app->saves().CopySaveSlot(1, 2); },
+                                          [&] { return app->saves().DeleteSaveSlot(1); },
+                                          [&] { return app->saves().StoreSaveSlotProtect(1); }}) {
     EXPECT_FALSE(op());
     EXPECT_EQ(Boxes(), std::vector<std::string>{read});
   }
-  EXPECT_FALSE(app->ReadSaveSlots());
+  EXPECT_FALSE(app->saves().ReadSaveSlots());
   EXPECT_TRUE(Boxes().empty()) << "listing a missing file shows nothing";
 }
 
@@ -432,13 +437,13 @@ TEST_F(SaveFilesTest, ASaveIntoAFullFileWithoutTheSlotFails) {
   b[4] = 160;  // 160 entries, slot 0 twice, no slot 100
   b.insert(b.end(), entry, entry + kSaveEntrySize);  // every one of them whole
   WriteBytes(at("gamesave.sav"), b);
-  EXPECT_FALSE(app->SaveGame(100, nullptr, nullptr));
+  EXPECT_FALSE(app->saves().SaveGame(100, nullptr, nullptr));
   EXPECT_EQ(Boxes(), std::vector<std::string>{"savedata is corrupted"});
   EXPECT_EQ(ReadBytes(at("gamesave.sav")), b);
 }
 
 TEST_F(SaveFilesTest, EveryOperationsFailedWriteKeepsTheOldFile) {
-  for (int slot : {1, 2}) ASSERT_TRUE(app->SaveGame(slot, nullptr, nullptr));
+  for (int slot : {1, 2}) ASSERT_TRUE(app->saves().SaveGame(slot, nullptr, nullptr));
   const Bytes before = ReadBytes(at("gamesave.sav"));
   const std::vector<NamedOperation> cases = SlotOperations();
   for (const NamedOperation& c : cases) {
@@ -453,7 +458,7 @@ TEST_F(SaveFilesTest, EveryOperationsFailedWriteKeepsTheOldFile) {
 }
 
 TEST_F(SaveFilesTest, ACrashAtAnyPointOfASaveFileOperationKeepsOldOrNew) {
-  for (int slot : {1, 2}) ASSERT_TRUE(app->SaveGame(slot, nullptr, nullptr));
+  for (int slot : {1, 2}) ASSERT_TRUE(app->saves().SaveGame(slot, nullptr, nullptr));
   fs::create_directories(folder());
   WriteBytes(at("ex001.exd"), EncodeExtraData(ExtraPage(), 70));
   const std::vector<NamedOperation> cases = SlotOperations();
@@ -486,51 +491,51 @@ TEST_F(SaveFilesTest, ANovelModePageTravelsWithTheSave) {
   app->lineContinues = 1;
   app->shownLines.Edit(app->WaitForDrawThread()) = {CKMStringU(u"first"),
                                                     CKMStringU(u"\u65E5\u672C")};
-  ASSERT_TRUE(app->SaveGame(8, nullptr, nullptr));
+  ASSERT_TRUE(app->saves().SaveGame(8, nullptr, nullptr));
   EXPECT_TRUE(fs::exists(at("ex008.exd")));
   GameSaveRecord r;
   ASSERT_TRUE(Record(8, &r));
   EXPECT_EQ(r.hasExtraData, 1);
-  ASSERT_TRUE(app->CopySaveSlot(8, 9));
+  ASSERT_TRUE(app->saves().CopySaveSlot(8, 9));
   EXPECT_EQ(ReadBytes(at("ex009.exd")), ReadBytes(at("ex008.exd")));
 
   app->game.novelMode = 0;
   app->textMode = 0;
   app->lineContinues = 0;
   app->shownLines.Edit(app->WaitForDrawThread()).clear();
-  ASSERT_TRUE(app->LoadGame(9, nullptr));
+  ASSERT_TRUE(app->saves().LoadGame(9, nullptr));
   EXPECT_EQ(app->game.novelMode, 1);
   EXPECT_EQ(app->textMode, 1);
   EXPECT_EQ(app->lineContinues, 1);
   ASSERT_EQ(app->shownLines->size(), 2u);
   EXPECT_EQ(std::u16string((*app->shownLines)[1].GetString()), u"\u65E5\u672C");
 
-  ASSERT_TRUE(app->DeleteSaveSlot(9));
+  ASSERT_TRUE(app->saves().DeleteSaveSlot(9));
   EXPECT_FALSE(fs::exists(at("ex009.exd")));
-  EXPECT_FALSE(app->saveFiles.CopyExtraData(8, 8));
-  EXPECT_FALSE(app->saveFiles.CopyExtraData(8, 160));
-  EXPECT_FALSE(app->saveFiles.DeleteExtraData(-1));
+  EXPECT_FALSE(app->saves().CopyExtraData(8, 8));
+  EXPECT_FALSE(app->saves().CopyExtraData(8, 160));
+  EXPECT_FALSE(app->saves().DeleteExtraData(-1));
 
   WriteBytes(at("ex010.exd"), Bytes());
   app->textMode = 4;
-  EXPECT_TRUE(app->saveFiles.ReadExtraData("ex010.exd"));
+  EXPECT_TRUE(app->saves().ReadExtraData("ex010.exd"));
   EXPECT_EQ(app->textMode, 0);
   EXPECT_TRUE(app->shownLines->empty());
-  EXPECT_FALSE(app->saveFiles.ReadExtraData("ex011.exd"));
+  EXPECT_FALSE(app->saves().ReadExtraData("ex011.exd"));
 }
 
 TEST_F(SaveFilesTest, ThumbnailFileOperationsRefuseOtherSlotsAndThemselves) {
   WriteBytes(at("thumb003.thm"), Bytes{1, 2, 3});
-  EXPECT_FALSE(app->saveFiles.CopyThumbnail(3, 3));
-  EXPECT_FALSE(app->saveFiles.CopyThumbnail(160, 3));
-  EXPECT_TRUE(app->saveFiles.CopyThumbnail(4, 3));
+  EXPECT_FALSE(app->saves().CopyThumbnail(3, 3));
+  EXPECT_FALSE(app->saves().CopyThumbnail(160, 3));
+  EXPECT_TRUE(app->saves().CopyThumbnail(4, 3));
   EXPECT_EQ(ReadBytes(at("thumb004.thm")), (Bytes{1, 2, 3}));
-  EXPECT_FALSE(app->saveFiles.DeleteThumbnail(-1));
-  EXPECT_TRUE(app->saveFiles.DeleteThumbnail(4));
+  EXPECT_FALSE(app->saves().DeleteThumbnail(-1));
+  EXPECT_TRUE(app->saves().DeleteThumbnail(4));
   EXPECT_FALSE(fs::exists(at("thumb004.thm")));
   CDD9Texture& capture = app->images.At(app->WaitForDrawThread(), kCaptureSlot);
-  EXPECT_FALSE(app->saveFiles.SaveThumbnail(160, &capture));
-  EXPECT_FALSE(app->saveFiles.LoadThumbnail(3, &capture)) << "no picture without a device";
+  EXPECT_FALSE(app->saves().SaveThumbnail(160, &capture));
+  EXPECT_FALSE(app->saves().LoadThumbnail(3, &capture)) << "no picture without a device";
 }
 
 TEST_F(SaveFilesTest, FlagsKeepTheirPersistentCopyAndRefuseIndexesPast999) {
@@ -548,15 +553,15 @@ TEST_F(SaveFilesTest, FlagsKeepTheirPersistentCopyAndRefuseIndexesPast999) {
 }
 
 TEST_F(SaveFilesTest, SetKGReusesThePositionsSlotDrawsItLastAndRefusesASeventh) {
-  for (int i = 0; i < kKGSlotCount; ++i) ASSERT_TRUE(app->SetKG(100 + i, i, 0));
-  ASSERT_TRUE(app->SetKG(200, 2, 0x3));
+  for (int i = 0; i < kKGSlotCount; ++i) ASSERT_TRUE(app->standing().SetKG(100 + i, i, 0));
+  ASSERT_TRUE(app->standing().SetKG(200, 2, 0x3));
   EXPECT_EQ(app->kgSlots[2].imageId, 200);
   EXPECT_EQ(app->kgSlots[2].shake, 1);
   EXPECT_EQ(app->kgSlots[2].glow, 1);
   EXPECT_EQ(app->game.kgFlags[2], 3);
   EXPECT_EQ(std::vector<int32_t>(app->game.kgOrder, app->game.kgOrder + kKGSlotCount),
             (std::vector<int32_t>{0, 1, 3, 4, 5, 2}));
-  EXPECT_FALSE(app->SetKG(300, 9, 0));
+  EXPECT_FALSE(app->standing().SetKG(300, 9, 0));
   EXPECT_EQ(Boxes(), std::vector<std::string>{"scrTooManyKG"});
 }
 

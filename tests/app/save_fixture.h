@@ -113,11 +113,11 @@ class SaveFilesTest : public GameTest {
   };
   std::vector<NamedOperation> SlotOperations() {
     return {
-        {"append", [this] { return app->SaveGame(3, nullptr, nullptr); }},
-        {"in place", [this] { return app->SaveGame(1, nullptr, nullptr); }},
-        {"copy", [this] { return app->CopySaveSlot(1, 5); }},
-        {"delete", [this] { return app->DeleteSaveSlot(1); }},
-        {"protect", [this] { return app->StoreSaveSlotProtect(2); }},
+        {"append", [this] { return app->saves().SaveGame(3, nullptr, nullptr); }},
+        {"in place", [this] { return app->saves().SaveGame(1, nullptr, nullptr); }},
+        {"copy", [this] { return app->saves().CopySaveSlot(1, 5); }},
+        {"delete", [this] { return app->saves().DeleteSaveSlot(1); }},
+        {"protect", [this] { return app->saves().StoreSaveSlotProtect(2); }},
     };
   }
 

@@ -56,7 +56,7 @@ class SaveThumbnailTest : public GameTest {
 
 TEST_F(SaveThumbnailTest, ACaptureRoundTripsAsAFullSizeJpeg) {
   CDD9Texture& capture = Capture();
-  ASSERT_TRUE(app->saveFiles.SaveThumbnail(7, &capture));
+  ASSERT_TRUE(app->saves().SaveThumbnail(7, &capture));
   const std::string bytes = testenv::read_file((dir_.path() / "thumb007.thm").string());
   plat::Image image;
   ASSERT_TRUE(plat::decode_image(bytes.data(), bytes.size(), &image));
@@ -74,19 +74,19 @@ TEST_F(SaveThumbnailTest, ACaptureRoundTripsAsAFullSizeJpeg) {
   }
 
   CDD9Texture& shown = app->images.At(app->WaitForDrawThread(), 60);
-  ASSERT_TRUE(app->saveFiles.LoadThumbnail(7, &shown));
+  ASSERT_TRUE(app->saves().LoadThumbnail(7, &shown));
   EXPECT_EQ(shown.width, 1280);
   EXPECT_EQ(shown.height, 720);
-  ASSERT_TRUE(app->saveFiles.LoadThumbnail(7, &shown))
+  ASSERT_TRUE(app->saves().LoadThumbnail(7, &shown))
       << "a texture that shows a thumbnail takes the next";
 
   // Saving the slot again replaces the file; a cut file loads nothing.
-  ASSERT_TRUE(app->SaveGame(7, nullptr, nullptr));
+  ASSERT_TRUE(app->saves().SaveGame(7, nullptr, nullptr));
   EXPECT_TRUE(fs::exists(dir_.path() / "thumb007.thm"));
   std::ofstream((dir_.path() / "thumb008.thm").string(), std::ios::binary)
       .write(bytes.data(), long(bytes.size() / 2));
-  EXPECT_FALSE(app->saveFiles.LoadThumbnail(8, &shown));
-  EXPECT_FALSE(app->saveFiles.LoadThumbnail(9, &shown));
+  EXPECT_FALSE(app->saves().LoadThumbnail(8, &shown));
+  EXPECT_FALSE(app->saves().LoadThumbnail(9, &shown));
 }
 
 TEST_F(SaveThumbnailTest, AThumbnailOfManyScreensIsRefusedBeforeItIsDecoded) {
@@ -104,7 +104,7 @@ TEST_F(SaveThumbnailTest, AThumbnailOfManyScreensIsRefusedBeforeItIsDecoded) {
     std::ofstream((dir_.path() / "thumb010.thm").string(), std::ios::binary)
         .write(reinterpret_cast<const char*>(jpeg.data()), long(jpeg.size()));
     CDD9Texture& shown = app->images.At(app->WaitForDrawThread(), 60);
-    EXPECT_EQ(app->saveFiles.LoadThumbnail(10, &shown), c.shown);
+    EXPECT_EQ(app->saves().LoadThumbnail(10, &shown), c.shown);
     EXPECT_EQ(shown.width, c.shown ? c.width : 0);
     shown.Release();
   }

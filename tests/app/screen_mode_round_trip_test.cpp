@@ -81,7 +81,7 @@ class RoundTripTest : public GraphicsTest {
     ASSERT_TRUE(app->surfaces.At(app->WaitForDrawThread(), 0)
                     .LoadFromArchive(&app->d3d.Edit(app->WaitForDrawThread()),
                                      plat::gpu::kFormatUnknown, "bg.bmp", "bg.fpk", true));
-    ASSERT_TRUE(app->BuildFonts(app->WaitForDrawThread()));
+    ASSERT_TRUE(app->fontMaker().Build(app->WaitForDrawThread()));
   }
   void TearDown() override {
     app->imageCache.Edit(app->WaitForDrawThread()).SetLoader(nullptr);

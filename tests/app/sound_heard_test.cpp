@@ -108,7 +108,7 @@ TEST_F(HeardSound, EffectPlaysAtItsAttenuation) {
     app->system.masterVolume = r.master;
     app->system.seVolume = r.se;
     plat::take_audio_capture(dev());
-    ASSERT_EQ(app->PlaySE(1), 0);
+    ASSERT_EQ(app->sound().PlaySE(1), 0);
     const std::vector<int16_t> heard = left(pump(source.size()));
     if (r.gain == 0) {
       EXPECT_EQ(Rms(heard), 0.0);
@@ -125,12 +125,12 @@ TEST_F(HeardSound, BgmChangeFadesOverItsFramesAndStartsTheNextInTheEndFrame) {
   app->bgmTable[0].name = "old";
   app->bgmTable[1].name = "new";
   app->system.bgmVolume = 100;
-  ASSERT_TRUE(app->PlayBGM(0));
+  ASSERT_TRUE(app->sound().PlayBGM(0));
   await_stream_start(*app->bgm.active);
   EXPECT_NEAR(ToneAmplitude(left(pump(kFrameSamples)), 600), 16000, 160);
 
   const uint32_t start = app->tick;
-  ASSERT_EQ(app->ChangeBGM(1), 0);
+  ASSERT_EQ(app->sound().ChangeBGM(1), 0);
   for (uint32_t k = 0; k < 120; ++k) {
     app->UpdateGameStage();
     const std::vector<int16_t> heard = left(pump(kFrameSamples));
@@ -165,12 +165,12 @@ TEST_F(HeardSound, BackgroundVoiceStepsAsideWhileACharacterSpeaks) {
   ASSERT_EQ(0, testenv::run("oggenc -Q -o " + path("voice.ogg") + " " + path("voice.wav")));
   media.files["0001.ogg"] = path("voice.ogg");
   app->system.bgcvVolume = 100;
-  ASSERT_EQ(app->PlayBGCV(3, true), 0);
+  ASSERT_EQ(app->sound().PlayBGCV(3, true), 0);
   await_stream_start(*app->bgcv.active);
   app->UpdateGameStage();
   EXPECT_NEAR(ToneAmplitude(left(pump(kFrameSamples)), 600), 16000, 160);
 
-  ASSERT_EQ(app->PlayCV(1, 1, false), 0);
+  ASSERT_EQ(app->sound().PlayCV(1, 1, false), 0);
   app->UpdateGameStage();
   EXPECT_FALSE(app->bgcv.IsPlaying());
   std::vector<int16_t> heard = left(pump(kFrameSamples));

@@ -133,14 +133,16 @@ struct BgmRow {
 };
 
 TEST_F(SoundServiceTest, BgmRowsPlayStopAndChange) {
-  const auto play = [](int32_t id) { return [id](CQuillon& a) { return a.PlayBGM(id); }; };
-  const auto once = [](int32_t id) { return [id](CQuillon& a) { return a.PlayBGMOnce(id); }; };
+  const auto play = [](int32_t id) { return [id](CQuillon& a) { return a.sound().PlayBGM(id); }; };
+  const auto once = [](int32_t id) {
+    return [id](CQuillon& a) { return a.sound().PlayBGMOnce(id); };
+  };
   const auto stop = [](CQuillon& a) {
-    a.StopBGM();
+    a.sound().StopBGM();
     return true;
   };
   const auto change = [](int32_t id) {
-    return [id](CQuillon& a) { return a.ChangeBGM(id) == 0; };
+    return [id](CQuillon& a) { return a.sound().ChangeBGM(id) == 0; };
   };
   const BgmRow rows[] = {
       {"play", Before::kNothing, 0, 0, play(3),
@@ -180,10 +182,10 @@ TEST_F(SoundServiceTest, BgmRowsPlayStopAndChange) {
     Restart();
     app->tick = 500;
     if (r.before != Before::kNothing) {
-      ASSERT_TRUE(app->PlayBGM(1));
+      ASSERT_TRUE(app->sound().PlayBGM(1));
     }
     if (r.before == Before::kFading) {
-      ASSERT_EQ(app->ChangeBGM(2), 0);
+      ASSERT_EQ(app->sound().ChangeBGM(2), 0);
     }
     Take();
     app->system.bgmOff = r.bgmOff;
@@ -214,9 +216,9 @@ TEST_F(SoundServiceTest, FadeLengthFromTheScriptFlagAppliesToOneChange) {
     SCOPED_TRACE(r.flag);
     Restart();
     app->tick = 1000;
-    ASSERT_TRUE(app->PlayBGM(1));
+    ASSERT_TRUE(app->sound().PlayBGM(1));
     app->game.flags[kFlagBgmChangeLength] = r.flag;
-    app->ChangeBGM(2);
+    app->sound().ChangeBGM(2);
     EXPECT_EQ(app->bgmFade.duration, r.frames);
     EXPECT_EQ(app->bgmFade.endFrame, 1000 + r.frames);
     EXPECT_EQ(app->game.flags[kFlagBgmChangeLength], 0);
@@ -225,7 +227,7 @@ TEST_F(SoundServiceTest, FadeLengthFromTheScriptFlagAppliesToOneChange) {
     app->UpdateGameStage();
     EXPECT_EQ(app->bgmFade.active, 0);
     EXPECT_EQ(app->game.bgmId, 2);
-    app->ChangeBGM(3);
+    app->sound().ChangeBGM(3);
     EXPECT_EQ(app->bgmFade.duration, 120u);
   }
 }
@@ -233,38 +235,39 @@ TEST_F(SoundServiceTest, FadeLengthFromTheScriptFlagAppliesToOneChange) {
 // --- volumes
 
 TEST_F(SoundServiceTest, SettersRefuseVolumesAbove100AndSetOnlyActiveObjects) {
-  using Setter = int32_t (CQuillon::*)(uint32_t);
+  using Setter = int32_t (SoundService::*)(uint32_t);
   const struct {
     const char* channel;
     Setter set;
     std::function<void(CQuillon&)> load;
   } channels[] = {
-      {"bgm", &CQuillon::SetBGMVolume, [](CQuillon& a) { a.PlayBGM(1); }},
-      {"se", &CQuillon::SetSEVolume, [](CQuillon& a) { a.PlaySE(1); }},
-      {"systemSe", &CQuillon::SetSystemSEVolume, [](CQuillon& a) { a.PlaySystemSE(0); }},
-      {"bgcv", &CQuillon::SetBGCVVolume, [](CQuillon& a) { a.PlayBGCV(3, true); }},
+      {"bgm", &SoundService::SetBGMVolume, [](CQuillon& a) { a.sound().PlayBGM(1); }},
+      {"se", &SoundService::SetSEVolume, [](CQuillon& a) { a.sound().PlaySE(1); }},
+      {"systemSe", &SoundService::SetSystemSEVolume,
+       [](CQuillon& a) { a.sound().PlaySystemSE(0); }},
+      {"bgcv", &SoundService::SetBGCVVolume, [](CQuillon& a) { a.sound().PlayBGCV(3, true); }},
   };
   for (const auto& c : channels) {
     SCOPED_TRACE(c.channel);
     Restart();
     // Without an object nothing is set.
-    EXPECT_EQ((app.get()->*c.set)(40), 0);
+    EXPECT_EQ((app->sound().*c.set)(40), 0);
     EXPECT_EQ(Take(), Calls{});
     c.load(*app);
     Take();
     const std::string name = c.channel;
-    EXPECT_EQ((app.get()->*c.set)(101), -1);
-    EXPECT_EQ((app.get()->*c.set)(uint32_t(-1)), -1);
+    EXPECT_EQ((app->sound().*c.set)(101), -1);
+    EXPECT_EQ((app->sound().*c.set)(uint32_t(-1)), -1);
     EXPECT_EQ(Take(), Calls{});
-    EXPECT_EQ((app.get()->*c.set)(10), 0);
+    EXPECT_EQ((app->sound().*c.set)(10), 0);
     app->system.masterVolume = 50;
-    EXPECT_EQ((app.get()->*c.set)(50), 0);
+    EXPECT_EQ((app->sound().*c.set)(50), 0);
     app->system.masterVolume = 0;
-    EXPECT_EQ((app.get()->*c.set)(100), 0);
+    EXPECT_EQ((app->sound().*c.set)(100), 0);
     app->system.masterVolume = 200;  // a damaged "system.dat"
-    EXPECT_EQ((app.get()->*c.set)(50), 0);
+    EXPECT_EQ((app->sound().*c.set)(50), 0);
     app->system.masterVolume = -5;
-    EXPECT_EQ((app.get()->*c.set)(50), 0);
+    EXPECT_EQ((app->sound().*c.set)(50), 0);
     EXPECT_EQ(Take(), (Calls{name + ".SetVolume -2000", name + ".SetVolume -1204",
                              name + ".SetVolume -10000", name + ".SetVolume 0",
                              name + ".SetVolume -10000"}));
@@ -272,17 +275,17 @@ TEST_F(SoundServiceTest, SettersRefuseVolumesAbove100AndSetOnlyActiveObjects) {
 }
 
 TEST_F(SoundServiceTest, MovieVolumeReachesThePlayerWithNoMovieOpen) {
-  EXPECT_EQ(app->SetMovieVolume(30), 0);
+  EXPECT_EQ(app->sound().SetMovieVolume(30), 0);
   EXPECT_EQ(app->video.GetVolume(), -1045);
-  EXPECT_EQ(app->SetMovieVolume(101), -1);
+  EXPECT_EQ(app->sound().SetMovieVolume(101), -1);
   EXPECT_EQ(app->video.GetVolume(), -1045);
   app->system.masterVolume = 50;
-  EXPECT_EQ(app->SetMovieVolume(80), 0);
+  EXPECT_EQ(app->sound().SetMovieVolume(80), 0);
   EXPECT_EQ(app->video.GetVolume(), -795);
 }
 
 TEST_F(SoundServiceTest, VoiceVolumeScalesBySlotAndIsAlwaysSet) {
-  ASSERT_EQ(app->PlayCV(7, 130, false), 0);
+  ASSERT_EQ(app->sound().PlayCV(7, 130, false), 0);
   app->system.charaVoiceVolume[4] = 50;
   const struct {
     uint32_t volume;
@@ -299,7 +302,7 @@ TEST_F(SoundServiceTest, VoiceVolumeScalesBySlotAndIsAlwaysSet) {
     app->cv.SetVolume(0);
     app->system.masterVolume = r.master;
     app->system.charaVoiceVolume[4] = r.slotVolume;
-    EXPECT_EQ(app->SetCVVolume(r.volume, r.character), r.result);
+    EXPECT_EQ(app->sound().SetCVVolume(r.volume, r.character), r.result);
     EXPECT_EQ(VoiceVolume(), r.attenuation);
   }
 }
@@ -318,98 +321,202 @@ struct PlayRow {
 
 TEST_F(SoundServiceTest, EffectAndBackgroundVoiceRows) {
   const auto none = [](CQuillon&) {};
-  const auto looping = [](CQuillon& a) { a.PlaySELoop(2); };
-  const auto bgcv = [](CQuillon& a) { a.PlayBGCV(3, true); };
+  const auto looping = [](CQuillon& a) { a.sound().PlaySELoop(2); };
+  const auto bgcv = [](CQuillon& a) { a.sound().PlayBGCV(3, true); };
   const PlayRow rows[] = {
-      {"effect", none, [](CQuillon& a) { return a.PlaySE(1); },
-       {"se.Load s1.ogg se.fpk", "se.SetVolume -602", "se.Play"}, 0, -1, -1, {}},
-      {"looped effect", none, [](CQuillon& a) { return a.PlaySELoop(1); },
-       {"se.Load s1.ogg se.fpk", "se.SetVolume -602", "se.PlayLoop"}, 0, 1, -1, {}},
-      {"an effect ends the looped one", looping, [](CQuillon& a) { return a.PlaySE(1); },
-       {"se.Stop", "se.Free", "se.Load s1.ogg se.fpk", "se.SetVolume -602", "se.Play"}, 0, -1,
-       -1, {}},
-      {"effects off remember the looped effect", looping,
+      {"effect",
+       none,
+       [](CQuillon& a) { return a.sound().PlaySE(1); },
+       {"se.Load s1.ogg se.fpk", "se.SetVolume -602", "se.Play"},
+       0,
+       -1,
+       -1,
+       {}},
+      {"looped effect",
+       none,
+       [](CQuillon& a) { return a.sound().PlaySELoop(1); },
+       {"se.Load s1.ogg se.fpk", "se.SetVolume -602", "se.PlayLoop"},
+       0,
+       1,
+       -1,
+       {}},
+      {"an effect ends the looped one",
+       looping,
+       [](CQuillon& a) { return a.sound().PlaySE(1); },
+       {"se.Stop", "se.Free", "se.Load s1.ogg se.fpk", "se.SetVolume -602", "se.Play"},
+       0,
+       -1,
+       -1,
+       {}},
+      {"effects off remember the looped effect",
+       looping,
        [](CQuillon& a) {
          a.system.seOff = 1;
-         return a.PlaySELoop(1);
+         return a.sound().PlaySELoop(1);
        },
-       {"se.Stop", "se.Free"}, 0, 1, -1, {}},
-      {"an effect while effects are off forgets the looped one", looping,
+       {"se.Stop", "se.Free"},
+       0,
+       1,
+       -1,
+       {}},
+      {"an effect while effects are off forgets the looped one",
+       looping,
        [](CQuillon& a) {
          a.system.seOff = 1;
-         return a.PlaySE(1);
+         return a.sound().PlaySE(1);
        },
-       {"se.Stop", "se.Free"}, 0, -1, -1, {}},
-      {"failed looped effect", looping, [](CQuillon& a) { return a.PlaySELoop(7); },
-       {"se.Stop", "se.Free", "se.Load s7.ogg se.fpk"}, -1, -1, -1, {"sndLoadSEFailure 7"}},
-      {"stop effect", looping, [](CQuillon& a) { return a.StopSE(); }, {"se.Stop"}, 0, -1, -1,
+       {"se.Stop", "se.Free"},
+       0,
+       -1,
+       -1,
        {}},
-      {"system sound on the system channel", looping,
+      {"failed looped effect",
+       looping,
+       [](CQuillon& a) { return a.sound().PlaySELoop(7); },
+       {"se.Stop", "se.Free", "se.Load s7.ogg se.fpk"},
+       -1,
+       -1,
+       -1,
+       {"sndLoadSEFailure 7"}},
+      {"stop effect",
+       looping,
+       [](CQuillon& a) { return a.sound().StopSE(); },
+       {"se.Stop"},
+       0,
+       -1,
+       -1,
+       {}},
+      {"system sound on the system channel",
+       looping,
        [](CQuillon& a) {
-         a.PlaySystemSE(0);
+         a.sound().PlaySystemSE(0);
          return 0;
        },
-       {"systemSe.Load s1.ogg se.fpk", "systemSe.SetVolume -1137", "systemSe.Play"}, 0, 2, -1,
+       {"systemSe.Load s1.ogg se.fpk", "systemSe.SetVolume -1137", "systemSe.Play"},
+       0,
+       2,
+       -1,
        {}},
-      {"system sound 5 is an ordinary effect", looping,
+      {"system sound 5 is an ordinary effect",
+       looping,
        [](CQuillon& a) {
-         a.PlaySystemSE(5);
+         a.sound().PlaySystemSE(5);
          return 0;
        },
-       {"se.Stop", "se.Free", "se.Load s6.ogg se.fpk", "se.SetVolume -602", "se.Play"}, 0, -1,
-       -1, {}},
-      {"system sound 6 is system voice 14", none,
+       {"se.Stop", "se.Free", "se.Load s6.ogg se.fpk", "se.SetVolume -602", "se.Play"},
+       0,
+       -1,
+       -1,
+       {}},
+      {"system sound 6 is system voice 14",
+       none,
        [](CQuillon& a) {
          a.system.systemVoiceChara = 2;
-         a.PlaySystemSE(6);
+         a.sound().PlaySystemSE(6);
          return 0;
        },
-       {"systemSe.Load 9010.ogg CV02.FPK", "systemSe.SetVolume -1137", "systemSe.Play"}, 0, -1,
-       -1, {}},
-      {"system sounds 4, 7, 8 and -1 play nothing", looping,
+       {"systemSe.Load 9010.ogg CV02.FPK", "systemSe.SetVolume -1137", "systemSe.Play"},
+       0,
+       -1,
+       -1,
+       {}},
+      {"system sounds 4, 7, 8 and -1 play nothing",
+       looping,
        [](CQuillon& a) {
-         for (int k : {4, 7, 8, -1}) a.PlaySystemSE(k);
+         for (int k : {4, 7, 8, -1}) a.sound().PlaySystemSE(k);
          return 0;
        },
-       {}, 0, 2, -1, {}},
-      {"system sounds off", none,
+       {},
+       0,
+       2,
+       -1,
+       {}},
+      {"system sounds off",
+       none,
        [](CQuillon& a) {
          a.system.systemSeOff = 1;
-         a.PlaySystemSE(1);
+         a.sound().PlaySystemSE(1);
          return 0;
        },
-       {}, 0, -1, -1, {}},
-      {"failed system sound", none,
+       {},
+       0,
+       -1,
+       -1,
+       {}},
+      {"failed system sound",
+       none,
        [](CQuillon& a) {
          a.seTable[3].name = "s7.ogg";
-         a.PlaySystemSE(2);
+         a.sound().PlaySystemSE(2);
          return 0;
        },
-       {"systemSe.Load s7.ogg se.fpk"}, 0, -1, -1, {"sndLoadSEFailure 3"}},
-      {"background voice", none, [](CQuillon& a) { return a.PlayBGCV(3, true); },
-       {"bgcv.Load 0003.ogg bgcv.fpk", "bgcv.SetVolume -309", "bgcv.PlayLoop"}, 0, -1, 3, {}},
-      {"background voice once", none, [](CQuillon& a) { return a.PlayBGCV(3, false); },
-       {"bgcv.Load 0003.ogg bgcv.fpk", "bgcv.SetVolume -309", "bgcv.Play"}, 0, -1, 3, {}},
-      {"background voice at volume 0 is remembered", bgcv,
+       {"systemSe.Load s7.ogg se.fpk"},
+       0,
+       -1,
+       -1,
+       {"sndLoadSEFailure 3"}},
+      {"background voice",
+       none,
+       [](CQuillon& a) { return a.sound().PlayBGCV(3, true); },
+       {"bgcv.Load 0003.ogg bgcv.fpk", "bgcv.SetVolume -309", "bgcv.PlayLoop"},
+       0,
+       -1,
+       3,
+       {}},
+      {"background voice once",
+       none,
+       [](CQuillon& a) { return a.sound().PlayBGCV(3, false); },
+       {"bgcv.Load 0003.ogg bgcv.fpk", "bgcv.SetVolume -309", "bgcv.Play"},
+       0,
+       -1,
+       3,
+       {}},
+      {"background voice at volume 0 is remembered",
+       bgcv,
        [](CQuillon& a) {
          a.system.bgcvVolume = 0;
-         return a.PlayBGCV(4, true);
+         return a.sound().PlayBGCV(4, true);
        },
-       {"bgcv.Stop"}, 0, -1, 4, {}},
-      {"background voices off", none,
+       {"bgcv.Stop"},
+       0,
+       -1,
+       4,
+       {}},
+      {"background voices off",
+       none,
        [](CQuillon& a) {
          a.system.bgcvOff = 1;
-         return a.PlayBGCV(4, true);
+         return a.sound().PlayBGCV(4, true);
        },
-       {}, 0, -1, 4, {}},
-      {"background voice -1", bgcv, [](CQuillon& a) { return a.PlayBGCV(-1, true); },
-       {"bgcv.Stop"}, 0, -1, -1, {}},
-      {"failed background voice keeps its id", none,
-       [](CQuillon& a) { return a.PlayBGCV(13, true); },
-       {"bgcv.Load 0013.ogg bgcv.fpk", "bgcv.Free", "bgcv.Load 0013.ogg bgcv.fpk"}, -1, -1, 13,
+       {},
+       0,
+       -1,
+       4,
+       {}},
+      {"background voice -1",
+       bgcv,
+       [](CQuillon& a) { return a.sound().PlayBGCV(-1, true); },
+       {"bgcv.Stop"},
+       0,
+       -1,
+       -1,
+       {}},
+      {"failed background voice keeps its id",
+       none,
+       [](CQuillon& a) { return a.sound().PlayBGCV(13, true); },
+       {"bgcv.Load 0013.ogg bgcv.fpk", "bgcv.Free", "bgcv.Load 0013.ogg bgcv.fpk"},
+       -1,
+       -1,
+       13,
        {"fileLoadBGCVFailure 13", "sndLoadBGCVFailure 13"}},
-      {"stop background voice", bgcv, [](CQuillon& a) { return a.StopBGCV(); }, {"bgcv.Stop"},
-       0, -1, -1, {}},
+      {"stop background voice",
+       bgcv,
+       [](CQuillon& a) { return a.sound().StopBGCV(); },
+       {"bgcv.Stop"},
+       0,
+       -1,
+       -1,
+       {}},
   };
   for (const PlayRow& r : rows) {
     SCOPED_TRACE(r.name);
@@ -457,11 +564,11 @@ TEST_F(SoundServiceTest, CharacterVoiceRows) {
     SCOPED_TRACE(r.name);
     // A voice speaks before: every call silences it first, even one that plays nothing.
     app->system.voiceOff = app->system.masterOff = app->system.charaVoiceOff[2] = 0;
-    ASSERT_EQ(app->PlayCV(1, 1, true), 0);
+    ASSERT_EQ(app->sound().PlayCV(1, 1, true), 0);
     ASSERT_TRUE(app->cv.IsPlaying());
     Take();
     r.setup(*app);
-    EXPECT_EQ(app->PlayCV(r.character, r.voice, r.loop), r.result);
+    EXPECT_EQ(app->sound().PlayCV(r.character, r.voice, r.loop), r.result);
     EXPECT_EQ(Take(), r.calls);
     EXPECT_EQ(VoiceVolume(), r.attenuation);
     EXPECT_EQ(app->cv.IsPlaying(), r.attenuation != 1);
@@ -470,7 +577,7 @@ TEST_F(SoundServiceTest, CharacterVoiceRows) {
     }
     EXPECT_EQ(BoxTexts(), r.boxes);
   }
-  EXPECT_EQ(app->StopCV(), 0);
+  EXPECT_EQ(app->sound().StopCV(), 0);
 }
 
 TEST_F(SoundServiceTest, SystemVoicesOnTheSystemChannel) {
@@ -483,21 +590,29 @@ TEST_F(SoundServiceTest, SystemVoicesOnTheSystemChannel) {
     Calls calls;
   } rows[] = {
       {"character 1", 1, 0, [](CQuillon&) {}, nine001},
-      {"character 4", 4, 39, [](CQuillon&) {},
+      {"character 4",
+       4,
+       39,
+       [](CQuillon&) {},
        {"systemSe.Load 9021.ogg CV04.FPK", "systemSe.SetVolume -1137", "systemSe.Play"}},
       {"no voice for the event", 3, 5, [](CQuillon&) {}, {}},
       {"event 41", 2, 41, [](CQuillon&) {}, {}},
       {"negative event", 2, -1, [](CQuillon&) {}, {}},
-      {"the character's slot is off", 1, 14,
-       [](CQuillon& a) { a.system.charaVoiceOff[0] = 1; }, {}},
+      {"the character's slot is off",
+       1,
+       14,
+       [](CQuillon& a) { a.system.charaVoiceOff[0] = 1; },
+       {}},
       // The system channel stops what it plays first, even when it then plays nothing.
-      {"system sounds off", 1, 0,
+      {"system sounds off",
+       1,
+       0,
        [](CQuillon& a) {
-         a.PlaySystemSE(0);
+         a.sound().PlaySystemSE(0);
          a.system.systemSeOff = 1;
        },
        {"systemSe.Stop", "systemSe.Free"}},
-      {"a system sound before", 1, 0, [](CQuillon& a) { a.PlaySystemSE(0); },
+      {"a system sound before", 1, 0, [](CQuillon& a) { a.sound().PlaySystemSE(0); },
        [&] {
          Calls c = {"systemSe.Stop", "systemSe.Free"};
          c.insert(c.end(), nine001.begin(), nine001.end());
@@ -510,7 +625,7 @@ TEST_F(SoundServiceTest, SystemVoicesOnTheSystemChannel) {
     r.setup(*app);
     Take();
     app->system.systemVoiceChara = r.setting;
-    app->PlaySystemVoice(r.event);
+    app->sound().PlaySystemVoice(r.event);
     EXPECT_EQ(Take(), r.calls);
   }
   // Random speakers: the low 16 bits of one draw choose among characters 1 to 4.
@@ -521,7 +636,7 @@ TEST_F(SoundServiceTest, SystemVoicesOnTheSystemChannel) {
       const int32_t character = int32_t((Random() & 0xFFFF) % 4) + 1;
       SeedRandom(seed);
       app->system.systemVoiceChara = setting;
-      app->PlaySystemVoice(14);
+      app->sound().PlaySystemVoice(14);
       const Calls calls = Take();
       ASSERT_FALSE(calls.empty());
       EXPECT_EQ(calls[0], "systemSe.Load 9010.ogg CV0" + std::to_string(character) + ".FPK")
@@ -531,19 +646,19 @@ TEST_F(SoundServiceTest, SystemVoicesOnTheSystemChannel) {
 }
 
 TEST_F(SoundServiceTest, CleanUpReleasesEverythingAndRunsTwice) {
-  app->PlayBGM(1);
-  app->PlaySELoop(1);
-  app->PlayCV(1, 1, false);
-  app->PlaySystemSE(0);
-  app->PlayBGCV(3, true);
+  app->sound().PlayBGM(1);
+  app->sound().PlaySELoop(1);
+  app->sound().PlayCV(1, 1, false);
+  app->sound().PlaySystemSE(0);
+  app->sound().PlayBGCV(3, true);
   Take();
-  app->ReleaseSound();
+  app->sound().ReleaseSound();
   EXPECT_EQ(Take(), (Calls{"bgm.Free", "se.Free", "systemSe.Free", "bgcv.Free"}));
   for (CSoundWrap* holder : {&app->bgm, &app->se, &app->systemSe, &app->bgcv})
     EXPECT_EQ(holder->active, nullptr);
   EXPECT_EQ(app->cv.m_buffer, nullptr);
   EXPECT_FALSE(app->soundDevice.m_initialised);
-  app->ReleaseSound();
+  app->sound().ReleaseSound();
   EXPECT_EQ(Take(), Calls{});
   // The remembered ids are the save's business, not the clean-up's.
   EXPECT_EQ(app->game.bgmId, 1);
@@ -554,7 +669,7 @@ TEST_F(SoundServiceTest, CleanUpReleasesEverythingAndRunsTwice) {
 
 TEST_F(SoundServiceTest, ResumeStartsTheRememberedBgmLoopedEffectAndBackgroundVoice) {
   // Only the sound steps matter here.
-  app->PlaySELoop(2);
+  app->sound().PlaySELoop(2);
   app->game.bgmId = 3;
   app->game.bgcvId = 4;
   Take();
@@ -574,22 +689,22 @@ TEST_F(SoundServiceTest, ResumeStartsTheRememberedBgmLoopedEffectAndBackgroundVo
   EXPECT_EQ(Take(), Calls{});
   EXPECT_EQ(app->game.bgmId, 3);
   app->system.bgmOff = 0;
-  EXPECT_TRUE(app->PlayBGM(app->game.bgmId));
+  EXPECT_TRUE(app->sound().PlayBGM(app->game.bgmId));
   EXPECT_EQ(Take(), (Calls{"bgm.Load m3.ogg bgm.fpk", "bgm.SetVolume -2000", "bgm.PlayLoop"}));
 }
 
 TEST_F(SoundServiceTest, NewGameStopsMusicVoiceAndEffect) {
-  app->PlayBGM(1);
-  app->PlaySELoop(2);
-  app->PlayCV(1, 1, false);
+  app->sound().PlayBGM(1);
+  app->sound().PlaySELoop(2);
+  app->sound().PlayCV(1, 1, false);
   Take();
   app->InitNewGame();
   EXPECT_EQ(Take(), (Calls{"bgm.Stop", "se.Stop"}));
   EXPECT_FALSE(app->cv.IsPlaying());
   EXPECT_EQ(app->game.loopSeId, -1);
   // During a fade the new game ends the fade in silence instead of stopping the music.
-  app->PlayBGM(1);
-  app->ChangeBGM(2);
+  app->sound().PlayBGM(1);
+  app->sound().ChangeBGM(2);
   Take();
   app->InitNewGame();
   EXPECT_EQ(Take(), Calls{"se.Stop"});

@@ -31,7 +31,7 @@ class ViewportTest : public GameTest {
  protected:
   void SetUp() override {
     GameTest::SetUp();
-    app->ResetViewport();
+    app->viewports().Reset();
     SetFlags(200, {320, 180, 960, 540});
   }
   void SetFlags(int32_t first, R r) {
@@ -53,21 +53,21 @@ class ViewportTest : public GameTest {
 };
 
 TEST_F(ViewportTest, FlagsNameTheViewAndSmallNumbersShowTheWholePicture) {
-  ASSERT_TRUE(app->viewportControl.SetByFlag(200));
+  ASSERT_TRUE(app->viewports().SetByFlag(200));
   EXPECT_TRUE(Same(app->viewport, {320, 180, 960, 540})) << Show(app->viewport);
   EXPECT_EQ(app->customViewport, 1);
   EXPECT_EQ(app->game.flags[kFlagViewport], 200);
 
-  ASSERT_TRUE(app->viewportControl.SetByFlag(50));
+  ASSERT_TRUE(app->viewports().SetByFlag(50));
   EXPECT_TRUE(Same(app->viewport, {0, 0, 1280, 720}));
   EXPECT_EQ(app->customViewport, 0);
   EXPECT_EQ(app->game.flags[kFlagViewport], 50);
 
-  ASSERT_TRUE(app->viewportControl.SetByFlag(200));
+  ASSERT_TRUE(app->viewports().SetByFlag(200));
   for (int32_t bad : {997, -1, 1000}) {
     SCOPED_TRACE(bad);
-    EXPECT_FALSE(app->viewportControl.SetByFlag(bad));
-    EXPECT_FALSE(app->viewportControl.AnimateByFlag(bad, 1000));
+    EXPECT_FALSE(app->viewports().SetByFlag(bad));
+    EXPECT_FALSE(app->viewports().AnimateByFlag(bad, 1000));
     EXPECT_EQ(Boxes(), (Texts{"scrInvalidViewport", "scrInvalidViewport"}));
     EXPECT_TRUE(Same(app->viewport, {320, 180, 960, 540}));
     EXPECT_EQ(app->viewportAnim.active, 0);
@@ -75,7 +75,7 @@ TEST_F(ViewportTest, FlagsNameTheViewAndSmallNumbersShowTheWholePicture) {
   }
   // The last four flags still fit.
   SetFlags(996, {1, 2, 3, 4});
-  ASSERT_TRUE(app->viewportControl.SetByFlag(996));
+  ASSERT_TRUE(app->viewports().SetByFlag(996));
   EXPECT_TRUE(Same(app->viewport, {1, 2, 3, 4}));
 }
 
@@ -94,7 +94,7 @@ TEST_F(ViewportTest, AppliedFlag30RebuildsTheViewOrReportsABadNumber) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flag30);
     app->game.flags[kFlagViewport] = c.flag30;
-    app->SetViewportFromFlags();
+    app->viewports().SetFromFlags();
     EXPECT_TRUE(Same(app->viewport, c.view)) << Show(app->viewport);
     EXPECT_EQ(app->customViewport, c.custom);
     EXPECT_EQ(Boxes(), c.boxes);
@@ -102,9 +102,9 @@ TEST_F(ViewportTest, AppliedFlag30RebuildsTheViewOrReportsABadNumber) {
 }
 
 TEST_F(ViewportTest, AnAnimationBackToTheWholePictureEndsWholeAfterItsFrames) {
-  ASSERT_TRUE(app->viewportControl.SetByFlag(200));
+  ASSERT_TRUE(app->viewports().SetByFlag(200));
   app->tick = 1000;
-  ASSERT_TRUE(app->viewportControl.AnimateByFlag(0, 1000));
+  ASSERT_TRUE(app->viewports().AnimateByFlag(0, 1000));
   EXPECT_EQ(app->viewportAnim.frames, 60);
   EXPECT_EQ(app->game.flags[kFlagViewport], 0);
   SnapshotAt(1030);
@@ -125,7 +125,7 @@ TEST_F(ViewportTest, AnimationLengthsComeFromMillisecondsIn64Bits) {
                {1000000000, 60000000}, {kMax, 128849018}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ms);
-    ASSERT_TRUE(app->viewportControl.AnimateByFlag(200, c.ms));
+    ASSERT_TRUE(app->viewports().AnimateByFlag(200, c.ms));
     EXPECT_EQ(app->viewportAnim.frames, c.frames);
     EXPECT_EQ(app->viewportAnim.endFrame, app->tick + uint32_t(c.frames));
   }
@@ -157,17 +157,17 @@ TEST_F(ViewportTest, MidAnimationEdgesTruncateTowardsZero) {
 TEST_F(ViewportTest, ANewBackgroundShowsTheWholePictureUnlessTheBatchKeptTheView) {
   // An animation and a background change in one batch: the view jumps to the target.
   app->tick = 10;
-  ASSERT_TRUE(app->viewportControl.AnimateByFlag(200, 1000));
+  ASSERT_TRUE(app->viewports().AnimateByFlag(200, 1000));
   const int32_t v = app->game.flags[kFlagViewport];
-  app->ResetViewport();  // what loading the background does
-  app->viewportControl.FollowNewBackground(true, v);
+  app->viewports().Reset();  // what loading the background does
+  app->viewports().FollowNewBackground(true, v);
   EXPECT_TRUE(Same(app->viewport, {320, 180, 960, 540}));
   EXPECT_EQ(app->viewportAnim.active, 0);
   EXPECT_EQ(app->game.flags[kFlagViewport], 200);
   SnapshotAt(20);
   EXPECT_TRUE(Same(app->viewport, {320, 180, 960, 540}));
 
-  app->viewportControl.FollowNewBackground(false, 200);
+  app->viewports().FollowNewBackground(false, 200);
   EXPECT_TRUE(Same(app->viewport, {0, 0, 1280, 720}));
   EXPECT_EQ(app->customViewport, 0);
   EXPECT_EQ(app->game.flags[kFlagViewport], 0);
@@ -175,11 +175,11 @@ TEST_F(ViewportTest, ANewBackgroundShowsTheWholePictureUnlessTheBatchKeptTheView
 
 TEST_F(ViewportTest, RectanglesAreKeptAsGiven) {
   for (R r : {R{400, 0, 100, 360}, R{5, 5, 5, 5}, R{-100, -100, 5000, 5000}}) {
-    app->SetViewport(r.l, r.t, r.r, r.b);
+    app->viewports().Set(r.l, r.t, r.r, r.b);
     EXPECT_TRUE(Same(app->viewport, r)) << Show(app->viewport);
     EXPECT_EQ(app->customViewport, 1);
   }
-  app->SetViewport(0, 0, 1280, 720);
+  app->viewports().Set(0, 0, 1280, 720);
   EXPECT_EQ(app->customViewport, 0);
 }
 

@@ -44,7 +44,7 @@ TEST_F(DemoSystemSounds, EveryVoiceOfTheTableIsThereForEachOfItsSpeakers) {
     app.system.systemVoiceChara = speaker;
     for (int32_t event = 0; event < kSystemVoiceEvents; ++event) {
       const size_t before = game->boxes().size();
-      app.PlaySystemVoice(event);
+      app.sound().PlaySystemVoice(event);
       EXPECT_EQ("", BoxesSince(before)) << "speaker setting " << speaker << ", event " << event;
     }
   }
@@ -54,7 +54,7 @@ TEST_F(DemoSystemSounds, EverySystemSoundLoads) {
   CQuillon& app = game->app();
   for (int32_t k = 0; k < kSystemSoundCount; ++k) {
     const size_t before = game->boxes().size();
-    app.PlaySystemSE(k);
+    app.sound().PlaySystemSE(k);
     EXPECT_EQ("", BoxesSince(before)) << "system sound " << k;
   }
 }

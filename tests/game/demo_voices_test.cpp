@@ -29,7 +29,7 @@ TEST(DemoVoices, EveryVoiceTheScenarioNamesLoadsFromTheVoiceArchives) {
   ASSERT_EQ(app.system.voiceOff, 0) << "voices switched off would load nothing";
   for (const testenv::ScenarioVoice& v : voices) {
     const size_t before = game.boxes().size();
-    EXPECT_TRUE(app.LoadCV(v.character, v.voice, false))
+    EXPECT_TRUE(app.loaders().LoadCV(v.character, v.voice, false))
         << v.part.name() << ": character " << v.character << ", voice " << v.voice;
     const auto boxes = game.boxes();
     for (size_t i = before; i < boxes.size(); ++i)

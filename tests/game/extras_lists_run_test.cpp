@@ -56,7 +56,7 @@ class ExtrasListsRunTest : public ::testing::Test {
     ASSERT_TRUE(game.start()) << game.dump();
     for (int f : systemFlags) game.app().persistent.systemFlags[size_t(f)] = 1;
     for (int f : globalFlags) game.app().persistent.globalFlags[size_t(f)] = 1;
-    ASSERT_TRUE(game.app().WriteSystemData());
+    ASSERT_TRUE(game.app().saves().WriteSystemData());
   }
   static std::string Frames(const std::vector<int>& numbers) {
     std::string out;

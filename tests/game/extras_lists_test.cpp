@@ -98,7 +98,7 @@ TEST_F(ExtrasListsGame, APartThatCannotBeLoadedRebuildsTheEndingListOnce) {
   std::vector<int32_t> seen;
   for (int i = 0; i < 12; ++i) {
     if (i == 0) {
-      app().inputControl.WarpPointer(kEndingX, kEndingY);
+      app().input().WarpPointer(kEndingX, kEndingY);
       game->step(2);
       game->button(0, true);
       game->step(2);

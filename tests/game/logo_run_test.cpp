@@ -219,7 +219,7 @@ TEST(LogoRunTest, TheSpeakerSettingChoosesTheDemoLogosVoicesAndPairs) {
       testenv::InProcessGame game(box);
       ASSERT_TRUE(game.start()) << game.dump();
       game.app().system.systemVoiceChara = c.speaker;
-      ASSERT_TRUE(game.app().WriteSystemData());
+      ASSERT_TRUE(game.app().saves().WriteSystemData());
     }
     GameRun run(box);
     const int first = c.firstLast, last = c.lastFrame;

@@ -163,7 +163,7 @@ TEST_F(ReturnPointNovelPage, TheReturnBringsItsOwnPageAndLeavesTheSlotsPageAlone
 
   game->click(kChoice0X, kChoice0Y);
   ASSERT_TRUE(WaitForPage("Went left."));
-  ASSERT_TRUE(app().HasReturnPoint());
+  ASSERT_TRUE(app().saves().HasReturnPoint());
   const ButtonDesc returnButton =
       ChipButtonDesc(kReturnAction, kReturnHit, 5, {0, 0, 24, 24}, {0, 0, 24, 24});
   ASSERT_TRUE(app().AddButton(&returnButton));

@@ -362,7 +362,7 @@ TEST(SaveFolderInProcessTest, ASaveFolderDeletedWhileTheGameRunsIsMadeAgainByThe
   game.step(5);
   const size_t before = game.boxes().size();
   fs::remove_all(box.save_folder());
-  ASSERT_TRUE(game.app().SaveGame(3, "kept", nullptr)) << game.dump();
+  ASSERT_TRUE(game.app().saves().SaveGame(3, "kept", nullptr)) << game.dump();
   EXPECT_TRUE(fs::exists(box.save_folder() / "gamesave.sav"));
 
   fs::remove_all(box.save_folder());
@@ -389,7 +389,8 @@ TEST(SaveFolderInProcessTest, ASaveFileDamagedFromOutsideBetweenTwoSavesIsChecke
     ASSERT_TRUE(game.start()) << game.dump();
     game.step(5);
     CQuillon& app = game.app();
-    for (int slot : {3, 5, 8}) ASSERT_TRUE(app.SaveGame(slot, "kept", nullptr)) << game.dump();
+    for (int slot : {3, 5, 8})
+      ASSERT_TRUE(app.saves().SaveGame(slot, "kept", nullptr)) << game.dump();
     const size_t before = game.boxes().size();
 
     const fs::path file = box.save_folder() / "gamesave.sav";
@@ -408,7 +409,7 @@ TEST(SaveFolderInProcessTest, ASaveFileDamagedFromOutsideBetweenTwoSavesIsChecke
     }
     testenv::write_file(file, bytes);
 
-    ASSERT_TRUE(app.SaveGame(10, "after", nullptr)) << game.dump();
+    ASSERT_TRUE(app.saves().SaveGame(10, "after", nullptr)) << game.dump();
     const std::vector<plat::MessageBoxRecord> boxes = game.boxes();
     ASSERT_EQ(boxes.size(), before + 1) << game.dump();
     const std::string text = plat::utf16_to_utf8(boxes.back().text);

@@ -323,7 +323,7 @@ TEST_F(ChoiceTest, AutomaticSavesCycleOverTheirSixteenSlots) {
     saved.push_back(slot >= 136 && slot <= 151 ? slot : 136);
     EXPECT_EQ(app->system.nextAutoSaveSlot, saved.back() + 1);
   }
-  ASSERT_TRUE(app->ReadSaveSlots());
+  ASSERT_TRUE(app->saves().ReadSaveSlots());
   for (int32_t slot = 136; slot <= 151; ++slot) EXPECT_TRUE(app->saveSlots[slot].used) << slot;
   EXPECT_EQ(saved.front(), 136);
   EXPECT_EQ(saved[15], 151);
@@ -412,7 +412,7 @@ TEST_F(ChoiceTest, QuickSaveAndQuickLoadInsideTheChoice) {
   EXPECT_EQ(Sub(), kChoiceRunning);
   EXPECT_EQ(app->system.quickSaveIndex, 0);
   EXPECT_EQ(voices, std::vector<int>{8});
-  ASSERT_TRUE(app->ReadSaveSlots());
+  ASSERT_TRUE(app->saves().ReadSaveSlots());
   EXPECT_TRUE(app->saveSlots[152].used);
 
   // A quick load resumes the saved scene in the interpreter.
@@ -507,7 +507,7 @@ TEST_F(ChoiceTest, AVoiceReplayedInALoopStopsWhenTheChoiceIsMade) {
     ExpectChosen(2);
     // A voice played once is left to end by itself.
     EXPECT_EQ(app->cv.IsPlaying(), c.loop == 0);
-    app->StopCV();
+    app->sound().StopCV();
   }
 }
 

@@ -154,7 +154,7 @@ TEST_F(CutInTest, AResumedCutInRestsFromTheNextFrameWithoutAnEntry) {
   app->game.cutInKG = kStanding;
   app->tick = kStart;
   // The resume's three steps.
-  ASSERT_TRUE(app->LoadKG(kStanding, kCutInSlot));
+  ASSERT_TRUE(app->loaders().LoadKG(kStanding, kCutInSlot));
   app->services.setKgCutIn(kStanding, 0, 0);
   app->kgCutInActive = 1;
   EXPECT_EQ(app->messageWindow.cutInShown, 1);  // one switch under both names

@@ -310,7 +310,7 @@ TEST_F(DateChangeTest, TheIllustrationFollowsFlag50AndANumberWithoutOneShowsNone
 // Both use image slot 14: a resting cut-in takes its picture back when the page ends.
 TEST_F(DateChangeTest, ARestingCutInHasItsPictureAgainAfterThePage) {
   Picture("ch20.kg", 200, 100, 0xFF3060A0u);
-  ASSERT_TRUE(app->LoadKG(kStanding, kCutInSlot));
+  ASSERT_TRUE(app->loaders().LoadKG(kStanding, kCutInSlot));
   app->SetKGCutIn(kStanding, 0, 0);
   app->kgCutInActive = 1;
   app->game.cutInKG = kStanding;

@@ -41,7 +41,7 @@ class ExtendedCommandTest : public InterpreterTest {
     Picture("kiaiyuge.kg", 6, 6, 0xFF0000FFu);
     Picture("kiaiyuge_mask.kg", 6, 6, 0xFFFFFFFFu);
     Picture("wav.kg", 4, 4, 0xFF00FF00u);
-    for (int i = 0; i < kKGSlotCount; ++i) app->ClearKGSlot(i);
+    for (int i = 0; i < kKGSlotCount; ++i) app->standing().ClearKGSlot(i);
   }
   CommandFlow Run(const ScriptCommand& c) {
     plat::headless_clear_message_boxes();
@@ -49,7 +49,7 @@ class ExtendedCommandTest : public InterpreterTest {
   }
   // A character at position; its slot.
   int Stand(int32_t position, int32_t image = kStanding) {
-    EXPECT_TRUE(app->SetKG(image, position, 0));
+    EXPECT_TRUE(app->standing().SetKG(image, position, 0));
     return FindStandingSlot(*app, position);
   }
 };
@@ -206,7 +206,7 @@ TEST_F(ExtendedCommandTest, FadeOutExitKeepsThePendingChangesFrames) {
   app->game.stage = 31;
   const int slot = Stand(2);
   app->game.flags[kFlagKGChangeLength] = 1000;  // a 60-frame change
-  ASSERT_TRUE(app->standingSlots.ChangeKG(2, 6, -1));
+  ASSERT_TRUE(app->standing().ChangeKG(2, 6, -1));
   const uint32_t start = app->kgSlots[slot].startFrame, end = app->kgSlots[slot].endFrame;
   Step(3);
   EXPECT_EQ(Run(Extended(44, 6)), CommandFlow::kEndBatch);
@@ -273,8 +273,8 @@ TEST_F(ExtendedCommandTest, ShakingAndTheAuraKeepEachOthersMark) {
 
 TEST_F(ExtendedCommandTest, AuraOffWithoutAnAuraReportsAndKeepsTheSlots) {
   Stand(1);
-  ASSERT_TRUE(app->LoadImageSlot("kiaiyuge.kg", kAuraImageSlot, nullptr));
-  ASSERT_TRUE(app->LoadImageSlot("kiaiyuge_mask.kg", kGlowMaskSlot, nullptr));
+  ASSERT_TRUE(app->loaders().LoadImageSlot("kiaiyuge.kg", kAuraImageSlot, nullptr));
+  ASSERT_TRUE(app->loaders().LoadImageSlot("kiaiyuge_mask.kg", kGlowMaskSlot, nullptr));
   EXPECT_EQ(Run(Extended(47, 1)), CommandFlow::kEndBatch);
   EXPECT_EQ(BoxTexts(), Texts{"scrKGFXNoFX"});
   EXPECT_EQ(app->images[kAuraImageSlot].width, 6);

@@ -190,7 +190,7 @@ TEST_F(InterpreterTest, OnlyTheFirstSoundEffectOfABatchPlays) {
 TEST_F(InterpreterTest, TheSystemSoundHoldsThePartAtMostTenSeconds) {
   Build("act A\npart 0 0 plain -> end\n  Wait 1000\n");
   app->system.systemSeVolume = 100;
-  ASSERT_TRUE(app->LoadSystemSE(1));
+  ASSERT_TRUE(app->loaders().LoadSystemSE(1));
   struct Case {
     const char* what;
     uint32_t clockStart;  // the millisecond clock when the wait starts

@@ -179,7 +179,7 @@ TEST_F(MessageLinesTest, RubyAfterAPictureCharacterIsDrawnOverItsOwnBase) {
   app->SetMessageLine(0, u"&p;x[k:ab]y[/]z");
   app->SetMessageLine(1, u"$Lq[k:cd]r[/]");
   app->drawCopy.Edit(app->WaitForDrawThread()).messageWindow = app->messageWindow;
-  app->DrawMessageText(app->WaitForDrawThread(), -1);
+  app->composer().DrawMessageText(app->WaitForDrawThread(), -1);
   EXPECT_EQ(log, (std::vector<std::string>{"2:x", "4:ab", "2:y", "2:z", "3:q", "4:cd", "3:r"}));
 }
 

@@ -155,10 +155,10 @@ TEST_F(MessageScreenTest, TheRevealCountsWhatIsDrawnNotTheMarkup) {
     const MessageWindowState kept = drawn;
     drawn = m;
     drawn.pageComplete = 0;
-    app->DrawMessageText(app->WaitForDrawThread(), c.drawn);
+    app->composer().DrawMessageText(app->WaitForDrawThread(), c.drawn);
     EXPECT_EQ(drawn.pageComplete, 0);
     if (c.toTheEnd) {
-      app->DrawMessageText(app->WaitForDrawThread(), c.drawn + 1);
+      app->composer().DrawMessageText(app->WaitForDrawThread(), c.drawn + 1);
       EXPECT_EQ(drawn.pageComplete, 1);
     }
     drawn = kept;
@@ -744,8 +744,8 @@ TEST_F(MessageScreenTest, TheReturnLoadsTheLastReturnPointOrGoesBackToTheTitle) 
   app->game.flags[kFlagReturnFile] = 7;
   app->game.flags[kFlagReturnIndex] = 0;
   app->game.flags[500] = 42;
-  ASSERT_TRUE(app->SaveReturnPoint());
-  app->AdvanceReturnPoint();
+  ASSERT_TRUE(app->saves().SaveReturnPoint());
+  app->saves().AdvanceReturnPoint();
   app->game.flags[500] = 0;
   app->persistent.readMarks[0] = 0;
   const int32_t cursor = script->cursor;

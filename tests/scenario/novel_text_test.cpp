@@ -163,7 +163,7 @@ TEST_F(NovelDrawTest, HistoryThenPageWithinTheBudget) {
     Page(c.history, c.lines);
     app->lineContinues = c.continues;
     // The frame reads the switch as the draw started.
-    app->frameComposer.CaptureDrawSettings(app->WaitForDrawThread());
+    app->composer().CaptureDrawSettings(app->WaitForDrawThread());
     DrawNovelText(*app, app->WaitForDrawThread(), c.limit);
     EXPECT_EQ(Trace(), c.trace);
     EXPECT_EQ(keywords, c.keywords);

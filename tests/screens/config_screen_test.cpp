@@ -65,8 +65,8 @@ class ConfigTest : public ScreenTest {
     app->game.loopSeId = -1;
     // The frame's font rebuild, counted instead of made.
     app->services.buildFonts = [this](const DrawIdle&) {
-      if (app->fontBuilder.fontRebuildRequested) ++fontRebuilds;
-      app->fontBuilder.fontRebuildRequested = false;
+      if (app->fontMaker().fontRebuildRequested) ++fontRebuilds;
+      app->fontMaker().fontRebuildRequested = false;
       return true;
     };
   }
@@ -389,13 +389,13 @@ TEST_F(ConfigTest, TheTitlePathSkipsTheClosesRestoringSteps) {
       EXPECT_EQ(0, app->game.subState[kStageTitle]);
       EXPECT_EQ(0, Sub());
       EXPECT_EQ(rebuilds, fontRebuilds);
-      EXPECT_FALSE(app->fontBuilder.fontRebuildRequested);
+      EXPECT_FALSE(app->fontMaker().fontRebuildRequested);
       EXPECT_STREQ("marker", app->imageTable[1].name.GetString());
       EXPECT_TRUE(configMedia->sounds.empty());
     } else {
       EXPECT_EQ(kBelow, app->game.stage);
       // Drawing stays held for the screen below, which makes the fonts before it draws.
-      EXPECT_TRUE(app->fontBuilder.fontRebuildRequested);
+      EXPECT_TRUE(app->fontMaker().fontRebuildRequested);
       EXPECT_EQ(nullptr, app->imageTable[1].name.GetString());
       EXPECT_FALSE(configMedia->sounds.empty());  // the looping effect and the voice again
     }

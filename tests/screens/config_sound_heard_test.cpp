@@ -113,7 +113,7 @@ TEST_F(ConfigSoundHeard, BeforeAnyTestVoiceTheVoiceSliderAppliesNoSlot) {
   s.voiceVolume = 100;
   s.charaVoiceVolume[0] = 20;
   // A voice of character 1 plays, but not as a test of this visit.
-  ASSERT_EQ(0, app->PlayCV(1, 9010, false));
+  ASSERT_EQ(0, app->sound().PlayCV(1, 9010, false));
   await_stream_start(app->cv);
   pump(kFrameSamples);
   const double full = Heard() / Gain(20);

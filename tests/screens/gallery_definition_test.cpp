@@ -191,7 +191,7 @@ TEST_F(CGDefinitionLoad, NamesComeFromTheBaseSetWhicheverSetIsChosen) {
   PackData({{"CG.DEF", "base1.bmp,1\nsecond0.bmp,1\nbase2.kg,2\n*\n"}});
   app->persistent.globalFlags[10] = 1;
   app->system.imageTableVariant = 1;
-  ASSERT_TRUE(app->LoadTables());
+  ASSERT_TRUE(app->tables().LoadTables());
   app->LoadCGDefinition();
   const CGDefinition& d = *app->cgDefinition;
   EXPECT_EQ(1, d.entries[0][0][0].imageId);
@@ -208,7 +208,7 @@ TEST_F(CGDefinitionLoad, NamesComeFromTheBaseSetWhicheverSetIsChosen) {
 
 TEST_F(CGDefinitionLoad, FlagTenChoosesTheFileAndAPatchReplacesBoth) {
   PackData({{"CG.DEF", "base0.bmp,1\n"}, {"CGR.DEF", "base1.bmp,1\n"}});
-  ASSERT_TRUE(app->LoadTables());
+  ASSERT_TRUE(app->tables().LoadTables());
   app->LoadCGDefinition();
   EXPECT_EQ(1, app->cgDefinition->entries[0][0][0].imageId);  // flag 10 at 0: "CGR.DEF"
   app->persistent.globalFlags[10] = 1;
@@ -219,7 +219,7 @@ TEST_F(CGDefinitionLoad, FlagTenChoosesTheFileAndAPatchReplacesBoth) {
   Pack("patch99.fpk", {{"replace.txt", Table("replace", "!DATA\nCG.DEF\n")},
                        {"CG.DEF", "base2.kg,1\n"}, {"CGR.DEF", "base1.bmp,3\n"}});
   app->content.patchArchive = "patch99.fpk";
-  ASSERT_TRUE(app->resourceTables.ApplyPatchReplaceLists());
+  ASSERT_TRUE(app->tables().ApplyPatchReplaceLists());
   app->LoadCGDefinition();
   EXPECT_EQ(2, app->cgDefinition->entries[0][0][0].imageId);
   app->persistent.globalFlags[10] = 0;
@@ -231,7 +231,7 @@ TEST_F(CGDefinitionLoad, FlagTenChoosesTheFileAndAPatchReplacesBoth) {
 
 TEST_F(CGDefinitionLoad, MissingFileLeavesOneEmptyPagePerGroup) {
   PackData({});
-  ASSERT_TRUE(app->LoadTables());
+  ASSERT_TRUE(app->tables().LoadTables());
   app->LoadCGDefinition();
   EXPECT_EQ(2, app->cgDefinition->groupCount);
   EXPECT_EQ(1, app->cgDefinition->pageCount[0]);

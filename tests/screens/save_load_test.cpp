@@ -160,7 +160,7 @@ class SaveLoadTest : public ScreenTest {
   }
   void Saved(int32_t slot, const char* text = "scene") {
     caption = text;
-    ASSERT_TRUE(app->SaveGame(slot, nullptr, nullptr));
+    ASSERT_TRUE(app->saves().SaveGame(slot, nullptr, nullptr));
   }
   // Opens the screen over the stage below and runs it up to its running page.
   void Open(bool save, int32_t page = 0) {
@@ -282,7 +282,7 @@ TEST_F(SaveLoadTest, ASaveMadeHereKeepsTheDateBarTheScriptShowed) {
   Answer(true);
   ASSERT_TRUE(app->saveSlots[3].used);
   app->game.flags[kFlagStatusBar] = 0;
-  ASSERT_TRUE(app->LoadGame(3, nullptr));
+  ASSERT_TRUE(app->saves().LoadGame(3, nullptr));
   EXPECT_EQ(app->game.flags[kFlagStatusBar], 1);
 }
 
@@ -339,8 +339,8 @@ TEST_F(SaveLoadTest, CopyDeleteAndMoveCarryOrClearTheLatestMark) {
   EXPECT_EQ(-1, app->system.lastSavedSlot);
   EXPECT_EQ(23, voices.back());
   // A save into the quick ring never becomes the latest.
-  ASSERT_TRUE(app->SaveGame(152, nullptr, nullptr));
-  ASSERT_TRUE(app->SaveGame(140, nullptr, nullptr));
+  ASSERT_TRUE(app->saves().SaveGame(152, nullptr, nullptr));
+  ASSERT_TRUE(app->saves().SaveGame(140, nullptr, nullptr));
   EXPECT_EQ(-1, app->system.lastSavedSlot);
 }
 

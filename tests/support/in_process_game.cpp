@@ -68,7 +68,7 @@ InProcessGame::~InProcessGame() {
   for (plat::Message m; plat::peek_message(&m, true);) {
   }
   app_->drawGate.AwaitFrameEnd();
-  app_->frameComposer.StopDrawThread();
+  app_->composer().StopDrawThread();
   SetApp(nullptr);
   app_.reset();
   plat::headless_set_displays(old_displays_);
@@ -116,7 +116,9 @@ void InProcessGame::step(int frames) {
          << dump();
 }
 
-void InProcessGame::pointer(int x, int y) { app_->inputControl.WarpPointer(x, y); }
+void InProcessGame::pointer(int x, int y) {
+  app_->input().WarpPointer(x, y);
+}
 
 void InProcessGame::button(int button, bool down) { plat::headless_mouse_button(button, down); }
 

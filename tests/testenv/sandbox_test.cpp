@@ -22,7 +22,7 @@ std::string FirstFailingStep(CQuillon& app) {
   if (app.EnumerateLanguages() == 0) return "languages";
   if (!app.LoadConfig()) return "config";
   if (!app.LoadMessages("en")) return "messages";
-  if (!app.LoadTables()) return "tables";
+  if (!app.tables().LoadTables()) return "tables";
   return "";
 }
 

@@ -50,15 +50,15 @@ TEST_F(GameFontsTest, FirstDrawnFrameBuildsSixFontsAndTheNextNone) {
     EXPECT_EQ(app->fonts.At(app->WaitForDrawThread(), i).GetMonospaceWidth(),
               kGameFontTable[i].height);
   }
-  EXPECT_FALSE(app->fontBuilder.fontRebuildRequested);
-  EXPECT_EQ(std::string(app->fontBuilder.lastFontFace.GetString()), "DejaVu Sans");
+  EXPECT_FALSE(app->fontMaker().fontRebuildRequested);
+  EXPECT_EQ(std::string(app->fontMaker().lastFontFace.GetString()), "DejaVu Sans");
   app->UpdateGameStage();
   for (int i = 0; i < CQuillon::kGameFontCount; ++i) EXPECT_EQ(app->fonts[i].m_fontObject, made[i]);
   // A new face is built at the next drawn frame.
-  ASSERT_TRUE(app->SetMessageFont("IPAGothic", false));
+  ASSERT_TRUE(app->fontMaker().SetMessageFace("IPAGothic", false));
   app->UpdateGameStage();
   EXPECT_NE(app->fonts[1].m_fontObject, nullptr);
-  EXPECT_EQ(std::string(app->fontBuilder.lastFontFace.GetString()), "IPAGothic");
+  EXPECT_EQ(std::string(app->fontMaker().lastFontFace.GetString()), "IPAGothic");
   EXPECT_EQ(FontBoxes(), 0);
 }
 
@@ -71,8 +71,8 @@ TEST_F(GameFontsTest, FailedBuildReportsOnceClearsTheRequestAndSetsNoFixedCells)
   app->UpdateGameStage();
   app->UpdateGameStage();
   EXPECT_EQ(FontBoxes(), 1);
-  EXPECT_FALSE(app->fontBuilder.fontRebuildRequested);
-  EXPECT_EQ(app->fontBuilder.lastFontFace.GetLength(), int(sizeof app->system.messageFontFace));
+  EXPECT_FALSE(app->fontMaker().fontRebuildRequested);
+  EXPECT_EQ(app->fontMaker().lastFontFace.GetLength(), int(sizeof app->system.messageFontFace));
   for (int i = 0; i < CQuillon::kGameFontCount; ++i)
     EXPECT_EQ(app->fonts.At(app->WaitForDrawThread(), i).GetMonospaceWidth(), 0);
 }
@@ -105,10 +105,10 @@ TEST_F(GameFontsTest, SetMessageFont) {
     SCOPED_TRACE(c.name);
     std::memset(app->system.messageFontFace, 0, sizeof app->system.messageFontFace);
     std::strcpy(app->system.messageFontFace, "DejaVu Sans");
-    app->fontBuilder.lastFontFace = "DejaVu Sans";
-    app->fontBuilder.fontRebuildRequested = false;
-    EXPECT_EQ(app->SetMessageFont(c.face, c.force), c.result);
-    EXPECT_EQ(app->fontBuilder.fontRebuildRequested, c.requested);
+    app->fontMaker().lastFontFace = "DejaVu Sans";
+    app->fontMaker().fontRebuildRequested = false;
+    EXPECT_EQ(app->fontMaker().SetMessageFace(c.face, c.force), c.result);
+    EXPECT_EQ(app->fontMaker().fontRebuildRequested, c.requested);
     EXPECT_EQ(std::string(app->system.messageFontFace), c.stored);
     // No byte after the cut is left over.
     const size_t end = c.stored.size();

@@ -24,7 +24,7 @@ class StatusScreen : public ExtrasGame {
 
 TEST_F(StatusScreen, TabsRebuildThePageOverTheSamePicturesAndTheCloseRestoresTheScene) {
   app->game.backgroundId = 2;
-  ASSERT_TRUE(app->LoadCG(2, 0));
+  ASSERT_TRUE(app->loaders().LoadCG(2, 0));
   app->SetFlag(StatusGaugeFlag(0, 1), 3);   // page 0's second gauge at level 3
   app->SetFlag(StatusLineFlag(1, 6), 2);    // page 1's line 6 on its second alternative row
   game->step(2);

@@ -25,7 +25,7 @@ TEST(InProcessFramesTest, ASpriteOfAFixturePictureIsDrawnWhereItStandsWhileInput
   testenv::InProcessGame game(box);
   ASSERT_TRUE(game.start()) << game.dump();
   CQuillon& app = game.app();
-  ASSERT_TRUE(app.LoadImageSlot("probe.kg", 40, nullptr)) << game.dump();
+  ASSERT_TRUE(app.loaders().LoadImageSlot("probe.kg", 40, nullptr)) << game.dump();
   const plat::Rect middle{kMiddleRect.x, kMiddleRect.y, kMiddleRect.x + kMiddleRect.w,
                           kMiddleRect.y + kMiddleRect.h};
   const int32_t sprite = app.AllocSprite(1, 0);
