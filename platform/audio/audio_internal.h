@@ -107,6 +107,14 @@ struct AudioDevice::Impl {
   std::vector<int16_t> captured;
 
   std::unique_ptr<AudioOutput> output;
+  // A silent output with nothing to mix sleeps on the bell instead of waking every few
+  // milliseconds; a buffer that starts playing or a stream voice that comes rings it.
+  std::atomic<uint32_t> output_bell{0};
+  std::atomic<bool> output_sleeps{false};
+  // Whether a buffer plays or a stream voice is there to be fed.
+  bool has_work() const;
+  // Rings the bell when the output sleeps (after the caller's change is visible).
+  void wake_output();
 
   // Stepped backend: the clock when the device opened, the frames mixed since, the step's sink.
   uint64_t step_base_us = 0;

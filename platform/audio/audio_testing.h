@@ -22,6 +22,8 @@ std::vector<int16_t> take_audio_capture(AudioDevice& device);
 // Counts buffer operations (write, fill, play, stop, cursor set) of every buffer, so a test can
 // see that a stream thread has answered a notification.
 uint64_t audio_activity(const AudioDevice& device);
+// Mixing passes the device's output has run (all backends).
+uint64_t audio_mix_passes(const AudioDevice& device);
 // Manual backend only: true once every notification of the last pass of advance_audio has been
 // answered: a thread took its event, did its work and waits again, or the buffer stopped, or no
 // thread has ever waited for the event. Call while no other thread destroys buffers.

@@ -63,9 +63,31 @@ void AudioDevice::Impl::remove_buffer(SoundBuffer::Impl* b) {
 bool AudioDevice::Impl::add_voice(VoiceImpl* v) {
   for (auto& slot : voices) {
     VoiceImpl* expected = nullptr;
-    if (slot.compare_exchange_strong(expected, v)) return true;
+    if (slot.compare_exchange_strong(expected, v)) {
+      wake_output();
+      return true;
+    }
   }
   return false;
+}
+
+bool AudioDevice::Impl::has_work() const {
+  for (const auto& slot : voices)
+    if (slot.load()) return true;
+  for (const auto& slot : buffers) {
+    const SoundBuffer::Impl* b = slot.load();
+    if (b && b->state.load() != 0) return true;
+  }
+  return false;
+}
+
+void AudioDevice::Impl::wake_output() {
+  // Pairs with the output's announcement before it looks for work: either it sees the change
+  // or this sees it asleep.
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (!output_sleeps.load()) return;
+  output_bell.fetch_add(1);
+  output_bell.notify_all();
 }
 
 void AudioDevice::Impl::remove_voice(VoiceImpl* v) {
@@ -99,6 +121,9 @@ int AudioDevice::channels() const {
 }
 uint64_t audio_activity(const AudioDevice& device) {
   return device.impl()->activity.load();
+}
+uint64_t audio_mix_passes(const AudioDevice& device) {
+  return device.impl()->mix_seq.load() / 2;
 }
 
 std::unique_ptr<SoundBuffer> AudioDevice::create_buffer(uint32_t flags, const WaveFormat* format,

@@ -111,7 +111,10 @@ bool SoundBuffer::play(bool looping) {
   }
   int prev = b.state.exchange(want, std::memory_order_acq_rel);
   b.touch();
-  if (prev == 0) b.fire_at(position());
+  if (prev == 0) {
+    b.dev->wake_output();
+    b.fire_at(position());
+  }
   return true;
 }
 

@@ -30,6 +30,8 @@ class NullOutput final : public AudioOutput {
   }
   void stop() override {
     quit_.store(true);
+    dev_->output_bell.fetch_add(1);
+    dev_->output_bell.notify_all();
     if (thread_.joinable()) thread_.join();
   }
 
@@ -53,7 +55,26 @@ class NullOutput final : public AudioOutput {
         dev_->mix(scratch.data(), n);
         mixed += n;
       }
+      // Nothing plays: the silence that would follow moves no cursor and sets no event, so the
+      // thread sleeps until a sound starts and counts afresh from then.
+      if (sleep_until_work()) {
+        base = on_virtual ? now_us() : real_us();
+        mixed = 0;
+      }
     }
+  }
+
+  // Sleeps while no buffer plays and no stream voice is there; true when it slept.
+  bool sleep_until_work() {
+    const uint32_t rung = dev_->output_bell.load();
+    dev_->output_sleeps.store(true);
+    // Pairs with AudioDevice::Impl::wake_output: a sound started after this is seen by the
+    // look below or rings the bell read above.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    const bool idle = !quit_.load() && !dev_->has_work();
+    if (idle) dev_->output_bell.wait(rung);
+    dev_->output_sleeps.store(false);
+    return idle;
   }
 
   AudioDevice::Impl* dev_;

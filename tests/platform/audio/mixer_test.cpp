@@ -388,6 +388,34 @@ TEST(NullOutput, PlaysSilentlyInRealTime) {
   EXPECT_TRUE(stop.wait(30000));
 }
 
+// With nothing to play the silent output does not wake to mix silence (it did, every 5 ms, at a
+// waiting page); a sound started later still plays to its end.
+TEST(NullOutput, SleepsWhileNothingPlaysAndWakesForASound) {
+  plat::configure_audio({.backend = plat::AudioBackend::Null});
+  auto dev = plat::open_audio_device();
+  ASSERT_TRUE(dev);
+  auto f = plat::pcm_format(44100, 2, 16);
+  auto b = dev->create_buffer(plat::kBufferCtrlPositionNotify, &f, 4410 * 4);
+  plat::Event stop;
+  plat::BufferNotification n{plat::kNotifyStop, &stop};
+  b->set_notifications(&n, 1);
+  for (int round = 0; round < 2; ++round) {
+    // Once a pass has found nothing playing (a loaded machine may be slow to run it).
+    uint64_t passes = plat::audio_mix_passes(*dev);
+    for (int i = 0; i < 100; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      const uint64_t now = plat::audio_mix_passes(*dev);
+      if (now == passes) break;
+      passes = now;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(plat::audio_mix_passes(*dev), passes) << "round " << round;
+    b->play(false);
+    EXPECT_TRUE(stop.wait(30000)) << "round " << round;
+    EXPECT_GT(plat::audio_mix_passes(*dev), passes);
+  }
+}
+
 }  // namespace
 
 namespace {
