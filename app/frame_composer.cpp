@@ -40,6 +40,12 @@ int32_t WaitIconFrame(int32_t step) {
   return step >= 0 && step < kWaitIconSteps ? std::min(step, kWaitIconLastFrame) : -1;
 }
 
+// Where the message window draws the wait icon.
+plat::Rect WaitIconDest(const MessageWindowState& m) {
+  const int32_t x = m.windowX + m.textOffsetX, y = m.windowY + m.textOffsetY;
+  return {x + 801, y + 85, x + 828, y + 111};
+}
+
 void SetTextureState(CDD9Texture& t, int32_t alpha, int32_t tintAmount) {
   t.alpha = alpha;
   t.SetTintAmount(tintAmount);
@@ -73,59 +79,75 @@ void FrameComposer::ImageDrawStates(std::vector<TextureDrawState>* out) const {
   for (int i = 0; i < kImageSlotCount; ++i) (*out)[i] = images[i].DrawState();
 }
 
-bool FrameComposer::FrameUnchanged(const DrawIdle& idle) {
+FrameComposer::FrameChange FrameComposer::CompareWithLastFrame(const DrawIdle& idle) {
+  using enum FrameChange;
   const ComposedFrame& last = m_composed;
   const DrawSettings& ds = drawCopy->settings;
-  if (!reuseUnchangedFrames || !last.valid || !mainWindow) return false;
+  if (!reuseUnchangedFrames || !last.valid || !mainWindow) return kOther;
   // Movie frames arrive by themselves.
-  if (ds.movieShown || ds.movieStageShown || ds.backgroundIsMovie) return false;
+  if (ds.movieShown || ds.movieStageShown || ds.backgroundIsMovie) return kOther;
   for (const KGSlot& slot : drawCopy->kgSlots)
-    if (slot.used && KGSlotDrawsChangeWithTime(slot)) return false;
-  if (last.present.number == 0) return false;
+    if (slot.used && KGSlotDrawsChangeWithTime(slot)) return kOther;
+  if (last.present.number == 0) return kOther;
   // A frame drawn over what the frame before left (no background, or one that leaves part of
   // the screen) is at rest only once its composition showed the picture of the one before.
-  if (!last.backgroundCovered && last.present.changed) return false;
+  if (!last.backgroundCovered && last.present.changed) return kOther;
   // Nobody else has shown a frame in the window since (a dialog, a repaint by another caller).
-  if (plat::presented_frame_count(mainWindow) != last.present.number) return false;
+  if (plat::presented_frame_count(mainWindow) != last.present.number) return kOther;
   // No pixel of any texture, surface or vertex buffer was written since that present.
-  if (plat::gpu::content_generation() != last.contentAfter) return false;
+  if (plat::gpu::content_generation() != last.contentAfter) return kOther;
   plat::Rect client;
   plat::get_client_rect(mainWindow, &client);
-  if (!(client == last.client)) return false;
+  if (!(client == last.client)) return kOther;
   // The composer left the textures as it found them, and nobody has touched them since.
-  if (!(last.imagesAfter == last.imagesBefore)) return false;
-  if (last.imagesAfter.size() != size_t(kImageSlotCount)) return false;
+  if (!(last.imagesAfter == last.imagesBefore)) return kOther;
+  if (last.imagesAfter.size() != size_t(kImageSlotCount)) return kOther;
   for (int i = 0; i < kImageSlotCount; ++i)
-    if (!(images[i].DrawState() == last.imagesAfter[size_t(i)])) return false;
-  // Everything else the frame draws from, but its frame number and a step of the wait icon
-  // that shows the same picture (its last picture holds for several steps; the step's start
-  // frame is not drawn). No draw runs now, so the copy can take the last frame's values for the
-  // comparison instead of being copied itself, which this test, made every frame, would
-  // otherwise pay for with all the page's text.
+    if (!(images[i].DrawState() == last.imagesAfter[size_t(i)])) return kOther;
+  // Everything else the frame draws from, but its frame number and the step of the wait icon
+  // (its last picture holds for several steps; the step's start frame is not drawn). No draw
+  // runs now, so the copy can take the last frame's values for the comparison instead of being
+  // copied itself, which this test, made every frame, would otherwise pay for with all the
+  // page's text.
   RenderSnapshot& copy = drawCopy.Edit(idle);
   MessageWindowState& page = copy.messageWindow;
   const MessageWindowState& lastPage = last.snapshot.messageWindow;
   const uint32_t tick = copy.tick, animTick = page.animTick;
   const int32_t step = page.waitIconStep;
   copy.tick = last.snapshot.tick;
-  if (WaitIconFrame(step) == WaitIconFrame(lastPage.waitIconStep)) {
-    page.waitIconStep = lastPage.waitIconStep;
-    page.animTick = lastPage.animTick;
-  }
+  page.waitIconStep = lastPage.waitIconStep;
+  page.animTick = lastPage.animTick;
   const bool same = last.snapshot == copy;
   copy.tick = tick;
   page.waitIconStep = step;
   page.animTick = animTick;
-  return same;
+  if (!same) return kOther;
+  if (WaitIconFrame(step) == WaitIconFrame(lastPage.waitIconStep)) return kNone;
+  // Only the icon's picture differs. Its rectangle alone is composed again when the frame
+  // paints the whole screen first (so each of its pixels is made afresh, as in a full frame)
+  // and goes to the back buffer unscaled (so the rectangle is the window's too).
+  if (!last.backgroundCovered || !ds.layerFlags[kLayerMessage] || !page.shown ||
+      !page.pageComplete || d3d->IsFullscreenWindow())
+    return kOther;
+  return kWaitIconOnly;
 }
 
 bool FrameComposer::StartDrawThread(const DrawIdle& idle) {
   CaptureDrawSettings(idle);
-  if (FrameUnchanged(idle)) {
+  const FrameChange change = CompareWithLastFrame(idle);
+  if (change == FrameChange::kNone) {
     frameReused = true;
     ++reusedFrames;
     drawGate.Open();
     return true;
+  }
+  m_composed.damageOnly = change == FrameChange::kWaitIconOnly;
+  if (m_composed.damageOnly) {
+    // A margin around the icon's quad: a larger rectangle is drawn as exactly as a smaller.
+    const plat::Rect icon = WaitIconDest(drawCopy->messageWindow);
+    m_composed.damage = {std::max(icon.left - 2, 0), std::max(icon.top - 2, 0),
+                         icon.right + 2, icon.bottom + 2};
+    ++iconOnlyFrames;
   }
   m_composed.valid = true;
   m_composed.snapshot = *drawCopy;
@@ -140,7 +162,9 @@ void FrameComposer::DrawThreadProc() {
   const uint64_t before = d3d->LastPresent().number;
   // The game thread waits for this frame before it changes anything the frame reads.
   const DrawIdle frame = drawGate.ForFrameInHand();
+  if (m_composed.damageOnly) d3d.Edit(frame).SetDamageRect(&m_composed.damage);
   ComposeFrame(frame, drawCopy->tick);
+  if (m_composed.damageOnly) d3d.Edit(frame).SetDamageRect(nullptr);
   ImageDrawStates(&m_composed.imagesAfter);
   m_composed.present = d3d->LastPresent();
   // A frame that reached no window says nothing about what the window shows.
@@ -428,8 +452,7 @@ void FrameComposer::DrawMessageWindow(const DrawIdle& idle) {
     if (step >= 0 && step < kWaitIconSteps) {
       const int32_t f = std::min(step, kWaitIconLastFrame);
       const plat::Rect source{256, 547 + 26 * f, 283, 573 + 26 * f};
-      const int32_t dx = m.textOffsetX, dy = m.textOffsetY;
-      const plat::Rect dest{x + 801 + dx, y + 85 + dy, x + 828 + dx, y + 111 + dy};
+      const plat::Rect dest = WaitIconDest(m);
       SetTextureState(chips, 255, 0);
       chips.Draw(&dest, &source, true);
     }

@@ -63,10 +63,12 @@ struct FrameSources {
   const plat::Rect& viewport;
   const uint8_t& customViewport;
 
-  // The reuse of unchanged frames: the switch, this frame's mark and the count.
+  // The reuse of unchanged frames: the switch, this frame's mark and the count; and the count of
+  // frames composed within the wait icon's rectangle alone.
   const bool& reuseUnchangedFrames;
   bool& frameReused;
   uint64_t& reusedFrames;
+  uint64_t& iconOnlyFrames;
 };
 
 class FrameComposer : private FrameSources {
@@ -81,9 +83,11 @@ class FrameComposer : private FrameSources {
   bool StartDrawThread(const DrawIdle& idle);
   void StopDrawThread() { m_drawWorker.Stop(); }
   void CaptureDrawSettings(const DrawIdle& idle);
-  // True when the frame in drawCopy would draw exactly what the last composed frame drew and
-  // the window shows it still, so it can be left out.
-  bool FrameUnchanged(const DrawIdle& idle);
+  // How the frame in drawCopy differs from what the last composed frame drew, while the window
+  // shows that frame still: not at all (it can be left out), only in the wait icon's picture (it
+  // can be composed and presented within the icon's rectangle alone), or otherwise.
+  enum class FrameChange { kNone, kWaitIconOnly, kOther };
+  FrameChange CompareWithLastFrame(const DrawIdle& idle);
   // The draw thread's frame: composes and presents, then opens the draw gate.
   void DrawThreadProc();
   void ComposeFrame(const DrawIdle& idle, uint32_t frameTick);
@@ -154,6 +158,9 @@ class FrameComposer : private FrameSources {
     bool backgroundCovered = false;  // the frame began by painting the whole screen
     uint64_t contentAfter = 0;       // plat::gpu::content_generation() after the present
     plat::PresentResult present;
+    // The back buffer's only part this frame writes and presents (a new wait icon picture).
+    bool damageOnly = false;
+    plat::Rect damage;
   };
   ComposedFrame m_composed;
   // The page whose undefined text codes were reported, and those codes (draw thread only): a

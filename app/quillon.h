@@ -540,6 +540,9 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   // shows (the back buffer holds it too); reset each frame. reusedFrames counts such frames.
   bool frameReused = false;
   uint64_t reusedFrames = 0;
+  // Frames that differed from the last only in the wait icon's picture, composed and presented
+  // within its rectangle alone.
+  uint64_t iconOnlyFrames = 0;
   // Off: every frame is composed and presented, as when nothing is known of the last one.
   bool reuseUnchangedFrames = true;
 
@@ -970,6 +973,7 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
       .reuseUnchangedFrames = reuseUnchangedFrames,
       .frameReused = frameReused,
       .reusedFrames = reusedFrames,
+      .iconOnlyFrames = iconOnlyFrames,
   }};
 
   // What the main window's messages do to the game (main_window_host.cpp).

@@ -317,6 +317,10 @@ plat::PresentResult CD3D9::LastPresent() const {
   return m_device ? m_device->last_present() : plat::PresentResult{};
 }
 
+bool CD3D9::SetDamageRect(const plat::Rect* rect) {
+  return m_device && m_device->set_damage_rect(rect) == kOk;
+}
+
 bool CD3D9::Clear() {
   if (!m_device) return false;
   return m_device->clear(0, nullptr, kClearTarget, 0xFF000000, 0.0f, 0) == kOk;

@@ -58,6 +58,9 @@ class CD3D9 {
   bool Present();
   // What the window made of the last present (number 0: none on this device).
   plat::PresentResult LastPresent() const;
+  // Holds the frame's writes to the back buffer, and its present, to `rect` (null: all of it):
+  // for a frame that differs from the last one only there.
+  bool SetDamageRect(const plat::Rect* rect);
   bool Clear();
   bool SetDialogBoxMode(bool on);
   int32_t TestCooperativeLevel();

@@ -236,6 +236,11 @@ class Device : public Object {
   Result present(const Rect* src, const Rect* dst, WindowHandle override_window = nullptr);
   // What the window made of the last present that reached it (number 0: none yet).
   PresentResult last_present() const;
+  // For a frame that differs from the one the back buffer holds only within `rect`: until it is
+  // called with null, draws, clears, fills and copies onto the back buffer write only inside it,
+  // and a present tells the window that nothing outside it changed. Copies from another surface
+  // may still write outside it what they wrote before (a copy puts back the same pixels).
+  Result set_damage_rect(const Rect* rect);
 
   Result color_fill(Surface* surface, const Rect* rect, uint32_t color);
   Result stretch_rect(Surface* src, const Rect* src_rect, Surface* dst, const Rect* dst_rect,

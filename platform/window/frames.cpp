@@ -10,7 +10,8 @@
 namespace plat {
 
 PresentResult present_frame(WindowHandle w, const void* xrgb8888, int width, int height,
-                            int pitch, int dest_x, int dest_y, int dest_w, int dest_h) {
+                            int pitch, int dest_x, int dest_y, int dest_w, int dest_h,
+                            const Rect* changed) {
   if (!xrgb8888 || width <= 0 || height <= 0 || pitch < width * 4) return {};
   std::shared_ptr<FrameSlot> slot;
   std::thread::id owner;
@@ -32,28 +33,41 @@ PresentResult present_frame(WindowHandle w, const void* xrgb8888, int width, int
                            f.dest.right == dest.right && f.dest.bottom == dest.bottom;
     if (!same_size) f.pixels.resize(size_t(width) * size_t(height));
     const auto* src = static_cast<const uint8_t*>(xrgb8888);
-    const size_t row_bytes = size_t(width) * 4;
+    // The part that may differ: all of it, or what the caller says changed.
+    Rect part{0, 0, width, height};
+    if (changed && same_size)
+      part = {std::clamp(changed->left, 0, width), std::clamp(changed->top, 0, height),
+              std::clamp(changed->right, 0, width), std::clamp(changed->bottom, 0, height)};
+    if (part.right <= part.left) part.bottom = part.top;
+    const size_t row_bytes = size_t(part.right - part.left) * 4;
     // Only rows that differ are copied and marked, so an unchanged picture costs one compare.
     int top = height, bottom = 0;
-    for (int y = 0; y < height; ++y) {
-      const uint8_t* row = src + size_t(y) * size_t(pitch);
-      uint32_t* mine = &f.pixels[size_t(y) * size_t(width)];
+    for (int y = part.top; y < part.bottom; ++y) {
+      const uint8_t* row = src + size_t(y) * size_t(pitch) + size_t(part.left) * 4;
+      uint32_t* mine = &f.pixels[size_t(y) * size_t(width) + size_t(part.left)];
       if (same_size && std::memcmp(mine, row, row_bytes) == 0) continue;
       std::memcpy(mine, row, row_bytes);
       top = std::min(top, y);
       bottom = y + 1;
     }
+    int left = part.left, right = part.right;
     if (!same_size) {
       top = 0;
       bottom = height;
+      left = 0;
+      right = width;
     }
     if (top < bottom) {
       if (f.pending && f.dirty_top < f.dirty_bottom) {
         f.dirty_top = std::min(f.dirty_top, top);
         f.dirty_bottom = std::max(f.dirty_bottom, bottom);
+        f.dirty_left = std::min(f.dirty_left, left);
+        f.dirty_right = std::max(f.dirty_right, right);
       } else {
         f.dirty_top = top;
         f.dirty_bottom = bottom;
+        f.dirty_left = left;
+        f.dirty_right = right;
       }
     }
     if (!same_dest) f.dest_changed = true;

@@ -210,9 +210,12 @@ struct PresentResult {
 };
 // Shows a finished 32-bit frame (XRGB, 0x00RRGGBB per pixel) stretched into the destination
 // rectangle of the client area, black around it. Any thread; the window's thread shows it, and
-// only the rows that changed are sent on; a frame like the last one shows nothing new.
+// only the rows that changed are sent on; a frame like the last one shows nothing new. With
+// `changed` (frame coordinates), the caller knows that no pixel outside it differs from the last
+// frame of that size: only it is looked at and sent on, and a backend that can shows only it.
 PresentResult present_frame(WindowHandle w, const void* xrgb8888, int width, int height, int pitch,
-                            int dest_x, int dest_y, int dest_w, int dest_h);
+                            int dest_x, int dest_y, int dest_w, int dest_h,
+                            const Rect* changed = nullptr);
 // The number of the last frame the window took (0: none yet).
 uint64_t presented_frame_count(WindowHandle w);
 // Paints a rectangle of the client area black until the next frame is shown (the bars around

@@ -27,9 +27,11 @@ struct PendingFrame {
   bool pending = false;
   uint64_t count = 0;
   std::vector<Rect> black;  // client rectangles painted black since this frame was shown
-  // Rows whose pixels changed since the backend last showed a frame, [dirty_top, dirty_bottom);
-  // everything when the size or the place changed. The backend uploads only these.
+  // Rows whose pixels changed since the backend last showed a frame, [dirty_top, dirty_bottom),
+  // and within them the columns [dirty_left, dirty_right); everything when the size or the place
+  // changed. The backend uploads only these.
   int dirty_top = 0, dirty_bottom = 0;
+  int dirty_left = 0, dirty_right = 0;
   bool dest_changed = false;
 };
 

@@ -152,4 +152,34 @@ TEST_F(UnchangedFramesTest, APageWaitingComposesOnlyWhenItsWaitIconShowsAnotherP
   EXPECT_EQ(shown.pixels, composed.pixels);
 }
 
+// Each new picture of the wait icon is composed and presented within the icon's rectangle alone,
+// and the window then shows what a full composition of the frame shows.
+TEST_F(UnchangedFramesTest, AWaitIconPictureIsComposedWithinItsRectangleAsAFullFrameDrawsIt) {
+  InProcessGame game(box);
+  game.app().reuseUnchangedFrames = true;
+  ASSERT_TRUE(game.start()) << game.dump();
+  ASSERT_TRUE(game.run_to_title_menu(300));
+  CQuillon& app = game.app();
+  game.click(layout::kNewGameX, layout::kTitleMenuY);
+  const MessageWindowState& m = app.messageWindow;
+  game.step(240);
+  game.click(layout::kSceneX, layout::kSceneY);
+  ASSERT_TRUE(game.run_until([&] { return m.pageComplete && m.waitIconStep == 13; }, 600))
+      << game.dump();
+  // The turn's pictures: each one's first frame, left as the window shows it.
+  for (int picture = 0; picture < 8; ++picture) {
+    const uint64_t before = app.iconOnlyFrames;
+    const Frame last = game.last_frame();
+    ASSERT_TRUE(game.run_until([&] { return app.iconOnlyFrames > before; }, 120))
+        << "picture " << picture << ": no frame composed within the icon (step "
+        << m.waitIconStep << ")";
+    game.step(1);
+    const Frame now = game.last_frame();
+    ASSERT_NE(now.pixels, last.pixels) << "picture " << picture;
+    Frame shown, composed;
+    ShownAndComposed(game, &shown, &composed);
+    ASSERT_EQ(shown.pixels, composed.pixels) << "picture " << picture;
+  }
+}
+
 }  // namespace

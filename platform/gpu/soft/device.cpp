@@ -47,6 +47,9 @@ struct DeviceState {
   Deferral deferral = Deferral::kAuto;
   DrawList draws;
   PresentResult last_present;  // written by the drawing thread's present only
+  // The part of the back buffer that writes reach (see set_damage_rect).
+  bool damage_on = false;
+  Rect damage;
 };
 
 namespace {
@@ -88,6 +91,19 @@ bool deferring(const DeviceState& st) {
           st.scene_records);
 }
 
+Rect intersect(const Rect& a, const Rect& b) {
+  Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+         std::min(a.bottom, b.bottom)};
+  if (r.right < r.left) r.right = r.left;
+  if (r.bottom < r.top) r.bottom = r.top;
+  return r;
+}
+
+// Whether writes to `target` are held to the damage rectangle.
+bool damaged_only(const DeviceState& st, const Surface::Store& target) {
+  return st.damage_on && st.back_buffer && st.back_buffer->store() == &target;
+}
+
 bool is_locked(Surface::Store& s) {
   std::lock_guard<std::mutex> g(s.lock_mutex);
   return s.locked;
@@ -101,6 +117,22 @@ void copy_rows(const Surface::Store& src, const Rect& r, Surface::Store& dst, in
   for (int y = r.top; y < r.bottom; ++y)
     std::memmove(dst.row(uint32_t(dy + y - r.top)) + size_t(dx) * bpp,
                  src.row(uint32_t(y)) + size_t(r.left) * bpp, n);
+}
+
+// copy_rows of r to (dx, dy), only the part that lands in the damage rectangle when writes to
+// dst are held to it.
+void copy_within_damage(const DeviceState& st, const Surface::Store& src, const Rect& r,
+                        Surface::Store& dst, int dx, int dy) {
+  if (!damaged_only(st, dst)) {
+    copy_rows(src, r, dst, dx, dy);
+    return;
+  }
+  const Rect to = intersect(Rect{dx, dy, dx + (r.right - r.left), dy + (r.bottom - r.top)},
+                            st.damage);
+  if (to.left >= to.right || to.top >= to.bottom) return;
+  const Rect from{r.left + (to.left - dx), r.top + (to.top - dy), r.left + (to.right - dx),
+                  r.top + (to.bottom - dy)};
+  copy_rows(src, from, dst, to.left, to.top);
 }
 
 bool color_format(Format f) {
@@ -425,7 +457,8 @@ Result Device::clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t
   state_->draws.flush();
   Surface::Store& st = *state_->render_target->store();
   const Viewport& vp = state_->viewport;
-  const Rect view{int(vp.x), int(vp.y), int(vp.x + vp.width), int(vp.y + vp.height)};
+  Rect view{int(vp.x), int(vp.y), int(vp.x + vp.width), int(vp.y + vp.height)};
+  if (damaged_only(*state_, st)) view = intersect(view, state_->damage);
   auto fill = [&](Rect r) {
     r.left = std::max(r.left, view.left);
     r.top = std::max(r.top, view.top);
@@ -480,10 +513,17 @@ Result Device::present(const Rect* src, const Rect* dst, WindowHandle override_w
     d = whole(bb);
   }
   const int sw = s.right - s.left, sh = s.bottom - s.top;
+  Rect changed;
+  if (state_->damage_on) {
+    changed = intersect(state_->damage, s);
+    changed = {changed.left - s.left, changed.top - s.top, changed.right - s.left,
+               changed.bottom - s.top};
+  }
   if (bb.format == kFormatX8R8G8B8 || bb.format == kFormatA8R8G8B8) {
     state_->last_present =
         present_frame(w, bb.row(uint32_t(s.top)) + size_t(s.left) * 4, sw, sh, bb.pitch, d.left,
-                      d.top, d.right - d.left, d.bottom - d.top);
+                      d.top, d.right - d.left, d.bottom - d.top,
+                      state_->damage_on ? &changed : nullptr);
   } else {
     std::vector<uint32_t> xrgb(size_t(sw) * size_t(sh));
     const int bpp = format_bytes(bb.format);
@@ -501,6 +541,15 @@ PresentResult Device::last_present() const {
   return state_->last_present;
 }
 
+Result Device::set_damage_rect(const Rect* rect) {
+  DrawingLock g(state_->draws);
+  // Draws recorded before belong to the frame before.
+  state_->draws.flush();
+  state_->damage_on = rect != nullptr;
+  if (rect) state_->damage = *rect;
+  return kOk;
+}
+
 // --- copies --------------------------------------------------------------------------------------
 
 Result Device::color_fill(Surface* surface, const Rect* rect, uint32_t color) {
@@ -512,8 +561,9 @@ Result Device::color_fill(Surface* surface, const Rect* rect, uint32_t color) {
   if (st.pool != kPoolDefault || (st.texture_level && !st.render_target()) ||
       st.device_id != state_->id || is_locked(st))
     return kInvalidCall;
-  const Rect r = rect ? *rect : whole(st);
+  Rect r = rect ? *rect : whole(st);
   if (!inside(r, st.width, st.height)) return kInvalidCall;
+  if (damaged_only(*state_, st)) r = intersect(r, state_->damage);
   const int bpp = format_bytes(st.format);
   uint8_t pixel[4];
   encode_pixel(st.format, color, pixel);
@@ -549,7 +599,7 @@ Result Device::stretch_rect(Surface* src, const Rect* src_rect, Surface* dst, co
   if (!d.render_target() && (!same_size || s.format != d.format)) return kInvalidCall;
   if (is_locked(s) || is_locked(d)) return kInvalidCall;
   if (same_size && s.format == d.format) {
-    copy_rows(s, sr, d, dr.left, dr.top);
+    copy_within_damage(*state_, s, sr, d, dr.left, dr.top);
   } else {
     resample_rect(s, sr, d, dr, filter, raster_options(*state_));
   }
@@ -573,7 +623,7 @@ Result Device::update_surface(Surface* src, const Rect* src_rect, Surface* dst,
   const Rect dr{p.x, p.y, p.x + (sr.right - sr.left), p.y + (sr.bottom - sr.top)};
   if (!inside(dr, d.width, d.height)) return kInvalidCall;
   if (is_locked(s) || is_locked(d)) return kInvalidCall;
-  copy_rows(s, sr, d, dr.left, dr.top);
+  copy_within_damage(*state_, s, sr, d, dr.left, dr.top);
   return kOk;
 }
 
@@ -756,6 +806,7 @@ static Result draw_strip(DeviceState& st, const uint8_t* data, uint32_t stride, 
   const Viewport& vp = st.viewport;
   rs.clip = Rect{int(vp.x), int(vp.y), int(std::min(vp.x + vp.width, target.width)),
                  int(std::min(vp.y + vp.height, target.height))};
+  if (damaged_only(st, target)) rs.clip = intersect(rs.clip, st.damage);
   const int previous_stages = rs.stage_count;
   rs.stage_count = 0;
   for (uint32_t i = 0; i < kMaxStages; ++i) {

@@ -29,6 +29,9 @@ struct NativeWindow {
   SDL_Rect dest{0, 0, 0, 0};
   bool has_frame = false;
   std::vector<SDL_Rect> black;  // painted over the frame until the next one
+  // SDL's software renderer draws into the window's own surface, which keeps what it shows
+  // between presents: a part of the frame can be drawn and shown alone.
+  bool renders_in_window_surface = false;
 };
 
 NativeWindow* native_of(WindowHandle w) {
@@ -343,8 +346,10 @@ class SdlBackend : public WindowBackend {
       if (!f.pending) return;
       f.pending = false;
       int top = f.dirty_top, bottom = f.dirty_bottom;
+      int left = f.dirty_left, right = f.dirty_right;
       const bool moved = f.dest_changed;
       f.dirty_top = f.dirty_bottom = 0;
+      f.dirty_left = f.dirty_right = 0;
       f.dest_changed = false;
       if (!ensure_renderer(n)) return;
       if (!n->texture || n->tex_w != f.width || n->tex_h != f.height) {
@@ -357,17 +362,27 @@ class SdlBackend : public WindowBackend {
         if (!n->texture) return;
         top = 0;
         bottom = f.height;
+        left = 0;
+        right = f.width;
       }
       // The same picture in the same place over no bars: the window already shows it.
       if (top >= bottom && !moved && n->has_frame && n->black.empty()) return;
-      if (top < bottom) {
-        const SDL_Rect rows{0, top, f.width, bottom - top};
-        SDL_UpdateTexture(n->texture, &rows, &f.pixels[size_t(top) * size_t(f.width)],
-                          f.width * 4);
-      }
-      n->dest = {f.dest.left, f.dest.top, f.dest.width(), f.dest.height()};
+      left = std::clamp(left, 0, f.width);
+      right = std::clamp(right, left, f.width);
+      const SDL_Rect part{left, top, right - left, bottom - top};
+      if (top < bottom && left < right)
+        SDL_UpdateTexture(n->texture, &part,
+                          &f.pixels[size_t(top) * size_t(f.width) + size_t(left)], f.width * 4);
+      const SDL_Rect dest{f.dest.left, f.dest.top, f.dest.width(), f.dest.height()};
+      // A part of a picture shown unscaled in the same place over no bars: only that part is
+      // drawn and shown (the wait mark of a waiting page), not the whole window.
+      const bool alone = !moved && n->has_frame && n->black.empty() && top < bottom &&
+                         left < right && dest.w == f.width && dest.h == f.height &&
+                         (part.w < f.width || part.h < f.height);
+      n->dest = dest;
       n->has_frame = true;
       n->black.clear();
+      if (alone && render_part(n, part)) return;
     }
     render(n);
   }
@@ -572,7 +587,21 @@ class SdlBackend : public WindowBackend {
       std::fprintf(stderr, "window: no SDL renderer: %s\n", SDL_GetError());
       return false;
     }
+    SDL_RendererInfo info;
+    n->renders_in_window_surface = SDL_GetRendererInfo(n->renderer, &info) == 0 && info.name &&
+                                   std::strcmp(info.name, "software") == 0;
     return true;
+  }
+
+  // Draws and shows one part of the frame's texture in the window's own surface; false when the
+  // renderer does not draw there (the whole frame is then rendered).
+  bool render_part(NativeWindow* n, const SDL_Rect& part) {
+    if (!n->renderer || !n->texture || !n->renders_in_window_surface) return false;
+    const SDL_Rect on_window{n->dest.x + part.x, n->dest.y + part.y, part.w, part.h};
+    if (SDL_RenderCopy(n->renderer, n->texture, &part, &on_window) != 0) return false;
+    // The software renderer's present shows its surface whole; this shows only the part drawn.
+    SDL_RenderFlush(n->renderer);
+    return SDL_UpdateWindowSurfaceRects(n->window, &on_window, 1) == 0;
   }
 
   void render(NativeWindow* n) {

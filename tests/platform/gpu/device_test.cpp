@@ -465,6 +465,103 @@ TEST(Device, PresentHandsTheFrameToTheWindowUnlessLost) {
   EXPECT_EQ(before + 2, plat::presented_frame_count(f.window));
 }
 
+// A frame that differs from the last only within a rectangle is drawn and presented within it:
+// every write to the back buffer (clear, fill, copies, draws recorded in a scene or drawn at
+// once, blended over what is there) makes there the pixels the whole frame makes, leaves the rest
+// as the last frame left it, and the window gets the same picture.
+TEST(Device, ADamageRectHoldsTheFramesWritesAndItsPresentToIt) {
+  ProfileReset reset;
+  constexpr int kW = 96, kH = 64;
+  DeviceFixture f(kW, kH);
+  Device* d = f.device;
+  std::vector<uint32_t> noise(size_t(kW) * kH);
+  uint32_t seed = 7;
+  for (uint32_t& p : noise) {
+    seed = seed * 1664525u + 1013904223u;
+    p = seed ^ (seed >> 13);
+  }
+  Ref<Texture> picture(make_texture(d, kW, kH, noise));
+  Ref<Surface> plain;
+  ASSERT_EQ(kOk, d->create_offscreen_plain_surface(kW, kH, kFormatX8R8G8B8, kPoolSystemMem,
+                                                   plain.out()));
+  {
+    LockedRect lr;
+    ASSERT_EQ(kOk, plain->lock_rect(&lr, nullptr, 0));
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        encode_pixel(kFormatX8R8G8B8, noise[size_t(y * kW + x)] ^ 0x00FF00FFu,
+                     static_cast<uint8_t*>(lr.bits) + y * lr.pitch + x * 4);
+    plain->unlock_rect();
+  }
+  Ref<Surface> bb;
+  ASSERT_EQ(kOk, d->get_back_buffer(0, 0, bb.out()));
+  // One frame; `shift` moves its quads and changes their colours.
+  auto frame = [&](int shift) {
+    d->clear(0, nullptr, kClearTarget, 0xFF203040, 0, 0);
+    const Rect part{8, 4, 60, 40};
+    const plat::Point at{20 + shift, 10};
+    d->update_surface(plain.get(), &part, bb.get(), &at);
+    const Rect bar{0, 50, kW, 56};
+    d->color_fill(bb.get(), &bar, 0xFF000000u | uint32_t(0x1020 * (shift + 1)));
+    d->set_texture(0, picture.get());
+    d->set_texture_stage_state(0, kTssColorOp, kTopModulate);
+    d->set_texture_stage_state(0, kTssColorArg1, kTaTexture);
+    d->set_texture_stage_state(0, kTssColorArg2, kTaDiffuse);
+    d->set_texture_stage_state(0, kTssAlphaOp, kTopSelectArg1);
+    d->set_texture_stage_state(0, kTssAlphaArg1, kTaTexture);
+    d->set_render_state(kRsAlphaBlendEnable, 1);
+    d->set_render_state(kRsSrcBlend, kBlendSrcAlpha);
+    d->set_render_state(kRsDestBlend, kBlendInvSrcAlpha);
+    // A large quad drawn at once, then small ones recorded in a scene.
+    draw(d, quad(float(shift), 2, 90, 60, 0, 0, 1, 1, 0xFFFFFFFFu - uint32_t(shift)));
+    d->begin_scene();
+    for (int i = 0; i < 40; ++i) {
+      const float x = float((i * 13 + shift * 3) % 80), y = float((i * 7) % 52);
+      draw(d, quad(x, y, x + 9, y + 11, 0, 0, 0.5f, 0.5f, 0xFF808080u | uint32_t(i * 0x10203)));
+    }
+    d->end_scene();
+    d->present(nullptr, nullptr);
+  };
+  auto shown = [&] {
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    EXPECT_TRUE(plat::last_presented_frame(f.window, px, w, h));
+    for (uint32_t& p : px) p &= 0xFFFFFF;
+    return px;
+  };
+  auto target = [&] {
+    std::vector<uint32_t> px = read_back(d, bb.get());
+    for (uint32_t& p : px) p &= 0xFFFFFF;
+    return px;
+  };
+  for (int threads : {1, 4}) {
+    set_max_threads(d, threads);
+    frame(0);
+    const std::vector<uint32_t> first = target();
+    frame(5);
+    const std::vector<uint32_t> second = target();
+    ASSERT_NE(first, second);
+    frame(0);
+    const Rect damage{17, 9, 53, 45};
+    ASSERT_EQ(kOk, d->set_damage_rect(&damage));
+    frame(5);
+    ASSERT_EQ(kOk, d->set_damage_rect(nullptr));
+    const std::vector<uint32_t> partial = target();
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const bool in = x >= damage.left && x < damage.right && y >= damage.top &&
+                        y < damage.bottom;
+        const size_t i = size_t(y * kW + x);
+        ASSERT_EQ(partial[i], in ? second[i] : first[i])
+            << "threads " << threads << ", pixel " << x << "," << y << (in ? " inside" : " outside");
+      }
+    EXPECT_EQ(shown(), partial) << "threads " << threads;
+    // Without the rectangle the whole frame is drawn again.
+    frame(5);
+    EXPECT_EQ(target(), second) << "threads " << threads;
+  }
+}
+
 // A frame may be left undrawn only while nothing it draws from changed; every way of changing a
 // pixel or a resource moves the content generation, and reading changes nothing.
 TEST(Device, EveryWriteMovesTheContentGenerationAndReadsDoNot) {
