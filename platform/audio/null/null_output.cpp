@@ -40,8 +40,10 @@ class NullOutput final : public AudioOutput {
     std::vector<int16_t> scratch(AudioDevice::Impl::kChunk * size_t(dev_->channels));
     uint64_t mixed = 0;
     while (!quit_.load()) {
-      // Real sleep: plat::sleep_ms would move the virtual clock itself.
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      // Real sleep: plat::sleep_ms would move the virtual clock itself. A pass every 10 ms, as
+      // often as a sound device asks for its next 512 frames, keeps the shortest streamed half
+      // (46 ms) well fed.
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
       bool v = follow_ && virtual_clock();
       if (v != on_virtual) {  // clock source changed: start counting afresh
         on_virtual = v;
