@@ -445,7 +445,6 @@ void FrameComposer::DrawMessageWindow(const DrawIdle& idle) {
   } else if (m.frameVisible) {
     DrawWindowFrame(idle);
   }
-  const int32_t x = m.windowX, y = m.windowY;
   if (m.pageComplete) {
     DrawMessageText(idle, -1);
     const int32_t step = drawCopy->messageWindow.waitIconStep;
