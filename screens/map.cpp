@@ -65,6 +65,9 @@ void SetUpMap(CQuillon& app) {
   app.loaders().LoadImageSlot("map.kg", kScreenChipSlot, nullptr);
   app.loaders().LoadImageSlot("map2.kg", kMapChip2Slot, nullptr);
   app.loaders().LoadImageSlot("map3.kg", kMapChip3Slot, nullptr);
+  // A resting cut-in draws from the slot the second sheet now holds: it stays hidden until the
+  // map has gone and its picture is back.
+  app.SetCutInLayerVisible(false);
   app.buttons.Push("MAP2");
   app.AddButton(&kMenu);
   // Destinations 5..9 have no place of their own on any map.
@@ -74,6 +77,7 @@ void SetUpMap(CQuillon& app) {
 
 void EnterMap(CQuillon& app) {
   *app.mapScreen = MapScreenState();
+  app.mapScreen->cutInLayer = app.layerFlags[kLayerCutIn] != 0;
   app.ShowMessageWindow(false);
   SetUpMap(app);
   app.buttons.SetEnabled(true);
@@ -150,6 +154,7 @@ void LeaveMap(CQuillon& app) {
   // The sheets shared their slots with what rests on the scene: the cut-in's picture and a
   // glowing character's mask.
   app.standing().ReloadRestingPictures();
+  app.SetCutInLayerVisible(app.mapScreen->cutInLayer);
   SubState(app) = kMapEnter;
   app.SetGameStage(kStageScript);
 }

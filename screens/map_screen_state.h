@@ -8,6 +8,7 @@ struct MapScreenState {
   int32_t focus = -1;   // -1 none, else 0..3
   int32_t chosen = -1;  // the destination index the open question is about
   uint32_t leaveFrame = 0;
+  bool cutInLayer = false;  // the cut-in layer's switch as the scene left it
 };
 
 struct PopupState {

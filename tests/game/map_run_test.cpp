@@ -279,8 +279,8 @@ TEST_F(MapRunTest, TheConfigurationFromThePopupClosesBackToTheMap) {
 }
 
 // A cut-in and a glowing character rest on the scene through a map: the map's sheets take the
-// image slots of the cut-in's picture and of the aura's mask, and the page after the map shows
-// both again.
+// image slots of the cut-in's picture and of the aura's mask, so the map shows no piece of its
+// sheet where the cut-in rests, and the page after the map shows both again.
 TEST_F(MapRunTest, TheCutInAndTheAuraDrawAgainOnThePageAfterTheMap) {
   constexpr uint32_t kCutInColour = 0xFF20C0A0u, kAuraColour = 0xFFE0C020u;
   box.set_member("cg.fpk", "yuki_a.kg", FixturePicture(300, 400, kCutInColour).kg());
@@ -310,6 +310,7 @@ TEST_F(MapRunTest, TheCutInAndTheAuraDrawAgainOnThePageAfterTheMap) {
   s.wait(60).click(kNewGameX, kTitleMenuY).wait(120);
   const int road = s.frame();
   s.wait(kCycle).click(kSceneX, kSceneY).wait(120);
+  const int onMap = s.frame();
   s.pointer(kBareX, kBareY).wait(40);
   s.click(kPlace1X, kPlace1Y).wait(120);
   const int shop = s.frame();
@@ -318,9 +319,12 @@ TEST_F(MapRunTest, TheCutInAndTheAuraDrawAgainOnThePageAfterTheMap) {
   for (int f = 0; f < kCycle; f += kEvery)
     frames += std::to_string(road + f) + "," + std::to_string(shop + f) + ",";
   frames += std::to_string(road + kCycle - 1) + "," + std::to_string(shop + kCycle - 1);
+  frames += "," + std::to_string(onMap);
   GameRun run(box);
   run.script(s).answers({"ok", "ok"}).frames(frames);
   ASSERT_EQ(run.run(), 0) << run.report();
+  // Where the cut-in rests, the map is its own picture (a strip of the second sheet showed).
+  EXPECT_TRUE(testenv::probe(run.frame(onMap), 780, 200, kMapColour, 2));
   // Where the aura hangs from the top edge over the character at x 320, clear of the cut-in.
   auto glowing = [&](int from) {
     int n = 0;
