@@ -126,6 +126,9 @@ void SetUp(CQuillon& app) {
   v.uiShown = 1;
   v.messageWindowShown = 0;
   ResetKGView(app);
+  // The viewer opens with its first character on the stage, so that the screen shows at once
+  // what it is for; the Reset button still clears the stage as it always did.
+  v.shown[v.current] = 1;
   for (int c = 0; c < KGViewState::kCharacters; ++c) {
     LoadKGViewCharacter(app, c);
     KGViewState::Handle& h = v.sprites[KGViewState::kCharacterSprite + c];

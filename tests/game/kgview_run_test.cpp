@@ -100,6 +100,9 @@ class KGViewRunTest : public ::testing::Test {
 TEST_F(KGViewRunTest, ThePanelPosesDressesAndDragsACharacter) {
   GameScript s = InViewer();
   const int entered = s.frame() - 1;
+  // The first character stands on the stage from the start; her own button hides and shows her.
+  s.click(kCharX, kChar0Y).wait(10);
+  const int taken = s.frame() - 1;
   s.click(kCharX, kChar0Y).wait(10);
   const int shown = s.frame() - 1;
   s.click(kSizeUpX, kSizeUpY).wait(10);
@@ -118,7 +121,7 @@ TEST_F(KGViewRunTest, ThePanelPosesDressesAndDragsACharacter) {
   const int hidden = s.frame() - 1;
   s.close().answer_query(true);
   GameRun run(box);
-  run.script(s).frames(frames({entered, shown, larger, dragged, clamped, hidden}));
+  run.script(s).frames(frames({entered, taken, shown, larger, dragged, clamped, hidden}));
   ASSERT_EQ(run.run(), 0) << run.report();
 
   const Frame e = run.frame(entered);
@@ -127,7 +130,8 @@ TEST_F(KGViewRunTest, ThePanelPosesDressesAndDragsACharacter) {
   EXPECT_TRUE(testenv::probe(e, kDigitCornerX, 97, art::Digit(1))) << "the size counter shows 1";
   EXPECT_TRUE(testenv::probe(e, kDigitCornerX, 265, art::Digit(1))) << "the face counter shows 1";
   EXPECT_TRUE(testenv::probe(e, 1170, 133, art::kMarker));
-  EXPECT_TRUE(ShowsBackground(e, 640, 600));
+  EXPECT_TRUE(testenv::probe(e, 640, 600, art::Character(0, 0, 0, 0)));
+  EXPECT_TRUE(ShowsBackground(run.frame(taken), 640, 600));
   EXPECT_TRUE(testenv::probe(run.frame(shown), 640, 600, art::Character(0, 0, 0, 0)));
   const Frame l = run.frame(larger);
   EXPECT_TRUE(testenv::probe(l, 640, 600, art::Character(0, 1, 0, 0)));
@@ -198,7 +202,7 @@ TEST_F(KGViewRunTest, TheTextDialogSetsTheSpeakerAndTheLinesOfTheWindow) {
 TEST_F(KGViewRunTest, PhotosAreSavedAsTheirNamesSayOnlyWhenAndWhereThePlayerChooses) {
   const std::string folder = documents().string();
   GameScript s = InViewer();
-  s.click(kCharX, kChar0Y).wait(6).click(kSwitchX, kSwitchY).wait(6);
+  s.click(kSwitchX, kSwitchY).wait(6);
   // 1: the proposed name as it is.
   s.click(kPhotoX, kPhotoY).wait(6).scan_key(kEnter).wait(10);
   // 2: a JPEG name.
@@ -265,7 +269,7 @@ TEST_F(KGViewRunTest, WithoutADocumentsFolderThePhotoGoesToThePicturesFolderAndT
     }
     const fs::path folder = c.blockPictures ? box.save_folder() : box.home() / "Pictures";
     GameScript s = InViewer();
-    s.click(kCharX, kChar0Y).wait(6).click(kSwitchX, kSwitchY).wait(6);
+    s.click(kSwitchX, kSwitchY).wait(6);
     s.click(kPhotoX, kPhotoY).wait(6).scan_key(kEnter).wait(10);
     s.close().answer_query(true);
     GameRun run(box);

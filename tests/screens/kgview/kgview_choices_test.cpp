@@ -28,7 +28,7 @@ class KGViewChoices : public KGViewTest {
  protected:
   KGViewChoices() { box.set_member("data.fpk", "kgv.conf", kLists); }
   void ShowCurrent() {
-    Click(kCharButtonX, kCharButtonY[V().current]);
+    if (!V().shown[V().current]) Click(kCharButtonX, kCharButtonY[V().current]);
     ASSERT_TRUE(V().shown[V().current]);
   }
 };
@@ -77,6 +77,10 @@ TEST_F(KGViewChoices, AShorterListLowersTheDeeperChoicesToItsLastEntry) {
 
 TEST_F(KGViewChoices, AHiddenCurrentCharacterTakesNoChoice) {
   Enter();
+  // The first character stands on the stage from the start; her own button takes her off.
+  ASSERT_TRUE(V().shown[0]);
+  Click(kCharButtonX, kCharButtonY[0]);
+  ASSERT_FALSE(V().shown[0]);
   ClickGrid(0, 2);
   EXPECT_EQ(V().selection[0], 0);
   ShowCurrent();

@@ -15,7 +15,7 @@ namespace {
 class KGViewPanel : public KGViewTest {
  protected:
   void ShowCharacter(int n) {
-    Click(kCharButtonX, kCharButtonY[n]);
+    if (!V().shown[n]) Click(kCharButtonX, kCharButtonY[n]);
     ASSERT_TRUE(V().shown[n]);
   }
   // Presses the left button at (x, y), moves to (tx, ty) while it is held, then lets go.
@@ -68,7 +68,9 @@ TEST_F(KGViewPanel, ADragMovesTheCurrentCharacterWithinItsLimits) {
 
 TEST_F(KGViewPanel, APressOverAButtonOrATapOrAHiddenCharacterStartsNoDrag) {
   Enter();
-  // Hidden current character: nothing.
+  // Hidden current character (taken off the stage by her own button): nothing.
+  Click(kCharButtonX, kCharButtonY[0]);
+  ASSERT_FALSE(V().shown[0]);
   game->pointer(kEmptyX, kEmptyY);
   game->step(2);
   game->button(0, true);

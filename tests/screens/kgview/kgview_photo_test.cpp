@@ -35,7 +35,7 @@ class KGViewPhotoTest : public KGViewTest {
     ASSERT_TRUE(game->run_until([&] { return Sub() == kKGViewRunning; }, 10));
   }
   void Pose() {
-    Click(kCharButtonX, kCharButtonY[0]);
+    ASSERT_TRUE(V().shown[0]);  // on the stage from the start
     Click(1241, 691);
     ASSERT_EQ(V().messageWindowShown, 1);
   }

@@ -70,7 +70,7 @@ TEST_F(KGViewTest, EveryLookOfEveryButtonCarriesItsWordsOnACellOfItsOwn) {
       }
   };
   check("on entry");
-  for (int c = 0; c < 4; ++c) Click(kCharButtonX, kCharButtonY[c]);
+  for (int c = 1; c < 4; ++c) Click(kCharButtonX, kCharButtonY[c]);
   Click(1241, 691);
   ASSERT_EQ(V().messageWindowShown, 1);
   check("four characters and the window shown");
