@@ -67,7 +67,8 @@ void ShowSliderValue(CQuillon& app, int32_t slider) {
     const int32_t index = c.sliderDigits[slider][i];
     if (!app.GetSprite(kLayer, index)) continue;
     const plat::Rect source = ConfigDigitSource(digits[i] < 0 ? 0 : digits[i]);
-    app.SetImageSprite(kLayer, index, kScreenChipSlot, def.digitX + 9 * i, def.digitY, &source);
+    app.SetImageSprite(kLayer, index, kScreenChipSlot, def.digitX + kConfigDigitWidth * i,
+                       def.digitY, &source);
     // A blank place keeps its sprite, without a picture, so the value can grow into it.
     if (digits[i] < 0) app.GetSprite(kLayer, index)->image = -1;
   }

@@ -253,7 +253,10 @@ void ConfigDigits(int32_t value, int32_t out[3]) {
   out[2] = u;
 }
 
-plat::Rect ConfigDigitSource(int32_t d) { return {912 + 9 * d, 0, 921 + 9 * d, 8}; }
+plat::Rect ConfigDigitSource(int32_t d) {
+  const int32_t left = 912 + kConfigDigitWidth * d;
+  return {left, 0, left + kConfigDigitWidth, kConfigDigitHeight};
+}
 
 namespace {
 

@@ -99,6 +99,9 @@ int32_t ConfigSliderValue(int32_t slider, int32_t cursorX);
 int32_t ConfigKnobOffset(int32_t slider, int32_t value);
 // Hundreds, tens and units shown for a value; -1 for a blank leading place.
 void ConfigDigits(int32_t value, int32_t out[3]);
+// A value digit's cell in the sheet and the step from one place to the next: cells tall enough
+// for a digit a player reads at a glance, in a row from x 912 of the sheet's top.
+constexpr int32_t kConfigDigitWidth = 12, kConfigDigitHeight = 13;
 plat::Rect ConfigDigitSource(int32_t digit);
 constexpr plat::Rect kConfigKnobSource{918, 58, 936, 83};
 constexpr plat::Rect kConfigKnobDraggedSource{918, 83, 936, 108};

@@ -4,6 +4,7 @@
 #include "screens/music_mode.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "app/quillon.h"
 #include "app/script_flags.h"
@@ -56,7 +57,6 @@ constexpr plat::Rect kCreditSources[4] = {
 constexpr plat::Point kCreditPlaces[3] = {{395, 683}, {595, 683}, {796, 683}};
 constexpr plat::Point kTitlePlace{395, 654};
 constexpr int32_t kTimeDigitX[4] = {882, 894, 914, 926}, kTimeDigitY = 657;
-constexpr int32_t kVolumeDigitX[3] = {978, 987, 996}, kVolumeDigitY = 556;
 constexpr int32_t kKnobY = 570;
 constexpr int32_t kSliderLeft = 823, kSliderRight = 974, kSliderTop = 570, kSliderBottom = 594;
 
@@ -93,6 +93,47 @@ void EnsureButton(CQuillon& app, int32_t id) {
   if (app.buttons.Find(id)->id == -1) AddDesc(app, FindDesc(id));
 }
 
+// --- the songs the game has
+
+// A song is a place of the grid whose BGM the music table names. A game with fewer songs than
+// places leaves the others empty: they are neither shown nor chosen, by a click, the previous
+// and next buttons, continuous play or the keyboard. A game whose table names none keeps every
+// place, as one with all of them does.
+bool SongPresent(const CQuillon& app, int32_t s) {
+  auto named = [&app](int32_t song) {
+    const int32_t id = SongTable(song).bgmId;
+    return size_t(id) < kBgmTableSize && !app.tables().Tables().bgm[id].name.IsEmpty();
+  };
+  if (named(s)) return true;
+  for (int32_t song = 0; song < kSongCount; ++song)
+    if (named(song)) return false;
+  return true;
+}
+
+// The present song `step` places on from s (1 next, -1 previous), wrapping; s itself when it
+// is the only one.
+int32_t StepSong(const CQuillon& app, int32_t s, int32_t step) {
+  int32_t t = s;
+  for (int32_t i = 0; i < kSongCount; ++i) {
+    t = (t + kSongCount + step) % kSongCount;
+    if (SongPresent(app, t)) return t;
+  }
+  return s;
+}
+
+// The keyboard's focus points: the tabs and the first extra, the present songs, the transport
+// and the function buttons.
+std::vector<plat::Point> FocusPoints(const CQuillon& app) {
+  constexpr int32_t kFirstSongPoint = 3;
+  std::vector<plat::Point> points;
+  for (int32_t i = 0; i < kSongFocusCount; ++i) {
+    const int32_t song = i - kFirstSongPoint;
+    if (song < 0 || song >= kSongCount || SongPresent(app, song))
+      points.push_back(kSongFocusPoints[i]);
+  }
+  return points;
+}
+
 // --- sprites of the holders
 
 int32_t HolderSprite(CQuillon& app, int holder, int32_t layer) {
@@ -123,7 +164,7 @@ void FreeHolders(CQuillon& app) {
 void MarkSelectedSong(CQuillon& app) {
   for (int32_t s = 0; s < kSongCount; ++s) app.buttons.Remove(kSongFirst + s);
   for (int32_t s = 0; s < kSongCount; ++s)
-    if (s != app.musicMode->selected) AddSongButton(app, s);
+    if (s != app.musicMode->selected && SongPresent(app, s)) AddSongButton(app, s);
 }
 
 // The selected song's picture with its frame at its button's place.
@@ -187,8 +228,8 @@ void ShowVolumeKnob(CQuillon& app, bool held) {
 void ShowVolumeDigits(CQuillon& app) {
   const std::array<int32_t, 3> digits = SongVolumeDigits(app.musicMode->volume);
   for (int i = 0; i < 3; ++i)
-    ShowChip(app, MusicModeState::kFirstVolumeDigit + i, kVolumeDigitX[i], kVolumeDigitY,
-             plat::Rect{9 * digits[i], 833, 9 * digits[i] + 9, 841});
+    ShowChip(app, MusicModeState::kFirstVolumeDigit + i, kSongVolumeDigitX[i], kSongVolumeDigitY,
+             SongVolumeDigitSource(digits[i]));
 }
 
 // --- play control
@@ -306,7 +347,7 @@ void FollowPointer(CQuillon& app) {
 void EnterMusic(CQuillon& app) {
   MusicModeState& m = *app.musicMode;
   for (int i = 0; i < MusicModeState::kHolders; ++i) m.sprite[i] = m.layer[i] = -1;
-  m.selected = 0;
+  m.selected = SongPresent(app, 0) ? 0 : StepSong(app, 0, 1);
   m.playing = -1;
   m.paused = m.continuous = m.dragging = false;
   m.startTime = m.playedTime = 0;
@@ -318,7 +359,6 @@ void EnterMusic(CQuillon& app) {
   app.UpdateThumbButtons();
   app.buttons.Push("SONG");
   for (const Desc& d : kButtons) AddDesc(app, d);
-  for (int32_t s = 0; s < kSongCount; ++s) AddSongButton(app, s);
   MarkSelectedSong(app);
   AddDesc(app, kContinuousOff);
   if (app.persistent.globalFlags[kFlagExtraPictures] == 1)
@@ -353,7 +393,9 @@ void RunMusic(CQuillon& app) {
   in.overTransport = hover >= kSongPlay && hover <= kSongContinuous;
   in.idle = m.paused || m.playing == -1;
   id = OverrideSongInput(id, in);
-  MoveExtrasFocus(app, m.focus, kSongFocusCount, kSongFocusPoints, kSongFocusCount);
+  const std::vector<plat::Point> points = FocusPoints(app);
+  const auto pointCount = int32_t(points.size());
+  MoveExtrasFocus(app, m.focus, pointCount, points.data(), pointCount);
   switch (id) {
     case kSongClose:
       m.leaveTarget = 0;
@@ -379,10 +421,10 @@ void RunMusic(CQuillon& app) {
       SubState(app) = kSongStopped;
       break;
     case kSongPrevious:
-      Choose(app, (m.selected + kSongCount - 1) % kSongCount);
+      Choose(app, StepSong(app, m.selected, -1));
       break;
     case kSongNext:
-      Choose(app, (m.selected + 1) % kSongCount);
+      Choose(app, StepSong(app, m.selected, 1));
       break;
     case kSongContinuous:
       m.continuous = !m.continuous;
@@ -418,7 +460,7 @@ void ShowChoice(CQuillon& app) {
 
 void ContinueWithNext(CQuillon& app) {
   MusicModeState& m = *app.musicMode;
-  m.selected = (m.selected + 1) % kSongCount;
+  m.selected = StepSong(app, m.selected, 1);
   PlaySong(app, m.selected);
   m.playedTime = 0;
   m.startTime = Now();

@@ -46,6 +46,17 @@ SongRow SongTable(int32_t song);
 std::array<int32_t, 4> SongTimeDigits(int64_t seconds);
 // The volume's hundreds, tens and ones; leading zeros are blank (10), the ones always show.
 std::array<int32_t, 3> SongVolumeDigits(int32_t volume);
+// A volume digit's cell in "songchip.kg" (10: the blank, which shows the background's plate)
+// and the places of the hundreds, tens and ones: cells as tall as a digit a player reads at a
+// glance, in the sheet's free row right of the time digits.
+constexpr int32_t kSongVolumeDigitWidth = 12, kSongVolumeDigitHeight = 13;
+constexpr plat::Rect SongVolumeDigitSource(int32_t d) {
+  return {440 + kSongVolumeDigitWidth * d, 816, 440 + kSongVolumeDigitWidth * (d + 1),
+          816 + kSongVolumeDigitHeight};
+}
+constexpr int32_t kSongVolumeDigitX[3] = {978, 978 + kSongVolumeDigitWidth,
+                                          978 + 2 * kSongVolumeDigitWidth};
+constexpr int32_t kSongVolumeDigitY = 556;
 // The slider: the volume of a pointer x (the zone's 152 pixels from x 823) and the knob's x.
 int32_t SongVolumeAt(int32_t pointerX);
 constexpr int32_t SongKnobX(int32_t volume) { return 814 + volume * 152 / 100; }

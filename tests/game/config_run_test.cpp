@@ -40,7 +40,7 @@ constexpr Point kYes{GameScript::kQueryYesX, GameScript::kQueryButtonY};
 constexpr Point kWindowConfig{layout::kWindowConfigX, layout::kWindowButtonY};
 // The text-speed track's row, the knob at the track's right end and the units digit's ink.
 constexpr int kSpeedY = 122, kKnobAtRightX = 1211;
-constexpr Point kUnitsZeroInk{1224, 99};
+constexpr Point kUnitsZeroInk{1230, 103};
 
 class ConfigRunTest : public ::testing::Test {
  protected:

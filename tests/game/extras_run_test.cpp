@@ -13,6 +13,7 @@
 #include "tests/support/demo_layout.h"
 #include "tests/support/demo_pictures.h"
 #include "tests/support/game_run.h"
+#include "screens/music_mode.h"
 #include "tools/demoart/extras_art.h"
 
 namespace {
@@ -145,8 +146,12 @@ TEST_F(ExtrasRun, TheKnobDraggedToTheLeftSilencesTheSongAndLeavingPutsTheVolumeB
   const testenv::Frame f = run.frame(dropped + 30);
   const testenv::Frame sheet = testenv::demo_work_picture("songchip.png");
   const testenv::Frame background = testenv::demo_work_picture("song.png");
-  EXPECT_TRUE(testenv::shows_cell(f, 996, 556, sheet, {0, 833, 9, 8}));
-  EXPECT_TRUE(testenv::shows_cell(f, 978, 556, background, {978, 556, 18, 8}));
+  const plat::Rect zero = SongVolumeDigitSource(0);
+  EXPECT_TRUE(testenv::shows_cell(f, kSongVolumeDigitX[2], kSongVolumeDigitY, sheet,
+                                  {zero.left, zero.top, zero.width(), zero.height()}));
+  EXPECT_TRUE(testenv::shows_cell(f, kSongVolumeDigitX[0], kSongVolumeDigitY, background,
+                                  {kSongVolumeDigitX[0], kSongVolumeDigitY,
+                                   2 * kSongVolumeDigitWidth, kSongVolumeDigitHeight}));
   EXPECT_TRUE(testenv::shows_cell(f, 814, 570, sheet, {0, 841, 18, 25}));
 
   EXPECT_EQ(before, ReadSystem().bgmVolume);

@@ -197,10 +197,10 @@ TEST(ConfigSettings, DigitsLeaveLeadingZerosBlank) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(c.digits[i], out[i]) << c.value << " place " << i;
   }
   const plat::Rect seven = ConfigDigitSource(7);
-  EXPECT_EQ(975, seven.left);
-  EXPECT_EQ(984, seven.right);
+  EXPECT_EQ(912 + 7 * kConfigDigitWidth, seven.left);
+  EXPECT_EQ(912 + 8 * kConfigDigitWidth, seven.right);
   EXPECT_EQ(0, seven.top);
-  EXPECT_EQ(8, seven.bottom);
+  EXPECT_EQ(kConfigDigitHeight, seven.bottom);
 }
 
 TEST(ConfigSettings, HintSplitsAtTheFirstDollar) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/config_controls.h"
+#include "screens/config_settings.h"
 #include "tools/demoart/art_sheet.h"
 #include "tools/demoart/art_text.h"
 
@@ -55,7 +56,7 @@ const Words kWordsTable[] = {
     {2, 15, "On", "Off"}, {2, 16, "On", "Off"}, {2, 31, "On", "Off"}, {2, 32, "On", "Off"},
     {2, 33, "On", "Off"}, {2, 34, "On", "Off"}, {2, 35, "On", "Off"},
     {2, 21, "Yes", ""}, {2, 22, "No", ""}, {2, 23, "Yes", ""}, {2, 24, "No", ""},
-    {2, 26, "Yuki", ""}, {2, 27, "Sora", ""}, {2, 28, "Voice 3", ""}, {2, 29, "Voice 4", ""},
+    {2, 26, "Yuki", ""}, {2, 27, "Sora", ""}, {2, 28, "Tomo", ""}, {2, 29, "Ren", ""},
     {2, 25, "Anyone", ""},
 };
 
@@ -128,19 +129,31 @@ void DrawControl(ArtSheet& s, const ConfigControl& c) {
   if (ConfigLookCount(c.kind) == 3) cell(look(2, false), kConfigArtMarker, first, kWords);
 }
 
-// A value digit in its 9 x 8 cell: the sheet's 5 x 7 pixel face, light on the page's dark
-// ground.
-void ValueDigit(ArtSheet& s, int d, int x) { s.PixelDigit(d, x + 2, 0, 1, kConfigArtDigit); }
+// A value digit in its cell, light on the page's dark ground, in the labels' face at the cell's
+// height: the rectangle reaches past the cell so that the digit is not shrunk to the cell's
+// air, and the digit stands in the middle of it.
+void ValueDigit(ArtSheet& s, int d, int x) {
+  ArtLabel(s, x - 3, 0, x + kConfigDigitWidth + 3, kConfigDigitHeight, std::to_string(d),
+           kConfigArtDigit, {kConfigDigitHeight + 3, false});
+}
 
 // The "%" after a slider's three value digits, whose first cell starts at x and whose top is y.
 void PercentSign(ArtSheet& s, int x, int y) {
-  ArtLabel(s, x + 27, y - 3, x + 40, y + 11, "%", kConfigArtDigit, {11, true, ArtAlign::kLeft});
+  const int right = x + 3 * kConfigDigitWidth;
+  ArtLabel(s, right, y - 1, right + 14, y + kConfigDigitHeight, "%", kConfigArtDigit,
+           {12, true, ArtAlign::kLeft});
+}
+
+// What a slider's number counts, in small words before it (the number stands at x, y).
+void Unit(ArtSheet& s, int x, int y, const char* words) {
+  ArtLabel(s, x - 240, y - 2, x - 4, y + kConfigDigitHeight, words, kDim,
+           {15, false, ArtAlign::kRight});
 }
 
 ArtSheet Chips() {
   ArtSheet s(kConfigSheetWidth, ConfigSheetHeight());
   for (const ConfigControl& c : kConfigControls) DrawControl(s, c);
-  for (int d = 0; d < 10; ++d) ValueDigit(s, d, 912 + 9 * d);
+  for (int d = 0; d < 10; ++d) ValueDigit(s, d, 912 + kConfigDigitWidth * d);
   s.Fill(918, 58, 936, 83, kConfigArtKnob);
   s.Fill(918, 83, 936, 108, kConfigArtKnobDragged);
   // The text preview's sample window, drawn at the chosen opacity.
@@ -203,6 +216,8 @@ ArtSheet Page(int page, uint32_t ground) {
               {993, 362, 1211, "Voiced auto wait", "Long", "Short"},
               {993, 446, 1211, "Window opacity", "Clear", "Solid"}};
     PercentSign(s, 1204, 433);  // the window's opacity
+    for (int y : {97, 181}) Unit(s, 1204, y, "frames per letter");
+    for (int y : {265, 349}) Unit(s, 1204, y, "frames (60 a second)");
     // The font's name is written black between its arrows: it stands on paper.
     s.Cell(346, 442, 588, 476, ArtArgb(255, 236, 230, 214), kLine);
   } else if (page == 2) {
@@ -220,7 +235,7 @@ ArtSheet Page(int page, uint32_t ground) {
     for (int y : {244, 308, 373, 438, 504, 568}) PercentSign(s, 575, y);
     for (int y : {98, 153, 208, 263, 318}) PercentSign(s, 1211, y);
     Heading(s, 700, 66, "Character voices");
-    const char* const voices[] = {"Yuki", "Sora", "Voice 3", "Voice 4", "Others"};
+    const char* const voices[] = {"Yuki", "Sora", "Tomo", "Ren", "Others"};
     for (int k = 0; k < 5; ++k)
       ArtLabel(s, 690, 99 + 55 * k, 852, 121 + 55 * k, voices[k], kWords,
                {17, true, ArtAlign::kRight});

@@ -268,7 +268,8 @@ ArtSheet SongChips() {
       // The song's number, then its title in two lines when it needs them.
       ArtLabel(s, l + 4, top + 2, l + 22, top + 46, std::to_string(song + 1), kPaper,
                {14, true, ArtAlign::kLeft});
-      const std::string title = kDemoSongs[song].title;
+      // The title in the sheet's language, broken in two at a space when it needs two lines.
+      const std::string title(ArtWords(kDemoSongs[song].title));
       const size_t gap = title.find(' ', title.size() / 2 - 2);
       if (ArtLabelWidth(title, 13) <= 104 || gap == std::string::npos) {
         ArtLabel(s, l + 24, top + 2, l + 130, top + 46, title, kPaper, {13, true, ArtAlign::kLeft});
@@ -315,14 +316,16 @@ ArtSheet SongChips() {
     s.Fill(l, t, l + 146, t + 21, Hue(i, 4, 170));
     ArtLabel(s, l, t, l + 146, t + 21, credits[i], kInk, {14, true});
   }
-  // Time digits of 12 x 17 and volume digits of 9 x 8 on the readouts' plate, then the blank
-  // (index 10) after them, which shows the plate the background holds. The cells are too small
-  // for a face to stay sharp: the digits are a pixel font filling each cell's height.
+  // Time digits of 12 x 17 (a pixel font filling each cell's height) and the volume's digits
+  // in the labels' face on the readouts' plate, then the blank (index 10) after them, which
+  // shows the plate the background holds.
   for (int d = 0; d < 10; ++d) {
     s.Fill(12 * d, 816, 12 * d + 12, 833, kReadoutPlate);
     s.PixelDigit(d, 12 * d + 1, 817, 2, kPaper);
-    s.Fill(9 * d, 833, 9 * d + 9, 841, kReadoutPlate);
-    s.PixelDigit(d, 9 * d + 2, 833, 1, kPaper);
+    const plat::Rect v = SongVolumeDigitSource(d);
+    FillRect(s, v, kReadoutPlate);
+    ArtLabel(s, v.left - 3, v.top, v.right + 3, v.bottom, std::to_string(d), kPaper,
+             {kSongVolumeDigitHeight + 3, false});
   }
   s.Fill(0, 841, 18, 866, Opaque(220, 220, 230));  // knob
   s.Fill(0, 866, 18, 891, Opaque(255, 200, 80));   // knob held
@@ -365,8 +368,11 @@ ArtSheet SongBackground() {
   s.Fill(880, 655, 940, 676, kReadoutPlate);
   s.Fill(909, 662, 911, 664, kPaper);
   s.Fill(909, 668, 911, 670, kPaper);
-  s.Fill(976, 555, 1020, 565, kReadoutPlate);
-  ArtLabel(s, 1007, 553, 1020, 567, "%", kPaper, {11, true, ArtAlign::kLeft});
+  const int right = kSongVolumeDigitX[2] + kSongVolumeDigitWidth;
+  s.Fill(kSongVolumeDigitX[0] - 2, kSongVolumeDigitY - 1, right + 14,
+         kSongVolumeDigitY + kSongVolumeDigitHeight, kReadoutPlate);
+  ArtLabel(s, right, kSongVolumeDigitY - 1, right + 14, kSongVolumeDigitY + kSongVolumeDigitHeight,
+           "%", kPaper, {12, true, ArtAlign::kLeft});
   ArtLabel(s, 880, 552, 972, 568, "Volume", kPaper, {13, true, ArtAlign::kRight});
   return s;
 }

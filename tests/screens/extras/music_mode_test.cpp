@@ -12,7 +12,7 @@ namespace {
 using extrastest::ExtrasGame;
 
 // Points on the play and previous buttons, on song 3's button and on the two tabs.
-constexpr int kPlayX = 390, kPreviousX = 305, kTransportY = 583;
+constexpr int kPlayX = 390, kPreviousX = 305, kNextX = 557, kTransportY = 583;
 constexpr int kSong3X = 556, kSong3Y = 129;
 constexpr int kGalleryTabX = 397, kReminiscenceTabX = 533, kTabY = 41;
 
@@ -64,22 +64,42 @@ TEST_F(MusicMode, ASongThatNeverStartsEndsOnceMoreThanASecondHasPassed) {
   EXPECT_TRUE(HasButton(kSongPause));
 }
 
+// The demo's music table names eight songs (BGM 1 to 8); a game with all 26 names every place.
+// Either way previous from the first song selects the last one the game has, continuous play
+// after it starts the first, and only the game's songs are buttons.
 TEST_F(MusicMode, ContinuousPlayAfterTheLastSongStartsTheFirst) {
-  app->system.masterOff = 1;
-  ASSERT_TRUE(Open(18, kSongRun)) << game->dump();
-  Click(kPreviousX, kTransportY);
-  ASSERT_EQ(25, State().selected);
-  game->key("auto");
-  game->step(2);
-  ASSERT_TRUE(State().continuous);
-  Click(kPlayX, kTransportY);
-  EXPECT_EQ(26, app->game.bgmId);
-  ASSERT_TRUE(game->run_until([&] { return State().selected == 0; }, 120)) << game->dump();
-  game->step(2);
-  EXPECT_EQ(1, app->game.bgmId);
-  EXPECT_NE(-1, State().playing);
-  EXPECT_FALSE(HasButton(kSongFirst));
-  EXPECT_TRUE(HasButton(kSongFirst + 25));
+  constexpr int32_t kDemoSongs = 8;
+  for (const int32_t songs : {kDemoSongs, kSongCount}) {
+    SCOPED_TRACE(songs);
+    if (songs != kDemoSongs) {
+      TearDown();
+      SetUp();
+    }
+    app->system.masterOff = 1;
+    for (int32_t s = kDemoSongs; s < songs; ++s)
+      app->tables().Tables().bgm[SongTable(s).bgmId].name = "song01.ogg";
+    ASSERT_TRUE(Open(18, kSongRun)) << game->dump();
+    for (int32_t s = 1; s < kSongCount; ++s)
+      EXPECT_EQ(s < songs, HasButton(kSongFirst + s)) << "song " << s;
+    Click(kPreviousX, kTransportY);
+    ASSERT_EQ(songs - 1, State().selected);
+    game->key("auto");
+    game->step(2);
+    ASSERT_TRUE(State().continuous);
+    Click(kPlayX, kTransportY);
+    EXPECT_EQ(songs, app->game.bgmId);
+    ASSERT_TRUE(game->run_until([&] { return State().selected == 0; }, 120)) << game->dump();
+    game->step(2);
+    EXPECT_EQ(1, app->game.bgmId);
+    EXPECT_NE(-1, State().playing);
+    EXPECT_FALSE(HasButton(kSongFirst));
+    EXPECT_TRUE(HasButton(kSongFirst + songs - 1));
+    // Next from the last song is the first again.
+    Click(kPreviousX, kTransportY);
+    ASSERT_EQ(songs - 1, State().selected);
+    Click(kNextX, kTransportY);
+    EXPECT_EQ(0, State().selected);
+  }
 }
 
 TEST_F(MusicMode, TheLaterExtraPicturesNeedThePersistentFlag15) {
