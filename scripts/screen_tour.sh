@@ -9,6 +9,6 @@ cmake --build "$build" --target test_game demo
 "$build/tests/test_game" --gtest_filter='ScreenTour.*'
 mkdir -p docs/screens
 rm -f docs/screens/*.png
-for shot in title page save config-general-ja map-ja gallery-ja; do
+for shot in title page map save gallery music-ja; do
   cp "$build/screen-tour/$shot.png" docs/screens/
 done

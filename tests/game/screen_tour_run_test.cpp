@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/image/image.h"
+#include "screens/music_mode.h"
 #include "tests/support/demo_layout.h"
 #include "tests/support/demo_pictures.h"
 #include "tests/support/demo_route.h"
@@ -240,9 +241,8 @@ bool ShowsOpaquePixels(const testenv::Frame& frame, int x, int y, const testenv:
   return checked > 50;
 }
 
-// The viewer's first character button, its buttons as drawn (the character buttons' cells lie 8
-// pixels inside their hit rectangles) and its counters' units digits.
-constexpr int kViewerFirstCharX = 1222, kViewerFirstCharY = 169;
+// The viewer's buttons as drawn (the character buttons' cells lie 8 pixels inside their hit
+// rectangles) and its counters' units digits.
 struct Cell {
   int l, t, r, b;
 };
@@ -267,6 +267,7 @@ struct Extra {
   const char* shot;
   int x;
 };
+constexpr int kGalleryHoverX = 456 + 269 + 128, kGalleryHoverY = 105 + 72;
 constexpr Extra kExtras[] = {{"gallery", 247},    {"scenes", 406},  {"music", 575},
                              {"endings", 743},    {"stories", 923}, {"viewer", 1090}};
 
@@ -327,8 +328,10 @@ void ExpectExtrasShowPicturesAndReadableNumbers(bool english, const testenv::Fra
   constexpr uint32_t kPlate = 0xFF14141Eu;
   for (int x : {894, 914, 926})
     EXPECT_TRUE(testenv::reads_as_glyph(music, {x, 657, 12, 17}, kPlate, 13)) << "time at " << x;
-  for (int x : {987, 996})
-    EXPECT_TRUE(testenv::reads_as_glyph(music, {x, 556, 9, 8}, kPlate, 7)) << "volume at " << x;
+  for (int x : {kSongVolumeDigitX[1], kSongVolumeDigitX[2]})
+    EXPECT_TRUE(testenv::reads_as_glyph(
+        music, {x, kSongVolumeDigitY, kSongVolumeDigitWidth, kSongVolumeDigitHeight}, kPlate, 9))
+        << "volume at " << x;
   EXPECT_TRUE(testenv::reads_as_glyph(music, {397, 654, 48, 23}, music.at(396, 655), 11));
 }
 
@@ -339,22 +342,22 @@ void ExpectPlayedTour(const Tour& tour, bool english);
 bool IsPlaceholder(const std::string& word) {
   static const std::regex numbered(
       "^\\s*(slot|story|side story|extra|tab|reel|song|lantern song|tutorial|ending|append|movie|"
-      "chapter|item|scene|page|button|label|character|picture|track|cg)\\s*[0-9]+(-[0-9]+)?\\s*$",
+      "chapter|item|scene|page|button|label|character|picture|track|cg|voice)\\s*[0-9]+(-[0-9]+)?\\s*$",
       std::regex::icase);
   static const std::regex note("placeholder|todo|lorem|dummy|xxx", std::regex::icase);
   static const std::regex japanese(
       "^(スロット|サイドストーリー|ストーリー|追加シナリオ|チュートリアル|エンディング|ムービー|"
-      "エクストラ|タブ)([0-9]|０|１|２|３|４|５|６|７|８|９|-)+$");
+      "エクストラ|タブ|ボイス)([0-9]|０|１|２|３|４|５|６|７|８|９|-)+$");
   return std::regex_search(word, numbered) || std::regex_search(word, note) ||
          std::regex_search(word, japanese);
 }
 
 // The words of the demo's generated pictures, by picture: the list the generator writes beside
 // them (a line a word: the picture's name, a tab, the word).
-std::map<std::string, std::vector<std::string>> PictureWords() {
+std::map<std::string, std::vector<std::string>> PictureWords(bool english) {
   std::map<std::string, std::vector<std::string>> words;
-  const std::string list =
-      testenv::read_file(fs::path(QUILLON_BINARY_DIR) / "demo" / "work" / "words.txt");
+  const fs::path work = fs::path(QUILLON_BINARY_DIR) / "demo" / "work";
+  const std::string list = testenv::read_file((english ? work : work / "ja") / "words.txt");
   size_t at = 0;
   while (at < list.size()) {
     const size_t end = std::min(list.find('\n', at), list.size());
@@ -368,14 +371,14 @@ std::map<std::string, std::vector<std::string>> PictureWords() {
 
 // Every picture an extra, a list, an end card or a logo shows carries words, none a placeholder;
 // so do the titles and pages of the extras lists' scenario and the side stories' captions.
-void ExpectNoPlaceholderWords() {
-  const auto words = PictureWords();
+void ExpectNoPlaceholderWords(bool english) {
+  const auto words = PictureWords(english);
   const char* const pictures[] = {
       "cgchip.png", "cgbase.bmp", "remibase.bmp", "songchip.png", "songchip2.png", "songchip3.png",
       "songchip4.png", "songchip5.png", "EDChip.png", "EDBase.bmp", "SSChip.png", "SSChip01.png",
       "SSChip11.png", "TutChip.png", "ASChip.png", "ASChip2.png", "kgchip.png", "kgbase.png",
       "BG500005.BMP", "BG500002.BMP", "BG500001.BMP", "logo_a.bmp", "logo_b1.bmp",
-      "logo_b2.bmp"};
+      "logo_b2.bmp", "CfgChip.png", "CFGSnd.png"};
   for (const char* picture : pictures) {
     const auto it = words.find(picture);
     if (it == words.end()) {
@@ -410,7 +413,8 @@ void ExpectNoPlaceholderWords() {
 
 TEST(ScreenTour, APlaceholderWordIsToldFromAName) {
   for (const char* w : {"Slot 3", "Story 1", "Extra 2", "Side story 1-2", "Lantern Song 12",
-                        "Reel 1", "tab 4", "追加シナリオ1", "サイドストーリー1-1", "TODO"})
+                        "Reel 1", "tab 4", "Voice 3", "追加シナリオ1", "サイドストーリー1-1",
+                        "ボイス4", "TODO"})
     EXPECT_TRUE(IsPlaceholder(w)) << w;
   for (const char* w : {"Yuki", "Lantern", "Dawn over the Town", "1", "Music: Tomo", "The End",
                         "Snow on the Sill", "ランタン"})
@@ -437,8 +441,17 @@ TEST(ScreenTour, ThePlayedRouteShowsTheMapWithItsPopupAndThenEveryExtra) {
   s.click(layout::kNewGameX, layout::kTitleMenuY);
   int festivalPages = 0;
   testenv::read_demo_route(s, route, [&](GameScript& g, const testenv::RouteStop& stop) {
-    // Yuki's page at the festival, her cut-in at rest beside it.
-    if (stop.part == testenv::PartId{'A', 11, 0} && ++festivalPages == 2) shot(g, "cut-in");
+    // The festival's pages: Yuki's with her cut-in at rest beside it, Sora's answer (the name
+    // plate stays where Yuki's stood), and the cut-in animation's two bands, which sweep in
+    // after Sora's page is clicked on (a frame whatever the lag is, inside its 270 frames).
+    if (stop.part == testenv::PartId{'A', 11, 0}) {
+      ++festivalPages;
+      if (festivalPages == 2) shot(g, "cut-in");
+      if (festivalPages == 3) {
+        shot(g, "cut-in-sora");
+        shots.push_back({"cut-in-bands", g.frame() + 60});
+      }
+    }
     if (stop.kind != testenv::RouteStop::map) return;
     g.pointer(stop.x, stop.y);
     shot(g, "map");
@@ -453,11 +466,14 @@ TEST(ScreenTour, ThePlayedRouteShowsTheMapWithItsPopupAndThenEveryExtra) {
   shot(s, "extras-unlocked");
   for (const Extra& e : kExtras) {
     s.click(e.x, layout::kTitleMenuY);
-    // The viewer shows its first character once she is chosen; the pointer then rests on no
-    // button.
-    if (std::string(e.shot) == "viewer")
-      s.wait(60).click(kViewerFirstCharX, kViewerFirstCharY).wait(10).pointer(900, 300);
+    // The viewer shows its first character from the start; the pointer rests on no button.
+    if (std::string(e.shot) == "viewer") s.wait(60).pointer(900, 300);
     shot(s, e.shot);
+    // The gallery's second picture under the pointer, in its hover frame.
+    if (std::string(e.shot) == "gallery") {
+      s.pointer(kGalleryHoverX, kGalleryHoverY);
+      shot(s, "gallery-hover");
+    }
     // A right click hides the viewer's panel; its Back button leaves it.
     if (std::string(e.shot) == "viewer")
       s.click(739, 39).wait(60);
@@ -485,11 +501,35 @@ TEST(ScreenTour, ThePlayedRouteShowsTheMapWithItsPopupAndThenEveryExtra) {
   s.close().answer_query(true);
   return s;
   };
-  // In Japanese: an English game takes the Japanese story at the hill's name entry, so past it
-  // an English tour would show the Japanese screens again.
-  const auto tours = PlayTours(play, std::chrono::seconds(400), {kJapanese});
+  const auto tours = PlayTours(play, std::chrono::seconds(400), {kEnglish, kJapanese});
   ASSERT_EQ(tours[0]->status, 0);
-  ExpectPlayedTour(*tours[0], false);
+  ASSERT_EQ(tours[1]->status, 0);
+  ExpectPlayedTour(*tours[0], true);
+  ExpectPlayedTour(*tours[1], false);
+  // Where the played route's screens and every extra carry words, the Japanese screens show
+  // other words than the English ones: the map's places, the extras menu, the gallery's and
+  // the reminiscence's tabs, group and scene titles, the music mode's tabs, songs, title strip
+  // and credits, the ending list's headings, reels and hover band, the side stories' tab and
+  // titles, the viewer's rows, names and words over them, a replayed ending's and a side
+  // story's page.
+  const WordPlace words[] = {
+      {"map", 380, 265, 482, 295},          {"map", 960, 324, 1050, 354},
+      {"extras-unlocked", 320, 612, 492, 661}, {"extras-unlocked", 504, 612, 646, 661},
+      {"gallery", 349, 20, 445, 62},        {"gallery", 31, 90, 177, 132},
+      {"gallery", 180, 650, 452, 710},      {"scenes", 459, 112, 545, 138},
+      {"scenes", 349, 20, 445, 62},         {"music", 346, 17, 448, 65},
+      {"music", 1151, 17, 1253, 65},        {"music", 186, 105, 318, 153},
+      {"music", 806, 105, 938, 153},        {"music", 450, 654, 718, 677},
+      {"music", 395, 683, 541, 704},        {"music", 267, 559, 344, 607},
+      {"endings", 156, 70, 800, 108},       {"endings", 156, 117, 465, 159},
+      {"endings", 31, 480, 300, 516},       {"endings", 31, 516, 800, 546},
+      {"endings-hover", 37, 410, 420, 462}, {"stories", 440, 17, 542, 65},
+      {"stories", 0, 91, 312, 125},         {"stories", 0, 163, 312, 197},
+      {"viewer", 0, 97, 110, 120},          {"viewer", 1164, 88, 1276, 122},
+      {"viewer", 1176, 299, 1268, 359},     {"viewer", 1112, 672, 1211, 707},
+      {"ending-replay", 240, 565, 900, 605}, {"side-story", 240, 565, 900, 605},
+  };
+  ExpectJapaneseWords(*tours[0], *tours[1], words);
 }
 
 void ExpectPlayedTour(const Tour& tour, bool english) {
@@ -546,7 +586,7 @@ void ExpectPlayedTour(const Tour& tour, bool english) {
         << e.shot << " did not open";
   ExpectExtrasShowPicturesAndReadableNumbers(english, frame("gallery"), frame("scenes"), frame("endings"),
                                              frame("music"));
-  ExpectNoPlaceholderWords();
+  ExpectNoPlaceholderWords(english);
 }
 
 }  // namespace

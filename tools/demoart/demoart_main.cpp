@@ -390,9 +390,9 @@ bool SaveMurmur(const std::string& path) {
 
 }  // namespace
 
-// The sheets whose cells carry words, written again with their Japanese words (the game loads
-// "<name>_ja.kg" before "<name>.kg"). A label the word list lacks is drawn in English and named
-// here, so that the list is completed rather than the sheet shipped half translated unnoticed.
+// The sheets and pictures that carry words, written again with their Japanese words (the game
+// loads "<name>_ja.kg" before "<name>.kg"), with the films whose frames carry a caption. A label
+// the word list lacks fails the run, each named, so that no sheet ships half translated.
 static bool SaveJapaneseSheets(const std::string& dir) {
   using namespace demoart;
   SetArtLanguage("ja");
@@ -406,9 +406,13 @@ static bool SaveJapaneseSheets(const std::string& dir) {
   ok = SaveQueryArt(dir) && ok;
   ok = SaveMapArt(dir) && ok;
   ok = SaveExtrasArt(dir) && ok;
+  ok = SaveEndCards(dir) && ok;
+  ok = SaveFilms(dir) && ok;
+  ok = demoart::SaveLogoPictures(dir) && ok;
+  ok = SaveArtWords(dir + "words.txt") && ok;
   for (const std::string& w : ArtMissingWords())
     std::fprintf(stderr, "demoart: no Japanese words for the label \"%s\"\n", w.c_str());
-  return ok;
+  return ok && ArtMissingWords().empty();
 }
 
 int main(int argc, char** argv) {

@@ -46,12 +46,13 @@ ArtSheet PartsSheet() {
   ArtSheet s(1024, 1024);
   // Slot frame: an outline around the thumbnail's place and the seen bar's track below it, whose
   // dark inside is what a slot nobody has seen shows. The slot button's hover look is a lit
-  // outline only.
+  // outline only; it is drawn at the button's rectangle, which starts 3 pixels above and left of
+  // the frame, so the outline starts 3 pixels into its cell to lie on the frame's edge.
   s.Fill(0, 0, 262, 159, kGalleryFrameColour);
   s.Fill(kThumbInset, kThumbInset, kThumbInset + kThumbWidth, kThumbInset + kThumbHeight,
          kGalleryFrameInside);
   s.Fill(kThumbInset, 148, kThumbInset + kThumbWidth, 156, GalleryArgb(255, 20, 22, 40));
-  s.Frame(0, 159, 262, 318, kLit, kFrameWidth);
+  s.Frame(3, 162, 262, 318, kLit, kFrameWidth);
   // Progress bars: part seen, all seen.
   s.Fill(0, 477, 255, 485, GalleryArgb(255, 120, 170, 230));
   s.Fill(0, 485, 255, 493, GalleryArgb(255, 250, 200, 60));

@@ -51,7 +51,7 @@ bool SaveTone(const std::string& path, double hz, int ms, uint32_t serial) {
 
 }  // namespace
 
-bool SaveLogoMedia(const std::string& dir) {
+bool SaveLogoPictures(const std::string& dir) {
   const uint32_t light = ArtArgb(255, 250, 240, 230);
   bool ok = SaveArtBmp(dir + "logo_a.bmp",
                        Emblem(ArtArgb(255, 16, 24, 64), ArtArgb(255, 230, 200, 90), 150,
@@ -62,6 +62,11 @@ bool SaveLogoMedia(const std::string& dir) {
   ok = SaveArtBmp(dir + "logo_b2.bmp",
                    Emblem(ArtArgb(255, 20, 70, 40), light, 190, "Quillon", "visual novel engine")) &&
        ok;
+  return ok;
+}
+
+bool SaveLogoMedia(const std::string& dir) {
+  bool ok = SaveLogoPictures(dir);
   ok = SaveTone(dir + "9100.ogg", 440, 1500, 9100) && ok;
   ok = SaveTone(dir + "9101.ogg", 523, 3000, 9101) && ok;
   ok = SaveTone(dir + "9102.ogg", 392, 1000, 9102) && ok;
