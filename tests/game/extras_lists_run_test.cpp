@@ -123,7 +123,8 @@ TEST_F(ExtrasListsRunTest, ASideStoryRouteEndStartsTheGameOverWithTheLogos) {
   for (int f = story + 40; f < s.frame(); ++f) frames.push_back(f);
   s.close().answer_query(true);
   GameRun run(box);
-  run.script(s).frames(Frames(frames));
+  // Some 500 frames written: a loaded machine takes longer than the usual watchdog.
+  run.script(s).frames(Frames(frames)).watchdog(std::chrono::seconds(180));
   ASSERT_EQ(run.run(), 0) << run.report();
 
   const testenv::Frame l = run.frame(list);
