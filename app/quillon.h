@@ -566,6 +566,8 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
       imageCache,
       decorations,
       drawGate};
+  // The picture loader's thread runs while the object lives; the loaders take what it decoded.
+  CPictureLoader::Scope pictureLoader;
   ResourceLoaders resourceLoaders{
       resourceTables,
       {d3d,

@@ -66,10 +66,9 @@ bool ResourceLoaders::LoadCG(int32_t id, int32_t index) {
   if (!m_context.replayMode) m_context.persistent.cgSeen[size_t(id)] = 1;
 
   const ResourceEntry& entry = m_tables.Tables().image[id];
-  const char* name = entry.name.GetString() ? entry.name.GetString() : "";
-  const CKMString archive = m_tables.ArchiveForCode(entry.archiveCode, "cg.fpk", "cg2.fpk");
+  const char* name = "";
   char path[kMaxPath] = "";
-  if (!archive.IsEmpty() && !PicturePath(archive, path, sizeof path)) return false;
+  if (!CGSource(entry, &name, path, sizeof path)) return false;
   switch (entry.type) {
     case kResourceNone:
       m_context.errors.ShowByKey("fileInvalidCGID", id);
@@ -101,6 +100,23 @@ bool ResourceLoaders::LoadCG(int32_t id, int32_t index) {
       m_context.errors.ShowByKey("fileInvalidCGType", id);
       return false;
   }
+}
+
+bool ResourceLoaders::CGSource(const ResourceEntry& entry, const char** name, char* path,
+                               size_t size) const {
+  *name = entry.name.GetString() ? entry.name.GetString() : "";
+  const CKMString archive = m_tables.ArchiveForCode(entry.archiveCode, "cg.fpk", "cg2.fpk");
+  path[0] = 0;
+  return archive.IsEmpty() || PicturePath(archive, path, size);
+}
+
+void ResourceLoaders::PrefetchCG(int32_t id) {
+  if (uint32_t(id) >= kImageTableSize) return;
+  const ResourceEntry& entry = m_tables.Tables().image[id];
+  if (entry.type != kResourcePicture) return;
+  const char* name = "";
+  char path[kMaxPath];
+  if (CGSource(entry, &name, path, sizeof path)) CPictureLoader::Request(name, path);
 }
 
 bool ResourceLoaders::LoadKG(int32_t id, int32_t slot) {

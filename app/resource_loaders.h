@@ -21,6 +21,7 @@
 #include "media/graphics/d3d9.h"
 #include "media/graphics/dd9_surface.h"
 #include "media/graphics/dd9_texture.h"
+#include "media/graphics/picture_loader.h"
 #include "media/movie/wm_reader.h"
 #include "platform/window/window.h"
 
@@ -64,6 +65,9 @@ class ResourceLoaders {
   // Picture loaders wait for the draw thread first (the movie loader after its id check);
   // sound loaders never wait. A switched-off channel loads nothing and succeeds.
   bool LoadCG(int32_t id, int32_t index);
+  // Has the picture file LoadCG would read for that id decoded ahead on the picture loader's
+  // thread; nothing for any other kind of id. Never waits and never reports.
+  void PrefetchCG(int32_t id);
   bool LoadKG(int32_t id, int32_t slot);
   // archive null: "chip.fpk".
   bool LoadImageSlot(const char* name, int32_t slot, const char* archive);
@@ -92,6 +96,8 @@ class ResourceLoaders {
   const char* SeBaseArchive() const;
   // The install folder joined with the archive name; false when that does not fit.
   bool PicturePath(const CKMString& archive, char* path, size_t size) const;
+  // The member and archive path of a table picture; false when it has none.
+  bool CGSource(const ResourceEntry& entry, const char** name, char* path, size_t size) const;
   // Closes the movie background, resets the viewport and clears movieBackground.
   void ResetBackground(const DrawIdle& idle);
   bool LoadPictureOrKG(const DrawIdle& idle, CDD9Texture& texture, bool kg, const char* member,

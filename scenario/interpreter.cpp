@@ -14,6 +14,7 @@
 #include "scenario/map_setup.h"
 #include "scenario/message_screen.h"
 #include "scenario/name_entry_dlg.h"
+#include "scenario/picture_lookahead.h"
 #include "scenario/script.h"
 #include "scenario/script_commands.h"
 
@@ -183,6 +184,7 @@ void RunScriptBatch(CQuillon& app) {
     app.viewports().FollowNewBackground(b.viewportSet, v);
     if (b.viewportSet) app.game.flags[kFlagViewport] = v;
   }
+  if (script) PrefetchPicturesAhead(app, *script);
   if (b.effectStarted && !b.stop) sub = kScriptEffectWait;
 }
 
@@ -369,6 +371,7 @@ void CQuillon::RunScript() {
       return;
     case kScriptStartPart:
       StartScriptPart(*this);
+      if (CScript* script = GetScript(*this)) PrefetchPicturesAhead(*this, *script);
       return;
     case kScriptBatch:
       RunScriptBatch(*this);
@@ -381,6 +384,7 @@ void CQuillon::RunScript() {
       return;
     case kScriptPartEnd:
       EndScriptPart(*this);
+      if (CScript* script = GetScript(*this)) PrefetchPicturesAhead(*this, *script);
       return;
     case kScriptTimedWait: {
       const bool interrupted =

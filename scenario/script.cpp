@@ -74,6 +74,7 @@ void CScript::DiscardSceneTable() {
   loadedSceneTable.Empty();
   // No record of a table that is gone can be current.
   currentScene = -1;
+  peekedScene = -1;
 }
 
 int32_t CScript::FindRecord(int32_t act, int32_t scene, int32_t part) const {
@@ -243,6 +244,32 @@ int CScript::GotoNextScene() {
     default:
       return 0;
   }
+}
+
+const std::vector<std::vector<ScriptCommand>>& CScript::PeekNextPartCommands() {
+  if (currentScene < 0) {
+    peekedParts.clear();
+    return peekedParts;
+  }
+  if (peekedScene == currentScene) return peekedParts;
+  peekedScene = currentScene;
+  peekedParts.clear();
+  const SceneRecord& current = sceneTable[currentScene];
+  if (current.nextAct == kRouteEndAct && current.nextScene == kRouteEndScene) return peekedParts;
+  for (int i = 0; i < kNextPartCount && current.nextParts[i] != -1; ++i) {
+    char spt[kMemberNameSize];
+    CommandListName(spt, current.nextAct, current.nextScene, current.nextParts[i]);
+    CKMString archive = archiveName;
+    app_.tables().FindPatchArchive(archive, spt);
+    CFPK fpk;
+    std::unique_ptr<ScriptCommand[]> commands;
+    uint32_t count = 0;
+    if (!fpk.Create(archive.GetString()) || !fpk.Open(spt) ||
+        !ReadCountedRecords(fpk, kScriptCommandBytes, DecodeScriptCommand, &commands, &count))
+      continue;
+    peekedParts.emplace_back(commands.get(), commands.get() + count);
+  }
+  return peekedParts;
 }
 
 ScriptCommand* CScript::NextCommand() {

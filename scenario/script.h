@@ -43,6 +43,11 @@ class CScript : public ScriptData {
   // Where the scenario stands, as a save records it; false without a current record.
   bool GetPosition(ScriptPosition* out) const;
 
+  // The command lists of the parts the current record names as its successors (a choice or a
+  // map names several), read without changing anything held; a part that cannot be read is
+  // left out. Read once for the current record.
+  const std::vector<std::vector<ScriptCommand>>& PeekNextPartCommands();
+
   // The single-file loaders; each does nothing when the file asked for is held already.
   bool LoadSpt(const char* name);
   bool LoadScene(const char* name);
@@ -64,6 +69,10 @@ class CScript : public ScriptData {
   CKMString language;
 
  private:
+  // The successors' commands as PeekNextPartCommands read them, for the record peekedScene.
+  std::vector<std::vector<ScriptCommand>> peekedParts;
+  int32_t peekedScene = -1;
+
   void DiscardSceneTable();
   int32_t FindRecord(int32_t act, int32_t scene, int32_t part) const;
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/fpk.h"
+#include "media/graphics/picture_loader.h"
 
 using namespace plat::gpu;
 
@@ -144,18 +145,28 @@ bool CDD9Surface::LoadFromArchive(CD3D9* device, D3DFORMAT format, const char* m
   if (!CopyName(memberName, sizeof memberName, member) ||
       !CopyName(archiveName, sizeof archiveName, archive))
     return false;
+  // A picture the loader decoded ahead needs only its surface here; one it could not read or
+  // decode is read again below, for the error the frame has always given.
+  plat::Image ready;
+  const bool decoded = CPictureLoader::Take(member, archive, &ready);
   std::vector<uint8_t> data;
-  if (!ReadArchiveMember(member, archive, &data)) return false;
   ImageInfo info;
-  HRESULT hr = image_info_from_memory(data.data(), data.size(), &info);
-  if (failed(hr)) {
-    device->m_lastResult = hr;
-    return false;
+  if (decoded) {
+    info.width = uint32_t(ready.width);
+    info.height = uint32_t(ready.height);
+  } else {
+    if (!ReadArchiveMember(member, archive, &data)) return false;
+    const HRESULT hr = image_info_from_memory(data.data(), data.size(), &info);
+    if (failed(hr)) {
+      device->m_lastResult = hr;
+      return false;
+    }
   }
   if (!device->PictureFits(info.width, info.height)) return false;
   if (!CreateOffscreen(device, int32_t(info.width), int32_t(info.height), format, systemMemory))
     return false;
-  hr = load_surface_from_memory(m_surface, data.data(), data.size());
+  const HRESULT hr = decoded ? load_surface_from_image(m_surface, ready)
+                             : load_surface_from_memory(m_surface, data.data(), data.size());
   if (failed(hr)) {
     device->m_lastResult = hr;
     Release();

@@ -14,6 +14,10 @@
 #include "platform/gpu/gpu_codes.h"
 #include "platform/window/window.h"
 
+namespace plat {
+struct Image;
+}
+
 namespace plat::gpu {
 
 // --- plain types -------------------------------------------------------------------------------
@@ -317,6 +321,9 @@ Result image_info_from_memory(const void* data, size_t size, ImageInfo* out);
 // Decodes an image in memory into the whole surface, converting to its format (the surface must
 // be lockable).
 Result load_surface_from_memory(Surface* surface, const void* data, size_t size);
+// The same for a picture decoded already (by a loading thread): the pixels are those the decode
+// from memory would give.
+Result load_surface_from_image(Surface* surface, const plat::Image& image);
 // The image helper library's version check: the program asks for version 43.
 bool check_helper_version(uint32_t sdk_version, uint32_t helper_version);
 

@@ -1,5 +1,6 @@
 // Image files in memory into surfaces: the header query and the decode with format conversion.
 #include <algorithm>
+#include <cstring>
 
 #include "platform/gpu/soft/soft.h"
 #include "platform/image/image.h"
@@ -68,7 +69,16 @@ Result load_surface_from_memory(Surface* surface, const void* data, size_t size)
   // Pictures are loaded one after another on the loading thread; its decoded picture keeps its
   // buffer for the next one, unless it grew beyond a couple of frames.
   thread_local Image image;
-  if (!decode_image(data, size, &image) || image.width <= 0 || image.height <= 0)
+  if (!decode_image(data, size, &image)) return kInvalidCall;
+  const Result result = load_surface_from_image(surface, image);
+  if (image.pixels.capacity() > kKeptImagePixels) image = Image{};
+  return result;
+}
+
+Result load_surface_from_image(Surface* surface, const Image& image) {
+  note_content_change();
+  if (!surface || image.width <= 0 || image.height <= 0 ||
+      image.pixels.size() < size_t(image.width) * size_t(image.height))
     return kInvalidCall;
   Surface::Store& st = *surface->store();
   // Draws recorded with this picture as their texture read it as it was.
@@ -79,6 +89,24 @@ Result load_surface_from_memory(Surface* surface, const void* data, size_t size)
   }
   const int bpp = format_bytes(st.format);
   if (bpp == 0) return kInvalidCall;
+  if (uint32_t(image.width) == st.width && uint32_t(image.height) == st.height &&
+      (st.format == kFormatA8R8G8B8 || st.format == kFormatX8R8G8B8)) {
+    // The words as they are, with the alpha set where the format keeps none.
+    const size_t w = st.width;
+    for (uint32_t y = 0; y < st.height; ++y) {
+      const uint32_t* from = image.pixels.data() + size_t(y) * w;
+      uint8_t* to = st.row(y);
+      if (st.format == kFormatA8R8G8B8) {
+        std::memcpy(to, from, w * 4);
+      } else {
+        for (size_t x = 0; x < w; ++x) {
+          const uint32_t v = from[x] | 0xFF000000u;
+          std::memcpy(to + x * 4, &v, 4);
+        }
+      }
+    }
+    return kOk;
+  }
   // A picture of another size than the surface is fitted by nearest neighbour.
   for (uint32_t y = 0; y < st.height; ++y) {
     const int sy = int(uint64_t(y) * uint64_t(image.height) / st.height);
@@ -88,7 +116,6 @@ Result load_surface_from_memory(Surface* surface, const void* data, size_t size)
       encode_pixel(st.format, image.at(sx, sy), p);
     }
   }
-  if (image.pixels.capacity() > kKeptImagePixels) image = Image{};
   return kOk;
 }
 

@@ -1,0 +1,48 @@
+// CPictureLoader: picture files decoded ahead of the frame that first shows them, on a thread of
+// its own, into a small cache keyed by member and archive that the surface loads take from.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/image/image.h"
+
+class CPictureLoader {
+ public:
+  // At most this many pictures asked for, being decoded or decoded and not taken yet, holding
+  // together at most this many bytes of pixels (two of the demo's widest pictures): beyond them
+  // the oldest not being decoded makes room, and a picture that alone exceeds the bytes is left
+  // to the frame that shows it.
+  static constexpr size_t kMaxPictures = 4;
+  static constexpr uint64_t kMaxBytes = uint64_t(2560) * 720 * 4 * 2;
+
+  // The loader runs while at least one scope lives (the application object holds one): the first
+  // starts its thread, the last stops it (a decode under way finishes first) and drops every
+  // picture held.
+  class Scope {
+   public:
+    Scope();
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+  };
+
+  // Has that member of that archive (a path; empty: a plain file) decoded on the loader's thread
+  // unless it is held already. Ignored while no scope lives.
+  static void Request(const char* member, const char* archive);
+  // Takes the decoded picture of exactly that member and archive into *out: waits while it is
+  // being decoded. False when it was not asked for, had not been started (it is then
+  // forgotten), or could not be read or decoded: the caller then loads it as it would have
+  // without the loader, which gives the same error.
+  static bool Take(const char* member, const char* archive, plat::Image* out);
+  // Drops every picture held but the one being decoded.
+  static void Clear();
+
+  // For tests: pictures held (asked for, being decoded or ready), decodes finished, pictures
+  // taken decoded, and whether no picture waits for the thread or is being decoded.
+  static size_t HeldCount();
+  static uint64_t HeldBytes();
+  static uint64_t DecodeCount();
+  static uint64_t TakeCount();
+  static bool Idle();
+};
