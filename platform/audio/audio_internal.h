@@ -111,8 +111,9 @@ struct AudioDevice::Impl {
   // milliseconds; a buffer that starts playing or a stream voice that comes rings it.
   std::atomic<uint32_t> output_bell{0};
   std::atomic<bool> output_sleeps{false};
-  // Whether a buffer plays or a stream voice is there to be fed.
-  bool has_work() const;
+  // Whether a buffer plays or a stream voice is there to be fed. It reads the buffers as a
+  // mixing pass does, so it counts as one: a buffer removed meanwhile waits until it is done.
+  bool has_work();
   // Rings the bell when the output sleeps (after the caller's change is visible).
   void wake_output();
 

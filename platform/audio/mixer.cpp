@@ -71,14 +71,20 @@ bool AudioDevice::Impl::add_voice(VoiceImpl* v) {
   return false;
 }
 
-bool AudioDevice::Impl::has_work() const {
+bool AudioDevice::Impl::has_work() {
   for (const auto& slot : voices)
     if (slot.load()) return true;
+  mix_seq.fetch_add(1);
+  bool work = false;
   for (const auto& slot : buffers) {
     const SoundBuffer::Impl* b = slot.load();
-    if (b && b->state.load() != 0) return true;
+    if (b && b->state.load() != 0) {
+      work = true;
+      break;
+    }
   }
-  return false;
+  mix_seq.fetch_add(1);
+  return work;
 }
 
 void AudioDevice::Impl::wake_output() {
