@@ -26,7 +26,7 @@ void CQuillon::UpdateGameStage() {
   soundService.UpdateBackgroundVoice(fastMode != 0);
   EndKGTransitions();
   UpdateEffects();
-  frameReused = false;
+  frameComposer.ClearFrameReused();
   // A draw still running means this frame draws nothing; the game goes on regardless.
   // A frame starts only from here, and only once the last one has ended.
   if (!drawPaused && !drawGate.Busy()) StartDraw(drawGate.Wait());

@@ -70,8 +70,8 @@ void FrameComposer::CaptureDrawSettings(const DrawIdle& idle) {
   s.showCount = system.showCount != 0;
   s.lineSpacing = currentLanguage ? currentLanguage->linespace : 0;
   s.copyMethod = env.copyMethod;
-  s.viewport = viewport;
-  s.customViewport = customViewport;
+  s.viewport = viewport.View();
+  s.customViewport = viewport.Custom();
 }
 
 void FrameComposer::ImageDrawStates(std::vector<TextureDrawState>* out) const {
@@ -83,7 +83,7 @@ FrameComposer::FrameChange FrameComposer::CompareWithLastFrame(const DrawIdle& i
   using enum FrameChange;
   const ComposedFrame& last = m_composed;
   const DrawSettings& ds = drawCopy->settings;
-  if (!reuseUnchangedFrames || !last.valid || !mainWindow) return kOther;
+  if (!m_reuseUnchangedFrames || !last.valid || !mainWindow) return kOther;
   // Movie frames arrive by themselves.
   if (ds.movieShown || ds.movieStageShown || ds.backgroundIsMovie) return kOther;
   for (const KGSlot& slot : drawCopy->kgSlots)
@@ -136,8 +136,8 @@ bool FrameComposer::StartDrawThread(const DrawIdle& idle) {
   CaptureDrawSettings(idle);
   const FrameChange change = CompareWithLastFrame(idle);
   if (change == FrameChange::kNone) {
-    frameReused = true;
-    ++reusedFrames;
+    m_frameReused = true;
+    ++m_reusedFrames;
     drawGate.Open();
     return true;
   }
@@ -147,7 +147,7 @@ bool FrameComposer::StartDrawThread(const DrawIdle& idle) {
     const plat::Rect icon = WaitIconDest(drawCopy->messageWindow);
     m_composed.damage = {std::max(icon.left - 2, 0), std::max(icon.top - 2, 0),
                          icon.right + 2, icon.bottom + 2};
-    ++iconOnlyFrames;
+    ++m_iconOnlyFrames;
   }
   m_composed.valid = true;
   m_composed.snapshot = *drawCopy;

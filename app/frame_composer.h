@@ -20,6 +20,7 @@
 #include "app/render_snapshot.h"
 #include "app/system_data.h"
 #include "app/system_error.h"
+#include "app/viewport.h"
 #include "media/graphics/d3d9.h"
 #include "media/graphics/dd9_font.h"
 #include "media/graphics/dd9_surface.h"
@@ -60,15 +61,7 @@ struct FrameSources {
   const uint8_t& lineContinues;
   const SystemData& system;
   LanguageRecord* const& currentLanguage;
-  const plat::Rect& viewport;
-  const uint8_t& customViewport;
-
-  // The reuse of unchanged frames: the switch, this frame's mark and the count; and the count of
-  // frames composed within the wait icon's rectangle alone.
-  const bool& reuseUnchangedFrames;
-  bool& frameReused;
-  uint64_t& reusedFrames;
-  uint64_t& iconOnlyFrames;
+  const ViewportControl& viewport;
 };
 
 class FrameComposer : private FrameSources {
@@ -82,6 +75,17 @@ class FrameComposer : private FrameSources {
   // thread; false when the thread cannot start.
   bool StartDrawThread(const DrawIdle& idle);
   void StopDrawThread() { m_drawWorker.Stop(); }
+  // The reuse of unchanged frames. Off: every frame is composed and presented, as when nothing
+  // is known of the last one. A frame's draw is left out when it would have drawn the picture
+  // the window already shows (the back buffer holds it too); the game thread clears the mark
+  // each frame, and the count goes on.
+  void SetReuseUnchangedFrames(bool on) { m_reuseUnchangedFrames = on; }
+  void ClearFrameReused() { m_frameReused = false; }
+  bool FrameReused() const { return m_frameReused; }
+  uint64_t ReusedFrames() const { return m_reusedFrames; }
+  // Frames that differed from the last only in the wait icon's picture, composed and presented
+  // within its rectangle alone.
+  uint64_t IconOnlyFrames() const { return m_iconOnlyFrames; }
   void CaptureDrawSettings(const DrawIdle& idle);
   // How the frame in drawCopy differs from what the last composed frame drew, while the window
   // shows that frame still: not at all (it can be left out), only in the wait icon's picture (it
@@ -163,6 +167,10 @@ class FrameComposer : private FrameSources {
     plat::Rect damage;
   };
   ComposedFrame m_composed;
+  bool m_reuseUnchangedFrames = true;
+  bool m_frameReused = false;
+  uint64_t m_reusedFrames = 0;
+  uint64_t m_iconOnlyFrames = 0;
   // The page whose undefined text codes were reported, and those codes (draw thread only): a
   // page is drawn every frame, and each of its undefined codes gets one box.
   CKMStringU m_reportedPage[kMessageLines];

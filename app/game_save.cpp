@@ -207,7 +207,7 @@ bool SaveFiles::SaveGame(int32_t slot, const char* caption, const char* fileName
   if (!written) return SaveFailed(kMessageCorrupted, cause);
 
   if (!fileName) {
-    SaveSlotInfo& info = m_parts.saveSlots[slot];
+    SaveSlotInfo& info = m_slots[slot];
     info.used = 1;
     info.gameDate = record.gameDate;
     info.saveTime = record.saveTime;
@@ -254,7 +254,7 @@ bool SaveFiles::LoadGame(int32_t slot, const char* fileName) {
 }
 
 bool SaveFiles::ReadSaveSlots() {
-  for (SaveSlotInfo& info : m_parts.saveSlots) info.used = 0;
+  for (SaveSlotInfo& info : m_slots) info.used = 0;
   const std::string path = SaveFilePath(nullptr);
   if (!plat::file_exists(path)) return false;
   SaveFileImage image;
@@ -270,7 +270,7 @@ bool SaveFiles::ReadSaveSlots() {
       intact = false;
       continue;
     }
-    SaveSlotInfo& info = m_parts.saveSlots[image.slotAt(e)];
+    SaveSlotInfo& info = m_slots[image.slotAt(e)];
     info.used = 1;
     info.gameDate = record.flags[kFlagMonth] * 100 + record.flags[kFlagDay];
     info.saveTime = record.saveTime;
@@ -323,9 +323,9 @@ bool SaveFiles::CopySaveSlot(int32_t from, int32_t to) {
 
   CopyExtraData(to, from);
   CopyThumbnail(to, from);
-  const SaveSlotInfo source_info = m_parts.saveSlots[from];
-  m_parts.saveSlots[to] = source_info;
-  m_parts.saveSlots[to].used = 1;
+  const SaveSlotInfo source_info = m_slots[from];
+  m_slots[to] = source_info;
+  m_slots[to].used = 1;
   if (m_parts.system.lastSavedSlot == from) m_parts.system.lastSavedSlot = to;
   return true;
 }
@@ -333,7 +333,7 @@ bool SaveFiles::CopySaveSlot(int32_t from, int32_t to) {
 bool SaveFiles::DeleteSaveSlot(int32_t slot) {
   if (!ValidSlot(slot)) return false;
   // An empty or protected slot is refused without a box.
-  if (!m_parts.saveSlots[slot].used || m_parts.saveSlots[slot].protect) return false;
+  if (!m_slots[slot].used || m_slots[slot].protect) return false;
   const std::string path = SaveFilePath(nullptr);
   SaveFileImage image;
   if (!OpenSaveFileOfSlots(path, &image)) return false;
@@ -350,7 +350,7 @@ bool SaveFiles::DeleteSaveSlot(int32_t slot) {
   RememberWrittenSaveFile(path, image, written);
   if (!written) return SaveFailed(kMessageCorrupted, cause);
 
-  m_parts.saveSlots[slot].used = 0;
+  m_slots[slot].used = 0;
   if (m_parts.system.lastSavedSlot == slot) m_parts.system.lastSavedSlot = -1;
   DeleteThumbnail(slot);
   DeleteExtraData(slot);
@@ -368,7 +368,7 @@ bool SaveFiles::StoreSaveSlotProtect(int32_t slot) {
   const int position = image.Find(slot);
   uint8_t entry[kSaveEntrySize];
   if (position < 0 || !image.ReadEntry(uint32_t(position), entry) ||
-      !SetSaveEntryProtect(entry, m_parts.saveSlots[slot].protect))
+      !SetSaveEntryProtect(entry, m_slots[slot].protect))
     return SaveFailed(kMessageCorrupted);
   if (!image.WriteEntry(uint32_t(position), entry)) return SaveFailed(kMessageCorrupted);
   std::string cause;

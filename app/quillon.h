@@ -536,15 +536,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   bool deviceLost = false;
   uint32_t drawTick = 0;  // tick of the last snapshot
   bool moviePlaying = false;
-  // This frame's draw was left out because it would have drawn the picture the window already
-  // shows (the back buffer holds it too); reset each frame. reusedFrames counts such frames.
-  bool frameReused = false;
-  uint64_t reusedFrames = 0;
-  // Frames that differed from the last only in the wait icon's picture, composed and presented
-  // within its rectangle alone.
-  uint64_t iconOnlyFrames = 0;
-  // Off: every frame is composed and presented, as when nothing is known of the last one.
-  bool reuseUnchangedFrames = true;
 
   // --- image cache, decorations, special scenes, picture characters
   // (image_cache.cpp, decoration.cpp and kg_slots.cpp, special_scene.cpp, sp_chara.cpp)
@@ -619,15 +610,9 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
  public:
   // --- script viewport (viewport.cpp)
   ViewportControl& viewports() { return viewportControl; }
-  // The part of the background picture stretched over the screen, when customViewport is set.
-  plat::Rect viewport{0, 0, 1280, 720};
-  uint8_t customViewport = 0;
-  ViewportAnimation viewportAnim;
 
  private:
-  ViewportControl viewportControl{viewport,     customViewport,
-                                  viewportAnim, tick,
-                                  env,          ScriptFlags(game, persistent, systemErrors),
+  ViewportControl viewportControl{tick, env, ScriptFlags(game, persistent, systemErrors),
                                   systemErrors};
 
  public:
@@ -923,16 +908,12 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   // play and each slot's thumbnail and extra data.
   SaveFiles& saves() { return saveFiles; }
   const SaveFiles& saves() const { return saveFiles; }
-  uint32_t startTime = 0;  // the millisecond clock at start-up
-  SaveSlotInfo saveSlots[kSaveSlotCount];
 
  private:
   SaveFiles saveFiles{{.env = env,
                        .system = system,
                        .persistent = persistent,
                        .game = game,
-                       .saveSlots = saveSlots,
-                       .startTime = startTime,
                        .messages = messages,
                        .errors = systemErrors,
                        .drawGate = drawGate,
@@ -970,12 +951,7 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
       .lineContinues = lineContinues,
       .system = system,
       .currentLanguage = currentLanguage,
-      .viewport = viewport,
-      .customViewport = customViewport,
-      .reuseUnchangedFrames = reuseUnchangedFrames,
-      .frameReused = frameReused,
-      .reusedFrames = reusedFrames,
-      .iconOnlyFrames = iconOnlyFrames,
+      .viewport = viewportControl,
   }};
 
   // What the main window's messages do to the game (main_window_host.cpp).

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -52,8 +53,6 @@ struct SaveFileParts {
   SystemData& system;
   PersistentValues& persistent;
   GameState& game;
-  SaveSlotInfo (&saveSlots)[kSaveSlotCount];
-  const uint32_t& startTime;  // the millisecond clock at start-up
   const CStringTable& messages;
   const SystemErrorBox& errors;
   // The thumbnail is the capture slot's picture, which frames read; the extra data's page is
@@ -71,6 +70,13 @@ struct SaveFileParts {
 class SaveFiles {
  public:
   SaveFiles(const SaveFileParts& parts, SavedGameHost& host);
+
+  // The slot table of "gamesave.sav" as last read or written.
+  std::span<SaveSlotInfo, kSaveSlotCount> Slots() { return m_slots; }
+  std::span<const SaveSlotInfo, kSaveSlotCount> Slots() const { return m_slots; }
+  // The millisecond clock at the start of the play time the saves add to the settings' own.
+  uint32_t StartTime() const { return m_startTime; }
+  void SetStartTime(uint32_t ms) { m_startTime = ms; }
 
   // --- "system.dat" (system_data_file.cpp)
   bool ReadSystemData();
@@ -163,6 +169,8 @@ class SaveFiles {
 
   SaveFileParts m_parts;
   SavedGameHost& m_host;
+  SaveSlotInfo m_slots[kSaveSlotCount];
+  uint32_t m_startTime = 0;
   bool m_damageTold = false;
   // By full path: "gamesave.sav" and the return-point files of the play.
   std::map<std::string, CheckedSaveFile> m_checked;

@@ -43,8 +43,8 @@ void CQuillon::BuildSaveRecord(GameSaveRecord* r, int32_t slot, const char* capt
   const plat::LocalTime now = plat::local_now();
   r->saveTime = {now.year, now.month,  now.dayOfWeek, now.day,
                  now.hour, now.minute, now.second,    now.milliseconds};
-  r->playTime = system.playTime + (plat::tick_count_ms() - startTime) / 1000;
-  r->protect = saveSlots[slot].protect;
+  r->playTime = system.playTime + (plat::tick_count_ms() - saveFiles.StartTime()) / 1000;
+  r->protect = saveFiles.Slots()[size_t(slot)].protect;
   SetSaveCaption(r, caption ? caption : position.caption);
 }
 

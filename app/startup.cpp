@@ -92,7 +92,7 @@ bool CQuillon::InitInstance(void* instance, void* previous, char* commandLine, i
   // 11.
   specialScenes.LoadFiles(content, env.dlcPresent);
   // 12.
-  startTime = plat::tick_count_ms();
+  saveFiles.SetStartTime(plat::tick_count_ms());
   SeedRandom(plat::tick_count_ms());
   // 13. Reading the system data also chooses the language and loads its message table.
   saves().ReadSystemData();

@@ -97,8 +97,7 @@ bool SaveFiles::WriteSystemData() {
   WriteIniString(ini, "general", "window", m_parts.env.windowed ? "true" : "false");
 
   EnsureSaveFolder();
-  const uint32_t playTime =
-      m_parts.system.playTime + (plat::tick_count_ms() - m_parts.startTime) / 1000;
+  const uint32_t playTime = m_parts.system.playTime + (plat::tick_count_ms() - m_startTime) / 1000;
   // The mark of a reset holds for the first write after it alone, so no file carries it on.
   const bool afterReset = m_parts.system.resetAfterDamage != 0;
   SystemData stored = m_parts.system;

@@ -28,16 +28,14 @@ plat::Rect InterpolateViewport(const plat::Rect& from, const plat::Rect& to, uin
 // size of the environment and the script flags; a flag number out of range shows its box.
 class ViewportControl {
  public:
-  ViewportControl(plat::Rect& viewport, uint8_t& customViewport, ViewportAnimation& anim,
-                  const uint32_t& tick, const AppEnvironment& env, ScriptFlags flags,
+  ViewportControl(const uint32_t& tick, const AppEnvironment& env, ScriptFlags flags,
                   const SystemErrorBox& errors)
-      : m_viewport(viewport),
-        m_custom(customViewport),
-        m_anim(anim),
-        m_tick(tick),
-        m_env(env),
-        m_flags(flags),
-        m_errors(errors) {}
+      : m_tick(tick), m_env(env), m_flags(flags), m_errors(errors) {}
+
+  // The part of the background picture stretched over the screen, when Custom() is set.
+  const plat::Rect& View() const { return m_viewport; }
+  bool Custom() const { return m_custom != 0; }
+  const ViewportAnimation& Animation() const { return m_anim; }
 
   void Reset();
   // The whole screen resets; any other rectangle is kept as given.
@@ -61,9 +59,9 @@ class ViewportControl {
   plat::Rect FlagRect(int32_t first) const;
   void ShowOfFlag(int32_t v);
 
-  plat::Rect& m_viewport;
-  uint8_t& m_custom;
-  ViewportAnimation& m_anim;
+  plat::Rect m_viewport{0, 0, 1280, 720};
+  uint8_t m_custom = 0;
+  ViewportAnimation m_anim;
   const uint32_t& m_tick;
   const AppEnvironment& m_env;
   ScriptFlags m_flags;

@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   CQuillon& app = game.app();
-  app.reuseUnchangedFrames = !every_frame;
+  app.composer().SetReuseUnchangedFrames(!every_frame);
   // Sound as the headless program has it: silent, mixed by the game thread at the start of each
   // frame, so that voices and the system sound end when the route's input expects them to.
   plat::AudioConfig audio;

@@ -76,7 +76,7 @@ void Start() {
   g_game = new testenv::InProcessGame(*g_box);
   if (!g_game->start() || !g_game->run_to_title_menu(600)) std::abort();
   // A frame that would draw what the window already shows is left out, as in a player's game.
-  g_game->app().reuseUnchangedFrames = true;
+  g_game->app().composer().SetReuseUnchangedFrames(true);
 }
 
 void BackToTitle() {

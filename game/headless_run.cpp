@@ -138,7 +138,7 @@ void HeadlessRun::Start(CQuillon& app) {
   if (m_hasStart) plat::set_virtual_utc_start({m_startSeconds, 0});
   app.services.frameFinished = [this, &app] { FrameFinished(app); };
   // Every frame composed and presented, for runs that compare with frames left out.
-  if (Environment("QUILLON_DRAW_EVERY_FRAME")) app.reuseUnchangedFrames = false;
+  if (Environment("QUILLON_DRAW_EVERY_FRAME")) app.composer().SetReuseUnchangedFrames(false);
   plat::set_dialog_present_observer([this, &app](plat::WindowHandle w) {
     if (w == app.mainWindow) WriteDialogPicture(app);
   });
@@ -171,7 +171,7 @@ void HeadlessRun::FrameFinished(CQuillon& app) {
   }
   const uint64_t presented = plat::presented_frame_count(app.mainWindow);
   // A frame left out as unchanged is the picture last presented, written under its own tick.
-  if (presented != m_presented || app.frameReused) {
+  if (presented != m_presented || app.composer().FrameReused()) {
     m_presented = presented;
     if (!m_frameDir.empty() && Wanted(app.drawTick)) WriteFrame(app);
   }

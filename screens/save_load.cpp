@@ -94,7 +94,7 @@ int32_t TableText(CQuillon& app, int32_t x, int32_t y, const char* utf8) {
 }
 
 uint32_t TotalPlaySeconds(const CQuillon& app) {
-  const int32_t run = int32_t(plat::tick_count_ms() - app.startTime);
+  const int32_t run = int32_t(plat::tick_count_ms() - app.saves().StartTime());
   return app.system.playTime + uint32_t(run < 0 ? 0 : run / 1000);
 }
 
@@ -172,7 +172,7 @@ void BuildPage(CQuillon& app) {
   const plat::Rect tab{36 * p, 288, 36 * p + 36, 325};
   AddChip(app, 0, kScreenChipSlot, 514 + 37 * p, 26, &tab);
 
-  const SaveSlotInfo* rows = &app.saveSlots[SaveSlotOf(p, 0)];
+  const SaveSlotInfo* rows = &app.saves().Slots()[size_t(SaveSlotOf(p, 0))];
   for (int r = 0; r < kSaveRowsPerPage; ++r) {
     sl.rowUsed[r] = rows[r].used;
     sl.rowProtected[r] = rows[r].protect;

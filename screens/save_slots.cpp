@@ -209,7 +209,7 @@ void ClickSaveProtect(CQuillon& app, int32_t row) {
   if (!SlotActionAllowed(SlotAction::kProtect, sl.page) || !sl.rowUsed[row]) return;
   const int32_t slot = SaveSlotOf(sl.page, row);
   const uint8_t now = sl.rowProtected[row] ? 0 : 1;
-  app.saveSlots[slot].protect = now;
+  app.saves().Slots()[size_t(slot)].protect = now;
   if (now) Voice(app, kVoiceProtected);
   app.saves().StoreSaveSlotProtect(slot);
   SubState(app) = kSaveLoadBuild;

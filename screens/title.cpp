@@ -380,7 +380,7 @@ void InitialiseAllData(CQuillon& app) {
   app.system.lastSavedSlot = -1;
   app.system.quickSaveIndex = -1;
   app.system.lastSaveLoadPage = 0;
-  app.startTime = plat::tick_count_ms();
+  app.saves().SetStartTime(plat::tick_count_ms());
   app.ResetSystemData();
   app.tables().LoadTables();
   app.fontMaker().SetMessageFace(app.system.messageFontFace, true);

@@ -142,7 +142,6 @@ TEST_F(ComposeTest, ViewportStretchesItsPartOfThePictureByEitherCopyMethod) {
                   .CreateOffscreen(&app->d3d.Edit(app->WaitForDrawThread()), 1280, 720,
                                    plat::gpu::kFormatX8R8G8B8, true));
   app->layerFlags[kLayerBackground] = 1;
-  app->customViewport = true;
   struct Case {
     int32_t method;
     plat::Rect viewport;
@@ -161,7 +160,7 @@ TEST_F(ComposeTest, ViewportStretchesItsPartOfThePictureByEitherCopyMethod) {
     SCOPED_TRACE(testing::Message() << c.method << " " << c.viewport.left << ","
                                     << c.viewport.right);
     app->env.copyMethod = c.method;
-    app->viewport = c.viewport;
+    app->viewports().Set(c.viewport.left, c.viewport.top, c.viewport.right, c.viewport.bottom);
     app->drawCopy.Edit(app->WaitForDrawThread()).game.bgOffsetX = c.dx;
     app->drawCopy.Edit(app->WaitForDrawThread()).game.bgOffsetY = c.dy;
     app->d3d.Edit(app->WaitForDrawThread()).GetDevice()->clear(0, nullptr, plat::gpu::kClearTarget, 0xFF00FF00u, 0, 0);

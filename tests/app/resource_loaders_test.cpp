@@ -565,18 +565,17 @@ TEST_F(LoaderTest, BackgroundsResetTheViewportAndTheMovieBackground) {
       {"KG", [](CQuillon& a) { return a.loaders().LoadKG(1, 0); }, false, 1},
   };
   for (const Case& c : cases) {
-    app->viewport = plat::Rect{10, 20, 30, 40};
-    app->customViewport = 1;
+    app->viewports().Set(10, 20, 30, 40);
     app->movieBackground = 1;
     c.call(*app);
     if (c.resets) {
-      EXPECT_EQ(1280, app->viewport.right) << c.what;
-      EXPECT_EQ(720, app->viewport.bottom) << c.what;
-      EXPECT_EQ(0, app->viewport.left + app->viewport.top) << c.what;
-      EXPECT_EQ(0, app->customViewport) << c.what;
+      EXPECT_EQ(1280, app->viewports().View().right) << c.what;
+      EXPECT_EQ(720, app->viewports().View().bottom) << c.what;
+      EXPECT_EQ(0, app->viewports().View().left + app->viewports().View().top) << c.what;
+      EXPECT_EQ(0, app->viewports().Custom()) << c.what;
     } else {
-      EXPECT_EQ(30, app->viewport.right) << c.what;
-      EXPECT_EQ(1, app->customViewport) << c.what;
+      EXPECT_EQ(30, app->viewports().View().right) << c.what;
+      EXPECT_EQ(1, app->viewports().Custom()) << c.what;
     }
     EXPECT_EQ(c.movie, app->movieBackground) << c.what;
   }

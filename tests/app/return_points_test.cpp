@@ -91,7 +91,7 @@ TEST_F(ReturnPointTest, ANamedWriteLeavesTheSlotTableTheLatestMarkAndTheOtherFil
   ASSERT_TRUE(app->saves().SaveGame(3, nullptr, nullptr));
   app->system.lastSavedSlot = 7;
   SaveSlotInfo slots[kSaveSlotCount];
-  std::memcpy(slots, app->saveSlots, sizeof slots);
+  std::memcpy(slots, app->saves().Slots().data(), sizeof slots);
   const FolderState before = Snapshot(folder());
 
   for (int32_t index : {3, 5}) {
@@ -99,7 +99,7 @@ TEST_F(ReturnPointTest, ANamedWriteLeavesTheSlotTableTheLatestMarkAndTheOtherFil
     app->game.flags[100] = index;
     ASSERT_TRUE(app->saves().SaveReturnPoint());
   }
-  EXPECT_EQ(std::memcmp(slots, app->saveSlots, sizeof slots), 0);
+  EXPECT_EQ(std::memcmp(slots, app->saves().Slots().data(), sizeof slots), 0);
   EXPECT_EQ(app->system.lastSavedSlot, 7);
   FolderState after = Snapshot(folder());
   ASSERT_EQ(after.erase(File()), 1u);

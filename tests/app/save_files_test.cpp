@@ -116,7 +116,7 @@ TEST_F(SaveFilesTest, LoadingAppliesGlobalFlagsAndForcesFlag10) {
 
 TEST_F(SaveFilesTest, PlayTimeCountsWholeSecondsSinceStartOnce) {
   app->system.playTime = 3600;
-  app->startTime = plat::tick_count_ms();
+  app->saves().SetStartTime(plat::tick_count_ms());
   plat::advance_clock_ms(90900);
   ASSERT_TRUE(app->saves().WriteSystemData());
   ASSERT_TRUE(app->saves().WriteSystemData());  // a second write does not count the stretch twice
@@ -217,7 +217,7 @@ TEST_F(SaveFilesTest, SaveSequencesShapeTheFile) {
     EXPECT_EQ(s.index, c.index) << c.name;
     EXPECT_EQ(s.length, c.length) << c.name;
     EXPECT_EQ(app->system.lastSavedSlot, c.lastSaved) << c.name;
-    for (int slot : c.saves) EXPECT_TRUE(app->saveSlots[slot].used) << c.name;
+    for (int slot : c.saves) EXPECT_TRUE(app->saves().Slots()[slot].used) << c.name;
   }
   EXPECT_FALSE(app->saves().SaveGame(160, nullptr, nullptr));
   EXPECT_TRUE(Boxes().empty());
@@ -230,7 +230,7 @@ TEST_F(SaveFilesTest, TheRecordCarriesTheGameAndTheTableItsSummary) {
   app->game.flags[500] = -3;
   app->persistent.globalFlags[2] = 8;
   app->game.backgroundId = 1234;
-  app->saveSlots[6].protect = 1;
+  app->saves().Slots()[6].protect = 1;
   ASSERT_TRUE(app->saves().SaveGame(6, "My caption", nullptr));
   GameSaveRecord r;
   ASSERT_TRUE(Record(6, &r));
@@ -242,28 +242,28 @@ TEST_F(SaveFilesTest, TheRecordCarriesTheGameAndTheTableItsSummary) {
   EXPECT_EQ(r.commandIndex, 12);
   EXPECT_EQ(std::string(r.caption), "My caption");
   EXPECT_EQ(r.protect, 1);
-  EXPECT_EQ(app->saveSlots[6].protect, 0);  // the record keeps it, the table is cleared
-  EXPECT_EQ(app->saveSlots[6].gameDate, 914);
-  EXPECT_EQ(app->saveSlots[6].flag50, 77);
+  EXPECT_EQ(app->saves().Slots()[6].protect, 0);  // the record keeps it, the table is cleared
+  EXPECT_EQ(app->saves().Slots()[6].gameDate, 914);
+  EXPECT_EQ(app->saves().Slots()[6].flag50, 77);
 
   ASSERT_TRUE(app->saves().SaveGame(7, nullptr, nullptr));
   ASSERT_TRUE(Record(7, &r));
   EXPECT_EQ(std::string(r.caption), "Scene caption");
 
-  std::fill(std::begin(app->saveSlots), std::end(app->saveSlots), SaveSlotInfo());
+  std::fill(std::begin(app->saves().Slots()), std::end(app->saves().Slots()), SaveSlotInfo());
   ASSERT_TRUE(app->saves().ReadSaveSlots());
-  EXPECT_TRUE(app->saveSlots[6].used);
-  EXPECT_EQ(app->saveSlots[6].protect, 1);
-  EXPECT_EQ(app->saveSlots[6].gameDate, 914);
-  EXPECT_EQ(app->saveSlots[6].flag50, 77);
-  EXPECT_EQ(std::string(app->saveSlots[6].caption), "My caption");
-  EXPECT_FALSE(app->saveSlots[8].used);
+  EXPECT_TRUE(app->saves().Slots()[6].used);
+  EXPECT_EQ(app->saves().Slots()[6].protect, 1);
+  EXPECT_EQ(app->saves().Slots()[6].gameDate, 914);
+  EXPECT_EQ(app->saves().Slots()[6].flag50, 77);
+  EXPECT_EQ(std::string(app->saves().Slots()[6].caption), "My caption");
+  EXPECT_FALSE(app->saves().Slots()[8].used);
 }
 
 TEST_F(SaveFilesTest, DeleteMovesTheLastEntryAndRefusesProtectedOrEmptySlots) {
   for (int slot : {1, 2, 3}) ASSERT_TRUE(app->saves().SaveGame(slot, nullptr, nullptr));
   const Bytes before = ReadBytes(at("gamesave.sav"));
-  app->saveSlots[2].protect = 1;
+  app->saves().Slots()[2].protect = 1;
   EXPECT_FALSE(app->saves().DeleteSaveSlot(2));
   EXPECT_FALSE(app->saves().DeleteSaveSlot(9));
   EXPECT_TRUE(Boxes().empty());
@@ -276,7 +276,7 @@ TEST_F(SaveFilesTest, DeleteMovesTheLastEntryAndRefusesProtectedOrEmptySlots) {
   EXPECT_EQ(s.length, before.size());
   const Bytes after = ReadBytes(at("gamesave.sav"));
   EXPECT_TRUE(std::equal(after.begin() + 332, after.begin() + 332 + 4428, before.begin() + 332 + 2 * 4428));
-  EXPECT_FALSE(app->saveSlots[1].used);
+  EXPECT_FALSE(app->saves().Slots()[1].used);
   EXPECT_EQ(app->system.lastSavedSlot, 3);
   ASSERT_TRUE(app->saves().DeleteSaveSlot(3));
   EXPECT_EQ(app->system.lastSavedSlot, -1);
@@ -289,9 +289,9 @@ TEST_F(SaveFilesTest, CopyKeepsTheStoredBytesAndProtectReseals) {
   Bytes b = ReadBytes(at("gamesave.sav"));
   EXPECT_TRUE(std::equal(b.begin() + 332, b.begin() + 332 + 4428, b.begin() + 332 + 4428));
   EXPECT_EQ(app->system.lastSavedSlot, 9);  // the newest save moved with the copy
-  EXPECT_TRUE(app->saveSlots[9].used);
+  EXPECT_TRUE(app->saves().Slots()[9].used);
 
-  app->saveSlots[9].protect = 1;
+  app->saves().Slots()[9].protect = 1;
   ASSERT_TRUE(app->saves().StoreSaveSlotProtect(9));
   b = ReadBytes(at("gamesave.sav"));
   EXPECT_EQ(U32(b, 332 + 4428 + 4424), U32(b, 332 + 4424)) << "the same seed";
@@ -406,13 +406,13 @@ TEST_F(SaveFilesTest, DamagedFilesFailWithTheirPhaseText) {
   };
   for (const Case& c : cases) {
     WriteBytes(at("gamesave.sav"), c.file);
-    app->saveSlots[1].used = 1;
+    app->saves().Slots()[1].used = 1;
     EXPECT_FALSE(c.op()) << c.name;
     EXPECT_EQ(Boxes(), std::vector<std::string>{c.box}) << c.name;
     EXPECT_EQ(ReadBytes(at("gamesave.sav")), c.file) << c.name;
   }
   fs::remove(at("gamesave.sav"));
-  app->saveSlots[1].used = 1;
+  app->saves().Slots()[1].used = 1;
   for (const auto& op :
        std::vector<std::function<bool()>>{[&] { return app->saves().LoadGame(1, nullptr); },
                                           [&] { return app->saves().CopySaveSlot(1, 2); },
@@ -447,7 +447,7 @@ TEST_F(SaveFilesTest, EveryOperationsFailedWriteKeepsTheOldFile) {
   const Bytes before = ReadBytes(at("gamesave.sav"));
   const std::vector<NamedOperation> cases = SlotOperations();
   for (const NamedOperation& c : cases) {
-    app->saveSlots[1].used = app->saveSlots[2].used = 1;
+    app->saves().Slots()[1].used = app->saves().Slots()[2].used = 1;
     plat::fs_testing::fail_next_write("gamesave.sav");
     EXPECT_FALSE(c.op()) << c.name;
     // The system's cause follows the text, so that a full disk does not read as a damaged file.
@@ -465,15 +465,15 @@ TEST_F(SaveFilesTest, ACrashAtAnyPointOfASaveFileOperationKeepsOldOrNew) {
   const FolderState before = Snapshot(folder());
   for (const NamedOperation& c : cases) {
     Restore(folder(), before);
-    app->saveSlots[1].used = app->saveSlots[2].used = 1;
-    app->saveSlots[2].protect = 1;
+    app->saves().Slots()[1].used = app->saves().Slots()[2].used = 1;
+    app->saves().Slots()[2].protect = 1;
     plat::fs_testing::reset();
     ASSERT_TRUE(c.op()) << c.name;
     const Bytes after = ReadBytes(at("gamesave.sav"));
     const uint64_t operations = plat::fs_testing::operation_count();
     for (uint64_t k = 0; k < operations; ++k) {
       Restore(folder(), before);
-      app->saveSlots[1].used = app->saveSlots[2].used = 1;
+      app->saves().Slots()[1].used = app->saves().Slots()[2].used = 1;
       plat::fs_testing::reset();
       plat::fs_testing::stop_after(k);
       c.op();

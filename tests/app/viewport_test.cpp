@@ -2,11 +2,14 @@
 // what a new background does to it, and lengths and rectangles taken as given.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "app/script_flags.h"
+#include "app/viewport.h"
+#include "foundation/km_wnd.h"
 #include "tests/app/game_fixture.h"
 
 namespace apptest {
@@ -27,56 +30,71 @@ std::string Show(const plat::Rect& a) {
          "," + std::to_string(a.bottom);
 }
 
-class ViewportTest : public GameTest {
+// The viewport on its own, over a game state, an environment and an error box of the test's.
+class ViewportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    GameTest::SetUp();
-    app->viewports().Reset();
+    plat::set_backend(plat::Backend::headless);
+    plat::headless_clear_message_boxes();
+    view.Reset();
     SetFlags(200, {320, 180, 960, 540});
   }
   void SetFlags(int32_t first, R r) {
-    app->game.flags[first] = r.l;
-    app->game.flags[first + 1] = r.t;
-    app->game.flags[first + 2] = r.r;
-    app->game.flags[first + 3] = r.b;
+    game.flags[first] = r.l;
+    game.flags[first + 1] = r.t;
+    game.flags[first + 2] = r.r;
+    game.flags[first + 3] = r.b;
   }
-  Texts Boxes() {
-    Texts t = BoxTexts();
+  static Texts Boxes() {
+    Texts t;
+    for (const auto& b : plat::headless_message_boxes()) t.push_back(plat::utf16_to_utf8(b.text));
     plat::headless_clear_message_boxes();
     return t;
   }
-  // One drawn frame's snapshot at frame t.
+  // One drawn frame's step at frame t.
   void SnapshotAt(uint32_t t) {
-    app->tick = t;
-    app->SnapshotFrame(app->WaitForDrawThread());
+    tick = t;
+    view.Advance();
   }
+
+  GameState game;
+  PersistentValues persistent;
+  AppEnvironment env;
+  CStringTable messages;
+  CKMWnd window;
+  SystemErrorBox errors{messages, window};
+  uint32_t tick = 0;
+  ViewportControl view{tick, env, ScriptFlags(game, persistent, errors), errors};
 };
 
+// The application object's snapshot steps the viewport's animation.
+class ViewportInGameTest : public GameTest {};
+
 TEST_F(ViewportTest, FlagsNameTheViewAndSmallNumbersShowTheWholePicture) {
-  ASSERT_TRUE(app->viewports().SetByFlag(200));
-  EXPECT_TRUE(Same(app->viewport, {320, 180, 960, 540})) << Show(app->viewport);
-  EXPECT_EQ(app->customViewport, 1);
-  EXPECT_EQ(app->game.flags[kFlagViewport], 200);
+  ASSERT_TRUE(view.SetByFlag(200));
+  EXPECT_TRUE(Same(view.View(), {320, 180, 960, 540})) << Show(view.View());
+  EXPECT_EQ(view.Custom(), 1);
+  EXPECT_EQ(game.flags[kFlagViewport], 200);
 
-  ASSERT_TRUE(app->viewports().SetByFlag(50));
-  EXPECT_TRUE(Same(app->viewport, {0, 0, 1280, 720}));
-  EXPECT_EQ(app->customViewport, 0);
-  EXPECT_EQ(app->game.flags[kFlagViewport], 50);
+  ASSERT_TRUE(view.SetByFlag(50));
+  EXPECT_TRUE(Same(view.View(), {0, 0, 1280, 720}));
+  EXPECT_EQ(view.Custom(), 0);
+  EXPECT_EQ(game.flags[kFlagViewport], 50);
 
-  ASSERT_TRUE(app->viewports().SetByFlag(200));
+  ASSERT_TRUE(view.SetByFlag(200));
   for (int32_t bad : {997, -1, 1000}) {
     SCOPED_TRACE(bad);
-    EXPECT_FALSE(app->viewports().SetByFlag(bad));
-    EXPECT_FALSE(app->viewports().AnimateByFlag(bad, 1000));
+    EXPECT_FALSE(view.SetByFlag(bad));
+    EXPECT_FALSE(view.AnimateByFlag(bad, 1000));
     EXPECT_EQ(Boxes(), (Texts{"scrInvalidViewport", "scrInvalidViewport"}));
-    EXPECT_TRUE(Same(app->viewport, {320, 180, 960, 540}));
-    EXPECT_EQ(app->viewportAnim.active, 0);
-    EXPECT_EQ(app->game.flags[kFlagViewport], 200);
+    EXPECT_TRUE(Same(view.View(), {320, 180, 960, 540}));
+    EXPECT_EQ(view.Animation().active, 0);
+    EXPECT_EQ(game.flags[kFlagViewport], 200);
   }
   // The last four flags still fit.
   SetFlags(996, {1, 2, 3, 4});
-  ASSERT_TRUE(app->viewports().SetByFlag(996));
-  EXPECT_TRUE(Same(app->viewport, {1, 2, 3, 4}));
+  ASSERT_TRUE(view.SetByFlag(996));
+  EXPECT_TRUE(Same(view.View(), {1, 2, 3, 4}));
 }
 
 TEST_F(ViewportTest, AppliedFlag30RebuildsTheViewOrReportsABadNumber) {
@@ -93,29 +111,35 @@ TEST_F(ViewportTest, AppliedFlag30RebuildsTheViewOrReportsABadNumber) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flag30);
-    app->game.flags[kFlagViewport] = c.flag30;
-    app->viewports().SetFromFlags();
-    EXPECT_TRUE(Same(app->viewport, c.view)) << Show(app->viewport);
-    EXPECT_EQ(app->customViewport, c.custom);
+    game.flags[kFlagViewport] = c.flag30;
+    view.SetFromFlags();
+    EXPECT_TRUE(Same(view.View(), c.view)) << Show(view.View());
+    EXPECT_EQ(view.Custom(), c.custom);
     EXPECT_EQ(Boxes(), c.boxes);
   }
 }
 
-TEST_F(ViewportTest, AnAnimationBackToTheWholePictureEndsWholeAfterItsFrames) {
+TEST_F(ViewportInGameTest, AnAnimationBackToTheWholePictureEndsWholeAfterItsFramesOfSnapshots) {
+  const ViewportControl& view = app->viewports();
+  for (int32_t i = 0; i < 4; ++i) app->game.flags[200 + i] = std::array{320, 180, 960, 540}[i];
   ASSERT_TRUE(app->viewports().SetByFlag(200));
   app->tick = 1000;
   ASSERT_TRUE(app->viewports().AnimateByFlag(0, 1000));
-  EXPECT_EQ(app->viewportAnim.frames, 60);
+  EXPECT_EQ(view.Animation().frames, 60);
   EXPECT_EQ(app->game.flags[kFlagViewport], 0);
-  SnapshotAt(1030);
-  EXPECT_TRUE(Same(app->viewport, {160, 90, 1120, 630})) << Show(app->viewport);
-  EXPECT_EQ(app->customViewport, 1);
-  SnapshotAt(1059);
-  EXPECT_EQ(app->customViewport, 1);
-  SnapshotAt(1060);
-  EXPECT_TRUE(Same(app->viewport, {0, 0, 1280, 720}));
-  EXPECT_EQ(app->customViewport, 0);
-  EXPECT_EQ(app->viewportAnim.active, 0);
+  auto snapshotAt = [&](uint32_t t) {
+    app->tick = t;
+    app->SnapshotFrame(app->WaitForDrawThread());
+  };
+  snapshotAt(1030);
+  EXPECT_TRUE(Same(view.View(), {160, 90, 1120, 630})) << Show(view.View());
+  EXPECT_EQ(view.Custom(), 1);
+  snapshotAt(1059);
+  EXPECT_EQ(view.Custom(), 1);
+  snapshotAt(1060);
+  EXPECT_TRUE(Same(view.View(), {0, 0, 1280, 720}));
+  EXPECT_EQ(view.Custom(), 0);
+  EXPECT_EQ(view.Animation().active, 0);
 }
 
 TEST_F(ViewportTest, AnimationLengthsComeFromMillisecondsIn64Bits) {
@@ -125,9 +149,9 @@ TEST_F(ViewportTest, AnimationLengthsComeFromMillisecondsIn64Bits) {
                {1000000000, 60000000}, {kMax, 128849018}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ms);
-    ASSERT_TRUE(app->viewports().AnimateByFlag(200, c.ms));
-    EXPECT_EQ(app->viewportAnim.frames, c.frames);
-    EXPECT_EQ(app->viewportAnim.endFrame, app->tick + uint32_t(c.frames));
+    ASSERT_TRUE(view.AnimateByFlag(200, c.ms));
+    EXPECT_EQ(view.Animation().frames, c.frames);
+    EXPECT_EQ(view.Animation().endFrame, tick + uint32_t(c.frames));
   }
   EXPECT_EQ(ViewportFramesFromMs(kMin), 0);
 }
@@ -156,31 +180,31 @@ TEST_F(ViewportTest, MidAnimationEdgesTruncateTowardsZero) {
 
 TEST_F(ViewportTest, ANewBackgroundShowsTheWholePictureUnlessTheBatchKeptTheView) {
   // An animation and a background change in one batch: the view jumps to the target.
-  app->tick = 10;
-  ASSERT_TRUE(app->viewports().AnimateByFlag(200, 1000));
-  const int32_t v = app->game.flags[kFlagViewport];
-  app->viewports().Reset();  // what loading the background does
-  app->viewports().FollowNewBackground(true, v);
-  EXPECT_TRUE(Same(app->viewport, {320, 180, 960, 540}));
-  EXPECT_EQ(app->viewportAnim.active, 0);
-  EXPECT_EQ(app->game.flags[kFlagViewport], 200);
+  tick = 10;
+  ASSERT_TRUE(view.AnimateByFlag(200, 1000));
+  const int32_t v = game.flags[kFlagViewport];
+  view.Reset();  // what loading the background does
+  view.FollowNewBackground(true, v);
+  EXPECT_TRUE(Same(view.View(), {320, 180, 960, 540}));
+  EXPECT_EQ(view.Animation().active, 0);
+  EXPECT_EQ(game.flags[kFlagViewport], 200);
   SnapshotAt(20);
-  EXPECT_TRUE(Same(app->viewport, {320, 180, 960, 540}));
+  EXPECT_TRUE(Same(view.View(), {320, 180, 960, 540}));
 
-  app->viewports().FollowNewBackground(false, 200);
-  EXPECT_TRUE(Same(app->viewport, {0, 0, 1280, 720}));
-  EXPECT_EQ(app->customViewport, 0);
-  EXPECT_EQ(app->game.flags[kFlagViewport], 0);
+  view.FollowNewBackground(false, 200);
+  EXPECT_TRUE(Same(view.View(), {0, 0, 1280, 720}));
+  EXPECT_EQ(view.Custom(), 0);
+  EXPECT_EQ(game.flags[kFlagViewport], 0);
 }
 
 TEST_F(ViewportTest, RectanglesAreKeptAsGiven) {
   for (R r : {R{400, 0, 100, 360}, R{5, 5, 5, 5}, R{-100, -100, 5000, 5000}}) {
-    app->viewports().Set(r.l, r.t, r.r, r.b);
-    EXPECT_TRUE(Same(app->viewport, r)) << Show(app->viewport);
-    EXPECT_EQ(app->customViewport, 1);
+    view.Set(r.l, r.t, r.r, r.b);
+    EXPECT_TRUE(Same(view.View(), r)) << Show(view.View());
+    EXPECT_EQ(view.Custom(), 1);
   }
-  app->viewports().Set(0, 0, 1280, 720);
-  EXPECT_EQ(app->customViewport, 0);
+  view.Set(0, 0, 1280, 720);
+  EXPECT_EQ(view.Custom(), 0);
 }
 
 }  // namespace

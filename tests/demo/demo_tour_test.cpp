@@ -163,21 +163,21 @@ TEST_F(DemoTour, TheEveningRunsEveryCommandGroupOnItsWayToThePictureShow) {
 
   // The view: drawn in at once, then moved over 800 ms, then opened to the whole square.
   ASSERT_TRUE(ReadTo(",Everyone leaned in"));
-  EXPECT_EQ(app->customViewport, 1);
-  EXPECT_EQ(app->viewport.left, 320);
-  EXPECT_EQ(app->viewport.bottom, 540);
+  EXPECT_EQ(app->viewports().Custom(), 1);
+  EXPECT_EQ(app->viewports().View().left, 320);
+  EXPECT_EQ(app->viewports().View().bottom, 540);
   EXPECT_EQ(app->game.flags[kFlagViewport], 300);
   ASSERT_TRUE(ReadTo(",By the fountain"));
-  EXPECT_EQ(app->viewport.left, 0);
-  EXPECT_EQ(app->viewport.top, 240);
-  EXPECT_EQ(app->viewport.right, 640);
+  EXPECT_EQ(app->viewports().View().left, 0);
+  EXPECT_EQ(app->viewports().View().top, 240);
+  EXPECT_EQ(app->viewports().View().right, 640);
   EXPECT_EQ(app->game.flags[kFlagViewport], 304);
 
   // --- the lantern-bearer: the character cut-ins, seen in the gallery's marks.
   ASSERT_TRUE(ReadTo(",A drum sounded"));
   game->step(10);
   EXPECT_TRUE(SceneShowsWhole("bg05.png"));
-  EXPECT_EQ(app->customViewport, 0);
+  EXPECT_EQ(app->viewports().Custom(), 0);
   EXPECT_EQ(app->game.flags[kFlagViewport], 0);
   EXPECT_EQ(app->game.flags[kFlagSceneEffect], kNoSceneEffect);
   ASSERT_TRUE(ReadTo("Yuki,Me?"));

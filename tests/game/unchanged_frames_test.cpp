@@ -33,10 +33,10 @@ class UnchangedFramesTest : public ::testing::Test {
   // What the window shows, and what a full composition of the next frame shows.
   void ShownAndComposed(InProcessGame& game, Frame* shown, Frame* composed) {
     *shown = game.last_frame();
-    game.app().reuseUnchangedFrames = false;
+    game.app().composer().SetReuseUnchangedFrames(false);
     game.step(1);
     *composed = game.last_frame();
-    game.app().reuseUnchangedFrames = true;
+    game.app().composer().SetReuseUnchangedFrames(true);
   }
 
   Sandbox box;
@@ -44,25 +44,25 @@ class UnchangedFramesTest : public ::testing::Test {
 
 TEST_F(UnchangedFramesTest, ATitleAtRestPresentsNothingNew) {
   InProcessGame game(box);
-  game.app().reuseUnchangedFrames = true;
+  game.app().composer().SetReuseUnchangedFrames(true);
   ASSERT_TRUE(game.start()) << game.dump();
   ASSERT_TRUE(game.run_to_title_menu(300));
   game.pointer(layout::kTitleSkyX, layout::kTitleSkyY);
   game.step(30);
   CQuillon& app = game.app();
   const uint64_t presented = plat::presented_frame_count(app.mainWindow);
-  const uint64_t reused = app.reusedFrames;
+  const uint64_t reused = app.composer().ReusedFrames();
   const uint32_t tick = app.drawTick;
   game.step(120);
   EXPECT_EQ(plat::presented_frame_count(app.mainWindow), presented);
-  EXPECT_EQ(app.reusedFrames, reused + 120);
+  EXPECT_EQ(app.composer().ReusedFrames(), reused + 120);
   // The frame counter of the picture still advances: it is this frame's picture.
   EXPECT_EQ(app.drawTick, tick + 120);
 }
 
 TEST_F(UnchangedFramesTest, AChangeAfterAQuietStretchIsPresentedAsComposed) {
   InProcessGame game(box);
-  game.app().reuseUnchangedFrames = true;
+  game.app().composer().SetReuseUnchangedFrames(true);
   ASSERT_TRUE(game.start()) << game.dump();
   ASSERT_TRUE(game.run_to_title_menu(300));
   CQuillon& app = game.app();
@@ -108,9 +108,10 @@ TEST_F(UnchangedFramesTest, AChangeAfterAQuietStretchIsPresentedAsComposed) {
   };
   for (const Case& c : cases) {
     game.step(40);  // at rest: frames are left out
-    const uint64_t reused = app.reusedFrames;
+    const uint64_t reused = app.composer().ReusedFrames();
     game.step(5);
-    ASSERT_EQ(app.reusedFrames, reused + 5) << c.what << " (not at rest before the change)";
+    ASSERT_EQ(app.composer().ReusedFrames(), reused + 5)
+        << c.what << " (not at rest before the change)";
     const Frame before = game.last_frame();
     ASSERT_TRUE(c.change()) << c.what;
     game.step(2);
@@ -127,7 +128,7 @@ TEST_F(UnchangedFramesTest, AChangeAfterAQuietStretchIsPresentedAsComposed) {
 // waiting for a click composes a frame for each new picture, and none while the picture holds.
 TEST_F(UnchangedFramesTest, APageWaitingComposesOnlyWhenItsWaitIconShowsAnotherPicture) {
   InProcessGame game(box);
-  game.app().reuseUnchangedFrames = true;
+  game.app().composer().SetReuseUnchangedFrames(true);
   ASSERT_TRUE(game.start()) << game.dump();
   ASSERT_TRUE(game.run_to_title_menu(300));
   CQuillon& app = game.app();
@@ -156,7 +157,7 @@ TEST_F(UnchangedFramesTest, APageWaitingComposesOnlyWhenItsWaitIconShowsAnotherP
 // and the window then shows what a full composition of the frame shows.
 TEST_F(UnchangedFramesTest, AWaitIconPictureIsComposedWithinItsRectangleAsAFullFrameDrawsIt) {
   InProcessGame game(box);
-  game.app().reuseUnchangedFrames = true;
+  game.app().composer().SetReuseUnchangedFrames(true);
   ASSERT_TRUE(game.start()) << game.dump();
   ASSERT_TRUE(game.run_to_title_menu(300));
   CQuillon& app = game.app();
@@ -168,9 +169,9 @@ TEST_F(UnchangedFramesTest, AWaitIconPictureIsComposedWithinItsRectangleAsAFullF
       << game.dump();
   // The turn's pictures: each one's first frame, left as the window shows it.
   for (int picture = 0; picture < 8; ++picture) {
-    const uint64_t before = app.iconOnlyFrames;
+    const uint64_t before = app.composer().IconOnlyFrames();
     const Frame last = game.last_frame();
-    ASSERT_TRUE(game.run_until([&] { return app.iconOnlyFrames > before; }, 120))
+    ASSERT_TRUE(game.run_until([&] { return app.composer().IconOnlyFrames() > before; }, 120))
         << "picture " << picture << ": no frame composed within the icon (step "
         << m.waitIconStep << ")";
     game.step(1);

@@ -324,11 +324,12 @@ TEST_F(ChoiceTest, AutomaticSavesCycleOverTheirSixteenSlots) {
     EXPECT_EQ(app->system.nextAutoSaveSlot, saved.back() + 1);
   }
   ASSERT_TRUE(app->saves().ReadSaveSlots());
-  for (int32_t slot = 136; slot <= 151; ++slot) EXPECT_TRUE(app->saveSlots[slot].used) << slot;
+  for (int32_t slot = 136; slot <= 151; ++slot)
+    EXPECT_TRUE(app->saves().Slots()[slot].used) << slot;
   EXPECT_EQ(saved.front(), 136);
   EXPECT_EQ(saved[15], 151);
   EXPECT_EQ(saved[16], 136);
-  EXPECT_FALSE(app->saveSlots[152].used);
+  EXPECT_FALSE(app->saves().Slots()[152].used);
 }
 
 TEST_F(ChoiceTest, TheRightButtonActsByItsSetting) {
@@ -413,7 +414,7 @@ TEST_F(ChoiceTest, QuickSaveAndQuickLoadInsideTheChoice) {
   EXPECT_EQ(app->system.quickSaveIndex, 0);
   EXPECT_EQ(voices, std::vector<int>{8});
   ASSERT_TRUE(app->saves().ReadSaveSlots());
-  EXPECT_TRUE(app->saveSlots[152].used);
+  EXPECT_TRUE(app->saves().Slots()[152].used);
 
   // A quick load resumes the saved scene in the interpreter.
   app->system.noQuery[4] = 1;

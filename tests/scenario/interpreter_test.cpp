@@ -136,7 +136,7 @@ TEST_F(InterpreterTest, OneBatchRunsUpToThePageAndAppliesItsBackgroundFirst) {
   EXPECT_EQ(app->persistent.cgSeen[kBackground], 1);
   // A new background without a view of the batch shows the whole picture.
   EXPECT_EQ(app->game.flags[kFlagViewport], 0);
-  EXPECT_EQ(app->customViewport, 0);
+  EXPECT_EQ(app->viewports().Custom(), 0);
   // The page's command is the one handed out last; the command after it waits for the page
   // to be read.
   ASSERT_NE(script->GetCurrentCommand(), nullptr);

@@ -657,8 +657,8 @@ TEST_F(MessageScreenTest, QuickSavesRotateOverTheQuickSlots) {
   }
   EXPECT_EQ(indexes, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 0}));
   for (int slot = 152; slot < 160; ++slot) {
-    EXPECT_EQ(app->saveSlots[slot].used, 1) << slot;
-    EXPECT_STREQ(app->saveSlots[slot].caption, "uiQuickSave") << slot;
+    EXPECT_EQ(app->saves().Slots()[slot].used, 1) << slot;
+    EXPECT_STREQ(app->saves().Slots()[slot].caption, "uiQuickSave") << slot;
   }
   EXPECT_EQ(std::count(voices.begin(), voices.end(), 8), 9);
   EXPECT_TRUE(BoxTexts().empty());
@@ -1105,7 +1105,8 @@ TEST_F(MessageScreenTest, TheQuickAndAutomaticRingsWrap) {
   for (int32_t slot = 136; slot <= 151; ++slot) expected.push_back(slot);
   expected.push_back(136);
   EXPECT_EQ(slots, expected);
-  for (int32_t slot = 136; slot <= 151; ++slot) EXPECT_EQ(app->saveSlots[slot].used, 1) << slot;
+  for (int32_t slot = 136; slot <= 151; ++slot)
+    EXPECT_EQ(app->saves().Slots()[slot].used, 1) << slot;
   EXPECT_EQ(app->images[kCaptureSlot].GetDisplayWidth(), 1280);
 }
 

@@ -288,12 +288,12 @@ TEST_F(MapAutoSaveTest, SeventeenVisitsFillTheRingAndTheSeventeenthWritesItsFirs
   std::vector<int32_t> written;
   for (int visit = 0; visit < 17; ++visit) {
     SCOPED_TRACE(visit);
-    for (int32_t slot = 136; slot <= 151; ++slot) app->saveSlots[slot].used = 0;
+    for (int32_t slot = 136; slot <= 151; ++slot) app->saves().Slots()[slot].used = 0;
     app->autoSaveRequest = 1;
     Enter(0, {{0, 15}});
     EXPECT_EQ(0, app->autoSaveRequest);
     for (int32_t slot = 136; slot <= 151; ++slot)
-      if (app->saveSlots[slot].used) written.push_back(slot);
+      if (app->saves().Slots()[slot].used) written.push_back(slot);
   }
   std::vector<int32_t> want;
   for (int32_t slot = 136; slot <= 151; ++slot) want.push_back(slot);
@@ -306,7 +306,8 @@ TEST_F(MapAutoSaveTest, SeventeenVisitsFillTheRingAndTheSeventeenthWritesItsFirs
 TEST_F(MapAutoSaveTest, NoSaveWithoutARequest) {
   app->autoSaveRequest = 0;
   Enter(0, {{0, 15}});
-  for (int32_t slot = 136; slot <= 151; ++slot) EXPECT_FALSE(app->saveSlots[slot].used) << slot;
+  for (int32_t slot = 136; slot <= 151; ++slot)
+    EXPECT_FALSE(app->saves().Slots()[slot].used) << slot;
   EXPECT_FALSE(fs::exists(dir.path() / "save" / "gamesave.sav"));
 }
 

@@ -256,8 +256,8 @@ TEST_F(SaveLoadTest, SavingIntoAnEmptyRowAsksAndWritesTheSlotAndTheLatestMark) {
   Answer(true);
   EXPECT_EQ(kStageSaveLoad, app->game.stage);
   EXPECT_EQ(kSaveLoadRunning, Sub());
-  EXPECT_TRUE(app->saveSlots[3].used);
-  EXPECT_STREQ("lantern shop", app->saveSlots[3].caption);
+  EXPECT_TRUE(app->saves().Slots()[3].used);
+  EXPECT_STREQ("lantern shop", app->saves().Slots()[3].caption);
   EXPECT_EQ(3, app->system.lastSavedSlot);
   EXPECT_EQ(26, voices.back());
   EXPECT_TRUE(fs::exists(saveDir() / "thumb003.thm"));
@@ -280,7 +280,7 @@ TEST_F(SaveLoadTest, ASaveMadeHereKeepsTheDateBarTheScriptShowed) {
   EXPECT_EQ(app->game.flags[kFlagStatusBar], 1);
   ClickRow(3);
   Answer(true);
-  ASSERT_TRUE(app->saveSlots[3].used);
+  ASSERT_TRUE(app->saves().Slots()[3].used);
   app->game.flags[kFlagStatusBar] = 0;
   ASSERT_TRUE(app->saves().LoadGame(3, nullptr));
   EXPECT_EQ(app->game.flags[kFlagStatusBar], 1);
@@ -324,8 +324,8 @@ TEST_F(SaveLoadTest, CopyDeleteAndMoveCarryOrClearTheLatestMark) {
   ClickRow(1);
   ClickRow(5);
   Step(2);
-  EXPECT_FALSE(app->saveSlots[1].used);
-  EXPECT_TRUE(app->saveSlots[5].used);
+  EXPECT_FALSE(app->saves().Slots()[1].used);
+  EXPECT_TRUE(app->saves().Slots()[5].used);
   EXPECT_EQ(5, app->system.lastSavedSlot);
   EXPECT_EQ(kSaveLoadPlain, app->saveLoad->operation);
   EXPECT_TRUE(fs::exists(saveDir() / "thumb005.thm"));
@@ -335,7 +335,7 @@ TEST_F(SaveLoadTest, CopyDeleteAndMoveCarryOrClearTheLatestMark) {
   Step();
   ClickRow(5);
   Step(2);
-  EXPECT_FALSE(app->saveSlots[5].used);
+  EXPECT_FALSE(app->saves().Slots()[5].used);
   EXPECT_EQ(-1, app->system.lastSavedSlot);
   EXPECT_EQ(23, voices.back());
   // A save into the quick ring never becomes the latest.
@@ -357,8 +357,8 @@ TEST_F(SaveLoadTest, AMoveWhoseCopyFailsKeepsItsSource) {
   ClickRow(6);
   Step(2);
   EXPECT_EQ(before, Files());  // the source's record, thumbnail and extra data, nothing more
-  EXPECT_TRUE(app->saveSlots[2].used);
-  EXPECT_FALSE(app->saveSlots[6].used);
+  EXPECT_TRUE(app->saves().Slots()[2].used);
+  EXPECT_FALSE(app->saves().Slots()[6].used);
   EXPECT_EQ(kSaveLoadPlain, app->saveLoad->operation);
   EXPECT_FALSE(BoxTexts().empty());
 }
@@ -368,7 +368,7 @@ TEST_F(SaveLoadTest, ProtectedRowsRefuseOverwriteMoveAndDelete) {
   Open(true, 0);
   ClickButton(45);
   Step();
-  EXPECT_TRUE(app->saveSlots[0].protect);
+  EXPECT_TRUE(app->saves().Slots()[0].protect);
   EXPECT_EQ(22, voices.back());
   EXPECT_FALSE(Has(33));  // no overwrite
   ClickButton(10);
@@ -386,8 +386,8 @@ TEST_F(SaveLoadTest, ProtectedRowsRefuseOverwriteMoveAndDelete) {
   ClickRow(0);
   ClickRow(1);
   Step(2);
-  EXPECT_TRUE(app->saveSlots[1].used);
-  EXPECT_TRUE(app->saveSlots[1].protect);
+  EXPECT_TRUE(app->saves().Slots()[1].used);
+  EXPECT_TRUE(app->saves().Slots()[1].protect);
 }
 
 TEST_F(SaveLoadTest, AFailedLoadLeavesForTheTitleWithNothingWritten) {
@@ -454,7 +454,7 @@ TEST_F(SaveLoadTest, PlayTimeDigitsAndTheirHoursTens) {
                         Case{100 * 3600 + 5, true, 9}}) {
     SCOPED_TRACE(c.seconds);
     app->system.playTime = c.seconds;
-    app->startTime = plat::tick_count_ms() + 3600000;  // no time of this run counts
+    app->saves().SetStartTime(plat::tick_count_ms() + 3600000);  // no time of this run counts
     Open(false, 0);
     const int32_t* t = app->saveLoad->timeSprite;
     EXPECT_EQ(c.tens, t[0] != -1);
@@ -467,7 +467,7 @@ TEST_F(SaveLoadTest, PlayTimeDigitsAndTheirHoursTens) {
   }
   // Only the digits whose value changed get new chips; a tens digit waits for the next build.
   app->system.playTime = 9 * 3600 + 59 * 60 + 59;
-  app->startTime = plat::tick_count_ms() + 3600000;
+  app->saves().SetStartTime(plat::tick_count_ms() + 3600000);
   Open(false, 0);
   EXPECT_EQ(-1, app->saveLoad->timeSprite[0]);
   app->system.playTime += 1;

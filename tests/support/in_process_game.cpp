@@ -51,7 +51,7 @@ InProcessGame::InProcessGame(Sandbox& box) : box_(box), old_cwd_(std::filesystem
   app_ = std::make_unique<CQuillon>();
   // Every frame drawn, as the tests written against this object expect of its frames' pace;
   // a test of the frames left out as unchanged switches that on.
-  app_->reuseUnchangedFrames = false;
+  app_->composer().SetReuseUnchangedFrames(false);
   SetApp(app_.get());
   AttachGameParts(*app_);
 }

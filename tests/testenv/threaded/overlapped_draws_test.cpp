@@ -65,7 +65,7 @@ TEST_F(OverlappedDrawsTest, ScreenModeSavesLoadsAndScreensChangeWhatFramesReadOn
   ASSERT_TRUE(StageIs(kStageSaveLoad, 60)) << game->dump();
   Click(kSlotRowX, kSlotRow0Y, GameScript::kQueryFrames);
   Click(GameScript::kQueryYesX, GameScript::kQueryButtonY, GameScript::kQueryFrames);
-  EXPECT_EQ(app.saveSlots[0].used, 1) << game->dump();
+  EXPECT_EQ(app.saves().Slots()[0].used, 1) << game->dump();
   Key("cancel", 60);
   ASSERT_TRUE(StageIs(kStageScript, 120)) << game->dump();
   Click(kSceneX, kSceneY, 120);
