@@ -86,7 +86,7 @@ void BackToTitle() {
   app.buttons.PopAll();
   app.ClearGameStageStack();
   for (int32_t& s : app.game.subState) s = 0;
-  app.PlayBGM(-1);
+  app.sound().PlayBGM(-1);
   app.ShowMessageWindow(false);
   app.HideStatusBar();
   // Straight to the title, as the logos hand over to it: the logos themselves were played once.
