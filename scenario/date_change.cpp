@@ -133,6 +133,8 @@ void CQuillon::RunDateChangeStage() {
         loaders().LoadChipPicture(name, nullptr);
       }
       loaders().LoadImageSlot("DCChip1.kg", kScreenChipSlot, nullptr);
+      // The background comes back when the page ends: decoded meanwhile, off the frame.
+      if (game.backgroundId != -1) loaders().PrefetchCG(game.backgroundId);
       const uint32_t t0 = tick;
       d.startFrame = t0;
       const bool skipped = IsEffectSkipped();

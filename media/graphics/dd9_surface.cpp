@@ -123,6 +123,33 @@ bool CDD9Surface::CreateOffscreen(CD3D9* device, int32_t width, int32_t height, 
   return true;
 }
 
+bool CDD9Surface::CreateOver(CD3D9* device, DecodedPicture& picture, D3DFORMAT format,
+                             bool systemMemory) {
+  if (m_surface || !device || !device->GetDevice()) return false;
+  const D3DFORMAT f = format != kFormatUnknown ? format : device->GetDisplayFormat();
+  const int32_t width = int32_t(picture.width), height = int32_t(picture.height);
+  Surface* s = nullptr;
+  const HRESULT hr = device->GetDevice()->create_offscreen_plain_surface_over(
+      picture.width, picture.height, f, systemMemory ? kPoolSystemMem : kPoolDefault,
+      std::move(picture.bytes), &s);
+  if (failed(hr)) {
+    device->m_lastResult = hr;
+    return false;
+  }
+  m_surface = s;
+  m_device = device;
+  m_width = uint32_t(width);
+  m_height = uint32_t(height);
+  m_format = f;
+  m_requestedFormat = format;
+  m_systemMemory = systemMemory;
+  m_restorable = 1;
+  m_fromArchive = 0;
+  m_restoreWidth = width;
+  m_restoreHeight = height;
+  return true;
+}
+
 bool ReadArchiveMember(const char* member, const char* archive, std::vector<uint8_t>* bytes) {
   bytes->clear();
   CFPK fpk;
@@ -147,13 +174,13 @@ bool CDD9Surface::LoadFromArchive(CD3D9* device, D3DFORMAT format, const char* m
     return false;
   // A picture the loader decoded ahead needs only its surface here; one it could not read or
   // decode is read again below, for the error the frame has always given.
-  plat::Image ready;
+  DecodedPicture ready;
   const bool decoded = CPictureLoader::Take(member, archive, &ready);
   std::vector<uint8_t> data;
   ImageInfo info;
   if (decoded) {
-    info.width = uint32_t(ready.width);
-    info.height = uint32_t(ready.height);
+    info.width = ready.width;
+    info.height = ready.height;
   } else {
     if (!ReadArchiveMember(member, archive, &data)) return false;
     const HRESULT hr = image_info_from_memory(data.data(), data.size(), &info);
@@ -163,10 +190,19 @@ bool CDD9Surface::LoadFromArchive(CD3D9* device, D3DFORMAT format, const char* m
     }
   }
   if (!device->PictureFits(info.width, info.height)) return false;
-  if (!CreateOffscreen(device, int32_t(info.width), int32_t(info.height), format, systemMemory))
-    return false;
-  const HRESULT hr = decoded ? load_surface_from_image(m_surface, ready)
-                             : load_surface_from_memory(m_surface, data.data(), data.size());
+  const D3DFORMAT f = format != kFormatUnknown ? format : device->GetDisplayFormat();
+  HRESULT hr = kOk;
+  if (decoded && (f == kFormatA8R8G8B8 || (f == kFormatX8R8G8B8 && ready.opaque))) {
+    // The rows are what the decode into the surface would write: the surface takes them over.
+    if (!CreateOver(device, ready, format, systemMemory)) return false;
+  } else {
+    if (!CreateOffscreen(device, int32_t(info.width), int32_t(info.height), format, systemMemory))
+      return false;
+    hr = decoded ? load_surface_from_pixels(m_surface,
+                                            reinterpret_cast<const uint32_t*>(ready.bytes.data()),
+                                            ready.width, ready.height, ready.pitch / 4)
+                 : load_surface_from_memory(m_surface, data.data(), data.size());
+  }
   if (failed(hr)) {
     device->m_lastResult = hr;
     Release();

@@ -21,6 +21,8 @@ struct DD9SurfaceDC {
 // opened, is empty or cannot be read whole.
 bool ReadArchiveMember(const char* member, const char* archive, std::vector<uint8_t>* bytes);
 
+struct DecodedPicture;
+
 class CDD9Surface {
  public:
   CDD9Surface();
@@ -63,6 +65,8 @@ class CDD9Surface {
 
  private:
   plat::Rect Whole() const { return plat::Rect{0, 0, int(m_width), int(m_height)}; }
+  // CreateOffscreen over the picture's rows, taken over (a 32-bit colour format only).
+  bool CreateOver(CD3D9* device, DecodedPicture& picture, D3DFORMAT format, bool systemMemory);
   void Store(HRESULT hr) const;
 
   plat::gpu::Surface* m_surface = nullptr;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "media/graphics/dd9_surface.h"
+#include "platform/image/image.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ struct Picture {
   std::string member;
   std::string archive;
   PictureState state = PictureState::kQueued;
-  plat::Image image;
+  DecodedPicture picture;
   uint64_t bytes = 0;
 };
 
@@ -44,10 +45,6 @@ Loader& Shared() {
   return *loader;
 }
 
-uint64_t BytesOf(const plat::Image& image) {
-  return uint64_t(image.pixels.size()) * sizeof(uint32_t);
-}
-
 uint64_t HeldBytesLocked(const Loader& l) {
   uint64_t sum = 0;
   for (const Picture& p : l.pictures) sum += p.bytes;
@@ -64,14 +61,31 @@ bool DropOldestLocked(Loader& l, const Picture* keep) {
   return false;
 }
 
-bool Decode(const std::string& member, const std::string& archive, plat::Image* out) {
-  std::vector<uint8_t> bytes;
-  if (!ReadArchiveMember(member.c_str(), archive.c_str(), &bytes)) return false;
+bool Decode(const std::string& member, const std::string& archive, DecodedPicture* out) {
+  std::vector<uint8_t> file;
+  if (!ReadArchiveMember(member.c_str(), archive.c_str(), &file)) return false;
   plat::ImageInfo info;
-  if (!plat::read_image_info(bytes.data(), bytes.size(), &info) ||
-      uint64_t(info.width) * uint64_t(info.height) * 4 > CPictureLoader::kMaxBytes)
-    return false;
-  return plat::decode_image(bytes.data(), bytes.size(), out);
+  if (!plat::read_image_info(file.data(), file.size(), &info)) return false;
+  const uint32_t w = uint32_t(info.width), h = uint32_t(info.height);
+  const uint32_t pitch = (w * 4 + 15) & ~15u;
+  if (uint64_t(pitch) * h > CPictureLoader::kMaxBytes) return false;
+  out->bytes.assign(size_t(pitch) * h, 0);
+  const plat::PixelTarget target{reinterpret_cast<uint32_t*>(out->bytes.data()), int(w), int(h),
+                                 int(pitch / 4)};
+  if (!plat::decode_image_into(file.data(), file.size(), target)) return false;
+  out->width = w;
+  out->height = h;
+  out->pitch = pitch;
+  out->opaque = true;
+  for (uint32_t y = 0; y < h && out->opaque; ++y) {
+    const uint32_t* row = target.pixels + size_t(y) * (pitch / 4);
+    for (uint32_t x = 0; x < w; ++x)
+      if (row[x] >> 24 != 0xFF) {
+        out->opaque = false;
+        break;
+      }
+  }
+  return true;
 }
 
 void Run(Loader& l) {
@@ -91,13 +105,13 @@ void Run(Loader& l) {
     // Nothing drops a picture being decoded: `next` stays valid while the lock is let go.
     next->state = PictureState::kDecoding;
     hold.unlock();
-    plat::Image image;
-    const bool ok = Decode(next->member, next->archive, &image);
+    DecodedPicture picture;
+    const bool ok = Decode(next->member, next->archive, &picture);
     hold.lock();
     ++l.decodes;
     if (ok) {
-      next->image = std::move(image);
-      next->bytes = BytesOf(next->image);
+      next->picture = std::move(picture);
+      next->bytes = next->picture.bytes.size();
       next->state = PictureState::kReady;
       while (HeldBytesLocked(l) > CPictureLoader::kMaxBytes && DropOldestLocked(l, next)) {
       }
@@ -168,7 +182,7 @@ void CPictureLoader::Request(const char* member, const char* archive) {
   l.wake.notify_one();
 }
 
-bool CPictureLoader::Take(const char* member, const char* archive, plat::Image* out) {
+bool CPictureLoader::Take(const char* member, const char* archive, DecodedPicture* out) {
   if (!member || !out) return false;
   if (!archive) archive = "";
   Loader& l = Shared();
@@ -181,7 +195,7 @@ bool CPictureLoader::Take(const char* member, const char* archive, plat::Image* 
         l.done.wait(hold);
         continue;
       case PictureState::kReady:
-        *out = std::move(p->image);
+        *out = std::move(p->picture);
         EraseLocked(l, p);
         ++l.takes;
         return true;

@@ -4,8 +4,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
-#include "platform/image/image.h"
+// A picture the loader decoded: rows of 0xAARRGGBB words as the decoder writes them into a
+// surface, each the width's four bytes rounded up to 16 (a surface's own layout, so that a
+// surface can take the rows over as they are).
+struct DecodedPicture {
+  uint32_t width = 0, height = 0;
+  uint32_t pitch = 0;   // bytes from one row to the next
+  bool opaque = false;  // every alpha is 0xFF: a surface without alpha keeps the words unchanged
+  std::vector<uint8_t> bytes;
+};
 
 class CPictureLoader {
  public:
@@ -34,7 +43,7 @@ class CPictureLoader {
   // being decoded. False when it was not asked for, had not been started (it is then
   // forgotten), or could not be read or decoded: the caller then loads it as it would have
   // without the loader, which gives the same error.
-  static bool Take(const char* member, const char* archive, plat::Image* out);
+  static bool Take(const char* member, const char* archive, DecodedPicture* out);
   // Drops every picture held but the one being decoded.
   static void Clear();
 

@@ -14,10 +14,6 @@
 #include "platform/gpu/gpu_codes.h"
 #include "platform/window/window.h"
 
-namespace plat {
-struct Image;
-}
-
 namespace plat::gpu {
 
 // --- plain types -------------------------------------------------------------------------------
@@ -220,6 +216,11 @@ class Device : public Object {
                         Format format, Pool pool, Texture** out);
   Result create_offscreen_plain_surface(uint32_t width, uint32_t height, Format format, Pool pool,
                                         Surface** out);
+  // The same surface over pixels decoded already, taken over without a copy: `bytes` holds its
+  // rows, each the width's four bytes a pixel rounded up to 16, in a 32-bit colour format.
+  Result create_offscreen_plain_surface_over(uint32_t width, uint32_t height, Format format,
+                                             Pool pool, std::vector<uint8_t>&& bytes,
+                                             Surface** out);
   Result create_vertex_buffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool,
                               VertexBuffer** out);
 
@@ -321,9 +322,10 @@ Result image_info_from_memory(const void* data, size_t size, ImageInfo* out);
 // Decodes an image in memory into the whole surface, converting to its format (the surface must
 // be lockable).
 Result load_surface_from_memory(Surface* surface, const void* data, size_t size);
-// The same for a picture decoded already (by a loading thread): the pixels are those the decode
-// from memory would give.
-Result load_surface_from_image(Surface* surface, const plat::Image& image);
+// The same for 0xAARRGGBB words decoded already (`pitch` words from one row to the next): the
+// pixels are those the decode from memory would give.
+Result load_surface_from_pixels(Surface* surface, const uint32_t* pixels, uint32_t width,
+                                uint32_t height, uint32_t pitch);
 // The image helper library's version check: the program asks for version 43.
 bool check_helper_version(uint32_t sdk_version, uint32_t helper_version);
 

@@ -369,6 +369,32 @@ Result Device::create_offscreen_plain_surface(uint32_t width, uint32_t height, F
   return kOk;
 }
 
+Result Device::create_offscreen_plain_surface_over(uint32_t width, uint32_t height, Format format,
+                                                  Pool pool, std::vector<uint8_t>&& bytes,
+                                                  Surface** out) {
+  note_content_change();
+  if (!out) return kInvalidCall;
+  *out = nullptr;
+  const size_t pitch = (size_t(width) * 4 + 15) & ~size_t(15);
+  if (width < 1 || height < 1 || width > 16384 || height > 16384 ||
+      (format != kFormatA8R8G8B8 && format != kFormatX8R8G8B8) ||
+      (pool != kPoolDefault && pool != kPoolSystemMem) || bytes.size() != pitch * height)
+    return kInvalidCall;
+  const Result injected = take_injected_failure(FailPoint::kCreateSurface);
+  if (failed(injected)) return injected;
+  // The store as make_store makes it, its bytes those handed over instead of zeros.
+  auto store = std::make_unique<Surface::Store>();
+  store->format = format;
+  store->width = width;
+  store->height = height;
+  store->pitch = int32_t(pitch);
+  store->bytes = std::move(bytes);
+  store->pool = pool;
+  store->device_id = state_->id;
+  *out = new Surface(store.release(), nullptr);
+  return kOk;
+}
+
 Result Device::create_vertex_buffer(uint32_t length, uint32_t /*usage*/, uint32_t fvf,
                                     Pool /*pool*/, VertexBuffer** out) {
   note_content_change();

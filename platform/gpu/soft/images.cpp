@@ -70,16 +70,19 @@ Result load_surface_from_memory(Surface* surface, const void* data, size_t size)
   // buffer for the next one, unless it grew beyond a couple of frames.
   thread_local Image image;
   if (!decode_image(data, size, &image)) return kInvalidCall;
-  const Result result = load_surface_from_image(surface, image);
+  const Result result =
+      image.width <= 0 || image.height <= 0 || image.pixels.empty()
+          ? kInvalidCall
+          : load_surface_from_pixels(surface, image.pixels.data(), uint32_t(image.width),
+                                     uint32_t(image.height), uint32_t(image.width));
   if (image.pixels.capacity() > kKeptImagePixels) image = Image{};
   return result;
 }
 
-Result load_surface_from_image(Surface* surface, const Image& image) {
+Result load_surface_from_pixels(Surface* surface, const uint32_t* pixels, uint32_t width,
+                                uint32_t height, uint32_t pitch) {
   note_content_change();
-  if (!surface || image.width <= 0 || image.height <= 0 ||
-      image.pixels.size() < size_t(image.width) * size_t(image.height))
-    return kInvalidCall;
+  if (!surface || !pixels || width == 0 || height == 0 || pitch < width) return kInvalidCall;
   Surface::Store& st = *surface->store();
   // Draws recorded with this picture as their texture read it as it was.
   if (DrawList* pending = st.pending.load(std::memory_order_acquire)) pending->flush_locked();
@@ -89,12 +92,12 @@ Result load_surface_from_image(Surface* surface, const Image& image) {
   }
   const int bpp = format_bytes(st.format);
   if (bpp == 0) return kInvalidCall;
-  if (uint32_t(image.width) == st.width && uint32_t(image.height) == st.height &&
+  if (width == st.width && height == st.height &&
       (st.format == kFormatA8R8G8B8 || st.format == kFormatX8R8G8B8)) {
     // The words as they are, with the alpha set where the format keeps none.
     const size_t w = st.width;
     for (uint32_t y = 0; y < st.height; ++y) {
-      const uint32_t* from = image.pixels.data() + size_t(y) * w;
+      const uint32_t* from = pixels + size_t(y) * pitch;
       uint8_t* to = st.row(y);
       if (st.format == kFormatA8R8G8B8) {
         std::memcpy(to, from, w * 4);
@@ -109,11 +112,11 @@ Result load_surface_from_image(Surface* surface, const Image& image) {
   }
   // A picture of another size than the surface is fitted by nearest neighbour.
   for (uint32_t y = 0; y < st.height; ++y) {
-    const int sy = int(uint64_t(y) * uint64_t(image.height) / st.height);
+    const size_t sy = size_t(uint64_t(y) * height / st.height);
     uint8_t* p = st.row(y);
     for (uint32_t x = 0; x < st.width; ++x, p += bpp) {
-      const int sx = int(uint64_t(x) * uint64_t(image.width) / st.width);
-      encode_pixel(st.format, image.at(sx, sy), p);
+      const size_t sx = size_t(uint64_t(x) * width / st.width);
+      encode_pixel(st.format, pixels[sy * pitch + sx], p);
     }
   }
   return kOk;

@@ -187,10 +187,10 @@ TEST_F(PictureLoaderTest, TheCacheKeepsItsCountAndBytesAndLeavesAPictureTooLarge
   EXPECT_EQ(CPictureLoader::DecodeCount(), before + 3);
   EXPECT_LE(CPictureLoader::HeldBytes(), CPictureLoader::kMaxBytes);
   EXPECT_EQ(CPictureLoader::HeldBytes(), uint64_t(side) * side * 4 * 2);
-  plat::Image image;
-  EXPECT_FALSE(CPictureLoader::Take(large[0].c_str(), "", &image)) << "dropped for the newer";
-  EXPECT_TRUE(CPictureLoader::Take(large[2].c_str(), "", &image));
-  EXPECT_EQ(image.width, side);
+  DecodedPicture picture;
+  EXPECT_FALSE(CPictureLoader::Take(large[0].c_str(), "", &picture)) << "dropped for the newer";
+  EXPECT_TRUE(CPictureLoader::Take(large[2].c_str(), "", &picture));
+  EXPECT_EQ(picture.width, uint32_t(side));
 
   // A picture beyond the bytes alone is not decoded ahead: the frame decodes it as before.
   const std::string huge = WritePng("huge.png", 3000, 1300, false);
@@ -198,7 +198,7 @@ TEST_F(PictureLoaderTest, TheCacheKeepsItsCountAndBytesAndLeavesAPictureTooLarge
   CPictureLoader::Request(huge.c_str(), "");
   ASSERT_TRUE(WaitIdle());
   EXPECT_LE(CPictureLoader::HeldBytes(), CPictureLoader::kMaxBytes);
-  EXPECT_FALSE(CPictureLoader::Take(huge.c_str(), "", &image));
+  EXPECT_FALSE(CPictureLoader::Take(huge.c_str(), "", &picture));
   CDD9Surface s;
   EXPECT_TRUE(s.LoadFromArchive(d3d_.get(), kFormatX8R8G8B8, huge.c_str(), "", true));
   EXPECT_EQ(s.GetWidth(), 3000u);
@@ -219,13 +219,13 @@ TEST_F(PictureLoaderTest, NothingIsDecodedWithoutAScopeAndTheLastScopeStopsTheTh
     CPictureLoader::Request(b.c_str(), "");
   }
   EXPECT_EQ(CPictureLoader::HeldCount(), 0u);
-  plat::Image image;
-  EXPECT_FALSE(CPictureLoader::Take(a.c_str(), "", &image));
+  DecodedPicture picture;
+  EXPECT_FALSE(CPictureLoader::Take(a.c_str(), "", &picture));
   // And starts again with the next scope.
   CPictureLoader::Scope again;
   CPictureLoader::Request(b.c_str(), "");
   ASSERT_TRUE(WaitIdle());
-  EXPECT_TRUE(CPictureLoader::Take(b.c_str(), "", &image));
+  EXPECT_TRUE(CPictureLoader::Take(b.c_str(), "", &picture));
 }
 
 TEST_F(PictureLoaderTest, TakersOnOtherThreadsWaitForTheDecodeUnderWay) {
@@ -239,8 +239,8 @@ TEST_F(PictureLoaderTest, TakersOnOtherThreadsWaitForTheDecodeUnderWay) {
     std::vector<int> widths(paths.size(), 0);
     for (size_t i = 0; i < paths.size(); ++i)
       takers.emplace_back([&, i] {
-        plat::Image image;
-        if (CPictureLoader::Take(paths[i].c_str(), "", &image)) widths[i] = image.width;
+        DecodedPicture picture;
+        if (CPictureLoader::Take(paths[i].c_str(), "", &picture)) widths[i] = int(picture.width);
       });
     for (std::thread& t : takers) t.join();
     // Each was either taken whole or not started yet (then forgotten): never half a picture.
