@@ -223,6 +223,10 @@ TEST(ScreenTour, EveryScreenOpenedByClicksShowsItsWordsInBothLanguagesAndIsWritt
   for (const WordPlace& w : words)
     if (!(std::string(w.shot) == "save" && w.l == 555)) translated.push_back(w);
   ExpectJapaneseWords(*english, *japanese, translated);
+  // A Japanese word too long for its square button at a size a player reads, the save screen's
+  // "タイトル", takes two lines there: its ink is taller than one line of its face.
+  const testenv::Frame save = ShotFrame(*japanese->run, japanese->shots, "save");
+  EXPECT_TRUE(testenv::reads_as_glyph(save, {1151, 661, 37, 38}, save.at(1151, 661), 20));
 }
 
 // The frame shows the opaque pixels of a picture drawn with its top left at (x, y), where they
@@ -565,6 +569,14 @@ void ExpectPlayedTour(const Tour& tour, bool english) {
   const testenv::Frame yuki = testenv::demo_work_picture("yuki_a.png");
   EXPECT_TRUE(ShowsOpaquePixels(frame("cut-in"), 640 - yuki.width / 2, 260 - yuki.height / 2, yuki))
       << "Yuki's cut-in is not at its resting place while she speaks";
+
+  // The cut-in animation's lower band sweeps over the message window's place with the window
+  // put away, so no page's text lies under it: below the band the festival shows, as it does
+  // between the bands.
+  const testenv::Frame bands = frame("cut-in-bands");
+  const uint32_t festival = bands.at(100, 360);
+  EXPECT_TRUE(testenv::probe(bands, 100, 700, festival, 3)) << "the window is under the band";
+  EXPECT_FALSE(testenv::probe(bands, 640, 450, festival, 3)) << "no band";
 
   // The viewer and the side stories: every button carries its words on a cell of its own.
   const testenv::Frame viewer = frame("viewer");

@@ -98,18 +98,24 @@ int ArtLabelWidth(std::string_view text, int height, bool bold) {
   return plat::measure_line(FontOf(words, height, bold), Utf16(words)).cx;
 }
 
-void ArtLabel(ArtSheet& sheet, int l, int t, int r, int b, std::string_view text, uint32_t colour,
-              const ArtLabelStyle& style) {
-  const std::string_view shown = ArtWords(text);
-  if (!shown.empty()) sheet.words.emplace_back(shown);
-  const std::u16string words = Utf16(shown);
-  // Air on each side, so that no word touches its button's edge; a label that still does not
-  // fit at 8 pixels is drawn so.
-  const int air = std::clamp((r - l) / 9, 2, 6);
-  int height = style.height;
-  while (height > 8 &&
-         plat::measure_line(FontOf(shown, height, style.bold), words).cx > r - l - 2 * air)
-    --height;
+namespace {
+
+// The largest height up to `height` at which every line fits the width (8 when none does).
+int FittingHeight(std::string_view shown, const std::vector<std::u16string>& lines, int height,
+                  bool bold, int width) {
+  auto fits = [&](int h) {
+    for (const std::u16string& line : lines)
+      if (plat::measure_line(FontOf(shown, h, bold), line).cx > width) return false;
+    return true;
+  };
+  while (height > 8 && !fits(height)) --height;
+  return height;
+}
+
+// One line of a label at a height, centred vertically in (t, b) and aligned in (l, r).
+void DrawLabelLine(ArtSheet& sheet, int l, int t, int r, int b, std::string_view shown,
+                   const std::u16string& words, int height, uint32_t colour,
+                   const ArtLabelStyle& style) {
   const plat::Font& font = FontOf(shown, height, style.bold);
   const plat::TextSize size = plat::measure_line(font, words);
   int x = l + (r - l - size.cx) / 2;
@@ -121,4 +127,35 @@ void ArtLabel(ArtSheet& sheet, int l, int t, int r, int b, std::string_view text
   const int y = (t + b + capital) / 2 - m.ascent;
   plat::Canvas canvas{sheet.pixels.data(), sheet.width, sheet.height, sheet.width};
   plat::draw_line(font, words, x, y, colour, canvas);
+}
+
+}  // namespace
+
+void ArtLabel(ArtSheet& sheet, int l, int t, int r, int b, std::string_view text, uint32_t colour,
+              const ArtLabelStyle& style) {
+  const std::string_view shown = ArtWords(text);
+  if (!shown.empty()) sheet.words.emplace_back(shown);
+  const std::u16string words = Utf16(shown);
+  // Air on each side, so that no word touches its button's edge; a label that still does not
+  // fit at 8 pixels is drawn so.
+  const int air = std::clamp((r - l) / 9, 2, 6);
+  const int width = r - l - 2 * air;
+  const int height = FittingHeight(shown, {words}, style.height, style.bold, width);
+  // Japanese words too long for a narrow button at a size a player reads ("タイトル" on a square
+  // button) take two lines, broken after their middle character, where the button is tall
+  // enough for both.
+  constexpr int kReadable = 11;
+  if (height < kReadable && g_japanese && words.size() >= 2 && words.size() <= 8) {
+    const std::vector<std::u16string> halves = {words.substr(0, (words.size() + 1) / 2),
+                                                words.substr((words.size() + 1) / 2)};
+    const int two = FittingHeight(shown, halves, std::min(style.height, (b - t) / 2), style.bold,
+                                  width);
+    if (two > height) {
+      const int middle = (t + b) / 2;
+      DrawLabelLine(sheet, l, middle - two - 1, r, middle, shown, halves[0], two, colour, style);
+      DrawLabelLine(sheet, l, middle, r, middle + two + 1, shown, halves[1], two, colour, style);
+      return;
+    }
+  }
+  DrawLabelLine(sheet, l, t, r, b, shown, words, height, colour, style);
 }
