@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/stage.h"
+
 namespace {
 
 struct NamedEntry {
@@ -68,12 +70,12 @@ bool Optional(const char* name) { return std::string(name) == "frameFinished"; }
 
 }  // namespace
 
-std::vector<std::string> EmptyServiceEntries(const GameServices& s) {
+std::vector<std::string> EmptyServiceEntries(const GameServices& s, const StageTable* stages) {
   std::vector<std::string> empty;
   for (const NamedEntry& e : kEntries)
     if (!Optional(e.name) && !e.filled(s)) empty.push_back(e.name);
   for (int32_t stage = 0; stage < kStageCount; ++stage)
-    if (StageRunsHandler(stage) && !s.stageHandlers[stage])
+    if (StageRunsHandler(stage) && !s.stageHandlers[stage] && !(stages && stages->Find(stage)))
       empty.push_back("stageHandlers[" + std::to_string(stage) + "]");
   return empty;
 }

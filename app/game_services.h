@@ -16,6 +16,8 @@
 #include "app/draw_idle.h"
 #include "app/game_state.h"
 
+class StageTable;
+
 class CDD9Texture;
 
 // Where the scenario stands, as a save records it: the current scene record's act, scene, part
@@ -67,7 +69,8 @@ struct GameServices {
   std::function<bool()> readerPlaying;
 
   // --- scenario engine and screens
-  // Stage handlers by stage number; an empty one runs nothing.
+  // Stage handlers by stage number, for the stages no object of the stage table (stage.h)
+  // handles; an empty one runs nothing.
   std::function<void()> stageHandlers[kStageCount];
   std::function<void()> updateStars, updatePetals;
   std::function<void()> stopStars, stopPetals;
@@ -98,8 +101,10 @@ struct GameServices {
 bool StageRunsHandler(int32_t stage);
 
 // The names of the entries that a step calls and that nobody filled in ("stageHandlers[N]" for a
-// stage handler); the program as started leaves none empty.
-std::vector<std::string> EmptyServiceEntries(const GameServices& services);
+// stage that neither an entry nor an object of the table handles); the program as started leaves
+// none empty.
+std::vector<std::string> EmptyServiceEntries(const GameServices& services,
+                                             const StageTable* stages = nullptr);
 
 // Calls an entry when it is filled in.
 template <typename F, typename... Args>

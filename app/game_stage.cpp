@@ -92,7 +92,11 @@ void CQuillon::RunGameStage() {
       break;
   }
   if (stage >= 1 && stage <= 32) {
-    if (StageRunsHandler(stage) && services.stageHandlers[stage]) services.stageHandlers[stage]();
+    if (!StageRunsHandler(stage)) return;
+    if (Stage* handler = m_stages.Find(stage))
+      handler->RunFrame();
+    else if (services.stageHandlers[stage])
+      services.stageHandlers[stage]();
     return;
   }
   char text[256];

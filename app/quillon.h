@@ -49,6 +49,7 @@
 #include "app/sp_chara.h"
 #include "app/special_scene.h"
 #include "app/sprite.h"
+#include "app/stage.h"
 #include "app/startup_definition.h"
 #include "app/string_table.h"
 #include "app/system_data.h"
@@ -73,7 +74,6 @@
 class CScript;
 struct ScriptCommand;
 // Screens' own states, defined by their files in screens/ (see ScreenHolder).
-struct LogoScreen;
 struct SaveLoadScreenState;
 struct ConfigFontList;
 struct ConfigScreenState;
@@ -163,12 +163,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   int32_t GetQueryResult() const { return query.result; }
   void RunQueryStage();
   QueryState query;
-
-  // --- the opening logos, stage 2 (screens/logo.cpp)
-  // One frame of the logo sequence; after the last logo the title picture becomes the
-  // background and stage 3 current, with drawing held until the title draws.
-  void RunLogoStage();
-  ScreenHolder<LogoScreen> logoScreen;
 
   // --- the title screen, stage 3 (screens/title.cpp)
   // One frame of the title: the main menu, the extras and data menus, the one-time notice, and
@@ -448,6 +442,9 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
 
   // --- the collaborators of the frame and of the resets
   GameServices services;
+  // The stages that later floors handle, each an object those floors registered (stage.h).
+  StageTable& stages() { return m_stages; }
+  const StageTable& stages() const { return m_stages; }
   // The scenario data (CScript of the scenario layer), attached by that layer; null before.
   std::unique_ptr<ScriptData> script;
 
@@ -875,8 +872,7 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   void RunKGViewStage();
   ScreenHolder<KGViewState> kgView;
 
-  // --- scenario engine: the choice screen, stage 5 (scenario/choice_screen.cpp), and the end
-  // cards, stage 11 (scenario/end_cards.cpp)
+  // --- scenario engine: the choice screen, stage 5 (scenario/choice_screen.cpp)
   // One step of the choice screen.
   void RunSelectStage();
   // Caption, label place and colour of every choice button shown: a choice whose target part
@@ -885,8 +881,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   // Frees the clock icon (in the layer it was made in); its index becomes -1.
   void FreeChoiceSprites();
   ScreenHolder<ChoiceScreenState> choiceScreen;
-  // One step of the end cards.
-  void RunPictureSequenceStage();
 
   // --- scenario engine: the map scene's hand-over (scenario/map_setup.cpp)
   // Copies the 41 words of block; a null block changes nothing.
@@ -994,6 +988,7 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   void RunBossKeyStage();
   void RunDeferredPictureStage();
 
+  StageTable m_stages;
   // Pointer idle rule: the last position and the frame of the last movement or activity.
   int32_t m_lastPointerX = 0, m_lastPointerY = 0;
   uint32_t m_lastPointerActivity = 0;

@@ -2,6 +2,8 @@
 // advances; the click that ends the last one goes on to the title in the next frame.
 #include "scenario/end_cards.h"
 
+#include <memory>
+
 #include "app/quillon.h"
 #include "app/script_flags.h"
 #include "scenario/interpreter_state.h"
@@ -18,54 +20,53 @@ constexpr int32_t kLeave = 900;
 
 constexpr const char* kCards[] = {"BG500005.BMP", "BG500002.BMP", "BG500001.BMP"};
 
-// Shared by every application object: the sequence runs in one at a time and sets it on entry.
-uint32_t g_deadline = 0;
+}  // namespace
 
-// Only new presses and releases count, so a held page key moves on once per picture.
-bool Advance(CQuillon& app) {
-  return app.tick >= g_deadline || app.input().Released(kInputLeft) ||
+bool EndCardsStage::Advance() const {
+  const CQuillon& app = m_app;
+  return app.tick >= m_deadline || app.input().Released(kInputLeft) ||
          app.input().Pressed(kInputPageKey) || app.input().Released(kInputTouch);
 }
 
-void ShowCard(CQuillon& app, int card) {
-  app.loaders().LoadChipPicture(kCards[card], nullptr);
-  g_deadline = app.tick + kCardFrames;
+void EndCardsStage::ShowCard(int card) {
+  m_app.loaders().LoadChipPicture(kCards[card], nullptr);
+  m_deadline = m_app.tick + kCardFrames;
 }
 
-}  // namespace
-
-void CQuillon::RunPictureSequenceStage() {
+void EndCardsStage::RunFrame() {
+  CQuillon& app = m_app;
+  GameState& game = app.game;
   int32_t& sub = game.subState[kStageEndCards];
   switch (sub) {
     case kEnter:
       // No buttons: the screen below must not see the clicks that turn the cards.
-      buttons.Push(nullptr);
-      StopSceneEffect();
-      ShowCard(*this, 0);
-      SetMessageLayerVisible(false);
-      SetCharacterLayerVisible(false);
-      SetCutInLayerVisible(false);
+      app.buttons.Push(nullptr);
+      app.StopSceneEffect();
+      ShowCard(0);
+      app.SetMessageLayerVisible(false);
+      app.SetCharacterLayerVisible(false);
+      app.SetCutInLayerVisible(false);
       game.flags[kFlagStatusBar] = 0;
-      if (!presetChoices) HideStatusBar();
+      if (!app.presetChoices) app.HideStatusBar();
       sub = kFirstCard;
       break;
     case kFirstCard:
-      if (!Advance(*this)) break;
-      ShowCard(*this, 1);
+      if (!Advance()) break;
+      ShowCard(1);
       sub = kSecondCard;
       break;
     case kSecondCard:
-      if (!Advance(*this)) break;
-      ShowCard(*this, 2);
+      if (!Advance()) break;
+      ShowCard(2);
       sub = kThirdCard;
       break;
     case kThirdCard:
-      if (Advance(*this)) sub = kLeave;
+      if (Advance()) sub = kLeave;
       break;
     case kLeave:
-      buttons.Pop();
+      app.buttons.Pop();
       // The last card stays on screen until the title draws its first frame.
-      SetDrawPaused(true);
+      app.SetDrawPaused(true);
       game.stage = kStageTitle;
       game.subState[kStageTitle] = 0;
       sub = kEnter;
@@ -82,6 +83,6 @@ CommandFlow ShowPictureSequenceCommand(CQuillon& app, CScript&, const ScriptComm
   return CommandFlow::kStop;
 }
 
-void AttachPictureSequence(CQuillon& app) {
-  app.services.stageHandlers[kStageEndCards] = [&app] { app.RunPictureSequenceStage(); };
+EndCardsStage& AttachPictureSequence(CQuillon& app) {
+  return *app.stages().Register(kStageEndCards, std::make_unique<EndCardsStage>(app));
 }

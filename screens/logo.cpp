@@ -3,6 +3,7 @@
 #include "screens/logo.h"
 
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "app/quillon.h"
@@ -35,26 +36,24 @@ void ShowLogoPicture(CQuillon& app, const std::string& picture) {
   if (!picture.empty()) app.loaders().LoadChipPicture(picture.c_str(), nullptr);
 }
 
-void StartLogoFade(CQuillon& app) {
+void StartLogoFade(CQuillon& app, const LogoScreen& screen) {
   app.SetFlag(kFlagEffectLength, kLogoFadeMs);
   app.StartCrossFade(-1);
-  ShowLogoPicture(app, app.logoScreen->sequence.picture);
+  ShowLogoPicture(app, screen.sequence.picture);
 }
 
-void SpeakLogo(CQuillon& app) {
-  const LogoSequenceState& L = app.logoScreen->sequence;
+void SpeakLogo(CQuillon& app, const LogoSequenceState& L) {
   app.sound().PlaySysCV(L.voiceCharacter, L.voiceNumber);
 }
 
-void SetUpLogo(CQuillon& app, const LogoEntry& entry) {
-  LogoSequenceState& L = app.logoScreen->sequence;
-  SelectLogoContent(app, entry, plat::local_now());
+void SetUpLogo(CQuillon& app, LogoSequenceState& L, const LogoEntry& entry) {
+  SelectLogoContent(app, L, entry, plat::local_now());
   L.skippable = entry.skippable;
   L.endFrame = app.GetTick() + LogoDurationFrames(entry.timeMs);
 }
 
-void EnterLogos(CQuillon& app, int32_t& s) {
-  LogoSequenceState& L = app.logoScreen->sequence;
+void EnterLogos(CQuillon& app, LogoScreen& screen, int32_t& s) {
+  LogoSequenceState& L = screen.sequence;
   L = LogoSequenceState{};
   app.SetDrawPaused(false);
   app.SetMessageLayerVisible(false);
@@ -63,13 +62,13 @@ void EnterLogos(CQuillon& app, int32_t& s) {
   app.SetUpperItemLayerVisible(true);
   app.SetLowerItemLayerVisible(false);
   app.ShowStatusBar(false);
-  if (!ReadLogoConf(app)) {
+  if (!ReadLogoConf(app, screen.entries)) {
     app.errors().Show(app.GetMessageText("fileLoadLogoConfFailure").GetString());
     app.RequestQuit(true);
     s = kLogoFailed;
     return;
   }
-  const std::vector<LogoEntry>& entries = app.logoScreen->entries;
+  const std::vector<LogoEntry>& entries = screen.entries;
   app.loaders().LoadCG(kWhiteImageId, 0);
   L.startFrame = app.GetTick();
   if (entries.empty()) {
@@ -77,48 +76,47 @@ void EnterLogos(CQuillon& app, int32_t& s) {
     s = kLogoLeave;
     return;
   }
-  SetUpLogo(app, entries[0]);
+  SetUpLogo(app, L, entries[0]);
   L.phase = 0;
   s = kLogoRunning;
 }
 
-bool LogoEnds(CQuillon& app) {
-  const LogoSequenceState& L = app.logoScreen->sequence;
+bool LogoEnds(CQuillon& app, const LogoSequenceState& L) {
   if (L.skippable && (app.input().Pressed(kInputLeft) || app.input().Released(kInputTouch)))
     return true;
   return app.GetTick() >= L.endFrame && !app.systemSe.IsPlaying();
 }
 
-void RunLogos(CQuillon& app, int32_t& s) {
-  LogoSequenceState& L = app.logoScreen->sequence;
+void RunLogos(CQuillon& app, LogoScreen& screen, int32_t& s) {
+  LogoSequenceState& L = screen.sequence;
   const uint32_t now = app.GetTick();
   switch (L.phase) {
     case 0:
       if (now >= L.startFrame + kFirstFadeDelay) {
-        StartLogoFade(app);
+        StartLogoFade(app, screen);
         L.phase = 1;
       }
       break;
     case 1:
       if (now >= L.startFrame + kFirstVoiceDelay) {
-        SpeakLogo(app);
+        SpeakLogo(app, L);
         L.phase = 2;
       }
       break;
     case 2:
-      if (LogoEnds(app)) L.phase = 3;
+      if (LogoEnds(app, L)) L.phase = 3;
       break;
     case 3: {
-      const std::vector<LogoEntry>& entries = app.logoScreen->entries;
+      const std::vector<LogoEntry>& entries = screen.entries;
       if (++L.index >= entries.size()) {
         s = kLogoLeave;
         break;
       }
       const LogoEntry entry = entries[L.index];
-      SetUpLogo(app, entry);
-      StartLogoFade(app);
+      SetUpLogo(app, L, entry);
+      StartLogoFade(app, screen);
       // Playing stops the system sound first: the last logo's voice is cut here.
-      SpeakLogo(app);
+      SpeakLogo(app, L);
       L.phase = 2;
       break;
     }
@@ -147,8 +145,8 @@ uint32_t LogoDurationFrames(int32_t timeMs) {
   return uint32_t(int64_t(timeMs) * 60 / 1000);
 }
 
-void SelectLogoContent(const CQuillon& app, const LogoEntry& entry, const plat::LocalTime& today) {
-  LogoSequenceState& L = app.logoScreen->sequence;
+void SelectLogoContent(const CQuillon& app, LogoSequenceState& L, const LogoEntry& entry,
+                       const plat::LocalTime& today) {
   L.voiceCharacter = L.voiceNumber = -1;
   L.picture.clear();
   const int32_t setting = app.system.systemVoiceChara;
@@ -187,26 +185,26 @@ void SelectLogoContent(const CQuillon& app, const LogoEntry& entry, const plat::
   L.voiceNumber = chosen.voice;
 }
 
-void CQuillon::RunLogoStage() {
-  int32_t& s = game.subState[kLogoStage];
+void LogoStage::RunFrame() {
+  int32_t& s = m_app.game.subState[kLogoStage];
   switch (s) {
     case kLogoEnter:
-      EnterLogos(*this, s);
+      EnterLogos(m_app, m_screen, s);
       break;
     case kLogoRunning:
-      RunLogos(*this, s);
+      RunLogos(m_app, m_screen, s);
       break;
     case kLogoLeave:
       s = kLogoHandOver;
       break;
     case kLogoHandOver:
-      HandOverToTitle(*this, s);
+      HandOverToTitle(m_app, s);
       break;
     default:
       break;  // failed: the quit sequence runs above
   }
 }
 
-void AttachLogoScreen(CQuillon& app) {
-  app.services.stageHandlers[kLogoStage] = [&app] { app.RunLogoStage(); };
+LogoStage& AttachLogoScreen(CQuillon& app) {
+  return *app.stages().Register(kLogoStage, std::make_unique<LogoStage>(app));
 }

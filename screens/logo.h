@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/stage.h"
 #include "platform/time/time.h"
 #include "screens/logo_conf.h"
 
@@ -31,7 +32,7 @@ struct LogoSequenceState {
   int32_t voiceNumber = -1;
 };
 
-// The logo screen's own state, held by the application object (CQuillon::logoScreen).
+// The logo screen's own state.
 struct LogoScreen {
   std::vector<LogoEntry> entries;  // filled by ReadLogoConf
   LogoSequenceState sequence;
@@ -41,9 +42,23 @@ struct LogoScreen {
 int32_t LogoVoiceCharacterOf(int32_t setting);
 // The frames a logo stays at least: ms * 60 / 1000 counted in 64 bits, a negative time as 0.
 uint32_t LogoDurationFrames(int32_t timeMs);
-// Chooses the picture and voice of an entry into the screen's sequence, by the generator, the date
-// given, the speaker setting of the system data and the entry's pairing.
-void SelectLogoContent(const CQuillon& app, const LogoEntry& entry, const plat::LocalTime& today);
+// Chooses the picture and voice of an entry into the sequence, by the generator, the date given,
+// the speaker setting of the system data and the entry's pairing.
+void SelectLogoContent(const CQuillon& app, LogoSequenceState& sequence, const LogoEntry& entry,
+                       const plat::LocalTime& today);
 
-// Makes RunLogoStage the handler of stage 2.
-void AttachLogoScreen(CQuillon& app);
+// Stage 2: one frame of the logo sequence; after the last logo the title picture becomes the
+// background and stage 3 current, with drawing held until the title draws.
+class LogoStage : public Stage {
+ public:
+  explicit LogoStage(CQuillon& app) : m_app(app) {}
+  void RunFrame() override;
+  LogoScreen& Screen() { return m_screen; }
+
+ private:
+  CQuillon& m_app;
+  LogoScreen m_screen;
+};
+
+// Registers the logo stage as the handler of stage 2; the object registered.
+LogoStage& AttachLogoScreen(CQuillon& app);

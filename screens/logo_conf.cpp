@@ -152,8 +152,7 @@ bool ParseLogoConf(std::string_view text, std::vector<LogoEntry>& out) {
   return depth == 0;
 }
 
-bool ReadLogoConf(CQuillon& app) {
-  std::vector<LogoEntry>& entries = app.logoScreen->entries;
+bool ReadLogoConf(CQuillon& app, std::vector<LogoEntry>& entries) {
   entries.clear();
   CKMString archive = kDataArchive;
   app.tables().FindPatchArchive(archive, kLogoConf);

@@ -39,6 +39,6 @@ LogoVoice ParseLogoVoiceLine(std::string_view line);
 bool ParseLogoConf(std::string_view text, std::vector<LogoEntry>& out);
 
 // Reads the localised file name first, then "logo.conf", from "data.fpk" or the archive a
-// replacement list names, into the logo screen's entries. False when neither can be read
-// (nothing shown) or the braces do not balance (after the error box).
-bool ReadLogoConf(CQuillon& app);
+// replacement list names, into entries. False when neither can be read (nothing shown) or the
+// braces do not balance (after the error box).
+bool ReadLogoConf(CQuillon& app, std::vector<LogoEntry>& entries);

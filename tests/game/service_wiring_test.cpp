@@ -14,7 +14,8 @@ TEST(ServiceWiringTest, TheStartedProgramFillsEveryEntryAStepCalls) {
   testenv::Sandbox box;
   testenv::InProcessGame game(box);
   ASSERT_TRUE(game.start()) << game.dump();
-  const std::vector<std::string> empty = EmptyServiceEntries(game.app().services);
+  const std::vector<std::string> empty =
+      EmptyServiceEntries(game.app().services, &game.app().stages());
   std::string names;
   for (const std::string& n : empty) names += " " + n;
   EXPECT_TRUE(empty.empty()) << "empty entries:" << names;

@@ -155,6 +155,7 @@ class LogoConfRead : public ::testing::Test {
 
   testenv::TempDir dir;
   CQuillon app;
+  std::vector<LogoEntry> entries;
   LanguageRecord english;
 
  private:
@@ -163,17 +164,16 @@ class LogoConfRead : public ::testing::Test {
 
 TEST_F(LogoConfRead, TheLocalisedNameComesFirstThenTheFileItself) {
   Pack("data.fpk", {{"logo.conf", Block("plain.png")}, {"logo_en.conf", Block("english.png")}});
-  ASSERT_TRUE(ReadLogoConf(app));
-  EXPECT_EQ(Describe(app.logoScreen->entries), "[plain.png | | 0]")
-      << "no language: the file itself";
+  ASSERT_TRUE(ReadLogoConf(app, entries));
+  EXPECT_EQ(Describe(entries), "[plain.png | | 0]") << "no language: the file itself";
 
   app.currentLanguage = &english;
-  ASSERT_TRUE(ReadLogoConf(app));
-  EXPECT_EQ(Describe(app.logoScreen->entries), "[english.png | | 0]");
+  ASSERT_TRUE(ReadLogoConf(app, entries));
+  EXPECT_EQ(Describe(entries), "[english.png | | 0]");
 
   Pack("data.fpk", {{"logo.conf", Block("plain.png")}});
-  ASSERT_TRUE(ReadLogoConf(app));
-  EXPECT_EQ(Describe(app.logoScreen->entries), "[plain.png | | 0]") << "no localised member";
+  ASSERT_TRUE(ReadLogoConf(app, entries));
+  EXPECT_EQ(Describe(entries), "[plain.png | | 0]") << "no localised member";
   EXPECT_TRUE(Boxes().empty());
 }
 
@@ -182,36 +182,36 @@ TEST_F(LogoConfRead, APatchArchiveNamingTheFileSuppliesIt) {
   Pack("patch99.fpk", {{"logo.conf", Block("patched.png")}});
   app.content.patchArchive = "patch99.fpk";
   app.replaceList.push_back(ReplaceEntry{kReplaceNone, kArchivePatch, "LOGO.CONF"});
-  ASSERT_TRUE(ReadLogoConf(app));
-  EXPECT_EQ(Describe(app.logoScreen->entries), "[patched.png | | 0]");
+  ASSERT_TRUE(ReadLogoConf(app, entries));
+  EXPECT_EQ(Describe(entries), "[patched.png | | 0]");
 }
 
 TEST_F(LogoConfRead, NoFileIsFalseWithoutABoxAndEmptiesTheList) {
   Pack("data.fpk", {{"logo.conf", Block("a.png")}});
-  ASSERT_TRUE(ReadLogoConf(app));
-  ASSERT_EQ(app.logoScreen->entries.size(), 1u);
+  ASSERT_TRUE(ReadLogoConf(app, entries));
+  ASSERT_EQ(entries.size(), 1u);
   Pack("data.fpk", {{"other.txt", "x"}});
-  EXPECT_FALSE(ReadLogoConf(app));
-  EXPECT_TRUE(app.logoScreen->entries.empty());
+  EXPECT_FALSE(ReadLogoConf(app, entries));
+  EXPECT_TRUE(entries.empty());
   std::filesystem::remove(dir / "data.fpk");
-  EXPECT_FALSE(ReadLogoConf(app));
+  EXPECT_FALSE(ReadLogoConf(app, entries));
   EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(LogoConfRead, UnbalancedBracesShowTheLiteralBoxAndKeepTheFinishedBlocks) {
   Pack("data.fpk", {{"logo.conf", Block("done.png") + "logo\n{\n"}});
-  EXPECT_FALSE(ReadLogoConf(app));
-  EXPECT_EQ(Describe(app.logoScreen->entries), "[done.png | | 0]");
+  EXPECT_FALSE(ReadLogoConf(app, entries));
+  EXPECT_EQ(Describe(entries), "[done.png | | 0]");
   EXPECT_EQ(Boxes(), std::vector<std::string>{"{}の対応が正しくない"});
 }
 
 TEST_F(LogoConfRead, ASecondReadGivesTheSameList) {
   Pack("data.fpk", {{"logo.conf", "logo\n{\ntime\n{\n900\n}\n}\nlogo\n{\n}\n"}});
-  ASSERT_TRUE(ReadLogoConf(app));
-  const std::string first = Describe(app.logoScreen->entries);
+  ASSERT_TRUE(ReadLogoConf(app, entries));
+  const std::string first = Describe(entries);
   EXPECT_EQ(first, "[ | | 900][ | | 900]");
-  ASSERT_TRUE(ReadLogoConf(app));
-  EXPECT_EQ(Describe(app.logoScreen->entries), first);
+  ASSERT_TRUE(ReadLogoConf(app, entries));
+  EXPECT_EQ(Describe(entries), first);
 }
 
 }  // namespace

@@ -53,8 +53,8 @@ class LogoChoice : public ::testing::Test {
                      uint32_t seed = 1234) {
     app.system.systemVoiceChara = setting;
     SeedRandom(seed);
-    SelectLogoContent(app, entry, today);
-    const LogoSequenceState& L = app.logoScreen->sequence;
+    LogoSequenceState L;
+    SelectLogoContent(app, L, entry, today);
     return L.picture + " " + std::to_string(L.voiceCharacter) + ":" +
            std::to_string(L.voiceNumber);
   }
@@ -115,7 +115,8 @@ TEST_F(LogoChoice, NothingIsDrawnForAnEntryWithoutPicturesAndCandidates) {
   e.voices = {{2, 20}};
   app.system.systemVoiceChara = 1;
   SeedRandom(55);
-  SelectLogoContent(app, e, Day(5, 3));
+  LogoSequenceState sequence;
+  SelectLogoContent(app, sequence, e, Day(5, 3));
   RandomState untouched;
   untouched.Seed(55);
   EXPECT_EQ(Random(), untouched.Next()) << "the generator was not drawn";
@@ -219,7 +220,7 @@ class LogoStageTest : public ScreenTest {
                           {"title.bmp", 0xFF808080u}};
     // Flat system data: sound on, any speaker.
     app->system.systemVoiceChara = 0;
-    AttachLogoScreen(*app);
+    logo = &AttachLogoScreen(*app);
     app->game.stage = 2;
   }
   void TearDown() override {
@@ -238,6 +239,7 @@ class LogoStageTest : public ScreenTest {
   }
   // The centre of the frame last drawn.
   uint32_t Shown() { return At(640, 360); }
+  const LogoSequenceState& Sequence() const { return logo->Screen().sequence; }
   // Steps until the frame counter reads tick (the frame of that number has run).
   void RunTo(uint32_t tick) {
     while (app->GetTick() <= tick) Step();
@@ -245,6 +247,7 @@ class LogoStageTest : public ScreenTest {
   int32_t Sub() const { return app->game.subState[2]; }
 
   std::unique_ptr<LogoMedia> logoMedia;
+  LogoStage* logo = nullptr;
 
  private:
   std::filesystem::path old_;
@@ -295,14 +298,14 @@ TEST_F(LogoStageTest, ALogoEndsAtItsTimeOnceItsVoiceHasEndedAndTheNextCutsInAtOn
   // The first voice plays until frame t0 + 150: in that frame the logo ends, in the next the
   // second takes over.
   RunTo(t0 + 150);
-  EXPECT_EQ(app->logoScreen->sequence.phase, 3);
-  EXPECT_EQ(app->logoScreen->sequence.index, 0u);
+  EXPECT_EQ(Sequence().phase, 3);
+  EXPECT_EQ(Sequence().index, 0u);
   RunTo(t0 + 151);
-  EXPECT_EQ(app->logoScreen->sequence.index, 1u);
+  EXPECT_EQ(Sequence().index, 1u);
   EXPECT_TRUE(app->effect.active);
   EXPECT_EQ(logoMedia->played.back(), "CV02.FPK/9101.ogg@" + std::to_string(t0 + 151));
   RunTo(t0 + 161);
-  EXPECT_EQ(app->logoScreen->sequence.phase, 3);
+  EXPECT_EQ(Sequence().phase, 3);
   RunTo(t0 + 162);
   EXPECT_EQ(Sub(), kLogoLeave);
 }
@@ -324,18 +327,18 @@ TEST_F(LogoStageTest, ClicksEndOnlyASkippableLogoAndOnlyFromItsVoiceOn) {
   RunTo(t0 + 50);
   input = kInputLeft;
   RunTo(t0 + 80);
-  ASSERT_EQ(app->logoScreen->sequence.phase, 2);
-  EXPECT_EQ(app->logoScreen->sequence.index, 0u);
+  ASSERT_EQ(Sequence().phase, 2);
+  EXPECT_EQ(Sequence().index, 0u);
   input = 0;
   Step();
-  EXPECT_EQ(app->logoScreen->sequence.phase, 2) << "a release of the left button ends nothing";
+  EXPECT_EQ(Sequence().phase, 2) << "a release of the left button ends nothing";
   // A new press ends the logo in its frame; the next one starts with the next frame.
   input = kInputLeft;
   Step();
-  EXPECT_EQ(app->logoScreen->sequence.phase, 3);
+  EXPECT_EQ(Sequence().phase, 3);
   input = 0;
   Step();
-  ASSERT_EQ(app->logoScreen->sequence.index, 1u);
+  ASSERT_EQ(Sequence().index, 1u);
   EXPECT_EQ(logoMedia->played.back().substr(0, 18), "CV01.FPK/9101.ogg@");
   // The next logo's voice cut the first one, which was still speaking.
   EXPECT_EQ(logoMedia->cuts,
@@ -343,12 +346,12 @@ TEST_F(LogoStageTest, ClicksEndOnlyASkippableLogoAndOnlyFromItsVoiceOn) {
   // The tap ends the second on its release.
   input = kInputTouch;
   Step(3);
-  EXPECT_EQ(app->logoScreen->sequence.phase, 2);
+  EXPECT_EQ(Sequence().phase, 2);
   input = 0;
   Step();
-  EXPECT_EQ(app->logoScreen->sequence.phase, 3);
+  EXPECT_EQ(Sequence().phase, 3);
   Step();
-  ASSERT_EQ(app->logoScreen->sequence.index, 2u);
+  ASSERT_EQ(Sequence().index, 2u);
   // The third may not be skipped: presses and taps change nothing until time and voice end.
   const uint32_t third = app->GetTick() - 1;
   for (int i = 0; i < 10; ++i) {
@@ -358,12 +361,12 @@ TEST_F(LogoStageTest, ClicksEndOnlyASkippableLogoAndOnlyFromItsVoiceOn) {
     input = 0;
     Step();
   }
-  EXPECT_EQ(app->logoScreen->sequence.index, 2u);
-  EXPECT_EQ(app->logoScreen->sequence.phase, 2);
+  EXPECT_EQ(Sequence().index, 2u);
+  EXPECT_EQ(Sequence().phase, 2);
   RunTo(third + 99);
-  EXPECT_EQ(app->logoScreen->sequence.phase, 2);
+  EXPECT_EQ(Sequence().phase, 2);
   RunTo(third + 100);
-  EXPECT_EQ(app->logoScreen->sequence.phase, 3);
+  EXPECT_EQ(Sequence().phase, 3);
 }
 
 TEST_F(LogoStageTest, AfterTheLastLogoTheTitlePictureIsLoadedAndStage3TakesOverWithDrawingHeld) {
@@ -372,8 +375,7 @@ TEST_F(LogoStageTest, AfterTheLastLogoTheTitlePictureIsLoadedAndStage3TakesOverW
   const uint32_t t0 = app->GetTick();
   Step();
   RunTo(t0 + 61);
-  EXPECT_EQ(app->logoScreen->sequence.phase, 3)
-      << "no time, a silent voice: over in phase 2's first frame";
+  EXPECT_EQ(Sequence().phase, 3) << "no time, a silent voice: over in phase 2's first frame";
   Step();
   EXPECT_EQ(Sub(), kLogoLeave);
   Step();
@@ -445,14 +447,14 @@ TEST_F(LogoStageTest, ALogoWithoutAPictureKeepsTheBackground) {
   const uint32_t t0 = app->GetTick();
   Step();
   RunTo(t0 + 61);
-  EXPECT_EQ(app->logoScreen->sequence.index, 0u);
+  EXPECT_EQ(Sequence().index, 0u);
   EXPECT_EQ(Shown(), kWhite) << "white faded into white";
   RunTo(t0 + 68);
-  EXPECT_EQ(app->logoScreen->sequence.index, 1u);
+  EXPECT_EQ(Sequence().index, 1u);
   RunTo(t0 + 69);
-  ASSERT_EQ(app->logoScreen->sequence.index, 2u);
+  ASSERT_EQ(Sequence().index, 2u);
   RunTo(t0 + 120);
-  EXPECT_EQ(app->logoScreen->sequence.index, 2u);
+  EXPECT_EQ(Sequence().index, 2u);
   EXPECT_EQ(Shown(), kRed) << "red faded into red";
   EXPECT_EQ(logoMedia->surfaces, std::vector<std::string>{"red.bmp"});
   EXPECT_TRUE(BoxTexts().empty());
