@@ -160,7 +160,7 @@ BandPool::~BandPool() {
 
 // On a machine whose cores are all taken, woken workers come late or lose their core in the
 // middle of a band, and the drawing thread, which would have drawn those bands in less time, waits
-// for them. So a run wakes no more workers than lately paid, and now and then one more to see
+// for them. So a run wakes no more workers than lately paid, and now and then more to see
 // whether cores have come free.
 int BandPool::threads_for_run(int wanted) {
   Impl& p = *impl_;
@@ -169,8 +169,10 @@ int BandPool::threads_for_run(int wanted) {
   if (helpers > useful) {
     const auto now = Clock::now();
     if (p.probe_due(now)) {
+      // Twice as many as lately paid (one when none did): after a busy spell the count is back
+      // within a few tries.
       p.probed.store(now.time_since_epoch().count(), std::memory_order_relaxed);
-      helpers = useful + 1;
+      helpers = std::min(helpers, std::max(1, 2 * useful));
     } else {
       helpers = useful;
     }
@@ -215,10 +217,13 @@ void BandPool::run(int bands, const std::function<void(int)>& job, int threads) 
     if (p.finished.load() != bands) futex_wait(&p.finished, uint32_t(done));
     p.caller_sleeps.store(false);
   }
-  // The workers paid when they took bands and the drawing thread waited for them less than it
-  // drew itself.
+  // The workers paid when the run ended well before the drawing thread alone would have ended
+  // it, by the time its own bands took (bands are of about equal work): a worker late by a
+  // scheduler tick with one band costs more than it saves, one a little late does not. All bands
+  // taken by workers before the drawing thread came is as good as it gets.
   const int useful = p.useful.load(std::memory_order_relaxed);
-  if (own < bands && Clock::now() - drawn <= drawn - start)
+  const auto ran = Clock::now() - start;
+  if (own < bands && (own == 0 || ran * own * 4 <= (drawn - start) * bands * 3))
     p.useful.store(std::min(workers, std::max(useful, helpers)), std::memory_order_relaxed);
   else
     p.useful.store(std::max(0, std::min(useful, helpers) - 1), std::memory_order_relaxed);

@@ -1,6 +1,7 @@
 // The device: creation, resources, states, copies between surfaces, draws and present.
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <thread>
 
@@ -27,6 +28,11 @@ struct DeviceState {
   Viewport viewport;
   bool in_scene = false;
   bool scene_records = true;  // whether this scene's draws are recorded (see deferring)
+  // The estimated work of this scene's draws, and of the last scene's: a scene is recorded only
+  // when the one before it had enough work to share (a game's frames are alike), so that a scene
+  // of a few glyphs does not pay for a list it then runs on one thread.
+  int64_t scene_work = 0;
+  int64_t last_scene_work = INT64_MAX;
   bool dialog_box_mode = false;
   uint32_t render_states[kRenderStateCount] = {};
   uint32_t sampler_states[kSamplerCount][kSamplerStateCount] = {};
@@ -460,7 +466,9 @@ Result Device::begin_scene() {
   if (state_->in_scene) return kInvalidCall;
   state_->in_scene = true;
   // Asked once a scene: the answer changes only from one run of the workers to the next.
-  state_->scene_records = !state_->pool || state_->pool->helps();
+  state_->scene_records = (!state_->pool || state_->pool->helps()) &&
+                          work_is_shared(state_->last_scene_work);
+  state_->scene_work = 0;
   return kOk;
 }
 
@@ -469,6 +477,7 @@ Result Device::end_scene() {
   {
     DrawingLock g(state_->draws);
     state_->draws.flush();
+    state_->last_scene_work = state_->scene_work;
   }
   state_->in_scene = false;
   return kOk;
@@ -861,6 +870,7 @@ static Result draw_strip(DeviceState& st, const uint8_t* data, uint32_t stride, 
   rs.dest_blend = r[kRsDestBlend];
   rs.blend_op = r[kRsBlendOp];
   rs.cull = r[kRsCullMode];
+  if (st.in_scene) st.scene_work += estimated_draw_work(rs, st.scratch.data(), count);
 
   if (deferring(st)) {
     Object* textures[kMaxStages] = {};

@@ -21,6 +21,27 @@ constexpr int64_t kRepeatShare = 12;
 
 }  // namespace
 
+int64_t estimated_draw_work(const RasterState& s, const RasterVertex* v, int count) {
+  if (count < 3) return 0;
+  float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
+  for (int i = 1; i < count; ++i) {
+    x0 = std::min(x0, v[i].x);
+    x1 = std::max(x1, v[i].x);
+    y0 = std::min(y0, v[i].y);
+    y1 = std::max(y1, v[i].y);
+  }
+  const double w = std::clamp<double>(double(x1) + 2, s.clip.left, s.clip.right) -
+                   std::clamp<double>(double(x0) - 1, s.clip.left, s.clip.right);
+  const double h = std::clamp<double>(double(y1) + 2, s.clip.top, s.clip.bottom) -
+                   std::clamp<double>(double(y0) - 1, s.clip.top, s.clip.bottom);
+  if (!(w > 0 && h > 0)) return 0;
+  return int64_t(w * h) * raster::kCostBlend + raster::kCostDrawSetUp;
+}
+
+bool work_is_shared(int64_t work) {
+  return work >= raster::kLeastSharedWork;
+}
+
 DrawList::DrawList() : scratch_(std::make_unique<raster::Scratch>()) {}
 
 DrawList::~DrawList() = default;

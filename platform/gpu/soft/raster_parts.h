@@ -130,6 +130,11 @@ void shade_span(const Plan& p, const Fetch& fetch, int row, int x0, int x1, uint
 constexpr int64_t kCostCopy = 1, kCostBlend = 4, kCostMasked = 8, kCostFiltered = 12,
                   kCostStaged = 12, kCostGeneral = 48;
 constexpr int64_t kThreadWork = 1000000;
+// The least work of a run that wakes any worker (about 300 us on one thread): below it a wake,
+// which on a busy machine may come a scheduler tick late, costs more than the share it takes
+// (a page of glyphs, ~150 us, drew slower on two threads than on one), and the run keeps the
+// calling thread alone, so it also says nothing about whether workers lately paid.
+constexpr int64_t kLeastSharedWork = 3 * kThreadWork;
 // The set-up of one quad (plan, map, sampled axes) in the same units: a 28x28 glyph quad blended
 // at one thread takes ~0.7 us (bench_compositing's glyph row), its 784 pixels ~0.3 us of it.
 constexpr int64_t kCostDrawSetUp = 4096;
@@ -137,6 +142,7 @@ constexpr int64_t kBandWork = 8192 * kCostBlend;
 
 // Threads, the caller among them, that a run of `work` engages.
 inline int threads_for(int64_t work, int max_threads) {
+  if (work < kLeastSharedWork) return 1;
   return int(std::clamp<int64_t>(work / kThreadWork, 1, std::max(1, max_threads)));
 }
 

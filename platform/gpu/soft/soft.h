@@ -136,6 +136,11 @@ struct RasterOptions {
   int band_top = 0, band_bottom = 1 << 30;
 };
 
+// The work of a draw as a run of bands counts it (its bounds within the clip, see
+// raster::threads_for), and whether a run of that much work wakes any worker.
+int64_t estimated_draw_work(const RasterState& s, const RasterVertex* v, int count);
+bool work_is_shared(int64_t work);
+
 // Draws a triangle strip of `count` vertices (count - 2 triangles).
 void raster_strip(const RasterState& state, const RasterVertex* v, int count,
                   const RasterOptions& options);
