@@ -133,8 +133,6 @@ void CQuillon::RunDateChangeStage() {
         loaders().LoadChipPicture(name, nullptr);
       }
       loaders().LoadImageSlot("DCChip1.kg", kScreenChipSlot, nullptr);
-      // The background comes back when the page ends: decoded meanwhile, off the frame.
-      if (game.backgroundId != -1) loaders().PrefetchCG(game.backgroundId);
       const uint32_t t0 = tick;
       d.startFrame = t0;
       const bool skipped = IsEffectSkipped();
@@ -168,6 +166,9 @@ void CQuillon::RunDateChangeStage() {
       return;
     }
     case 100: {
+      // The background comes back when the page ends: decoded meanwhile, asked for after the
+      // page's own first frame, whose pictures are decoded on it.
+      if (game.backgroundId != -1) loaders().PrefetchCG(game.backgroundId);
       if (input().Released(kInputLeft) || input().Pressed(kInputPageKey) ||
           input().Released(kInputTouch)) {
         sub = 900;

@@ -2,6 +2,7 @@
 #include "scenario/picture_lookahead.h"
 
 #include "app/quillon.h"
+#include "media/graphics/picture_loader.h"
 #include "scenario/script.h"
 #include "scenario/script_opcodes.h"
 
@@ -52,10 +53,15 @@ void PrefetchPicturesAhead(CQuillon& app, CScript& script) {
     ahead.Scan(script.commands.get(), uint32_t(script.cursor), script.commandCount);
   for (int k = 0; k < ahead.found; ++k) app.loaders().PrefetchCG(ahead.ids[k]);
   if (ahead.Full()) return;
-  // The part this one ends in: the first background of each that may follow.
+  // The part this one ends in: the first background of each that may follow, as many as the
+  // loader keeps beside this part's own (a map's ten destinations would push those out).
+  size_t room = CPictureLoader::kMaxPictures - size_t(ahead.found);
   for (const std::vector<ScriptCommand>& next : script.PeekNextPartCommands()) {
+    if (room == 0) break;
     Ahead first;
     first.Scan(next.data(), 0, uint32_t(next.size()));
-    if (first.found > 0) app.loaders().PrefetchCG(first.ids[0]);
+    if (first.found == 0) continue;
+    app.loaders().PrefetchCG(first.ids[0]);
+    --room;
   }
 }
