@@ -1,9 +1,14 @@
 // The script interpreter executing commands of any shape inside the whole game: the small
 // generated install of a sandbox, started in-process on the headless backend; each input is the command
 // lists of two parts (split by a leading 32-bit length, each in the command-list format) that
-// a new game runs, over a fixed scene table and a few texts with the text codes. The player
-// reads on with the page key and clicks while the frames run; then the game goes back to its
-// title for the next input.
+// a new game runs, over a fixed scene table and a few texts with the text codes. The scenario
+// starts as the title's new game starts it, from the settings and global values the game
+// started with, so an input plays alike whatever ran before it. The player reads on with the
+// page key and clicks while the frames run; once the scenario is over (or the frames are up)
+// the game goes back to its title for the next input.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -15,16 +20,22 @@
 #include "scenario/scenario_records.h"
 #include "scenario/script.h"
 #include "screens/logo.h"
+#include "screens/title.h"
 #include "tests/support/demo_layout.h"
 #include "tests/support/in_process_game.h"
 #include "tools/fpk/fpk_writer.h"
 
 namespace {
 
-constexpr int kFrames = 240;
+// Rounds of input an input's scenario gets at most: a key each, a click now and then, each held
+// for one frame, as the game reads a press and a release from one frame to the next.
+constexpr int kRounds = 48;
 
 testenv::Sandbox* g_box = nullptr;
 testenv::InProcessGame* g_game = nullptr;
+// The settings and global values of the game as it started.
+SystemData g_system;
+PersistentValues g_persistent;
 
 void Put32(fpktool::Bytes& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
@@ -77,10 +88,54 @@ void Start() {
   if (!g_game->start() || !g_game->run_to_title_menu(600)) std::abort();
   // A frame that would draw what the window already shows is left out, as in a player's game.
   g_game->app().composer().SetReuseUnchangedFrames(true);
+  g_system = g_game->app().system;
+  g_persistent = g_game->app().persistent;
 }
+
+// The title's new game, without the click and its sound: the first part's commands are read,
+// the game state starts afresh and the scenario runs over the title. False (the boxes say why)
+// when the part does not load.
+bool StartScenario(CQuillon& app) {
+  app.drawGate.AwaitFrameEnd();
+  app.system = g_system;
+  app.persistent = g_persistent;
+  if (!app.services.loadScript || !app.services.loadScript(0, 0, 0)) return false;
+  app.ResetGameState();
+  app.buttons.SetEnabled(false);
+  app.InitNewGame();
+  app.buttons.Clear();
+  app.FreeTitleSprites();
+  app.game.subState[kStageTitle] = kTitleEnter;
+  app.SetGameStage(kStageTitle);
+  app.PushGameStage(kStageScript);
+  app.SetDrawPaused(true);
+  return true;
+}
+
+void Press(const char* key) {
+  g_game->key_down(key);
+  g_game->step();
+  g_game->key_up(key);
+  g_game->step();
+}
+
+void Click(int x, int y) {
+  g_game->pointer(x, y);
+  g_game->button(0, true);
+  g_game->step();
+  g_game->button(0, false);
+  g_game->step();
+}
+
+// The scenario is over once the title runs again (the route's end) or the game quits.
+bool Over() { return g_game->quitting() || g_game->app().game.stage == kStageTitle; }
 
 void BackToTitle() {
   CQuillon& app = g_game->app();
+  // A part that did not load left the title's menu as it was.
+  if (app.game.stage == kStageTitle && app.game.subState[kStageTitle] == kTitleMainMenu &&
+      app.game.stageStack.empty())
+    return;
   app.drawGate.AwaitFrameEnd();
   app.StopEffect();
   app.buttons.PopAll();
@@ -102,6 +157,11 @@ void BackToTitle() {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzzfiles::AnchorPaths(argc, argv);
+  // Every new part writes "system.dat" and syncs it, which on a busy disk can take a second:
+  // the sandbox lives in memory where there is such a place, so an input costs the game's time.
+  struct stat shm {};
+  if (stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) && access("/dev/shm", W_OK) == 0)
+    setenv("TMPDIR", "/dev/shm", 1);
   g_box = new testenv::Sandbox(testenv::Sandbox::Install::generated);
   Start();
   std::atexit([] {
@@ -150,10 +210,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   script->archiveName = file.path().c_str();
 
   using namespace testenv::demo_layout;
-  g_game->click(kNewGameX, kTitleMenuY);
-  for (int frame = 0; frame < kFrames && !g_game->quitting(); frame += 6) {
-    g_game->key(frame % 36 == 30 ? "cancel" : "mespg");
-    if (frame % 48 == 24) g_game->click(kSceneX, kSceneY);
+  if (StartScenario(app)) {
+    for (int round = 0; round < kRounds && !Over(); ++round) {
+      Press(round % 6 == 5 ? "cancel" : "mespg");
+      if (round % 8 == 4 && !Over()) Click(kSceneX, kSceneY);
+    }
   }
   if (g_game->quitting()) {
     delete g_game;

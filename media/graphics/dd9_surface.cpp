@@ -314,18 +314,16 @@ bool CDD9Surface::Fill(uint32_t colour, uint32_t) {
   uint32_t value;
   if (!FillValue(m_format, colour, &value)) return false;
   if (!Lock(nullptr, 0)) return false;
-  const int32_t bpp = BytesPerPixel(m_format);
-  for (uint32_t y = 0; y < m_height; ++y) {
-    uint8_t* p = m_bits + size_t(y) * size_t(m_pitch);
-    for (uint32_t x = 0; x < m_width; ++x, p += bpp) {
-      if (bpp == 3) {
-        const uint16_t low = uint16_t(value);
-        std::memcpy(p, &low, 2);
-        p[2] = uint8_t(value >> 16);
-      } else {
-        std::memcpy(p, &value, size_t(bpp));
-      }
-    }
+  // The first row is filled pixel by pixel (the value's low bytes first, as the surface stores
+  // them), every other row is a copy of it.
+  const size_t bpp = size_t(BytesPerPixel(m_format));
+  uint8_t pixel[4];
+  for (size_t b = 0; b < 4; ++b) pixel[b] = uint8_t(value >> (8 * b));
+  const size_t rowBytes = size_t(m_width) * bpp;
+  if (bpp >= 1 && bpp <= 4 && rowBytes > 0) {
+    for (size_t at = 0; at < rowBytes; ++at) m_bits[at] = pixel[at % bpp];
+    for (uint32_t y = 1; y < m_height; ++y)
+      std::memcpy(m_bits + size_t(y) * size_t(m_pitch), m_bits, rowBytes);
   }
   Unlock();
   return true;
