@@ -494,15 +494,15 @@ void FrameComposer::DrawWindowFrame(const DrawIdle& idle) {
   FontHolder* font = GameFont(idle, kNameFont);
   if (m.speakerName.IsEmpty() || !font) return;
   const int32_t nx = m.windowX + 325 + m.nameOffsetX, ny = m.windowY - 32;
-  const int length = m.speakerName.GetLength();
+  const int length = m.plateName.GetLength();
   if (ds.textShadow) {
     font->SetEdge(false, 1);
     font->SetColor(m.shadowColour);
     font->SetAlpha(255);
-    font->DrawTextW(m.speakerName.GetString(), length, nx + 2, ny + 2);
+    font->DrawTextW(m.plateName.GetString(), length, nx + 2, ny + 2);
   }
   font->SetColor(m.textColour);
   font->SetEdgeColor(m.outlineColour);
   font->SetEdge(true, ds.textEdge != 0 ? 3 : 1);
-  font->DrawTextW(m.speakerName.GetString(), length, nx, ny);
+  font->DrawTextW(m.plateName.GetString(), length, nx, ny);
 }

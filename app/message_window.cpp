@@ -25,6 +25,7 @@ bool CQuillon::InitMessageWindow() {
     m.lineSize[i] = 1;
   }
   m.speakerName.Empty();
+  m.plateName.Empty();
   const int32_t size = currentLanguage ? currentLanguage->fontsize : kDefaultFontSize;
   m.sizeHeight[0] = size / 2;
   m.sizeHeight[1] = size;

@@ -89,6 +89,7 @@ struct MessageWindowPage {
   uint32_t pageStartTick = 0;  // frame the page's reveal started
   uint32_t animTick = 0;       // frame the wait indicator's animation started
   CKMStringU speakerName;
+  CKMStringU plateName;  // the speaker's name as the plate shows it: cut with "…" to fit
   int32_t sizeClass = 1, vAlign = 1;  // scratch
   int32_t waitIconStep = 0;           // 0..17
   int32_t revealed = 0;

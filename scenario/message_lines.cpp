@@ -8,8 +8,12 @@
 namespace {
 
 constexpr size_t kMaxTagContent = 255;
-// Width per UTF-16 unit of a name on the plate, for centring it.
+// Width per UTF-16 unit of a name on the plate where no font measures it yet.
 constexpr int32_t kNameUnitWidth = 28;
+// The room the plate gives a name: its width less a margin each side for the name's edge.
+constexpr int32_t kNamePlateRoom = 280 - 2 * 8;
+// The font the plate's name is drawn in.
+constexpr int32_t kNameFont = 2;
 constexpr uint32_t kNoticeFrames = 60;
 
 enum SizeState { kNoSize, kSmall, kMedium, kLarge };
@@ -134,12 +138,45 @@ void CQuillon::SetSpeakerName(const char16_t* name) {
   const std::u16string_view s = name ? name : u"";
   // A lone full-width asterisk marks a line without a name.
   messageWindow.speakerName = s == u"\uFF0A" ? CKMStringU() : CKMStringU(std::u16string(s).c_str());
-  messageWindow.nameOffsetX = -(messageWindow.speakerName.GetLength() * kNameUnitWidth) / 2;
+  // The name is centred on the plate by its width in the plate's font, so a name of narrow
+  // characters sits as centred as one of full-width ones; one wider than the plate is cut to
+  // fit it, with an ellipsis.
+  const FontHolder* font = frameComposer.MeasureFont(kNameFont);
+  const std::u16string full(messageWindow.speakerName.GetString());
+  // The width of the character at `at`, and how many units it takes (a pair is measured whole).
+  auto measure = [&](size_t at, size_t* units) {
+    char32_t c = full[at];
+    *units = 1;
+    if (c >= 0xD800 && c <= 0xDBFF && at + 1 < full.size() && full[at + 1] >= 0xDC00 &&
+        full[at + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (full[at + 1] - 0xDC00);
+      *units = 2;
+    }
+    return font ? font->GetCharWidth(int32_t(c)) : kNameUnitWidth * int32_t(*units);
+  };
+  int32_t total = 0;
+  for (size_t at = 0, units = 0; at < full.size(); at += units) total += measure(at, &units);
+  std::u16string shown = full;
+  if (total > kNamePlateRoom) {
+    const std::u16string ellipsis = u"\u2026";
+    size_t units = 0;
+    total = font ? font->GetCharWidth(ellipsis[0]) : kNameUnitWidth;
+    size_t fit = 0;
+    for (int32_t w = measure(0, &units); fit < full.size() && total + w <= kNamePlateRoom;) {
+      total += w;
+      fit += units;
+      if (fit < full.size()) w = measure(fit, &units);
+    }
+    shown = full.substr(0, fit) + ellipsis;
+  }
+  messageWindow.plateName = CKMStringU(shown.c_str());
+  messageWindow.nameOffsetX = -total / 2;
 }
 
 void CQuillon::ClearMessageText() {
   for (CKMStringU& line : messageWindow.lines) line.Empty();
   messageWindow.speakerName.Empty();
+  messageWindow.plateName.Empty();
   messageWindow.nameOffsetX = 0;
   messageWindow.rubyList.clear();
 }

@@ -102,17 +102,21 @@ TEST_F(MessageLinesTest, SpeakerNameAndClearing) {
   const struct {
     const char16_t* name;
     const char* stored;
+    const char* plate;
     int32_t offset;
   } cases[] = {
-      {u"abcd", "abcd", -56},
-      {u"abc", "abc", -42},
-      {u"", "", 0},
-      {u"\uFF0A", "", 0},
-      {u"\uFF0A\uFF0A", "\xEF\xBC\x8A\xEF\xBC\x8A", -28},
+      {u"abcd", "abcd", "abcd", -56},
+      {u"abc", "abc", "abc", -42},
+      {u"", "", "", 0},
+      {u"\uFF0A", "", "", 0},
+      {u"\uFF0A\uFF0A", "\xEF\xBC\x8A\xEF\xBC\x8A", "\xEF\xBC\x8A\xEF\xBC\x8A", -28},
+      // Wider than the plate (28 a character without fonts): cut to fit, with an ellipsis.
+      {u"abcdefghij", "abcdefghij", "abcdefgh\xE2\x80\xA6", -126},
   };
   for (const auto& c : cases) {
     app->SetSpeakerName(c.name);
     EXPECT_EQ(U8(app->messageWindow.speakerName), c.stored);
+    EXPECT_EQ(U8(app->messageWindow.plateName), c.plate);
     EXPECT_EQ(app->messageWindow.nameOffsetX, c.offset) << c.stored;
   }
   app->SetSpeakerName(u"abcd");
@@ -121,6 +125,7 @@ TEST_F(MessageLinesTest, SpeakerNameAndClearing) {
   app->ClearMessageText();
   for (const CKMStringU& line : app->messageWindow.lines) EXPECT_TRUE(line.IsEmpty());
   EXPECT_TRUE(app->messageWindow.speakerName.IsEmpty());
+  EXPECT_TRUE(app->messageWindow.plateName.IsEmpty());
   EXPECT_EQ(app->messageWindow.nameOffsetX, 0);
   EXPECT_TRUE(app->messageWindow.rubyList.empty());
   EXPECT_EQ(app->messageWindow.lineSize[0], 2);  // sizes stay

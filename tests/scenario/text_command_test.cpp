@@ -127,8 +127,11 @@ TEST_F(TextCommandTest, PagesOfBothKindsOfLanguage) {
     EXPECT_EQ(m.sizeClass, 1);
     EXPECT_EQ(m.vAlign, 1);
   }
-  // The name is centred on the plate.
-  EXPECT_EQ(app->messageWindow.nameOffsetX, -28);
+  // The name is centred on the plate by its width in the plate's font.
+  const FontHolder* font = app->frameComposer.MeasureFont(2);
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(app->messageWindow.nameOffsetX, -(font->GetCharWidth('4') + font->GetCharWidth('2')) / 2);
+  EXPECT_EQ(Utf8(app->messageWindow.plateName), "42");
   EXPECT_TRUE(Boxes().empty());
 }
 
