@@ -17,7 +17,7 @@ packages=(
 test_packages=(
   clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
-  xvfb xauth xdotool sox vorbis-tools ffmpeg
+  xvfb xauth xdotool x11-utils openbox sox vorbis-tools ffmpeg
 )
 
 case "${1:-}" in

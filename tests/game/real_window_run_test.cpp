@@ -2,7 +2,8 @@
 // keys (xdotool): a pointer moved without a button shows a title button's hover look and the
 // message window's button label as the headless run draws them, a Tab held as a player holds
 // it opens the backlog and leaves it open, a box's button takes a click when the pointer jumps
-// onto it in one step (and the game under the box keeps no hover afterwards), a second start
+// onto it in one step, also under a window manager (and the game under the box keeps no hover
+// afterwards), a second start
 // shows its Japanese box in the game's own font, and a display that goes away ends the game, whose next start then succeeds (its
 // output free of the sound library's noise).
 #include <gtest/gtest.h>
@@ -312,13 +313,15 @@ TEST(RealWindowRun, ALostDisplayEndsTheGameAndTheNextStartSucceeds) {
 
 // The quick-save question in a box over the page, four times: the pointer rests on the window's
 // save button (its label shows), jumps onto the box's OK in one step and clicks, with and without
-// a pause after the box came, as one click or as a held button.
-TEST(RealWindowRun, ABoxsButtonTakesAClickWhenThePointerJumpsOntoIt) {
+// a pause after the box came, as one click or as a held button; on a bare display and under a
+// window manager, which frames the game's window and gives it the focus.
+void BoxButtonTakesAJumpClick(bool windowManager) {
   Sandbox box{Sandbox::Install::demo};
   box.skip_logos();
   box.use_query_boxes();
   XDisplay x;
   if (!x.ok()) GTEST_SKIP() << x.error();
+  if (windowManager && !x.start_window_manager()) GTEST_SKIP() << x.error();
   GameRun run(box);
   InWindow(run, x).start();
   XWindow w;
@@ -373,6 +376,14 @@ TEST(RealWindowRun, ABoxsButtonTakesAClickWhenThePointerJumpsOntoIt) {
   EXPECT_EQ(dead, 0) << "boxes after which the save button's label stayed without the pointer";
   x.kill();
   run.wait();
+}
+
+TEST(RealWindowRun, ABoxsButtonTakesAClickWhenThePointerJumpsOntoIt) {
+  BoxButtonTakesAJumpClick(false);
+}
+
+TEST(RealWindowRun, UnderAWindowManagerABoxsButtonTakesAClickWhenThePointerJumpsOntoIt) {
+  BoxButtonTakesAJumpClick(true);
 }
 
 }  // namespace

@@ -77,7 +77,51 @@ XDisplay::XDisplay(int width, int height) {
 
 XDisplay::~XDisplay() { kill(); }
 
+bool XDisplay::start_window_manager() {
+  if (!ok()) return false;
+  if (run("command -v openbox >/dev/null") != 0) {
+    error_ = "openbox is missing";
+    return false;
+  }
+  // openbox runs its start-up command once it manages the screen: the mark says it is ready.
+  TempDir tmp;
+  const std::string mark = (tmp.path() / "ready").string();
+  const std::string startup = "touch '" + mark + "'";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    FILE* null = fopen("/dev/null", "w");
+    if (null) {
+      dup2(fileno(null), 1);
+      dup2(fileno(null), 2);
+    }
+    setenv("DISPLAY", name_.c_str(), 1);
+    execlp("openbox", "openbox", "--startup", startup.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pid < 0) {
+    error_ = "no fork";
+    return false;
+  }
+  wm_pid_ = pid;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < end) {
+    if (access(mark.c_str(), F_OK) == 0) return true;
+    if (waitpid(pid, nullptr, WNOHANG) == pid) {
+      wm_pid_ = -1;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  error_ = "openbox did not come up";
+  return false;
+}
+
 void XDisplay::kill() {
+  if (wm_pid_ > 0) {
+    ::kill(wm_pid_, SIGKILL);
+    waitpid(wm_pid_, nullptr, 0);
+    wm_pid_ = -1;
+  }
   if (pid_ <= 0) return;
   ::kill(pid_, SIGKILL);
   waitpid(pid_, nullptr, 0);
@@ -106,6 +150,10 @@ bool XDisplay::wait_window(const std::string& pattern, XWindow* out, std::chrono
     if (!id.empty()) {
       std::istringstream geometry(output_of("DISPLAY=" + name_ + " xdotool getwindowgeometry --shell " +
                                             id + " 2>/dev/null"));
+      // Under a window manager that frames the window xdotool counts the frame's border twice;
+      // xwininfo says where the client area really is.
+      std::istringstream absolute(
+          output_of("DISPLAY=" + name_ + " xwininfo -id " + id + " 2>/dev/null"));
       XWindow w;
       w.id = id.substr(0, id.find('\n'));
       std::string line;
@@ -118,6 +166,13 @@ bool XDisplay::wait_window(const std::string& pattern, XWindow* out, std::chrono
         if (key == "Y") w.y = value;
         if (key == "WIDTH") w.width = value;
         if (key == "HEIGHT") w.height = value;
+      }
+      while (std::getline(absolute, line)) {
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        const int value = std::atoi(line.c_str() + colon + 1);
+        if (line.find("Absolute upper-left X") != std::string::npos) w.x = value;
+        if (line.find("Absolute upper-left Y") != std::string::npos) w.y = value;
       }
       if (w.width > 1 && w.height > 1) {
         *out = w;

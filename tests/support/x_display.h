@@ -51,11 +51,15 @@ class XDisplay {
   // left in *out.
   bool wait_for(const XWindow& w, const std::function<bool(const Frame&)>& done, Frame* out,
                 std::chrono::seconds limit = std::chrono::seconds(60));
-  // The server ends at once, as when its machine's session goes.
+  // A window manager (openbox) takes the display's windows, framing and focusing them as a
+  // desktop's does; false, with error(), when openbox is missing or did not come up.
+  bool start_window_manager();
+  // The server ends at once, as when its machine's session goes (its window manager with it).
   void kill();
 
  private:
   pid_t pid_ = -1;
+  pid_t wm_pid_ = -1;
   std::string name_;
   std::string error_;
 };
