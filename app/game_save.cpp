@@ -26,9 +26,8 @@
 namespace {
 
 constexpr char kSaveFile[] = "gamesave.sav";
-// The literal texts of the save file's failures, by phase.
-constexpr const char* kSaveMessages[] = {"Failed to load savedata (gamesave.sav)",
-                                         "savedata is corrupted"};
+// The messages of the save file's failures, by phase.
+constexpr const char* kSaveMessages[] = {"fileSaveDataReadFailure", "fileSaveDataCorrupted"};
 constexpr int kMessageRead = 0;
 constexpr int kMessageCorrupted = 1;
 // Entries of a foreign size can make a legitimate file larger than 160 of ours.
@@ -49,10 +48,11 @@ void SaveFiles::SetFlag(int32_t index, int32_t value) const {
   ScriptFlags(m_parts.game, m_parts.persistent, m_parts.errors).Set(index, value);
 }
 
-bool SaveFiles::SaveFailed(int message, const std::string& cause) {
-  // The system's own words for a failed write tell a full disk from a damaged file.
-  const std::string text = cause.empty() ? std::string(kSaveMessages[message])
-                                         : kSaveMessages[message] + ("\n(" + cause + ")");
+bool SaveFiles::SaveFailed(int message, const std::string& cause, plat::FileFailure kind) {
+  // The cause of a failed write tells a full disk from a damaged file, in the box's words.
+  const std::string text =
+      std::string(MessageText(m_parts.messages, kSaveMessages[message]).GetString()) +
+      WriteCauseLine(m_parts.messages, kind, cause);
   m_parts.errors.Show(text.c_str());
   return false;
 }
@@ -120,7 +120,9 @@ void SaveFiles::TellDamagedSaveFile(const std::string& path, const SaveFileImage
   char kept[1024];
   const size_t n = FormatArgList(kept, sizeof kept, format.GetString(), args, 1);
   kept[Utf8CompleteLength(kept, n)] = 0;
-  const std::string text = std::string(kSaveMessages[kMessageCorrupted]) + "\n\n" + kept;
+  const std::string text =
+      std::string(MessageText(m_parts.messages, kSaveMessages[kMessageCorrupted]).GetString()) +
+      "\n\n" + kept;
   m_parts.errors.Show(text.c_str());
 }
 
@@ -201,10 +203,11 @@ bool SaveFiles::SaveGame(int32_t slot, const char* caption, const char* fileName
   }
   checked.returnFiles[slot] = uint32_t(record.flags[kFlagReturnFile]);
   std::string cause;
+  plat::FileFailure kind = plat::FileFailure::none;
   const bool written =
-      plat::write_file_atomic(path, image.bytes().data(), image.bytes().size(), &cause);
+      plat::write_file_atomic(path, image.bytes().data(), image.bytes().size(), &cause, &kind);
   RememberWrittenSaveFile(path, image, written);
-  if (!written) return SaveFailed(kMessageCorrupted, cause);
+  if (!written) return SaveFailed(kMessageCorrupted, cause, kind);
 
   if (!fileName) {
     SaveSlotInfo& info = m_slots[slot];
@@ -316,10 +319,11 @@ bool SaveFiles::CopySaveSlot(int32_t from, int32_t to) {
   const auto copied = checked.returnFiles.find(from);
   if (copied != checked.returnFiles.end()) checked.returnFiles[to] = copied->second;
   std::string cause;
+  plat::FileFailure kind = plat::FileFailure::none;
   const bool written =
-      plat::write_file_atomic(path, image.bytes().data(), image.bytes().size(), &cause);
+      plat::write_file_atomic(path, image.bytes().data(), image.bytes().size(), &cause, &kind);
   RememberWrittenSaveFile(path, image, written);
-  if (!written) return SaveFailed(kMessageCorrupted, cause);
+  if (!written) return SaveFailed(kMessageCorrupted, cause, kind);
 
   CopyExtraData(to, from);
   CopyThumbnail(to, from);
@@ -345,10 +349,11 @@ bool SaveFiles::DeleteSaveSlot(int32_t slot) {
   }
   checked.returnFiles.erase(slot);
   std::string cause;
+  plat::FileFailure kind = plat::FileFailure::none;
   const bool written =
-      plat::write_file_atomic(path, image.bytes().data(), image.bytes().size(), &cause);
+      plat::write_file_atomic(path, image.bytes().data(), image.bytes().size(), &cause, &kind);
   RememberWrittenSaveFile(path, image, written);
-  if (!written) return SaveFailed(kMessageCorrupted, cause);
+  if (!written) return SaveFailed(kMessageCorrupted, cause, kind);
 
   m_slots[slot].used = 0;
   if (m_parts.system.lastSavedSlot == slot) m_parts.system.lastSavedSlot = -1;
@@ -372,10 +377,11 @@ bool SaveFiles::StoreSaveSlotProtect(int32_t slot) {
     return SaveFailed(kMessageCorrupted);
   if (!image.WriteEntry(uint32_t(position), entry)) return SaveFailed(kMessageCorrupted);
   std::string cause;
+  plat::FileFailure kind = plat::FileFailure::none;
   const bool written =
-      plat::write_file_atomic(path, image.bytes().data(), image.bytes().size(), &cause);
+      plat::write_file_atomic(path, image.bytes().data(), image.bytes().size(), &cause, &kind);
   RememberWrittenSaveFile(path, image, written);
-  if (!written) return SaveFailed(kMessageCorrupted, cause);
+  if (!written) return SaveFailed(kMessageCorrupted, cause, kind);
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/language.h"
 #include "app/quillon.h"
+#include "app/system_error.h"
 
 namespace {
 
@@ -54,7 +55,11 @@ void CQuillon::SetLanguage(const char* code) {
 }
 
 bool CQuillon::LoadMessages(const char* code) {
-  return LoadMessageTable(WaitForDrawThread(), messages, env.installFolder.GetString(), code);
+  const bool loaded =
+      LoadMessageTable(WaitForDrawThread(), messages, env.installFolder.GetString(), code);
+  // The boxes' buttons speak the table's language from now on.
+  ApplyDialogWords(messages);
+  return loaded;
 }
 
 CKMString CQuillon::GetMessageText(const char* key) const {

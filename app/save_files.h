@@ -14,6 +14,7 @@
 #include "app/image_slots.h"
 #include "app/save_data.h"
 #include "app/save_folder.h"
+#include "platform/fs/fs.h"
 
 struct AppEnvironment;
 struct GameState;
@@ -132,8 +133,9 @@ class SaveFiles {
   bool CopyExtraData(int32_t destination, int32_t source);
 
  private:
-  // The literal text of the phase, with the system's cause of a failed write after it.
-  bool SaveFailed(int message, const std::string& cause = std::string());
+  // The phase's message, with the cause of a failed write after it.
+  bool SaveFailed(int message, const std::string& cause = std::string(),
+                  plat::FileFailure kind = plat::FileFailure::none);
   // A save file as it stood when every entry in it was last found intact (after the damaged
   // ones were left out). A file read back with exactly those bytes needs no entry opened again;
   // any change from outside, however small, makes it a file to check.

@@ -1,6 +1,7 @@
 // Start-up of the application object in its fixed order of steps, the shut-down, and the
 // clean-up of every device-bound and media object.
 #include "app/quillon.h"
+#include "app/system_error.h"
 #include "foundation/util.h"
 #include "platform/dialog/dialog.h"
 #include "platform/fs/fs.h"
@@ -53,6 +54,8 @@ bool CQuillon::InitFolders() {
 }
 
 bool CQuillon::InitInstance(void* instance, void* previous, char* commandLine, int show) {
+  // Boxes before any message table have buttons in the locale's language.
+  ApplyDialogWords(messages);
   // 1. The single-instance lock.
   if (!CApp::InitInstance(instance, previous, commandLine, show)) return false;
   // 2.

@@ -29,10 +29,6 @@ constexpr int kBackupCount = 10;
 // A later layout may carry a longer header; nothing near this size is a system file.
 constexpr uint64_t kSystemFileLimit = uint64_t(16) << 20;
 
-constexpr char kCorruptedText[] =
-    "SSystemData is corrupted.\nPlease rename backup SystemData as 'system.dat'\n\nSave folder: "
-    "%s\n\tsystem.da0 : Latest backup (recommended)\n\tsystem.da_ :Backup at the last successful "
-    "start.";
 
 std::string BackupName(int n) {
   char name[16];
@@ -161,7 +157,9 @@ bool SaveFiles::ReadSystemData() {
       const std::string where = plat::to_os_path(folder);
       const FormatArg args[] = {FormatArg(where.c_str()), FormatArg()};
       char text[1024];
-      FormatArgList(text, sizeof text, kCorruptedText, args, 1);
+      const CKMString format = MessageText(m_parts.messages, "fileSysSaveFileCorrupted");
+      const size_t n = FormatArgList(text, sizeof text, format.GetString(), args, 1);
+      text[Utf8CompleteLength(text, n)] = 0;
       m_parts.errors.Show(text);
       std::exit(-1);
     }

@@ -9,6 +9,7 @@
 #include "foundation/km_wnd.h"
 #include "foundation/util.h"
 #include "platform/dialog/dialog.h"
+#include "platform/text/text.h"
 
 namespace {
 
@@ -46,6 +47,33 @@ constexpr BuiltIn kBuiltIn[] = {
     {"kgvPhotoFileType", "PNG pictures", "画像ファイル"},
     {"kgvPhotoSaved", "The photo was saved as %s.", "写真を %s に保存しました。"},
     {"kgvPhotoSavedCaption", "Photo", "写真"},
+    // The save files' failures; the English words are the ones the game has always shown.
+    {"fileSaveDataReadFailure", "Failed to load savedata (gamesave.sav)",
+     "セーブデータ（gamesave.sav）を読み込めませんでした"},
+    {"fileSaveDataCorrupted", "savedata is corrupted", "セーブデータが壊れています"},
+    {"fileSysSaveFileCorrupted",
+     "SSystemData is corrupted.\nPlease rename backup SystemData as 'system.dat'\n\nSave folder: "
+     "%s\n\tsystem.da0 : Latest backup (recommended)\n\tsystem.da_ :Backup at the last "
+     "successful start.",
+     "システムデータが壊れています。\nバックアップの名前を 'system.dat' に変えてください。\n\n"
+     "セーブフォルダー: %s\n\tsystem.da0 : 最新のバックアップ（推奨）\n\tsystem.da_ : "
+     "前回正常に起動したときのバックアップ"},
+    // The buttons of every box and the words of the file dialog.
+    {"dlgOK", "OK", "OK"},
+    {"dlgCancel", "Cancel", "キャンセル"},
+    {"dlgYes", "Yes", "はい"},
+    {"dlgNo", "No", "いいえ"},
+    {"dlgAbort", "Abort", "中止"},
+    {"dlgRetry", "Retry", "再試行"},
+    {"dlgIgnore", "Ignore", "無視"},
+    {"dlgSave", "Save", "保存"},
+    {"dlgOpen", "Open", "開く"},
+    {"dlgSaveTitle", "Save As", "名前を付けて保存"},
+    {"dlgOpenTitle", "Open", "開く"},
+    {"dlgFileName", "File name:", "ファイル名:"},
+    {"dlgReplaceFile", "%s already exists.\nDo you want to replace it?",
+     "%s は既にあります。\n上書きしますか？"},
+    {"dlgFileNotFound", "%s\nThe file was not found.", "%s\nファイルが見つかりません。"},
 };
 
 }  // namespace
@@ -98,6 +126,28 @@ CKMString MessageText(const CStringTable& messages, const char* key) {
     s.replace(at, 2, "\n");
   }
   return CKMString(s.c_str());
+}
+
+void ApplyDialogWords(const CStringTable& messages) {
+  auto words = [&](const char* key) {
+    return plat::utf8_to_utf16(MessageText(messages, key).GetString());
+  };
+  plat::DialogWords w;
+  w.ok = words("dlgOK");
+  w.cancel = words("dlgCancel");
+  w.yes = words("dlgYes");
+  w.no = words("dlgNo");
+  w.abort = words("dlgAbort");
+  w.retry = words("dlgRetry");
+  w.ignore = words("dlgIgnore");
+  w.save = words("dlgSave");
+  w.open = words("dlgOpen");
+  w.save_title = words("dlgSaveTitle");
+  w.open_title = words("dlgOpenTitle");
+  w.file_name = words("dlgFileName");
+  w.replace = words("dlgReplaceFile");
+  w.not_found = words("dlgFileNotFound");
+  plat::set_dialog_words(w);
 }
 
 int SystemErrorBox::Show(const char* text) const {

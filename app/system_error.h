@@ -19,6 +19,9 @@ CKMString MessageText(const CStringTable& messages, const char* key);
 // The program's own words for a key, in the locale's language (Japanese or English); null when
 // it has none.
 const char* BuiltInMessage(const char* key);
+// The words of every box's buttons and of the file dialog from the message table, in the
+// locale's language for what it lacks (before any table is loaded, all of them).
+void ApplyDialogWords(const CStringTable& messages);
 // The line a box adds for why a write failed, in the message table's words: "\n(...)", or empty
 // when there is no cause. A cause of no known kind keeps the system's own text.
 std::string WriteCauseLine(const CStringTable& messages, plat::FileFailure kind,

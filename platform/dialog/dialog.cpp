@@ -37,6 +37,54 @@ int drawn_message_box(WindowHandle owner, const std::u16string& text,
 bool shown_on_screen(WindowHandle w);
 }  // namespace
 
+namespace {
+
+std::mutex& words_mutex() {
+  static std::mutex m;
+  return m;
+}
+DialogWords& words_locked() {
+  static DialogWords words;
+  return words;
+}
+
+// The text with its first "%s" replaced by the value.
+std::u16string with_value(std::u16string text, const std::u16string& value) {
+  const size_t at = text.find(u"%s");
+  if (at != std::u16string::npos) text.replace(at, 2, value);
+  return text;
+}
+
+}  // namespace
+
+void set_dialog_words(const DialogWords& words) {
+  std::lock_guard<std::mutex> lock(words_mutex());
+  words_locked() = words;
+}
+
+DialogWords dialog_words() {
+  std::lock_guard<std::mutex> lock(words_mutex());
+  return words_locked();
+}
+
+std::vector<std::pair<int, std::u16string>> box_buttons_of(uint32_t type) {
+  const DialogWords w = dialog_words();
+  switch (type & 0xF) {
+    case MB_OKCANCEL:
+      return {{IDOK, w.ok}, {IDCANCEL, w.cancel}};
+    case MB_ABORTRETRYIGNORE:
+      return {{IDABORT, w.abort}, {IDRETRY, w.retry}, {IDIGNORE, w.ignore}};
+    case MB_YESNOCANCEL:
+      return {{IDYES, w.yes}, {IDNO, w.no}, {IDCANCEL, w.cancel}};
+    case MB_YESNO:
+      return {{IDYES, w.yes}, {IDNO, w.no}};
+    case MB_RETRYCANCEL:
+      return {{IDRETRY, w.retry}, {IDCANCEL, w.cancel}};
+    default:
+      return {{IDOK, w.ok}};
+  }
+}
+
 int message_box(WindowHandle owner, const std::u16string& text, const std::u16string& caption,
                 uint32_t type) {
   // A box a dialog on screen asks is drawn over it by the kit; headless, answers a test has
@@ -448,25 +496,26 @@ bool shown_on_screen(WindowHandle w) {
 }
 
 struct BoxButtons {
-  std::vector<std::pair<int, const char16_t*>> list;
+  std::vector<std::pair<int, std::u16string>> list;
   int escape;  // the answer Escape gives (0: none)
 };
 
 BoxButtons box_buttons(uint32_t type) {
+  int escape = 0;
   switch (type & 0xF) {
     case MB_OKCANCEL:
-      return {{{IDOK, u"OK"}, {IDCANCEL, u"Cancel"}}, IDCANCEL};
-    case MB_ABORTRETRYIGNORE:
-      return {{{IDABORT, u"Abort"}, {IDRETRY, u"Retry"}, {IDIGNORE, u"Ignore"}}, 0};
     case MB_YESNOCANCEL:
-      return {{{IDYES, u"Yes"}, {IDNO, u"No"}, {IDCANCEL, u"Cancel"}}, IDCANCEL};
-    case MB_YESNO:
-      return {{{IDYES, u"Yes"}, {IDNO, u"No"}}, 0};
     case MB_RETRYCANCEL:
-      return {{{IDRETRY, u"Retry"}, {IDCANCEL, u"Cancel"}}, IDCANCEL};
+      escape = IDCANCEL;
+      break;
+    case MB_ABORTRETRYIGNORE:
+    case MB_YESNO:
+      break;
     default:
-      return {{{IDOK, u"OK"}}, IDOK};
+      escape = IDOK;
+      break;
   }
+  return {box_buttons_of(type), escape};
 }
 
 struct BoxState {
@@ -704,13 +753,15 @@ intptr_t save_dialog_proc(WindowHandle dlg, uint32_t m, WParam wp, LParam lp) {
       with_ext += "." + utf16_to_utf8(r.default_ext);
   }
   const bool exists = file_exists_utf8(with_ext);
+  const DialogWords w = dialog_words();
   if (r.save && r.overwrite_prompt && exists &&
-      message_box(dlg, utf8_to_utf16(with_ext) + u" already exists.\nDo you want to replace it?",
-                  r.title.empty() ? u"Save As" : r.title, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+      message_box(dlg, with_value(w.replace, utf8_to_utf16(with_ext)),
+                  r.title.empty() ? w.save_title : r.title,
+                  MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
     return 1;
   if (!r.save && r.must_exist && !exists) {
-    message_box(dlg, utf8_to_utf16(with_ext) + u"\nThe file was not found.",
-                r.title.empty() ? u"Open" : r.title, MB_OK | MB_ICONEXCLAMATION);
+    message_box(dlg, with_value(w.not_found, utf8_to_utf16(with_ext)),
+                r.title.empty() ? w.open_title : r.title, MB_OK | MB_ICONEXCLAMATION);
     return 1;
   }
   state->path = path;
@@ -720,15 +771,16 @@ intptr_t save_dialog_proc(WindowHandle dlg, uint32_t m, WParam wp, LParam lp) {
 
 // The kit's own file dialog: a path field with the proposed path, OK and Cancel.
 std::optional<std::string> on_screen_file_dialog(const FileDialogRequest& r, WindowHandle owner) {
+  const DialogWords w = dialog_words();
   DialogTemplate t;
-  t.title = !r.title.empty() ? r.title : r.save ? u"Save As" : u"Open";
+  t.title = !r.title.empty() ? r.title : r.save ? w.save_title : w.open_title;
   t.width = 260;
   t.height = 52;
   t.controls = {
-      {ControlKind::label, -1, u"File name:", 7, 9, 45, 8},
+      {ControlKind::label, -1, w.file_name, 7, 9, 45, 8},
       {ControlKind::edit, kPathEditId, r.initial_name, 55, 7, 198, 14},
-      {ControlKind::button, IDOK, r.save ? u"Save" : u"Open", 149, 31, 50, 14, 0, BS_DEFPUSHBUTTON},
-      {ControlKind::button, IDCANCEL, u"Cancel", 203, 31, 50, 14},
+      {ControlKind::button, IDOK, r.save ? w.save : w.open, 149, 31, 50, 14, 0, BS_DEFPUSHBUTTON},
+      {ControlKind::button, IDCANCEL, w.cancel, 203, 31, 50, 14},
   };
   SaveDialogState state{&r, std::nullopt};
   if (dialog_box(nullptr, &t, owner, save_dialog_proc, LParam(&state)) != IDOK) return std::nullopt;

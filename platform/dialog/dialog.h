@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/window/window.h"
@@ -33,6 +34,23 @@ constexpr int IDRETRY = 4;
 constexpr int IDIGNORE = 5;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
+
+// The words of the boxes' buttons and of the kit's file dialog, in the player's language: the
+// program sets them once it knows the language (English until then). Any thread.
+struct DialogWords {
+  std::u16string ok = u"OK", cancel = u"Cancel", yes = u"Yes", no = u"No";
+  std::u16string abort = u"Abort", retry = u"Retry", ignore = u"Ignore";
+  std::u16string save = u"Save", open = u"Open";            // the file dialog's buttons
+  std::u16string save_title = u"Save As", open_title = u"Open";  // its titles when none is given
+  std::u16string file_name = u"File name:";
+  // The questions of the file dialog; "%s" stands for the path.
+  std::u16string replace = u"%s already exists.\nDo you want to replace it?";
+  std::u16string not_found = u"%s\nThe file was not found.";
+};
+void set_dialog_words(const DialogWords& words);
+DialogWords dialog_words();
+// The buttons a box of this type shows, left to right, with their answers and words.
+std::vector<std::pair<int, std::u16string>> box_buttons_of(uint32_t type);
 
 // Shows a modal box; returns the answer (IDOK...). Any thread. The owner may be null. Without
 // a display the box is answered from a script (see dialog_testing.h): QUILLON_MESSAGEBOX_ANSWERS

@@ -14,9 +14,9 @@ namespace plat {
 // What the headless backend saw; answers are taken from the queue set by the test, then from the
 // file named by QUILLON_MESSAGEBOX_ANSWERS (one answer a line: a number or ok, cancel, yes, no,
 // abort, retry, ignore), else the first button. With QUILLON_MESSAGEBOX_LOG set, each box is
-// also appended to that file as one UTF-8 line "caption\ttext\ttype\tanswer\tthread" (tabs and
-// line breaks in texts written as \t and \n; thread "main" for the process's first thread, the
-// game thread, else "other").
+// also appended to that file as one UTF-8 line "caption\ttext\ttype\tanswer\tthread\tbuttons"
+// (tabs and line breaks in texts written as \t and \n; thread "main" for the process's first
+// thread, the game thread, else "other"; buttons the words of the box's buttons joined by "|").
 struct MessageBoxRecord {
   WindowHandle owner;
   std::u16string text;
@@ -24,6 +24,7 @@ struct MessageBoxRecord {
   uint32_t type;
   int answer;
   std::string thread;  // "main" or "other", as in the log
+  std::vector<std::u16string> buttons;  // the words of its buttons, left to right
 };
 std::vector<MessageBoxRecord> headless_message_boxes();
 void headless_clear_message_boxes();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,54 @@ TEST(QueryBoxRun, PagesAreDrawnAgainAfterAQuickSaveAndAQuickLoadAnsweredInTheBox
   EXPECT_GT(TextDifference(one, two), kOtherPage);
   EXPECT_GT(TextDifference(two, run.frame(loaded)), kOtherPage);
   EXPECT_LT(TextDifference(one, run.frame(loaded)), kOtherPage);
+}
+
+// The boxes a player meets speak the player's language, their buttons too: the quick-save and
+// quit questions asked in boxes, and the box of a save file that cannot be read.
+TEST(QueryBoxRun, TheQuestionsAndTheDamagedSaveFilesBoxSpeakThePlayersLanguage) {
+  const struct {
+    const char* locale;
+    const char* caption;
+    const char* question;
+    const char* questionButtons;
+    const char* unreadable;
+    const char* errorCaption;
+  } kCases[] = {
+      {"en_US.UTF-8", "Confirmation", "Are you sure?", "OK|Cancel",
+       "Failed to load savedata (gamesave.sav)", "System error"},
+      {"ja_JP.UTF-8", "確認", "よろしいですか？", "OK|キャンセル",
+       "セーブデータ（gamesave.sav）を読み込めませんでした", "システムエラー"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.locale);
+    Sandbox box{Sandbox::Install::demo};
+    box.use_query_boxes();
+    std::filesystem::create_directories(box.save_folder());
+    testenv::write_file(box.save_folder() / "gamesave.sav", "not a save file at all");
+    GameScript s;
+    s.wait(600).click(kNewGameX, kTitleMenuY).wait(2 * kPageFrames);
+    s.key("qsave").wait(kBoxFrames);
+    s.close().wait(kBoxFrames);
+    GameRun run(box);
+    run.script(s).answers({"ok", "ok", "ok", "ok"}).env("LANG", c.locale);
+    ASSERT_EQ(run.run(), 0) << run.report();
+    const std::vector<testenv::BoxEntry> boxes = run.boxes();
+    int questions = 0, damaged = 0;
+    for (const testenv::BoxEntry& b : boxes) {
+      if (b.caption == c.caption) {
+        ++questions;
+        EXPECT_EQ(b.text, c.question);
+        EXPECT_EQ(b.words, c.questionButtons);
+      } else {
+        ++damaged;
+        EXPECT_EQ(b.caption, c.errorCaption);
+        EXPECT_EQ(b.text.rfind(c.unreadable, 0), 0u) << b.text;
+        EXPECT_EQ(b.words, "OK");
+      }
+    }
+    EXPECT_EQ(questions, 2) << run.report();  // the quick save's and the quit's
+    EXPECT_GE(damaged, 1) << testenv::describe(boxes);
+  }
 }
 
 }  // namespace

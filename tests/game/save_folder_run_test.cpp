@@ -269,7 +269,8 @@ TEST_F(SaveFolderDemoRunTest, ASaveIntoACutFileKeepsEveryIntactSaveAndWritesNoCu
 
   const std::vector<testenv::BoxEntry> boxes = SaveIntoRow0();
   ASSERT_EQ(boxes.size(), 1u) << testenv::describe(boxes);
-  EXPECT_EQ(boxes[0].text.rfind("savedata is corrupted", 0), 0u) << boxes[0].text;
+  // In the game's language: under no locale the demo plays in Japanese.
+  EXPECT_EQ(boxes[0].text.rfind("セーブデータが壊れています", 0), 0u) << boxes[0].text;
   EXPECT_NE(boxes[0].text.find("gamesave.sav.damaged"), std::string::npos) << boxes[0].text;
   std::map<int, GameSaveRecord> records;
   EXPECT_TRUE(Records(&records)) << "an entry that does not open";
@@ -285,7 +286,7 @@ TEST_F(SaveFolderDemoRunTest, ASaveWhoseThumbnailCannotBeWrittenSaysSo) {
   // One box, in the game's language, with the system's cause; the save is not called damaged.
   ASSERT_EQ(boxes.size(), 1u) << testenv::describe(boxes);
   EXPECT_NE(boxes[0].text.find("is a folder"), std::string::npos) << boxes[0].text;
-  EXPECT_EQ(boxes[0].text.find("savedata is corrupted"), std::string::npos) << boxes[0].text;
+  EXPECT_EQ(boxes[0].text.find("セーブデータが壊れています"), std::string::npos) << boxes[0].text;
   std::map<int, GameSaveRecord> records;
   EXPECT_TRUE(Records(&records));
   EXPECT_EQ(records.count(0), 1u);  // the save itself was made

@@ -79,6 +79,7 @@ std::vector<BoxEntry> read_box_log(const fs::path& file) {
     b.type = uint32_t(std::strtoul(f[2].c_str(), nullptr, 0));
     b.answer = std::atoi(f[3].c_str());
     if (f.size() > 4) b.thread = f[4];
+    if (f.size() > 5) b.words = unescape(f[5]);
     out.push_back(std::move(b));
   }
   return out;

@@ -40,6 +40,7 @@ struct BoxEntry {
   uint32_t type = 0;          // MB_* style bits
   int answer = 0;             // IDOK...
   std::string thread;         // "main" for the game thread, else "other"
+  std::string words;          // the words its buttons showed, joined by "|" ("はい|いいえ")
   // The buttons of the style, e.g. "OK", "OK Cancel", "Yes No".
   std::string buttons() const;
 };

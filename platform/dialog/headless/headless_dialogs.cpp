@@ -109,12 +109,26 @@ const char* thread_label() {
   return syscall(SYS_gettid) == getpid() ? "main" : "other";
 }
 
+// The words of the box's buttons, left to right, joined by "|".
+std::string button_words(const std::vector<std::u16string>& words) {
+  std::string out;
+  for (const std::u16string& w : words) out += (out.empty() ? "" : "|") + utf16_to_utf8(w);
+  return out;
+}
+
+std::vector<std::u16string> words_of(uint32_t type) {
+  std::vector<std::u16string> out;
+  for (const auto& [id, words] : box_buttons_of(type)) out.push_back(words);
+  return out;
+}
+
 void append_log_line(const std::u16string& caption, const std::u16string& text, uint32_t type,
                      int answer) {
   if (const char* log = std::getenv("QUILLON_MESSAGEBOX_LOG"); log && *log) {
     if (FILE* f = std::fopen(log, "a")) {
-      std::fprintf(f, "%s\t%s\t%#x\t%d\t%s\n", escape_line(utf16_to_utf8(caption)).c_str(),
-                   escape_line(utf16_to_utf8(text)).c_str(), type, answer, thread_label());
+      std::fprintf(f, "%s\t%s\t%#x\t%d\t%s\t%s\n", escape_line(utf16_to_utf8(caption)).c_str(),
+                   escape_line(utf16_to_utf8(text)).c_str(), type, answer, thread_label(),
+                   escape_line(button_words(words_of(type))).c_str());
       std::fclose(f);
     }
   }
@@ -135,7 +149,7 @@ int headless_box(WindowHandle owner, const std::u16string& text, const std::u16s
     }
   }
   const char* thread = thread_label();
-  g_boxes.push_back({owner, text, caption, type, answer, thread});
+  g_boxes.push_back({owner, text, caption, type, answer, thread, words_of(type)});
   append_log_line(caption, text, type, answer);
   return answer;
 }
@@ -189,7 +203,7 @@ bool headless_box_answer_queued() {
 void record_message_box(WindowHandle owner, const std::u16string& text,
                         const std::u16string& caption, uint32_t type, int answer) {
   std::lock_guard<std::mutex> lock(g_mu);
-  g_boxes.push_back({owner, text, caption, type, answer, thread_label()});
+  g_boxes.push_back({owner, text, caption, type, answer, thread_label(), words_of(type)});
   append_log_line(caption, text, type, answer);
 }
 

@@ -3,6 +3,7 @@
 // are scripted as without a display for now, so they never block on a user.
 #include <SDL.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/dialog/dialog_internal.h"
@@ -18,29 +19,10 @@ int sdl_message_box(WindowHandle owner, const std::string& text, const std::stri
                     uint32_t type) {
   struct Button {
     int id;
-    const char* label;
+    std::string label;
   };
   std::vector<Button> buttons;
-  switch (type & 0xF) {
-    case MB_OKCANCEL:
-      buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
-      break;
-    case MB_ABORTRETRYIGNORE:
-      buttons = {{IDABORT, "Abort"}, {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}};
-      break;
-    case MB_YESNOCANCEL:
-      buttons = {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}};
-      break;
-    case MB_YESNO:
-      buttons = {{IDYES, "Yes"}, {IDNO, "No"}};
-      break;
-    case MB_RETRYCANCEL:
-      buttons = {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}};
-      break;
-    default:
-      buttons = {{IDOK, "OK"}};
-      break;
-  }
+  for (const auto& [id, words] : box_buttons_of(type)) buttons.push_back({id, utf16_to_utf8(words)});
   std::vector<SDL_MessageBoxButtonData> data;
   bool has_cancel = false;
   for (const Button& b : buttons) has_cancel = has_cancel || b.id == IDCANCEL;
@@ -49,7 +31,7 @@ int sdl_message_box(WindowHandle owner, const std::string& text, const std::stri
     if (i == 0) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
     if (buttons[i].id == IDCANCEL || (!has_cancel && i + 1 == buttons.size()))
       flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-    data.push_back({flags, buttons[i].id, buttons[i].label});
+    data.push_back({flags, buttons[i].id, buttons[i].label.c_str()});
   }
   uint32_t icon = SDL_MESSAGEBOX_INFORMATION;
   switch (type & 0xF0) {

@@ -68,9 +68,11 @@ TEST_F(DialogTest, BoxesAreRecordedInUtf16AndLoggedInUtf8WhenAsked) {
   EXPECT_EQ(boxes[0].text, u"二行\n目 100%");
   EXPECT_EQ(boxes[0].thread, "main");
   EXPECT_EQ(boxes[1].thread, "other");
+  // The buttons' words close the line.
   EXPECT_EQ(testenv::read_file(log),
-            "多重起動エラー\t二行\\n目 100%\t0x14\t7\tmain\n"
-            "c\tw\t0\t1\tother\n");
+            "多重起動エラー\t二行\\n目 100%\t0x14\t7\tmain\tYes|No\n"
+            "c\tw\t0\t1\tother\tOK\n");
+  EXPECT_EQ(boxes[0].buttons, (std::vector<std::u16string>{u"Yes", u"No"}));
 }
 
 struct DialogRun {

@@ -191,4 +191,31 @@ TEST_F(FileDialog, ReplacingAnExistingFileAsksFirst) {
   EXPECT_EQ(slurp(path), "kept");
 }
 
+// The on-screen dialog and its question speak the words the program gives: its title when the
+// caller has none, the question and the question's buttons.
+TEST_F(FileDialog, TheOnScreenDialogAndItsQuestionSpeakTheWordsGiven) {
+  plat::DialogWords words;
+  words.save_title = u"名前を付けて保存";
+  words.replace = u"%s は既にあります。\n上書きしますか？";
+  words.yes = u"はい";
+  words.no = u"いいえ";
+  plat::set_dialog_words(words);
+  const std::string path = (dir / "old.png").string();
+  std::ofstream(path) << "kept";
+  plat::FileDialogRequest r = Request();
+  r.title.clear();
+  r.initial_name = plat::utf8_to_utf16(path);
+  // Enter asks the question, No keeps the dialog, and the script's end cancels it.
+  plat::headless_queue_message_box_answers({plat::IDNO});
+  Script("at 20 key down 0x1C\nat 30 key up 0x1C\n");
+  EXPECT_EQ(plat::file_dialog(r), std::nullopt);
+  plat::set_dialog_words(plat::DialogWords());
+  const auto boxes = plat::headless_message_boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, plat::utf8_to_utf16(path) + u" は既にあります。\n上書きしますか？");
+  EXPECT_EQ(boxes[0].caption, u"名前を付けて保存");
+  EXPECT_EQ(boxes[0].buttons, (std::vector<std::u16string>{u"はい", u"いいえ"}));
+  EXPECT_EQ(plat::headless_cancelled_dialogs(), std::vector<std::u16string>{u"名前を付けて保存"});
+}
+
 }  // namespace
