@@ -128,7 +128,7 @@ TEST_F(TextCommandTest, PagesOfBothKindsOfLanguage) {
     EXPECT_EQ(m.vAlign, 1);
   }
   // The name is centred on the plate by its width in the plate's font.
-  const FontHolder* font = app->frameComposer.MeasureFont(2);
+  const FontHolder* font = app->composer().MeasureFont(2);
   ASSERT_NE(font, nullptr);
   EXPECT_EQ(app->messageWindow.nameOffsetX, -(font->GetCharWidth('4') + font->GetCharWidth('2')) / 2);
   EXPECT_EQ(Utf8(app->messageWindow.plateName), "42");
