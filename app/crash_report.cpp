@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/system_error.h"
 #include "foundation/format.h"
 #include "platform/dialog/dialog.h"
 #include "platform/fs/fs.h"
@@ -20,6 +21,9 @@ constexpr uint32_t kSystemModal = 0x00001000;
 constexpr char kProductVersion[] = "1.0.0.0";
 
 char g_path[4096] = "DUVARURIDAZOdump.txt";
+// The box's words, in the locale's language (the message table may be what broke).
+const char* g_crashText = "";
+const char* g_crashCaption = "";
 char g_title[256] = "";
 int g_file = -1;
 
@@ -85,6 +89,8 @@ void OnFault(const plat::FaultContext& context, void*) {
 }  // namespace
 
 void CrashReport::Prepare() {
+  g_crashText = BuiltInMessage("sysCrashStopped");
+  g_crashCaption = BuiltInMessage("sysCrashCaption");
   std::string folder = plat::known_folder(plat::KnownFolder::documents);
   if (folder.empty()) folder = plat::known_folder(plat::KnownFolder::desktop);
   std::string path = kFileName;
@@ -198,12 +204,9 @@ int RunWithCrashGuard(int (*body)(void*), void* arg) {
   if (!faulted) return result;
   // Formatted with room to spare, then cut to 255 bytes at a character boundary.
   char text[1024];
-  FormatString(text, sizeof text,
-               "Because of application error, '%s' has stopped.\n\nPlease check the information "
-               "in '%s'",
-               g_title, CrashReport::kFileName);
+  FormatString(text, sizeof text, g_crashText, g_title, CrashReport::kFileName);
   text[CutUtf8(text, 255)] = 0;
-  plat::message_box_utf8(nullptr, text, "Exception", plat::MB_ICONHAND | kSystemModal);
+  plat::message_box_utf8(nullptr, text, g_crashCaption, plat::MB_ICONHAND | kSystemModal);
   // The draw and sound threads still run: destructors at exit would pull their objects away
   // and could fault again, hiding this report behind a second one. The process ends here.
   std::_Exit(0);

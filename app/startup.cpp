@@ -54,8 +54,10 @@ bool CQuillon::InitFolders() {
 }
 
 bool CQuillon::InitInstance(void* instance, void* previous, char* commandLine, int show) {
-  // Boxes before any message table have buttons in the locale's language.
+  // Boxes before any message table, a second start's too, speak the locale's language.
   ApplyDialogWords(messages);
+  m_alreadyRunningText = GetMessageText("sysAlreadyRunning").GetString();
+  m_alreadyRunningCaption = GetMessageText("sysAlreadyRunningCaption").GetString();
   // 1. The single-instance lock.
   if (!CApp::InitInstance(instance, previous, commandLine, show)) return false;
   // 2.

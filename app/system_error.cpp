@@ -58,6 +58,14 @@ constexpr BuiltIn kBuiltIn[] = {
      "システムデータが壊れています。\nバックアップの名前を 'system.dat' に変えてください。\n\n"
      "セーブフォルダー: %s\n\tsystem.da0 : 最新のバックアップ（推奨）\n\tsystem.da_ : "
      "前回正常に起動したときのバックアップ"},
+    // A second start, and the box after a crash.
+    {"sysAlreadyRunning", "%s\nis already running.\nIt cannot be started twice.",
+     "%s\nは既に実行されています\n複数起動することはできません"},
+    {"sysAlreadyRunningCaption", "Already running", "多重起動エラー"},
+    {"sysCrashStopped",
+     "Because of application error, '%s' has stopped.\n\nPlease check the information in '%s'",
+     "アプリケーションのエラーのため '%s' は停止しました。\n\n'%s' の内容を確認してください"},
+    {"sysCrashCaption", "Exception", "例外"},
     // The buttons of every box and the words of the file dialog.
     {"dlgOK", "OK", "OK"},
     {"dlgCancel", "Cancel", "キャンセル"},

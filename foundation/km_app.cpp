@@ -6,6 +6,7 @@
 
 #include "foundation/format.h"
 #include "foundation/max_path.h"
+#include "foundation/util.h"
 #include "platform/dialog/dialog.h"
 #include "platform/text/text.h"
 
@@ -28,14 +29,12 @@ bool CApp::InitInstance(void* instance, void*, char*, int) {
   plat::InstanceLockResult r = lock->acquire(m_mutexName);
   if (r == plat::InstanceLockResult::failed) return false;
   if (r == plat::InstanceLockResult::already_held) {
+    // A longer text is cut to fit, never inside a character.
     char text[kMaxPath];
-    const std::string format =
-        plat::utf8_to_cp932("%s\nは既に実行されています\n複数起動することはできません");
-    FormatString(text, sizeof text, format.c_str(), static_cast<const char*>(m_appName));
-    std::u16string wide, caption;
-    plat::cp932_to_utf16(text, wide);
-    caption = plat::utf8_to_utf16("多重起動エラー");
-    plat::message_box(nullptr, wide, caption, plat::MB_ICONHAND | plat::MB_SETFOREGROUND);
+    const std::string name = plat::cp932_to_utf8(m_appName);
+    const size_t n = size_t(FormatString(text, sizeof text, m_alreadyRunningText.c_str(), name.c_str()));
+    text[Utf8CompleteLength(text, n)] = 0;
+    plat::message_box_utf8(nullptr, text, m_alreadyRunningCaption, plat::MB_ICONHAND | plat::MB_SETFOREGROUND);
     return false;
   }
   m_mutex = std::move(lock);

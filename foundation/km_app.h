@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/instance/instance.h"
@@ -34,4 +35,8 @@ class CApp {
   char m_mutexName[256];
   bool m_quit = false;
   std::vector<plat::WindowHandle> m_dialogs;
+  // The box a second start shows (UTF-8, "%s" the application's name): Japanese words until
+  // the program gives them in the player's language.
+  std::string m_alreadyRunningText = "%s\nは既に実行されています\n複数起動することはできません";
+  std::string m_alreadyRunningCaption = "多重起動エラー";
 };

@@ -146,8 +146,18 @@ TEST_F(CrashReportTest, TwoCrashesAppendTwoReportsAndShowTheBoxEachTime) {
 
   const std::string box =
       "Exception\tBecause of application error, 'The Game' has stopped.\\n\\nPlease check the "
-      "information in 'DUVARURIDAZOdump.txt'\t0x1010\t1\tmain";
+      "information in 'DUVARURIDAZOdump.txt'\t0x1010\t1\tmain\tOK";
   EXPECT_EQ(BoxLog(), (std::vector<std::string>{box, box}));
+}
+
+// The box speaks the locale's language: the message table may be what broke.
+TEST_F(CrashReportTest, TheBoxSpeaksTheLocalesLanguage) {
+  ScopedEnv locale("LC_ALL", "ja_JP.UTF-8");
+  CrashChild(FaultBody, "The Game");
+  const std::vector<std::string> boxes = BoxLog();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("例外\tアプリケーションのエラーのため 'The Game' は停止しました。", 0), 0u)
+      << boxes[0];
 }
 
 TEST_F(CrashReportTest, ACrashBeforeTheTitleIsKnown) {

@@ -3,9 +3,9 @@
 // message window's button label as the headless run draws them, a Tab held as a player holds
 // it opens the backlog and leaves it open, a box's button takes a click when the pointer jumps
 // onto it in one step, also under a window manager (and the game under the box keeps no hover
-// afterwards), a second start
-// shows its Japanese box in the game's own font, and a display that goes away ends the game, whose next start then succeeds (its
-// output free of the sound library's noise).
+// afterwards), a second start shows its box in the locale's language in the game's own font,
+// and a display that goes away ends the game, whose next start then succeeds (its output free
+// of the sound library's noise).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -257,7 +257,17 @@ bool FindDefaultButton(const Frame& f, plat::Rect* r) {
   return true;
 }
 
-TEST(RealWindowRun, ASecondStartShowsItsJapaneseBoxInTheGamesFontAndEnds) {
+// A second start's box, in the locale's language: the words the game has always shown for
+// Japanese, English ones for an English player.
+TEST(RealWindowRun, ASecondStartShowsItsBoxInTheLocalesLanguageInTheGamesFontAndEnds) {
+  const struct {
+    const char* locale;
+    const char* caption;
+    std::u16string first, second;
+  } kCases[] = {
+      {"ja_JP.UTF-8", "多重起動エラー", u"は既に実行されています", u"複数起動することはできません"},
+      {"en_US.UTF-8", "Already running", u"is already running.", u"It cannot be started twice."},
+  };
   Sandbox box{Sandbox::Install::demo};
   box.skip_logos();
   XDisplay x;
@@ -266,24 +276,27 @@ TEST(RealWindowRun, ASecondStartShowsItsJapaneseBoxInTheGamesFontAndEnds) {
   InWindow(first, x).start();
   XWindow w;
   ASSERT_TRUE(x.wait_window(kTitle, &w)) << first.report();
-  GameRun second(box);
-  InWindow(second, x).start();
-  // The second start has no game window: its box comes in a window of its own, captioned.
-  XWindow b;
-  ASSERT_TRUE(x.wait_window("多重起動エラー", &b)) << second.report();
-  Frame f;
-  plat::Point at;
-  EXPECT_TRUE(x.wait_for(
-      b, [&](const Frame& g) { return FindLine(g, u"は既に実行されています", &at); }, &f,
-      std::chrono::seconds(20)))
-      << "the box does not show its Japanese line in the game's font";
-  EXPECT_TRUE(FindLine(f, u"複数起動することはできません", &at));
-  // One jump onto its OK and a click answer it.
-  plat::Rect ok;
-  ASSERT_TRUE(FindDefaultButton(f, &ok));
-  x.xdotool("mousemove " + std::to_string(b.x + (ok.left + ok.right) / 2) + " " +
-            std::to_string(b.y + (ok.top + ok.bottom) / 2) + " click 1");
-  EXPECT_GT(second.wait(), 0) << "a refused start ends with a failure status\n" << second.report();
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.locale);
+    GameRun second(box);
+    InWindow(second, x).env("LANG", c.locale).start();
+    // The second start has no game window: its box comes in a window of its own, captioned.
+    XWindow b;
+    ASSERT_TRUE(x.wait_window(c.caption, &b)) << second.report();
+    Frame f;
+    plat::Point at;
+    EXPECT_TRUE(x.wait_for(
+        b, [&](const Frame& g) { return FindLine(g, c.first, &at); }, &f,
+        std::chrono::seconds(20)))
+        << "the box does not show its line in the game's font";
+    EXPECT_TRUE(FindLine(f, c.second, &at));
+    // One jump onto its OK and a click answer it.
+    plat::Rect ok;
+    ASSERT_TRUE(FindDefaultButton(f, &ok));
+    x.xdotool("mousemove " + std::to_string(b.x + (ok.left + ok.right) / 2) + " " +
+              std::to_string(b.y + (ok.top + ok.bottom) / 2) + " click 1");
+    EXPECT_GT(second.wait(), 0) << "a refused start ends with a failure status\n" << second.report();
+  }
   x.kill();
   first.wait();
 }
