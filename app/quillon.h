@@ -83,10 +83,6 @@ struct CGDefinition;
 struct PopupState;
 struct MapScreenState;
 struct StorySelectState;
-struct EndListState;
-struct TutorialListState;
-struct VoiceMessageState;
-struct StatusScreenState;
 struct MusicModeState;
 struct TitleState;
 struct KGViewState;
@@ -174,16 +170,10 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   void FreeTitleSprites();
   ScreenHolder<TitleState> title;
 
-  // --- the extras' lists: the tutorial list, stage 22 (screens/tutorial_list.cpp), the ending
-  // list, stage 23 (screens/ending_list.cpp), the side-story select, stage 32
-  // (screens/story_select.cpp), and the append-scenario select, stage 31
-  // (screens/append_scenario.cpp)
-  void RunTutorialStage();
-  void RunEndListStage();
+  // --- the extras' lists: the side-story select, stage 32 (screens/story_select.cpp), and the
+  // append-scenario select, stage 31 (screens/append_scenario.cpp)
   void RunStorySelectStage();
   void RunAppendScenarioStage();
-  ScreenHolder<TutorialListState> tutorialList;
-  ScreenHolder<EndListState> endList;
   ScreenHolder<StorySelectState> storySelect;
 
   // --- the extras' CG gallery: its definition file (screens/gallery_definition.cpp), the
@@ -319,8 +309,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   // The gallery and replay contexts are pushed by their screens.
   void SetCGModeButtons(int32_t page);
   void SetReminiscenceButtons(int32_t page);
-  void SetEndListButtons();
-  void SetStatusButtons(int32_t page);
   void SetStorySelectButtons(int32_t story);
   void SetAppendScenarioButtons();
   CButtonManager buttons;
@@ -852,18 +840,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   // continuous play, the volume knob, the extra pictures and the tabs to the other extras.
   void RunSongStage();
   ScreenHolder<MusicModeState> musicMode;
-
-  // --- the character status screen, stage 30 (screens/character_status.cpp)
-  // One frame of the screen: the picture set, the page built from its flags, the tabs and the
-  // way back to the scene.
-  void RunStatusStage();
-  ScreenHolder<StatusScreenState> statusScreen;
-
-  // --- the voice messages, stage 7 (screens/voice_messages.cpp)
-  // One frame of the screen: the portrait follows the pointed character, a click plays the
-  // character's message.
-  void RunVoiceMessageStage();
-  ScreenHolder<VoiceMessageState> voiceMessages;
 
   // --- the character viewer, stage 25 (screens/kgview.cpp, kgview_panel.cpp, kgview_window.cpp,
   // kgview_photo.cpp)

@@ -3,6 +3,8 @@
 // to the scene with its picture.
 #include "screens/character_status.h"
 
+#include <memory>
+
 #include "app/quillon.h"
 #include "app/script_flags.h"
 
@@ -58,23 +60,21 @@ const PictureSet& CurrentSet(CQuillon& app) {
 
 // The holder's sprite when it holds one in that layer; else the held one is freed and a new
 // one allocated (first free from 0). -1 for a holder outside 0..37 or when none is free.
-int32_t GetStatusSprite(CQuillon& app, int32_t holder, int32_t layer) {
+int32_t GetStatusSprite(CQuillon& app, StatusScreenState& st, int32_t holder, int32_t layer) {
   if (holder < 0 || holder >= StatusScreenState::kHolders) return -1;
-  StatusScreenState& st = *app.statusScreen;
   return app.HoldSprite(&st.sprite[holder], &st.layer[holder], layer);
 }
 
 // Frees every held sprite (once no draw runs) and empties the holders.
-void FreeStatusSprites(CQuillon& app) {
-  StatusScreenState& st = *app.statusScreen;
+void FreeStatusSprites(CQuillon& app, StatusScreenState& st) {
   for (int i = 0; i < StatusScreenState::kHolders; ++i) {
     if (st.sprite[i] != -1) app.FreeSprite(st.sprite[i], st.layer[i]);
     st.sprite[i] = st.layer[i] = -1;
   }
 }
 
-void ShowPortrait(CQuillon& app, int32_t page) {
-  const int32_t index = GetStatusSprite(app, StatusScreenState::kPortrait, 0);
+void ShowPortrait(CQuillon& app, StatusScreenState& st, int32_t page) {
+  const int32_t index = GetStatusSprite(app, st, StatusScreenState::kPortrait, 0);
   if (index == -1) return;
   const plat::Rect& source = kStatusPortraitSource[page];
   const plat::Point& place = kStatusPortraitPlace[page];
@@ -97,31 +97,31 @@ void ShowPortrait(CQuillon& app, int32_t page) {
   s->motionFlags = kMotionWidth | kMotionHeight | kMotionAlpha;
 }
 
-void ShowPicture(CQuillon& app, int holder, int32_t slot, int32_t x, int32_t y,
-                 const plat::Rect& source) {
-  const int32_t index = GetStatusSprite(app, holder, 0);
+void ShowPicture(CQuillon& app, StatusScreenState& st, int holder, int32_t slot, int32_t x,
+                 int32_t y, const plat::Rect& source) {
+  const int32_t index = GetStatusSprite(app, st, holder, 0);
   if (index != -1) app.SetImageSprite(0, index, slot, x, y, &source);
 }
 
-void BuildPage(CQuillon& app) {
-  const int32_t p = app.statusScreen->page;
+void BuildPage(CQuillon& app, StatusScreenState& st) {
+  const int32_t p = st.page;
   const PictureSet& set = CurrentSet(app);
   app.loaders().LoadChipPicture(StatusPageIsFemale(p) ? set.femaleBackground : set.maleBackground,
                                 nullptr);
-  FreeStatusSprites(app);
-  ShowPicture(app, StatusScreenState::kTitle, kScreenChipSlot, kStatusTitleX[p], kStatusTitleY,
+  FreeStatusSprites(app, st);
+  ShowPicture(app, st, StatusScreenState::kTitle, kScreenChipSlot, kStatusTitleX[p], kStatusTitleY,
               StatusTitleSource(p));
-  ShowPortrait(app, p);
+  ShowPortrait(app, st, p);
   for (int32_t k = 0; k < kStatusLines; ++k) {
     const int32_t value = k >= kFirstSwitchedLine ? app.GetFlag(StatusLineFlag(p, k)) : 0;
-    ShowPicture(app, StatusScreenState::kFirstLine + k, kScreenChipSlot, kStatusLineX,
+    ShowPicture(app, st, StatusScreenState::kFirstLine + k, kScreenChipSlot, kStatusLineX,
                 kStatusLineY + kStatusLineStep * k,
                 StatusLineSource(k, StatusLineIndex(p, k, value)));
   }
   for (int32_t g = 0; g < StatusGaugeCount(p); ++g) {
     const int32_t marked = StatusMarkedPip(app.GetFlag(StatusGaugeFlag(p, g)));
     for (int32_t j = 0; j < kStatusPips; ++j)
-      ShowPicture(app, StatusScreenState::kFirstPip + kStatusPips * g + j, kScreenChipSlot,
+      ShowPicture(app, st, StatusScreenState::kFirstPip + kStatusPips * g + j, kScreenChipSlot,
                   kStatusGaugeX + kStatusPipStep * j, kStatusGaugeY + kStatusGaugeStep * g,
                   StatusPipSource(j, j == marked));
   }
@@ -130,34 +130,33 @@ void BuildPage(CQuillon& app) {
   SubState(app) = kStatusRun;
 }
 
-void EnterStatus(CQuillon& app) {
-  StatusScreenState& st = *app.statusScreen;
+void EnterStatus(CQuillon& app, StatusScreenState& st) {
   for (int i = 0; i < StatusScreenState::kHolders; ++i) st.sprite[i] = st.layer[i] = -1;
   st.page = 0;
   const PictureSet& set = CurrentSet(app);
   app.loaders().LoadImageSlot(set.chips, kScreenChipSlot, nullptr);
   app.loaders().LoadImageSlot(set.portraits, kStatusPortraitSlot, nullptr);
-  app.SetStatusButtons(0);
+  AddStatusButtons(app, 0);
   app.SetDrawPaused(true);
   SubState(app) = kStatusBuildPage;
 }
 
-void RunStatusPage(CQuillon& app) {
+void RunStatusPage(CQuillon& app, StatusScreenState& st) {
   int32_t id = app.UpdateButtons();
   if (app.input().Released(kInputRight) || app.input().Pressed(kInputCancel)) id = kClose;
   if (id == kClose) {
     SubState(app) = kStatusLeave;
   } else if (id >= kFirstTab && id < kFirstTab + kStatusPages) {
     app.buttons.Pop();
-    app.statusScreen->page = id - kFirstTab;
-    app.SetStatusButtons(app.statusScreen->page);
+    st.page = id - kFirstTab;
+    AddStatusButtons(app, st.page);
     SubState(app) = kStatusBuildPage;
   }
 }
 
-void LeaveStatus(CQuillon& app) {
+void LeaveStatus(CQuillon& app, StatusScreenState& st) {
   const DrawIdle idle = app.WaitForDrawThread();
-  FreeStatusSprites(app);
+  FreeStatusSprites(app, st);
   app.buttons.Pop();
   app.buttons.SetEnabled(false);
   app.images.At(idle, kScreenChipSlot).Release();
@@ -170,9 +169,9 @@ void LeaveStatus(CQuillon& app) {
 
 }  // namespace
 
-void CQuillon::SetStatusButtons(int32_t page) {
+void AddStatusButtons(CQuillon& app, int32_t page) {
   if (uint32_t(page) >= uint32_t(kStatusPages)) return;
-  buttons.Push("STATUS");
+  app.buttons.Push("STATUS");
   // Every look lies on the sheet with the normal, hover and pressed ones side by side.
   ButtonDesc close{};
   close.id = kClose;
@@ -181,7 +180,7 @@ void CQuillon::SetStatusButtons(int32_t page) {
     close.imageSlot[i] = kScreenChipSlot;
     close.source[i] = plat::Rect{638 + 119 * i, 0, 757 + 119 * i, 54};
   }
-  AddButton(&close);
+  app.AddButton(&close);
   for (int32_t id = kFirstTab; id < kFirstTab + kStatusPages; ++id) {
     if (id == page + kFirstTab) continue;
     // Found through the hit map only, so each is drawn at its page title's place; the looks
@@ -194,9 +193,9 @@ void CQuillon::SetStatusButtons(int32_t page) {
       d.source[i] = plat::Rect{left, 27 * i, left + 58, 27 * i + 27};
       d.destination[i] = plat::Rect{x, kStatusTitleY, x + 58, kStatusTitleY + 27};
     }
-    AddButton(&d);
+    app.AddButton(&d);
   }
-  buttons.Load("status.hmp");
+  app.buttons.Load("status.hmp");
 }
 
 int32_t StatusLineIndex(int32_t page, int32_t line, int32_t flagValue) {
@@ -216,25 +215,25 @@ int32_t StatusGaugeCount(int32_t page) {
   return StatusPageIsFemale(page) ? kStatusGauges : kStatusGauges - 1;
 }
 
-void CQuillon::RunStatusStage() {
-  switch (SubState(*this)) {
+void StatusStage::RunFrame() {
+  switch (SubState(m_app)) {
     case kStatusEnter:
-      EnterStatus(*this);
+      EnterStatus(m_app, m_state);
       break;
     case kStatusBuildPage:
-      BuildPage(*this);
+      BuildPage(m_app, m_state);
       break;
     case kStatusRun:
-      RunStatusPage(*this);
+      RunStatusPage(m_app, m_state);
       break;
     case kStatusLeave:
-      LeaveStatus(*this);
+      LeaveStatus(m_app, m_state);
       break;
     default:
       break;
   }
 }
 
-void AttachStatusScreen(CQuillon& app) {
-  app.services.stageHandlers[kStageStatus] = [&app] { app.RunStatusStage(); };
+StatusStage& AttachStatusScreen(CQuillon& app) {
+  return *app.stages().Register(kStageStatus, std::make_unique<StatusStage>(app));
 }

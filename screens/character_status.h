@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "app/image_slots.h"
+#include "app/stage.h"
 #include "platform/window/window.h"
 #include "screens/status_screen_state.h"
 
@@ -81,5 +82,23 @@ constexpr plat::Rect StatusPipSource(int32_t pip, bool marked) {
   return plat::Rect{638 + 41 * pip, marked ? 80 : 54, 679 + 41 * pip, marked ? 106 : 80};
 }
 
-// Makes RunStatusStage the handler of stage 30.
-void AttachStatusScreen(CQuillon& app);
+// The screen's buttons for page 0..8 in a context of their own, the page's own tab left out;
+// another page adds nothing.
+void AddStatusButtons(CQuillon& app, int32_t page);
+
+// Stage 30: one frame of the screen: the picture set, the page built from its flags, the tabs
+// and the way back to the scene.
+class StatusStage : public Stage {
+ public:
+  explicit StatusStage(CQuillon& app) : m_app(app) {}
+  void RunFrame() override;
+  void SetButtons(int32_t page) override { AddStatusButtons(m_app, page); }
+  const StatusScreenState& State() const { return m_state; }
+
+ private:
+  CQuillon& m_app;
+  StatusScreenState m_state;
+};
+
+// Registers the status screen as the handler of stage 30; the object registered.
+StatusStage& AttachStatusScreen(CQuillon& app);

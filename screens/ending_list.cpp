@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 
 #include "app/quillon.h"
 #include "screens/extras_kit.h"
@@ -54,8 +55,7 @@ int32_t& SubState(CQuillon& app) {
   return app.game.subState[kStageEndList];
 }
 
-void FreeSprites(CQuillon& app) {
-  EndListState& e = *app.endList;
+void FreeSprites(CQuillon& app, EndListState& e) {
   for (int k = 0; k < EndListState::kMovieRows; ++k) {
     FreeExtrasSprite(app, e.plate[k]);
     FreeExtrasSprite(app, e.picture[k]);
@@ -72,8 +72,7 @@ void PlaceSprite(CQuillon& app, ExtrasSprite& sprite, int32_t x, int32_t y,
 }
 
 // Movies past the six places of the layout get no plate (their buttons are the layout's too).
-void CreateMovieSprites(CQuillon& app) {
-  EndListState& e = *app.endList;
+void CreateMovieSprites(CQuillon& app, EndListState& e) {
   const int32_t count = std::min(SpecialValue(app, "moviecount"), int32_t(EndListState::kMovieRows));
   for (int32_t k = 0; k < count; ++k) {
     const MoviePlate p = MoviePlateOf(k);
@@ -86,34 +85,33 @@ void CreateMovieSprites(CQuillon& app) {
   }
 }
 
-void Build(CQuillon& app) {
+void Build(CQuillon& app, EndListState& e) {
   app.loaders().LoadChipPicture("EDBase.bmp", nullptr);
   app.loaders().LoadImageSlot("EDChip.kg", kScreenChipSlot, nullptr);
-  app.SetEndListButtons();
-  CreateMovieSprites(app);
+  AddEndListButtons(app);
+  CreateMovieSprites(app, e);
   app.UpdateThumbButtons();
   app.sound().StopCV();
   app.sound().StopBGM();
   app.sound().StopSE();
   app.sound().PlayBGM(kListBgm);
-  app.endList->focus = -1;
+  e.focus = -1;
   app.SetDrawPaused(false);
   SubState(app) = kEndListRunning;
 }
 
-void Enter(CQuillon& app) {
+void Enter(CQuillon& app, EndListState& e) {
   app.ShowMessageWindow(false);
-  EndListState& e = *app.endList;
   std::fill(std::begin(e.plate), std::end(e.plate), ExtrasSprite{});
   std::fill(std::begin(e.picture), std::end(e.picture), ExtrasSprite{});
   e.focus = -1;
-  Build(app);
+  Build(app, e);
 }
 
-void StartReplay(CQuillon& app, const ListPart& part) {
-  FreeSprites(app);
-  app.endList->replaying = StartSceneReplay(app, part.act, part.scene, part.part, true);
-  if (!app.endList->replaying) {
+void StartReplay(CQuillon& app, EndListState& e, const ListPart& part) {
+  FreeSprites(app, e);
+  e.replaying = StartSceneReplay(app, part.act, part.scene, part.part, true);
+  if (!e.replaying) {
     SubState(app) = kEndListBack;
     return;
   }
@@ -123,33 +121,33 @@ void StartReplay(CQuillon& app, const ListPart& part) {
   SubState(app) = kEndListBack;
 }
 
-void RunScreen(CQuillon& app) {
+void RunScreen(CQuillon& app, EndListState& e) {
   app.buttons.Update(app.GetTick(), app.cursorX, app.cursorY, app.input().Held(kPressBits));
   int32_t id = app.buttons.GetClickedId();
   if (app.input().Released(kInputRight) || app.input().Pressed(kInputCancel)) id = kBack;
   const int32_t points = int32_t(std::size(kFocus));
-  MoveExtrasFocus(app, app.endList->focus, points, kFocus, points);
+  MoveExtrasFocus(app, e.focus, points, kFocus, points);
   if (id == kBack) {
-    app.endList->leaveTarget = 0;
+    e.leaveTarget = 0;
     SubState(app) = kEndListLeave;
   } else if (id == kQuit) {
     app.sound().PlaySystemSE(kClickSound);
     app.RequestQuit(false);
   } else if (id >= kFirstEnding && id <= kLastEnding) {
     const ListPart part = EndingPart(app, id - kFirstEnding);
-    if (IsSystemFlagOn(app, part.flag)) StartReplay(app, part);
+    if (IsSystemFlagOn(app, part.flag)) StartReplay(app, e, part);
   } else if (id >= kFirstMovie && id <= kLastMovie) {
     const ListPart part = MoviePart(app, id - kFirstMovie);
-    if (IsSystemFlagOn(app, part.flag)) StartReplay(app, part);
+    if (IsSystemFlagOn(app, part.flag)) StartReplay(app, e, part);
   }
 }
 
 // "ENDLIST" waits under "DUMMY" while a replay runs; after a part that did not load it is on top.
-void Back(CQuillon& app) {
+void Back(CQuillon& app, EndListState& e) {
   app.SetDrawPaused(true);
-  if (app.endList->replaying) {
+  if (e.replaying) {
     FinishSceneReplay(app);
-    app.endList->replaying = false;
+    e.replaying = false;
   } else {
     HideScenarioLayers(app);
   }
@@ -157,23 +155,23 @@ void Back(CQuillon& app) {
   SubState(app) = kEndListBuild;
 }
 
-void Leave(CQuillon& app) {
+void Leave(CQuillon& app, EndListState& e) {
   const DrawIdle idle = app.WaitForDrawThread();
-  FreeSprites(app);
+  FreeSprites(app, e);
   ReleasePictures(app, idle);
   SubState(app) = kEndListEnter;
   app.SetDrawPaused(true);
   app.buttons.Pop();
-  if (app.endList->leaveTarget == 0) app.PopGameStage();
+  if (e.leaveTarget == 0) app.PopGameStage();
 }
 
 }  // namespace
 
-void CQuillon::SetEndListButtons() {
-  buttons.Push("ENDLIST");
-  for (const ChipEntry& e : kFunctionButtons) AddChipEntry(*this, e);
-  auto value = [this](const char* name) {
-    return int64_t(specialScenes.GetValue(specialScenes.FindVariable(name)));
+void AddEndListButtons(CQuillon& app) {
+  app.buttons.Push("ENDLIST");
+  for (const ChipEntry& e : kFunctionButtons) AddChipEntry(app, e);
+  auto value = [&app](const char* name) {
+    return int64_t(app.specialScenes.GetValue(app.specialScenes.FindVariable(name)));
   };
   // A count beyond the table has no buttons past its rows.
   auto addFlagged = [&](const ChipEntry* table, int32_t size, const char* countName,
@@ -181,7 +179,7 @@ void CQuillon::SetEndListButtons() {
     const int32_t count = ClampedCount(int32_t(value(countName)), size);
     const int64_t base = value(baseName), step = value(stepName);
     for (int i = 0; i < count; ++i)
-      if (IsSystemFlagOn(*this, base + step * i)) AddChipEntry(*this, table[i]);
+      if (IsSystemFlagOn(app, base + step * i)) AddChipEntry(app, table[i]);
   };
   addFlagged(kEndingButtons, int32_t(std::size(kEndingButtons)), "endingcount", "endingflagbase",
              "endingflagparitem");
@@ -201,28 +199,28 @@ MoviePlate MoviePlateOf(int32_t k) {
   return p;
 }
 
-void CQuillon::RunEndListStage() {
-  switch (SubState(*this)) {
+void EndListStage::RunFrame() {
+  switch (SubState(m_app)) {
     case kEndListEnter:
-      Enter(*this);
+      Enter(m_app, m_state);
       break;
     case kEndListBuild:
-      Build(*this);
+      Build(m_app, m_state);
       break;
     case kEndListRunning:
-      RunScreen(*this);
+      RunScreen(m_app, m_state);
       break;
     case kEndListBack:
-      Back(*this);
+      Back(m_app, m_state);
       break;
     case kEndListLeave:
-      Leave(*this);
+      Leave(m_app, m_state);
       break;
     default:
       break;
   }
 }
 
-void AttachEndListScreen(CQuillon& app) {
-  app.services.stageHandlers[kStageEndList] = [&app] { app.RunEndListStage(); };
+EndListStage& AttachEndListScreen(CQuillon& app) {
+  return *app.stages().Register(kStageEndList, std::make_unique<EndListStage>(app));
 }

@@ -7,6 +7,7 @@
 
 #include "app/game_state.h"
 #include "app/image_slots.h"
+#include "app/stage.h"
 #include "platform/window/window.h"
 #include "screens/list_screens_state.h"
 
@@ -27,5 +28,21 @@ struct MoviePlate {
 MoviePlate MoviePlateOf(int32_t k);
 constexpr plat::Rect kLockedPlate{0, 0, 309, 42};
 
-// Makes RunEndListStage the handler of stage 23.
-void AttachEndListScreen(CQuillon& app);
+// The list's buttons in a context of their own: its function buttons, then the endings and
+// movies whose system flags the special-scene table's values name.
+void AddEndListButtons(CQuillon& app);
+
+// Stage 23: one frame of the ending list, the endings and movies it replays and the way back.
+class EndListStage : public Stage {
+ public:
+  explicit EndListStage(CQuillon& app) : m_app(app) {}
+  void RunFrame() override;
+  void SetButtons(int32_t) override { AddEndListButtons(m_app); }
+
+ private:
+  CQuillon& m_app;
+  EndListState m_state;
+};
+
+// Registers the ending list as the handler of stage 23; the object registered.
+EndListStage& AttachEndListScreen(CQuillon& app);

@@ -2,6 +2,7 @@
 #include "screens/tutorial_list.h"
 
 #include <iterator>
+#include <memory>
 
 #include "app/quillon.h"
 #include "screens/extras_kit.h"
@@ -37,9 +38,9 @@ void LoadPictures(CQuillon& app) {
   app.loaders().LoadImageSlot("TutChip.kg", kScreenChipSlot, nullptr);
 }
 
-void Enter(CQuillon& app) {
+void Enter(CQuillon& app, TutorialListState& list) {
   LoadPictures(app);
-  app.tutorialList->focus = -1;
+  list.focus = -1;
   app.SetDrawPaused(true);
   SubState(app) = kTutorialBuild;
 }
@@ -61,12 +62,12 @@ void StartTutorial(CQuillon& app, int32_t k) {
   SubState(app) = kTutorialBack;
 }
 
-void RunScreen(CQuillon& app) {
+void RunScreen(CQuillon& app, TutorialListState& list) {
   int32_t id = app.UpdateButtons();
   // Held, not only newly pressed: a "cancel" still held on entry leaves at once.
   if (app.input().Released(kInputRight) || app.input().Held(kInputCancel)) id = kBack;
   const int32_t points = int32_t(std::size(kFocus));
-  MoveExtrasFocus(app, app.tutorialList->focus, points, kFocus, points);
+  MoveExtrasFocus(app, list.focus, points, kFocus, points);
   if (id == kBack) {
     SubState(app) = kTutorialLeave;
   } else if (id == kQuit) {
@@ -108,31 +109,31 @@ void Leave(CQuillon& app) {
 
 }  // namespace
 
-void CQuillon::RunTutorialStage() {
-  switch (SubState(*this)) {
+void TutorialListStage::RunFrame() {
+  switch (SubState(m_app)) {
     case kTutorialEnter:
-      Enter(*this);
+      Enter(m_app, m_state);
       break;
     case kTutorialBuild:
-      Build(*this);
+      Build(m_app);
       break;
     case kTutorialRunning:
-      RunScreen(*this);
+      RunScreen(m_app, m_state);
       break;
     case kTutorialBack:
-      Back(*this);
+      Back(m_app);
       break;
     case kTutorialQuitAnswer:
-      QuitAnswered(*this);
+      QuitAnswered(m_app);
       break;
     case kTutorialLeave:
-      Leave(*this);
+      Leave(m_app);
       break;
     default:
       break;
   }
 }
 
-void AttachTutorialListScreen(CQuillon& app) {
-  app.services.stageHandlers[kStageTutorialList] = [&app] { app.RunTutorialStage(); };
+TutorialListStage& AttachTutorialListScreen(CQuillon& app) {
+  return *app.stages().Register(kStageTutorialList, std::make_unique<TutorialListStage>(app));
 }

@@ -6,6 +6,7 @@
 
 #include "app/game_state.h"
 #include "app/image_slots.h"
+#include "app/stage.h"
 #include "screens/list_screens_state.h"
 
 class CQuillon;
@@ -19,5 +20,16 @@ constexpr int32_t kTutorialQuitAnswer = 400;
 constexpr int32_t kTutorialLeave = 900;
 constexpr int32_t kTutorialClosed = 999;
 
-// Makes RunTutorialStage the handler of stage 22.
-void AttachTutorialListScreen(CQuillon& app);
+// Stage 22: one frame of the list, the tutorials it starts and the way back.
+class TutorialListStage : public Stage {
+ public:
+  explicit TutorialListStage(CQuillon& app) : m_app(app) {}
+  void RunFrame() override;
+
+ private:
+  CQuillon& m_app;
+  TutorialListState m_state;
+};
+
+// Registers the tutorial list as the handler of stage 22; the object registered.
+TutorialListStage& AttachTutorialListScreen(CQuillon& app);

@@ -3,6 +3,8 @@
 // and the way back.
 #include "screens/voice_messages.h"
 
+#include <memory>
+
 #include "app/image_slots.h"
 #include "app/quillon.h"
 
@@ -37,8 +39,7 @@ void AddButtons(CQuillon& app) {
 }
 
 // The holder's sprite, allocated in its layer when it holds none.
-int32_t HolderSprite(CQuillon& app, int holder, int32_t layer) {
-  VoiceMessageState& vm = *app.voiceMessages;
+int32_t HolderSprite(CQuillon& app, VoiceMessageState& vm, int holder, int32_t layer) {
   if (vm.sprite[holder] != -1) return vm.sprite[holder];
   const int32_t index = app.AllocSprite(layer, 0);
   if (index == -1) return -1;
@@ -47,14 +48,13 @@ int32_t HolderSprite(CQuillon& app, int holder, int32_t layer) {
   return index;
 }
 
-void FreeHolder(CQuillon& app, int holder) {
-  VoiceMessageState& vm = *app.voiceMessages;
+void FreeHolder(CQuillon& app, VoiceMessageState& vm, int holder) {
   if (vm.sprite[holder] != -1) app.FreeSprite(vm.sprite[holder], vm.layer[holder]);
   vm.sprite[holder] = vm.layer[holder] = -1;
 }
 
-void FreeHolders(CQuillon& app) {
-  for (int i = 0; i < VoiceMessageState::kHolders; ++i) FreeHolder(app, i);
+void FreeHolders(CQuillon& app, VoiceMessageState& vm) {
+  for (int i = 0; i < VoiceMessageState::kHolders; ++i) FreeHolder(app, vm, i);
 }
 
 // The character's portrait and label in their holders, at rest; a character without a portrait
@@ -63,19 +63,20 @@ struct Pictures {
   Sprite* portrait = nullptr;
   Sprite* label = nullptr;
 };
-Pictures ShowAtRest(CQuillon& app, int32_t character, int portraitHolder, int labelHolder) {
+Pictures ShowAtRest(CQuillon& app, VoiceMessageState& vm, int32_t character, int portraitHolder,
+                    int labelHolder) {
   Pictures out;
   const VoiceMessageCharacter& c = kVoiceMessageTable[character];
   if (c.portrait.width() > 0) {
-    const int32_t p = HolderSprite(app, portraitHolder, 0);
+    const int32_t p = HolderSprite(app, vm, portraitHolder, 0);
     if (p != -1) {
       app.SetImageSprite(0, p, c.slot, c.place.x, c.place.y, &c.portrait);
       out.portrait = app.GetSprite(0, p);
     }
   } else {
-    FreeHolder(app, portraitHolder);
+    FreeHolder(app, vm, portraitHolder);
   }
-  const int32_t l = HolderSprite(app, labelHolder, 1);
+  const int32_t l = HolderSprite(app, vm, labelHolder, 1);
   if (l != -1) {
     const plat::Rect source = VoiceMessageLabelSource(character);
     app.SetImageSprite(1, l, kScreenChipSlot, kVoiceMessageLabelPlace.x, kVoiceMessageLabelPlace.y,
@@ -98,33 +99,30 @@ void Move(CQuillon& app, Sprite* s, int32_t fromX, int32_t toX, int32_t fromAlph
 }
 
 // The shown character's portrait and label at rest (full opacity, their places).
-void ShowVoiceMessageCharacter(CQuillon& app) {
-  ShowAtRest(app, app.voiceMessages->shown, VoiceMessageState::kPortrait,
-             VoiceMessageState::kLabel);
+void ShowVoiceMessageCharacter(CQuillon& app, VoiceMessageState& vm) {
+  ShowAtRest(app, vm, vm.shown, VoiceMessageState::kPortrait, VoiceMessageState::kLabel);
 }
 
 // The previous character's pictures slide left and fade out while the shown one's slide in
 // from the right and fade in, over 30 frames from now, both from their resting places.
-void SwitchVoiceMessageCharacter(CQuillon& app) {
-  VoiceMessageState& vm = *app.voiceMessages;
+void SwitchVoiceMessageCharacter(CQuillon& app, VoiceMessageState& vm) {
   // Both characters start from their resting places, also when a switch was still under way.
-  FreeHolders(app);
+  FreeHolders(app, vm);
   if (vm.previous >= 0 && vm.previous < kVoiceMessageCharacters) {
-    const Pictures old = ShowAtRest(app, vm.previous, VoiceMessageState::kPreviousPortrait,
+    const Pictures old = ShowAtRest(app, vm, vm.previous, VoiceMessageState::kPreviousPortrait,
                                     VoiceMessageState::kPreviousLabel);
     const int32_t x = kVoiceMessageTable[vm.previous].place.x;
     Move(app, old.portrait, x, x - kVoiceMessageSlide, 255, 0);
     Move(app, old.label, kVoiceMessageLabelPlace.x, kVoiceMessageLabelPlace.x, 255, 0);
   }
   const Pictures now =
-      ShowAtRest(app, vm.shown, VoiceMessageState::kPortrait, VoiceMessageState::kLabel);
+      ShowAtRest(app, vm, vm.shown, VoiceMessageState::kPortrait, VoiceMessageState::kLabel);
   const int32_t x = kVoiceMessageTable[vm.shown].place.x;
   Move(app, now.portrait, x + kVoiceMessageSlide, x, 0, 255);
   Move(app, now.label, kVoiceMessageLabelPlace.x, kVoiceMessageLabelPlace.x, 0, 255);
 }
 
-void MoveFocus(CQuillon& app) {
-  VoiceMessageState& vm = *app.voiceMessages;
+void MoveFocus(CQuillon& app, VoiceMessageState& vm) {
   bool moved = false;
   if (app.input().Pressed(kInputLeftKey | kInputUpKey)) {
     vm.focus = vm.focus - 1 < 0 ? kVoiceMessageFocusCount - 1 : vm.focus - 1;
@@ -138,8 +136,7 @@ void MoveFocus(CQuillon& app) {
     app.input().WarpPointer(kVoiceMessageFocus[vm.focus].x, kVoiceMessageFocus[vm.focus].y);
 }
 
-void EnterVoiceMessages(CQuillon& app) {
-  VoiceMessageState& vm = *app.voiceMessages;
+void EnterVoiceMessages(CQuillon& app, VoiceMessageState& vm) {
   for (int i = 0; i < VoiceMessageState::kHolders; ++i) vm.sprite[i] = vm.layer[i] = -1;
   app.loaders().LoadImageSlot("VMChip.kg", kScreenChipSlot, nullptr);
   app.loaders().LoadImageSlot("VMChip2.kg", kVoiceSheet2Slot, nullptr);
@@ -156,24 +153,23 @@ void EnterVoiceMessages(CQuillon& app) {
   SubState(app) = kVoiceMessageShow;
 }
 
-void ShowVoiceMessages(CQuillon& app) {
+void ShowVoiceMessages(CQuillon& app, VoiceMessageState& vm) {
   app.loaders().LoadChipPicture("VMBase.bmp", nullptr);
-  ShowVoiceMessageCharacter(app);
+  ShowVoiceMessageCharacter(app, vm);
   app.SetDrawPaused(false);
   SubState(app) = kVoiceMessageRun;
 }
 
-void RunVoiceMessages(CQuillon& app) {
-  VoiceMessageState& vm = *app.voiceMessages;
+void RunVoiceMessages(CQuillon& app, VoiceMessageState& vm) {
   int32_t id = app.UpdateButtons();
   const int32_t hover = app.buttons.GetHoverId();
   const int32_t first = kVoiceMessageFirstCharacterId;
   if (hover >= first && hover < first + kVoiceMessageCharacters && hover - first != vm.shown) {
     vm.previous = vm.shown;
     vm.shown = hover - first;
-    SwitchVoiceMessageCharacter(app);
+    SwitchVoiceMessageCharacter(app, vm);
   }
-  MoveFocus(app);
+  MoveFocus(app, vm);
   if (app.input().Released(kInputRight) || app.input().Pressed(kInputCancel))
     id = kVoiceMessageLeaveId;
   if (id == kVoiceMessageQuitId) {
@@ -183,13 +179,13 @@ void RunVoiceMessages(CQuillon& app) {
     SubState(app) = kVoiceMessageLeave;
   } else if (id >= first && id < first + kVoiceMessageCharacters) {
     app.sound().PlayCV(VoiceMessageSpeaker(id - first), kVoiceMessageVoice, false);
-    ShowVoiceMessageCharacter(app);
+    ShowVoiceMessageCharacter(app, vm);
   }
 }
 
-void LeaveVoiceMessages(CQuillon& app) {
+void LeaveVoiceMessages(CQuillon& app, VoiceMessageState& vm) {
   const DrawIdle idle = app.WaitForDrawThread();
-  FreeHolders(app);
+  FreeHolders(app, vm);
   app.buttons.Pop();
   for (int32_t slot : {kScreenChipSlot, kVoiceSheet2Slot, kVoiceSheet3Slot, kVoiceSheet4Slot,
                        kExtrasSheet5Slot, kExtrasSheet6Slot})
@@ -201,25 +197,25 @@ void LeaveVoiceMessages(CQuillon& app) {
 
 }  // namespace
 
-void CQuillon::RunVoiceMessageStage() {
-  switch (SubState(*this)) {
+void VoiceMessageStage::RunFrame() {
+  switch (SubState(m_app)) {
     case kVoiceMessageEnter:
-      EnterVoiceMessages(*this);
+      EnterVoiceMessages(m_app, m_state);
       break;
     case kVoiceMessageShow:
-      ShowVoiceMessages(*this);
+      ShowVoiceMessages(m_app, m_state);
       break;
     case kVoiceMessageRun:
-      RunVoiceMessages(*this);
+      RunVoiceMessages(m_app, m_state);
       break;
     case kVoiceMessageLeave:
-      LeaveVoiceMessages(*this);
+      LeaveVoiceMessages(m_app, m_state);
       break;
     default:
       break;
   }
 }
 
-void AttachVoiceMessageScreen(CQuillon& app) {
-  app.services.stageHandlers[kStageVoiceMessages] = [&app] { app.RunVoiceMessageStage(); };
+VoiceMessageStage& AttachVoiceMessageScreen(CQuillon& app) {
+  return *app.stages().Register(kStageVoiceMessages, std::make_unique<VoiceMessageStage>(app));
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "app/image_slots.h"
+#include "app/stage.h"
 #include "platform/window/window.h"
 #include "screens/voice_message_state.h"
 
@@ -54,5 +55,18 @@ constexpr plat::Point kVoiceMessageFocus[kVoiceMessageFocusCount] = {
     {100, 120}, {100, 186}, {100, 252}, {100, 318}, {100, 384}, {100, 450}, {100, 516},
     {100, 582}, {1200, 220}, {1200, 351}, {1200, 482}, {1210, 670}, {1170, 683}};
 
-// Makes RunVoiceMessageStage the handler of stage 7.
-void AttachVoiceMessageScreen(CQuillon& app);
+// Stage 7: one frame of the screen: the portrait follows the pointed character, a click plays
+// the character's message.
+class VoiceMessageStage : public Stage {
+ public:
+  explicit VoiceMessageStage(CQuillon& app) : m_app(app) {}
+  void RunFrame() override;
+  const VoiceMessageState& State() const { return m_state; }
+
+ private:
+  CQuillon& m_app;
+  VoiceMessageState m_state;
+};
+
+// Registers the voice messages as the handler of stage 7; the object registered.
+VoiceMessageStage& AttachVoiceMessageScreen(CQuillon& app);

@@ -245,7 +245,7 @@ TEST(ExtrasListsQuit, YesEndsTheProgramOnceAndNoReturnsToTheTutorialList) {
       const int cleaned = cleanups;
       game.app().game.stage = kStageTutorialList;
       ASSERT_EQ(game.sub_state(kStageTutorialList), kTutorialQuitAnswer);
-      game.app().RunTutorialStage();
+      game.app().stages().Find(kStageTutorialList)->RunFrame();
       EXPECT_EQ(game.sub_state(kStageTutorialList), kTutorialClosed);
       EXPECT_EQ(destroys, 1);
       EXPECT_EQ(cleanups, cleaned);

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "app/quillon.h"
+#include "screens/character_status.h"
+#include "screens/ending_list.h"
 #include "screens/save_load.h"
 #include "tests/app/layout_fixture.h"
 
@@ -211,7 +213,7 @@ TEST_F(LayoutTest, EndingListByFlags) {
     app = std::make_unique<CQuillon>();
     SetSST(c.sst);
     for (int f : c.flags) app->persistent.systemFlags[f] = 1;
-    app->SetEndListButtons();
+    EndListStage(*app).SetButtons(0);
     EXPECT_STREQ("ENDLIST", app->buttons.GetTopContextName());
     EXPECT_EQ(c.ids, TopIds());
   }
@@ -231,7 +233,7 @@ TEST_F(LayoutTest, StatusTabsAnswerThroughTheirMap) {
   std::string ids(1280 * 2, '\xFF');
   ids[0] = 2, ids[1] = 3, ids[2] = 4, ids[3] = 20;
   Pack("data.fpk", {{"status.hmp", HitMap(1280, 2, ids)}});
-  app->SetStatusButtons(1);
+  StatusStage(*app).SetButtons(1);
   EXPECT_STREQ("STATUS", app->buttons.GetTopContextName());
   EXPECT_EQ((Ids{1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12}), TopIds());
   struct Case {
@@ -242,8 +244,8 @@ TEST_F(LayoutTest, StatusTabsAnswerThroughTheirMap) {
     EXPECT_EQ(c.hover, app->buttons.GetHoverId()) << c.x << "," << c.y;
   }
   app = std::make_unique<CQuillon>();
-  app->SetStatusButtons(11);
-  app->SetStatusButtons(-1);
+  StatusStage(*app).SetButtons(11);
+  StatusStage(*app).SetButtons(-1);
   EXPECT_EQ(1u, app->buttons.GetDepth());
 }
 

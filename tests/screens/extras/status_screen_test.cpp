@@ -18,7 +18,9 @@ constexpr int kBandX = 1200, kBandY = 20;
 
 class StatusScreen : public ExtrasGame {
  protected:
-  const StatusScreenState& State() const { return *app->statusScreen; }
+  const StatusScreenState& State() const {
+    return static_cast<const StatusStage&>(*app->stages().Find(kStageStatus)).State();
+  }
   Sprite* Holder(int h) const { return Held(State().layer[h], State().sprite[h]); }
 };
 

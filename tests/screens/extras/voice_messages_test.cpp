@@ -15,7 +15,9 @@ constexpr int kButtonX = 100, kCharacter2Y = 252, kCharacter5Y = 450;
 
 class VoiceMessages : public ExtrasGame {
  protected:
-  const VoiceMessageState& State() const { return *app->voiceMessages; }
+  const VoiceMessageState& State() const {
+    return static_cast<const VoiceMessageStage&>(*app->stages().Find(kStageVoiceMessages)).State();
+  }
   Sprite* Holder(int h) const { return Held(State().layer[h], State().sprite[h]); }
   uint32_t VoicePosition() const {
     return app->cv.m_buffer ? app->cv.m_buffer->position() : 0;
