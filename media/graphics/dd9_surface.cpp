@@ -97,6 +97,21 @@ void CDD9Surface::Release() {
   m_format = kFormatUnknown;
 }
 
+void CDD9Surface::Adopt(Surface* s, CD3D9* device, int32_t width, int32_t height, D3DFORMAT made,
+                        D3DFORMAT requested, bool systemMemory) {
+  m_surface = s;
+  m_device = device;
+  m_width = uint32_t(width);
+  m_height = uint32_t(height);
+  m_format = made;
+  m_requestedFormat = requested;
+  m_systemMemory = systemMemory;
+  m_restorable = 1;
+  m_fromArchive = 0;
+  m_restoreWidth = width;
+  m_restoreHeight = height;
+}
+
 bool CDD9Surface::CreateOffscreen(CD3D9* device, int32_t width, int32_t height, D3DFORMAT format,
                                   bool systemMemory) {
   if (m_surface || !device || width < 1 || height < 1 || !device->GetDevice()) return false;
@@ -108,17 +123,7 @@ bool CDD9Surface::CreateOffscreen(CD3D9* device, int32_t width, int32_t height, 
     device->m_lastResult = hr;
     return false;
   }
-  m_surface = s;
-  m_device = device;
-  m_width = uint32_t(width);
-  m_height = uint32_t(height);
-  m_format = f;
-  m_requestedFormat = format;
-  m_systemMemory = systemMemory;
-  m_restorable = 1;
-  m_fromArchive = 0;
-  m_restoreWidth = width;
-  m_restoreHeight = height;
+  Adopt(s, device, width, height, f, format, systemMemory);
   Fill(0, 0);
   return true;
 }
@@ -136,17 +141,7 @@ bool CDD9Surface::CreateOver(CD3D9* device, DecodedPicture& picture, D3DFORMAT f
     device->m_lastResult = hr;
     return false;
   }
-  m_surface = s;
-  m_device = device;
-  m_width = uint32_t(width);
-  m_height = uint32_t(height);
-  m_format = f;
-  m_requestedFormat = format;
-  m_systemMemory = systemMemory;
-  m_restorable = 1;
-  m_fromArchive = 0;
-  m_restoreWidth = width;
-  m_restoreHeight = height;
+  Adopt(s, device, width, height, f, format, systemMemory);
   return true;
 }
 

@@ -67,6 +67,9 @@ class CDD9Surface {
   plat::Rect Whole() const { return plat::Rect{0, 0, int(m_width), int(m_height)}; }
   // CreateOffscreen over the picture's rows, taken over (a 32-bit colour format only).
   bool CreateOver(CD3D9* device, DecodedPicture& picture, D3DFORMAT format, bool systemMemory);
+  // Takes a surface just made as this one's, with what a restore makes it again from.
+  void Adopt(plat::gpu::Surface* s, CD3D9* device, int32_t width, int32_t height, D3DFORMAT made,
+             D3DFORMAT requested, bool systemMemory);
   void Store(HRESULT hr) const;
 
   plat::gpu::Surface* m_surface = nullptr;
