@@ -19,17 +19,24 @@ constexpr int kCutSlack = 16;
 // The set-ups that cuts repeat stay within 1/kRepeatShare of a list's work.
 constexpr int64_t kRepeatShare = 12;
 
+// The smallest box holding the vertices (count >= 1).
+void VertexBounds(const RasterVertex* v, int count, float* x0, float* x1, float* y0, float* y1) {
+  *x0 = *x1 = v[0].x;
+  *y0 = *y1 = v[0].y;
+  for (int i = 1; i < count; ++i) {
+    *x0 = std::min(*x0, v[i].x);
+    *x1 = std::max(*x1, v[i].x);
+    *y0 = std::min(*y0, v[i].y);
+    *y1 = std::max(*y1, v[i].y);
+  }
+}
+
 }  // namespace
 
 int64_t estimated_draw_work(const RasterState& s, const RasterVertex* v, int count) {
   if (count < 3) return 0;
-  float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
-  for (int i = 1; i < count; ++i) {
-    x0 = std::min(x0, v[i].x);
-    x1 = std::max(x1, v[i].x);
-    y0 = std::min(y0, v[i].y);
-    y1 = std::max(y1, v[i].y);
-  }
+  float x0, x1, y0, y1;
+  VertexBounds(v, count, &x0, &x1, &y0, &y1);
   const double w = std::clamp<double>(double(x1) + 2, s.clip.left, s.clip.right) -
                    std::clamp<double>(double(x0) - 1, s.clip.left, s.clip.right);
   const double h = std::clamp<double>(double(y1) + 2, s.clip.top, s.clip.bottom) -
@@ -71,13 +78,8 @@ bool DrawList::record(const RasterState& s, const RasterVertex* v, int count,
   for (int i = 0; i < count; ++i)
     if (!(std::fabs(v[i].x) <= kMaxCoord && std::fabs(v[i].y) <= kMaxCoord)) return true;
   // Rows and columns the draw may write: its vertices' bounds within the clip.
-  float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
-  for (int i = 1; i < count; ++i) {
-    x0 = std::min(x0, v[i].x);
-    x1 = std::max(x1, v[i].x);
-    y0 = std::min(y0, v[i].y);
-    y1 = std::max(y1, v[i].y);
-  }
+  float x0, x1, y0, y1;
+  VertexBounds(v, count, &x0, &x1, &y0, &y1);
   // One row of slack each way: pixel centres sit on whole numbers, so a draw reaches no row
   // outside [floor(y0), ceil(y1)].
   const int row0 = int(std::clamp<double>(std::floor(double(y0)) - 1, s.clip.top, s.clip.bottom));
