@@ -84,7 +84,6 @@ struct PopupState;
 struct MapScreenState;
 struct StorySelectState;
 struct MusicModeState;
-struct TitleState;
 struct KGViewState;
 // The scenario floor's screens' own states, defined by their files in scenario/.
 struct ChoiceScreenState;
@@ -159,16 +158,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   int32_t GetQueryResult() const { return query.result; }
   void RunQueryStage();
   QueryState query;
-
-  // --- the title screen, stage 3 (screens/title.cpp)
-  // One frame of the title: the main menu, the extras and data menus, the one-time notice, and
-  // the ways to a new game, the other screens and the quit question.
-  void RunTitleStage();
-  // Forgets every sprite of the title's table without freeing it.
-  void ClearTitleSpriteTable();
-  // Frees every sprite the table lists in its layer and empties the table.
-  void FreeTitleSprites();
-  ScreenHolder<TitleState> title;
 
   // --- the extras' lists: the side-story select, stage 32 (screens/story_select.cpp), and the
   // append-scenario select, stage 31 (screens/append_scenario.cpp)
@@ -292,8 +281,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   void SetMessageButtons();
   // Adds (once) or removes the interpreter's extra message-window button 10 of the top context.
   void ShowExtraMessageButton(bool shown);
-  // 0 title, 1 extras, 2 start menu.
-  void SetTitleButtons(int32_t mode);
   // Pages 0..3; any other page adds nothing. The layout and the option markers are the
   // configuration screen's (screens/config_layout.cpp).
   void SetConfigButtons(int32_t page);

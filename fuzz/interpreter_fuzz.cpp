@@ -104,7 +104,7 @@ bool StartScenario(CQuillon& app) {
   app.buttons.SetEnabled(false);
   app.InitNewGame();
   app.buttons.Clear();
-  app.FreeTitleSprites();
+  if (TitleStage* title = FindTitleStage(app)) title->FreeSprites();
   app.game.subState[kStageTitle] = kTitleEnter;
   app.SetGameStage(kStageTitle);
   app.PushGameStage(kStageScript);

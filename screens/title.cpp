@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "app/quillon.h"
@@ -24,8 +25,6 @@ constexpr int kNoticeEntry = 1;
 // Main menu ids.
 constexpr int32_t kNewGame = 1, kLoad = 2, kConfiguration = 4, kExtras = 5, kDataMenu = 6,
                   kQuitGame = 7;
-// Extras menu ids.
-constexpr int32_t kExtrasBonus = 8, kExtrasBack = 10;
 // Data menu ids.
 constexpr int32_t kDataInitialise = 1, kDataBack = 3;
 
@@ -47,10 +46,14 @@ const MenuButton kMainMenuButtons[] = {
     {kDataMenu, MenuRect(881, 994), 0, 416},    {kQuitGame, MenuRect(1029, 1204), 0, 520},
 };
 const MenuButton kExtrasMenuButtons[] = {
-    {1, MenuRect(186, 309), 175, 0},     {2, MenuRect(319, 493), 175, 104},
-    {3, MenuRect(503, 648), 175, 208},   {6, MenuRect(658, 828), 175, 312},
-    {9, MenuRect(838, 1008), 175, 416},  {kExtrasBack, MenuRect(1173, 1260), 175, 624},
-    {kExtrasBonus, {20, 599, 176, 676}, 349, 0},  {4, MenuRect(1018, 1163), 175, 520},
+    {kTitleExtrasGallery, MenuRect(186, 309), 175, 0},
+    {kTitleExtrasReminiscence, MenuRect(319, 493), 175, 104},
+    {kTitleExtrasMusic, MenuRect(503, 648), 175, 208},
+    {kTitleExtrasEndList, MenuRect(658, 828), 175, 312},
+    {kTitleExtrasStories, MenuRect(838, 1008), 175, 416},
+    {kTitleExtrasBack, MenuRect(1173, 1260), 175, 624},
+    {kTitleExtrasBonus, {20, 599, 176, 676}, 349, 0},
+    {kTitleExtrasViewer, MenuRect(1018, 1163), 175, 520},
 };
 const MenuButton kDataMenuButtons[] = {{kDataInitialise, MenuRect(864, 977), 0, 416},
                                        {kDataBack, MenuRect(1173, 1260), 175, 624}};
@@ -99,9 +102,20 @@ void LoadTitlePictures(CQuillon& app) {
   app.loaders().LoadImageSlot("titlechip.kg", kScreenChipSlot, nullptr);
 }
 
+// Forgets every sprite of the title's table without freeing it.
+void ClearSpriteTable(TitleState& t) {
+  for (int i = 0; i < TitleState::kSpriteEntries; ++i) t.sprite[i] = t.layer[i] = -1;
+}
+
+void FreeSprites(CQuillon& app, TitleState& t) {
+  for (int i = 0; i < TitleState::kSpriteEntries; ++i) {
+    if (t.sprite[i] != -1) app.FreeSprite(t.sprite[i], t.layer[i]);
+  }
+  ClearSpriteTable(t);
+}
+
 // A new sprite of the table's entry, or -1 when the layer has none free.
-int32_t AddTitleSprite(CQuillon& app, int entry, int32_t layer) {
-  TitleState& t = *app.title;
+int32_t AddTitleSprite(CQuillon& app, TitleState& t, int entry, int32_t layer) {
   const int32_t index = app.AllocSprite(layer, 0);
   if (index == -1) return -1;
   t.sprite[entry] = index;
@@ -109,8 +123,8 @@ int32_t AddTitleSprite(CQuillon& app, int entry, int32_t layer) {
   return index;
 }
 
-void ShowNotice(CQuillon& app) {
-  const int32_t veil = AddTitleSprite(app, kVeilEntry, 1);
+void ShowNotice(CQuillon& app, TitleState& t) {
+  const int32_t veil = AddTitleSprite(app, t, kVeilEntry, 1);
   if (veil != -1) {
     app.SetImageSprite(1, veil, kPlainSheetSlot, 0, 0, nullptr);
     Sprite* s = app.GetSprite(1, veil);
@@ -121,15 +135,14 @@ void ShowNotice(CQuillon& app) {
     s->targetRed = s->targetGreen = s->targetBlue = 0;
     s->alpha = s->targetAlpha = 128;
   }
-  const int32_t notice = AddTitleSprite(app, kNoticeEntry, 1);
+  const int32_t notice = AddTitleSprite(app, t, kNoticeEntry, 1);
   if (notice != -1) {
     const plat::Rect cell{0, 228, 512, 299};
     app.SetImageSprite(1, notice, kScreenChipSlot, 768, 0, &cell);
   }
 }
 
-void FreeVeil(CQuillon& app) {
-  TitleState& t = *app.title;
+void FreeVeil(CQuillon& app, TitleState& t) {
   if (t.sprite[kVeilEntry] == -1) return;
   app.FreeSprite(t.sprite[kVeilEntry], t.layer[kVeilEntry]);
   t.sprite[kVeilEntry] = t.layer[kVeilEntry] = -1;
@@ -137,8 +150,7 @@ void FreeVeil(CQuillon& app) {
 
 // The focus keys of the current menu: from no focus, back gives the last point and forward the
 // first; the pointer follows the focus.
-void MoveFocus(CQuillon& app, const int32_t* pointsX) {
-  TitleState& t = *app.title;
+void MoveFocus(CQuillon& app, TitleState& t, const int32_t* pointsX) {
   const int32_t n = t.focusCount;
   if (n <= 0) return;
   bool moved = false;
@@ -155,13 +167,13 @@ void MoveFocus(CQuillon& app, const int32_t* pointsX) {
 
 // The title leaves for the scenario that was just loaded: the game starts afresh with the title
 // as the stage under it, and the title starts from its entry on the next visit.
-void StartLoadedScenario(CQuillon& app) {
+void StartLoadedScenario(CQuillon& app, TitleState& t) {
   app.ResetGameState();
   app.buttons.SetEnabled(false);
   app.InitNewGame();
   app.buttons.Clear();
   SubState(app) = kTitleEnter;
-  app.FreeTitleSprites();
+  FreeSprites(app, t);
   app.SetGameStage(kStageTitle);
   app.PushGameStage(kStageScript);
   SystemVoice(app, kNewGameVoice);
@@ -172,26 +184,25 @@ bool LoadScenario(CQuillon& app, int32_t act, int32_t scene, int32_t part) {
   return app.services.loadScript && app.services.loadScript(act, scene, part);
 }
 
-void NewGame(CQuillon& app) {
+void NewGame(CQuillon& app, TitleState& t) {
   // Special-scene values 0..2: the first act (as its letter's code), scene and part.
   const int32_t act = app.specialScenes.GetValue(0) - 'A';
   const int32_t scene = app.specialScenes.GetValue(1);
   const int32_t part = app.specialScenes.GetValue(2);
   if (!LoadScenario(app, act, scene, part)) return;
-  StartLoadedScenario(app);
+  StartLoadedScenario(app, t);
 }
 
 // Leaves the title for a screen pushed over it, which comes back to backSubState.
-void OpenScreen(CQuillon& app, int32_t stage, int32_t backSubState) {
+void OpenScreen(CQuillon& app, TitleState& t, int32_t stage, int32_t backSubState) {
   app.sound().PlaySystemSE(kClickSound);
   app.PushGameStage(stage);
   app.SetDrawPaused(true);
-  app.FreeTitleSprites();
+  FreeSprites(app, t);
   SubState(app) = backSubState;
 }
 
-void EnterTitle(CQuillon& app) {
-  TitleState& t = *app.title;
+void EnterTitle(CQuillon& app, TitleState& t) {
   QuietScene(app);
   app.sound().StopBGM();
   // The title's music starts anew on every entry, also when it was the music that just stopped.
@@ -204,7 +215,7 @@ void EnterTitle(CQuillon& app) {
   LoadTitlePictures(app);
   app.loaders().LoadImageSlot("beta.kg", kPlainSheetSlot, nullptr);
   app.SetDrawPaused(true);
-  app.ClearTitleSpriteTable();
+  ClearSpriteTable(t);
   SystemVoice(app, kTitleVoice);
   t.focus = -1;
   t.soundTest = 0;
@@ -212,44 +223,44 @@ void EnterTitle(CQuillon& app) {
   SubState(app) = kTitleMenuSetUp;
 }
 
-void SetUpMenu(CQuillon& app) {
+void SetUpMenu(CQuillon& app, TitleStage& stage, TitleState& t) {
   app.buttons.PopAll();
-  app.SetTitleButtons(0);
+  stage.SetButtons(0);
   app.buttons.SetEnabled(true);
   app.SetDrawPaused(false);
   if (app.game.bgmId != kTitleBgm) app.sound().PlayBGM(kTitleBgm);
   app.gestures.Reset(-1);
-  app.title->focusCount = 6;
+  t.focusCount = 6;
   SubState(app) = app.persistent.globalFlags[kFlagTitleNotice] > 0 ? kTitleNotice : kTitleMainMenu;
 }
 
-void StartNotice(CQuillon& app) {
+void StartNotice(CQuillon& app, TitleState& t) {
   app.buttons.SetTextOrder(1);
   app.UpdateButtons();
   const bool shown = app.persistent.globalFlags[kFlagTitleNotice] == 1;
-  if (shown) ShowNotice(app);
+  if (shown) ShowNotice(app, t);
   app.SetFlag(kFlagTitleNotice, 0);
   SubState(app) = shown ? kTitleNoticeShown : kTitleMainMenu;
 }
 
-void WaitOnNotice(CQuillon& app) {
+void WaitOnNotice(CQuillon& app, TitleState& t) {
   if (!app.input().Released(kNoticeEndBits)) return;
-  FreeVeil(app);
+  FreeVeil(app, t);
   app.buttons.SetTextOrder(0);
   SubState(app) = kTitleMainMenu;
 }
 
-void RunMainMenu(CQuillon& app) {
+void RunMainMenu(CQuillon& app, TitleState& t) {
   int32_t clicked = app.UpdateButtons();
   if (app.input().Pressed(kInputBoss)) {
     app.PushGameStage(kStageBossKey);
     return;
   }
   if (app.input().Pressed(kInputConfigKey)) clicked = kConfiguration;
-  MoveFocus(app, kTitleMainFocusX);
+  MoveFocus(app, t, kTitleMainFocusX);
   switch (clicked) {
     case kNewGame:
-      NewGame(app);
+      NewGame(app, t);
       break;
     case kLoad:
       app.sound().PlaySystemSE(kClickSound);
@@ -257,7 +268,7 @@ void RunMainMenu(CQuillon& app) {
       app.saveLoadScreen.fromTitle = 1;
       app.PushGameStage(kStageSaveLoad);
       app.SetDrawPaused(true);
-      app.FreeTitleSprites();
+      FreeSprites(app, t);
       SubState(app) = kTitleBackFromScreen;
       break;
     case kConfiguration:
@@ -268,7 +279,7 @@ void RunMainMenu(CQuillon& app) {
       app.buttons.SetEnabled(false);
       app.PushGameStage(kStageConfig);
       app.SetDrawPaused(true);
-      app.FreeTitleSprites();
+      FreeSprites(app, t);
       SubState(app) = kTitleBackFromScreen;
       break;
     case kExtras:
@@ -291,19 +302,17 @@ void RunMainMenu(CQuillon& app) {
 }
 
 // The extras' sub-menu over the main menu's context.
-void SetUpExtras(CQuillon& app) {
-  TitleState& t = *app.title;
-  app.SetTitleButtons(1);
+void SetUpExtras(CQuillon& app, TitleStage& stage, TitleState& t) {
+  stage.SetButtons(1);
   t.focus = -1;
   t.focusCount = 8;
   app.gestures.Reset(-1);
-  app.FreeTitleSprites();
+  FreeSprites(app, t);
   SubState(app) = kTitleExtrasMenu;
 }
 
 // The next named sound effect with a kind after the current one, else entry 0, played.
-void RunSoundTest(CQuillon& app) {
-  TitleState& t = *app.title;
+void RunSoundTest(CQuillon& app, TitleState& t) {
   int32_t next = 0;
   for (int32_t i = t.soundTest + 1; i < int32_t(kSeTableSize); ++i) {
     const ResourceEntry& e = app.seTable[i];
@@ -316,44 +325,51 @@ void RunSoundTest(CQuillon& app) {
   if (!app.seTable[next].name.IsEmpty()) app.sound().PlaySE(next);
 }
 
-void RunExtrasMenu(CQuillon& app) {
+// The screen each extras id opens; the voice messages and the tutorials have no button yet.
+struct ExtrasScreen {
+  int32_t id, stage;
+};
+constexpr ExtrasScreen kExtrasScreens[] = {
+    {kTitleExtrasGallery, kStageCGGallery},       {kTitleExtrasReminiscence, kStageReminiscence},
+    {kTitleExtrasMusic, kStageMusic},             {kTitleExtrasViewer, kStageKGView},
+    {kTitleExtrasVoiceMessages, kStageVoiceMessages}, {kTitleExtrasEndList, kStageEndList},
+    {kTitleExtrasTutorials, kStageTutorialList},  {kTitleExtrasStories, kStageStorySelect}};
+
+void RunExtrasMenu(CQuillon& app, TitleState& t) {
   int32_t clicked = app.UpdateButtons();
-  if (app.input().Released(kInputRight) || app.input().Pressed(kInputCancel)) clicked = kExtrasBack;
-  if (app.input().Pressed(kInputBacklogKey)) RunSoundTest(app);
-  MoveFocus(app, kTitleExtrasFocusX);
-  // Ids 5 and 7 lead to screens no button of the menu names yet.
-  static constexpr int32_t kStageOfId[] = {-1, kStageCGGallery, kStageReminiscence, kStageMusic,
-                                           kStageKGView, kStageVoiceMessages,
-                                           kStageEndList, kStageTutorialList, -1, kStageStorySelect};
-  if (clicked >= 0 && clicked < int32_t(std::size(kStageOfId)) && kStageOfId[clicked] != -1) {
-    if (clicked == 7 && app.input().Held(kInputLeftKey))
+  if (app.input().Released(kInputRight) || app.input().Pressed(kInputCancel))
+    clicked = kTitleExtrasBack;
+  if (app.input().Pressed(kInputBacklogKey)) RunSoundTest(app, t);
+  MoveFocus(app, t, kTitleExtrasFocusX);
+  for (const ExtrasScreen& e : kExtrasScreens) {
+    if (clicked != e.id) continue;
+    if (clicked == kTitleExtrasTutorials && app.input().Held(kInputLeftKey))
       app.persistent.globalFlags[kFlagTutorial] = 0;
-    OpenScreen(app, kStageOfId[clicked], kTitleBackFromExtra);
+    OpenScreen(app, t, e.stage, kTitleBackFromExtra);
     return;
   }
-  if (clicked == kExtrasBonus) {
-    if (LoadScenario(app, kBonusAct, kBonusScene, kBonusPart)) StartLoadedScenario(app);
-  } else if (clicked == kExtrasBack) {
+  if (clicked == kTitleExtrasBonus) {
+    if (LoadScenario(app, kBonusAct, kBonusScene, kBonusPart)) StartLoadedScenario(app, t);
+  } else if (clicked == kTitleExtrasBack) {
     app.sound().PlaySystemSE(kClickSound);
     app.buttons.Pop();
     SubState(app) = kTitleMenuSetUp;
   }
 }
 
-void SetUpDataMenu(CQuillon& app) {
-  TitleState& t = *app.title;
-  app.SetTitleButtons(2);
+void SetUpDataMenu(CQuillon& app, TitleStage& stage, TitleState& t) {
+  stage.SetButtons(2);
   t.focus = -1;
   t.focusCount = 2;
   app.gestures.Reset(-1);
-  app.FreeTitleSprites();
+  FreeSprites(app, t);
   SubState(app) = kTitleDataMenu;
 }
 
-void RunDataMenu(CQuillon& app) {
+void RunDataMenu(CQuillon& app, TitleState& t) {
   int32_t clicked = app.UpdateButtons();
   if (app.input().Released(kInputRight) || app.input().Pressed(kInputCancel)) clicked = kDataBack;
-  MoveFocus(app, kTitleDataFocusX);
+  MoveFocus(app, t, kTitleDataFocusX);
   if (clicked == kDataInitialise) {
     if (app.system.noQuery[kQuestionInitialise]) {
       SubState(app) = kTitleInitialise;
@@ -389,8 +405,7 @@ void InitialiseAllData(CQuillon& app) {
 }
 
 // Back from a screen pushed over the title: its pictures and music again, the menu rebuilt.
-void ComeBack(CQuillon& app, bool fromExtra) {
-  TitleState& t = *app.title;
+void ComeBack(CQuillon& app, TitleState& t, bool fromExtra) {
   QuietScene(app);
   app.sound().StopBGM();
   app.sound().PlayBGM(kTitleBgm);
@@ -398,7 +413,7 @@ void ComeBack(CQuillon& app, bool fromExtra) {
   ClearPlaySwitches(app);
   LoadTitlePictures(app);
   app.SetDrawPaused(!fromExtra);
-  app.ClearTitleSpriteTable();
+  ClearSpriteTable(t);
   t.focus = -1;
   t.focusCount = fromExtra ? 8 : 6;
   // An extras screen pops its own context, so the extras menu is on top again.
@@ -407,101 +422,102 @@ void ComeBack(CQuillon& app, bool fromExtra) {
 
 }  // namespace
 
-void CQuillon::SetTitleButtons(int32_t mode) {
+void TitleStage::SetButtons(int32_t mode) {
+  CQuillon& app = m_app;
   switch (mode) {
     case 0:
-      buttons.Push("Title");
-      for (const MenuButton& b : kMainMenuButtons) AddMenuButton(*this, b);
+      app.buttons.Push("Title");
+      for (const MenuButton& b : kMainMenuButtons) AddMenuButton(app, b);
       break;
     case 1: {
-      buttons.Push("Omake");
+      app.buttons.Push("Omake");
       bool routeSeen = false;
       for (int32_t flag = kFlagFirstRouteSeen; flag <= kFlagLastRouteSeen; ++flag)
-        routeSeen = routeSeen || GetFlag(flag) == 1;
-      const bool completed = persistent.globalFlags[kFlagAllRoutes] == 1;
+        routeSeen = routeSeen || app.GetFlag(flag) == 1;
+      const bool completed = app.persistent.globalFlags[kFlagAllRoutes] == 1;
       for (const MenuButton& b : kExtrasMenuButtons) {
         bool shown = true;
-        if (b.id == 1 || b.id == 2 || b.id == 4 || b.id == 6) shown = routeSeen;
-        if (b.id == 3) shown = completed;
-        if (b.id == kExtrasBonus) shown = completed && env.dlcPresent[1] != 0;
-        if (shown) AddMenuButton(*this, b);
+        if (b.id == kTitleExtrasGallery || b.id == kTitleExtrasReminiscence ||
+            b.id == kTitleExtrasViewer || b.id == kTitleExtrasEndList) shown = routeSeen;
+        if (b.id == kTitleExtrasMusic) shown = completed;
+        if (b.id == kTitleExtrasBonus) shown = completed && app.env.dlcPresent[1] != 0;
+        if (shown) AddMenuButton(app, b);
       }
       break;
     }
     case 2:
-      buttons.Push("Init");
-      for (const MenuButton& b : kDataMenuButtons) AddMenuButton(*this, b);
+      app.buttons.Push("Init");
+      for (const MenuButton& b : kDataMenuButtons) AddMenuButton(app, b);
       break;
     default:
       break;
   }
 }
 
-void CQuillon::ClearTitleSpriteTable() {
-  for (int i = 0; i < TitleState::kSpriteEntries; ++i) title->sprite[i] = title->layer[i] = -1;
+void TitleStage::FreeSprites() {
+  ::FreeSprites(m_app, m_state);
 }
 
-void CQuillon::FreeTitleSprites() {
-  for (int i = 0; i < TitleState::kSpriteEntries; ++i) {
-    if (title->sprite[i] != -1) FreeSprite(title->sprite[i], title->layer[i]);
-  }
-  ClearTitleSpriteTable();
-}
-
-void CQuillon::RunTitleStage() {
-  switch (SubState(*this)) {
+void TitleStage::RunFrame() {
+  CQuillon& app = m_app;
+  TitleState& t = m_state;
+  switch (SubState(app)) {
     case kTitleEnter:
-      EnterTitle(*this);
+      EnterTitle(app, t);
       break;
     case kTitleMenuSetUp:
-      SetUpMenu(*this);
+      SetUpMenu(app, *this, t);
       break;
     case kTitleNotice:
-      StartNotice(*this);
+      StartNotice(app, t);
       break;
     case kTitleNoticeShown:
-      WaitOnNotice(*this);
+      WaitOnNotice(app, t);
       break;
     case kTitleMainMenu:
-      RunMainMenu(*this);
+      RunMainMenu(app, t);
       break;
     case kTitleExtrasSetUp:
-      SetUpExtras(*this);
+      SetUpExtras(app, *this, t);
       break;
     case kTitleExtrasMenu:
-      RunExtrasMenu(*this);
+      RunExtrasMenu(app, t);
       break;
     case kTitleDataSetUp:
-      SetUpDataMenu(*this);
+      SetUpDataMenu(app, *this, t);
       break;
     case kTitleDataMenu:
-      RunDataMenu(*this);
+      RunDataMenu(app, t);
       break;
     case kTitleInitAnswer:
-      TakeInitAnswer(*this);
+      TakeInitAnswer(app);
       break;
     case kTitleInitialise:
-      InitialiseAllData(*this);
+      InitialiseAllData(app);
       break;
     case kTitleBackFromScreen:
-      ComeBack(*this, false);
+      ComeBack(app, t, false);
       break;
     case kTitleBackFromExtra:
-      ComeBack(*this, true);
+      ComeBack(app, t, true);
       break;
     case kTitleQuit:
-      RequestQuit(false);
-      SubState(*this) = kTitleQuitDeclined;
+      app.RequestQuit(false);
+      SubState(app) = kTitleQuitDeclined;
       break;
     case kTitleQuitDeclined:
       // Only a declined quit comes back here.
-      SubState(*this) = kTitleMenuSetUp;
+      SubState(app) = kTitleMenuSetUp;
       break;
     default:
       break;
   }
 }
 
-void AttachTitleScreen(CQuillon& app) {
-  app.services.stageHandlers[kStageTitle] = [&app] { app.RunTitleStage(); };
+TitleStage& AttachTitleScreen(CQuillon& app) {
+  return *app.stages().Register(kStageTitle, std::make_unique<TitleStage>(app));
+}
+
+TitleStage* FindTitleStage(CQuillon& app) {
+  return dynamic_cast<TitleStage*>(app.stages().Find(kStageTitle));
 }

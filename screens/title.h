@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "app/stage.h"
 #include "screens/title_state.h"
 
 class CQuillon;
@@ -32,5 +33,30 @@ constexpr int32_t kTitleMainFocusX[6] = {176, 385, 563, 773, 931, 1090};
 constexpr int32_t kTitleExtrasFocusX[8] = {286, 419, 603, 758, 938, 1118, 1223, 120};
 constexpr int32_t kTitleDataFocusX[2] = {964, 1223};
 
-// Makes RunTitleStage the handler of stage 3.
-void AttachTitleScreen(CQuillon& app);
+// The extras menu's button ids, each the screen it opens (the bonus scenario and back open none).
+constexpr int32_t kTitleExtrasGallery = 1, kTitleExtrasReminiscence = 2, kTitleExtrasMusic = 3,
+                  kTitleExtrasViewer = 4, kTitleExtrasVoiceMessages = 5, kTitleExtrasEndList = 6,
+                  kTitleExtrasTutorials = 7, kTitleExtrasBonus = 8, kTitleExtrasStories = 9,
+                  kTitleExtrasBack = 10;
+
+// Stage 3: one frame of the title: the main menu, the extras and data menus, the one-time notice,
+// and the ways to a new game and to the screens pushed over it.
+class TitleStage : public Stage {
+ public:
+  explicit TitleStage(CQuillon& app) : m_app(app) {}
+  void RunFrame() override;
+  // Pushes the context of a menu and its buttons: 0 title, 1 extras, 2 data menu.
+  void SetButtons(int32_t mode) override;
+  // Frees every sprite of the title's table.
+  void FreeSprites();
+  const TitleState& State() const { return m_state; }
+
+ private:
+  CQuillon& m_app;
+  TitleState m_state;
+};
+
+// Registers the title as the handler of stage 3; the object registered.
+TitleStage& AttachTitleScreen(CQuillon& app);
+// The title registered for stage 3; null when another handler (or none) is.
+TitleStage* FindTitleStage(CQuillon& app);

@@ -1,10 +1,11 @@
-// The title's three menus as SetTitleButtons lays them out, read back from the top context.
+// The title's three menus as the title stage lays them out, read back from the top context.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
 #include "app/quillon.h"
+#include "screens/title.h"
 #include "tests/app/layout_fixture.h"
 
 namespace {
@@ -14,11 +15,11 @@ using Ids = std::vector<int32_t>;
 class TitleButtonsTest : public apptest::LayoutTest {};
 
 TEST_F(TitleButtonsTest, TitleModesAndExtrasUnlocks) {
-  app->SetTitleButtons(0);
+  TitleStage(*app).SetButtons(0);
   EXPECT_STREQ("Title", app->buttons.GetTopContextName());
   EXPECT_EQ((Ids{1, 2, 5, 4, 6, 7}), TopIds());
   EXPECT_EQ(611, app->buttons.Find(7)->hit.top);
-  app->SetTitleButtons(2);
+  TitleStage(*app).SetButtons(2);
   EXPECT_STREQ("Init", app->buttons.GetTopContextName());
   EXPECT_EQ((Ids{1, 3}), TopIds());
 
@@ -43,7 +44,7 @@ TEST_F(TitleButtonsTest, TitleModesAndExtrasUnlocks) {
     app->game.flags[c.routeFlag ? c.routeFlag : 12] = 1;  // the live copy never counts
     app->persistent.globalFlags[5] = c.global5;
     app->env.dlcPresent[1] = c.content1;
-    app->SetTitleButtons(1);
+    TitleStage(*app).SetButtons(1);
     EXPECT_STREQ("Omake", app->buttons.GetTopContextName());
     EXPECT_EQ(c.ids, TopIds());
   }
@@ -73,7 +74,7 @@ TEST_F(TitleButtonsTest, TitleMenusTakeTheirLooksFromTheTitleSheet) {
     app->persistent.globalFlags[5] = 1;
     app->persistent.globalFlags[11] = 1;
     app->env.dlcPresent[1] = 1;
-    app->SetTitleButtons(c.mode);
+    TitleStage(*app).SetButtons(c.mode);
     const ButtonRecord* b = app->buttons.Find(c.id);
     ASSERT_EQ(c.id, b->id);
     EXPECT_TRUE(same(c.normal, b->source[0]));

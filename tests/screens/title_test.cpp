@@ -54,7 +54,7 @@ class TitleTest : public ScreenTest {
     ScreenTest::SetUp();
     titleMedia = std::make_unique<TitleMedia>(dir.path());
     app->media = titleMedia.get();
-    AttachTitleScreen(*app);
+    title = &AttachTitleScreen(*app);
     AttachQueryScreen(*app);
     Picture("titlechip.kg", 512, 728, 0xFF204060u);
     Picture("beta.kg", 8, 8, 0xFF000000u);
@@ -123,6 +123,7 @@ class TitleTest : public ScreenTest {
     }
   };
   std::unique_ptr<TitleMedia> titleMedia;
+  TitleStage* title = nullptr;
   std::vector<Load> loads;
   bool loadAnswer = true;
 };
@@ -151,8 +152,8 @@ TEST_F(TitleTest, EntryShowsTheMainMenuOverTheTitlePictureWithTheTitleMusic) {
   EXPECT_EQ(ButtonIds(), (std::vector<int32_t>{1, 2, 5, 4, 6, 7}));
   EXPECT_TRUE(app->buttons.IsEnabled());
   EXPECT_FALSE(app->drawPaused);
-  EXPECT_EQ(app->title->focus, -1);
-  EXPECT_EQ(app->title->focusCount, 6);
+  EXPECT_EQ(title->State().focus, -1);
+  EXPECT_EQ(title->State().focusCount, 6);
   const uint8_t layers[kLayerCount] = {0, 0, 0, 1, 1, 1};
   EXPECT_TRUE(std::equal(std::begin(layers), std::end(layers), app->layerFlags));
   EXPECT_EQ(app->game.flags[kFlagStatusBar], 0);
@@ -179,7 +180,7 @@ TEST_F(TitleTest, TheNoticeShowsOnlyForOneAndEveryPositiveValueIsUsedUp) {
     EXPECT_EQ(UsedSprites(1).size(), c.shown ? 2u : 0u);
     if (!c.shown) continue;
     EXPECT_EQ(app->buttons.GetTextOrder(), 1);
-    const Sprite* veil = app->GetSprite(1, app->title->sprite[0]);
+    const Sprite* veil = app->GetSprite(1, title->State().sprite[0]);
     EXPECT_EQ(veil->image, kPlainSheetSlot);
     EXPECT_EQ(veil->x, 0);
     EXPECT_EQ(veil->y, 0);
@@ -188,7 +189,7 @@ TEST_F(TitleTest, TheNoticeShowsOnlyForOneAndEveryPositiveValueIsUsedUp) {
     EXPECT_EQ(veil->tintAmount, 255);
     EXPECT_EQ(veil->red | veil->green | veil->blue, 0);
     EXPECT_EQ(veil->alpha, 128);
-    const int32_t noticeIndex = app->title->sprite[1];
+    const int32_t noticeIndex = title->State().sprite[1];
     const Sprite* notice = app->GetSprite(1, noticeIndex);
     EXPECT_EQ(notice->image, kScreenChipSlot);
     EXPECT_EQ(notice->x, 768);
@@ -215,7 +216,7 @@ TEST_F(TitleTest, TheNoticeShowsOnlyForOneAndEveryPositiveValueIsUsedUp) {
 TEST_F(TitleTest, TheNoticeEndsOnTheReleaseOfEachOfItsInputs) {
   for (uint32_t bits : {kInputRight, kInputPageKey, kInputCancel, kInputTouch}) {
     SCOPED_TRACE(bits);
-    app->FreeTitleSprites();
+    title->FreeSprites();
     app->game.subState[kStageTitle] = kTitleEnter;
     app->SetFlag(kFlagTitleNotice, 1);
     Step(3);
@@ -377,7 +378,7 @@ TEST_F(TitleTest, ExtrasItemsPushTheirScreensAndComeBackToTheExtrasMenu) {
     EXPECT_EQ(Sub(), kTitleExtrasMenu);
     EXPECT_FALSE(app->drawPaused);
     EXPECT_STREQ(app->buttons.GetTopContextName(), "Omake");
-    EXPECT_EQ(app->title->focusCount, 8);
+    EXPECT_EQ(title->State().focusCount, 8);
     EXPECT_EQ(TitleMusicLoads(), musicBefore + 1);
   }
 }
@@ -462,10 +463,10 @@ TEST_F(TitleTest, FocusKeysWalkTheMenuPointsWrappingBothWays) {
     const std::string menu = c.menu;
     if (menu == "extras") OpenExtras();
     if (menu == "data") OpenDataMenu();
-    EXPECT_EQ(app->title->focus, -1);
+    EXPECT_EQ(title->State().focus, -1);
     for (const Move& m : c.moves) {
       Press(m.key);
-      EXPECT_EQ(app->title->focus, m.focus);
+      EXPECT_EQ(title->State().focus, m.focus);
       const plat::Point p = Pointer();
       EXPECT_EQ(p.x, m.x);
       EXPECT_EQ(p.y, kTitleFocusY);
@@ -494,14 +495,14 @@ TEST_F(TitleTest, TheSoundTestPlaysTheNextNamedEffectWithAKind) {
                         Step{0, "first.ogg@se.fpk"}, Step{3, "three.ogg@se.fpk"}}) {
     titleMedia->sounds.clear();
     Press(kInputBacklogKey);
-    EXPECT_EQ(app->title->soundTest, s.index);
+    EXPECT_EQ(title->State().soundTest, s.index);
     EXPECT_EQ(titleMedia->sounds, std::vector<std::string>{s.played});
   }
   // With no entry at all the index goes back to 0 and nothing plays.
   for (ResourceEntry& e : app->seTable) e = ResourceEntry();
   titleMedia->sounds.clear();
   Press(kInputBacklogKey);
-  EXPECT_EQ(app->title->soundTest, 0);
+  EXPECT_EQ(title->State().soundTest, 0);
   EXPECT_TRUE(titleMedia->sounds.empty());
 }
 
@@ -625,7 +626,7 @@ TEST_F(TitleTest, ADeclinedQuitRebuildsTheMenuWithTheFocusKept) {
   Enter();
   Press(kInputDownKey);
   Press(kInputDownKey);
-  ASSERT_EQ(app->title->focus, 1);
+  ASSERT_EQ(title->State().focus, 1);
   ClickAt(kQuitPoint);
   Step(4);
   ASSERT_EQ(app->game.stage, kStageQuery);
@@ -637,7 +638,7 @@ TEST_F(TitleTest, ADeclinedQuitRebuildsTheMenuWithTheFocusKept) {
   EXPECT_EQ(app->game.stage, kStageTitle);
   EXPECT_EQ(Sub(), kTitleMainMenu);
   EXPECT_FALSE(app->quitPending);
-  EXPECT_EQ(app->title->focus, 1);
+  EXPECT_EQ(title->State().focus, 1);
   EXPECT_STREQ(app->buttons.GetTopContextName(), "Title");
 }
 

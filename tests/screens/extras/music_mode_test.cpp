@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "screens/music_mode.h"
+#include "screens/title.h"
 #include "tests/screens/extras/extras_fixture.h"
 
 namespace {
@@ -160,7 +161,7 @@ TEST_F(MusicMode, TheTabsMakeTheOtherExtrasCurrentOverTheSameStack) {
     // Back at the title for the next case, as the other screen's back button would go.
     app->drawGate.AwaitFrameEnd();
     app->buttons.PopAll();
-    app->SetTitleButtons(0);
+    TitleStage(*app).SetButtons(0);
     app->game.subState[c.stage] = 0;
     app->PopGameStage();
   }
