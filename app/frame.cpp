@@ -83,8 +83,9 @@ void CQuillon::EndKGTransitions() {
 }
 
 void CQuillon::UpdateEffects() {
-  if (starsActive) CallService(services.updateStars);
-  if (petalsActive) CallService(services.updatePetals);
+  // Each entry steps its particles only while they run.
+  CallService(services.updateStars);
+  CallService(services.updatePetals);
   if (highlight.on && highlight.endFrame < tick) {
     highlight.on = 0;
     highlight.value = 0;

@@ -16,6 +16,7 @@
 #include "app/draw_idle.h"
 #include "app/draw_tables.h"
 #include "app/effect_state.h"
+#include "app/floor_parts.h"
 #include "app/frame_composer.h"
 #include "app/game_fonts.h"
 #include "app/game_services.h"
@@ -94,7 +95,6 @@ struct ScriptInterpreterState;
 struct KGCutIn;
 struct CutInAnimation;
 struct DateChange;
-struct ParticleRecords;
 
 class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
  public:
@@ -420,6 +420,8 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   // The stages that later floors handle, each an object those floors registered (stage.h).
   StageTable& stages() { return m_stages; }
   const StageTable& stages() const { return m_stages; }
+  // The later floors' parts that are no stage, each registered by its floor (floor_parts.h).
+  FloorParts& parts() { return m_parts; }
   // The scenario data (CScript of the scenario layer), attached by that layer; null before.
   std::unique_ptr<ScriptData> script;
 
@@ -617,22 +619,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   void StartSoftWipe(int32_t direction, int32_t imageId);
   // Dissolves the capture through "Mask%02d.KG" of maskNumber.
   void StartMaskTransition(int32_t maskNumber, int32_t imageId);
-
-  // --- scenario engine: petals and stars beside the screen effect (scenario/particles.cpp).
-  // Both draw from image slot 43, the effect picture's slot, and record themselves in flags 48
-  // and 49 so that a resumed game starts them again.
-  // Frees the petals' sprites (falling records go on unseen) and loads "hanachip.kg"; the
-  // load's result, the petals run either way.
-  bool StartPetals(int32_t argument);
-  void UpdatePetals();
-  void StopPetals();
-  // Position modes 0, 5, 1, 6, 2 from left to right; any other mode shows nothing.
-  void StartStars(int32_t mode);
-  void UpdateStars();
-  void StopStars();
-  ScreenHolder<ParticleRecords> particles;
-  uint8_t petalsActive = 0;
-  uint8_t starsActive = 0;
 
   // --- scenario engine: the screen effects that leave the background as it is, and the bullet
   // table (scenario/screen_effects.cpp, scenario/bullet_table.cpp). Each starter stops a running
@@ -959,6 +945,8 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   bool m_quitPausedMovie = false;
   LayerSnapshot m_layerSnapshot;
   StageSnapshot m_stageSnapshot;
+  // Last, so that the parts go before anything they hold on to.
+  FloorParts m_parts;
 };
 
 // The application object of the running program: set by the executable (or a test) once the

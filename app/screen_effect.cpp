@@ -98,8 +98,9 @@ void CQuillon::StopEffect() {
   // scene starts them again from it.
   const int32_t kept[] = {game.flags[kFlagSceneEffect], game.flags[kFlagSceneEffectParam],
                           game.flags[kFlagParticles], game.flags[kFlagStarMode]};
-  if (starsActive) CallService(services.stopStars);
-  if (petalsActive) CallService(services.stopPetals);
+  // Each entry stops its particles only while they run.
+  CallService(services.stopStars);
+  CallService(services.stopPetals);
   EndScreenEffect();
   game.flags[kFlagSceneEffect] = kept[0];
   game.flags[kFlagSceneEffectParam] = kept[1];

@@ -41,22 +41,24 @@ bool Prepare(TypicalScene& scene, benchmark::State& state) {
 
 // Every star made to appear at once, then stepped until all have faded fully in.
 bool ShowAllStars(CQuillon& app) {
-  app.StartStars(1);
-  for (StarParticle& s : app.particles->stars) s.nextFrame = app.tick;
-  app.UpdateStars();
+  SceneParticles& particles = ParticlesOf(app);
+  particles.StartStars(1);
+  for (StarParticle& s : particles.Records().stars) s.nextFrame = app.tick;
+  particles.UpdateStars();
   int shown = 0;
-  for (const StarParticle& s : app.particles->stars) shown += s.spriteId != -1;
+  for (const StarParticle& s : particles.Records().stars) shown += s.spriteId != -1;
   return shown == kStarCount && !app.images[kEffectPictureSlot].tiles.empty();
 }
 
 // Petals started and stepped by the frame until all ten fall.
 bool DropAllPetals(CQuillon& app) {
-  if (!app.StartPetals(0)) return false;
+  SceneParticles& particles = ParticlesOf(app);
+  if (!particles.StartPetals(0)) return false;
   for (int frame = 0; frame < 200; ++frame) {
     ++app.tick;
-    app.UpdatePetals();
+    particles.UpdatePetals();
     int falling = 0;
-    for (const PetalParticle& p : app.particles->petals) falling += p.active && p.spriteId != -1;
+    for (const PetalParticle& p : particles.Records().petals) falling += p.active && p.spriteId != -1;
     if (falling == kPetalCount) return true;
   }
   return false;
@@ -108,7 +110,7 @@ void BM_CombinedFrame(benchmark::State& state) {
   scene.DrawFrame();
   const bool stars = ShowAllStars(app);
   app.StartRadialBurst();
-  if (!stars || !app.IsEffectActive() || app.starsActive == 0 ||
+  if (!stars || !app.IsEffectActive() || !ParticlesOf(app).StarsRunning() ||
       app.images[kEffectPictureSlot].GetDisplayWidth() == 38) {
     state.SkipWithError("the stars or the burst did not start (is the demo built?)");
     return;

@@ -9,6 +9,7 @@
 #include "app/script_flags.h"
 #include "foundation/util.h"
 #include "scenario/interpreter_state.h"
+#include "scenario/particles.h"
 #include "scenario/script_opcodes.h"
 #include "scenario/status_bar.h"
 
@@ -324,10 +325,10 @@ std::optional<CommandFlow> Effects(CQuillon& app, const Extended& x) {
   const int32_t b = x.b, a = x.a;
   const int32_t op = int32_t(x.op);
   switch (x.op) {
-    case X::kStartStars: app.StartStars(b); break;
-    case X::kStopStars: app.StopStars(); break;
-    case X::kStartPetals: app.StartPetals(0); break;
-    case X::kStopPetals: app.StopPetals(); break;
+    case X::kStartStars: ParticlesOf(app).StartStars(b); break;
+    case X::kStopStars: ParticlesOf(app).StopStars(); break;
+    case X::kStartPetals: ParticlesOf(app).StartPetals(0); break;
+    case X::kStopPetals: ParticlesOf(app).StopPetals(); break;
     case X::kStartWave: app.StartWave(b); break;
     case X::kStopSceneEffect:
     case X::kStopSpecialEffect: app.StopSceneEffect(); break;

@@ -14,6 +14,7 @@
 #include "scenario/map_setup.h"
 #include "scenario/message_screen.h"
 #include "scenario/name_entry_dlg.h"
+#include "scenario/particles.h"
 #include "scenario/picture_lookahead.h"
 #include "scenario/script.h"
 #include "scenario/script_commands.h"
@@ -34,8 +35,10 @@ constexpr int32_t kSceneEffectPicture = 4;
 // The particles the copies record, those that do not run already.
 void RestartParticles(CQuillon& app) {
   const ScriptInterpreterState& s = *app.interpreter;
-  if ((s.sceneParticles & kParticleStars) && !app.starsActive) app.StartStars(s.sceneStarMode);
-  if ((s.sceneParticles & kParticlePetals) && !app.petalsActive) app.StartPetals(0);
+  SceneParticles& particles = ParticlesOf(app);
+  if ((s.sceneParticles & kParticleStars) && !particles.StarsRunning())
+    particles.StartStars(s.sceneStarMode);
+  if ((s.sceneParticles & kParticlePetals) && !particles.PetalsRunning()) particles.StartPetals(0);
 }
 
 int32_t& SubState(CQuillon& app) {
@@ -306,8 +309,8 @@ void CQuillon::RestartSceneEffect() {
     case kSceneEffectStars:
     case kSceneEffectPetals:
       // An earlier version's save: the particles now record themselves apart.
-      if (kind == kSceneEffectStars) StartStars(param);
-      else StartPetals(param);
+      if (kind == kSceneEffectStars) ParticlesOf(*this).StartStars(param);
+      else ParticlesOf(*this).StartPetals(param);
       if (game.flags[kFlagSceneEffect] == kind) game.flags[kFlagSceneEffect] = 0;
       break;
     case kSceneEffectWave:

@@ -1,6 +1,6 @@
 // The records of the two particle effects that run beside the screen effect: ten falling petals
 // in two depth layers and sixty twinkling stars in a vertical band. Only the scenario floor's
-// particle files use them; whether each runs is the application object's, which the frame reads.
+// particle files use them; SceneParticles (particles.h) holds them.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +39,7 @@ struct StarBand {
   int32_t xMin = 0, top = 0, xMax = 0, bottom = 0;
 };
 
-// Every record of both effects, held by the application object as one member.
+// Every record of both effects.
 struct ParticleRecords {
   PetalParticle petals[kPetalCount];
   uint8_t petalsReady = 0;  // the records were set up by a first start

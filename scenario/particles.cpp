@@ -5,6 +5,7 @@
 #include "scenario/particles.h"
 
 #include <cstdint>
+#include <memory>
 
 #include "app/quillon.h"
 #include "app/script_flags.h"
@@ -85,8 +86,8 @@ void InitParticles(PetalParticle* records, int32_t layer) {
   }
 }
 
-void ReleaseParticles(CQuillon& app) {
-  for (PetalParticle& p : app.particles->petals) {
+void ReleaseParticles(CQuillon& app, ParticleRecords& records) {
+  for (PetalParticle& p : records.petals) {
     if (p.spriteId != -1) app.FreeSprite(p.spriteId, p.layer);
     p.spriteId = -1;
   }
@@ -137,81 +138,84 @@ void MoveParticle(CQuillon& app, PetalParticle& record, uint32_t now) {
   record.spriteId = -1;
 }
 
-bool CQuillon::StartPetals(int32_t argument) {
-  if (!particles->petalsReady) {
-    InitParticles(particles->petals, 1);
-    InitParticles(particles->petals + kPetalGroupSize, 0);
-    particles->petalsReady = 1;
+bool SceneParticles::StartPetals(int32_t argument) {
+  if (!m_records.petalsReady) {
+    InitParticles(m_records.petals, 1);
+    InitParticles(m_records.petals + kPetalGroupSize, 0);
+    m_records.petalsReady = 1;
   }
-  ReleaseParticles(*this);
+  ReleaseParticles(m_app, m_records);
   (void)argument;  // recorded by no one: the command always gives 0
-  game.flags[kFlagParticles] |= kParticlePetals;
-  const bool loaded = loaders().LoadImageSlot("hanachip.kg", kPetalImageSlot, nullptr);
-  petalsActive = 1;
+  m_app.game.flags[kFlagParticles] |= kParticlePetals;
+  const bool loaded = m_app.loaders().LoadImageSlot("hanachip.kg", kPetalImageSlot, nullptr);
+  m_petalsActive = 1;
   return loaded;
 }
 
-void CQuillon::UpdatePetals() {
-  const uint32_t now = tick;
+void SceneParticles::UpdatePetals() {
+  const uint32_t now = m_app.tick;
   // The far layer first, then the near one: the order decides which record takes each draw.
   for (int32_t layer : {0, 1}) {
-    for (PetalParticle& p : particles->petals) {
+    for (PetalParticle& p : m_records.petals) {
       if (p.layer != layer) continue;
       if (p.active) {
-        MoveParticle(*this, p, now);
+        MoveParticle(m_app, p, now);
       } else if (Draw16() % 100 <= kPetalSpawnLimit) {
-        SpawnParticle(*this, p, p.layer);
+        SpawnParticle(m_app, p, p.layer);
       }
     }
   }
 }
 
-void CQuillon::StopPetals() {
-  const DrawIdle idle = WaitForDrawThread();
-  ReleaseParticles(*this);
-  images.At(idle, kPetalImageSlot).Release();
-  game.flags[kFlagParticles] &= ~kParticlePetals;
-  petalsActive = 0;
+void SceneParticles::StopPetals() {
+  const DrawIdle idle = m_app.WaitForDrawThread();
+  ReleaseParticles(m_app, m_records);
+  m_app.images.At(idle, kPetalImageSlot).Release();
+  m_app.game.flags[kFlagParticles] &= ~kParticlePetals;
+  m_petalsActive = 0;
 }
 
-void CQuillon::StartStars(int32_t mode) {
-  particles->starBand = BandOfMode(mode, env.screenWidth, env.screenHeight);
+void SceneParticles::StartStars(int32_t mode) {
+  CQuillon& app = m_app;
+  m_records.starBand = BandOfMode(mode, app.env.screenWidth, app.env.screenHeight);
   // A second start frees the glints of the first; cleared records would leave them on screen.
-  for (StarParticle& s : particles->stars)
-    if (s.spriteId != -1) FreeSprite(s.spriteId, 1);
-  const uint32_t now = tick;
-  for (StarParticle& s : particles->stars) {
+  for (StarParticle& s : m_records.stars)
+    if (s.spriteId != -1) app.FreeSprite(s.spriteId, 1);
+  const uint32_t now = app.tick;
+  for (StarParticle& s : m_records.stars) {
     s = StarParticle();
     s.nextFrame = now + uint32_t(Draw16() % kStarMaxWait);
   }
-  loaders().LoadImageSlot("star.kg", kStarImageSlot, nullptr);
-  starsActive = 1;
-  game.flags[kFlagParticles] |= kParticleStars;
-  game.flags[kFlagStarMode] = mode;
+  app.loaders().LoadImageSlot("star.kg", kStarImageSlot, nullptr);
+  m_starsActive = 1;
+  app.game.flags[kFlagParticles] |= kParticleStars;
+  app.game.flags[kFlagStarMode] = mode;
 }
 
-void CQuillon::UpdateStars() {
-  const int32_t w = particles->starBand.xMax - particles->starBand.xMin;
-  const int32_t h = particles->starBand.bottom - particles->starBand.top;
+void SceneParticles::UpdateStars() {
+  CQuillon& app = m_app;
+  const StarBand& band = m_records.starBand;
+  const int32_t w = band.xMax - band.xMin;
+  const int32_t h = band.bottom - band.top;
   if (w == 0 || h == 0) return;
-  const uint32_t now = tick;
-  for (StarParticle& s : particles->stars) {
+  const uint32_t now = app.tick;
+  for (StarParticle& s : m_records.stars) {
     switch (s.state) {
       case kStarWaiting: {
         if (s.nextFrame > now) break;
-        const int32_t id = AllocSprite(1, 0);
+        const int32_t id = app.AllocSprite(1, 0);
         if (id == -1) break;  // waits for a free sprite
         s.spriteId = id;
         s.attached = 1;
-        s.x = particles->starBand.xMin - kStarHalf + Draw16() % w;
+        s.x = band.xMin - kStarHalf + Draw16() % w;
         s.y = -kStarHalf + Draw16() % h;
         s.nextFrame = now;
         s.fadeInEnd = now + kStarFadeIn;
         s.endFrame = now + kStarLife;
         s.state = kStarFadingIn;
         const plat::Rect source{0, 0, kStarSize, kStarSize};
-        SetImageSprite(1, id, kStarImageSlot, s.x, s.y, &source);
-        Sprite* sprite = GetSprite(1, id);
+        app.SetImageSprite(1, id, kStarImageSlot, s.x, s.y, &source);
+        Sprite* sprite = app.GetSprite(1, id);
         sprite->blend = 1;  // additive
         sprite->motionFlags = kMotionAlpha;
         sprite->alpha = 0;
@@ -222,7 +226,7 @@ void CQuillon::UpdateStars() {
       }
       case kStarFadingIn:
         if (now > s.fadeInEnd) {
-          if (Sprite* sprite = GetSprite(1, s.spriteId)) {
+          if (Sprite* sprite = app.GetSprite(1, s.spriteId)) {
             sprite->alpha = 255;
             sprite->targetAlpha = 0;
             sprite->motionStart = s.fadeInEnd;
@@ -236,7 +240,7 @@ void CQuillon::UpdateStars() {
           s.attached = 0;
           s.nextFrame = now + uint32_t(Draw16() % kStarMaxWait);
           s.state = kStarWaiting;
-          FreeSprite(s.spriteId, 1);
+          app.FreeSprite(s.spriteId, 1);
           s.spriteId = -1;
         }
         break;
@@ -246,20 +250,36 @@ void CQuillon::UpdateStars() {
   }
 }
 
-void CQuillon::StopStars() {
-  starsActive = 0;
-  for (StarParticle& s : particles->stars) {
-    if (s.spriteId != -1) FreeSprite(s.spriteId, 1);
+void SceneParticles::StopStars() {
+  CQuillon& app = m_app;
+  m_starsActive = 0;
+  for (StarParticle& s : m_records.stars) {
+    if (s.spriteId != -1) app.FreeSprite(s.spriteId, 1);
     s = StarParticle();
   }
-  game.flags[kFlagParticles] &= ~kParticleStars;
-  images.At(WaitForDrawThread(), kStarImageSlot).Release();
+  app.game.flags[kFlagParticles] &= ~kParticleStars;
+  app.images.At(app.WaitForDrawThread(), kStarImageSlot).Release();
 }
 
-void AttachParticles(CQuillon& app) {
+SceneParticles& AttachParticles(CQuillon& app) {
+  SceneParticles& p = app.parts().Register(std::make_unique<SceneParticles>(app));
   GameServices& s = app.services;
-  s.updateStars = [&app] { app.UpdateStars(); };
-  s.updatePetals = [&app] { app.UpdatePetals(); };
-  s.stopStars = [&app] { app.StopStars(); };
-  s.stopPetals = [&app] { app.StopPetals(); };
+  s.updateStars = [&p] {
+    if (p.StarsRunning()) p.UpdateStars();
+  };
+  s.updatePetals = [&p] {
+    if (p.PetalsRunning()) p.UpdatePetals();
+  };
+  s.stopStars = [&p] {
+    if (p.StarsRunning()) p.StopStars();
+  };
+  s.stopPetals = [&p] {
+    if (p.PetalsRunning()) p.StopPetals();
+  };
+  return p;
+}
+
+SceneParticles& ParticlesOf(CQuillon& app) {
+  if (SceneParticles* p = app.parts().Find<SceneParticles>()) return *p;
+  return AttachParticles(app);
 }

@@ -284,7 +284,6 @@ TEST_F(FrameTest, HighlightEndsOnlyAfterItsEndFrame) {
 
 TEST_F(FrameTest, CallsInOrder) {
   WireAll();
-  app->starsActive = app->petalsActive = 1;
   app->StartEffect(kEffectCrossFade, 10);
   app->effect.endFrame = 39;  // ends in this frame's step
   SetVoicePlaying(true);

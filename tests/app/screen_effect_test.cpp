@@ -234,7 +234,6 @@ TEST_F(EffectTest, TheFrameStepsTheEffectAfterTheStage) {
 
 TEST_F(EffectTest, AStopWithoutAnEffectStopsOnlyTheParticles) {
   std::vector<std::string> calls;
-  app->starsActive = app->petalsActive = 1;
   app->services.stopStars = [&] { calls.push_back("stars"); };
   app->services.stopPetals = [&] { calls.push_back("petals"); };
   app->game.flags[kFlagSceneEffect] = 2;

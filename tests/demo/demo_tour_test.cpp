@@ -13,6 +13,7 @@
 #include "scenario/cutins.h"
 #include "scenario/date_change.h"
 #include "scenario/interpreter_state.h"
+#include "scenario/particles.h"
 #include "tests/demo/demo_fixture.h"
 
 namespace {
@@ -133,13 +134,13 @@ TEST_F(DemoTour, TheEveningRunsEveryCommandGroupOnItsWayToThePictureShow) {
   // --- the square's lights, one effect a page.
   ASSERT_TRUE(ReadTo(",Paper petals"));
   EXPECT_EQ(UsedSlots(), 0) << game->dump();
-  EXPECT_EQ(app->petalsActive, 1);
+  EXPECT_TRUE(ParticlesOf(*app).PetalsRunning());
   EXPECT_EQ(app->game.loopSeId, 7);
   ASSERT_TRUE(ReadTo(",Above the square, the stars"));
-  EXPECT_EQ(app->petalsActive, 0);
-  EXPECT_EQ(app->starsActive, 1);
+  EXPECT_FALSE(ParticlesOf(*app).PetalsRunning());
+  EXPECT_TRUE(ParticlesOf(*app).StarsRunning());
   ASSERT_TRUE(ReadTo(",The lantern light rippled"));
-  EXPECT_EQ(app->starsActive, 0);
+  EXPECT_FALSE(ParticlesOf(*app).StarsRunning());
   EXPECT_EQ(app->game.flags[kFlagSceneEffect], kWaveEffect);
   EXPECT_EQ(app->game.flags[kFlagSceneEffectParam], 1);
   EXPECT_EQ(app->effect.type, kEffectWave);

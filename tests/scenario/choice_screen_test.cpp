@@ -578,20 +578,20 @@ TEST_F(ChoiceTest, AScreenOpenedFromTheChoiceStopsTheParticlesAndTheyComeBackAft
       "part 0 2 plain -> end\n  Wait 1000\n"
       "part 0 3 plain -> end\n  Wait 1000\n");
   ToRunning();
-  ASSERT_EQ(app->starsActive, 1);
+  ASSERT_TRUE(ParticlesOf(*app).StarsRunning());
   app->StartEffect(kEffectCrossFade, 1 << 20);  // runs until something stops it
   PressOnce(0x400000);  // the configuration key
   ASSERT_EQ(app->game.stage, kStageConfig);
   EXPECT_FALSE(app->IsEffectActive());
-  EXPECT_EQ(app->starsActive, 0) << "the stars would draw over the configuration";
+  EXPECT_FALSE(ParticlesOf(*app).StarsRunning()) << "the stars would draw over the configuration";
   app->PopGameStage();
   ToRunning();
-  EXPECT_EQ(app->starsActive, 1);
+  EXPECT_TRUE(ParticlesOf(*app).StarsRunning());
   Click(640, 64 + 20);
   for (int i = 0; i < 3 && app->game.stage == kStageChoice; ++i) Step();
   ExpectChosen(2);
   Step(4);
-  EXPECT_EQ(app->starsActive, 1);
+  EXPECT_TRUE(ParticlesOf(*app).StarsRunning());
   EXPECT_EQ(app->game.flags[kFlagParticles], kParticleStars);
 }
 

@@ -60,7 +60,7 @@ class ParticleTest : public ::testing::Test {
     app->ResetGameState();
     app->media = &media;
     media.files = {{"hanachip.kg", ""}, {"star.kg", ""}};
-    AttachParticles(*app);
+    particles = &AttachParticles(*app);
     app->tick = 1000;
   }
   void TearDown() override { SeedRandom(1); }
@@ -70,8 +70,8 @@ class ParticleTest : public ::testing::Test {
     const GameServices& s = app->services;
     while (app->tick < frame) {
       ++app->tick;
-      if (app->starsActive) CallService(s.updateStars);
-      if (app->petalsActive) CallService(s.updatePetals);
+      CallService(s.updateStars);
+      CallService(s.updatePetals);
     }
   }
   int UsedSprites(int32_t layer) {
@@ -88,18 +88,19 @@ class ParticleTest : public ::testing::Test {
 
   PictureMedia media;
   std::unique_ptr<CQuillon> app;
+  SceneParticles* particles = nullptr;
 };
 
 TEST_F(ParticleTest, PetalsSpawnFarLayerFirstWithTwoDrawsEachAt21In100) {
   const uint32_t seed = 20240611;
   SeedRandom(seed);
-  EXPECT_TRUE(app->StartPetals(7));
+  EXPECT_TRUE(particles->StartPetals(7));
   EXPECT_EQ(app->game.flags[kFlagParticles], kParticlePetals);
   EXPECT_EQ(app->game.flags[kFlagSceneEffect], 0);  // the screen effect's record is its own
-  EXPECT_EQ(app->petalsActive, 1);
+  EXPECT_EQ(int(particles->PetalsRunning()), 1);
   for (int i = 0; i < kPetalCount; ++i) {
-    EXPECT_EQ(app->particles->petals[i].layer, i < kPetalGroupSize ? 1 : 0) << i;
-    EXPECT_EQ(app->particles->petals[i].imageSlot, kPetalImageSlot) << i;
+    EXPECT_EQ(particles->Records().petals[i].layer, i < kPetalGroupSize ? 1 : 0) << i;
+    EXPECT_EQ(particles->Records().petals[i].imageSlot, kPetalImageSlot) << i;
   }
   // The first frame, replayed: the far records (the second five) draw before the near ones.
   StepTo(1001);
@@ -107,7 +108,7 @@ TEST_F(ParticleTest, PetalsSpawnFarLayerFirstWithTwoDrawsEachAt21In100) {
   int spawned = 0, idle = 0;
   for (int i : {5, 6, 7, 8, 9, 0, 1, 2, 3, 4}) {
     SCOPED_TRACE(i);
-    const PetalParticle& p = app->particles->petals[i];
+    const PetalParticle& p = particles->Records().petals[i];
     if (d.Next() % 100 > 20) {
       EXPECT_EQ(p.active, 0);
       EXPECT_EQ(p.spriteId, -1);
@@ -227,9 +228,9 @@ uint32_t SeedForPetalAt1270() {
 
 TEST_F(ParticleTest, AGroup2PetalStartingAt1270RetiresFiveFramesLater) {
   SeedRandom(SeedForPetalAt1270());
-  app->StartPetals(0);
+  particles->StartPetals(0);
   StepTo(1001);
-  const PetalParticle& p = app->particles->petals[5];
+  const PetalParticle& p = particles->Records().petals[5];
   ASSERT_EQ(p.active, 1);
   ASSERT_EQ(p.layer, 0);
   ASSERT_EQ(p.variant, 2);
@@ -247,26 +248,26 @@ TEST_F(ParticleTest, AGroup2PetalStartingAt1270RetiresFiveFramesLater) {
 
 TEST_F(ParticleTest, StartPetalsWhilePetalsFallFreesTheirSpritesAndTheyFallOnUnseen) {
   SeedRandom(77);
-  app->StartPetals(0);
+  particles->StartPetals(0);
   StepTo(1030);
   std::vector<int> falling;
   for (int i = 0; i < kPetalCount; ++i)
-    if (app->particles->petals[i].active) falling.push_back(i);
+    if (particles->Records().petals[i].active) falling.push_back(i);
   ASSERT_FALSE(falling.empty());
-  const std::vector<PetalParticle> before(std::begin(app->particles->petals), std::end(app->particles->petals));
-  app->StartPetals(1);
+  const std::vector<PetalParticle> before(std::begin(particles->Records().petals), std::end(particles->Records().petals));
+  particles->StartPetals(1);
   EXPECT_EQ(UsedSprites(0) + UsedSprites(1), 0);
   for (int i : falling) {
-    EXPECT_EQ(app->particles->petals[i].active, 1) << i;
-    EXPECT_EQ(app->particles->petals[i].spriteId, -1) << i;
-    EXPECT_EQ(app->particles->petals[i].startFrame, before[size_t(i)].startFrame) << i;
+    EXPECT_EQ(particles->Records().petals[i].active, 1) << i;
+    EXPECT_EQ(particles->Records().petals[i].spriteId, -1) << i;
+    EXPECT_EQ(particles->Records().petals[i].startFrame, before[size_t(i)].startFrame) << i;
   }
   // Each falling record stays without a sprite until it retires; only then can it start anew.
   std::vector<bool> retired(kPetalCount, false);
   for (uint32_t t = 1031; t < 1031 + 2000; ++t) {
     StepTo(t);
     for (int i : falling) {
-      const PetalParticle& p = app->particles->petals[i];
+      const PetalParticle& p = particles->Records().petals[i];
       if (!p.active) retired[size_t(i)] = true;
       if (!retired[size_t(i)]) {
         ASSERT_EQ(p.spriteId, -1) << i << " at " << t;
@@ -276,7 +277,7 @@ TEST_F(ParticleTest, StartPetalsWhilePetalsFallFreesTheirSpritesAndTheyFallOnUns
   }
   for (int i : falling) EXPECT_TRUE(retired[size_t(i)]) << i;
   int seen = 0;
-  for (const PetalParticle& p : app->particles->petals) seen += p.active && p.spriteId != -1;
+  for (const PetalParticle& p : particles->Records().petals) seen += p.active && p.spriteId != -1;
   EXPECT_GT(seen, 0);
 }
 
@@ -287,47 +288,47 @@ TEST_F(ParticleTest, StarBandsByPositionMode) {
                {3, -150, -150}, {4, -150, -150}, {7, -150, -150}, {-1, -150, -150}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
-    app->StartStars(c.mode);
-    EXPECT_EQ(app->particles->starBand.xMin, c.xMin);
-    EXPECT_EQ(app->particles->starBand.xMax, c.xMax);
-    EXPECT_EQ(app->particles->starBand.top, 0);
-    EXPECT_EQ(app->particles->starBand.bottom, 720);
+    particles->StartStars(c.mode);
+    EXPECT_EQ(particles->Records().starBand.xMin, c.xMin);
+    EXPECT_EQ(particles->Records().starBand.xMax, c.xMax);
+    EXPECT_EQ(particles->Records().starBand.top, 0);
+    EXPECT_EQ(particles->Records().starBand.bottom, 720);
     EXPECT_EQ(app->game.flags[kFlagParticles], kParticleStars);
     EXPECT_EQ(app->game.flags[kFlagStarMode], c.mode);
     EXPECT_EQ(app->game.flags[kFlagSceneEffect], 0);
-    EXPECT_EQ(app->starsActive, 1);
+    EXPECT_EQ(int(particles->StarsRunning()), 1);
   }
   // The middle band follows the screen's width.
   app->env.screenWidth = 1000;
-  app->StartStars(1);
-  EXPECT_EQ(app->particles->starBand.xMin, 350);
-  EXPECT_EQ(app->particles->starBand.xMax, 650);
+  particles->StartStars(1);
+  EXPECT_EQ(particles->Records().starBand.xMin, 350);
+  EXPECT_EQ(particles->Records().starBand.xMax, 650);
 }
 
 TEST_F(ParticleTest, EachStarWaitsUpTo59FramesFromTheStart) {
   const uint32_t seed = 4242;
   SeedRandom(seed);
-  app->StartStars(0);
+  particles->StartStars(0);
   Draws d(seed);
   for (int i = 0; i < kStarCount; ++i) {
-    EXPECT_EQ(app->particles->stars[i].state, kStarWaiting) << i;
-    EXPECT_EQ(app->particles->stars[i].spriteId, -1) << i;
-    EXPECT_EQ(app->particles->stars[i].nextFrame, 1000u + uint32_t(d.Next() % 60)) << i;
+    EXPECT_EQ(particles->Records().stars[i].state, kStarWaiting) << i;
+    EXPECT_EQ(particles->Records().stars[i].spriteId, -1) << i;
+    EXPECT_EQ(particles->Records().stars[i].nextFrame, 1000u + uint32_t(d.Next() % 60)) << i;
   }
 }
 
 TEST_F(ParticleTest, AStarFadesInFor40FramesOutFor20AndWaitsAgain) {
-  app->StartStars(6);
-  for (StarParticle& s : app->particles->stars) s.nextFrame = 100000;
-  app->particles->stars[7].nextFrame = 1003;
+  particles->StartStars(6);
+  for (StarParticle& s : particles->Records().stars) s.nextFrame = 100000;
+  particles->Records().stars[7].nextFrame = 1003;
   const uint32_t seed = 99;
   SeedRandom(seed);
   Draws d(seed);
   StepTo(1002);
-  EXPECT_EQ(app->particles->stars[7].state, kStarWaiting);
+  EXPECT_EQ(particles->Records().stars[7].state, kStarWaiting);
   EXPECT_EQ(UsedSprites(1), 0);
   StepTo(1003);
-  const StarParticle& s = app->particles->stars[7];
+  const StarParticle& s = particles->Records().stars[7];
   ASSERT_EQ(s.state, kStarFadingIn);
   EXPECT_EQ(s.attached, 1);
   const int32_t x = 650 - 19 + d.Next() % 300;
@@ -379,54 +380,54 @@ TEST_F(ParticleTest, AStarFadesInFor40FramesOutFor20AndWaitsAgain) {
 }
 
 TEST_F(ParticleTest, Mode3ShowsNothingYetRunsUntilStopped) {
-  app->StartStars(3);
+  particles->StartStars(3);
   StepTo(1500);
   EXPECT_EQ(UsedSprites(1), 0);
-  for (const StarParticle& s : app->particles->stars) EXPECT_EQ(s.state, kStarWaiting);
-  EXPECT_EQ(app->starsActive, 1);
+  for (const StarParticle& s : particles->Records().stars) EXPECT_EQ(s.state, kStarWaiting);
+  EXPECT_EQ(int(particles->StarsRunning()), 1);
   EXPECT_EQ(app->game.flags[kFlagParticles], kParticleStars);
   EXPECT_EQ(app->game.flags[kFlagStarMode], 3);
-  app->StopStars();
-  EXPECT_EQ(app->starsActive, 0);
+  particles->StopStars();
+  EXPECT_EQ(int(particles->StarsRunning()), 0);
   EXPECT_EQ(app->game.flags[kFlagParticles], 0);
 }
 
 TEST_F(ParticleTest, AFullNearLayerKeepsStarsWaitingAndNearPetalsIdle) {
   for (int i = 0; i < kSpriteCount; ++i) ASSERT_EQ(app->AllocSprite(1, 0), i);
   SeedRandom(5);
-  app->StartStars(0);
-  app->StartPetals(0);
+  particles->StartStars(0);
+  particles->StartPetals(0);
   StepTo(1200);
-  for (const StarParticle& s : app->particles->stars) {
+  for (const StarParticle& s : particles->Records().stars) {
     EXPECT_EQ(s.state, kStarWaiting);
     EXPECT_LE(s.nextFrame, 1200u);
   }
-  for (int i = 0; i < kPetalGroupSize; ++i) EXPECT_EQ(app->particles->petals[i].active, 0) << i;
+  for (int i = 0; i < kPetalGroupSize; ++i) EXPECT_EQ(particles->Records().petals[i].active, 0) << i;
   int far = 0;
-  for (int i = kPetalGroupSize; i < kPetalCount; ++i) far += app->particles->petals[i].active;
+  for (int i = kPetalGroupSize; i < kPetalCount; ++i) far += particles->Records().petals[i].active;
   EXPECT_GT(far, 0);
   // A sprite set free is taken by the first waiting star in the next frame.
   app->FreeSprite(123, 1);
   StepTo(1201);
-  EXPECT_EQ(app->particles->stars[0].state, kStarFadingIn);
-  EXPECT_EQ(app->particles->stars[0].spriteId, 123);
-  EXPECT_EQ(app->particles->stars[1].state, kStarWaiting);
+  EXPECT_EQ(particles->Records().stars[0].state, kStarFadingIn);
+  EXPECT_EQ(particles->Records().stars[0].spriteId, 123);
+  EXPECT_EQ(particles->Records().stars[1].state, kStarWaiting);
 }
 
 TEST_F(ParticleTest, StartStarsAgainFreesTheGlintsOfTheFirstStart) {
   SeedRandom(3);
-  app->StartStars(2);
+  particles->StartStars(2);
   StepTo(1080);
   ASSERT_GT(UsedSprites(1), 0);
-  app->StartStars(0);
+  particles->StartStars(0);
   EXPECT_EQ(UsedSprites(1), 0);
-  for (const StarParticle& s : app->particles->stars) EXPECT_EQ(s.spriteId, -1);
+  for (const StarParticle& s : particles->Records().stars) EXPECT_EQ(s.spriteId, -1);
 }
 
 TEST_F(ParticleTest, TheFullStopEndsBothAndEachStopClearsItsOwnRecord) {
   SeedRandom(11);
-  app->StartStars(1);
-  app->StartPetals(0);
+  particles->StartStars(1);
+  particles->StartPetals(0);
   StepTo(1100);
   ASSERT_GT(UsedSprites(1), 0);
   // Both are recorded, beside whatever the screen effect's record holds.
@@ -434,36 +435,36 @@ TEST_F(ParticleTest, TheFullStopEndsBothAndEachStopClearsItsOwnRecord) {
   app->game.flags[kFlagSceneEffect] = 2;
   app->game.flags[kFlagSceneEffectParam] = 5;
   app->StopEffect();
-  EXPECT_EQ(app->starsActive, 0);
-  EXPECT_EQ(app->petalsActive, 0);
+  EXPECT_EQ(int(particles->StarsRunning()), 0);
+  EXPECT_EQ(int(particles->PetalsRunning()), 0);
   // The scene's records stay for a save and the restart; each particle's own stop clears its.
   EXPECT_EQ(app->game.flags[kFlagParticles], kParticleStars | kParticlePetals);
   EXPECT_EQ(app->game.flags[kFlagSceneEffect], 2);
   EXPECT_EQ(app->game.flags[kFlagSceneEffectParam], 5);
-  app->StopStars();
+  particles->StopStars();
   EXPECT_EQ(app->game.flags[kFlagParticles], kParticlePetals);
-  app->StopPetals();
+  particles->StopPetals();
   EXPECT_EQ(app->game.flags[kFlagParticles], 0);
   EXPECT_EQ(UsedSprites(0) + UsedSprites(1), 0);
-  for (const StarParticle& s : app->particles->stars) EXPECT_EQ(s.spriteId, -1);
-  for (const PetalParticle& p : app->particles->petals) EXPECT_EQ(p.spriteId, -1);
+  for (const StarParticle& s : particles->Records().stars) EXPECT_EQ(s.spriteId, -1);
+  for (const PetalParticle& p : particles->Records().petals) EXPECT_EQ(p.spriteId, -1);
   // Stopped, they are no longer stepped.
-  const uint32_t waiting = app->particles->stars[0].nextFrame;
+  const uint32_t waiting = particles->Records().stars[0].nextFrame;
   StepTo(1200);
   EXPECT_EQ(UsedSprites(0) + UsedSprites(1), 0);
-  EXPECT_EQ(app->particles->stars[0].nextFrame, waiting);
+  EXPECT_EQ(particles->Records().stars[0].nextFrame, waiting);
 }
 
 TEST_F(ParticleTest, AScreenEffectEndingByTimeLeavesTheParticlesBesideItRunning) {
   SeedRandom(13);
-  app->StartPetals(0);
-  app->StartStars(0);
+  particles->StartPetals(0);
+  particles->StartStars(0);
   app->StartEffect(kEffectShake, 10);
   StepTo(1100);
   app->UpdateEffect();  // past its end: the effect's own end
   EXPECT_FALSE(app->IsEffectActive());
-  EXPECT_EQ(app->starsActive, 1);
-  EXPECT_EQ(app->petalsActive, 1);
+  EXPECT_EQ(int(particles->StarsRunning()), 1);
+  EXPECT_EQ(int(particles->PetalsRunning()), 1);
   EXPECT_EQ(app->game.flags[kFlagParticles], kParticleStars | kParticlePetals);
   EXPECT_GT(UsedSprites(0) + UsedSprites(1), 0);
 }
@@ -471,10 +472,10 @@ TEST_F(ParticleTest, AScreenEffectEndingByTimeLeavesTheParticlesBesideItRunning)
 TEST_F(ParticleTest, MissingPicturesShowNoBoxAndTheParticlesRunAllTheSame) {
   media.files.clear();
   SeedRandom(8);
-  EXPECT_FALSE(app->StartPetals(0));
-  app->StartStars(0);
-  EXPECT_EQ(app->petalsActive, 1);
-  EXPECT_EQ(app->starsActive, 1);
+  EXPECT_FALSE(particles->StartPetals(0));
+  particles->StartStars(0);
+  EXPECT_EQ(int(particles->PetalsRunning()), 1);
+  EXPECT_EQ(int(particles->StarsRunning()), 1);
   StepTo(1100);
   EXPECT_GT(UsedSprites(0), 0);
   EXPECT_GT(UsedSprites(1), 0);
@@ -491,7 +492,7 @@ class ParticleSlotTest : public composetest::ComposeTest {
   void SetUp() override {
     composetest::ComposeTest::SetUp();
     app->media = &media;
-    AttachParticles(*app);
+    particles = &AttachParticles(*app);
     media.files["hanachip.kg"] =
         WriteKG("petals.kg", 200, 143, std::vector<uint32_t>(200 * 143, 0xFFF0B0C0u));
     media.files["star.kg"] =
@@ -502,6 +503,7 @@ class ParticleSlotTest : public composetest::ComposeTest {
     composetest::ComposeTest::TearDown();
   }
   PictureMedia media;
+  SceneParticles* particles = nullptr;
 };
 
 TEST_F(ParticleSlotTest, PetalsStarsAndTheEffectPictureEachKeepTheirOwnSlot) {
@@ -510,8 +512,8 @@ TEST_F(ParticleSlotTest, PetalsStarsAndTheEffectPictureEachKeepTheirOwnSlot) {
   const CDD9Texture& petals = app->images[kPetalImageSlot];
   app->StartEffect(kEffectCrossFade, 100);
   FlatSlot(kEffectPictureSlot, 64, 64, 0xFF102030u);
-  app->StartStars(0);
-  app->StartPetals(0);
+  particles->StartStars(0);
+  particles->StartPetals(0);
   EXPECT_EQ(effect.GetDisplayWidth(), 64);
   EXPECT_EQ(stars.GetDisplayWidth(), 38);
   EXPECT_EQ(petals.GetDisplayWidth(), 200);
@@ -520,14 +522,14 @@ TEST_F(ParticleSlotTest, PetalsStarsAndTheEffectPictureEachKeepTheirOwnSlot) {
   EXPECT_EQ(media.loads[0].texture, &stars);
   EXPECT_EQ(media.loads[1].texture, &petals);
   // Stopping the petals leaves the stars their picture.
-  app->StopPetals();
-  EXPECT_EQ(app->starsActive, 1);
+  particles->StopPetals();
+  EXPECT_EQ(int(particles->StarsRunning()), 1);
   EXPECT_EQ(petals.GetDisplayWidth(), 0);
   EXPECT_EQ(stars.GetDisplayWidth(), 38);
   app->tick += 100;
-  app->UpdateStars();
+  particles->UpdateStars();
   int shown = 0;
-  for (const StarParticle& s : app->particles->stars) {
+  for (const StarParticle& s : particles->Records().stars) {
     if (s.spriteId == -1) continue;
     ++shown;
     EXPECT_EQ(app->GetSprite(1, s.spriteId)->image, kStarImageSlot);
@@ -536,9 +538,9 @@ TEST_F(ParticleSlotTest, PetalsStarsAndTheEffectPictureEachKeepTheirOwnSlot) {
   // The effect's end releases its own picture only; the full stop ends the stars too.
   app->EndScreenEffect();
   EXPECT_EQ(effect.GetDisplayWidth(), 0);
-  EXPECT_EQ(app->starsActive, 1);
+  EXPECT_EQ(int(particles->StarsRunning()), 1);
   app->StopEffect();
-  EXPECT_EQ(app->starsActive, 0);
+  EXPECT_EQ(int(particles->StarsRunning()), 0);
   EXPECT_EQ(stars.GetDisplayWidth(), 0);
 }
 
@@ -552,11 +554,11 @@ TEST_F(ParticleSlotTest, AStarGlintsAdditivelyOverTheSceneAsItFadesIn) {
   media.files["star.kg"] =
       WriteKG("grey.kg", 38, 38, std::vector<uint32_t>(38 * 38, 0xFF302010u));
   app->tick = 500;
-  app->StartStars(0);
-  for (StarParticle& s : app->particles->stars) s.nextFrame = 100000;
-  app->particles->stars[0].nextFrame = 500;
-  app->UpdateStars();
-  const StarParticle& s = app->particles->stars[0];
+  particles->StartStars(0);
+  for (StarParticle& s : particles->Records().stars) s.nextFrame = 100000;
+  particles->Records().stars[0].nextFrame = 500;
+  particles->UpdateStars();
+  const StarParticle& s = particles->Records().stars[0];
   ASSERT_EQ(s.state, kStarFadingIn);
   struct Case {
     uint32_t at;

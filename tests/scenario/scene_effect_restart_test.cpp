@@ -64,8 +64,8 @@ TEST_F(SceneEffectRestartTest, EachKindStartsAgainWithItsParameter) {
     app->game.flags[kFlagSceneEffect] = c.kind;
     app->game.flags[kFlagSceneEffectParam] = c.param;
     Step();
-    EXPECT_EQ(app->starsActive, c.stars ? 1 : 0);
-    EXPECT_EQ(app->petalsActive, c.petals ? 1 : 0);
+    EXPECT_EQ(ParticlesOf(*app).StarsRunning(), c.stars);
+    EXPECT_EQ(ParticlesOf(*app).PetalsRunning(), c.petals);
     EXPECT_EQ(app->IsEffectActive() ? app->effect.type : 0, c.effectType);
     for (const std::string& member : {std::string("star.kg"), std::string("hanachip.kg"),
                                       std::string("wav01.kg"), std::string("speffect02.kg"),
@@ -84,7 +84,7 @@ TEST_F(SceneEffectRestartTest, EachKindStartsAgainWithItsParameter) {
       EXPECT_EQ(app->game.flags[kFlagStarMode], c.param);
     }
     if (c.stars) {
-      EXPECT_EQ(app->particles->starBand.xMin, c.param == 6 ? 650 : -150);
+      EXPECT_EQ(ParticlesOf(*app).Records().starBand.xMin, c.param == 6 ? 650 : -150);
     }
     if (c.effectType == kEffectSpecialPicture) {
       EXPECT_EQ(app->effect.params[0], 2);
@@ -125,7 +125,7 @@ TEST_F(SceneEffectRestartTest, StarsGoOnThroughACrossFadeAndKeepTheirPictureUnde
   app->game.subState[kStageScript] = kScriptEnter;
   for (int i = 0; i < 400 && app->game.flags[100] == 0; ++i) Step();
   ASSERT_EQ(app->game.flags[100], 1);
-  EXPECT_EQ(app->starsActive, 1) << "the cross-fade's end ended the stars";
+  EXPECT_TRUE(ParticlesOf(*app).StarsRunning()) << "the cross-fade's end ended the stars";
   for (int i = 0; i < 20 && app->game.flags[101] == 0; ++i) Step();
   ASSERT_EQ(app->game.flags[101], 1);
   ASSERT_TRUE(app->IsEffectActive());
@@ -133,7 +133,7 @@ TEST_F(SceneEffectRestartTest, StarsGoOnThroughACrossFadeAndKeepTheirPictureUnde
   EXPECT_EQ(app->images[kEffectPictureSlot].GetDisplayWidth(), 2560);
   EXPECT_EQ(app->images[kStarImageSlot].GetDisplayWidth(), 38);
   Step(120);
-  EXPECT_EQ(app->starsActive, 1);
+  EXPECT_TRUE(ParticlesOf(*app).StarsRunning());
   EXPECT_GT(ParticleSprites(), 0);
   for (int i : UsedSprites(1)) {
     const Sprite* s = app->GetSprite(1, i);
@@ -159,7 +159,7 @@ TEST_F(SceneEffectRestartTest, AQuickSaveKeepsBothTheWaveAndTheStars) {
   app->system.noQuery[3] = app->system.noQuery[4] = 1;
   app->game.subState[kStageScript] = kScriptEnter;
   ASSERT_TRUE(StepTo(kScriptPageWait, 40));
-  ASSERT_EQ(app->starsActive, 1);
+  ASSERT_TRUE(ParticlesOf(*app).StarsRunning());
   ASSERT_TRUE(app->IsEffectActive());
   input = 0x20000000;  // the quick-save key
   Step();
@@ -170,8 +170,8 @@ TEST_F(SceneEffectRestartTest, AQuickSaveKeepsBothTheWaveAndTheStars) {
   Step();
   input = 0;
   ASSERT_TRUE(StepTo(kScriptPageWait, 40));
-  EXPECT_EQ(app->starsActive, 1);
-  EXPECT_EQ(app->particles->starBand.xMin, 330);
+  EXPECT_TRUE(ParticlesOf(*app).StarsRunning());
+  EXPECT_EQ(ParticlesOf(*app).Records().starBand.xMin, 330);
   ASSERT_TRUE(app->IsEffectActive());
   EXPECT_EQ(app->effect.type, kEffectWave);
   EXPECT_TRUE(BoxTexts().empty());
@@ -182,7 +182,7 @@ TEST_F(SceneEffectRestartTest, ARunningScreenEffectKeepsTheSceneEffectFromStarti
   app->game.flags[kFlagSceneEffect] = 1;
   app->game.flags[kFlagSceneEffectParam] = 2;
   Step();
-  EXPECT_EQ(app->starsActive, 0);
+  EXPECT_FALSE(ParticlesOf(*app).StarsRunning());
   EXPECT_FALSE(Loaded("star.kg"));
 }
 

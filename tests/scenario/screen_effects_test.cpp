@@ -225,7 +225,6 @@ TEST_F(StarterTest, APictureThatDoesNotLoadStartsNothingAfterTheRunningEffectSto
 
 TEST_F(StarterTest, ANewEffectFreesTheOldOnesSpritesFirstAndLeavesRunningParticlesAlone) {
   int stops = 0;
-  app->starsActive = 1;
   app->services.stopStars = [&] { ++stops; };
   // A cross-fade's sprite holds the first place of the layer.
   app->StartEffect(kEffectCrossFade, 30);
