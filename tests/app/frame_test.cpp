@@ -284,6 +284,7 @@ TEST_F(FrameTest, HighlightEndsOnlyAfterItsEndFrame) {
 
 TEST_F(FrameTest, CallsInOrder) {
   WireAll();
+  answers.particlesRun = true;
   app->StartEffect(kEffectCrossFade, 10);
   app->effect.endFrame = 39;  // ends in this frame's step
   SetVoicePlaying(true);

@@ -27,6 +27,8 @@ struct ServiceAnswers {
   bool fonts = true;
   bool loadBgm = true;  // whether a music member loads
   bool readerPlaying = false;
+  // Stars and petals run: their entries step them (and are recorded) only then.
+  bool particlesRun = false;
 };
 
 class GameTest : public ::testing::Test {
@@ -95,8 +97,12 @@ class GameTest : public ::testing::Test {
     s.pauseMovie = [this] { Rec("pauseMovie"); };
     s.playMovie = [this] { Rec("playMovie"); };
     s.readerPlaying = [this] { return answers.readerPlaying; };
-    s.updateStars = [this] { Rec("updateStars"); };
-    s.updatePetals = [this] { Rec("updatePetals"); };
+    s.updateStars = [this] {
+      if (answers.particlesRun) Rec("updateStars");
+    };
+    s.updatePetals = [this] {
+      if (answers.particlesRun) Rec("updatePetals");
+    };
     s.clearMessageText = [this] { Rec("clearMessageText"); };
     s.hideStatusBar = [this] { Rec("hideStatusBar"); };
     s.showStatusBar = [this](bool shown) { Rec("showStatusBar(" + N(int(shown)) + ")"); };
