@@ -12,7 +12,8 @@ constexpr uint32_t kButtonClickBits = 0x01004001;
 bool CQuillon::AddButton(const ButtonDesc* desc) { return buttons.Add(desc); }
 
 int32_t CQuillon::UpdateButtons() {
-  buttons.Update(tick, cursorX, cursorY, (inputBits & kButtonClickBits) != 0);
+  buttons.Update(tick, inputControl.CursorX(), inputControl.CursorY(),
+                 (inputControl.Bits() & kButtonClickBits) != 0);
   return buttons.GetClickedId();
 }
 

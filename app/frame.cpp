@@ -35,22 +35,24 @@ void CQuillon::UpdateGameStage() {
 }
 
 void CQuillon::UpdateCursor() {
-  if (cursorIndex == 0 || cursorIndex == 1) cursorIndex = (inputBits & kInputLeft) ? 1 : 0;
+  const uint32_t bits = inputControl.Bits();
+  const int32_t x = inputControl.CursorX(), y = inputControl.CursorY();
+  if (cursorIndex == 0 || cursorIndex == 1) cursorIndex = (bits & kInputLeft) ? 1 : 0;
   bool hide;
-  if (cursorX == m_lastPointerX && cursorY == m_lastPointerY) {
+  if (x == m_lastPointerX && y == m_lastPointerY) {
     hide = tick - m_lastPointerActivity >= kCursorIdleFrames;
-    if (inputBits & kInputPointerActivity) {
+    if (bits & kInputPointerActivity) {
       hide = false;
       m_lastPointerActivity = tick;
     }
   } else {
-    m_lastPointerX = cursorX;
-    m_lastPointerY = cursorY;
+    m_lastPointerX = x;
+    m_lastPointerY = y;
     m_lastPointerActivity = tick;
     hide = false;
   }
   // Outside the logical screen the pointer belongs to the bars or the desktop.
-  if (cursorX >= 0 && cursorX < env.screenWidth && cursorY >= 0 && cursorY < env.screenHeight)
+  if (x >= 0 && x < env.screenWidth && y >= 0 && y < env.screenHeight)
     CallService(services.setCursor, hide ? kCursorHidden : cursorIndex);
 }
 

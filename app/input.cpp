@@ -53,50 +53,50 @@ uint32_t InputControl::KeyBit(int index) {
 }
 
 bool InputControl::Init() {
-  const bool mouseReady = m.mouse.Init(m_window);
-  if (!m.keyboard.Init(m_window)) {
+  const bool mouseReady = m_mouse.Init(m_window);
+  if (!m_keyboard.Init(m_window)) {
     m_errors.ShowByKey("sysInitKeyboardFailure");
     return false;
   }
-  if (m.touch.init() != 0 && !mouseReady) {
+  if (m_touch.init() != 0 && !mouseReady) {
     m_errors.ShowByKey("sysInitMouseFailure");
     return false;
   }
-  m.touch.SetWindow(m_window);
-  m.touch.RegisterWindow();
-  m.gestures.SetSource(&m.touch);
-  m.inputBits = m.prevInputBits = 0;
+  m_touch.SetWindow(m_window);
+  m_touch.RegisterWindow();
+  m_gestures.SetSource(&m_touch);
+  m_bits = m_prevBits = 0;
 
   char path[kMaxPath];
   PathJoin(path, sizeof path, m_env.installFolder.GetString(), "Quillon.ini");
-  for (int i = 0; i < kInputKeyCount; ++i) m.keyMap[i] = kKeyBindings[i].defaultCode;
+  for (int i = 0; i < kInputKeyCount; ++i) m_keyMap[i] = kKeyBindings[i].defaultCode;
   for (int i = 0; i < kInputKeyCount; ++i)
-    m.keyMap[i] = uint8_t(GetIniInt(path, "keyboard", kKeyBindings[i].name, m.keyMap[i]) & 0xFF);
+    m_keyMap[i] = uint8_t(GetIniInt(path, "keyboard", kKeyBindings[i].name, m_keyMap[i]) & 0xFF);
   return true;
 }
 
 bool InputControl::Pressed(uint32_t mask) const {
-  return ((m.prevInputBits ^ m.inputBits) & m.inputBits & mask) != 0;
+  return ((m_prevBits ^ m_bits) & m_bits & mask) != 0;
 }
 
 bool InputControl::Released(uint32_t mask) const {
-  return ((m.prevInputBits ^ m.inputBits) & m.prevInputBits & mask) != 0;
+  return ((m_prevBits ^ m_bits) & m_prevBits & mask) != 0;
 }
 
 bool InputControl::Held(uint32_t mask) const {
-  return (m.inputBits & mask) != 0;
+  return (m_bits & mask) != 0;
 }
 
 bool InputControl::Poll() {
-  m.prevInputBits = m.inputBits;
+  m_prevBits = m_bits;
   uint32_t bits = 0;
-  if (m.mouse.Update()) {
+  if (m_mouse.Update()) {
     plat::Point p;
-    m.mouse.GetPosition(&p);
+    m_mouse.GetPosition(&p);
     SetPointerFromWindow(p);
     for (int b = 0; b < kMouseButtons; ++b)
-      if (m.mouse.IsButtonDown(b)) bits |= 1u << b;
-    const int32_t dx = m.mouse.GetAxis(0), dy = m.mouse.GetAxis(1), wheel = m.mouse.GetAxis(2);
+      if (m_mouse.IsButtonDown(b)) bits |= 1u << b;
+    const int32_t dx = m_mouse.GetAxis(0), dy = m_mouse.GetAxis(1), wheel = m_mouse.GetAxis(2);
     if (wheel > 0) bits |= kInputWheelUp;
     if (wheel < 0) bits |= kInputWheelDown;
     if (dx > 0) bits |= kBitRight;
@@ -104,36 +104,36 @@ bool InputControl::Poll() {
     if (dy > 0) bits |= kBitDown;
     if (dy < 0) bits |= kBitUp;
   }
-  if (m.keyboard.Poll()) {
+  if (m_keyboard.Poll()) {
     for (int i = 0; i < kInputKeyCount; ++i) {
-      const uint8_t code = m.keyMap[i];
+      const uint8_t code = m_keyMap[i];
       if (code == 0) continue;
       const uint8_t pair = PairedKey(code);
-      if (m.keyboard.IsKeyDown(code) || (pair && m.keyboard.IsKeyDown(pair)))
+      if (m_keyboard.IsKeyDown(code) || (pair && m_keyboard.IsKeyDown(pair)))
         bits |= kKeyBindings[i].bit;
     }
   }
-  if (m.touch.IsTouching()) {
+  if (m_touch.IsTouching()) {
     plat::Point p;
-    m.touch.GetPoint(&p);
+    m_touch.GetPoint(&p);
     SetPointerFromWindow(p);
     bits |= kInputTouch;
   }
-  m.gestures.Update();
-  GESTURERECOGNIZER* twoFingerTap = m.gestures.GetRecognizer(GestureManager::kSlotDoubleTap);
+  m_gestures.Update();
+  GESTURERECOGNIZER* twoFingerTap = m_gestures.GetRecognizer(GestureManager::kSlotDoubleTap);
   if (twoFingerTap && twoFingerTap->IsRecognized()) {
     bits |= kInputRight;
-    m.gestures.Reset(GestureManager::kSlotDoubleTap);
+    m_gestures.Reset(GestureManager::kSlotDoubleTap);
   }
-  m.inputBits = bits;
+  m_bits = bits;
   return true;
 }
 
 void InputControl::SetPointerFromWindow(const plat::Point& window) {
   plat::Point logical;
   m_device.WindowToLogical(&logical, window.x, window.y);
-  m.cursorX = logical.x;
-  m.cursorY = logical.y;
+  m_cursorX = logical.x;
+  m_cursorY = logical.y;
 }
 
 bool InputControl::WarpPointer(int32_t x, int32_t y) {

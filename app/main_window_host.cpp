@@ -100,11 +100,11 @@ void CQuillon::OnWindowGone() {
 
 void CQuillon::OnWindowActivated(bool active) {
   if (active) {
-    keyboard.Acquire();
-    mouse.Acquire();
+    inputControl.keyboard().Acquire();
+    inputControl.mouse().Acquire();
   } else {
-    keyboard.Unacquire();
-    mouse.Unacquire();
+    inputControl.keyboard().Unacquire();
+    inputControl.mouse().Unacquire();
   }
 }
 
@@ -132,12 +132,12 @@ void CQuillon::OnRestoreCommand() {
 
 plat::LResult CQuillon::OnGestureMessage(plat::WindowHandle window, uint32_t message,
                                          plat::WParam wParam, plat::LParam lParam) {
-  return touch.OnGesture(window, message, wParam, lParam);
+  return inputControl.touch().OnGesture(window, message, wParam, lParam);
 }
 
 plat::LResult CQuillon::OnTouchMessage(plat::WindowHandle window, uint32_t message,
                                        plat::WParam wParam, plat::LParam lParam) {
-  return touch.OnTouch(window, message, wParam, lParam);
+  return inputControl.touch().OnTouch(window, message, wParam, lParam);
 }
 
 void CQuillon::OnPointerMoved() {

@@ -304,12 +304,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   // --- input start-up, the frame's poll and its edges (input.cpp)
   InputControl& input() { return inputControl; }
   const InputControl& input() const { return inputControl; }
-  static constexpr int kKeyCount = kInputKeyCount;
-  CDIMouse mouse;
-  CDIKeyboard keyboard;
-  CTouchCtrl touch;
-  GestureManager gestures;
-  uint8_t keyMap[kKeyCount] = {};  // scan codes by key index; 0 unassigned
 
   // --- the draw thread's frame (frameComposer: frame_composer.cpp, draw_items.cpp,
   // message_text.cpp); the layer switches and the screen capture (frame.cpp)
@@ -450,20 +444,12 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   uint32_t timerId = 0;  // 0: no frame timer
   plat::PeriodicTimer frameTimer;
 
-  // --- input and pointer
-  uint32_t inputBits = 0;
-  uint32_t prevInputBits = 0;
-  int32_t cursorX = 0, cursorY = 0;
+  // --- pointer shape
   int32_t cursorIndex = 0;  // 0 normal, 1 push, 2 cross
   PointerShapes pointerShapes{cursors, cursorIndex};
 
  private:
-  InputControl inputControl{
-      {mouse, keyboard, touch, gestures, keyMap, inputBits, prevInputBits, cursorX, cursorY},
-      mainWindow,
-      *d3d,
-      env,
-      systemErrors};
+  InputControl inputControl{mainWindow, *d3d, env, systemErrors};
 
  public:
   // --- game state

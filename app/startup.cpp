@@ -184,7 +184,7 @@ void CQuillon::Cleanup() {
   d3d.Edit(idle).ReleaseDevice();
   // The channels in order, the voice's stream only freed, then the device.
   sound().ReleaseSound();
-  mouse.Release();
-  keyboard.Release();
-  gestures.ClearSource();
+  inputControl.mouse().Release();
+  inputControl.keyboard().Release();
+  inputControl.gestures().ClearSource();
 }

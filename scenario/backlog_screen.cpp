@@ -89,7 +89,7 @@ void EnterBacklog(CQuillon& app, int32_t& s) {
   BacklogScreenState& b = *app.backlogScreen;
   b = BacklogScreenState();
   b.count = app.backlog.Size();
-  b.heldAtOpen = app.inputBits;
+  b.heldAtOpen = app.input().Bits();
   if (b.count <= 1) {
     app.PopGameStage();
     return;
@@ -107,7 +107,7 @@ void EnterBacklog(CQuillon& app, int32_t& s) {
   app.AddButton(&kOlderButton);
   app.AddButton(&kNewerButton);
   app.buttons.SetEnabled(true);
-  app.gestures.Reset(-1);
+  app.input().gestures().Reset(-1);
   s = kBacklogRebuild;
 }
 
@@ -186,8 +186,8 @@ void RunBacklog(CQuillon& app, int32_t& s) {
   int32_t id = app.UpdateButtons();
   // A key held since the screen opened is released by the same press that opened it: a player's
   // Tab is down for several frames, and its release must not close the backlog again.
-  const uint32_t released = app.prevInputBits & ~app.inputBits & ~b.heldAtOpen;
-  b.heldAtOpen &= app.inputBits;
+  const uint32_t released = app.input().PreviousBits() & ~app.input().Bits() & ~b.heldAtOpen;
+  b.heldAtOpen &= app.input().Bits();
   if (released & (kInputRight | kInputCancel | kInputBacklogKey)) id = kBacklogClose;
   const uint32_t pointerDown = kInputLeft | kInputTouch;
   if (!app.input().Held(pointerDown) && b.dragging) {
@@ -200,24 +200,25 @@ void RunBacklog(CQuillon& app, int32_t& s) {
   }
   if (HandleButton(app, s, id)) return;
 
-  if ((released & (kInputWheelUp | kInputUpKey)) || app.gestures.IsPan(kPanOlder)) {
-    app.gestures.Reset(-1);
+  if ((released & (kInputWheelUp | kInputUpKey)) || app.input().gestures().IsPan(kPanOlder)) {
+    app.input().gestures().Reset(-1);
     if (b.position < b.count) Scroll(app, s, b.position + 1);
     return;
   }
-  if ((released & (kInputWheelDown | kInputDownKey)) || app.gestures.IsPan(kPanNewer)) {
-    app.gestures.Reset(-1);
+  if ((released & (kInputWheelDown | kInputDownKey)) || app.input().gestures().IsPan(kPanNewer)) {
+    app.input().gestures().Reset(-1);
     if (b.position > 0) Scroll(app, s, b.position - 1);
     else s = kBacklogLeave;  // newer than the newest: back to the page
     return;
   }
-  if (app.input().Pressed(pointerDown) && app.cursorX >= kDragLeft && app.cursorX <= kDragRight &&
-      app.cursorY >= kDragTop && app.cursorY <= kDragBottom) {
+  if (app.input().Pressed(pointerDown) && app.input().CursorX() >= kDragLeft &&
+      app.input().CursorX() <= kDragRight && app.input().CursorY() >= kDragTop &&
+      app.input().CursorY() <= kDragBottom) {
     b.dragging = 1;
     ShowThumb(app, true);
   }
   if (b.dragging && app.input().Held(pointerDown)) {
-    const int32_t to = BacklogDragPosition(app.cursorY, b.count);
+    const int32_t to = BacklogDragPosition(app.input().CursorY(), b.count);
     if (to != b.position) {
       b.position = to;
       s = kBacklogRebuild;

@@ -160,8 +160,8 @@ int32_t GestureId(CQuillon& app, int32_t id) {
   };
   for (const Pan& p : {Pan{kPanAuto, kIdAuto}, Pan{kPanSkip, kIdSkip}, Pan{kPanBacklog, kIdBacklog},
                        Pan{kPanHide, kIdHide}}) {
-    if (!app.gestures.IsPan(p.direction)) continue;
-    app.gestures.Reset(-1);
+    if (!app.input().gestures().IsPan(p.direction)) continue;
+    app.input().gestures().Reset(-1);
     id = p.id;
   }
   return id;
@@ -339,8 +339,9 @@ void Start(CQuillon& app) {
 
 void FollowPointer(CQuillon& app) {
   if (app.system.messageButtonsShown) return;
-  const bool over = app.cursorY >= kWindowAreaTop && app.cursorY <= kWindowAreaBottom &&
-                    app.cursorX <= kWindowAreaRight;
+  const bool over = app.input().CursorY() >= kWindowAreaTop &&
+                    app.input().CursorY() <= kWindowAreaBottom &&
+                    app.input().CursorX() <= kWindowAreaRight;
   ChoiceScreenState& s = *app.choiceScreen;
   if (over == s.pointerOverWindow) return;
   s.pointerOverWindow = over;

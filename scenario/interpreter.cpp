@@ -350,7 +350,7 @@ void CQuillon::RunScript() {
       // The date bar as the script left it; a load gives the saved game's.
       ShowStatusBar(IsStatusBarShown());
       SetDrawPaused(true);  // nothing is drawn before the first batch
-      gestures.Reset(-1);
+      input().gestures().Reset(-1);
       s.enteredByJump = false;
       sub = kScriptSoundWait;
       return;
@@ -358,7 +358,7 @@ void CQuillon::RunScript() {
     case kScriptReenter:
       saves().WriteSystemData();
       viewports().SetFromFlags();
-      gestures.Reset(-1);
+      input().gestures().Reset(-1);
       s.enteredByJump = true;
       sub = kScriptSoundWait;
       return;

@@ -235,8 +235,8 @@ int32_t ChooseAction(CQuillon& app, int32_t clicked, int32_t command, bool* boss
   } constexpr kSwipes[] = {{3, kActionAuto}, {4, kActionSkip}, {1, kActionBacklog},
                            {2, kActionHide}};
   for (const Swipe& s : kSwipes) {
-    if (!app.gestures.IsPan(s.direction)) continue;
-    app.gestures.Reset(GestureManager::kSlotPan);
+    if (!app.input().gestures().IsPan(s.direction)) continue;
+    app.input().gestures().Reset(GestureManager::kSlotPan);
     action = s.action;
   }
   if (app.input().Pressed(kInputJumpKey)) action = kActionJump;
@@ -395,8 +395,9 @@ void WaitAtPageEnd(CQuillon& app) {
   // The background voice gives way to a speaking character.
   app.sound().KeepBackgroundVoice();
 
-  const bool inWindow = app.cursorX >= 0 && app.cursorX <= kWindowAreaRight &&
-                        app.cursorY >= kWindowAreaTop && app.cursorY <= kWindowAreaBottom;
+  const bool inWindow = app.input().CursorX() >= 0 && app.input().CursorX() <= kWindowAreaRight &&
+                        app.input().CursorY() >= kWindowAreaTop &&
+                        app.input().CursorY() <= kWindowAreaBottom;
   const bool shown = !m.buttonsLocked && (app.system.messageButtonsShown || inWindow);
   app.buttons.SetEnabled(shown);
   m.buttonsShown = shown ? 1 : 0;

@@ -327,7 +327,8 @@ void RunPage(CQuillon& app) {
 void RunDrag(CQuillon& app) {
   ConfigScreenState& c = *app.configScreen;
   const int32_t slider = c.dragSlider;
-  if (slider >= 0 && slider < kConfigSliderCount) app.SetConfigSliderValue(slider, app.cursorX);
+  if (slider >= 0 && slider < kConfigSliderCount)
+    app.SetConfigSliderValue(slider, app.input().CursorX());
   if (!app.input().Held(kInputLeft | kInputTouch)) {
     c.dragSlider = -1;
     if (slider >= 0 && slider < kConfigSliderCount) ShowSliderValue(app, slider);
@@ -440,8 +441,8 @@ bool CQuillon::BeginConfigSliderDrag(int32_t slider) {
   ConfigScreenState& c = *configScreen;
   if (slider < 0 || slider >= kConfigSliderCount || c.dragSlider != -1) return false;
   const plat::Rect& t = kConfigSliders[slider].track;
-  if (cursorX < t.left - 9 || cursorX >= t.right + 9 || cursorY < t.top || cursorY >= t.bottom)
-    return false;
+  const int32_t x = input().CursorX(), y = input().CursorY();
+  if (x < t.left - 9 || x >= t.right + 9 || y < t.top || y >= t.bottom) return false;
   if (!input().Pressed(kInputLeft | kInputTouch)) return false;
   c.dragSlider = slider;
   ShowSliderValue(*this, slider);

@@ -122,7 +122,8 @@ void StartReplay(CQuillon& app, EndListState& e, const ListPart& part) {
 }
 
 void RunScreen(CQuillon& app, EndListState& e) {
-  app.buttons.Update(app.GetTick(), app.cursorX, app.cursorY, app.input().Held(kPressBits));
+  app.buttons.Update(app.GetTick(), app.input().CursorX(), app.input().CursorY(),
+                     app.input().Held(kPressBits));
   int32_t id = app.buttons.GetClickedId();
   if (app.input().Released(kInputRight) || app.input().Pressed(kInputCancel)) id = kBack;
   const int32_t points = int32_t(std::size(kFocus));

@@ -109,7 +109,7 @@ void BuildPage(CQuillon& app) {
     AddSlotButton(app, kFirstSlot + s, s);
   }
   app.SetDrawPaused(false);
-  app.gestures.Reset(-1);
+  app.input().gestures().Reset(-1);
   SubState(app) = m.cursor.groupChanged ? kExtrasArrive : kExtrasRunning;
 }
 
@@ -248,9 +248,10 @@ void View(CQuillon& app) {
   }
   if (!m.scrolling) return;
   app.cursorIndex = kCrossCursor;
-  m.scrollX = Scrolled(m.scrollX, EdgeScrollStep(app.cursorX, kScreenW), m.pictureWidth - kScreenW);
-  m.scrollY =
-      Scrolled(m.scrollY, EdgeScrollStep(app.cursorY, kScreenH), m.pictureHeight - kScreenH);
+  m.scrollX = Scrolled(m.scrollX, EdgeScrollStep(app.input().CursorX(), kScreenW),
+                       m.pictureWidth - kScreenW);
+  m.scrollY = Scrolled(m.scrollY, EdgeScrollStep(app.input().CursorY(), kScreenH),
+                       m.pictureHeight - kScreenH);
   if (Sprite* s = m.view.index == -1 ? nullptr : app.GetSprite(m.view.layer, m.view.index))
     s->source = plat::Rect{m.scrollX, m.scrollY, m.scrollX + kScreenW, m.scrollY + kScreenH};
 }

@@ -163,8 +163,8 @@ void ResetCurrentCharacter(CQuillon& app) {
 }
 
 void Reset(CQuillon& app) {
-  const bool shift = app.keyboard.IsKeyDown(plat::scan::left_shift) ||
-                     app.keyboard.IsKeyDown(plat::scan::right_shift);
+  const bool shift = app.input().keyboard().IsKeyDown(plat::scan::left_shift) ||
+                     app.input().keyboard().IsKeyDown(plat::scan::right_shift);
   if (shift) ResetKGView(app);
   else ResetCurrentCharacter(app);
   for (int c = 0; c < KGViewState::kCharacters; ++c) {
@@ -280,8 +280,8 @@ void Act(CQuillon& app, int32_t clicked) {
   // No action: a new left press on empty space picks up the current character.
   const int32_t hover = app.buttons.GetHoverId();
   if (hover == -1 && v.uiShown && v.shown[v.current] && app.input().Pressed(kInputLeft)) {
-    v.pressX = app.cursorX;
-    v.pressY = app.cursorY;
+    v.pressX = app.input().CursorX();
+    v.pressY = app.input().CursorY();
     v.startX = v.position[v.current].x;
     v.startY = v.position[v.current].y;
     SubState(app) = kKGViewDragging;
@@ -308,9 +308,9 @@ void Drag(CQuillon& app) {
     return;
   }
   const int32_t w = app.env.screenWidth, h = app.env.screenHeight;
-  const int32_t x = std::clamp(v.startX + app.cursorX - v.pressX, -v.placedWidth / 2,
+  const int32_t x = std::clamp(v.startX + app.input().CursorX() - v.pressX, -v.placedWidth / 2,
                                w + v.placedWidth / 2);
-  const int32_t y = std::clamp(v.startY + app.cursorY - v.pressY, h, h + v.placedHeight);
+  const int32_t y = std::clamp(v.startY + app.input().CursorY() - v.pressY, h, h + v.placedHeight);
   v.position[v.current] = {x, y};
   PlaceKGViewCharacters(app);
 }

@@ -323,8 +323,9 @@ void Idle(CQuillon& app) {
     }
     return;
   }
-  if (app.input().Held(kInputLeft | kInputTouch) && app.cursorX >= kSliderLeft &&
-      app.cursorX <= kSliderRight && app.cursorY >= kSliderTop && app.cursorY <= kSliderBottom) {
+  if (app.input().Held(kInputLeft | kInputTouch) && app.input().CursorX() >= kSliderLeft &&
+      app.input().CursorX() <= kSliderRight && app.input().CursorY() >= kSliderTop &&
+      app.input().CursorY() <= kSliderBottom) {
     m.dragging = true;
     ShowVolumeKnob(app, true);
     SubState(app) = kSongDrag;
@@ -387,8 +388,8 @@ void RunMusic(CQuillon& app) {
   MusicModeState& m = *app.musicMode;
   int32_t id = app.UpdateButtons();
   SongInput in;
-  in.pressed = app.inputBits & ~app.prevInputBits;
-  in.released = app.prevInputBits & ~app.inputBits;
+  in.pressed = app.input().Bits() & ~app.input().PreviousBits();
+  in.released = app.input().PreviousBits() & ~app.input().Bits();
   const int32_t hover = app.buttons.GetHoverId();
   in.overTransport = hover >= kSongPlay && hover <= kSongContinuous;
   in.idle = m.paused || m.playing == -1;
@@ -481,7 +482,7 @@ void Drag(CQuillon& app) {
   }
   // The slider acts inside this screen only: the stored volume stays as it was, so that no way
   // out of the program from here (the quit button, the window closed) keeps the dragged one.
-  m.volume = SongVolumeAt(app.cursorX);
+  m.volume = SongVolumeAt(app.input().CursorX());
   app.sound().SetBGMVolume(uint32_t(m.volume));
   ShowVolumeKnob(app, true);
   ShowVolumeDigits(app);

@@ -219,7 +219,7 @@ void EnterTitle(CQuillon& app, TitleState& t) {
   SystemVoice(app, kTitleVoice);
   t.focus = -1;
   t.soundTest = 0;
-  app.gestures.Reset(-1);
+  app.input().gestures().Reset(-1);
   SubState(app) = kTitleMenuSetUp;
 }
 
@@ -229,7 +229,7 @@ void SetUpMenu(CQuillon& app, TitleStage& stage, TitleState& t) {
   app.buttons.SetEnabled(true);
   app.SetDrawPaused(false);
   if (app.game.bgmId != kTitleBgm) app.sound().PlayBGM(kTitleBgm);
-  app.gestures.Reset(-1);
+  app.input().gestures().Reset(-1);
   t.focusCount = 6;
   SubState(app) = app.persistent.globalFlags[kFlagTitleNotice] > 0 ? kTitleNotice : kTitleMainMenu;
 }
@@ -306,7 +306,7 @@ void SetUpExtras(CQuillon& app, TitleStage& stage, TitleState& t) {
   stage.SetButtons(1);
   t.focus = -1;
   t.focusCount = 8;
-  app.gestures.Reset(-1);
+  app.input().gestures().Reset(-1);
   FreeSprites(app, t);
   SubState(app) = kTitleExtrasMenu;
 }
@@ -361,7 +361,7 @@ void SetUpDataMenu(CQuillon& app, TitleStage& stage, TitleState& t) {
   stage.SetButtons(2);
   t.focus = -1;
   t.focusCount = 2;
-  app.gestures.Reset(-1);
+  app.input().gestures().Reset(-1);
   FreeSprites(app, t);
   SubState(app) = kTitleDataMenu;
 }

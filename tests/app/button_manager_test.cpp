@@ -236,12 +236,12 @@ TEST_F(AppButtonsTest, ClickBitsAndDrawItemsWhileEnabled) {
   app.buttons.Push("Test");
   ButtonDesc d = Desc(6, {0, 0, 100, 100});
   ASSERT_TRUE(app.AddButton(&d));
-  app.cursorX = app.cursorY = 10;
+  app.input().SetPointer(10, 10);
   for (uint32_t bits : {0x1u, 0x4000u, 0x01000000u}) {
     SCOPED_TRACE(bits);
-    app.inputBits = bits;
+    app.input().SetBits(bits);
     EXPECT_EQ(-1, app.UpdateButtons());
-    app.inputBits = 0x00001000;  // "ok" alone is no click
+    app.input().SetBits(0x00001000);  // "ok" alone is no click
     EXPECT_EQ(6, app.UpdateButtons());
   }
   app.AddTopContextButtons(app.WaitForDrawThread());

@@ -138,8 +138,7 @@ TEST_F(FrameTest, KGSlotsAreClearedAfterTheLoopInSlotOrder) {
 
 TEST_F(FrameTest, CursorHidesAfter300StillFrames) {
   WireAll();
-  app->cursorX = 100;
-  app->cursorY = 100;
+  app->input().SetPointer(100, 100);
   app->tick = 0;
   app->UpdateGameStage();  // the first position counts as movement
   EXPECT_EQ(Only(Take(), {"setCursor"}), Calls{"setCursor(0)"});
@@ -163,14 +162,13 @@ TEST_F(FrameTest, CursorHidesAfter300StillFrames) {
   };
   for (const Case& c : cases) {
     Restart();
-    app->cursorX = 100;
-    app->cursorY = 100;
+    app->input().SetPointer(100, 100);
     app->UpdateGameStage();
     app->tick = 400;
     app->UpdateGameStage();
     Take();
-    app->inputBits = c.bits;
-    app->cursorX += c.dx;
+    app->input().SetBits(c.bits);
+    app->input().SetPointer(app->input().CursorX() + c.dx, app->input().CursorY());
     app->UpdateGameStage();
     EXPECT_EQ(Only(Take(), {"setCursor"}), Calls{c.call}) << c.what;
   }
@@ -184,14 +182,13 @@ TEST_F(FrameTest, CursorOnlyInsideTheLogicalScreenAndCrossKept) {
   } cases[] = {{0, 0, true},     {1279, 719, true}, {1280, 0, false},
                {0, 720, false},  {-1, 5, false},    {5, -1, false}};
   for (const Case& c : cases) {
-    app->cursorX = c.x;
-    app->cursorY = c.y;
+    app->input().SetPointer(c.x, c.y);
     app->UpdateGameStage();
     EXPECT_EQ(Only(Take(), {"setCursor"}).size(), c.set ? 1u : 0u) << c.x << "," << c.y;
   }
-  app->cursorX = app->cursorY = 10;
+  app->input().SetPointer(10, 10);
   app->cursorIndex = 2;
-  app->inputBits = 0x1;
+  app->input().SetBits(0x1);
   app->UpdateGameStage();
   EXPECT_EQ(Only(Take(), {"setCursor"}), Calls{"setCursor(2)"});
 }
@@ -218,8 +215,8 @@ TEST_F(FrameTest, ModeKey) {
       app->PushGameStage(stage);  // so that the inline stages have somewhere to return
       app->system.displayMode = modes[m];
       app->system.scaledWindow = 1;
-      app->prevInputBits = 0;
-      app->inputBits = kInputMode;
+      app->input().SetPreviousBits(0);
+      app->input().SetBits(kInputMode);
       answers.readerPlaying = true;
       app->UpdateGameStage();
       const bool blocked = stage != 3;
@@ -233,7 +230,8 @@ TEST_F(FrameTest, ModeKey) {
   // Held, not newly pressed: nothing.
   WireAll();
   app->SetGameStage(3);
-  app->prevInputBits = app->inputBits = kInputMode;
+  app->input().SetBits(kInputMode);
+  app->input().SetPreviousBits(kInputMode);
   app->UpdateGameStage();
   EXPECT_EQ(Only(Take(), {"changeScreenMode"}), Calls{});
 }
@@ -292,8 +290,8 @@ TEST_F(FrameTest, CallsInOrder) {
   app->services.stageHandlers[3] = [this] { log.push_back("stage3"); };
   app->SetGameStage(3);
   app->game.bgcvId = 2;
-  app->cursorX = app->cursorY = 5;
-  app->inputBits = kInputMode;
+  app->input().SetPointer(5, 5);
+  app->input().SetBits(kInputMode);
   app->kgSlots[0].used = 1;
   app->kgSlots[0].transition = 8;
   app->tick = 40;

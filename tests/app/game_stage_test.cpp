@@ -122,8 +122,8 @@ TEST_F(StageTest, InputEdges) {
       {0x80000001u, 0x80000002u, 0xFFFFFFFFu, true, true, true},
   };
   for (const Case& c : cases) {
-    app->prevInputBits = c.prev;
-    app->inputBits = c.cur;
+    app->input().SetPreviousBits(c.prev);
+    app->input().SetBits(c.cur);
     EXPECT_EQ(app->input().Pressed(c.mask), c.pressed) << std::hex << c.prev << " " << c.cur;
     EXPECT_EQ(app->input().Released(c.mask), c.released) << std::hex << c.prev << " " << c.cur;
     EXPECT_EQ(app->input().Held(c.mask), c.held) << std::hex << c.prev << " " << c.cur;

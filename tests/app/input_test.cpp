@@ -1,12 +1,19 @@
-// Input start-up, the frame's poll into the input word and the pointer, the pointer warp, and a
-// click through the frame.
+// The input on its own over a window, a device and settings of the test's: its start-up, the
+// frame's poll into the input word and the pointer, the pointer warp; and a click through the
+// whole game's frame.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/config.h"
+#include "app/input.h"
 #include "app/quillon.h"
+#include "app/string_table.h"
+#include "app/system_error.h"
+#include "foundation/km_wnd.h"
+#include "media/graphics/d3d9.h"
 #include "platform/dialog/dialog_testing.h"
 #include "platform/gpu/gpu_testing.h"
 #include "platform/text/text.h"
@@ -22,33 +29,50 @@ constexpr uint32_t kOk = 0x1000, kCancel = 0x2000, kMespg = 0x01000000, kMenu = 
 constexpr uint32_t kShiftKeyBit = 0x02000000;  // "skip"
 constexpr uint32_t kMovementBits = 0xF00;
 
+// What an input reads besides its own state: the game window, the device that maps the pointer,
+// the settings naming the install folder, and the error box; none of it an application object's.
+struct InputSurroundings {
+  plat::WindowHandle window = nullptr;
+  CD3D9 device;
+  AppEnvironment env;
+  CStringTable messages;
+  CKMWnd owner;
+  SystemErrorBox errors{messages, owner};
+};
+
 class InputTest : public inputtest::HeadlessWindow {
  protected:
   void SetUp() override {
     HeadlessWindow::SetUp();
     plat::headless_clear_message_boxes();
-    app = std::make_unique<CQuillon>();
-    app->mainWindow = window;
-    app->env.installFolder = tmp.path().string().c_str();
+    around.window = window;
+    around.env.installFolder = tmp.path().string().c_str();
+    MakeInput();
     plat::set_touch_batch_handler([this](plat::WindowHandle, const plat::TouchInput* in, int n) {
-      for (int i = 0; i < n; ++i) app->touch.UpdatePoint(&in[i]);
+      InputControl& target = app ? app->input() : *input;
+      for (int i = 0; i < n; ++i) target.touch().UpdatePoint(&in[i]);
     });
   }
   void TearDown() override {
     plat::set_touch_batch_handler(nullptr);
     app.reset();
+    input.reset();
     HeadlessWindow::TearDown();
+  }
+  void MakeInput() {
+    input = std::make_unique<InputControl>(around.window, around.device, around.env, around.errors);
   }
   void WriteIni(const std::string& keyboardSection) {
     testenv::write_file(tmp.path() / "Quillon.ini", "[keyboard]\n" + keyboardSection);
   }
   // One frame: the clock moves on a frame, touch batches are delivered, then the poll.
-  uint32_t Poll() {
+  uint32_t Poll(InputControl& target) {
     plat::advance_clock_ms(16);
     drain();
-    app->input().Poll();
-    return app->inputBits;
+    target.Poll();
+    return target.Bits();
   }
+  uint32_t Poll() { return Poll(app ? app->input() : *input); }
   static std::vector<std::string> BoxTexts() {
     std::vector<std::string> out;
     for (const auto& b : plat::headless_message_boxes()) out.push_back(plat::utf16_to_utf8(b.text));
@@ -56,6 +80,9 @@ class InputTest : public inputtest::HeadlessWindow {
   }
 
   testenv::TempDir tmp;
+  InputSurroundings around;
+  // The input alone; the test of a click through the frame makes a whole game instead.
+  std::unique_ptr<InputControl> input;
   std::unique_ptr<CQuillon> app;
 };
 
@@ -79,10 +106,8 @@ TEST_F(InputTest, KeyMapFromTheIni) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ini);
     WriteIni(c.ini);
-    app = std::make_unique<CQuillon>();
-    app->mainWindow = window;
-    app->env.installFolder = tmp.path().string().c_str();
-    ASSERT_TRUE(app->input().Init());
+    MakeInput();
+    ASSERT_TRUE(input->Init());
     Poll();  // the devices are acquired by their first poll
     plat::headless_key(c.press, true);
     EXPECT_EQ(c.bits, Poll() & (kOk | kCancel | kMespg | kMenu | kShiftKeyBit));
@@ -108,33 +133,33 @@ TEST_F(InputTest, InitInputFailures) {
     plat::headless_clear_message_boxes();
     plat::headless_set_input_faults(c.faults);
     plat::headless_set_touch_available(c.touch);
-    app = std::make_unique<CQuillon>();
-    app->mainWindow = window;
-    app->inputBits = app->prevInputBits = 9;
-    EXPECT_EQ(c.result, app->input().Init());
+    MakeInput();
+    input->SetBits(9);
+    input->SetPreviousBits(9);
+    EXPECT_EQ(c.result, input->Init());
     EXPECT_EQ(c.boxes, BoxTexts());
     if (c.result) {
-      EXPECT_EQ(0u, app->inputBits | app->prevInputBits);
-      EXPECT_EQ(0x3F, app->keyMap[16]);  // "boss" default
+      EXPECT_EQ(0u, input->Bits() | input->PreviousBits());
+      EXPECT_EQ(0x3F, input->KeyCode(16));  // "boss" default
     }
   }
   plat::headless_set_input_faults({});
 }
 
 TEST_F(InputTest, PollMouseTouchAndEdges) {
-  ASSERT_TRUE(app->input().Init());
+  ASSERT_TRUE(input->Init());
   Poll();
   plat::set_cursor_pos(kClientX + 100, kClientY + 50);
   Poll();
-  EXPECT_EQ(100, app->cursorX);
-  EXPECT_EQ(50, app->cursorY);
+  EXPECT_EQ(100, input->CursorX());
+  EXPECT_EQ(50, input->CursorY());
 
   plat::headless_mouse_button(0, true);
   plat::headless_mouse_button(1, true);
   plat::headless_mouse_move(5, -3);
   plat::headless_mouse_wheel(120);
   EXPECT_EQ(0x1u | 0x2 | 0x100 | 0x800 | 0x10, Poll());
-  EXPECT_EQ(105, app->cursorX);
+  EXPECT_EQ(105, input->CursorX());
   plat::headless_mouse_move(-1, 2);
   plat::headless_mouse_wheel(-120);
   EXPECT_EQ(0x1u | 0x2 | 0x200 | 0x400 | 0x20, Poll());
@@ -147,8 +172,8 @@ TEST_F(InputTest, PollMouseTouchAndEdges) {
   std::vector<bool> pressed, held;
   for (int f = 0; f < 3; ++f) {
     Poll();
-    pressed.push_back(app->input().Pressed(0x00100000));
-    held.push_back(app->input().Held(0x00100000));
+    pressed.push_back(input->Pressed(0x00100000));
+    held.push_back(input->Held(0x00100000));
   }
   plat::headless_key(0x39, false);
   EXPECT_EQ((std::vector<bool>{true, false, false}), pressed);
@@ -157,25 +182,25 @@ TEST_F(InputTest, PollMouseTouchAndEdges) {
   // Mouse and touch together: the touch sets the pointer.
   plat::headless_touch(plat::TouchKind::down, 1, 400, 300);
   EXPECT_EQ(0x4000u, Poll() & 0x4000);
-  EXPECT_EQ(400, app->cursorX);
-  EXPECT_EQ(300, app->cursorY);
+  EXPECT_EQ(400, input->CursorX());
+  EXPECT_EQ(300, input->CursorY());
   plat::headless_touch(plat::TouchKind::up, 1, 400, 300);
   Poll();  // the finger is up: the mouse has the pointer again
-  EXPECT_EQ(104, app->cursorX);
-  EXPECT_EQ(49, app->cursorY);
+  EXPECT_EQ(104, input->CursorX());
+  EXPECT_EQ(49, input->CursorY());
 
   // An inactive window: the devices fail, nothing is set and the pointer stays.
   plat::headless_set_focus(nullptr);
   plat::headless_mouse_button(0, true);
   plat::set_cursor_pos(kClientX + 7, kClientY + 7);
   EXPECT_EQ(0u, Poll());
-  EXPECT_EQ(104, app->cursorX);
-  EXPECT_EQ(49, app->cursorY);
+  EXPECT_EQ(104, input->CursorX());
+  EXPECT_EQ(49, input->CursorY());
   plat::headless_mouse_button(0, false);
 }
 
 TEST_F(InputTest, TwoFingerTapIsTheSecondButtonForOneFrame) {
-  ASSERT_TRUE(app->input().Init());
+  ASSERT_TRUE(input->Init());
   Poll();
   plat::headless_touch({{plat::TouchKind::down, 1, 100, 100}, {plat::TouchKind::down, 2, 300, 100}});
   Poll();
@@ -197,26 +222,28 @@ TEST_F(InputTest, WarpPointerInFramedAndScaledWindow) {
     profile.monitor = plat::Rect{0, 0, c.w, c.h};
     profile.desktop = DisplayMode{uint32_t(c.w), uint32_t(c.h), 60, kFormatX8R8G8B8};
     set_adapter_profiles({profile});
-    app = std::make_unique<CQuillon>();
-    app->mainWindow = window;
-    app->d3d.Edit(app->WaitForDrawThread()).SetWindow(window);
-    app->d3d.Edit(app->WaitForDrawThread()).SetMode(1280, 720, kFormatX8R8G8B8);
-    app->d3d.Edit(app->WaitForDrawThread()).m_scaling = scaled ? 1 : 0;
-    ASSERT_EQ(1, app->d3d.Edit(app->WaitForDrawThread()).EnumerateAdapters());
-    ASSERT_TRUE(app->d3d.Edit(app->WaitForDrawThread()).CreateDevice(0, true));
+    CD3D9 device;
+    device.SetWindow(window);
+    device.SetMode(1280, 720, kFormatX8R8G8B8);
+    device.m_scaling = scaled ? 1 : 0;
+    ASSERT_EQ(1, device.EnumerateAdapters());
+    ASSERT_TRUE(device.CreateDevice(0, true));
     plat::headless_set_focus(window);
-    ASSERT_TRUE(app->input().Init());
-    Poll();
-    ASSERT_TRUE(app->input().WarpPointer(517, 280));
-    EXPECT_EQ(0u, Poll() & kMovementBits);
-    EXPECT_EQ(517, app->cursorX);
-    EXPECT_EQ(280, app->cursorY);
-    app.reset();
+    InputControl warped(around.window, device, around.env, around.errors);
+    ASSERT_TRUE(warped.Init());
+    Poll(warped);
+    ASSERT_TRUE(warped.WarpPointer(517, 280));
+    EXPECT_EQ(0u, Poll(warped) & kMovementBits);
+    EXPECT_EQ(517, warped.CursorX());
+    EXPECT_EQ(280, warped.CursorY());
     set_adapter_profiles({});
   }
 }
 
 TEST_F(InputTest, ClickThroughTheFrame) {
+  app = std::make_unique<CQuillon>();
+  app->mainWindow = window;
+  app->env.installFolder = tmp.path().string().c_str();
   ASSERT_TRUE(app->input().Init());
   Poll();
   app->buttons.Push("Test");

@@ -336,24 +336,24 @@ TEST_F(MainWndTest, OtherSystemCommandsKeepTheirDefaultHandling) {
 
 TEST_F(MainWndTest, ActivationAcquiresAndLosingItReleasesTheDevices) {
   plat::headless_set_focus(w);
-  ASSERT_TRUE(app.keyboard.Init(w));
-  ASSERT_TRUE(app.mouse.Init(w));
+  ASSERT_TRUE(app.input().keyboard().Init(w));
+  ASSERT_TRUE(app.input().mouse().Init(w));
   Send(plat::WM_ACTIVATE, plat::WA_ACTIVE);
-  EXPECT_TRUE(app.keyboard.IsAcquired());
-  EXPECT_TRUE(app.mouse.IsAcquired());
+  EXPECT_TRUE(app.input().keyboard().IsAcquired());
+  EXPECT_TRUE(app.input().mouse().IsAcquired());
   Send(plat::WM_ACTIVATE, plat::WA_INACTIVE);
-  EXPECT_FALSE(app.keyboard.IsAcquired());
-  EXPECT_FALSE(app.mouse.IsAcquired());
+  EXPECT_FALSE(app.input().keyboard().IsAcquired());
+  EXPECT_FALSE(app.input().mouse().IsAcquired());
   // A click activation leaves them to acquire again at their next poll.
   Send(plat::WM_ACTIVATE, plat::WA_CLICKACTIVE);
-  EXPECT_FALSE(app.keyboard.IsAcquired());
-  EXPECT_FALSE(app.mouse.IsAcquired());
+  EXPECT_FALSE(app.input().keyboard().IsAcquired());
+  EXPECT_FALSE(app.input().mouse().IsAcquired());
   // Only the low word says how the window was activated.
   Send(plat::WM_ACTIVATE, plat::WA_ACTIVE | (1u << 16));
-  EXPECT_TRUE(app.keyboard.IsAcquired());
-  EXPECT_TRUE(app.mouse.IsAcquired());
-  app.keyboard.Release();
-  app.mouse.Release();
+  EXPECT_TRUE(app.input().keyboard().IsAcquired());
+  EXPECT_TRUE(app.input().mouse().IsAcquired());
+  app.input().keyboard().Release();
+  app.input().mouse().Release();
 }
 
 TEST_F(MainWndTest, ErrorBoxesBelongToTheWindowOnceItExists) {

@@ -208,7 +208,7 @@ TEST_F(EffectTest, SkippedEffectsEndInTheirStartFrame) {
     app->system.screenEffects = c.off;
     app->system.skipEffects = c.offWhileSkipping;
     app->skipMode = c.skipMode;
-    app->inputBits = c.input;
+    app->input().SetBits(c.input);
     EXPECT_EQ(app->IsEffectSkipped(), c.skipped);
     for (int32_t type : {kEffectCrossFade, kEffectSpotlight}) {
       Start(type, 60);

@@ -98,7 +98,7 @@ class BacklogTest : public ScreenTest {
   void Swipe(int dy) {
     TouchPoint points[kTouchPointCount];
     for (TouchPoint& p : points) p = {-1, 0, 0};
-    GESTURERECOGNIZER* pan = app->gestures.GetRecognizer(GestureManager::kSlotPan);
+    GESTURERECOGNIZER* pan = app->input().gestures().GetRecognizer(GestureManager::kSlotPan);
     points[0] = {1, 600, 300};
     pan->Update(app->tick, 1, points);
     points[0] = {1, 600, 300 + dy};

@@ -575,8 +575,8 @@ TEST_F(InterpreterTest, TheEffectWaitReadsThePlayersInputAsItsOrderSays) {
     app->autoMode = 1;
     app->skipMode = 1;
     app->system.autoCancel = c.clickEndsAuto;
-    app->prevInputBits = c.before;
-    app->inputBits = c.now;
+    app->input().SetPreviousBits(c.before);
+    app->input().SetBits(c.now);
     app->RunScript();
     EXPECT_EQ(app->autoMode, c.autoAfter);
     EXPECT_EQ(app->skipMode, c.skipAfter);
@@ -587,7 +587,8 @@ TEST_F(InterpreterTest, TheEffectWaitReadsThePlayersInputAsItsOrderSays) {
   // The effect ending by itself ends the wait.
   app->StartEffect(99, 3);
   app->game.subState[kStageScript] = kScriptEffectWait;
-  app->prevInputBits = app->inputBits = 0;
+  app->input().SetBits(0);
+  app->input().SetPreviousBits(0);
   input = 0;
   int frames = 0;
   while (app->IsEffectActive() && frames < 10) {

@@ -774,24 +774,24 @@ TEST_F(MessageScreenTest, TheReturnLoadsTheLastReturnPointOrGoesBackToTheTitle) 
 
 TEST_F(MessageScreenTest, SwipesStandForActionsAndAreTakenOnce) {
   // Touches of the headless window reach the gestures through the application's touch input.
-  ASSERT_EQ(app->touch.init(), 0);
-  app->touch.SetWindow(window);
-  ASSERT_TRUE(app->touch.RegisterWindow());
+  ASSERT_EQ(app->input().touch().init(), 0);
+  app->input().touch().SetWindow(window);
+  ASSERT_TRUE(app->input().touch().RegisterWindow());
   plat::set_touch_batch_handler([this](plat::WindowHandle, const plat::TouchInput* in, int n) {
-    for (int i = 0; i < n; ++i) app->touch.UpdatePoint(&in[i]);
+    for (int i = 0; i < n; ++i) app->input().touch().UpdatePoint(&in[i]);
   });
   struct Unhook {
     CQuillon* app;
     ~Unhook() {
       plat::set_touch_batch_handler(nullptr);
-      app->gestures.ClearSource();
+      app->input().gestures().ClearSource();
     }
   } unhook{app.get()};
-  ASSERT_EQ(app->gestures.SetSource(&app->touch), 0);
+  ASSERT_EQ(app->input().gestures().SetSource(&app->input().touch()), 0);
   const auto poll = app->services.pollInput;
   app->services.pollInput = [this, poll] {
     poll();
-    app->gestures.Update();
+    app->input().gestures().Update();
   };
   struct Case {
     const char* what;
@@ -819,7 +819,7 @@ TEST_F(MessageScreenTest, SwipesStandForActionsAndAreTakenOnce) {
     EXPECT_EQ(app->autoMode, c.autoMode);
     EXPECT_EQ(app->skipMode, c.skipMode);
     // The swipe's recogniser starts again once the page has taken it.
-    EXPECT_FALSE(app->gestures.GetRecognizer(GestureManager::kSlotPan)->IsRecognized());
+    EXPECT_FALSE(app->input().gestures().GetRecognizer(GestureManager::kSlotPan)->IsRecognized());
     plat::headless_touch(plat::TouchKind::up, 1, c.x1, c.y1);
     Step();
     app->game.stageStack = {1, kOpeningStage};

@@ -119,8 +119,8 @@ TEST(ExtrasKit, FocusKeysWrapAndPassOverPointlessIndexes) {
   };
   for (const Case& c : cases) {
     auto app = std::make_unique<CQuillon>();
-    app->prevInputBits = 0;
-    app->inputBits = c.key;
+    app->input().SetPreviousBits(0);
+    app->input().SetBits(c.key);
     int32_t focus = c.focus;
     EXPECT_EQ(c.moved, MoveExtrasFocus(*app, focus, c.count, points, c.pointCount)) << c.focus;
     EXPECT_EQ(c.after, focus) << c.key << " " << c.focus << " of " << c.count;

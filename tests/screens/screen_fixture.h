@@ -51,10 +51,9 @@ class ScreenTest : public composetest::ComposeTest {
                       .Create(&app->d3d.Edit(app->WaitForDrawThread()), 1280, 720, false, true));
     GameServices& s = app->services;
     s.pollInput = [this] {
-      app->prevInputBits = app->inputBits;
-      app->inputBits = input;
-      app->cursorX = pointerX;
-      app->cursorY = pointerY;
+      app->input().SetPreviousBits(app->input().Bits());
+      app->input().SetBits(input);
+      app->input().SetPointer(pointerX, pointerY);
     };
     s.playSystemVoice = [this](int event) { voices.push_back(event); };
   }

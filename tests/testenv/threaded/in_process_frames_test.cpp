@@ -37,8 +37,8 @@ TEST(InProcessFramesTest, ASpriteOfAFixturePictureIsDrawnWhereItStandsWhileInput
   game.key("skip");
   game.tap(10, 10);
   game.step(10);
-  EXPECT_EQ(app.cursorX, 640) << game.dump();
-  EXPECT_EQ(app.cursorY, 360) << game.dump();
+  EXPECT_EQ(app.input().CursorX(), 640) << game.dump();
+  EXPECT_EQ(app.input().CursorY(), 360) << game.dump();
 
   const std::vector<testenv::SpriteView> sprites = game.sprites();
   ASSERT_EQ(sprites.size(), 1u) << game.dump();
