@@ -88,9 +88,14 @@ bool SaveFiles::WriteSystemData() {
   // kept, and a relative name would land in whatever folder is current.
   const char* folder = m_parts.env.saveFolder.GetString();
   if (!folder || !*folder) return false;
-  char ini[kMaxPath];
-  PathJoin(ini, sizeof ini, m_parts.env.installFolder.GetString(), "Quillon.ini");
-  WriteIniString(ini, "general", "window", m_parts.env.windowed ? "true" : "false");
+  // The window key belongs to the install folder's settings; with no install folder known there
+  // is no such file, and a bare name would make one in whatever folder is current.
+  const char* install = m_parts.env.installFolder.GetString();
+  if (install && *install) {
+    char ini[kMaxPath];
+    PathJoin(ini, sizeof ini, install, "Quillon.ini");
+    WriteIniString(ini, "general", "window", m_parts.env.windowed ? "true" : "false");
+  }
 
   EnsureSaveFolder();
   const uint32_t playTime = m_parts.system.playTime + (plat::tick_count_ms() - m_startTime) / 1000;

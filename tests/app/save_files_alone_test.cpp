@@ -156,5 +156,40 @@ TEST_F(SaveFilesAloneTest, TheSettingsFileCarriesThePlayTimeCountedFromTheSavesO
   EXPECT_TRUE(plat::headless_message_boxes().empty());
 }
 
+TEST_F(SaveFilesAloneTest, TheWindowKeyIsWrittenIntoTheInstallFoldersSettingsOnly) {
+  struct Case {
+    bool installKnown;
+    bool windowed;
+    const char* iniText;  // of the install folder's "Quillon.ini"; null: no file
+  } cases[] = {
+      {true, true, "[general]\r\nwindow=true\r\n"},
+      {true, false, "[general]\r\nwindow=false\r\n"},
+      {false, true, nullptr},
+  };
+  // The folder current while the settings are written, which must gain no file.
+  const std::filesystem::path current = dir_.path() / "current";
+  std::filesystem::create_directories(current);
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(current);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.installKnown << c.windowed);
+    std::filesystem::remove(install() / "Quillon.ini");
+    SaveParts parts(folder(), install());
+    if (!c.installKnown) parts.env.installFolder = "";
+    parts.env.windowed = c.windowed;
+    SaveFiles saves(parts.Parts(), parts.host);
+    EXPECT_TRUE(saves.WriteSystemData());
+    EXPECT_TRUE(std::filesystem::exists(folder() / "system.dat"));
+    if (c.iniText)
+      EXPECT_EQ(testenv::read_file(install() / "Quillon.ini"), c.iniText);
+    else
+      EXPECT_FALSE(std::filesystem::exists(install() / "Quillon.ini"));
+    EXPECT_FALSE(std::filesystem::exists(current / "Quillon.ini"));
+    EXPECT_FALSE(std::filesystem::exists(folder() / "Quillon.ini"));
+  }
+  std::filesystem::current_path(before);
+  EXPECT_TRUE(plat::headless_message_boxes().empty());
+}
+
 }  // namespace
 }  // namespace apptest
