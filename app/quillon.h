@@ -78,12 +78,8 @@ struct ScriptCommand;
 struct SaveLoadScreenState;
 struct ConfigFontList;
 struct ConfigScreenState;
-struct ReminiscenceState;
-struct CGModeState;
-struct CGDefinition;
 struct PopupState;
 struct MapScreenState;
-struct StorySelectState;
 struct MusicModeState;
 struct KGViewState;
 // The scenario floor's screens' own states, defined by their files in scenario/.
@@ -158,24 +154,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   int32_t GetQueryResult() const { return query.result; }
   void RunQueryStage();
   QueryState query;
-
-  // --- the extras' lists: the side-story select, stage 32 (screens/story_select.cpp), and the
-  // append-scenario select, stage 31 (screens/append_scenario.cpp)
-  void RunStorySelectStage();
-  void RunAppendScenarioStage();
-  ScreenHolder<StorySelectState> storySelect;
-
-  // --- the extras' CG gallery: its definition file (screens/gallery_definition.cpp), the
-  // gallery, stage 20 (screens/gallery.cpp), and the scene reminiscence, stage 21
-  // (screens/reminiscence.cpp); their shared steps are screens/extras_kit.*
-  // Start-up: "CG.DEF" or "CGR.DEF" of "data.fpk" (or the patch archive that replaces
-  // "CG.DEF") into cgDefinition; every fault is a box and the start-up goes on.
-  void LoadCGDefinition();
-  void RunCGModeStage();
-  void RunReminiscenceStage();
-  ScreenHolder<CGDefinition> cgDefinition;
-  ScreenHolder<CGModeState> cgMode;
-  ScreenHolder<ReminiscenceState> reminiscence;
 
   // --- start-up and shut-down (startup.cpp)
   bool InitInstance(void* instance, void* previous, char* commandLine, int show) override;
@@ -293,11 +271,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   void SetSaveLoadButtons(bool saveMode, int32_t tab);
   void ResetSaveRowButtons(int32_t row);
   void AddSaveRowButton(int32_t row, int32_t templ);
-  // The gallery and replay contexts are pushed by their screens.
-  void SetCGModeButtons(int32_t page);
-  void SetReminiscenceButtons(int32_t page);
-  void SetStorySelectButtons(int32_t story);
-  void SetAppendScenarioButtons();
   CButtonManager buttons;
   ChoiceState choice;
 

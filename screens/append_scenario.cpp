@@ -1,6 +1,8 @@
 // The append-scenario select, stage 31, step by step.
 #include "screens/append_scenario.h"
 
+#include <memory>
+
 #include "app/quillon.h"
 #include "screens/list_parts.h"
 #include "screens/list_screens.h"
@@ -38,9 +40,25 @@ void LoadPictures(CQuillon& app) {
   app.loaders().LoadImageSlot("ASChip2.kg", kAppendChip2Slot, nullptr);
 }
 
+// Leave and the three panels, their shapes from the hit map "as.hmp".
+void AddButtons(CQuillon& app) {
+  app.buttons.Push("AppendScenario");
+  for (const PanelButton& e : kButtons) {
+    ButtonDesc d{};
+    d.id = e.id;
+    d.hit = e.hit;
+    for (int i = 0; i < 3; ++i) {
+      d.imageSlot[i] = e.slot[i];
+      d.source[i] = e.source[i];
+    }
+    app.AddButton(&d);
+  }
+  app.buttons.Load("as.hmp");
+}
+
 void Enter(CQuillon& app) {
   LoadPictures(app);
-  app.SetAppendScenarioButtons();
+  AddButtons(app);
   SubState(app) = kAppendRunning;
 }
 
@@ -64,7 +82,7 @@ void Back(CQuillon& app) {
   LoadPictures(app);
   app.buttons.Pop();
   app.buttons.Pop();
-  app.SetAppendScenarioButtons();
+  AddButtons(app);
   StopScenarioSounds(app);
   HideScenarioLayers(app);
   // Held only while the panels are rebuilt: left held, the screen would stay frozen.
@@ -84,40 +102,30 @@ void Leave(CQuillon& app) {
 
 }  // namespace
 
-void CQuillon::SetAppendScenarioButtons() {
-  buttons.Push("AppendScenario");
-  for (const PanelButton& e : kButtons) {
-    ButtonDesc d{};
-    d.id = e.id;
-    d.hit = e.hit;
-    for (int i = 0; i < 3; ++i) {
-      d.imageSlot[i] = e.slot[i];
-      d.source[i] = e.source[i];
-    }
-    AddButton(&d);
-  }
-  buttons.Load("as.hmp");
-}
-
-void CQuillon::RunAppendScenarioStage() {
-  switch (SubState(*this)) {
+void AppendScenarioStage::RunFrame() {
+  CQuillon& app = m_app;
+  switch (SubState(app)) {
     case kAppendEnter:
-      Enter(*this);
+      Enter(app);
       break;
     case kAppendRunning:
-      RunScreen(*this);
+      RunScreen(app);
       break;
     case kAppendBack:
-      Back(*this);
+      Back(app);
       break;
     case kAppendLeave:
-      Leave(*this);
+      Leave(app);
       break;
     default:
       break;
   }
 }
 
-void AttachAppendScenarioScreen(CQuillon& app) {
-  app.services.stageHandlers[kStageAppendScenario] = [&app] { app.RunAppendScenarioStage(); };
+void AppendScenarioStage::SetButtons(int32_t /*mode*/) {
+  AddButtons(m_app);
+}
+
+AppendScenarioStage& AttachAppendScenarioScreen(CQuillon& app) {
+  return *app.stages().Register(kStageAppendScenario, std::make_unique<AppendScenarioStage>(app));
 }

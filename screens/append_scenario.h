@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "app/image_slots.h"
+#include "app/stage.h"
 
 class CQuillon;
 
@@ -14,5 +15,17 @@ constexpr int32_t kAppendRunning = 100;
 constexpr int32_t kAppendBack = 200;
 constexpr int32_t kAppendLeave = 900;
 
-// Makes RunAppendScenarioStage the handler of stage 31.
-void AttachAppendScenarioScreen(CQuillon& app);
+// Stage 31: one frame of the select: the panels, the scenario a panel starts, the way back.
+class AppendScenarioStage : public Stage {
+ public:
+  explicit AppendScenarioStage(CQuillon& app) : m_app(app) {}
+  void RunFrame() override;
+  // Pushes the select's context with leave and the three panels.
+  void SetButtons(int32_t mode) override;
+
+ private:
+  CQuillon& m_app;
+};
+
+// Registers the append-scenario select as the handler of stage 31; the object registered.
+AppendScenarioStage& AttachAppendScenarioScreen(CQuillon& app);

@@ -3,10 +3,12 @@
 #include "screens/gallery.h"
 
 #include <iterator>
+#include <memory>
 
 #include "app/quillon.h"
 #include "app/script_flags.h"
 #include "screens/extras_kit.h"
+#include "screens/gallery_definition.h"
 
 namespace {
 
@@ -46,14 +48,12 @@ void LoadPictures(CQuillon& app) {
   app.loaders().LoadImageSlot("cgchip4.kg", kExtrasSheet4Slot, nullptr);
 }
 
-void FreeViewSprites(CQuillon& app) {
-  FreeExtrasSprite(app, app.cgMode->view);
-  FreeExtrasSprite(app, app.cgMode->viewKG);
+void FreeViewSprites(CQuillon& app, CGModeState& m) {
+  FreeExtrasSprite(app, m.view);
+  FreeExtrasSprite(app, m.viewKG);
 }
 
-void Enter(CQuillon& app) {
-  CGModeState& m = *app.cgMode;
-  const CGDefinition& def = *app.cgDefinition;
+void Enter(CQuillon& app, CGModeState& m, const CGDefinition& def) {
   LoadPictures(app);
   app.UpdateThumbButtons();
   app.sound().PlayBGM(kExtrasBgm);
@@ -77,13 +77,11 @@ void Enter(CQuillon& app) {
   SubState(app) = kExtrasPageBuild;
 }
 
-void BuildPage(CQuillon& app) {
-  CGModeState& m = *app.cgMode;
-  const CGDefinition& def = *app.cgDefinition;
+void BuildPage(CQuillon& app, GalleryStage& stage, CGModeState& m, const CGDefinition& def) {
   const int32_t group = m.cursor.group, page = m.cursor.page;
   m.pages = def.pageCount[group];
   app.buttons.ClearButtons();
-  app.SetCGModeButtons(group);
+  stage.SetButtons(group);
   for (int32_t g = 0; g < def.groupCount; ++g)
     if (!m.unlocked[g]) app.buttons.Remove(g + 1);
 
@@ -113,28 +111,25 @@ void BuildPage(CQuillon& app) {
   SubState(app) = m.cursor.groupChanged ? kExtrasArrive : kExtrasRunning;
 }
 
-void Leave(CQuillon& app, int32_t target) {
-  app.cgMode->leaveTarget = target;
+void Leave(CQuillon& app, CGModeState& m, int32_t target) {
+  m.leaveTarget = target;
   SubState(app) = kExtrasLeave;
 }
 
 // The previous or next page over the unlocked groups; the page changes in sub-state 80.
-void PrevCGPage(CQuillon& app) {
-  const CGDefinition& def = *app.cgDefinition;
-  StepPageBack(app.cgMode->cursor, def.groupCount, app.cgMode->unlocked,
+void PrevCGPage(CQuillon& app, CGModeState& m, const CGDefinition& def) {
+  StepPageBack(m.cursor, def.groupCount, m.unlocked,
                [&def](int32_t g) { return def.pageCount[g]; });
   SubState(app) = kExtrasDepart;
 }
 
-void NextCGPage(CQuillon& app) {
-  const CGDefinition& def = *app.cgDefinition;
-  StepPageForward(app.cgMode->cursor, def.groupCount, app.cgMode->unlocked,
+void NextCGPage(CQuillon& app, CGModeState& m, const CGDefinition& def) {
+  StepPageForward(m.cursor, def.groupCount, m.unlocked,
                   [&def](int32_t g) { return def.pageCount[g]; });
   SubState(app) = kExtrasDepart;
 }
 
-void RunPage(CQuillon& app) {
-  CGModeState& m = *app.cgMode;
+void RunPage(CQuillon& app, CGModeState& m, const CGDefinition& def) {
   const int32_t id =
       ExtrasPageInput(app, m.focus, m.focusCount, kFocusPoints, int32_t(std::size(kFocusPoints)));
 
@@ -151,23 +146,23 @@ void RunPage(CQuillon& app) {
     case kToReminiscence:
       if (app.GetFlag(kFlagReminiscenceOpen) == 0) return;
       app.sound().PlaySystemSE(kExtrasClickSound);
-      Leave(app, kStageReminiscence);
+      Leave(app, m, kStageReminiscence);
       return;
     case kExtrasToMusic:
-      Leave(app, kStageMusic);
+      Leave(app, m, kStageMusic);
       return;
     case kExtrasBack:
-      Leave(app, 0);
+      Leave(app, m, 0);
       return;
     case kExtrasQuit:
       app.sound().PlaySystemSE(kExtrasClickSound);
       app.RequestQuit(false);
       return;
     case kExtrasPrevPage:
-      PrevCGPage(app);
+      PrevCGPage(app, m, def);
       return;
     case kExtrasNextPage:
-      NextCGPage(app);
+      NextCGPage(app, m, def);
       return;
     default:
       break;
@@ -175,7 +170,7 @@ void RunPage(CQuillon& app) {
   const int32_t s = id - kFirstSlot;
   if (s < 0 || s >= CGDefinition::kSlots || !m.selectable[s]) return;
   app.sound().PlaySystemSE(kExtrasClickSound);
-  const CGEntry& e = app.cgDefinition->entries[m.cursor.group][m.cursor.page][s];
+  const CGEntry& e = def.entries[m.cursor.group][m.cursor.page][s];
   m.firstId = e.imageId;
   m.variantCount = e.variantCount;
   m.variantIndex = 0;
@@ -184,10 +179,9 @@ void RunPage(CQuillon& app) {
   SubState(app) = kShowPicture;
 }
 
-void ShowPicture(CQuillon& app) {
-  CGModeState& m = *app.cgMode;
+void ShowPicture(CQuillon& app, CGModeState& m) {
   app.replayMode = 1;
-  FreeViewSprites(app);
+  FreeViewSprites(app, m);
   while (m.variantIndex < m.variantCount && !Seen(app, int64_t(m.firstId) + m.variantIndex))
     ++m.variantIndex;
   if (m.variantIndex >= m.variantCount) {
@@ -234,8 +228,7 @@ int32_t Scrolled(int32_t offset, int32_t step, int32_t limit) {
   return offset < 0 ? 0 : offset;
 }
 
-void View(CQuillon& app) {
-  CGModeState& m = *app.cgMode;
+void View(CQuillon& app, CGModeState& m) {
   if (app.input().Released(kInputLeft | kInputPageKey | kInputTouch)) {
     ++m.variantIndex;
     app.SetDrawPaused(true);
@@ -256,24 +249,23 @@ void View(CQuillon& app) {
     s->source = plat::Rect{m.scrollX, m.scrollY, m.scrollX + kScreenW, m.scrollY + kScreenH};
 }
 
-void EndViewing(CQuillon& app) {
+void EndViewing(CQuillon& app, CGModeState& m) {
   const DrawIdle idle = app.WaitForDrawThread();
   app.cursorIndex = kNormalCursor;
   app.SetDrawPaused(false);
-  FreeViewSprites(app);
+  FreeViewSprites(app, m);
   app.images.At(idle, kGalleryViewSlot).Release();
   app.buttons.Pop();
   app.replayMode = 0;
   SubState(app) = kExtrasRunning;
 }
 
-void LeaveGallery(CQuillon& app) {
-  CGModeState& m = *app.cgMode;
+void LeaveGallery(CQuillon& app, CGModeState& m) {
   const DrawIdle idle = app.WaitForDrawThread();
   app.SetDrawPaused(true);
   app.buttons.Pop();
   FreeAllPageSprites(app, m.sprites);
-  FreeViewSprites(app);
+  FreeViewSprites(app, m);
   for (int32_t slot : {kScreenChipSlot, kGalleryThumbSlot, 14, 16, 20, 21})
     app.images.At(idle, size_t(slot)).Release();
   app.surfaces.At(idle, kGalleryViewSurface).Release();
@@ -284,9 +276,10 @@ void LeaveGallery(CQuillon& app) {
 
 }  // namespace
 
-void CQuillon::SetCGModeButtons(int32_t page) {
-  AddGalleryButtons(*this, page,
-                    specialScenes.GetValue(specialScenes.FindVariable("cgcharcount")), true);
+void GalleryStage::SetButtons(int32_t page) {
+  AddGalleryButtons(m_app, page,
+                    m_app.specialScenes.GetValue(m_app.specialScenes.FindVariable("cgcharcount")),
+                    true);
 }
 
 int32_t EdgeScrollStep(int32_t pointer, int32_t extent) {
@@ -317,45 +310,54 @@ int32_t GalleryPercentage(const CQuillon& app, const CGDefinition& def) {
   return CompletionPercent(seen, total);
 }
 
-void CQuillon::RunCGModeStage() {
-  int32_t& sub = SubState(*this);
+void GalleryStage::RunFrame() {
+  CQuillon& app = m_app;
+  CGModeState& m = m_state;
+  const CGDefinition& def = m_definition;
+  int32_t& sub = SubState(app);
   switch (sub) {
     case kExtrasEnter:
-      Enter(*this);
+      Enter(app, m, def);
       return;
     case kExtrasPageBuild:
-      BuildPage(*this);
+      BuildPage(app, *this, m, def);
       return;
     case kExtrasArrive:
     case kExtrasArriveMove:
-      sub = StepPortraitArrival(*this, cgMode->sprites.portrait, sub);
+      sub = StepPortraitArrival(app, m.sprites.portrait, sub);
       return;
     case kExtrasDepart:
     case kExtrasDepartMove:
     case kExtrasDepartFade:
-      sub =
-          StepPortraitDeparture(*this, cgMode->sprites.portrait, cgMode->cursor.groupChanged, sub);
+      sub = StepPortraitDeparture(app, m.sprites.portrait, m.cursor.groupChanged, sub);
       return;
     case kExtrasRunning:
-      RunPage(*this);
+      RunPage(app, m, def);
       return;
     case kShowPicture:
-      ShowPicture(*this);
+      ShowPicture(app, m);
       return;
     case kViewing:
-      View(*this);
+      View(app, m);
       return;
     case kEndViewing:
-      EndViewing(*this);
+      EndViewing(app, m);
       return;
     case kExtrasLeave:
-      LeaveGallery(*this);
+      LeaveGallery(app, m);
       return;
     default:
       return;
   }
 }
 
-void AttachGalleryScreen(CQuillon& app) {
-  app.services.stageHandlers[kStageCGGallery] = [&app] { app.RunCGModeStage(); };
+void GalleryStage::LoadDefinition() {
+  LoadCGDefinition(m_app, m_definition);
+}
+
+GalleryStage& AttachGalleryScreen(CQuillon& app) {
+  GalleryStage* gallery =
+      app.stages().Register(kStageCGGallery, std::make_unique<GalleryStage>(app));
+  app.services.loadCgDefinition = [gallery] { gallery->LoadDefinition(); };
+  return *gallery;
 }

@@ -7,10 +7,10 @@
 #include <cstdint>
 
 #include "app/image_slots.h"
+#include "app/stage.h"
 #include "screens/gallery_state.h"
 
 class CQuillon;
-struct CGDefinition;
 
 constexpr int32_t kGalleryViewSurface = 3;
 
@@ -29,5 +29,26 @@ SlotProgress CountSeen(const CQuillon& app, int32_t imageId, int32_t variantCoun
 // Over every filled slot of the shown groups.
 int32_t GalleryPercentage(const CQuillon& app, const CGDefinition& def);
 
-// Makes RunCGModeStage the handler of stage 20.
-void AttachGalleryScreen(CQuillon& app);
+// Stage 20: one frame of the gallery: its pages, their slots and portraits, the pictures viewed
+// and the ways out. It holds the gallery's definition, read at start-up.
+class GalleryStage : public Stage {
+ public:
+  explicit GalleryStage(CQuillon& app) : m_app(app) {}
+  void RunFrame() override;
+  // Adds the function buttons and the group tabs but group page's to the top context (pushes
+  // none: the screen's entry pushed it).
+  void SetButtons(int32_t page) override;
+  // Reads the definition file anew (LoadCGDefinition).
+  void LoadDefinition();
+  CGDefinition& Definition() { return m_definition; }
+  const CGModeState& State() const { return m_state; }
+
+ private:
+  CQuillon& m_app;
+  CGDefinition m_definition;
+  CGModeState m_state;
+};
+
+// Registers the gallery as the handler of stage 20 and its definition's read as the start-up's;
+// the object registered.
+GalleryStage& AttachGalleryScreen(CQuillon& app);

@@ -154,37 +154,34 @@ void ReadCGDefinition(const char* text, size_t size, const CGNameMap& names, CGD
   }
 }
 
-void CQuillon::LoadCGDefinition() {
+void LoadCGDefinition(CQuillon& app, CGDefinition& def) {
+  SST& specialScenes = app.specialScenes;
   if (!specialScenes.IsInitialised()) specialScenes.Init();
-  ResetCGDefinition(*cgDefinition,
-                    specialScenes.GetValue(specialScenes.FindVariable("cgcharcount")));
+  ResetCGDefinition(def, specialScenes.GetValue(specialScenes.FindVariable("cgcharcount")));
 
   // The names come from the base table set whichever set the player has chosen.
-  const int32_t tableSet = system.imageTableVariant;
+  const int32_t tableSet = app.system.imageTableVariant;
   if (tableSet != 0) {
-    system.imageTableVariant = 0;
-    tables().LoadTables();
+    app.system.imageTableVariant = 0;
+    app.tables().LoadTables();
   }
-  const CGNameMap names = BuildCGNameMap(imageTable, kImageTableSize);
+  const CGNameMap names = BuildCGNameMap(app.imageTable, kImageTableSize);
   if (tableSet != 0) {
-    system.imageTableVariant = tableSet;
-    tables().LoadTables();
+    app.system.imageTableVariant = tableSet;
+    app.tables().LoadTables();
   }
 
   CKMString archive("data.fpk");
-  resourceTables.FindPatchArchive(archive, "CG.DEF");
-  const char* member = persistent.globalFlags[kFlagReminiscenceOpen] != 0 ? "CG.DEF" : "CGR.DEF";
+  app.tables().FindPatchArchive(archive, "CG.DEF");
+  const char* member =
+      app.persistent.globalFlags[kFlagReminiscenceOpen] != 0 ? "CG.DEF" : "CGR.DEF";
   CKMString text;
   if (!text.LoadFromArchive(member, archive.GetString())) return;
-  ReadCGDefinition(text.GetString(), size_t(text.GetLength()), names, *cgDefinition,
-                   [this](const char* key, const char* argument) {
+  ReadCGDefinition(text.GetString(), size_t(text.GetLength()), names, def,
+                   [&app](const char* key, const char* argument) {
                      if (argument)
-                       errors().ShowByKey(key, argument);
+                       app.errors().ShowByKey(key, argument);
                      else
-                       errors().ShowByKey(key);
+                       app.errors().ShowByKey(key);
                    });
-}
-
-void AttachGalleryDefinition(CQuillon& app) {
-  app.services.loadCgDefinition = [&app] { app.LoadCGDefinition(); };
 }

@@ -1,6 +1,6 @@
 // The CG gallery's definition file: group after group one line per slot, each a picture name
 // and how many pictures of consecutive ids the slot holds. Read once at start-up into the
-// application object's CGDefinition; the reader itself works on text and a name map, so it is
+// gallery's CGDefinition; the reader itself works on text and a name map, so it is
 // tested and fuzzed without the program around it.
 #pragma once
 
@@ -31,5 +31,7 @@ void ResetCGDefinition(CGDefinition& def, int32_t groupCount);
 void ReadCGDefinition(const char* text, size_t size, const CGNameMap& names, CGDefinition& def,
                       const CGMessageSink& sink);
 
-// Makes LoadCGDefinition the start-up's read of the definition.
-void AttachGalleryDefinition(CQuillon& app);
+// The start-up's read of the definition into def: "cgcharcount" and the names of the base
+// table set, from the patch archive or "data.fpk" ("CG.DEF" once the reminiscence is open, else
+// "CGR.DEF"); every fault is a box and the start-up goes on.
+void LoadCGDefinition(CQuillon& app, CGDefinition& def);

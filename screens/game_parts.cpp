@@ -11,7 +11,6 @@
 #include "screens/config_screen.h"
 #include "screens/ending_list.h"
 #include "screens/gallery.h"
-#include "screens/gallery_definition.h"
 #include "screens/kgview.h"
 #include "screens/logo.h"
 #include "screens/map.h"
@@ -33,7 +32,6 @@ void AttachGameParts(CQuillon& app) {
   AttachBacklogScreen(app);
   AttachLogoScreen(app);
   AttachSaveLoadScreen(app);
-  AttachGalleryDefinition(app);
   AttachGalleryScreen(app);
   AttachReminiscenceScreen(app);
   AttachChoiceScreen(app);

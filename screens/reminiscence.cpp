@@ -3,6 +3,7 @@
 #include "screens/reminiscence.h"
 
 #include <iterator>
+#include <memory>
 
 #include "app/quillon.h"
 #include "screens/extras_kit.h"
@@ -36,22 +37,21 @@ int32_t& SubState(CQuillon& app) {
   return app.game.subState[kStageReminiscence];
 }
 
-void LoadPictures(CQuillon& app) {
+void LoadPictures(CQuillon& app, ReminiscenceState& r) {
   app.loaders().LoadChipPicture("remibase.bmp", nullptr);
   app.loaders().LoadImageSlot("cgchip.kg", kScreenChipSlot, nullptr);
   app.loaders().LoadImageSlot("remichip2.kg", kExtrasSheet2Slot, nullptr);
   app.loaders().LoadImageSlot("remichip3.kg", kExtrasSheet3Slot, nullptr);
   app.loaders().LoadImageSlot("remichip4.kg", kExtrasSheet4Slot, nullptr);
   // Only a game with that many groups has their sheets.
-  const int32_t groups = app.reminiscence->groupCount;
+  const int32_t groups = r.groupCount;
   if (groups > 7) app.loaders().LoadImageSlot("remichip5.kg", kExtrasSheet5Slot, nullptr);
   if (groups > 8) app.loaders().LoadImageSlot("remichip6.kg", kExtrasSheet6Slot, nullptr);
 }
 
-void Enter(CQuillon& app) {
-  ReminiscenceState& r = *app.reminiscence;
-  CountReminiscence(app);  // the groups name the portrait sheets to load
-  LoadPictures(app);
+void Enter(CQuillon& app, ReminiscenceState& r) {
+  CountReminiscence(app, r);  // the groups name the portrait sheets to load
+  LoadPictures(app, r);
   r.cursor = PageCursor{};
   r.sprites = ExtrasPageSprites{};
   for (bool& s : r.selectable) s = false;
@@ -69,13 +69,12 @@ void Enter(CQuillon& app) {
   SubState(app) = kExtrasPageBuild;
 }
 
-void BuildPage(CQuillon& app) {
-  ReminiscenceState& r = *app.reminiscence;
+void BuildPage(CQuillon& app, ReminiscenceStage& stage, ReminiscenceState& r) {
   const int32_t g = r.cursor.group, page = r.cursor.page;
   const int32_t regular = r.regularPages[g];
   r.pages = regular + r.appendedPages[g];
   app.buttons.ClearButtons();
-  app.SetReminiscenceButtons(g);
+  stage.SetButtons(g);
   for (int32_t k = 0; k < r.groupCount; ++k)
     if (!r.unlocked[k]) app.buttons.Remove(k + 1);
 
@@ -119,13 +118,12 @@ void BuildPage(CQuillon& app) {
   SubState(app) = r.cursor.groupChanged ? kExtrasArrive : kExtrasRunning;
 }
 
-void Leave(CQuillon& app, int32_t target) {
-  app.reminiscence->leaveTarget = target;
+void Leave(CQuillon& app, ReminiscenceState& r, int32_t target) {
+  r.leaveTarget = target;
   SubState(app) = kExtrasLeave;
 }
 
-void Replay(CQuillon& app, int32_t s) {
-  ReminiscenceState& r = *app.reminiscence;
+void Replay(CQuillon& app, ReminiscenceState& r, int32_t s) {
   const int32_t g = r.cursor.group;
   ReminiscenceScene where{};
   const bool regular = !r.appendedPage;
@@ -145,22 +143,19 @@ void Replay(CQuillon& app, int32_t s) {
 
 // The previous or next page over the unlocked groups, regular and appended pages alike; the
 // page changes in sub-state 80.
-void PrevReminiscencePage(CQuillon& app) {
-  ReminiscenceState& r = *app.reminiscence;
+void PrevReminiscencePage(CQuillon& app, ReminiscenceState& r) {
   StepPageBack(r.cursor, r.groupCount, r.unlocked,
                [&r](int32_t g) { return r.regularPages[g] + r.appendedPages[g]; });
   SubState(app) = kExtrasDepart;
 }
 
-void NextReminiscencePage(CQuillon& app) {
-  ReminiscenceState& r = *app.reminiscence;
+void NextReminiscencePage(CQuillon& app, ReminiscenceState& r) {
   StepPageForward(r.cursor, r.groupCount, r.unlocked,
                   [&r](int32_t g) { return r.regularPages[g] + r.appendedPages[g]; });
   SubState(app) = kExtrasDepart;
 }
 
-void RunPage(CQuillon& app) {
-  ReminiscenceState& r = *app.reminiscence;
+void RunPage(CQuillon& app, ReminiscenceState& r) {
   const int32_t id =
       ExtrasPageInput(app, r.focus, r.focusCount, kFocusPoints, int32_t(std::size(kFocusPoints)));
 
@@ -175,42 +170,41 @@ void RunPage(CQuillon& app) {
   }
   switch (id) {
     case kToGallery:
-      Leave(app, kStageCGGallery);
+      Leave(app, r, kStageCGGallery);
       return;
     case kExtrasToMusic:
-      Leave(app, kStageMusic);
+      Leave(app, r, kStageMusic);
       return;
     case kExtrasBack:
-      Leave(app, 0);
+      Leave(app, r, 0);
       return;
     case kExtrasQuit:
       app.sound().PlaySystemSE(kExtrasClickSound);
       app.RequestQuit(false);
       return;
     case kExtrasPrevPage:
-      PrevReminiscencePage(app);
+      PrevReminiscencePage(app, r);
       return;
     case kExtrasNextPage:
-      NextReminiscencePage(app);
+      NextReminiscencePage(app, r);
       return;
     default:
       break;
   }
-  if (id >= kFirstSlot && id < kFirstSlot + 9) Replay(app, id - kFirstSlot);
+  if (id >= kFirstSlot && id < kFirstSlot + 9) Replay(app, r, id - kFirstSlot);
 }
 
-void BackFromReplay(CQuillon& app) {
+void BackFromReplay(CQuillon& app, ReminiscenceState& r) {
   FinishSceneReplay(app);
-  LoadPictures(app);
+  LoadPictures(app, r);
   app.SetDrawPaused(false);
-  MakePercentSprites(app, app.reminiscence->percentage, app.reminiscence->sprites.digits);
+  MakePercentSprites(app, r.percentage, r.sprites.digits);
   app.UpdateThumbButtons();
   app.sound().PlayBGM(kExtrasBgm);
   SubState(app) = kExtrasPageBuild;
 }
 
-void LeaveReminiscence(CQuillon& app) {
-  ReminiscenceState& r = *app.reminiscence;
+void LeaveReminiscence(CQuillon& app, ReminiscenceState& r) {
   const DrawIdle idle = app.WaitForDrawThread();
   app.SetDrawPaused(true);
   FreeAllPageSprites(app, r.sprites);
@@ -224,9 +218,10 @@ void LeaveReminiscence(CQuillon& app) {
 
 }  // namespace
 
-void CQuillon::SetReminiscenceButtons(int32_t page) {
-  AddGalleryButtons(*this, page,
-                    specialScenes.GetValue(specialScenes.FindVariable("remicharcount")), false);
+void ReminiscenceStage::SetButtons(int32_t page) {
+  AddGalleryButtons(m_app, page,
+                    m_app.specialScenes.GetValue(m_app.specialScenes.FindVariable("remicharcount")),
+                    false);
 }
 
 ReminiscenceScene RegularScene(CQuillon& app, int32_t group, int32_t index) {
@@ -234,8 +229,7 @@ ReminiscenceScene RegularScene(CQuillon& app, int32_t group, int32_t index) {
   return ReminiscenceScene{p.act, p.scene, p.part, p.flag};
 }
 
-void CountReminiscence(CQuillon& app) {
-  ReminiscenceState& r = *app.reminiscence;
+void CountReminiscence(CQuillon& app, ReminiscenceState& r) {
   const std::vector<int32_t>& list = app.specialScenes.remiCharacters;
   const int32_t groups = SpecialValue(app, "remicharcount");
   // The portrait and button tables have room for nine groups: the rest are not shown.
@@ -260,39 +254,40 @@ void CountReminiscence(CQuillon& app) {
   r.percentage = r.total > 0 ? CompletionPercent(r.seen, r.total) : 0;
 }
 
-void CQuillon::RunReminiscenceStage() {
-  int32_t& sub = SubState(*this);
+void ReminiscenceStage::RunFrame() {
+  CQuillon& app = m_app;
+  ReminiscenceState& r = m_state;
+  int32_t& sub = SubState(app);
   switch (sub) {
     case kExtrasEnter:
-      Enter(*this);
+      Enter(app, r);
       return;
     case kExtrasPageBuild:
-      BuildPage(*this);
+      BuildPage(app, *this, r);
       return;
     case kExtrasArrive:
     case kExtrasArriveMove:
-      sub = StepPortraitArrival(*this, reminiscence->sprites.portrait, sub);
+      sub = StepPortraitArrival(app, r.sprites.portrait, sub);
       return;
     case kExtrasDepart:
     case kExtrasDepartMove:
     case kExtrasDepartFade:
-      sub = StepPortraitDeparture(*this, reminiscence->sprites.portrait,
-                                  reminiscence->cursor.groupChanged, sub);
+      sub = StepPortraitDeparture(app, r.sprites.portrait, r.cursor.groupChanged, sub);
       return;
     case kExtrasRunning:
-      RunPage(*this);
+      RunPage(app, r);
       return;
     case kBackFromReplay:
-      BackFromReplay(*this);
+      BackFromReplay(app, r);
       return;
     case kExtrasLeave:
-      LeaveReminiscence(*this);
+      LeaveReminiscence(app, r);
       return;
     default:
       return;
   }
 }
 
-void AttachReminiscenceScreen(CQuillon& app) {
-  app.services.stageHandlers[kStageReminiscence] = [&app] { app.RunReminiscenceStage(); };
+ReminiscenceStage& AttachReminiscenceScreen(CQuillon& app) {
+  return *app.stages().Register(kStageReminiscence, std::make_unique<ReminiscenceStage>(app));
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "app/image_slots.h"
+#include "app/stage.h"
 #include "screens/gallery_state.h"
 
 class CQuillon;
@@ -19,7 +20,22 @@ struct ReminiscenceScene {
 ReminiscenceScene RegularScene(CQuillon& app, int32_t group, int32_t index);
 
 // The groups, scene counts, page counts and completion as entering the screen finds them.
-void CountReminiscence(CQuillon& app);
+void CountReminiscence(CQuillon& app, ReminiscenceState& r);
 
-// Makes RunReminiscenceStage the handler of stage 21.
-void AttachReminiscenceScreen(CQuillon& app);
+// Stage 21: one frame of the reminiscence: its pages, the scenes replayed and the ways out.
+class ReminiscenceStage : public Stage {
+ public:
+  explicit ReminiscenceStage(CQuillon& app) : m_app(app) {}
+  void RunFrame() override;
+  // Adds the function buttons and the group tabs but group page's to the top context (pushes
+  // none: the screen's entry pushed it).
+  void SetButtons(int32_t page) override;
+  const ReminiscenceState& State() const { return m_state; }
+
+ private:
+  CQuillon& m_app;
+  ReminiscenceState m_state;
+};
+
+// Registers the reminiscence as the handler of stage 21; the object registered.
+ReminiscenceStage& AttachReminiscenceScreen(CQuillon& app);

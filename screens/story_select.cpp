@@ -1,6 +1,7 @@
 // The side-story select, stage 32, step by step.
 #include "screens/story_select.h"
 
+#include <memory>
 #include <string>
 
 #include "app/quillon.h"
@@ -63,8 +64,7 @@ int32_t& SubState(CQuillon& app) {
 }
 
 // Replaces the caption by that of button id; -1 only removes it.
-void ShowStoryCaption(CQuillon& app, int32_t id) {
-  StorySelectState& st = *app.storySelect;
+void ShowStoryCaption(CQuillon& app, StorySelectState& st, int32_t id) {
   if (id == -1) {
     ShowHintLines(app, st.caption, nullptr);
     return;
@@ -72,19 +72,17 @@ void ShowStoryCaption(CQuillon& app, int32_t id) {
   ShowHintLines(app, st.caption, st.hints.Get(StoryCaptionKey(st.tab, id).c_str()));
 }
 
-void FreeSprites(CQuillon& app) {
-  StorySelectState& st = *app.storySelect;
+void FreeSprites(CQuillon& app, StorySelectState& st) {
   for (ExtrasSprite& s : st.holder) FreeExtrasSprite(app, s);
-  ShowStoryCaption(app, -1);
+  ShowStoryCaption(app, st, -1);
 }
 
-void HoldSprite(CQuillon& app, int holder, int32_t layer, int32_t slot, int32_t x, int32_t y,
+void HoldSprite(CQuillon& app, StorySelectState& st, int holder, int32_t layer, int32_t slot, int32_t x, int32_t y,
                 const plat::Rect* source) {
-  AddExtrasSprite(app, app.storySelect->holder[holder], layer, slot, x, y, source);
+  AddExtrasSprite(app, st.holder[holder], layer, slot, x, y, source);
 }
 
-void Enter(CQuillon& app) {
-  StorySelectState& st = *app.storySelect;
+void Enter(CQuillon& app, StorySelectState& st) {
   app.loaders().LoadImageSlot("SSBase.kg", kStoryBaseSlot, nullptr);
   app.loaders().LoadImageSlot("SSChip.kg", kScreenChipSlot, nullptr);
   for (ExtrasSprite& s : st.holder) s = ExtrasSprite{};
@@ -100,6 +98,25 @@ void Enter(CQuillon& app) {
   SubState(app) = kStoryBuild;
 }
 
+// The tabs but the shown one (and those past the scene list's count or still locked), leave and
+// quit.
+void AddButtons(CQuillon& app, int32_t story) {
+  if (uint32_t(story) >= uint32_t(kStoryTabs)) return;
+  app.buttons.Push("STORYSELECT");
+  // Tabs past the six of the table have no button.
+  const int32_t tabs =
+      ClampedCount(app.specialScenes.GetValue(app.specialScenes.FindVariable("sscount")), kStoryTabs);
+  for (const ChipEntry& e : kStoryButtons) {
+    if (e.id >= kFirstTab) {
+      const int32_t tab = e.id - kFirstTab;
+      if (tab >= tabs || tab == story) continue;
+      const int32_t flag = app.specialScenes.GetSSMask(tab);
+      if (flag != -1 && app.GetFlag(flag) != 1) continue;
+    }
+    AddChipEntry(app, e);
+  }
+}
+
 void LoadLabelSheets(CQuillon& app, int32_t tab, int32_t stories) {
   char name[32];
   FormatString(name, sizeof name, "SSChip%d%d.kg", tab, 1);
@@ -109,23 +126,22 @@ void LoadLabelSheets(CQuillon& app, int32_t tab, int32_t stories) {
   app.loaders().LoadImageSlot(name, kStoryLabel2Slot, nullptr);
 }
 
-void Build(CQuillon& app) {
-  StorySelectState& st = *app.storySelect;
+void Build(CQuillon& app, StorySelectState& st) {
   const int32_t tab = st.tab;
   const int32_t stories = StoryCount(app, tab);
-  FreeSprites(app);
+  FreeSprites(app, st);
   LoadLabelSheets(app, tab, stories);
-  HoldSprite(app, kBackgroundHolder, 0, kStoryBaseSlot, 0, 0, nullptr);
+  HoldSprite(app, st, kBackgroundHolder, 0, kStoryBaseSlot, 0, 0, nullptr);
   const TabLook& look = kSelectedTab[tab];
-  HoldSprite(app, kTabHolder, 0, kScreenChipSlot, look.x, look.y, &look.source);
-  app.SetStorySelectButtons(tab);
+  HoldSprite(app, st, kTabHolder, 0, kScreenChipSlot, look.x, look.y, &look.source);
+  AddButtons(app, tab);
   for (int32_t j = 0; j < stories; ++j) {
     const StoryPlace p = StoryPlaceOf(j);
     if (IsSystemFlagOn(app, StoryPart(app, tab, j).flag)) {
       const ButtonDesc d = ChipButtonDesc(kFirstStoryId + j, p.hit, p.slot, p.normal, p.hover);
       app.AddButton(&d);
     } else {
-      HoldSprite(app, kFirstLockHolder + j, 1, kScreenChipSlot, p.hit.left, p.hit.top,
+      HoldSprite(app, st, kFirstLockHolder + j, 1, kScreenChipSlot, p.hit.left, p.hit.top,
                  &kStoryLockedLook);
     }
   }
@@ -134,24 +150,23 @@ void Build(CQuillon& app) {
   SubState(app) = kStoryRunning;
 }
 
-void StartStory(CQuillon& app, int32_t story) {
-  if (!LoadListPart(app, StoryPart(app, app.storySelect->tab, story))) return;
+void StartStory(CQuillon& app, StorySelectState& st, int32_t story) {
+  if (!LoadListPart(app, StoryPart(app, st.tab, story))) return;
   // The story is a game of its own: its route's end starts the game over.
   app.restartAtRouteEnd = 1;
   app.noQuickSave = 0;
-  FreeSprites(app);
+  FreeSprites(app, st);
   app.ResumeScene();
   app.buttons.Push("DUMMY");
   SubState(app) = kStoryEnter;
 }
 
-void RunScreen(CQuillon& app) {
-  StorySelectState& st = *app.storySelect;
+void RunScreen(CQuillon& app, StorySelectState& st) {
   int32_t id = app.UpdateButtons();
   const int32_t hover = app.buttons.GetHoverId();
   if (hover != st.lastHover) {
     st.lastHover = hover;
-    ShowStoryCaption(app, hover);
+    ShowStoryCaption(app, st, hover);
   }
   if (app.input().Released(kInputRight) || app.input().Held(kInputCancel)) id = kLeave;
   MoveExtrasFocus(app, st.focus, kFocusCount, kFocus.points, kFocusCount);
@@ -166,11 +181,11 @@ void RunScreen(CQuillon& app) {
     st.tab = id - kFirstTab;
     SubState(app) = kStoryBuild;
   } else if (id >= kFirstStoryId && id < kFirstStoryId + kStoriesPerTab) {
-    StartStory(app, id - kFirstStoryId);
+    StartStory(app, st, id - kFirstStoryId);
   }
 }
 
-void QuitAnswered(CQuillon& app) {
+void QuitAnswered(CQuillon& app, StorySelectState& st) {
   if (app.GetQueryResult() != 1) {
     SubState(app) = kStoryRunning;
     return;
@@ -178,40 +193,23 @@ void QuitAnswered(CQuillon& app) {
   const DrawIdle idle = app.WaitForDrawThread();
   app.images.At(idle, kScreenChipSlot).Release();
   app.images.At(idle, kStoryBaseSlot).Release();
-  FreeSprites(app);
+  FreeSprites(app, st);
   DestroyMainWindowOnce(app);
   SubState(app) = kStoryClosed;
 }
 
-void Leave(CQuillon& app) {
+void Leave(CQuillon& app, StorySelectState& st) {
   const DrawIdle idle = app.WaitForDrawThread();
   app.SetDrawPaused(true);
   app.buttons.Pop();
   for (int32_t slot : {kScreenChipSlot, kStoryLabelSlot, kStoryBaseSlot})
     app.images.At(idle, size_t(slot)).Release();
-  FreeSprites(app);
+  FreeSprites(app, st);
   SubState(app) = kStoryEnter;
   app.PopGameStage();
 }
 
 }  // namespace
-
-void CQuillon::SetStorySelectButtons(int32_t story) {
-  if (uint32_t(story) >= uint32_t(kStoryTabs)) return;
-  buttons.Push("STORYSELECT");
-  // Tabs past the six of the table have no button.
-  const int32_t tabs =
-      ClampedCount(specialScenes.GetValue(specialScenes.FindVariable("sscount")), kStoryTabs);
-  for (const ChipEntry& e : kStoryButtons) {
-    if (e.id >= kFirstTab) {
-      const int32_t tab = e.id - kFirstTab;
-      if (tab >= tabs || tab == story) continue;
-      const int32_t flag = specialScenes.GetSSMask(tab);
-      if (flag != -1 && GetFlag(flag) != 1) continue;
-    }
-    AddChipEntry(*this, e);
-  }
-}
 
 StoryPlace StoryPlaceOf(int32_t story) {
   const int32_t column = story / kStoriesPerColumn, row = story % kStoriesPerColumn;
@@ -226,28 +224,34 @@ StoryPlace StoryPlaceOf(int32_t story) {
   return p;
 }
 
-void CQuillon::RunStorySelectStage() {
-  switch (SubState(*this)) {
+void StorySelectStage::RunFrame() {
+  CQuillon& app = m_app;
+  StorySelectState& st = m_state;
+  switch (SubState(app)) {
     case kStoryEnter:
-      Enter(*this);
+      Enter(app, st);
       break;
     case kStoryBuild:
-      Build(*this);
+      Build(app, st);
       break;
     case kStoryRunning:
-      RunScreen(*this);
+      RunScreen(app, st);
       break;
     case kStoryQuitAnswer:
-      QuitAnswered(*this);
+      QuitAnswered(app, st);
       break;
     case kStoryLeave:
-      Leave(*this);
+      Leave(app, st);
       break;
     default:
       break;
   }
 }
 
-void AttachStorySelectScreen(CQuillon& app) {
-  app.services.stageHandlers[kStageStorySelect] = [&app] { app.RunStorySelectStage(); };
+void StorySelectStage::SetButtons(int32_t story) {
+  AddButtons(m_app, story);
+}
+
+StorySelectStage& AttachStorySelectScreen(CQuillon& app) {
+  return *app.stages().Register(kStageStorySelect, std::make_unique<StorySelectStage>(app));
 }

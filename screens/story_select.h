@@ -7,6 +7,7 @@
 
 #include "app/game_state.h"
 #include "app/image_slots.h"
+#include "app/stage.h"
 #include "platform/window/window.h"
 #include "screens/list_screens_state.h"
 
@@ -32,5 +33,21 @@ struct StoryPlace {
 StoryPlace StoryPlaceOf(int32_t story);
 constexpr plat::Rect kStoryLockedLook{0, 384, 312, 418};
 
-// Makes RunStorySelectStage the handler of stage 32.
-void AttachStorySelectScreen(CQuillon& app);
+// Stage 32: one frame of the select: the tab's stories, their captions, the story started and
+// the way back.
+class StorySelectStage : public Stage {
+ public:
+  explicit StorySelectStage(CQuillon& app) : m_app(app) {}
+  void RunFrame() override;
+  // Pushes the select's context with its tab buttons (all but tab story's), leave and quit; a
+  // tab outside the six pushes nothing.
+  void SetButtons(int32_t story) override;
+  StorySelectState& State() { return m_state; }
+
+ private:
+  CQuillon& m_app;
+  StorySelectState m_state;
+};
+
+// Registers the side-story select as the handler of stage 32; the object registered.
+StorySelectStage& AttachStorySelectScreen(CQuillon& app);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "screens/extras_kit.h"
+#include "screens/reminiscence.h"
 #include "tests/demo/demo_fixture.h"
 #include "screens/gallery_state.h"
 
@@ -81,7 +82,10 @@ TEST_F(DemoReplay, AppendedSceneRunsToItsRouteEndAndComesBack) {
   Open();
   ClickAndSettle(100, 211);  // group 1
   ClickAndSettle(974, 680);  // its second page: the appended scene
-  ASSERT_TRUE(app->reminiscence->appendedPage);
+  const auto* reminiscence =
+      dynamic_cast<const ReminiscenceStage*>(app->stages().Find(kStageReminiscence));
+  ASSERT_NE(nullptr, reminiscence);
+  ASSERT_TRUE(reminiscence->State().appendedPage);
   const Balance before = Now();
   game->click(456 + 120, 105 + 70);
   ASSERT_TRUE(game->run_until([&] { return game->stage() == kStageScript; }, 30)) << game->dump();

@@ -24,7 +24,7 @@ class ExtrasListsTest : public ScreenTest {
     ScreenTest::SetUp();
     AttachTutorialListScreen(*app);
     AttachEndListScreen(*app);
-    AttachStorySelectScreen(*app);
+    storySelect = &AttachStorySelectScreen(*app);
     Picture("TutChip.kg", 816, 828, 0xFF405060u);
     Picture("EDChip.kg", 1280, 720, 0xFF405060u);
     Picture("SSChip.kg", 456, 418, 0xFF405060u);
@@ -63,6 +63,7 @@ class ExtrasListsTest : public ScreenTest {
     }
     return out;
   }
+  StorySelectStage* storySelect = nullptr;
 };
 
 TEST_F(ExtrasListsTest, TutorialsOfferedByThePersistentFlag) {
@@ -170,7 +171,7 @@ TEST_F(ExtrasListsTest, MaskedTabHasNoButtonWhileAnotherTabIsCurrent) {
   ASSERT_EQ(app->game.subState[kStageStorySelect], kStoryRunning);
   EXPECT_EQ((Ids{2, 1, 4, 5}), TopIds());
   // Tab 0 is current and shows its selected look at its place.
-  const Sprite* selected = app->GetSprite(0, app->storySelect->holder[1].index);
+  const Sprite* selected = app->GetSprite(0, storySelect->State().holder[1].index);
   EXPECT_EQ(440, selected->x);
   EXPECT_EQ(96, selected->source.top);
   // Three stories, none unlocked: three locked looks at their places.
@@ -179,7 +180,7 @@ TEST_F(ExtrasListsTest, MaskedTabHasNoButtonWhileAnotherTabIsCurrent) {
   EXPECT_TRUE((locks[2] == Placed{0, 163, kStoryLockedLook}));
   Click(600, 40);  // tab 1
   Step();
-  EXPECT_EQ(1, app->storySelect->tab);
+  EXPECT_EQ(1, storySelect->State().tab);
   EXPECT_EQ((Ids{2, 1, 5}), TopIds());
 }
 
@@ -215,12 +216,12 @@ TEST_F(ExtrasListsTest, HoveredStoryShowsItsCaptionInTwoLines) {
   SetSST("sscount=3\n");
   app->persistent.systemFlags[301] = 1;
   Enter(kStageStorySelect);
-  app->storySelect->hints.Parse("ssItem0102=Upper line$Lower line\nssExit=Leave\n");
+  storySelect->State().hints.Parse("ssItem0102=Upper line$Lower line\nssExit=Leave\n");
   const StoryPlace p = StoryPlaceOf(1);
   pointerX = p.hit.left + 10;
   pointerY = p.hit.top + 10;
   Step(2);
-  const int32_t* caption = app->storySelect->caption;
+  const int32_t* caption = storySelect->State().caption;
   ASSERT_NE(-1, caption[0]);
   ASSERT_NE(-1, caption[1]);
   const Sprite* upper = app->GetSprite(1, caption[0]);
@@ -236,8 +237,8 @@ TEST_F(ExtrasListsTest, HoveredStoryShowsItsCaptionInTwoLines) {
   pointerX = 640;
   pointerY = 400;
   Step(2);
-  EXPECT_EQ(-1, app->storySelect->caption[0]);
-  EXPECT_EQ(-1, app->storySelect->caption[1]);
+  EXPECT_EQ(-1, storySelect->State().caption[0]);
+  EXPECT_EQ(-1, storySelect->State().caption[1]);
 }
 
 }  // namespace

@@ -185,6 +185,7 @@ class CGDefinitionLoad : public AppTest {
     Pack("data.fpk", files);
   }
   std::unique_ptr<CQuillon> app;
+  CGDefinition def;
 };
 
 TEST_F(CGDefinitionLoad, NamesComeFromTheBaseSetWhicheverSetIsChosen) {
@@ -192,8 +193,8 @@ TEST_F(CGDefinitionLoad, NamesComeFromTheBaseSetWhicheverSetIsChosen) {
   app->persistent.globalFlags[10] = 1;
   app->system.imageTableVariant = 1;
   ASSERT_TRUE(app->tables().LoadTables());
-  app->LoadCGDefinition();
-  const CGDefinition& d = *app->cgDefinition;
+  LoadCGDefinition(*app, def);
+  const CGDefinition& d = def;
   EXPECT_EQ(1, d.entries[0][0][0].imageId);
   EXPECT_EQ(-1, d.entries[0][0][1].imageId);
   EXPECT_EQ(2, d.entries[0][0][2].imageId);
@@ -209,34 +210,34 @@ TEST_F(CGDefinitionLoad, NamesComeFromTheBaseSetWhicheverSetIsChosen) {
 TEST_F(CGDefinitionLoad, FlagTenChoosesTheFileAndAPatchReplacesBoth) {
   PackData({{"CG.DEF", "base0.bmp,1\n"}, {"CGR.DEF", "base1.bmp,1\n"}});
   ASSERT_TRUE(app->tables().LoadTables());
-  app->LoadCGDefinition();
-  EXPECT_EQ(1, app->cgDefinition->entries[0][0][0].imageId);  // flag 10 at 0: "CGR.DEF"
+  LoadCGDefinition(*app, def);
+  EXPECT_EQ(1, def.entries[0][0][0].imageId);  // flag 10 at 0: "CGR.DEF"
   app->persistent.globalFlags[10] = 1;
-  app->LoadCGDefinition();
-  EXPECT_EQ(0, app->cgDefinition->entries[0][0][0].imageId);
+  LoadCGDefinition(*app, def);
+  EXPECT_EQ(0, def.entries[0][0][0].imageId);
 
   // A patch that replaces "CG.DEF" supplies "CGR.DEF" as well.
   Pack("patch99.fpk", {{"replace.txt", Table("replace", "!DATA\nCG.DEF\n")},
                        {"CG.DEF", "base2.kg,1\n"}, {"CGR.DEF", "base1.bmp,3\n"}});
   app->content.patchArchive = "patch99.fpk";
   ASSERT_TRUE(app->tables().ApplyPatchReplaceLists());
-  app->LoadCGDefinition();
-  EXPECT_EQ(2, app->cgDefinition->entries[0][0][0].imageId);
+  LoadCGDefinition(*app, def);
+  EXPECT_EQ(2, def.entries[0][0][0].imageId);
   app->persistent.globalFlags[10] = 0;
-  app->LoadCGDefinition();
-  EXPECT_EQ(1, app->cgDefinition->entries[0][0][0].imageId);
-  EXPECT_EQ(3, app->cgDefinition->entries[0][0][0].variantCount);
+  LoadCGDefinition(*app, def);
+  EXPECT_EQ(1, def.entries[0][0][0].imageId);
+  EXPECT_EQ(3, def.entries[0][0][0].variantCount);
   EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(CGDefinitionLoad, MissingFileLeavesOneEmptyPagePerGroup) {
   PackData({});
   ASSERT_TRUE(app->tables().LoadTables());
-  app->LoadCGDefinition();
-  EXPECT_EQ(2, app->cgDefinition->groupCount);
-  EXPECT_EQ(1, app->cgDefinition->pageCount[0]);
-  EXPECT_EQ(1, app->cgDefinition->pageCount[1]);
-  EXPECT_FALSE(app->cgDefinition->entries[0][0][0].Filled());
+  LoadCGDefinition(*app, def);
+  EXPECT_EQ(2, def.groupCount);
+  EXPECT_EQ(1, def.pageCount[0]);
+  EXPECT_EQ(1, def.pageCount[1]);
+  EXPECT_FALSE(def.entries[0][0][0].Filled());
   EXPECT_TRUE(Boxes().empty());
 }
 

@@ -101,8 +101,8 @@ TEST(ReminiscenceTables, GroupsPagesAndScenes) {
     if (text.find("appenditem") != std::string::npos)
       for (int i = 1; i < 10; ++i) text += "appenditem=1,4," + std::to_string(i % 9) + ",B,5,6\n";
     app->specialScenes.Parse(text.c_str());
-    CountReminiscence(*app);
-    const ReminiscenceState& r = *app->reminiscence;
+    ReminiscenceState r;
+    CountReminiscence(*app, r);
     EXPECT_EQ(c.groups, r.groupCount);
     for (size_t g = 0; g < c.scenes.size(); ++g) {
       EXPECT_EQ(c.scenes[g], r.sceneCount[g]) << g;
@@ -114,10 +114,11 @@ TEST(ReminiscenceTables, GroupsPagesAndScenes) {
   app->specialScenes.Init();
   app->specialScenes.Parse("remicharcount=8,8,8\nremiflagbase=990\nremiflagparchar=5\n");
   for (int f = 990; f < 1000; ++f) app->persistent.systemFlags[size_t(f)] = 1;
-  CountReminiscence(*app);
+  ReminiscenceState r;
+  CountReminiscence(*app, r);
   // Group 0: 990..997, group 1: 995..1002, group 2: 1000..1007; numbers from 1000 on are
   // never seen. 13 of 24.
-  EXPECT_EQ(54, app->reminiscence->percentage);
+  EXPECT_EQ(54, r.percentage);
   EXPECT_FALSE(IsSystemFlagOn(*app, 1000));
   EXPECT_FALSE(IsSystemFlagOn(*app, -1));
 }
@@ -153,8 +154,8 @@ class GalleryScreenTest : public ScreenTest {
     ScreenTest::SetUp();
     galleryMedia = std::make_unique<GalleryMedia>(dir.path());
     app->media = galleryMedia.get();
-    AttachGalleryScreen(*app);
-    AttachReminiscenceScreen(*app);
+    gallery = &AttachGalleryScreen(*app);
+    reminiscence = &AttachReminiscenceScreen(*app);
     for (const char* sheet : {"cgchip.kg", "cgchip2.kg", "cgchip3.kg", "cgchip4.kg",
                               "remichip2.kg", "remichip3.kg", "remichip4.kg"})
       Picture(sheet, 64, 64, 0xFF808080u);
@@ -171,12 +172,12 @@ class GalleryScreenTest : public ScreenTest {
     app->bgmTable[1].type = kResourceOgg;
     app->specialScenes.Init();
     app->specialScenes.Parse("cgcharcount=3\ncgflagmask=-1,-1,300\nremicharcount=3\n");
-    ResetCGDefinition(*app->cgDefinition, 3);
+    ResetCGDefinition(gallery->Definition(), 3);
     // Slot 0: three variants of which only the second is seen; slot 1: a seen KG picture;
     // slot 2: a picture never seen.
-    app->cgDefinition->entries[0][0][0] = CGEntry{100, 3};
-    app->cgDefinition->entries[0][0][1] = CGEntry{200, 1};
-    app->cgDefinition->entries[0][0][2] = CGEntry{102, 1};
+    gallery->Definition().entries[0][0][0] = CGEntry{100, 3};
+    gallery->Definition().entries[0][0][1] = CGEntry{200, 1};
+    gallery->Definition().entries[0][0][2] = CGEntry{102, 1};
     app->persistent.cgSeen[101] = 1;
     app->persistent.cgSeen[200] = 1;
     app->persistent.globalFlags[10] = 1;
@@ -210,13 +211,15 @@ class GalleryScreenTest : public ScreenTest {
   void ClickSlot(int s) { Click(456 + 269 * (s % 3) + 40, 105 + 179 * (s / 3) + 40); }
 
   std::unique_ptr<GalleryMedia> galleryMedia;
+  GalleryStage* gallery = nullptr;
+  ReminiscenceStage* reminiscence = nullptr;
 };
 
 TEST_F(GalleryScreenTest, PageShowsSeenSlotsAndLeavesLockedGroupsOut) {
   Open(kGallery);
   // Group 2 waits for flag 300; group 0 is the current one.
   EXPECT_EQ((std::vector<int32_t>{24, 26, 21, 27, 28, 2, 31, 32}), ButtonIds());
-  const CGModeState& m = *app->cgMode;
+  const CGModeState& m = gallery->State();
   EXPECT_TRUE(m.selectable[0] && m.selectable[1]);
   EXPECT_FALSE(m.selectable[2]);
   // A frame for the unseen slot, but no thumbnail or bar.
@@ -278,7 +281,7 @@ TEST_F(GalleryScreenTest, KGEntryIsCentredOnBlack) {
   ClickSlot(1);
   Step(2);
   ASSERT_EQ(450, Sub(kGallery));
-  const CGModeState& m = *app->cgMode;
+  const CGModeState& m = gallery->State();
   const Sprite* kg = app->GetSprite(m.viewKG.layer, m.viewKG.index);
   ASSERT_NE(nullptr, kg);
   EXPECT_EQ(540, kg->x);
@@ -298,21 +301,21 @@ TEST_F(GalleryScreenTest, LargePictureScrollsAtTheEdgesUpToItsSize) {
   ClickSlot(0);
   Step(2);
   ASSERT_EQ(450, Sub(kGallery));
-  EXPECT_TRUE(app->cgMode->scrolling);
+  EXPECT_TRUE(gallery->State().scrolling);
   EXPECT_EQ(2, app->cursorIndex);
   pointerX = 1270;
   pointerY = 710;
   Step(1);
-  EXPECT_EQ(8, app->cgMode->scrollX);
-  EXPECT_EQ(8, app->cgMode->scrollY);
+  EXPECT_EQ(8, gallery->State().scrollX);
+  EXPECT_EQ(8, gallery->State().scrollY);
   Step(4);
-  EXPECT_EQ(20, app->cgMode->scrollX);  // the picture's right edge meets the screen's
-  EXPECT_EQ(20, app->cgMode->scrollY);
-  const Sprite* v = app->GetSprite(app->cgMode->view.layer, app->cgMode->view.index);
+  EXPECT_EQ(20, gallery->State().scrollX);  // the picture's right edge meets the screen's
+  EXPECT_EQ(20, gallery->State().scrollY);
+  const Sprite* v = app->GetSprite(gallery->State().view.layer, gallery->State().view.index);
   EXPECT_EQ(R(plat::Rect{20, 20, 1300, 740}), R(v->source));
   pointerX = 50;
   Step(1);
-  EXPECT_EQ(18, app->cgMode->scrollX);
+  EXPECT_EQ(18, gallery->State().scrollX);
   Press(kInputCancel);
   EXPECT_EQ(0, app->cursorIndex);
 }
@@ -351,11 +354,11 @@ TEST_F(GalleryScreenTest, MeshideNeedsFlagTenAndSwitchesWithoutTheStack) {
 TEST_F(GalleryScreenTest, FocusKeysWarpThePointer) {
   Open(kGallery);
   Press(kInputDownKey);
-  EXPECT_EQ(16, app->cgMode->focus);
+  EXPECT_EQ(16, gallery->State().focus);
   // The pointer follows, read back by the next poll of the headless window.
   Press(kInputUpKey);
   Press(kInputUpKey);
-  EXPECT_EQ(14, app->cgMode->focus);
+  EXPECT_EQ(14, gallery->State().focus);
 }
 
 TEST_F(GalleryScreenTest, SecondAppendedPageHoldsTheTenthItemOnly) {
@@ -367,16 +370,16 @@ TEST_F(GalleryScreenTest, SecondAppendedPageHoldsTheTenthItemOnly) {
   Open(kReminiscence);
   Click(100, 211);  // group 1
   for (int i = 0;
-       i < 60 && (app->reminiscence->cursor.group != 1 || Sub(kReminiscence) != kExtrasRunning);
+       i < 60 && (reminiscence->State().cursor.group != 1 || Sub(kReminiscence) != kExtrasRunning);
        ++i)
     Step();
-  ASSERT_EQ(3, app->reminiscence->pages);
+  ASSERT_EQ(3, reminiscence->State().pages);
   for (int page = 1; page <= 2; ++page) {
     Click(974, 680);
     for (int i = 0; i < 10 && Sub(kReminiscence) != kExtrasRunning; ++i) Step();
-    ASSERT_EQ(page, app->reminiscence->cursor.page);
+    ASSERT_EQ(page, reminiscence->State().cursor.page);
   }
-  const ReminiscenceState& r = *app->reminiscence;
+  const ReminiscenceState& r = reminiscence->State();
   EXPECT_TRUE(r.appendedPage);
   EXPECT_TRUE(r.selectable[0]);
   for (int s = 1; s < 9; ++s) {
@@ -403,10 +406,10 @@ TEST_F(GalleryScreenTest, TheSeventhAndEighthGroupsShowTheirPortraits) {
   Open(kReminiscence);
   Click(100, 550);  // group 7's button
   for (int i = 0;
-       i < 90 && (app->reminiscence->cursor.group != 7 || Sub(kReminiscence) != kExtrasRunning);
+       i < 90 && (reminiscence->State().cursor.group != 7 || Sub(kReminiscence) != kExtrasRunning);
        ++i)
     Step();
-  ASSERT_EQ(7, app->reminiscence->cursor.group);
+  ASSERT_EQ(7, reminiscence->State().cursor.group);
   ASSERT_EQ(kExtrasRunning, Sub(kReminiscence));
   Step(30);
   EXPECT_EQ(0xFFC02060u, At(300, 300));

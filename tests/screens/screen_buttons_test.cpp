@@ -7,9 +7,13 @@
 #include <vector>
 
 #include "app/quillon.h"
+#include "screens/append_scenario.h"
 #include "screens/character_status.h"
 #include "screens/ending_list.h"
+#include "screens/gallery.h"
+#include "screens/reminiscence.h"
 #include "screens/save_load.h"
+#include "screens/story_select.h"
 #include "tests/app/layout_fixture.h"
 
 namespace {
@@ -150,9 +154,9 @@ TEST_F(LayoutTest, GalleriesClampTheTabCount) {
     app->persistent.globalFlags[10] = c.global10;
     app->buttons.Push("Gallery");
     if (c.gallery) {
-      app->SetCGModeButtons(c.page);
+      GalleryStage(*app).SetButtons(c.page);
     } else {
-      app->SetReminiscenceButtons(c.page);
+      ReminiscenceStage(*app).SetButtons(c.page);
     }
     EXPECT_STREQ("Gallery", app->buttons.GetTopContextName());
     EXPECT_EQ(c.ids, TopIds());
@@ -177,8 +181,8 @@ TEST_F(LayoutTest, GalleryLooksComeFromThePartsSheet) {
     SetSST(c.gallery ? "cgcharcount=9\n" : "remicharcount=1,1,1,1,1,1,1,1,1\n");
     app->persistent.globalFlags[10] = 1;
     app->buttons.Push("Gallery");
-    if (c.gallery) app->SetCGModeButtons(0);
-    else app->SetReminiscenceButtons(0);
+    if (c.gallery) GalleryStage(*app).SetButtons(0);
+    else ReminiscenceStage(*app).SetButtons(0);
     const ButtonRecord* found = app->buttons.Find(c.id);
     ASSERT_NE(nullptr, found);
     const ButtonRecord& b = *found;
@@ -269,19 +273,19 @@ TEST_F(LayoutTest, SideStories) {
     app = std::make_unique<CQuillon>();
     SetSST(c.sst);
     for (int f : c.flags) app->game.flags[f] = 1;
-    app->SetStorySelectButtons(c.story);
+    StorySelectStage(*app).SetButtons(c.story);
     EXPECT_STREQ("STORYSELECT", app->buttons.GetTopContextName());
     EXPECT_EQ(c.ids, TopIds());
   }
   app = std::make_unique<CQuillon>();
-  app->SetStorySelectButtons(6);
-  app->SetStorySelectButtons(-1);
+  StorySelectStage(*app).SetButtons(6);
+  StorySelectStage(*app).SetButtons(-1);
   EXPECT_EQ(1u, app->buttons.GetDepth());
 }
 
 TEST_F(LayoutTest, AppendScenarios) {
   Pack("data.fpk", {{"as.hmp", HitMap(2, 1, "\x04\x01")}});
-  app->SetAppendScenarioButtons();
+  AppendScenarioStage(*app).SetButtons(0);
   EXPECT_STREQ("AppendScenario", app->buttons.GetTopContextName());
   EXPECT_EQ((Ids{1, 3, 4, 5}), TopIds());
   EXPECT_EQ(14, app->buttons.Find(5)->imageSlot[1]);
