@@ -75,7 +75,6 @@
 class CScript;
 struct ScriptCommand;
 // Screens' own states, defined by their files in screens/ (see ScreenHolder).
-struct SaveLoadScreenState;
 struct ConfigFontList;
 struct ConfigScreenState;
 struct PopupState;
@@ -268,9 +267,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   void MarkConfigOption(int32_t page, int32_t id);
   void ReleaseConfigMarks();
   void SetSelectButtons(bool withWindowButtons, bool restricted);
-  void SetSaveLoadButtons(bool saveMode, int32_t tab);
-  void ResetSaveRowButtons(int32_t row);
-  void AddSaveRowButton(int32_t row, int32_t templ);
   CButtonManager buttons;
   ChoiceState choice;
 
@@ -725,18 +721,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   void SetSaveLoadMode(uint8_t save, uint8_t fromTitle);
   // Read by the title, the popup, the configuration and the message screen as well.
   SaveLoadScreen saveLoadScreen;
-
-  // --- the save slots' operations (screens/save_slots.cpp) and the save and load screen, stage
-  // 17 (screens/save_load.cpp)
-  // One frame of the screen: its set-up, the page build, the running page, the operations'
-  // answers and the ways out.
-  void RunSaveLoadStage();
-  // Reads "hint.txt" of "data.fpk" into the hint table; false, the table as it was, when the
-  // member cannot be read.
-  bool LoadSaveLoadHints();
-  // The two hint lines of button id (-1: none shown; ids outside 0..56 count as 0).
-  void ShowSaveLoadHint(int32_t id);
-  ScreenHolder<SaveLoadScreenState> saveLoad;
 
   // --- the configuration screen, stage 8 (screens/config_screen.cpp; its Text page's font list
   // and preview are screens/config_font.cpp, its Sound page screens/config_sound.cpp)

@@ -28,6 +28,7 @@ using namespace plat::gpu;
 struct Scene {
   plat::WindowHandle window = nullptr;
   std::unique_ptr<CQuillon> app;
+  SaveLoadStage* saveLoad = nullptr;
   std::string folder;
 
   Scene() {
@@ -62,7 +63,8 @@ struct Scene {
     for (int slot = 0; slot < kSaveSlotCount; ++slot)
       app->saves().SaveGame(slot, "a saved scene", nullptr);
     app->system.lastSavedSlot = 3;
-    app->SetSaveLoadButtons(true, 0);
+    saveLoad = &AttachSaveLoadScreen(*app);
+    SetSaveLoadButtons(*app, true, 0);
   }
   ~Scene() {
     for (CDD9Texture& t : app->images.All(app->WaitForDrawThread())) t.Release();
@@ -103,12 +105,12 @@ void BM_PageBuild(benchmark::State& state) {
   Scene& sc = TheScene();
   CQuillon& app = *sc.app;
   app.game.stage = kStageSaveLoad;
-  app.saveLoad->page = 0;
+  sc.saveLoad->State().page = 0;
   for (auto _ : state) {
     app.game.subState[kStageSaveLoad] = kSaveLoadBuild;
-    app.RunSaveLoadStage();
+    sc.saveLoad->RunFrame();
   }
-  FreeSaveLoadSprites(app);
+  sc.saveLoad->FreeSprites();
 }
 BENCHMARK(BM_PageBuild)->Unit(benchmark::kMillisecond);
 

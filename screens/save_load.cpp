@@ -4,6 +4,7 @@
 #include "screens/save_load.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "app/quillon.h"
@@ -68,9 +69,8 @@ int32_t& SubState(CQuillon& app) { return app.game.subState[kStageSaveLoad]; }
 int32_t RowTop(int32_t row) { return 98 + 67 * row; }
 
 // A sprite of the screen's table showing a chip of the sheet; -1 when the layer is full.
-int32_t AddChip(CQuillon& app, int32_t layer, int32_t slot, int32_t x, int32_t y,
+int32_t AddChip(CQuillon& app, SaveLoadScreenState& sl, int32_t layer, int32_t slot, int32_t x, int32_t y,
                 const plat::Rect* source) {
-  SaveLoadScreenState& sl = *app.saveLoad;
   if (sl.spriteCount >= SaveLoadScreenState::kMaxSprites) return -1;
   const int32_t index = app.AllocSprite(layer, 0);
   if (index == -1) return -1;
@@ -81,8 +81,26 @@ int32_t AddChip(CQuillon& app, int32_t layer, int32_t slot, int32_t x, int32_t y
   return index;
 }
 
-int32_t TableText(CQuillon& app, int32_t x, int32_t y, const char* utf8) {
-  SaveLoadScreenState& sl = *app.saveLoad;
+// Reads "hint.txt" of "data.fpk" into the hint table; false, the table as it was, when the
+// member cannot be read.
+bool LoadHints(CQuillon& app, SaveLoadScreenState& sl) {
+  CKMString text;
+  if (!LoadHintText(app, text)) return false;
+  sl.hints.Parse(text.GetString() ? text.GetString() : "");
+  return true;
+}
+
+// The two hint lines of button id (-1: none shown; ids outside 0..56 count as 0).
+void ShowHint(CQuillon& app, SaveLoadScreenState& sl, int32_t id) {
+  if (id == -1) {
+    ShowHintLines(app, sl.hintSprite, nullptr);
+    return;
+  }
+  if (id < 0 || id > kLastHintId) id = 0;
+  ShowHintLines(app, sl.hintSprite, sl.hints.Get(kHintKeys[id]));
+}
+
+int32_t TableText(CQuillon& app, SaveLoadScreenState& sl, int32_t x, int32_t y, const char* utf8) {
   if (sl.spriteCount >= SaveLoadScreenState::kMaxSprites) return -1;
   const int32_t index = app.AllocSprite(0, 0);
   if (index == -1) return -1;
@@ -108,8 +126,7 @@ void TimeDigits(const PlayTimeDigits& t, int32_t out[6]) {
   out[5] = t.seconds % 10;
 }
 
-void BuildPlayTime(CQuillon& app) {
-  SaveLoadScreenState& sl = *app.saveLoad;
+void BuildPlayTime(CQuillon& app, SaveLoadScreenState& sl) {
   const uint32_t total = TotalPlaySeconds(app);
   const PlayTimeDigits t = ShownPlayTime(total);
   int32_t digits[6];
@@ -118,7 +135,7 @@ void BuildPlayTime(CQuillon& app) {
     sl.timeSprite[i] = -1;
     if (i == 0 && digits[0] == 0) continue;
     const plat::Rect r = PlayTimeDigitRect(digits[i]);
-    sl.timeSprite[i] = AddChip(app, 0, kScreenChipSlot, kTimeX[i], kTimeY, &r);
+    sl.timeSprite[i] = AddChip(app, sl, 0, kScreenChipSlot, kTimeX[i], kTimeY, &r);
   }
   sl.shownSeconds = int32_t(total);
   sl.shownHour = t.hours;
@@ -128,8 +145,7 @@ void BuildPlayTime(CQuillon& app) {
 
 // Only the digits whose value changed get their new chip; a tens digit of the hours that was
 // not built waits for the next page build.
-void UpdatePlayTime(CQuillon& app) {
-  SaveLoadScreenState& sl = *app.saveLoad;
+void UpdatePlayTime(CQuillon& app, SaveLoadScreenState& sl) {
   const uint32_t total = TotalPlaySeconds(app);
   if (int32_t(total) == sl.shownSeconds) return;
   const PlayTimeDigits t = ShownPlayTime(total);
@@ -147,30 +163,29 @@ void UpdatePlayTime(CQuillon& app) {
   sl.shownSecond = t.seconds;
 }
 
-void AddDateDigits(CQuillon& app, int32_t y, const int32_t* xs, int count, int32_t value) {
+void AddDateDigits(CQuillon& app, SaveLoadScreenState& sl, int32_t y, const int32_t* xs, int count, int32_t value) {
   for (int i = count - 1; i >= 0; --i) {
     const plat::Rect r = SaveDateDigitRect(value % 10);
     value /= 10;
-    AddChip(app, 0, kScreenChipSlot, xs[i], y, &r);
+    AddChip(app, sl, 0, kScreenChipSlot, xs[i], y, &r);
   }
 }
 
-void BuildPage(CQuillon& app) {
-  SaveLoadScreenState& sl = *app.saveLoad;
+void BuildPage(CQuillon& app, SaveLoadScreenState& sl) {
   const int32_t p = sl.page;
   app.saves().ReadSaveSlots();
-  FreeSaveLoadSprites(app);
+  FreeSaveLoadSprites(app, sl);
 
   // The saved screen lies beneath everything; it stays without a picture until the pointer
   // moves to another row.
-  sl.thumbnailSprite = AddChip(app, 0, -1, 0, 0, nullptr);
+  sl.thumbnailSprite = AddChip(app, sl, 0, -1, 0, 0, nullptr);
   if (sl.thumbnailSprite != -1) app.GetSprite(0, sl.thumbnailSprite)->image = -1;
-  AddChip(app, 0, kSaveLoadBaseSlot, 0, 0, nullptr);
+  AddChip(app, sl, 0, kSaveLoadBaseSlot, 0, 0, nullptr);
   const plat::Rect label = app.saveLoadScreen.saveMode ? plat::Rect{445, 0, 578, 40}
                                                     : plat::Rect{445, 40, 578, 80};
-  AddChip(app, 0, kScreenChipSlot, 26, 22, &label);
+  AddChip(app, sl, 0, kScreenChipSlot, 26, 22, &label);
   const plat::Rect tab{36 * p, 288, 36 * p + 36, 325};
-  AddChip(app, 0, kScreenChipSlot, 514 + 37 * p, 26, &tab);
+  AddChip(app, sl, 0, kScreenChipSlot, 514 + 37 * p, 26, &tab);
 
   const SaveSlotInfo* rows = &app.saves().Slots()[size_t(SaveSlotOf(p, 0))];
   for (int r = 0; r < kSaveRowsPerPage; ++r) {
@@ -179,11 +194,11 @@ void BuildPage(CQuillon& app) {
   }
   const plat::Rect plate{0, 0, 445, 56};
   for (int r = 0; r < kSaveRowsPerPage; ++r)
-    if (sl.rowUsed[r]) AddChip(app, 0, kScreenChipSlot, 809, RowTop(r), &plate);
+    if (sl.rowUsed[r]) AddChip(app, sl, 0, kScreenChipSlot, 809, RowTop(r), &plate);
   for (int r = 0; r < kSaveRowsPerPage; ++r) {
     if (!sl.rowUsed[r]) continue;
     const size_t n = strnlen(rows[r].caption, sizeof rows[r].caption);
-    TableText(app, 948, RowTop(r) + 11, std::string(rows[r].caption, n).c_str());
+    TableText(app, sl, 948, RowTop(r) + 11, std::string(rows[r].caption, n).c_str());
   }
   for (int r = 0; r < kSaveRowsPerPage; ++r) {
     if (!sl.rowUsed[r]) continue;
@@ -192,34 +207,34 @@ void BuildPage(CQuillon& app) {
     static constexpr int32_t kYear[4] = {1085, 1096, 1107, 1118};
     static constexpr int32_t kMonth[2] = {1138, 1149}, kDay[2] = {1167, 1178},
                              kHour[2] = {1194, 1205}, kMinute[2] = {1221, 1232};
-    AddDateDigits(app, y, kYear, 4, t.year % 10000);
-    AddDateDigits(app, y, kMonth, 2, t.month % 100);
-    AddDateDigits(app, y, kDay, 2, t.day % 100);
-    AddDateDigits(app, y, kHour, 2, t.hour % 100);
-    AddDateDigits(app, y, kMinute, 2, t.minute % 100);
+    AddDateDigits(app, sl, y, kYear, 4, t.year % 10000);
+    AddDateDigits(app, sl, y, kMonth, 2, t.month % 100);
+    AddDateDigits(app, sl, y, kDay, 2, t.day % 100);
+    AddDateDigits(app, sl, y, kHour, 2, t.hour % 100);
+    AddDateDigits(app, sl, y, kMinute, 2, t.minute % 100);
   }
   for (int r = 0; r < kSaveRowsPerPage; ++r) {
     plat::Rect mark;
     if (sl.rowUsed[r] && RouteMarkRect(rows[r].flag50, &mark))
-      AddChip(app, 0, kScreenChipSlot, 817, RowTop(r) + 8, &mark);
+      AddChip(app, sl, 0, kScreenChipSlot, 817, RowTop(r) + 8, &mark);
   }
   for (int r = 0; r < kSaveRowsPerPage; ++r) {
     if (!sl.rowUsed[r] || SaveSlotOf(p, r) != app.system.lastSavedSlot) continue;
     const plat::Rect latest{445, 127, 487, 143};
-    AddChip(app, 0, kScreenChipSlot, 827, RowTop(r) - 9, &latest);
+    AddChip(app, sl, 0, kScreenChipSlot, 827, RowTop(r) - 9, &latest);
   }
   const bool choosingTarget = (sl.operation == kSaveLoadCopy || sl.operation == kSaveLoadMove) &&
                               sl.step == 1;
   if (choosingTarget && sl.sourcePage == p) {
     const plat::Rect source = sl.operation == kSaveLoadCopy ? plat::Rect{0, 224, 445, 280}
                                                             : plat::Rect{0, 166, 445, 222};
-    AddChip(app, 0, kScreenChipSlot, 809, RowTop(sl.sourceRow), &source);
+    AddChip(app, sl, 0, kScreenChipSlot, 809, RowTop(sl.sourceRow), &source);
   }
-  BuildPlayTime(app);
+  BuildPlayTime(app, sl);
   if (sl.operation >= kSaveLoadCopy && sl.operation <= kSaveLoadDelete) {
     const int32_t k = sl.operation - 1;
     const plat::Rect op{791 + 47 * k, 144, 838 + 47 * k, 192};
-    AddChip(app, 1, kScreenChipSlot, 904 + 60 * k, 656, &op);
+    AddChip(app, sl, 1, kScreenChipSlot, 904 + 60 * k, 656, &op);
   }
 
   for (int r = 0; r < kSaveRowsPerPage; ++r) {
@@ -227,9 +242,9 @@ void BuildPage(CQuillon& app) {
     const SaveRowButtons b =
         SaveRowButtonsFor(sl.operation, sl.step, app.saveLoadScreen.saveMode != 0, p,
                           sl.rowUsed[r] != 0, sl.rowProtected[r] != 0, sourceRow);
-    app.ResetSaveRowButtons(r);
+    ResetSaveRowButtons(app, r);
     if (!b.row) app.buttons.Remove(kFirstRowButton + r);
-    if (b.protect) app.AddSaveRowButton(r, sl.rowProtected[r] ? 1 : 0);
+    if (b.protect) AddSaveRowButton(app, r, sl.rowProtected[r] ? 1 : 0);
   }
   for (int32_t id : {kCopyButton, kMoveButton, kDeleteButton}) {
     if (id - kCopyButton + 1 == sl.operation) app.buttons.Remove(id);
@@ -239,8 +254,7 @@ void BuildPage(CQuillon& app) {
   SubState(app) = kSaveLoadRunning;
 }
 
-void Enter(CQuillon& app) {
-  SaveLoadScreenState& sl = *app.saveLoad;
+void Enter(CQuillon& app, SaveLoadStage& stage, SaveLoadScreenState& sl) {
   app.UpdateThumbButtons();
   sl.spriteCount = 0;
   sl.thumbnailSprite = -1;
@@ -261,29 +275,27 @@ void Enter(CQuillon& app) {
   if (!app.presetChoices) app.HideStatusBar();
   app.sound().StopBGCV();
   sl.focus = -1;
-  app.SetSaveLoadButtons(app.saveLoadScreen.saveMode != 0, sl.page);
+  stage.SetButtons(sl.page);
   app.buttons.SetEnabled(true);
   sl.lastHintId = -1;
-  app.LoadSaveLoadHints();
+  LoadHints(app, sl);
   app.SetDrawPaused(true);
   SubState(app) = kSaveLoadBuild;
 }
 
-void ResetContext(CQuillon& app) {
+void ResetContext(CQuillon& app, SaveLoadStage& stage, SaveLoadScreenState& sl) {
   app.buttons.Pop();
-  app.SetSaveLoadButtons(app.saveLoadScreen.saveMode != 0, app.saveLoad->page);
+  stage.SetButtons(sl.page);
   SubState(app) = kSaveLoadBuild;
 }
 
-void MoveFocus(CQuillon& app, int delta) {
-  SaveLoadScreenState& sl = *app.saveLoad;
+void MoveFocus(CQuillon& app, SaveLoadScreenState& sl, int delta) {
   if (delta < 0) sl.focus = sl.focus <= 0 ? kFocusCount - 1 : sl.focus - 1;
   else sl.focus = sl.focus >= kFocusCount - 1 ? 0 : sl.focus + 1;
   app.input().WarpPointer(kFocusX[sl.focus], kFocusY[sl.focus]);
 }
 
-void HoverRow(CQuillon& app, int32_t row) {
-  SaveLoadScreenState& sl = *app.saveLoad;
+void HoverRow(CQuillon& app, SaveLoadScreenState& sl, int32_t row) {
   if (row == sl.hoveredRow) return;
   sl.hoveredRow = row;
   if (sl.thumbnailSprite != -1) app.GetSprite(0, sl.thumbnailSprite)->image = -1;
@@ -302,13 +314,12 @@ void HoverRow(CQuillon& app, int32_t row) {
   app.SetImageSprite(0, index, kSaveLoadThumbSlot, 0, 0, nullptr);
 }
 
-void RunPage(CQuillon& app) {
-  SaveLoadScreenState& sl = *app.saveLoad;
+void RunPage(CQuillon& app, SaveLoadStage& stage, SaveLoadScreenState& sl) {
   int32_t clicked = app.UpdateButtons();
   const int32_t hovered = app.buttons.GetHoverId();
   if (hovered != sl.lastHintId) {
     sl.lastHintId = hovered;
-    app.ShowSaveLoadHint(hovered);
+    ShowHint(app, sl, hovered);
   }
 
   if (app.input().Pressed(kInputLeftKey))
@@ -325,14 +336,14 @@ void RunPage(CQuillon& app) {
     }
   }
   if (app.input().Pressed(kInputHideKey)) clicked = kSwitchMode;
-  if (app.input().Pressed(kInputUpKey)) MoveFocus(app, -1);
-  if (app.input().Pressed(kInputDownKey)) MoveFocus(app, 1);
+  if (app.input().Pressed(kInputUpKey)) MoveFocus(app, sl, -1);
+  if (app.input().Pressed(kInputDownKey)) MoveFocus(app, sl, 1);
   if (app.input().Pressed(kInputBoss)) {
     app.PushGameStage(kStageBossKey);
     return;
   }
 
-  HoverRow(app, hovered >= kFirstRowButton && hovered <= kLastRowButton ? hovered - kFirstRowButton
+  HoverRow(app, sl, hovered >= kFirstRowButton && hovered <= kLastRowButton ? hovered - kFirstRowButton
                                                                         : -1);
 
   int32_t& s = SubState(app);
@@ -362,7 +373,7 @@ void RunPage(CQuillon& app) {
       if (app.saveLoadScreen.fromTitle) break;
       app.sound().PlaySystemSE(kClickSound);
       app.saveLoadScreen.saveMode = app.saveLoadScreen.saveMode ? 0 : 1;
-      ResetContext(app);
+      ResetContext(app, stage, sl);
       break;
     case kCopyButton:
     case kMoveButton:
@@ -376,33 +387,33 @@ void RunPage(CQuillon& app) {
         app.sound().PlaySystemSE(kClickSound);
         if (clicked - kFirstTab != sl.page) {
           sl.page = clicked - kFirstTab;
-          ResetContext(app);
+          ResetContext(app, stage, sl);
         }
       } else if (clicked >= kFirstRowButton && clicked < kFirstRowButton + kSaveRowsPerPage) {
-        ClickSaveRow(app, clicked - kFirstRowButton);
+        ClickSaveRow(app, sl, clicked - kFirstRowButton);
       } else if (clicked >= kFirstProtectButton && clicked <= kLastProtectButton) {
-        ClickSaveProtect(app, clicked - kFirstProtectButton);
+        ClickSaveProtect(app, sl, clicked - kFirstProtectButton);
       }
       break;
   }
-  UpdatePlayTime(app);
+  UpdatePlayTime(app, sl);
 }
 
-void ToConfig(CQuillon& app) {
+void ToConfig(CQuillon& app, SaveLoadScreenState& sl) {
   const DrawIdle idle = app.WaitForDrawThread();
-  FreeSaveLoadSprites(app);
-  app.system.lastSaveLoadPage = app.saveLoad->page;
+  FreeSaveLoadSprites(app, sl);
+  app.system.lastSaveLoadPage = sl.page;
   ReleaseSaveLoadPictures(app, idle);
   app.buttons.Pop();
   SubState(app) = kSaveLoadEnter;
   app.SetGameStage(kStageConfig);
   app.SetDrawPaused(true);
-  app.saveLoad->hints.Clear();
+  sl.hints.Clear();
 }
 
-void ToTitle(CQuillon& app) {
+void ToTitle(CQuillon& app, SaveLoadScreenState& sl) {
   const DrawIdle idle = app.WaitForDrawThread();
-  FreeSaveLoadSprites(app);
+  FreeSaveLoadSprites(app, sl);
   app.buttons.Pop();
   app.buttons.SetEnabled(false);
   ReleaseSaveLoadPictures(app, idle);
@@ -412,34 +423,34 @@ void ToTitle(CQuillon& app) {
   SubState(app) = kSaveLoadEnter;
 }
 
-void Close(CQuillon& app) {
+void Close(CQuillon& app, SaveLoadScreenState& sl) {
   const DrawIdle idle = app.WaitForDrawThread();
-  FreeSaveLoadSprites(app);
-  app.system.lastSaveLoadPage = app.saveLoad->page;
+  FreeSaveLoadSprites(app, sl);
+  app.system.lastSaveLoadPage = sl.page;
   ReleaseSaveLoadPictures(app, idle);
   app.RestoreLayerFlags();
   app.PopGameStage();
   app.buttons.Pop();
   SubState(app) = kSaveLoadEnter;
   app.SetDrawPaused(true);
-  app.saveLoad->hints.Clear();
+  sl.hints.Clear();
 }
 
 }  // namespace
 
-void CQuillon::SetSaveLoadButtons(bool saveMode, int32_t tab) {
-  buttons.Push("SAVELOAD");
+void SetSaveLoadButtons(CQuillon& app, bool saveMode, int32_t tab) {
+  app.buttons.Push("SAVELOAD");
   const int32_t leftOut = tab + kFirstTab;
-  for (const ChipEntry& e : kFunctionButtons) AddChipEntry(*this, e);
+  for (const ChipEntry& e : kFunctionButtons) AddChipEntry(app, e);
   for (int i = 0; i < kSavePages; ++i) {
     const int32_t id = kFirstTab + i;
     if (id == leftOut) continue;
     const int left = 514 + 37 * i;
-    AddChipEntry(*this, ChipEntry{id, {left, 26, left + 37, 63}, {36 * i, 362, 36 * i + 37, 399},
+    AddChipEntry(app, ChipEntry{id, {left, 26, left + 37, 63}, {36 * i, 362, 36 * i + 37, 399},
                                   {36 * i, 325, 36 * i + 37, 362}});
   }
   // Opened from the title the screen only loads: there is no mode to switch to.
-  if (saveMode || !saveLoadScreen.fromTitle) AddChipEntry(*this, kModeSwitch[saveMode ? 0 : 1]);
+  if (saveMode || !app.saveLoadScreen.fromTitle) AddChipEntry(app, kModeSwitch[saveMode ? 0 : 1]);
 }
 
 void AddSaveOperationButton(CQuillon& app, int32_t id) {
@@ -448,20 +459,19 @@ void AddSaveOperationButton(CQuillon& app, int32_t id) {
       AddChipEntry(app, e);
 }
 
-void CQuillon::ResetSaveRowButtons(int32_t row) {
+void ResetSaveRowButtons(CQuillon& app, int32_t row) {
   if (uint32_t(row) >= uint32_t(kSaveRowsPerPage)) return;
-  buttons.Remove(kFirstRowButton + row);
-  buttons.Remove(kFirstProtectButton + row);
+  app.buttons.Remove(kFirstRowButton + row);
+  app.buttons.Remove(kFirstProtectButton + row);
   const int top = RowTop(row);
-  AddChipEntry(*this,
-               ChipEntry{kFirstRowButton + row, {809, top, 1254, top + 56}, {}, kSaveRowHover});
+  AddChipEntry(app, ChipEntry{kFirstRowButton + row, {809, top, 1254, top + 56}, {}, kSaveRowHover});
 }
 
-void CQuillon::AddSaveRowButton(int32_t row, int32_t templ) {
+void AddSaveRowButton(CQuillon& app, int32_t row, int32_t templ) {
   if (uint32_t(row) >= uint32_t(kSaveRowsPerPage) || uint32_t(templ) > 1) return;
   const int top = RowTop(row) + 9;
-  AddChipEntry(*this, ChipEntry{kFirstProtectButton + row, {883, top, 938, top + 15},
-                                kProtectLooks[templ][0], kProtectLooks[templ][1]});
+  AddChipEntry(app, ChipEntry{kFirstProtectButton + row, {883, top, 938, top + 15},
+                              kProtectLooks[templ][0], kProtectLooks[templ][1]});
 }
 
 plat::Rect SaveDateDigitRect(int32_t d) { return {445 + 13 * d, 109, 458 + 13 * d, 127}; }
@@ -479,15 +489,14 @@ PlayTimeDigits ShownPlayTime(uint32_t s) {
   return {int32_t(s / 3600), int32_t(s % 3600 / 60), int32_t(s % 60)};
 }
 
-void FreeSaveLoadSprites(CQuillon& app) {
-  SaveLoadScreenState& sl = *app.saveLoad;
+void FreeSaveLoadSprites(CQuillon& app, SaveLoadScreenState& sl) {
   for (int i = 0; i < sl.spriteCount; ++i) app.FreeSprite(sl.sprite[i], sl.layer[i]);
   sl.spriteCount = 0;
   sl.thumbnailSprite = -1;
   for (int32_t& t : sl.timeSprite) t = -1;
   // The hint lines are the screen's too: left behind they would stay over the stage below.
   // With none shown, the next running frame shows the hovered button's again.
-  app.ShowSaveLoadHint(-1);
+  ShowHint(app, sl, -1);
   sl.lastHintId = -1;
 }
 
@@ -501,12 +510,12 @@ void PopSaveLoadContext(CQuillon& app) {
   if (std::strcmp(app.buttons.GetTopContextName(), "Message") == 0) app.buttons.Pop();
 }
 
-void LeaveSaveLoadForTitle(CQuillon& app) {
+void LeaveSaveLoadForTitle(CQuillon& app, SaveLoadScreenState& sl) {
   const DrawIdle idle = app.WaitForDrawThread();
-  FreeSaveLoadSprites(app);
+  FreeSaveLoadSprites(app, sl);
   ReleaseSaveLoadPictures(app, idle);
   PopSaveLoadContext(app);
-  app.saveLoad->hints.Clear();
+  sl.hints.Clear();
   app.buttons.SetEnabled(false);
   app.ResetGameState();
   app.SetGameStage(kStageTitle);
@@ -514,56 +523,53 @@ void LeaveSaveLoadForTitle(CQuillon& app) {
   SubState(app) = kSaveLoadEnter;
 }
 
-bool CQuillon::LoadSaveLoadHints() {
-  CKMString text;
-  if (!LoadHintText(*this, text)) return false;
-  saveLoad->hints.Parse(text.GetString() ? text.GetString() : "");
-  return true;
-}
-
-void CQuillon::ShowSaveLoadHint(int32_t id) {
-  SaveLoadScreenState& sl = *saveLoad;
-  if (id == -1) {
-    ShowHintLines(*this, sl.hintSprite, nullptr);
-    return;
-  }
-  if (id < 0 || id > kLastHintId) id = 0;
-  ShowHintLines(*this, sl.hintSprite, sl.hints.Get(kHintKeys[id]));
-}
-
-void CQuillon::RunSaveLoadStage() {
-  int32_t& s = SubState(*this);
+void SaveLoadStage::RunFrame() {
+  CQuillon& app = m_app;
+  SaveLoadScreenState& sl = m_state;
+  int32_t& s = SubState(app);
   switch (s) {
     case kSaveLoadEnter:
-      Enter(*this);
+      Enter(app, *this, sl);
       break;
     case kSaveLoadBuild:
-      BuildPage(*this);
+      BuildPage(app, sl);
       break;
     case kSaveLoadRunning:
-      RunPage(*this);
+      RunPage(app, *this, sl);
       break;
     case kSaveLoadQuitAsked:
       s = kSaveLoadRunning;
       break;
     case kSaveLoadToConfig:
-      ToConfig(*this);
+      ToConfig(app, sl);
       break;
     case kSaveLoadTitleAnswer:
-      s = GetQueryResult() == 1 ? kSaveLoadToTitle : kSaveLoadRunning;
+      s = app.GetQueryResult() == 1 ? kSaveLoadToTitle : kSaveLoadRunning;
       break;
     case kSaveLoadToTitle:
-      ToTitle(*this);
+      ToTitle(app, sl);
       break;
     case kSaveLoadClose:
-      Close(*this);
+      Close(app, sl);
       break;
     default:
-      RunSaveLoadAnswer(*this);
+      RunSaveLoadAnswer(app, sl);
       break;
   }
 }
 
-void AttachSaveLoadScreen(CQuillon& app) {
-  app.services.stageHandlers[kStageSaveLoad] = [&app] { app.RunSaveLoadStage(); };
+void SaveLoadStage::SetButtons(int32_t tab) {
+  SetSaveLoadButtons(m_app, m_app.saveLoadScreen.saveMode != 0, tab);
+}
+
+void SaveLoadStage::ShowHint(int32_t id) {
+  ::ShowHint(m_app, m_state, id);
+}
+
+void SaveLoadStage::FreeSprites() {
+  FreeSaveLoadSprites(m_app, m_state);
+}
+
+SaveLoadStage& AttachSaveLoadScreen(CQuillon& app) {
+  return *app.stages().Register(kStageSaveLoad, std::make_unique<SaveLoadStage>(app));
 }

@@ -1,4 +1,4 @@
-// The save and load screen's own state, held by the application object: the operation under
+// The save and load screen's own state, held by its stage object: the operation under
 // way, and the page, focus, sprites and hints, which the screen sets again each time it is
 // entered.
 #pragma once

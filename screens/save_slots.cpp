@@ -29,38 +29,36 @@ void AskOrGo(CQuillon& app, int32_t type, int32_t question, int32_t asked, int32
   SubState(app) = asked;
 }
 
-int32_t ChosenSlot(const CQuillon& app) {
-  return SaveSlotOf(app.saveLoad->page, app.saveLoad->chosenRow);
-}
+int32_t ChosenSlot(const SaveLoadScreenState& sl) { return SaveSlotOf(sl.page, sl.chosenRow); }
 
-void EndOperation(CQuillon& app) {
-  app.saveLoad->operation = kSaveLoadPlain;
-  app.saveLoad->step = 0;
+void EndOperation(CQuillon& app, SaveLoadScreenState& sl) {
+  sl.operation = kSaveLoadPlain;
+  sl.step = 0;
   SubState(app) = kSaveLoadBuild;
 }
 
-void Save(CQuillon& app) {
-  app.saves().SaveGame(ChosenSlot(app), nullptr, nullptr);
+void Save(CQuillon& app, SaveLoadScreenState& sl) {
+  app.saves().SaveGame(ChosenSlot(sl), nullptr, nullptr);
   Voice(app, kVoiceSaved);
   SubState(app) = kSaveLoadBuild;
 }
 
-void Copy(CQuillon& app) {
-  app.saves().CopySaveSlot(app.saveLoad->sourceSlot, ChosenSlot(app));
-  EndOperation(app);
+void Copy(CQuillon& app, SaveLoadScreenState& sl) {
+  app.saves().CopySaveSlot(sl.sourceSlot, ChosenSlot(sl));
+  EndOperation(app, sl);
 }
 
 // The source goes only once its copy is in place: a copy that could not be written keeps it.
-void Move(CQuillon& app) {
-  const int32_t from = app.saveLoad->sourceSlot, to = ChosenSlot(app);
+void Move(CQuillon& app, SaveLoadScreenState& sl) {
+  const int32_t from = sl.sourceSlot, to = ChosenSlot(sl);
   if (from != to && app.saves().CopySaveSlot(from, to)) app.saves().DeleteSaveSlot(from);
-  EndOperation(app);
+  EndOperation(app, sl);
 }
 
-void Delete(CQuillon& app) {
-  app.saves().DeleteSaveSlot(ChosenSlot(app));
+void Delete(CQuillon& app, SaveLoadScreenState& sl) {
+  app.saves().DeleteSaveSlot(ChosenSlot(sl));
   Voice(app, kVoiceDeleted);
-  EndOperation(app);
+  EndOperation(app, sl);
 }
 
 void ReloadBackground(CQuillon& app) {
@@ -72,21 +70,21 @@ void ReloadBackground(CQuillon& app) {
     app.loaders().LoadCG(cg, 0);
 }
 
-void Load(CQuillon& app) {
-  const int32_t slot = ChosenSlot(app);
+void Load(CQuillon& app, SaveLoadScreenState& sl) {
+  const int32_t slot = ChosenSlot(sl);
   app.ResetGameState();
   app.InitNewGame();
   if (!app.saves().LoadGame(slot, nullptr)) {
     // The game was already reset for a new one: the screen cannot go back to its page, so it
     // lets go of everything and the title starts afresh. Nothing is written.
     app.errors().Show(app.GetMessageText("slLoadSaveDataFailure").GetString());
-    LeaveSaveLoadForTitle(app);
+    LeaveSaveLoadForTitle(app, sl);
     return;
   }
   app.ResumeScene();
   const DrawIdle idle = app.WaitForDrawThread();
-  FreeSaveLoadSprites(app);
-  app.system.lastSaveLoadPage = app.saveLoad->page;
+  FreeSaveLoadSprites(app, sl);
+  app.system.lastSaveLoadPage = sl.page;
   ReloadBackground(app);
   ReleaseSaveLoadPictures(app, idle);
   // The screen's pictures shared their slots with the loaded game's cut-in and aura.
@@ -97,8 +95,7 @@ void Load(CQuillon& app) {
   app.game.subState[kStageScript] = 0;
 }
 
-void TakeSource(CQuillon& app, int32_t row, int voice) {
-  SaveLoadScreenState& sl = *app.saveLoad;
+void TakeSource(CQuillon& app, SaveLoadScreenState& sl, int32_t row, int voice) {
   Voice(app, voice);
   sl.sourceSlot = SaveSlotOf(sl.page, row);
   sl.sourcePage = sl.page;
@@ -146,9 +143,8 @@ SaveRowButtons SaveRowButtonsFor(int32_t operation, int32_t step, bool saveMode,
   return b;
 }
 
-void ClickSaveRow(CQuillon& app, int32_t row) {
+void ClickSaveRow(CQuillon& app, SaveLoadScreenState& sl, int32_t row) {
   if (row < 0 || row >= kSaveRowsPerPage) return;
-  SaveLoadScreenState& sl = *app.saveLoad;
   const int32_t p = sl.page;
   const bool used = sl.rowUsed[row] != 0, locked = sl.rowProtected[row] != 0;
   const bool targetPage = SlotActionAllowed(SlotAction::kCopyTarget, p);
@@ -171,9 +167,9 @@ void ClickSaveRow(CQuillon& app, int32_t row) {
     case kSaveLoadMove: {
       const bool copy = sl.operation == kSaveLoadCopy;
       if (sl.step == 0) {
-        if (copy && used) TakeSource(app, row, kVoiceCopySource);
+        if (copy && used) TakeSource(app, sl, row, kVoiceCopySource);
         if (!copy && used && !locked && SlotActionAllowed(SlotAction::kMoveSource, p))
-          TakeSource(app, row, kVoiceMoveSource);
+          TakeSource(app, sl, row, kVoiceMoveSource);
         return;
       }
       if (!targetPage || (used && locked) || sourceRow) return;
@@ -203,8 +199,7 @@ void ClickSaveRow(CQuillon& app, int32_t row) {
   }
 }
 
-void ClickSaveProtect(CQuillon& app, int32_t row) {
-  SaveLoadScreenState& sl = *app.saveLoad;
+void ClickSaveProtect(CQuillon& app, SaveLoadScreenState& sl, int32_t row) {
   if (row < 0 || row >= kSaveRowsPerPage || sl.operation != kSaveLoadPlain) return;
   if (!SlotActionAllowed(SlotAction::kProtect, sl.page) || !sl.rowUsed[row]) return;
   const int32_t slot = SaveSlotOf(sl.page, row);
@@ -215,44 +210,44 @@ void ClickSaveProtect(CQuillon& app, int32_t row) {
   SubState(app) = kSaveLoadBuild;
 }
 
-void RunSaveLoadAnswer(CQuillon& app) {
+void RunSaveLoadAnswer(CQuillon& app, SaveLoadScreenState& sl) {
   int32_t& s = SubState(app);
   const int32_t result = app.GetQueryResult();
   switch (s) {
     case kSaveLoadSaveAnswer:
       if (result == 0) s = kSaveLoadBuild;
-      else Save(app);
+      else Save(app, sl);
       break;
     case kSaveLoadSaving:
-      Save(app);
+      Save(app, sl);
       break;
     case kSaveLoadCopyAnswer:
-      if (result == 1) Copy(app);
+      if (result == 1) Copy(app, sl);
       else s = kSaveLoadRunning;
       break;
     case kSaveLoadCopying:
-      Copy(app);
+      Copy(app, sl);
       break;
     case kSaveLoadMoveAnswer:
-      if (result == 1) Move(app);
+      if (result == 1) Move(app, sl);
       else s = kSaveLoadRunning;
       break;
     case kSaveLoadMoving:
-      Move(app);
+      Move(app, sl);
       break;
     case kSaveLoadDeleteAnswer:
       if (result == 0) s = kSaveLoadRunning;
-      else Delete(app);
+      else Delete(app, sl);
       break;
     case kSaveLoadDeleting:
-      Delete(app);
+      Delete(app, sl);
       break;
     case kSaveLoadLoadAnswer:
       if (result == 0) s = kSaveLoadRunning;
-      else Load(app);
+      else Load(app, sl);
       break;
     case kSaveLoadLoading:
-      Load(app);
+      Load(app, sl);
       break;
     default:
       break;

@@ -58,7 +58,7 @@ SaveRowButtons SaveRowButtonsFor(int32_t operation, int32_t step, bool saveMode,
                                  bool used, bool isProtected, bool sourceRowShown);
 
 // Row button 33 + row or protect button 45 + row of the shown page was clicked.
-void ClickSaveRow(CQuillon& app, int32_t row);
-void ClickSaveProtect(CQuillon& app, int32_t row);
+void ClickSaveRow(CQuillon& app, SaveLoadScreenState& sl, int32_t row);
+void ClickSaveProtect(CQuillon& app, SaveLoadScreenState& sl, int32_t row);
 // Sub-states 300..410: the operations' answers and effects.
-void RunSaveLoadAnswer(CQuillon& app);
+void RunSaveLoadAnswer(CQuillon& app, SaveLoadScreenState& sl);

@@ -124,7 +124,7 @@ class SaveLoadTest : public ScreenTest {
     ScreenTest::SetUp();
     plat::fs_testing::reset();
     AttachQueryScreen(*app);
-    AttachSaveLoadScreen(*app);
+    saveLoad = &AttachSaveLoadScreen(*app);
     Picture("querychip.kg", 512, 420, 0xFF3060A0u);
     Picture("querybase.kg", 1280, 720, 0x80000000u);
     Picture("beta.kg", 8, 8, 0xFF000000u);
@@ -187,6 +187,7 @@ class SaveLoadTest : public ScreenTest {
   }
   std::string caption = "scene";
   bool loadScriptResult = true;
+  SaveLoadStage* saveLoad = nullptr;
 };
 
 TEST_F(SaveLoadTest, ThePageShowsItsRowsTabsAndNoButtonForTheCurrentTab) {
@@ -229,11 +230,11 @@ TEST_F(SaveLoadTest, ThePageShowsItsRowsTabsAndNoButtonForTheCurrentTab) {
 TEST_F(SaveLoadTest, TabKeysWrapAroundAndOpenedFromTheTitleThereIsNoSwitch) {
   Open(false, 0);
   Press(kInputLeftKey);
-  EXPECT_EQ(19, app->saveLoad->page);
+  EXPECT_EQ(19, saveLoad->State().page);
   EXPECT_FALSE(Has(32));
   EXPECT_TRUE(Has(13));
   Press(kInputRightKey);
-  EXPECT_EQ(0, app->saveLoad->page);
+  EXPECT_EQ(0, saveLoad->State().page);
   Press(kInputCancel);
   EXPECT_EQ(kBelow, app->game.stage);
   EXPECT_EQ(0, app->system.lastSaveLoadPage);
@@ -294,18 +295,18 @@ TEST_F(SaveLoadTest, DeclinedCopyKeepsItsSourceAndCancelEndsTheOperationBeforeCl
   EXPECT_FALSE(Has(9));  // the current operation shows its label instead
   ClickRow(1);
   EXPECT_EQ(20, voices.back());
-  EXPECT_EQ(1, app->saveLoad->step);
+  EXPECT_EQ(1, saveLoad->State().step);
   EXPECT_FALSE(Has(34));  // the source row is no target
   const FolderState before = Files();
   ClickRow(4);
   EXPECT_EQ(21, voices.back());
   Answer(false);
-  EXPECT_EQ(kSaveLoadCopy, app->saveLoad->operation);
-  EXPECT_EQ(1, app->saveLoad->step);
-  EXPECT_EQ(1, app->saveLoad->sourceSlot);
+  EXPECT_EQ(kSaveLoadCopy, saveLoad->State().operation);
+  EXPECT_EQ(1, saveLoad->State().step);
+  EXPECT_EQ(1, saveLoad->State().sourceSlot);
   EXPECT_EQ(before, Files());
   Press(kInputCancel);
-  EXPECT_EQ(kSaveLoadPlain, app->saveLoad->operation);
+  EXPECT_EQ(kSaveLoadPlain, saveLoad->State().operation);
   EXPECT_EQ(kStageSaveLoad, app->game.stage);
   Press(kInputCancel);
   EXPECT_EQ(kBelow, app->game.stage);
@@ -327,7 +328,7 @@ TEST_F(SaveLoadTest, CopyDeleteAndMoveCarryOrClearTheLatestMark) {
   EXPECT_FALSE(app->saves().Slots()[1].used);
   EXPECT_TRUE(app->saves().Slots()[5].used);
   EXPECT_EQ(5, app->system.lastSavedSlot);
-  EXPECT_EQ(kSaveLoadPlain, app->saveLoad->operation);
+  EXPECT_EQ(kSaveLoadPlain, saveLoad->State().operation);
   EXPECT_TRUE(fs::exists(saveDir() / "thumb005.thm"));
   EXPECT_FALSE(fs::exists(saveDir() / "thumb001.thm"));
   // Delete it: the mark goes.
@@ -359,7 +360,7 @@ TEST_F(SaveLoadTest, AMoveWhoseCopyFailsKeepsItsSource) {
   EXPECT_EQ(before, Files());  // the source's record, thumbnail and extra data, nothing more
   EXPECT_TRUE(app->saves().Slots()[2].used);
   EXPECT_FALSE(app->saves().Slots()[6].used);
-  EXPECT_EQ(kSaveLoadPlain, app->saveLoad->operation);
+  EXPECT_EQ(kSaveLoadPlain, saveLoad->State().operation);
   EXPECT_FALSE(BoxTexts().empty());
 }
 
@@ -407,7 +408,7 @@ TEST_F(SaveLoadTest, AFailedLoadLeavesForTheTitleWithNothingWritten) {
   EXPECT_EQ("slLoadSaveDataFailure", boxes.back());
   EXPECT_EQ(0, app->images[kScreenChipSlot].GetDisplayWidth());
   EXPECT_EQ(0, app->images[kSaveLoadBaseSlot].GetDisplayWidth());
-  EXPECT_EQ(0, app->saveLoad->spriteCount);
+  EXPECT_EQ(0, saveLoad->State().spriteCount);
   EXPECT_EQ(before, Files());
 }
 
@@ -427,9 +428,9 @@ TEST_F(SaveLoadTest, TheHoveredUsedRowShowsItsThumbnailUntilTheNextBuild) {
   Saved(0);
   Open(true, 0);
   Hover(1);  // an empty row
-  EXPECT_EQ(-1, app->GetSprite(0, app->saveLoad->thumbnailSprite)->image);
+  EXPECT_EQ(-1, app->GetSprite(0, saveLoad->State().thumbnailSprite)->image);
   Hover(0);
-  const int32_t thumb = app->saveLoad->thumbnailSprite;
+  const int32_t thumb = saveLoad->State().thumbnailSprite;
   ASSERT_NE(-1, thumb);
   EXPECT_EQ(kSaveLoadThumbSlot, app->GetSprite(0, thumb)->image);
   EXPECT_EQ(UsedSprites(0).front(), thumb);  // beneath the base
@@ -437,11 +438,11 @@ TEST_F(SaveLoadTest, TheHoveredUsedRowShowsItsThumbnailUntilTheNextBuild) {
   // Page builds under the resting pointer: the thumbnail stays hidden until another row is hovered.
   Press(kInputLeftKey);
   Press(kInputRightKey);
-  EXPECT_EQ(0, app->saveLoad->page);
-  EXPECT_EQ(-1, app->GetSprite(0, app->saveLoad->thumbnailSprite)->image);
+  EXPECT_EQ(0, saveLoad->State().page);
+  EXPECT_EQ(-1, app->GetSprite(0, saveLoad->State().thumbnailSprite)->image);
   Hover(1);
   Hover(0);
-  EXPECT_EQ(kSaveLoadThumbSlot, app->GetSprite(0, app->saveLoad->thumbnailSprite)->image);
+  EXPECT_EQ(kSaveLoadThumbSlot, app->GetSprite(0, saveLoad->State().thumbnailSprite)->image);
 }
 
 TEST_F(SaveLoadTest, PlayTimeDigitsAndTheirHoursTens) {
@@ -456,7 +457,7 @@ TEST_F(SaveLoadTest, PlayTimeDigitsAndTheirHoursTens) {
     app->system.playTime = c.seconds;
     app->saves().SetStartTime(plat::tick_count_ms() + 3600000);  // no time of this run counts
     Open(false, 0);
-    const int32_t* t = app->saveLoad->timeSprite;
+    const int32_t* t = saveLoad->State().timeSprite;
     EXPECT_EQ(c.tens, t[0] != -1);
     const int32_t first = c.tens ? t[0] : t[1];
     ASSERT_NE(-1, first);
@@ -469,16 +470,16 @@ TEST_F(SaveLoadTest, PlayTimeDigitsAndTheirHoursTens) {
   app->system.playTime = 9 * 3600 + 59 * 60 + 59;
   app->saves().SetStartTime(plat::tick_count_ms() + 3600000);
   Open(false, 0);
-  EXPECT_EQ(-1, app->saveLoad->timeSprite[0]);
+  EXPECT_EQ(-1, saveLoad->State().timeSprite[0]);
   app->system.playTime += 1;
   Step();
-  EXPECT_EQ(-1, app->saveLoad->timeSprite[0]);
+  EXPECT_EQ(-1, saveLoad->State().timeSprite[0]);
   EXPECT_EQ(PlayTimeDigitRect(0).left,
-            app->GetSprite(0, app->saveLoad->timeSprite[1])->source.left);
+            app->GetSprite(0, saveLoad->State().timeSprite[1])->source.left);
   Press(kInputLeftKey);  // a page build
-  ASSERT_NE(-1, app->saveLoad->timeSprite[0]);
+  ASSERT_NE(-1, saveLoad->State().timeSprite[0]);
   EXPECT_EQ(PlayTimeDigitRect(1).left,
-            app->GetSprite(0, app->saveLoad->timeSprite[0])->source.left);
+            app->GetSprite(0, saveLoad->State().timeSprite[0])->source.left);
 }
 
 TEST_F(SaveLoadTest, TheTitleButtonKeepsNoPageAndEmptiesTheStack) {
@@ -502,7 +503,7 @@ TEST_F(SaveLoadTest, TheConfigurationTakesTheStagesPlaceAndKeepsThePage) {
   EXPECT_EQ(kStageConfig, app->game.stage);
   EXPECT_EQ((std::vector<int32_t>{1, kBelow}), app->game.stageStack);
   EXPECT_EQ(6, app->system.lastSaveLoadPage);
-  EXPECT_EQ(0u, app->saveLoad->hints.GetCount());
+  EXPECT_EQ(0u, saveLoad->State().hints.GetCount());
 }
 
 TEST_F(SaveLoadTest, HintsSplitAtTheFirstDollarAndUnknownIdsShowTheEmptyKey) {
@@ -510,7 +511,7 @@ TEST_F(SaveLoadTest, HintsSplitAtTheFirstDollarAndUnknownIdsShowTheEmptyKey) {
     return s->text.GetString() ? std::u16string(s->text.GetString()) : std::u16string();
   };
   Open(false, 0);
-  app->saveLoad->hints.Parse("slCopy=copy a slot$to another$row\r\nslExit=close\r\n");
+  saveLoad->State().hints.Parse("slCopy=copy a slot$to another$row\r\nslExit=close\r\n");
   struct Case {
     int32_t id;
     const char16_t* first;
@@ -524,8 +525,8 @@ TEST_F(SaveLoadTest, HintsSplitAtTheFirstDollarAndUnknownIdsShowTheEmptyKey) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
-    app->ShowSaveLoadHint(c.id);
-    const int32_t* h = app->saveLoad->hintSprite;
+    saveLoad->ShowHint(c.id);
+    const int32_t* h = saveLoad->State().hintSprite;
     ASSERT_NE(-1, h[0]);
     ASSERT_NE(-1, h[1]);
     const Sprite* first = app->GetSprite(1, h[0]);
@@ -538,9 +539,9 @@ TEST_F(SaveLoadTest, HintsSplitAtTheFirstDollarAndUnknownIdsShowTheEmptyKey) {
     EXPECT_EQ(0, first->red + first->green + first->blue);
   }
   const std::vector<int> before = UsedSprites(1);
-  app->ShowSaveLoadHint(-1);
+  saveLoad->ShowHint(-1);
   EXPECT_EQ(before.size() - 2, UsedSprites(1).size());
-  EXPECT_EQ(-1, app->saveLoad->hintSprite[0]);
+  EXPECT_EQ(-1, saveLoad->State().hintSprite[0]);
 }
 
 TEST_F(SaveLoadTest, ClosingOnAnotherPageKeepsThatPageAndFreesEverySprite) {
@@ -550,7 +551,7 @@ TEST_F(SaveLoadTest, ClosingOnAnotherPageKeepsThatPageAndFreesEverySprite) {
   pointerX = 927;  // over the copy button: its hint lines show
   pointerY = 680;
   Step(2);
-  ASSERT_NE(-1, app->saveLoad->hintSprite[0]);
+  ASSERT_NE(-1, saveLoad->State().hintSprite[0]);
   Press(kInputCancel);
   EXPECT_EQ(kBelow, app->game.stage);
   EXPECT_EQ(6, app->system.lastSaveLoadPage);

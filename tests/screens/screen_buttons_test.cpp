@@ -27,7 +27,7 @@ TEST_F(LayoutTest, SaveAndLoad) {
     for (int32_t tab : {0, 19}) {
       SCOPED_TRACE(testing::Message() << saveMode << " " << tab);
       app = std::make_unique<CQuillon>();
-      app->SetSaveLoadButtons(saveMode, tab);
+      SetSaveLoadButtons(*app, saveMode, tab);
       Ids expected = functions;
       for (int32_t id = 13; id <= 32; ++id)
         if (id != tab + 13) expected.push_back(id);
@@ -44,32 +44,32 @@ TEST_F(LayoutTest, SaveAndLoad) {
   for (bool saveMode : {false, true}) {
     app = std::make_unique<CQuillon>();
     app->saveLoadScreen.fromTitle = 1;
-    app->SetSaveLoadButtons(saveMode, 3);
+    SetSaveLoadButtons(*app, saveMode, 3);
     EXPECT_EQ(saveMode, app->buttons.Find(5)->id == 5) << saveMode;
   }
   app = std::make_unique<CQuillon>();
-  app->SetSaveLoadButtons(true, 0);
+  SetSaveLoadButtons(*app, true, 0);
   app->buttons.Remove(10);
   AddSaveOperationButton(*app, 10);
   AddSaveOperationButton(*app, 5);  // not an operation: nothing added
   EXPECT_EQ(10, TopIds().back());
   EXPECT_EQ(964, app->buttons.Find(10)->hit.left);
   for (int32_t row : {0, 7}) {
-    app->ResetSaveRowButtons(row);
-    app->AddSaveRowButton(row, 1);
-    app->ResetSaveRowButtons(row);  // removes the sub-button, keeps one row button
-    app->AddSaveRowButton(row, 0);
+    ResetSaveRowButtons(*app, row);
+    AddSaveRowButton(*app, row, 1);
+    ResetSaveRowButtons(*app, row);  // removes the sub-button, keeps one row button
+    AddSaveRowButton(*app, row, 0);
   }
   const Ids ids = TopIds();
   EXPECT_EQ((Ids{33, 45, 40, 52}), Ids(ids.end() - 4, ids.end()));
   EXPECT_EQ(98 + 67 * 7, app->buttons.Find(40)->hit.top);
   EXPECT_EQ(107 + 67 * 7, app->buttons.Find(52)->hit.top);
   const size_t before = TopIds().size();
-  app->ResetSaveRowButtons(8);
-  app->ResetSaveRowButtons(-1);
-  app->AddSaveRowButton(0, 2);
-  app->AddSaveRowButton(0, -1);
-  app->AddSaveRowButton(8, 0);
+  ResetSaveRowButtons(*app, 8);
+  ResetSaveRowButtons(*app, -1);
+  AddSaveRowButton(*app, 0, 2);
+  AddSaveRowButton(*app, 0, -1);
+  AddSaveRowButton(*app, 8, 0);
   EXPECT_EQ(before, TopIds().size());
 }
 
@@ -105,11 +105,11 @@ TEST_F(LayoutTest, SaveAndLoadLooksComeFromTheSheetsTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "id " << c.id << " save mode " << c.saveMode);
     app = std::make_unique<CQuillon>();
-    app->SetSaveLoadButtons(c.saveMode, 0);
+    SetSaveLoadButtons(*app, c.saveMode, 0);
     for (int32_t row = 0; row < 8; ++row) {
-      app->ResetSaveRowButtons(row);
+      ResetSaveRowButtons(*app, row);
       // The protect switches take the mode's flag as their template: unprotected, protected.
-      app->AddSaveRowButton(row, c.saveMode ? 0 : 1);
+      AddSaveRowButton(*app, row, c.saveMode ? 0 : 1);
     }
     const ButtonRecord* b = app->buttons.Find(c.id);
     ASSERT_EQ(c.id, b->id);
