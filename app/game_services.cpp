@@ -48,6 +48,7 @@ constexpr NamedEntry kEntries[] = {
     QUILLON_ENTRY(scriptPosition),
     QUILLON_ENTRY(loadScript),
     QUILLON_ENTRY(setCommandIndex),
+    QUILLON_ENTRY(prefetchMapPictures),
     QUILLON_ENTRY(loadCgDefinition),
     QUILLON_ENTRY(loadBulletTable),
     QUILLON_ENTRY(cleanup),

@@ -83,6 +83,8 @@ struct GameServices {
   std::function<bool(ScriptPosition* out)> scriptPosition;
   std::function<bool(int32_t act, int32_t scene, int32_t part)> loadScript;
   std::function<void(int32_t index)> setCommandIndex;
+  // Has the map screen's pictures decoded ahead while the scenario comes to a map.
+  std::function<void()> prefetchMapPictures;
   // The start-up reads of the gallery definition and of the bullet table.
   std::function<void()> loadCgDefinition;
   std::function<void()> loadBulletTable;

@@ -119,6 +119,29 @@ void ResourceLoaders::PrefetchCG(int32_t id) {
   if (CGSource(entry, &name, path, sizeof path)) CPictureLoader::Request(name, path);
 }
 
+void ResourceLoaders::PrefetchImageSlot(const char* name, const char* archiveName) {
+  if (!name) return;
+  char ext[kMaxPath];
+  GetExtension(name, ext, sizeof ext);
+  if (!plat::ascii_equal_nocase(ext, ".kg")) return;
+  CKMString archive = archiveName ? archiveName : kChipArchive;
+  m_tables.FindPatchArchive(archive, name);
+  char path[kMaxPath], localized[kMaxPath];
+  if (!PicturePath(archive, path, sizeof path)) return;
+  CPictureLoader::Request(Localize(name, localized, sizeof localized), path, PictureKind::kKG,
+                          name);
+}
+
+void ResourceLoaders::PrefetchChipPicture(const char* name, const char* archiveName) {
+  if (!name) return;
+  CKMString archive = archiveName ? archiveName : kChipArchive;
+  m_tables.FindPatchArchive(archive, name);
+  char path[kMaxPath], localized[kMaxPath];
+  if (!PicturePath(archive, path, sizeof path)) return;
+  CPictureLoader::Request(Localize(name, localized, sizeof localized), path, PictureKind::kImage,
+                          name);
+}
+
 bool ResourceLoaders::LoadKG(int32_t id, int32_t slot) {
   const DrawIdle idle = m_context.drawGate.Wait();
   if (uint32_t(id) >= kImageTableSize || uint32_t(slot) >= kImageSlotCount) {

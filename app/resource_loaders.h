@@ -68,6 +68,10 @@ class ResourceLoaders {
   // Has the picture file LoadCG would read for that id decoded ahead on the picture loader's
   // thread; nothing for any other kind of id. Never waits and never reports.
   void PrefetchCG(int32_t id);
+  // The same for the KG sheet LoadImageSlot and the picture LoadChipPicture would read for that
+  // name (the localized member first, as they read it); nothing for other kinds of file.
+  void PrefetchImageSlot(const char* name, const char* archive);
+  void PrefetchChipPicture(const char* name, const char* archive);
   bool LoadKG(int32_t id, int32_t slot);
   // archive null: "chip.fpk".
   bool LoadImageSlot(const char* name, int32_t slot, const char* archive);

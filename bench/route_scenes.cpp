@@ -4,13 +4,23 @@
 // drawn and awaited. Every frame's process CPU (game thread, draw thread, band workers, sound) is
 // binned by what it showed: the scenario's part while the scenario runs (its effect too, while a
 // screen effect plays), else the game stage. Frames left out as unchanged count as the program
-// counts them. The table keeps the route's order; the slowest bins are listed after it.
+// counts them. The table keeps the route's order; the slowest bins are listed after it, then
+// every frame over the 16 ms budget and the process's peak resident memory.
 //
-//   build/release/bench/route_scenes [--threads N] [--every-frame] [--frames N]
+// The frames are paced as a 60 Hz clock paces them: a frame that ends early while the picture
+// loader still decodes gives the loader the rest of its 16.7 ms before the next frame starts,
+// as the frame period would in play (the loader's time then counts for no frame; a frame that
+// waits for a picture still under way counts the decode). Without pacing the next frame would
+// start at once, and a picture asked for a second of play ahead would meet its frame a few
+// milliseconds later.
+//
+//   build/release/bench/route_scenes [--threads N] [--every-frame] [--frames N] [--unpaced]
 //
 // --threads: band threads of the device (1 by default, the figure the frame budget is set for;
 // 0 for the device's default). --every-frame: every frame composed, none left out. --frames:
-// stop after that many frames (the smoke test's short run).
+// stop after that many frames (the smoke test's short run). --unpaced: each frame starts as
+// soon as the last ended.
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -25,6 +35,7 @@
 #include "app/game_services.h"
 #include "app/game_state.h"
 #include "app/quillon.h"
+#include "media/graphics/picture_loader.h"
 #include "platform/audio/audio.h"
 #include "platform/gpu/gpu_testing.h"
 #include "platform/input/input.h"
@@ -41,6 +52,21 @@ double process_cpu_ms() {
   return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
 }
 
+double wall_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
+}
+
+// The rest of a frame period that began at `start`, given to the picture loader while it works.
+void give_loader_the_period(double start) {
+  constexpr double kPeriodMs = 1000.0 / 60.0;
+  while (!CPictureLoader::Idle() && wall_ms() - start < kPeriodMs) {
+    const timespec pause{0, 100 * 1000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
 struct Bin {
   int order = 0;  // first frame
   std::vector<double> ms;
@@ -48,12 +74,18 @@ struct Bin {
 
 const char* stage_name(int32_t stage) {
   switch (stage) {
-    case kStageStart: return "start-up";
-    case kStageTitle: return "title";
-    case kStageSaveLoad: return "save/load screen";
-    case kStageQuery: return "question";
-    case kStageMovie: return "movie";
-    default: return nullptr;
+    case kStageStart:
+      return "start-up";
+    case kStageTitle:
+      return "title";
+    case kStageSaveLoad:
+      return "save/load screen";
+    case kStageQuery:
+      return "question";
+    case kStageMovie:
+      return "movie";
+    default:
+      return nullptr;
   }
 }
 
@@ -102,6 +134,7 @@ double percentile(std::vector<double> v, double p) {
 int main(int argc, char** argv) {
   int threads = 1;
   bool every_frame = false;
+  bool paced = true;
   int frame_limit = 0;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) {
@@ -110,8 +143,11 @@ int main(int argc, char** argv) {
       frame_limit = std::atoi(argv[++i]);
     } else if (!std::strcmp(argv[i], "--every-frame")) {
       every_frame = true;
+    } else if (!std::strcmp(argv[i], "--unpaced")) {
+      paced = false;
     } else {
-      std::fprintf(stderr, "usage: %s [--threads N] [--every-frame] [--frames N]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--threads N] [--every-frame] [--frames N] [--unpaced]\n",
+                   argv[0]);
       return 2;
     }
   }
@@ -150,28 +186,40 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "route_scenes: the game did not start\n%s\n", game.dump().c_str());
     return 1;
   }
-  if (threads > 0) plat::gpu::set_max_threads(app.d3d.Edit(app.WaitForDrawThread()).GetDevice(), threads);
+  if (threads > 0)
+    plat::gpu::set_max_threads(app.d3d.Edit(app.WaitForDrawThread()).GetDevice(), threads);
 
   std::map<std::string, Bin> bins;
   std::vector<double> all;
+  struct Over {
+    int frame;
+    std::string bin;
+    double ms;
+  };
+  std::vector<Over> over;
+  constexpr double kBudgetMs = 16.0;
   int frames = 0;
   for (; frames < last_frame && !game.quitting(); ++frames) {
+    const double start = wall_ms();
     const double t0 = process_cpu_ms();
     game.step(1);
     const double ms = process_cpu_ms() - t0;
-    Bin& b = bins[bin_of(app)];
+    std::string name = bin_of(app);
+    if (ms > kBudgetMs) over.push_back({frames, name, ms});
+    Bin& b = bins[name];
     if (b.ms.empty()) b.order = frames;
     b.ms.push_back(ms);
     all.push_back(ms);
+    if (paced) give_loader_the_period(start);
   }
 
   std::vector<std::pair<std::string, const Bin*>> rows;
   for (const auto& [name, b] : bins) rows.push_back({name, &b});
   std::sort(rows.begin(), rows.end(),
             [](const auto& a, const auto& b) { return a.second->order < b.second->order; });
-  std::printf("CPU per frame, ms, %d frames, %s band thread(s)%s\n\n", frames,
+  std::printf("CPU per frame, ms, %d frames, %s band thread(s)%s%s\n\n", frames,
               threads > 0 ? std::to_string(threads).c_str() : "default",
-              every_frame ? ", every frame composed" : "");
+              every_frame ? ", every frame composed" : "", paced ? "" : ", unpaced");
   std::printf("%s %7s %8s %8s %8s\n", padded("scene", 52).c_str(), "frames", "mean", "p95", "max");
   auto line = [](const std::string& name, const std::vector<double>& ms) {
     double sum = 0;
@@ -188,5 +236,11 @@ int main(int argc, char** argv) {
   });
   std::printf("\nslowest by p95:\n");
   for (size_t i = 0; i < rows.size() && i < 5; ++i) line(rows[i].first, rows[i].second->ms);
+  std::printf("\nframes over %.0f ms: %zu\n", kBudgetMs, over.size());
+  for (const Over& o : over)
+    std::printf("  frame %6d %8.2f ms  %s\n", o.frame, o.ms, o.bin.c_str());
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("peak resident memory: %.1f MB\n", double(usage.ru_maxrss) / 1024.0);
   return 0;
 }

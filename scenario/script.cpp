@@ -256,7 +256,12 @@ const std::vector<std::vector<ScriptCommand>>& CScript::PeekNextPartCommands() {
   peekedParts.clear();
   const SceneRecord& current = sceneTable[currentScene];
   if (current.nextAct == kRouteEndAct && current.nextScene == kRouteEndScene) return peekedParts;
-  for (int i = 0; i < kNextPartCount && current.nextParts[i] != -1; ++i) {
+  for (int i = 0; i < kNextPartCount; ++i) {
+    // A map's destinations are its places, some left out; any other list ends at the first -1.
+    if (current.nextParts[i] == -1) {
+      if (current.type == kPartMap) continue;
+      break;
+    }
     char spt[kMemberNameSize];
     CommandListName(spt, current.nextAct, current.nextScene, current.nextParts[i]);
     CKMString archive = archiveName;

@@ -4,6 +4,8 @@
 #include "screens/map.h"
 
 #include "app/quillon.h"
+#include "scenario/picture_lookahead.h"
+#include "scenario/script.h"
 
 namespace {
 
@@ -58,13 +60,22 @@ int32_t& SubState(CQuillon& app) {
   return app.game.subState[kStageMap];
 }
 
+constexpr char kMapPicture[] = "map.bmp";
+struct MapSheet {
+  const char* name;
+  int32_t slot;
+};
+constexpr MapSheet kMapSheets[] = {
+    {"map.kg", kScreenChipSlot}, {"map2.kg", kMapChip2Slot}, {"map3.kg", kMapChip3Slot}};
+
 // The map picture, the chip sheets and the buttons of the used destinations.
 void SetUpMap(CQuillon& app) {
   const MapParams& params = app.mapParams;
-  app.loaders().LoadChipPicture("map.bmp", nullptr);
-  app.loaders().LoadImageSlot("map.kg", kScreenChipSlot, nullptr);
-  app.loaders().LoadImageSlot("map2.kg", kMapChip2Slot, nullptr);
-  app.loaders().LoadImageSlot("map3.kg", kMapChip3Slot, nullptr);
+  app.loaders().LoadChipPicture(kMapPicture, nullptr);
+  for (const MapSheet& sheet : kMapSheets)
+    app.loaders().LoadImageSlot(sheet.name, sheet.slot, nullptr);
+  // The destinations' pictures, now that the map's own are out of the loader.
+  if (CScript* script = GetScript(app)) PrefetchPicturesAhead(app, *script, true);
   // A resting cut-in draws from the slot the second sheet now holds: it stays hidden until the
   // map has gone and its picture is back.
   app.SetCutInLayerVisible(false);
@@ -211,4 +222,8 @@ void CQuillon::RunMapStage() {
 
 void AttachMapScreen(CQuillon& app) {
   app.services.stageHandlers[kStageMap] = [&app] { app.RunMapStage(); };
+  app.services.prefetchMapPictures = [&app] {
+    app.loaders().PrefetchChipPicture(kMapPicture, nullptr);
+    for (const MapSheet& sheet : kMapSheets) app.loaders().PrefetchImageSlot(sheet.name, nullptr);
+  };
 }

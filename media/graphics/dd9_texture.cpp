@@ -1,7 +1,7 @@
 // CDD9Texture: creation and tiling, loading from image files, KG images and surfaces, release and
 // restore, the drawing-state setters, and the one-tile textures the fonts write themselves.
-#include "foundation/max_path.h"
 #include "media/graphics/dd9_texture.h"
+#include "foundation/max_path.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +12,7 @@
 #include "foundation/kg.h"
 #include "foundation/surface.h"
 #include "media/graphics/dd9_surface.h"
+#include "media/graphics/picture_loader.h"
 #include "media/graphics/pixel_convert.h"
 #include "platform/image/image.h"
 
@@ -267,8 +268,8 @@ bool CDD9Texture::DecodeFileIntoTiles(const std::vector<uint8_t>& bytes) {
   CD3D9* dev = device;
   SurfaceDesc desc;
   if (device->m_managedPool && !clamped && tiles.size() == 1 && tiles[0].colourTexture &&
-      !failed(tiles[0].colourTexture->get_level_desc(0, &desc)) &&
-      int32_t(desc.width) == width && int32_t(desc.height) == height) {
+      !failed(tiles[0].colourTexture->get_level_desc(0, &desc)) && int32_t(desc.width) == width &&
+      int32_t(desc.height) == height) {
     Surface* level = nullptr;
     HRESULT hr = tiles[0].colourTexture->get_surface_level(0, &level);
     if (!failed(hr)) {
@@ -350,9 +351,18 @@ bool CDD9Texture::LoadFromFile(CD3D9* dev, const char* member, const char* archi
 // The rows go from the file's runs into the tiles one at a time: no decoded copy of the picture
 // is held beside its texture. A tile whose pixels are A8R8G8B8 words and that spans the whole
 // picture takes its rows straight from the decoder; others through one row of pixels. Rows that
-// overrun their data end transparent; the picture still loads.
-bool CDD9Texture::DecodeKGIntoTiles(const CKG& kg, bool fitted) {
-  const int32_t iw = kg.width, ih = kg.height;
+// overrun their data end transparent; the picture still loads. A sheet decoded ahead gives the
+// same rows from its copy.
+bool CDD9Texture::DecodeKGIntoTiles(const CKG* kg, const DecodedPicture* ready, bool fitted) {
+  const int32_t iw = kg ? kg->width : int32_t(ready->width);
+  const int32_t ih = kg ? kg->height : int32_t(ready->height);
+  auto decode_row = [&](int32_t sy, uint32_t* out) {
+    if (kg) {
+      KGDecodeRow(kg->rowData, kg->dataSize, kg->GetRowOffset(sy), uint32_t(iw), out);
+    } else {
+      std::memcpy(out, ready->bytes.data() + size_t(sy) * ready->pitch, size_t(iw) * 4);
+    }
+  };
   // A fitted picture larger than its texture keeps every (ih / bh)th row and (iw / bw)th column.
   int32_t bw = iw, bh = ih;
   if (fitted && (width < iw || height < ih)) {
@@ -372,15 +382,14 @@ bool CDD9Texture::DecodeKGIntoTiles(const CKG& kg, bool fitted) {
     const TextureTile& head = tiles[first];
     for (int32_t y = head.top; y < head.bottom; ++y) {
       const int32_t sy = ih > bh ? int32_t(int64_t(y) * ih / bh) : y;
-      const uint32_t offset = kg.GetRowOffset(sy);
       uint32_t* direct = count == 1 && head.left == 0 && head.right == iw && bw == iw
                              ? writers[0].DirectRow(y - head.top)
                              : nullptr;
       if (direct) {
-        KGDecodeRow(kg.rowData, kg.dataSize, offset, uint32_t(iw), direct);
+        decode_row(sy, direct);
         continue;
       }
-      KGDecodeRow(kg.rowData, kg.dataSize, offset, uint32_t(iw), row.get());
+      decode_row(sy, row.get());
       // In place: every kept column lies at or after the place it moves to.
       if (bw < iw)
         for (int32_t x = 0; x < bw; ++x) row[size_t(x)] = row[size_t(int64_t(x) * iw / bw)];
@@ -399,9 +408,14 @@ bool CDD9Texture::LoadKG(CD3D9* dev, const char* member, const char* archive, bo
   restorable = 0;
   if (!dev || !dev->GetDevice() || !member || !fits_name(member) || !fits_name(archive))
     return false;
+  // A sheet the loader decoded ahead needs only its tiles here; one it could not read is read
+  // again below, for the failure the frame has always met.
+  DecodedPicture ready;
+  const bool decoded = CPictureLoader::Take(member, archive, &ready, PictureKind::kKG);
   CKG kg;
-  if (!kg.Load(member, archive ? archive : "")) return false;
-  const int32_t iw = kg.width, ih = kg.height;
+  if (!decoded && !kg.Load(member, archive ? archive : "")) return false;
+  const int32_t iw = decoded ? int32_t(ready.width) : kg.width;
+  const int32_t ih = decoded ? int32_t(ready.height) : kg.height;
   // Sizes up to 65535 x 65535 would need 16 GiB: the picture's size is counted in 64 bits and
   // held to the limit every decoded picture of the program keeps.
   const uint64_t bytes = uint64_t(iw) * uint64_t(ih) * 4;
@@ -409,7 +423,7 @@ bool CDD9Texture::LoadKG(CD3D9* dev, const char* member, const char* archive, bo
   const bool fitted = fit || dev->m_singleTexture;
   if (!(fitted ? CreateClamped(dev, iw, ih, true, false) : Create(dev, iw, ih, true, false)))
     return false;
-  if (!DecodeKGIntoTiles(kg, fitted)) {
+  if (!DecodeKGIntoTiles(decoded ? nullptr : &kg, &ready, fitted)) {
     Release();
     restorable = 0;
     return false;
@@ -575,8 +589,7 @@ bool CDD9Texture::SaveAsJpeg(const char* path, std::string* error) {
   bool ok = false;
   const HRESULT hr = device->GetDevice()->read_render_target(
       level.GetSurface(), [&](const uint8_t* rows, uint32_t pitch) {
-        const CSurfaceBitmap bitmap{reinterpret_cast<const uint32_t*>(rows), w, h,
-                                    int(pitch / 4)};
+        const CSurfaceBitmap bitmap{reinterpret_cast<const uint32_t*>(rows), w, h, int(pitch / 4)};
         ok = SaveJpeg(&bitmap, path, error);
       });
   if (failed(hr)) {

@@ -13,6 +13,7 @@
 
 class CDD9Surface;
 class CKG;
+struct DecodedPicture;
 struct TextureDrawRequest;
 
 struct TextureTile {
@@ -116,8 +117,9 @@ class CDD9Texture {
  private:
   // The four draws in named steps over one request (texture_draw.cpp).
   bool DrawTiles(const TextureDrawRequest& request);
-  // False when not even one row of pixels could be had.
-  bool DecodeKGIntoTiles(const CKG& kg, bool fitted);
+  // The rows of the sheet read here (kg) or decoded ahead (ready, when kg is null). False when
+  // not even one row of pixels could be had.
+  bool DecodeKGIntoTiles(const CKG* kg, const DecodedPicture* ready, bool fitted);
   // False for a file that does not decode.
   bool DecodeFileIntoTiles(const std::vector<uint8_t>& bytes);
   bool RememberNames(const char* member, const char* archive);

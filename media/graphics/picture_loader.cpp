@@ -3,6 +3,7 @@
 #include "media/graphics/picture_loader.h"
 
 #include <condition_variable>
+#include <cstring>
 #include <list>
 #include <mutex>
 #include <string>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/kg.h"
 #include "media/graphics/dd9_surface.h"
 #include "platform/image/image.h"
 
@@ -18,8 +20,11 @@ namespace {
 enum class PictureState { kQueued, kDecoding, kReady, kFailed };
 
 struct Picture {
-  std::string member;
+  std::string member;  // what is read; the fallback once the member asked for failed
+  std::string asked;   // the member asked for
+  std::string fallback;
   std::string archive;
+  PictureKind kind = PictureKind::kImage;
   PictureState state = PictureState::kQueued;
   DecodedPicture picture;
   uint64_t bytes = 0;
@@ -61,31 +66,60 @@ bool DropOldestLocked(Loader& l, const Picture* keep) {
   return false;
 }
 
-bool Decode(const std::string& member, const std::string& archive, DecodedPicture* out) {
-  std::vector<uint8_t> file;
-  if (!ReadArchiveMember(member.c_str(), archive.c_str(), &file)) return false;
-  plat::ImageInfo info;
-  if (!plat::read_image_info(file.data(), file.size(), &info)) return false;
-  const uint32_t w = uint32_t(info.width), h = uint32_t(info.height);
+// Rows of 16-byte multiples as a surface lays them out, zeroed; false beyond the loader's bytes.
+bool AllocateRows(uint32_t w, uint32_t h, DecodedPicture* out) {
   const uint32_t pitch = (w * 4 + 15) & ~15u;
   if (uint64_t(pitch) * h > CPictureLoader::kMaxBytes) return false;
   out->bytes.assign(size_t(pitch) * h, 0);
-  const plat::PixelTarget target{reinterpret_cast<uint32_t*>(out->bytes.data()), int(w), int(h),
-                                 int(pitch / 4)};
-  if (!plat::decode_image_into(file.data(), file.size(), target)) return false;
   out->width = w;
   out->height = h;
   out->pitch = pitch;
+  return true;
+}
+
+void MarkOpaque(DecodedPicture* out) {
   out->opaque = true;
-  for (uint32_t y = 0; y < h && out->opaque; ++y) {
-    const uint32_t* row = target.pixels + size_t(y) * (pitch / 4);
-    for (uint32_t x = 0; x < w; ++x)
+  for (uint32_t y = 0; y < out->height && out->opaque; ++y) {
+    const uint32_t* row =
+        reinterpret_cast<const uint32_t*>(out->bytes.data() + size_t(y) * out->pitch);
+    for (uint32_t x = 0; x < out->width; ++x)
       if (row[x] >> 24 != 0xFF) {
         out->opaque = false;
         break;
       }
   }
+}
+
+// The sheet's rows as the texture's own decode writes them: a row that overruns its data ends
+// transparent and the sheet still loads.
+bool DecodeKG(const std::string& member, const std::string& archive, DecodedPicture* out) {
+  CKG kg;
+  if (!kg.Load(member.c_str(), archive.c_str())) return false;
+  if (!AllocateRows(kg.width, kg.height, out)) return false;
+  KGDecode(kg, reinterpret_cast<uint32_t*>(out->bytes.data()), out->pitch / 4);
+  MarkOpaque(out);
   return true;
+}
+
+bool Decode(const std::string& member, const std::string& archive, PictureKind kind,
+            DecodedPicture* out) {
+  if (kind == PictureKind::kKG) return DecodeKG(member, archive, out);
+  std::vector<uint8_t> file;
+  if (!ReadArchiveMember(member.c_str(), archive.c_str(), &file)) return false;
+  plat::ImageInfo info;
+  if (!plat::read_image_info(file.data(), file.size(), &info)) return false;
+  if (!AllocateRows(uint32_t(info.width), uint32_t(info.height), out)) return false;
+  const plat::PixelTarget target{reinterpret_cast<uint32_t*>(out->bytes.data()), info.width,
+                                 info.height, int(out->pitch / 4)};
+  if (!plat::decode_image_into(file.data(), file.size(), target)) return false;
+  MarkOpaque(out);
+  return true;
+}
+
+Picture* FindLocked(Loader& l, const char* member, const char* archive, PictureKind kind) {
+  for (Picture& p : l.pictures)
+    if (p.member == member && p.archive == archive && p.kind == kind) return &p;
+  return nullptr;
 }
 
 void Run(Loader& l) {
@@ -106,8 +140,20 @@ void Run(Loader& l) {
     next->state = PictureState::kDecoding;
     hold.unlock();
     DecodedPicture picture;
-    const bool ok = Decode(next->member, next->archive, &picture);
+    bool ok = Decode(next->member, next->archive, next->kind, &picture);
     hold.lock();
+    if (!ok && !next->fallback.empty() &&
+        !FindLocked(l, next->fallback.c_str(), next->archive.c_str(), next->kind)) {
+      // Held under the fallback from here on: a taker of the member asked for finds nothing
+      // and fails its own read as before.
+      next->member = std::move(next->fallback);
+      next->fallback.clear();
+      l.done.notify_all();
+      hold.unlock();
+      picture = DecodedPicture();
+      ok = Decode(next->member, next->archive, next->kind, &picture);
+      hold.lock();
+    }
     ++l.decodes;
     if (ok) {
       next->picture = std::move(picture);
@@ -120,12 +166,6 @@ void Run(Loader& l) {
     }
     l.done.notify_all();
   }
-}
-
-Picture* FindLocked(Loader& l, const char* member, const char* archive) {
-  for (Picture& p : l.pictures)
-    if (p.member == member && p.archive == archive) return &p;
-  return nullptr;
 }
 
 void EraseLocked(Loader& l, const Picture* picture) {
@@ -165,30 +205,39 @@ CPictureLoader::Scope::~Scope() {
   l.done.notify_all();
 }
 
-void CPictureLoader::Request(const char* member, const char* archive) {
+void CPictureLoader::Request(const char* member, const char* archive, PictureKind kind,
+                             const char* fallback) {
   if (!member || !member[0]) return;
   if (!archive) archive = "";
+  if (fallback && std::strcmp(fallback, member) == 0) fallback = nullptr;
   Loader& l = Shared();
   {
     std::lock_guard<std::mutex> hold(l.lock);
-    if (l.scopes == 0 || l.stopping || FindLocked(l, member, archive)) return;
+    if (l.scopes == 0 || l.stopping) return;
+    for (const Picture& p : l.pictures)
+      if (p.archive == archive && p.kind == kind && (p.asked == member || p.member == member))
+        return;
     while (l.pictures.size() >= kMaxPictures)
       if (!DropOldestLocked(l, nullptr)) return;
     Picture p;
     p.member = member;
+    p.asked = member;
+    if (fallback) p.fallback = fallback;
     p.archive = archive;
+    p.kind = kind;
     l.pictures.push_back(std::move(p));
   }
   l.wake.notify_one();
 }
 
-bool CPictureLoader::Take(const char* member, const char* archive, DecodedPicture* out) {
+bool CPictureLoader::Take(const char* member, const char* archive, DecodedPicture* out,
+                          PictureKind kind) {
   if (!member || !out) return false;
   if (!archive) archive = "";
   Loader& l = Shared();
   std::unique_lock<std::mutex> hold(l.lock);
   for (;;) {
-    Picture* p = FindLocked(l, member, archive);
+    Picture* p = FindLocked(l, member, archive, kind);
     if (!p) return false;
     switch (p->state) {
       case PictureState::kDecoding:

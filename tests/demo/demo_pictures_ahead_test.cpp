@@ -1,5 +1,6 @@
-// The demo's backgrounds decoded ahead of the frame that shows them: the part's first background
-// while the part starts, and the next part's while the current one is read.
+// The demo's pictures decoded ahead of the frame that shows them: the part's first background
+// while the part starts, the next part's while the current one is read, and the map screen's
+// picture and sheets while the part before the map is read.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -51,6 +52,22 @@ TEST_F(DemoPicturesAhead, TheNextPartsFirstBackgroundIsDecodedWhileThisPartIsRea
   ASSERT_EQ(app->game.backgroundId, kStreet);
   EXPECT_GT(CPictureLoader::TakeCount(), taken) << "the street from the loader";
   EXPECT_TRUE(Shows("bg02.png"));
+}
+
+TEST_F(DemoPicturesAhead, TheMapsPictureAndSheetsAreDecodedWhileThePartBeforeItIsRead) {
+  // "Which way" goes on to the town's map.
+  ASSERT_NO_FATAL_FAILURE(StartNewGame(0, 8, 5));
+  ASSERT_TRUE(ToPage());
+  ASSERT_TRUE(LoaderIdle());
+  const uint64_t taken = CPictureLoader::TakeCount();
+  ASSERT_NO_FATAL_FAILURE(TurnPage());
+  ASSERT_TRUE(game->run_until(
+      [&] { return app->game.stage == kStageMap && app->images[kMapChip3Slot].width > 0; }, 400))
+      << game->dump();
+  EXPECT_EQ(CPictureLoader::TakeCount(), taken + 4) << "the map and its three sheets";
+  // Then its destinations' first backgrounds, while the map waits for a choice.
+  ASSERT_TRUE(LoaderIdle());
+  EXPECT_GE(CPictureLoader::HeldCount(), 1u);
 }
 
 }  // namespace

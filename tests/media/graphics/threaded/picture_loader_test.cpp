@@ -176,7 +176,7 @@ TEST_F(PictureLoaderTest, TheCacheKeepsItsCountAndBytesAndLeavesAPictureTooLarge
   ASSERT_TRUE(WaitIdle());
 
   // Three pictures of a third of the bytes and a little more: the oldest goes.
-  const int side = 1300;  // 1300 x 1300 x 4 bytes = 6.8 MB, two of them over the 14.7 MB
+  const int side = 1300;  // 1300 x 1300 x 4 bytes = 6.8 MB, three of them over the 16.8 MB
   std::vector<std::string> large;
   for (int i = 0; i < 3; ++i)
     large.push_back(WritePng("l" + std::to_string(i) + ".png", side, side, false));
@@ -193,7 +193,7 @@ TEST_F(PictureLoaderTest, TheCacheKeepsItsCountAndBytesAndLeavesAPictureTooLarge
   EXPECT_EQ(picture.width, uint32_t(side));
 
   // A picture beyond the bytes alone is not decoded ahead: the frame decodes it as before.
-  const std::string huge = WritePng("huge.png", 3000, 1300, false);
+  const std::string huge = WritePng("huge.png", 3000, 1500, false);
   CPictureLoader::Clear();
   CPictureLoader::Request(huge.c_str(), "");
   ASSERT_TRUE(WaitIdle());
