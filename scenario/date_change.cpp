@@ -8,6 +8,8 @@
 #include "app/script_flags.h"
 #include "foundation/util.h"
 #include "scenario/cutin_state.h"
+#include "scenario/picture_lookahead.h"
+#include "scenario/script.h"
 #include "scenario/status_bar.h"
 
 namespace {
@@ -162,6 +164,8 @@ void CQuillon::RunDateChangeStage() {
         part(kDateWeekdayName, 1066, 414, DateWeekdayNameCell(d.weekday));
       }
       d.duration = skipped ? kSkippedFrames : kShownFrames;
+      // What the scenario shows after the page, now that the page's own are out of the loader.
+      if (CScript* script = GetScript(*this)) PrefetchPicturesAhead(*this, *script, true);
       sub = 100;
       return;
     }

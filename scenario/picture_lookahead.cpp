@@ -15,8 +15,11 @@
 
 namespace {
 
-// The loader's own bound: more would push out the nearest pictures for farther ones.
-constexpr size_t kPicturesAhead = CPictureLoader::kMaxPictures;
+// Pictures of the next commands held at once: enough for a part that changes its background
+// at every effect, and few enough that pictures are not held long before they show. A command
+// that loads more (the date page) has them all, as far as the loader keeps them.
+constexpr size_t kPicturesAhead = 2;
+constexpr size_t kPicturesHeld = CPictureLoader::kMaxPictures;
 constexpr uint32_t kCommandsAhead = 256;
 constexpr size_t kNameSize = 32;
 
@@ -33,14 +36,14 @@ struct Wanted {
 };
 
 struct Ahead {
-  Wanted wanted[kPicturesAhead];
+  Wanted wanted[kPicturesHeld];
   size_t found = 0;
   uint32_t scanned = 0;
   size_t limit = kPicturesAhead;
 
   bool Full() const { return found >= limit || scanned >= kCommandsAhead; }
   void Add(const Wanted& w) {
-    if (found >= limit) return;
+    if (found >= kPicturesHeld) return;
     for (size_t k = 0; k < found; ++k)
       if (wanted[k] == w) return;
     wanted[found++] = w;
@@ -168,21 +171,25 @@ const SceneRecord* Successor(CScript& script, int i) {
 
 void PrefetchPicturesAhead(CQuillon& app, CScript& script, bool screenLoaded) {
   const int32_t stage = app.game.stage;
-  if (!screenLoaded && (stage == kStageMap || stage == kStageDateChange)) return;
+  if (!screenLoaded && (stage == kStageMap || stage == kStageDateChange)) {
+    // Read now, on the part's light first frame, for the screen's own call: not on the frame
+    // that loads the screen's pictures.
+    script.PeekNextPartCommands();
+    return;
+  }
   Ahead ahead;
   if (script.cursor >= 0 && uint32_t(script.cursor) < script.commandCount)
     ahead.Scan(app, script.commands.get(), uint32_t(script.cursor), script.commandCount);
   ahead.Request(app);
   if (ahead.Full()) return;
   // The part this one ends in: the map screen's pictures when it goes to a map (the map asks for
-  // its destinations' once its own are loaded), else the first
-  // picture of each part that may follow, as many as the loader keeps beside this part's own (a
-  // map's ten destinations would push those out).
-  size_t room = kPicturesAhead - ahead.found;
+  // its destinations' once its own are loaded), else the first pictures of each part that may
+  // follow, as many as the loader keeps beside this part's own (a map's ten destinations would
+  // push those out).
+  size_t room = kPicturesHeld - ahead.found;
   const SceneRecord* current = script.GetCurrentScene();
   const SceneRecord* next = current && current->nextParts[1] == -1 ? Successor(script, 0) : nullptr;
-  if (room == kPicturesAhead && app.services.prefetchMapPictures && next &&
-      next->type == kPartMap) {
+  if (ahead.found == 0 && app.services.prefetchMapPictures && next && next->type == kPartMap) {
     app.services.prefetchMapPictures();
     return;
   }
@@ -192,7 +199,8 @@ void PrefetchPicturesAhead(CQuillon& app, CScript& script, bool screenLoaded) {
     first.limit = 1;
     first.Scan(app, next.data(), 0, uint32_t(next.size()));
     if (first.found == 0) continue;
+    if (first.found > room) break;
     first.Request(app);
-    --room;
+    room -= first.found;
   }
 }

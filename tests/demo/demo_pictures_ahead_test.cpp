@@ -1,6 +1,7 @@
 // The demo's pictures decoded ahead of the frame that shows them: the part's first background
 // while the part starts, the next part's while the current one is read, and the map screen's
-// picture and sheets while the part before the map is read.
+// picture and sheets while the part before the map is read, the date page's before it shows and
+// what follows it while it shows.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -68,6 +69,23 @@ TEST_F(DemoPicturesAhead, TheMapsPictureAndSheetsAreDecodedWhileThePartBeforeItI
   // Then its destinations' first backgrounds, while the map waits for a choice.
   ASSERT_TRUE(LoaderIdle());
   EXPECT_GE(CPictureLoader::HeldCount(), 1u);
+}
+
+TEST_F(DemoPicturesAhead, TheDatePagesPicturesAreDecodedBeforeItAndWhatFollowsWhileItShows) {
+  // "The days after" opens on a date page, then shows Yuki in the shop.
+  ASSERT_NO_FATAL_FAILURE(StartNewGame(0, 12, 0));
+  ASSERT_TRUE(game->run_until(
+      [&] {
+        EXPECT_TRUE(LoaderIdle());
+        return app->game.stage == kStageDateChange;
+      },
+      200))
+      << game->dump();
+  const uint64_t taken = CPictureLoader::TakeCount();
+  ASSERT_TRUE(game->run_until([&] { return app->game.subState[kStageDateChange] == 100; }, 10));
+  EXPECT_GE(CPictureLoader::TakeCount(), taken + 2) << "the month's page and its digits";
+  ASSERT_TRUE(LoaderIdle());
+  EXPECT_GE(CPictureLoader::HeldCount(), 1u) << "Yuki in the shop, asked for while the page shows";
 }
 
 }  // namespace
