@@ -87,8 +87,6 @@ struct MessageScreenState;
 struct BacklogScreenState;
 struct ScriptBatch;
 struct ScriptInterpreterState;
-struct KGCutIn;
-struct CutInAnimation;
 struct DateChange;
 
 class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
@@ -563,64 +561,13 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   bool CaptureScreen(int32_t slot);
   EffectState effect;
 
-  // --- scenario engine: background transitions (scenario/transitions.cpp). Each starter stops
-  // a running effect first and makes imageId the pending background at its end (-1: none).
-  void StartCrossFade(int32_t imageId);
-  // Variant 1 slides 20 columns away, 2 slides 12 rows; another variant draws nothing.
-  void StartBlinds(int32_t variant, int32_t imageId);
-  // Direction 0 down, 1 up, 2 right, 3 left; the old background is a copy in work surface 2.
-  void StartPushSlide(int32_t direction, int32_t imageId);
-  // Direction 0 reveals left to right, 1 right to left, 2 top to bottom, 3 bottom to top.
-  void StartSoftWipe(int32_t direction, int32_t imageId);
-  // Dissolves the capture through "Mask%02d.KG" of maskNumber.
-  void StartMaskTransition(int32_t maskNumber, int32_t imageId);
-
-  // --- scenario engine: the screen effects that leave the background as it is, and the bullet
-  // table (scenario/screen_effects.cpp, scenario/bullet_table.cpp). Each starter stops a running
-  // effect first; W x H is the logical screen.
-  // axis 1: vertical only, 0: both axes.
-  void StartShake(int32_t axis);
-  void StartWhiteFlash();
-  void StartScreenFlash();
-  void StartNegative();
-  void StartRadialBurst();
-  void StartLightBurst();
-  void StartZoomEcho();
-  void StartZoomFlash();
-  void StartZoomFlashToWhite();
-  // Pictures 0..3; any other number starts nothing, like a picture that does not load.
-  void StartWave(int32_t n);
-  // False when the picture or its mask does not load.
-  bool StartSpecialEffect(int32_t n, int32_t mode);
-  // A number outside the table flies from (0, 0) with size 0.
-  void StartBullet(int32_t n);
-  void StartSpotlight(int32_t kind, int32_t variant, int32_t cx, int32_t cy);
-  // "bfx.txt" of "data.fpk"; false (with its message) when it cannot be read.
-  bool LoadBulletTable();
-  std::vector<BulletDef> bulletTable;
-
-  // --- scenario engine: the KG cut-in, stage 14, and the cut-in animation (scenario/cutins.cpp)
-  // and the date-change page, stage 15 (scenario/date_change.cpp). All three use image slot 14,
-  // so a date change takes a resting KG cut-in's picture away until a load brings it back.
-  // Keeps the picture, mode and side; the size is that of the picture now in slot 14. The
-  // cut-in is not drawn until the stage starts its entry (or the resume switches it on).
-  void SetKGCutIn(int32_t imageId, int32_t mode, int32_t direction);
-  void RunKGCutInStage();
-  // The snapshot's upper draw items of the KG cut-in at the snapshot's frame.
-  void DrawKGCutIn(const DrawIdle& idle);
-  // Pictures first 0..49 and second 0..49, or -1 for one band; false changes nothing.
-  bool StartCutInAnimation(int32_t first, int32_t second);
-  // Applies the keyframes at the frames since the start; true once the animation has ended (or
-  // none runs).
-  bool StepCutInAnimation();
-  void StopCutInAnimation();
+  // --- scenario engine: the date-change page, stage 15 (scenario/date_change.cpp); it shares
+  // image slot 14 with the KG cut-in and the cut-in animation (scenario/cutins.h).
   // The new date as MMDD, normalised like the date bar's; the current date is not needed.
   void SetDateChange(int32_t newMonthDay, int32_t currentMonthDay);
   void RunDateChangeStage();
-  ScreenHolder<KGCutIn> kgCutIn;
   // The KG cut-in is drawn: the message window's cut-in switch, under the name the cut-in uses.
   uint8_t& kgCutInActive = messageWindow.cutInShown;
-  ScreenHolder<CutInAnimation> cutInAnimation;
   ScreenHolder<DateChange> dateChange;
 
   // --- scenario engine: the message window's page (scenario/message_lines.cpp)
@@ -675,9 +622,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   // command table (scenario/script_commands.cpp)
   // One step of the running scenario's state machine.
   void RunScript();
-  // Starts the continuous scene effect of the kind and parameter taken from flags 48 and 49,
-  // then loads a shown KG cut-in's picture again.
-  void RestartSceneEffect();
   // Told when the message window is shown or hidden; nothing listens yet.
   void OnMessageWindowShown(bool shown);
   ScreenHolder<ScriptBatch> scriptBatch;

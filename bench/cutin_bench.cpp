@@ -95,16 +95,16 @@ void BM_CutInAnimation(benchmark::State& state) {
   Bench b;
   if (!b.Prepare(state)) return;
   CQuillon& app = *b.scene.app;
-  if (!app.StartCutInAnimation(0, 1) || app.images[kCutInSlot].GetDisplayWidth() < 1018 ||
+  if (!CutInAnimationOf(app).Start(0, 1) || app.images[kCutInSlot].GetDisplayWidth() < 1018 ||
       app.images[kCutInFirstBandSlot].GetDisplayWidth() == 0 ||
       app.images[kCutInSecondBandSlot].GetDisplayWidth() == 0) {
     state.SkipWithError("the cut-in pictures did not load (is the demo built?)");
     return;
   }
-  const uint32_t start = app.cutInAnimation->startFrame;
+  const uint32_t start = CutInAnimationOf(app).State().startFrame;
   for (uint32_t t = start; t <= start + 90; ++t) {
     app.tick = t;
-    app.StepCutInAnimation();
+    CutInAnimationOf(app).Step();
   }
   FramesAt(state, b.scene, start + 90);
 }
@@ -115,14 +115,14 @@ void BM_KGCutInEntry(benchmark::State& state) {
   Bench b;
   if (!b.Prepare(state)) return;
   CQuillon& app = *b.scene.app;
-  app.SetKGCutIn(kCutInPicture, int32_t(state.range(0)), 1);
+  KGCutInOf(app).Set(kCutInPicture, int32_t(state.range(0)), 1);
   app.game.subState[kStageKGCutIn] = 0;
-  app.RunKGCutInStage();
-  if (app.kgCutIn->width != 600 || !app.kgCutInActive) {
+  KGCutInOf(app).RunFrame();
+  if (KGCutInOf(app).State().width != 600 || !app.kgCutInActive) {
     state.SkipWithError("the cut-in picture did not load");
     return;
   }
-  FramesAt(state, b.scene, app.kgCutIn->startFrame + 15);
+  FramesAt(state, b.scene, KGCutInOf(app).State().startFrame + 15);
 }
 BENCHMARK(BM_KGCutInEntry)->Arg(3)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 

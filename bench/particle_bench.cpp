@@ -14,6 +14,7 @@
 #include "bench/typical_scene.h"
 #include "foundation/util.h"
 #include "scenario/particles.h"
+#include "scenario/screen_effects.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ void BM_CombinedFrame(benchmark::State& state) {
   app.viewports().Set(320, 180, 960, 540);
   scene.DrawFrame();
   const bool stars = ShowAllStars(app);
-  app.StartRadialBurst();
+  EffectsOf(app).StartRadialBurst();
   if (!stars || !app.IsEffectActive() || !ParticlesOf(app).StarsRunning() ||
       app.images[kEffectPictureSlot].GetDisplayWidth() == 38) {
     state.SkipWithError("the stars or the burst did not start (is the demo built?)");

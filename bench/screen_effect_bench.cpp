@@ -10,6 +10,7 @@
 
 #include "bench/ratio_reporter.h"
 #include "bench/typical_scene.h"
+#include "scenario/screen_effects.h"
 
 namespace {
 
@@ -23,19 +24,19 @@ struct Effect {
 };
 const Effect kEffects[] = {
     {"scene", nullptr, 0, 0},
-    {"shake", [](CQuillon& a) { a.StartShake(0); }, 1, 1.5},
-    {"white flash", [](CQuillon& a) { a.StartWhiteFlash(); }, 10, 1.5},
-    {"negative", [](CQuillon& a) { a.StartNegative(); }, 1, 1.5},
-    {"bullet", [](CQuillon& a) { a.StartBullet(1); }, 8, 1.5},
-    {"screen flash", [](CQuillon& a) { a.StartScreenFlash(); }, 1, 2},
-    {"light burst", [](CQuillon& a) { a.StartLightBurst(); }, 119, 2},
-    {"zoom flash", [](CQuillon& a) { a.StartZoomFlash(); }, 15, 2},
-    {"zoom flash to white", [](CQuillon& a) { a.StartZoomFlashToWhite(); }, 15, 2},
-    {"wave", [](CQuillon& a) { a.StartWave(0); }, 5, 2},
-    {"special effect", [](CQuillon& a) { a.StartSpecialEffect(0, 1); }, 30, 2},
-    {"spotlight", [](CQuillon& a) { a.StartSpotlight(0, 0, 640, 360); }, 0, 2},
-    {"radial burst", [](CQuillon& a) { a.StartRadialBurst(); }, 90, 4},
-    {"zoom echo", [](CQuillon& a) { a.StartZoomEcho(); }, 15, 4},
+    {"shake", [](CQuillon& a) { EffectsOf(a).StartShake(0); }, 1, 1.5},
+    {"white flash", [](CQuillon& a) { EffectsOf(a).StartWhiteFlash(); }, 10, 1.5},
+    {"negative", [](CQuillon& a) { EffectsOf(a).StartNegative(); }, 1, 1.5},
+    {"bullet", [](CQuillon& a) { EffectsOf(a).StartBullet(1); }, 8, 1.5},
+    {"screen flash", [](CQuillon& a) { EffectsOf(a).StartScreenFlash(); }, 1, 2},
+    {"light burst", [](CQuillon& a) { EffectsOf(a).StartLightBurst(); }, 119, 2},
+    {"zoom flash", [](CQuillon& a) { EffectsOf(a).StartZoomFlash(); }, 15, 2},
+    {"zoom flash to white", [](CQuillon& a) { EffectsOf(a).StartZoomFlashToWhite(); }, 15, 2},
+    {"wave", [](CQuillon& a) { EffectsOf(a).StartWave(0); }, 5, 2},
+    {"special effect", [](CQuillon& a) { EffectsOf(a).StartSpecialEffect(0, 1); }, 30, 2},
+    {"spotlight", [](CQuillon& a) { EffectsOf(a).StartSpotlight(0, 0, 640, 360); }, 0, 2},
+    {"radial burst", [](CQuillon& a) { EffectsOf(a).StartRadialBurst(); }, 90, 4},
+    {"zoom echo", [](CQuillon& a) { EffectsOf(a).StartZoomEcho(); }, 15, 4},
     // The scene once more at the end: the faster of its two runs is the baseline, so that a
     // first run that warms the device's threads does not flatter the effects.
     {"scene", nullptr, 0, 0},
@@ -53,8 +54,8 @@ void BM_ScreenEffect(benchmark::State& state) {
   for (int slot : {kEffectCaptureSlot, kEffectSecondCaptureSlot})
     app.images.At(app.WaitForDrawThread(), slot)
         .Create(&app.d3d.Edit(app.WaitForDrawThread()), 1280, 720, false, true);
-  app.bulletTable.assign(30, BulletDef());
-  app.bulletTable[1] = BulletDef{632, 352, 16, 576, 296, 128};
+  EffectsOf(app).Bullets().assign(30, BulletDef());
+  EffectsOf(app).Bullets()[1] = BulletDef{632, 352, 16, 576, 296, 128};
   scene.DrawFrame();
   const Effect& e = kEffects[state.range(0)];
   if (e.start) {

@@ -6,6 +6,7 @@
 #include "app/quillon.h"
 #include "app/resource_table.h"
 #include "app/text_lines.h"
+#include "scenario/screen_effects.h"
 
 namespace {
 
@@ -60,17 +61,18 @@ void ReadBulletTable(std::string_view text, std::vector<BulletDef>& table,
   });
 }
 
-bool CQuillon::LoadBulletTable() {
+bool SceneEffects::LoadBulletTable() {
+  CQuillon& app = m_app;
   CKMString text;
   if (!text.LoadFromArchive("bfx.txt", kDataArchive)) {
-    errors().ShowByKey("fxLoadBulletFailure");
-    bulletTable.clear();
+    app.errors().ShowByKey("fxLoadBulletFailure");
+    m_bullets.clear();
     return false;
   }
   const char* bytes = text.GetString();
   ReadBulletTable(bytes ? std::string_view(bytes, size_t(text.GetLength())) : std::string_view(),
-                  bulletTable, [this](std::string_view line) {
-                    errors().ShowByKey("fxBulletInvalidLine", std::string(line).c_str());
+                  m_bullets, [&app](std::string_view line) {
+                    app.errors().ShowByKey("fxBulletInvalidLine", std::string(line).c_str());
                   });
   return true;
 }

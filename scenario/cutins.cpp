@@ -2,6 +2,7 @@
 #include "scenario/cutins.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "app/image_slots.h"
 #include "app/quillon.h"
@@ -81,35 +82,37 @@ CommandFlow ShowKGCutInCommand(CQuillon& app, CScript&, const ScriptCommand& c) 
   }
   // Seen in a replay too: the gallery opens cut-ins however they were met.
   if (id >= 0 && id <= kLastImageId) app.persistent.cgSeen[size_t(id)] = 1;
-  app.SetKGCutIn(id, c.valueA, c.valueB);
+  KGCutInOf(app).Set(id, c.valueA, c.valueB);
   app.game.cutInKG = id;
   app.PushGameStage(kStageKGCutIn);
   app.game.subState[kStageKGCutIn] = 0;
   return CommandFlow::kEndBatch;
 }
 
-void CQuillon::SetKGCutIn(int32_t imageId, int32_t mode, int32_t direction) {
-  KGCutIn& k = *kgCutIn;
+void KGCutInStage::Set(int32_t imageId, int32_t mode, int32_t direction) {
+  CQuillon& app = m_app;
+  KGCutIn& k = m_state;
   k.imageId = imageId;
   k.mode = mode;
   k.direction = direction;
-  k.startFrame = k.endFrame = tick;
-  k.width = images[kCutInSlot].GetDisplayWidth();
-  k.height = images[kCutInSlot].GetDisplayHeight();
+  k.startFrame = k.endFrame = app.tick;
+  k.width = app.images[kCutInSlot].GetDisplayWidth();
+  k.height = app.images[kCutInSlot].GetDisplayHeight();
   k.targetX = 640;
   k.targetY = 260;
-  kgCutInActive = 0;
+  app.kgCutInActive = 0;
 }
 
-void CQuillon::RunKGCutInStage() {
-  KGCutIn& k = *kgCutIn;
-  int32_t& sub = game.subState[kStageKGCutIn];
+void KGCutInStage::RunFrame() {
+  CQuillon& app = m_app;
+  KGCutIn& k = m_state;
+  int32_t& sub = app.game.subState[kStageKGCutIn];
   switch (sub) {
     case 0: {
       k.width = k.height = 0;
-      if (loaders().LoadKG(k.imageId, kCutInSlot)) {
-        k.width = images[kCutInSlot].GetDisplayWidth();
-        k.height = images[kCutInSlot].GetDisplayHeight();
+      if (app.loaders().LoadKG(k.imageId, kCutInSlot)) {
+        k.width = app.images[kCutInSlot].GetDisplayWidth();
+        k.height = app.images[kCutInSlot].GetDisplayHeight();
       }
       switch (k.mode) {
         case 1:
@@ -146,49 +149,52 @@ void CQuillon::RunKGCutInStage() {
         default:
           break;
       }
-      k.startFrame = tick;
-      kgCutInActive = 1;
-      k.endFrame = tick + kKGCutInEntryFrames;
+      k.startFrame = app.tick;
+      app.kgCutInActive = 1;
+      k.endFrame = app.tick + kKGCutInEntryFrames;
       sub = 100;
       return;
     }
     case 100:
-      if (input().Released(kInputLeft | kInputPageKey | kInputTouch) || IsEffectSkipped() ||
-          tick >= k.endFrame)
+      if (app.input().Released(kInputLeft | kInputPageKey | kInputTouch) || app.IsEffectSkipped() ||
+          app.tick >= k.endFrame)
         sub = 900;
       return;
     case 900:
       sub = 0;
-      PopGameStage();
+      app.PopGameStage();
       return;
     default:
       return;
   }
 }
 
-void CQuillon::DrawKGCutIn(const DrawIdle& idle) {
-  const KGCutIn& k = *kgCutIn;
+void KGCutInStage::Draw(const DrawIdle& idle) {
+  CQuillon& app = m_app;
+  const KGCutIn& k = m_state;
   // The snapshot's frame, not the stage: an entry cut short by a click still plays out.
-  const uint32_t t = drawTick;
+  const uint32_t t = app.drawTick;
   const int32_t e = t < k.startFrame ? 0 : int32_t(t - k.startFrame);
   const plat::Rect whole{0, 0, k.width, k.height};
   DrawItem item;
   if (k.startFrame <= t && t > k.endFrame) {
-    InitChipItem(&item, kCutInSlot, k.targetX - k.width / 2, k.targetY - k.height / 2, &whole, 255);
-    AddDrawItem(idle, item, kUpperList);
+    app.InitChipItem(&item, kCutInSlot, k.targetX - k.width / 2, k.targetY - k.height / 2, &whole,
+                     255);
+    app.AddDrawItem(idle, item, kUpperList);
     return;
   }
   switch (k.mode) {
     case 0:
-      InitChipItem(&item, kCutInSlot, k.startX, k.startY, &whole, e * 256 / kKGCutInEntryFrames);
-      AddDrawItem(idle, item, kUpperList);
+      app.InitChipItem(&item, kCutInSlot, k.startX, k.startY, &whole,
+                       e * 256 / kKGCutInEntryFrames);
+      app.AddDrawItem(idle, item, kUpperList);
       return;
     case 1: {
       int32_t cx = k.startX, cy = k.startY;
       if (k.startX != k.targetX) cx = k.startX + (k.targetX - k.startX) * e / kKGCutInEntryFrames;
       if (k.startY != k.targetY) cy = k.startY + (k.targetY - k.startY) * e / kKGCutInEntryFrames;
-      InitChipItem(&item, kCutInSlot, cx - k.width / 2, cy - k.height / 2, &whole, 255);
-      AddDrawItem(idle, item, kUpperList);
+      app.InitChipItem(&item, kCutInSlot, cx - k.width / 2, cy - k.height / 2, &whole, 255);
+      app.AddDrawItem(idle, item, kUpperList);
       return;
     }
     case 2: {
@@ -197,8 +203,8 @@ void CQuillon::DrawKGCutIn(const DrawIdle& idle) {
       const int32_t cx = int32_t(k.startX * u * u * u + 3.0 * k.controlX * s * u * u +
                                  k.targetX * s * s * (3.0 - 2.0 * s));
       const int32_t cy = int32_t(k.startY * u * u * u + k.targetY * s * s * s);
-      InitChipItem(&item, kCutInSlot, cx - k.width / 2, cy - k.height / 2, &whole, 255);
-      AddDrawItem(idle, item, kUpperList);
+      app.InitChipItem(&item, kCutInSlot, cx - k.width / 2, cy - k.height / 2, &whole, 255);
+      app.AddDrawItem(idle, item, kUpperList);
       return;
     }
     case 3: {
@@ -206,30 +212,30 @@ void CQuillon::DrawKGCutIn(const DrawIdle& idle) {
       for (int32_t i = 0; i < k.controlY; ++i) {
         const plat::Rect upper{0, 32 * i, k.width, 32 * i + 16};
         const plat::Rect lower{0, 32 * i + 16, k.width, 32 * i + 32};
-        InitChipItem(&item, kCutInSlot, d - k.width, k.startY + 32 * i, &upper, 255);
-        AddDrawItem(idle, item, kUpperList);
-        InitChipItem(&item, kCutInSlot, 1280 - d, k.startY + 32 * i + 16, &lower, 255);
-        AddDrawItem(idle, item, kUpperList);
+        app.InitChipItem(&item, kCutInSlot, d - k.width, k.startY + 32 * i, &upper, 255);
+        app.AddDrawItem(idle, item, kUpperList);
+        app.InitChipItem(&item, kCutInSlot, 1280 - d, k.startY + 32 * i + 16, &lower, 255);
+        app.AddDrawItem(idle, item, kUpperList);
       }
       return;
     }
     case 4:
-      InitChipItem(&item, kCutInSlot, k.targetX, k.targetY, &whole, 255);
+      app.InitChipItem(&item, kCutInSlot, k.targetX, k.targetY, &whole, 255);
       item.centreX = k.width / 2;
       item.centreY = k.height / 2;
       item.angle = e * 256 / kKGCutInEntryFrames;
-      AddDrawItem(idle, item, kUpperList);
+      app.AddDrawItem(idle, item, kUpperList);
       return;
     case 5: {
-      InitChipItem(&item, kCutInSlot, k.startX, k.startY, &whole, 255);
-      AddDrawItem(idle, item, kUpperList);
+      app.InitChipItem(&item, kCutInSlot, k.startX, k.startY, &whole, 255);
+      app.AddDrawItem(idle, item, kUpperList);
       // 256 in the first frame: the texture draw holds it to a full tint.
       const int32_t flash = 256 - e * 256 / kKGCutInEntryFrames;
-      InitChipItem(&item, kCutInSlot, k.startX, k.startY, &whole, flash);
+      app.InitChipItem(&item, kCutInSlot, k.startX, k.startY, &whole, flash);
       item.blend = kAdditive;
       item.red = item.green = item.blue = 255;
       item.tintAmount = flash;
-      AddDrawItem(idle, item, kUpperList);
+      app.AddDrawItem(idle, item, kUpperList);
       return;
     }
     default:
@@ -237,8 +243,9 @@ void CQuillon::DrawKGCutIn(const DrawIdle& idle) {
   }
 }
 
-bool CQuillon::StartCutInAnimation(int32_t first, int32_t second) {
-  CutInAnimation& a = *cutInAnimation;
+bool CutInAnimationPlayer::Start(int32_t first, int32_t second) {
+  CQuillon& app = m_app;
+  CutInAnimation& a = m_state;
   if (!a.initialised) {
     for (int i = 0; i < kCutInAnimationParts; ++i) a.spriteIds[i] = a.spriteLayers[i] = -1;
     a.initialised = 1;
@@ -246,36 +253,35 @@ bool CQuillon::StartCutInAnimation(int32_t first, int32_t second) {
   if (first < 0 || first > kLastAnimationPicture || second < -1 || second > kLastAnimationPicture)
     return false;
   a.single = second == -1;
-  a.startFrame = tick;
+  a.startFrame = app.tick;
   a.first = first;
   a.second = second;
   char name[32];
-  loaders().LoadImageSlot("cutinbase.kg", kCutInSlot, "cutin.fpk");
+  app.loaders().LoadImageSlot("cutinbase.kg", kCutInSlot, "cutin.fpk");
   std::snprintf(name, sizeof name, "CUTIN%04d.KG", int(first));
-  loaders().LoadImageSlot(name, kCutInFirstBandSlot, "cutin.fpk");
-  a.firstWidth = images[kCutInFirstBandSlot].GetDisplayWidth();
-  a.firstHeight = images[kCutInFirstBandSlot].GetDisplayHeight();
+  app.loaders().LoadImageSlot(name, kCutInFirstBandSlot, "cutin.fpk");
+  a.firstWidth = app.images[kCutInFirstBandSlot].GetDisplayWidth();
+  a.firstHeight = app.images[kCutInFirstBandSlot].GetDisplayHeight();
   a.secondWidth = a.secondHeight = 0;
   if (!a.single) {
     std::snprintf(name, sizeof name, "CUTIN%04d.KG", int(second));
-    loaders().LoadImageSlot(name, kCutInSecondBandSlot, "cutin.fpk");
-    a.secondWidth = images[kCutInSecondBandSlot].GetDisplayWidth();
-    a.secondHeight = images[kCutInSecondBandSlot].GetDisplayHeight();
+    app.loaders().LoadImageSlot(name, kCutInSecondBandSlot, "cutin.fpk");
+    a.secondWidth = app.images[kCutInSecondBandSlot].GetDisplayWidth();
+    a.secondHeight = app.images[kCutInSecondBandSlot].GetDisplayHeight();
   }
   for (SpriteKeyframeList& list : a.lists) list.clear();
   const int parts = a.single ? 2 : 4;
   for (int part = 0; part < parts; ++part)
     AddSpriteKeyframes(CutInAnimationKeyframes(part), a.lists[part]);
-  FreeAnimationSprites(*this, a);
-  AddAnimationSprite(*this, a, kCutInBand1, kCutInSlot, 183, plat::Rect{0, 0, 1018, 306}, 508,
-                     152);
-  AddAnimationSprite(*this, a, kCutInPicture1, kCutInFirstBandSlot, 183,
+  FreeAnimationSprites(app, a);
+  AddAnimationSprite(app, a, kCutInBand1, kCutInSlot, 183, plat::Rect{0, 0, 1018, 306}, 508, 152);
+  AddAnimationSprite(app, a, kCutInPicture1, kCutInFirstBandSlot, 183,
                      plat::Rect{0, 0, a.firstWidth, a.firstHeight}, a.firstWidth / 2,
                      a.firstHeight / 2);
   if (!a.single) {
-    AddAnimationSprite(*this, a, kCutInBand2, kCutInSlot, 535, plat::Rect{0, 306, 1018, 612}, 508,
+    AddAnimationSprite(app, a, kCutInBand2, kCutInSlot, 535, plat::Rect{0, 306, 1018, 612}, 508,
                        152);
-    AddAnimationSprite(*this, a, kCutInPicture2, kCutInSecondBandSlot, 535,
+    AddAnimationSprite(app, a, kCutInPicture2, kCutInSecondBandSlot, 535,
                        plat::Rect{0, 0, a.secondWidth, a.secondHeight}, a.secondWidth / 2,
                        a.secondHeight / 2);
   }
@@ -283,37 +289,46 @@ bool CQuillon::StartCutInAnimation(int32_t first, int32_t second) {
   return true;
 }
 
-bool CQuillon::StepCutInAnimation() {
-  CutInAnimation& a = *cutInAnimation;
+bool CutInAnimationPlayer::Step() {
+  CQuillon& app = m_app;
+  CutInAnimation& a = m_state;
   if (!a.initialised || !a.running) return true;
-  const int32_t e = int32_t(tick - a.startFrame);
+  const int32_t e = int32_t(app.tick - a.startFrame);
   for (int i = 0; i < kCutInAnimationParts; ++i)
     if (a.spriteIds[i] != -1)
-      ApplySpriteKeyframes(e, a.lists[i], GetSprite(a.spriteLayers[i], a.spriteIds[i]));
+      ApplySpriteKeyframes(e, a.lists[i], app.GetSprite(a.spriteLayers[i], a.spriteIds[i]));
   return e >= kCutInAnimationFrames;
 }
 
-void CQuillon::StopCutInAnimation() {
-  CutInAnimation& a = *cutInAnimation;
-  const DrawIdle idle = WaitForDrawThread();
+void CutInAnimationPlayer::Stop() {
+  CQuillon& app = m_app;
+  CutInAnimation& a = m_state;
+  const DrawIdle idle = app.WaitForDrawThread();
   if (!a.initialised || !a.running) return;
-  FreeAnimationSprites(*this, a);
+  FreeAnimationSprites(app, a);
   a.running = 0;
   for (int32_t slot : {kCutInSlot, kCutInFirstBandSlot, kCutInSecondBandSlot})
-    images.At(idle, size_t(slot)).Release();
+    app.images.At(idle, size_t(slot)).Release();
   for (SpriteKeyframeList& list : a.lists) list.clear();
 }
 
 void AttachCutIns(CQuillon& app) {
+  KGCutInStage& k = *app.stages().Register(kStageKGCutIn, std::make_unique<KGCutInStage>(app));
+  CutInAnimationPlayer& a = app.parts().Register(std::make_unique<CutInAnimationPlayer>(app));
   GameServices& s = app.services;
-  s.stageHandlers[kStageKGCutIn] = [&app] { app.RunKGCutInStage(); };
-  s.drawKgCutIn = [&app](const DrawIdle& idle) { app.DrawKGCutIn(idle); };
-  s.stepCutInAnimation = [&app] { return app.StepCutInAnimation(); };
-  s.stopCutInAnimation = [&app] { app.StopCutInAnimation(); };
-  s.setKgCutIn = [&app](int32_t id, int mode, int direction) {
-    app.SetKGCutIn(id, mode, direction);
-  };
-  s.startCutInAnimation = [&app](int32_t first, int32_t second) {
-    return app.StartCutInAnimation(first, second);
-  };
+  s.drawKgCutIn = [&k](const DrawIdle& idle) { k.Draw(idle); };
+  s.stepCutInAnimation = [&a] { return a.Step(); };
+  s.stopCutInAnimation = [&a] { a.Stop(); };
+  s.setKgCutIn = [&k](int32_t id, int mode, int direction) { k.Set(id, mode, direction); };
+  s.startCutInAnimation = [&a](int32_t first, int32_t second) { return a.Start(first, second); };
+}
+
+KGCutInStage& KGCutInOf(CQuillon& app) {
+  if (!app.stages().Find(kStageKGCutIn)) AttachCutIns(app);
+  return static_cast<KGCutInStage&>(*app.stages().Find(kStageKGCutIn));
+}
+
+CutInAnimationPlayer& CutInAnimationOf(CQuillon& app) {
+  if (!app.parts().Find<CutInAnimationPlayer>()) AttachCutIns(app);
+  return *app.parts().Find<CutInAnimationPlayer>();
 }

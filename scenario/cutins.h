@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "app/draw_idle.h"
+#include "app/floor_parts.h"
+#include "app/stage.h"
 #include "scenario/cutin_state.h"
 #include "scenario/flag_commands.h"
 #include "scenario/scenario_records.h"
@@ -23,6 +26,47 @@ const SpriteKeyframe* CutInAnimationKeyframes(int part);
 // waits in stage 14 for its entry; -1 takes the cut-in away. Ends the batch.
 CommandFlow ShowKGCutInCommand(CQuillon& app, CScript& script, const ScriptCommand& c);
 
-// Stage 14, the snapshot's drawing, the cut-in animation's step and stop for the interpreter's
-// wait, and the restore of a loaded game.
+// Stage 14: the KG cut-in's entry, which the script waits for, and its drawing once it rests.
+// Image slot 14 is shared with the cut-in animation and the date-change page, so a date change
+// takes a resting KG cut-in's picture away until a load brings it back.
+class KGCutInStage : public Stage {
+ public:
+  explicit KGCutInStage(CQuillon& app) : m_app(app) {}
+  // Keeps the picture, mode and side; the size is that of the picture now in slot 14. The
+  // cut-in is not drawn until the stage starts its entry (or the resume switches it on).
+  void Set(int32_t imageId, int32_t mode, int32_t direction);
+  void RunFrame() override;
+  // The snapshot's upper draw items of the KG cut-in at the snapshot's frame.
+  void Draw(const DrawIdle& idle);
+  const KGCutIn& State() const { return m_state; }
+
+ private:
+  CQuillon& m_app;
+  KGCutIn m_state;
+};
+
+// The two-band cut-in animation the interpreter waits for.
+class CutInAnimationPlayer : public FloorPart {
+ public:
+  explicit CutInAnimationPlayer(CQuillon& app) : m_app(app) {}
+  // Pictures first 0..49 and second 0..49, or -1 for one band; false changes nothing.
+  bool Start(int32_t first, int32_t second);
+  // Applies the keyframes at the frames since the start; true once the animation has ended (or
+  // none runs).
+  bool Step();
+  void Stop();
+  const CutInAnimation& State() const { return m_state; }
+
+ private:
+  CQuillon& m_app;
+  CutInAnimation m_state;
+};
+
+// Registers stage 14 and the cut-in animation, and fills the entries of the snapshot's drawing,
+// the animation's start, step and stop for the interpreter's wait, and the restore of a loaded
+// game.
 void AttachCutIns(CQuillon& app);
+// The KG cut-in's stage and the cut-in animation registered; a bare application object (a
+// test's) gets them attached on first use.
+KGCutInStage& KGCutInOf(CQuillon& app);
+CutInAnimationPlayer& CutInAnimationOf(CQuillon& app);

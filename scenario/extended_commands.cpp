@@ -10,6 +10,7 @@
 #include "foundation/util.h"
 #include "scenario/interpreter_state.h"
 #include "scenario/particles.h"
+#include "scenario/screen_effects.h"
 #include "scenario/script_opcodes.h"
 #include "scenario/status_bar.h"
 
@@ -329,26 +330,30 @@ std::optional<CommandFlow> Effects(CQuillon& app, const Extended& x) {
     case X::kStopStars: ParticlesOf(app).StopStars(); break;
     case X::kStartPetals: ParticlesOf(app).StartPetals(0); break;
     case X::kStopPetals: ParticlesOf(app).StopPetals(); break;
-    case X::kStartWave: app.StartWave(b); break;
+    case X::kStartWave:
+      EffectsOf(app).StartWave(b);
+      break;
     case X::kStopSceneEffect:
     case X::kStopSpecialEffect: app.StopSceneEffect(); break;
     case X::kSpecialEffectCycling:
-      if (b >= 0 && b <= 99) app.StartSpecialEffect(b, 1);
+      if (b >= 0 && b <= 99) EffectsOf(app).StartSpecialEffect(b, 1);
       break;
     case X::kSpecialEffectStill:
-      if (b >= 0 && b <= 99) app.StartSpecialEffect(b, 0);
+      if (b >= 0 && b <= 99) EffectsOf(app).StartSpecialEffect(b, 0);
       break;
-    case X::kStartBullet: app.StartBullet(b); break;
+    case X::kStartBullet:
+      EffectsOf(app).StartBullet(b);
+      break;
     case X::kSpotlight0: case X::kSpotlight1: case X::kSpotlight2: case X::kSpotlight3:
-      app.StartSpotlight(op - int32_t(X::kSpotlight0), 0, b, a);
+      EffectsOf(app).StartSpotlight(op - int32_t(X::kSpotlight0), 0, b, a);
       break;
     case X::kSpotlightAlt0: case X::kSpotlightAlt1: case X::kSpotlightAlt2:
     case X::kSpotlightAlt3:
-      app.StartSpotlight(op - int32_t(X::kSpotlightAlt0), 0, b, a);
+      EffectsOf(app).StartSpotlight(op - int32_t(X::kSpotlightAlt0), 0, b, a);
       break;
     case X::kVariantSpotlight0: case X::kVariantSpotlight1: case X::kVariantSpotlight2:
     case X::kVariantSpotlight3:
-      app.StartSpotlight(op - int32_t(X::kVariantSpotlight0), 1, b, a);
+      EffectsOf(app).StartSpotlight(op - int32_t(X::kVariantSpotlight0), 1, b, a);
       break;
     case X::kViewport:
       if (app.viewports().SetByFlag(b)) app.scriptBatch->viewportSet = true;

@@ -16,6 +16,7 @@
 #include "scenario/name_entry_dlg.h"
 #include "scenario/particles.h"
 #include "scenario/picture_lookahead.h"
+#include "scenario/screen_effects.h"
 #include "scenario/script.h"
 #include "scenario/script_commands.h"
 
@@ -294,37 +295,39 @@ void RememberSceneEffect(CQuillon& app) {
 
 void ResumeSceneEffect(CQuillon& app) {
   if (!app.IsEffectActive() && app.interpreter->sceneEffectKind != 0)
-    app.RestartSceneEffect();
+    RestartSceneEffect(app);
   else
     RestartParticles(app);
 }
 
 void CQuillon::OnMessageWindowShown(bool) {}
 
-void CQuillon::RestartSceneEffect() {
-  const int32_t param = interpreter->sceneEffectParam;
+void RestartSceneEffect(CQuillon& app) {
+  const int32_t param = app.interpreter->sceneEffectParam;
   // The starters record their kind and parameter in flags 48 and 49 themselves.
-  const int32_t kind = interpreter->sceneEffectKind;
+  const int32_t kind = app.interpreter->sceneEffectKind;
   switch (kind) {
     case kSceneEffectStars:
     case kSceneEffectPetals:
       // An earlier version's save: the particles now record themselves apart.
-      if (kind == kSceneEffectStars) ParticlesOf(*this).StartStars(param);
-      else ParticlesOf(*this).StartPetals(param);
-      if (game.flags[kFlagSceneEffect] == kind) game.flags[kFlagSceneEffect] = 0;
+      if (kind == kSceneEffectStars)
+        ParticlesOf(app).StartStars(param);
+      else
+        ParticlesOf(app).StartPetals(param);
+      if (app.game.flags[kFlagSceneEffect] == kind) app.game.flags[kFlagSceneEffect] = 0;
       break;
     case kSceneEffectWave:
-      StartWave(param);
+      EffectsOf(app).StartWave(param);
       break;
     case kSceneEffectPicture:
       // The picture number in the low half, the mode in the high half.
-      StartSpecialEffect(param & 0xFFFF, int32_t(uint32_t(param) >> 16));
+      EffectsOf(app).StartSpecialEffect(param & 0xFFFF, int32_t(uint32_t(param) >> 16));
       break;
     default:
       break;
   }
-  RestartParticles(*this);
-  if (game.cutInKG != -1) loaders().LoadKG(game.cutInKG, kCutInSlot);
+  RestartParticles(app);
+  if (app.game.cutInKG != -1) app.loaders().LoadKG(app.game.cutInKG, kCutInSlot);
 }
 
 void CQuillon::RunScript() {

@@ -17,6 +17,9 @@ void CollectChoiceTargets(CQuillon& app, const SceneRecord& record);
 void RememberSceneEffect(CQuillon& app);
 // Starts the recorded scene effect when none runs, and the recorded particles that do not run.
 void ResumeSceneEffect(CQuillon& app);
+// Starts the continuous scene effect of the kind and parameter taken from flags 48 and 49,
+// then loads a shown KG cut-in's picture again.
+void RestartSceneEffect(CQuillon& app);
 
 void AttachScriptInterpreter(CQuillon& app);
 // The movie stage (24) and the bridge movie's wait for the reader (stage 29).

@@ -514,7 +514,7 @@ void BackFromScreen(CQuillon& app) {
   app.SetDrawPaused(false);
   app.OnMessageWindowShown(true);
   FollowButtonSetting(app);
-  app.RestartSceneEffect();
+  RestartSceneEffect(app);
   app.viewports().SetFromFlags();
   app.UpdateThumbButtons();
   SetAutoDeadline(app);
@@ -522,7 +522,7 @@ void BackFromScreen(CQuillon& app) {
 }
 
 void BackFromBacklog(CQuillon& app) {
-  app.RestartSceneEffect();
+  RestartSceneEffect(app);
   app.viewports().SetFromFlags();
   app.OnMessageWindowShown(true);
   FollowButtonSetting(app);
@@ -540,7 +540,7 @@ void BackFromBossKey(CQuillon& app) {
   app.SetDrawPaused(false);
   app.OnMessageWindowShown(true);
   FollowButtonSetting(app);
-  app.RestartSceneEffect();
+  RestartSceneEffect(app);
   app.viewports().SetFromFlags();
   app.ShowExtraMessageButton(app.game.flags[kFlagExtraButton] != 0);
   SetAutoDeadline(app);
@@ -551,7 +551,7 @@ void BackFromBossKey(CQuillon& app) {
 // --- quick save, quick load, return ----------------------------------------------------------
 
 void BackToPage(CQuillon& app) {
-  app.RestartSceneEffect();
+  RestartSceneEffect(app);
   SetAutoDeadline(app);
   SubState(app) = kScriptPageWait;
 }

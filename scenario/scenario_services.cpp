@@ -6,6 +6,7 @@
 #include "scenario/date_change.h"
 #include "scenario/novel_text.h"
 #include "scenario/particles.h"
+#include "scenario/screen_effects.h"
 #include "scenario/script.h"
 
 void AttachScenarioServices(CQuillon& app) {
@@ -16,9 +17,9 @@ void AttachScenarioServices(CQuillon& app) {
   s.drawNovelText = [&app](const DrawIdle& idle, int32_t count) {
     DrawNovelText(app, idle, count);
   };
-  s.loadBulletTable = [&app] { app.LoadBulletTable(); };
   AttachScript(app);
   AttachParticles(app);
+  AttachSceneEffects(app);
   AttachCutIns(app);
   AttachDateChange(app);
 }

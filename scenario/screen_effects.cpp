@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "app/quillon.h"
 #include "app/script_flags.h"
@@ -92,70 +93,75 @@ bool MakeWhitePicture(CQuillon& app) {
 
 }  // namespace
 
-void CQuillon::StartShake(int32_t axis) {
-  if (IsEffectActive()) EndScreenEffect();
-  CaptureScreen(kEffectCaptureSlot);
-  StartEffect(kEffectShake, GetEffectDuration(60));
-  effect.params[0] = axis;
+void SceneEffects::StartShake(int32_t axis) {
+  CQuillon& app = m_app;
+  if (app.IsEffectActive()) app.EndScreenEffect();
+  app.CaptureScreen(kEffectCaptureSlot);
+  app.StartEffect(kEffectShake, app.GetEffectDuration(60));
+  app.effect.params[0] = axis;
 }
 
-void CQuillon::StartWhiteFlash() {
-  if (IsEffectActive()) EndScreenEffect();
-  StartEffect(kEffectWhiteFlash, GetEffectDuration(20));
-  effect.params[0] = 0;
-  if (!MakeWhitePicture(*this)) return;
-  Sprite& s = spriteC;
+void SceneEffects::StartWhiteFlash() {
+  CQuillon& app = m_app;
+  if (app.IsEffectActive()) app.EndScreenEffect();
+  app.StartEffect(kEffectWhiteFlash, app.GetEffectDuration(20));
+  app.effect.params[0] = 0;
+  if (!MakeWhitePicture(app)) return;
+  Sprite& s = app.spriteC;
   s = Sprite();
   s.used = 1;
   s.layer = 1;
   s.kind = kSpritePicture;
   s.image = kEffectPictureSlot;
-  s.width = env.screenWidth;
-  s.height = env.screenHeight;
+  s.width = app.env.screenWidth;
+  s.height = app.env.screenHeight;
   s.source = plat::Rect{0, 0, kWhiteSize, kWhiteSize};
   s.alpha = 0;
   s.targetAlpha = 255;
-  SetMotion(&s, kMotionAlpha, tick, tick + kWhiteFadeFrames);
+  SetMotion(&s, kMotionAlpha, app.tick, app.tick + kWhiteFadeFrames);
 }
 
-void CQuillon::StartScreenFlash() {
-  if (IsEffectActive()) EndScreenEffect();
-  CaptureScreen(kEffectCaptureSlot);
-  StartEffect(kEffectScreenFlash, GetEffectDuration(300));
-  effect.spriteLayer = 1;
-  const int32_t id = EffectSprite(*this, 1, kEffectCaptureSlot, 0, 0, nullptr);
-  effect.spriteIds[0] = id;
+void SceneEffects::StartScreenFlash() {
+  CQuillon& app = m_app;
+  if (app.IsEffectActive()) app.EndScreenEffect();
+  app.CaptureScreen(kEffectCaptureSlot);
+  app.StartEffect(kEffectScreenFlash, app.GetEffectDuration(300));
+  app.effect.spriteLayer = 1;
+  const int32_t id = EffectSprite(app, 1, kEffectCaptureSlot, 0, 0, nullptr);
+  app.effect.spriteIds[0] = id;
   if (id == -1) return;
-  Sprite* s = GetSprite(1, id);
-  s->width = env.screenWidth;
-  s->height = env.screenHeight;
+  Sprite* s = app.GetSprite(1, id);
+  s->width = app.env.screenWidth;
+  s->height = app.env.screenHeight;
   s->alpha = 0;
   s->blend = kTextureBlendAdditive;
 }
 
-void CQuillon::StartNegative() {
-  if (IsEffectActive()) EndScreenEffect();
-  StartEffect(kEffectNegative, GetEffectDuration(30));
-  effect.spriteLayer = 1;
-  if (!MakeWhitePicture(*this)) return;
-  const int32_t id = EffectSprite(*this, 1, kEffectPictureSlot, 0, 0, nullptr);
-  effect.spriteIds[0] = id;
+void SceneEffects::StartNegative() {
+  CQuillon& app = m_app;
+  if (app.IsEffectActive()) app.EndScreenEffect();
+  app.StartEffect(kEffectNegative, app.GetEffectDuration(30));
+  app.effect.spriteLayer = 1;
+  if (!MakeWhitePicture(app)) return;
+  const int32_t id = EffectSprite(app, 1, kEffectPictureSlot, 0, 0, nullptr);
+  app.effect.spriteIds[0] = id;
   if (id == -1) return;
-  Sprite* s = GetSprite(1, id);
+  Sprite* s = app.GetSprite(1, id);
   // The white picture minus the frame.
   s->blend = kTextureBlendSubtractive;
-  s->width = env.screenWidth;
-  s->height = env.screenHeight;
+  s->width = app.env.screenWidth;
+  s->height = app.env.screenHeight;
 }
 
-void CQuillon::StartRadialBurst() {
-  if (IsEffectActive()) EndScreenEffect();
-  CaptureScreen(kEffectCaptureSlot);
-  StartEffect(kEffectRadialBurst, GetEffectDuration(180));
+void SceneEffects::StartRadialBurst() {
+  CQuillon& app = m_app;
+  if (app.IsEffectActive()) app.EndScreenEffect();
+  app.CaptureScreen(kEffectCaptureSlot);
+  app.StartEffect(kEffectRadialBurst, app.GetEffectDuration(180));
   // Without its picture the burst still runs its length.
-  loaders().LoadImageSlot("rad2.kg", kEffectPictureSlot, nullptr);
-  effect.spriteLayer = 1;
-  const CDD9Texture& picture = images[kEffectPictureSlot];
+  app.loaders().LoadImageSlot("rad2.kg", kEffectPictureSlot, nullptr);
+  app.effect.spriteLayer = 1;
+  const CDD9Texture& picture = app.images[kEffectPictureSlot];
   const int32_t cx = picture.GetDisplayWidth() / 2, cy = picture.GetDisplayHeight() / 2;
   struct Turn {
     int32_t fromAngle, toAngle;
@@ -166,10 +172,10 @@ void CQuillon::StartRadialBurst() {
                         {kBurstTurn, 0, 0, 255, 0, 128, 128, 128}};
   for (int k = 0; k < 2; ++k) {
     const int32_t id =
-        EffectSprite(*this, 1, kEffectPictureSlot, kBurstCentreX, kBurstCentreY, nullptr);
-    effect.spriteIds[k] = id;
+        EffectSprite(app, 1, kEffectPictureSlot, kBurstCentreX, kBurstCentreY, nullptr);
+    app.effect.spriteIds[k] = id;
     if (id == -1) continue;
-    Sprite* s = GetSprite(1, id);
+    Sprite* s = app.GetSprite(1, id);
     const Turn& t = turns[k];
     s->centreX = s->targetCentreX = cx;
     s->centreY = s->targetCentreY = cy;
@@ -185,26 +191,27 @@ void CQuillon::StartRadialBurst() {
     s->angle = t.fromAngle;
     s->targetAngle = t.toAngle;
     s->blend = kTextureBlendAdditive;
-    SetMotion(s, kMotionTint | kMotionAngle, tick, tick + kBurstFrames);
+    SetMotion(s, kMotionTint | kMotionAngle, app.tick, app.tick + kBurstFrames);
   }
 }
 
-void CQuillon::StartLightBurst() {
-  if (IsEffectActive()) EndScreenEffect();
-  if (!loaders().LoadImageSlot("ray.kg", kEffectPictureSlot, nullptr)) return;
-  StartEffect(kEffectLightBurst, GetEffectDuration(120));
-  effect.spriteLayer = 1;
+void SceneEffects::StartLightBurst() {
+  CQuillon& app = m_app;
+  if (app.IsEffectActive()) app.EndScreenEffect();
+  if (!app.loaders().LoadImageSlot("ray.kg", kEffectPictureSlot, nullptr)) return;
+  app.StartEffect(kEffectLightBurst, app.GetEffectDuration(120));
+  app.effect.spriteLayer = 1;
   const plat::Rect cell{0, 0, kRaySize, kRaySize};
-  const uint32_t end = tick + kLightBurstFrames;
-  const int32_t glow = EffectSprite(*this, 1, kEffectPictureSlot, 0, 0, &cell);
-  effect.spriteIds[0] = glow;
-  if (Sprite* s = GetSprite(1, glow)) {
+  const uint32_t end = app.tick + kLightBurstFrames;
+  const int32_t glow = EffectSprite(app, 1, kEffectPictureSlot, 0, 0, &cell);
+  app.effect.spriteIds[0] = glow;
+  if (Sprite* s = app.GetSprite(1, glow)) {
     s->width = s->height = 0;
     s->targetWidth = s->targetHeight = kLightBurstSize;
     s->alpha = 64;
     s->targetAlpha = 256;
     s->blend = kTextureBlendAdditive;
-    SetMotion(s, kMotionSize | kMotionAlpha, tick, end);
+    SetMotion(s, kMotionSize | kMotionAlpha, app.tick, end);
   }
   // Two flares a step along the diagonal, each growing from a point.
   for (int32_t k = 0; k < 5; ++k) {
@@ -214,16 +221,16 @@ void CQuillon::StartLightBurst() {
     } const flares[] = {{144 + 144 * k, 50 + 50 * k, 12 + 64 * k / 5, 80},
                         {168 + 144 * k, 74 + 50 * k, 12 + 48 * k / 5, 100}};
     for (int f = 0; f < 2; ++f) {
-      const int32_t id = EffectSprite(*this, 1, kEffectPictureSlot, p, p, &cell);
-      effect.spriteIds[2 + 2 * k + f] = id;
-      Sprite* s = GetSprite(1, id);
+      const int32_t id = EffectSprite(app, 1, kEffectPictureSlot, p, p, &cell);
+      app.effect.spriteIds[2 + 2 * k + f] = id;
+      Sprite* s = app.GetSprite(1, id);
       if (!s) continue;
       s->width = s->height = 0;
       s->targetX = flares[f].x;
       s->targetY = flares[f].y;
       s->targetWidth = s->targetHeight = flares[f].size;
       s->alpha = flares[f].alpha;
-      SetMotion(s, kMotionPosition | kMotionSize, tick, end);
+      SetMotion(s, kMotionPosition | kMotionSize, app.tick, end);
     }
   }
 }
@@ -252,127 +259,134 @@ void SwellingCopy(CQuillon& app, int32_t slot, int k, int32_t alpha, int64_t per
 
 }  // namespace
 
-void CQuillon::StartZoomEcho() {
-  if (IsEffectActive()) EndScreenEffect();
-  CaptureScreen(kEffectCaptureSlot);
-  const int32_t d = GetEffectDuration(30);
-  StartEffect(kEffectZoomEcho, d);
-  effect.spriteLayer = 1;
+void SceneEffects::StartZoomEcho() {
+  CQuillon& app = m_app;
+  if (app.IsEffectActive()) app.EndScreenEffect();
+  app.CaptureScreen(kEffectCaptureSlot);
+  const int32_t d = app.GetEffectDuration(30);
+  app.StartEffect(kEffectZoomEcho, d);
+  app.effect.spriteLayer = 1;
   const int32_t alphas[] = {255, 225, 195};
   for (int k = 0; k < 3; ++k)
-    SwellingCopy(*this, kEffectCaptureSlot, k, alphas[k], 200 - 20 * k, tick + uint32_t(d),
+    SwellingCopy(app, kEffectCaptureSlot, k, alphas[k], 200 - 20 * k, app.tick + uint32_t(d),
                  kTextureBlendAlpha);
 }
 
-void CQuillon::StartZoomFlash() {
-  if (IsEffectActive()) EndScreenEffect();
-  CaptureScreen(kEffectCaptureSlot);
-  const int32_t d = GetEffectDuration(30);
-  StartEffect(kEffectZoomFlash, d);
-  effect.spriteLayer = 1;
-  SwellingCopy(*this, kEffectCaptureSlot, 1, 255, 300, tick + uint32_t(d), kTextureBlendAdditive);
+void SceneEffects::StartZoomFlash() {
+  CQuillon& app = m_app;
+  if (app.IsEffectActive()) app.EndScreenEffect();
+  app.CaptureScreen(kEffectCaptureSlot);
+  const int32_t d = app.GetEffectDuration(30);
+  app.StartEffect(kEffectZoomFlash, d);
+  app.effect.spriteLayer = 1;
+  SwellingCopy(app, kEffectCaptureSlot, 1, 255, 300, app.tick + uint32_t(d), kTextureBlendAdditive);
 }
 
-void CQuillon::StartZoomFlashToWhite() {
-  if (IsEffectActive()) EndScreenEffect();
-  CaptureScreen(kEffectCaptureSlot);
-  CaptureScreen(kEffectSecondCaptureSlot);
-  const int32_t d = GetEffectDuration(30);
-  StartEffect(kEffectZoomFlash, d);
-  effect.spriteLayer = 1;
-  const uint32_t end = tick + uint32_t(d);
-  const int32_t id = EffectSprite(*this, 1, kEffectSecondCaptureSlot, 0, 0, nullptr);
-  effect.spriteIds[0] = id;
-  if (Sprite* s = GetSprite(1, id)) {
+void SceneEffects::StartZoomFlashToWhite() {
+  CQuillon& app = m_app;
+  if (app.IsEffectActive()) app.EndScreenEffect();
+  app.CaptureScreen(kEffectCaptureSlot);
+  app.CaptureScreen(kEffectSecondCaptureSlot);
+  const int32_t d = app.GetEffectDuration(30);
+  app.StartEffect(kEffectZoomFlash, d);
+  app.effect.spriteLayer = 1;
+  const uint32_t end = app.tick + uint32_t(d);
+  const int32_t id = EffectSprite(app, 1, kEffectSecondCaptureSlot, 0, 0, nullptr);
+  app.effect.spriteIds[0] = id;
+  if (Sprite* s = app.GetSprite(1, id)) {
     s->alpha = 255;
     s->targetAlpha = 0;
-    SetMotion(s, kMotionAlpha, tick, end);
+    SetMotion(s, kMotionAlpha, app.tick, end);
   }
-  SwellingCopy(*this, kEffectCaptureSlot, 1, 255, 300, end, kTextureBlendAdditive);
-  pendingBackground = kWhiteImageId;
+  SwellingCopy(app, kEffectCaptureSlot, 1, 255, 300, end, kTextureBlendAdditive);
+  app.pendingBackground = kWhiteImageId;
 }
 
-void CQuillon::StartWave(int32_t n) {
+void SceneEffects::StartWave(int32_t n) {
+  CQuillon& app = m_app;
   static const char* const kNames[] = {"wav.kg", "wav01.kg", "wav02.kg", "wav03.kg"};
-  if (IsEffectActive()) EndScreenEffect();
+  if (app.IsEffectActive()) app.EndScreenEffect();
   // A number without a picture name is a picture that does not load.
   if (n < 0 || n > 3) return;
-  if (!loaders().LoadImageSlot(kNames[n], kEffectPictureSlot, nullptr)) return;
-  StartEffect(kEffectWave, kSceneEffectFrames);
-  effect.spriteLayer = 0;
-  const int32_t id = EffectSprite(*this, 0, kEffectPictureSlot, 0, 0, nullptr);
-  effect.spriteIds[0] = id;
-  if (Sprite* s = GetSprite(0, id)) {
+  if (!app.loaders().LoadImageSlot(kNames[n], kEffectPictureSlot, nullptr)) return;
+  app.StartEffect(kEffectWave, kSceneEffectFrames);
+  app.effect.spriteLayer = 0;
+  const int32_t id = EffectSprite(app, 0, kEffectPictureSlot, 0, 0, nullptr);
+  app.effect.spriteIds[0] = id;
+  if (Sprite* s = app.GetSprite(0, id)) {
     s->width = kWaveWidth;
-    s->height = env.screenHeight;
+    s->height = app.env.screenHeight;
   }
-  game.flags[kFlagSceneEffect] = kSceneEffectWave;
-  game.flags[kFlagSceneEffectParam] = n;
+  app.game.flags[kFlagSceneEffect] = kSceneEffectWave;
+  app.game.flags[kFlagSceneEffectParam] = n;
 }
 
-bool CQuillon::StartSpecialEffect(int32_t n, int32_t mode) {
-  if (IsEffectActive()) EndScreenEffect();
+bool SceneEffects::StartSpecialEffect(int32_t n, int32_t mode) {
+  CQuillon& app = m_app;
+  if (app.IsEffectActive()) app.EndScreenEffect();
   char picture[32], mask[32];
   std::snprintf(picture, sizeof picture, "speffect%02d.kg", n);
   std::snprintf(mask, sizeof mask, "speffect%02dm.kg", n);
-  if (!loaders().LoadImageSlot(picture, kEffectPictureSlot, nullptr) ||
-      !loaders().LoadImageSlot(mask, kEffectMaskSlot, nullptr))
+  if (!app.loaders().LoadImageSlot(picture, kEffectPictureSlot, nullptr) ||
+      !app.loaders().LoadImageSlot(mask, kEffectMaskSlot, nullptr))
     return false;
-  StartEffect(kEffectSpecialPicture, kSceneEffectFrames);
-  effect.params[0] = n;
-  effect.params[1] = mode == 1 ? kSpecialDefaultPeriod : mode;
-  effect.spriteLayer = 1;
-  const int32_t id = EffectSprite(*this, 1, kEffectPictureSlot, 0, 0, nullptr);
-  effect.spriteIds[0] = id;
-  if (Sprite* s = GetSprite(1, id)) {
-    s->width = env.screenWidth;
-    s->height = env.screenHeight;
+  app.StartEffect(kEffectSpecialPicture, kSceneEffectFrames);
+  app.effect.params[0] = n;
+  app.effect.params[1] = mode == 1 ? kSpecialDefaultPeriod : mode;
+  app.effect.spriteLayer = 1;
+  const int32_t id = EffectSprite(app, 1, kEffectPictureSlot, 0, 0, nullptr);
+  app.effect.spriteIds[0] = id;
+  if (Sprite* s = app.GetSprite(1, id)) {
+    s->width = app.env.screenWidth;
+    s->height = app.env.screenHeight;
     s->motionFlags = kMotionMasked;
     s->imageSlot2 = kEffectMaskSlot;
   }
-  game.flags[kFlagSceneEffect] = kSceneEffectPicture;
-  game.flags[kFlagSceneEffectParam] =
+  app.game.flags[kFlagSceneEffect] = kSceneEffectPicture;
+  app.game.flags[kFlagSceneEffectParam] =
       int32_t(uint32_t(mode & 0xFFFF) << 16 | uint32_t(n & 0xFFFF));
   return true;
 }
 
-void CQuillon::StartBullet(int32_t n) {
-  if (IsEffectActive()) EndScreenEffect();
-  if (!loaders().LoadImageSlot("bullet.kg", kEffectPictureSlot, nullptr)) return;
+void SceneEffects::StartBullet(int32_t n) {
+  CQuillon& app = m_app;
+  if (app.IsEffectActive()) app.EndScreenEffect();
+  if (!app.loaders().LoadImageSlot("bullet.kg", kEffectPictureSlot, nullptr)) return;
   // Its length is fixed: the trail's timing is counted from it.
-  StartEffect(kEffectBullet, kBulletFrames);
+  app.StartEffect(kEffectBullet, kBulletFrames);
   BulletDef b;
-  if (n >= 0 && size_t(n) < bulletTable.size()) b = bulletTable[size_t(n)];
-  int32_t* p = effect.params;
+  if (n >= 0 && size_t(n) < m_bullets.size()) b = m_bullets[size_t(n)];
+  int32_t* p = app.effect.params;
   p[0] = b.x0;
   p[1] = b.y0;
   p[2] = b.size0;
   p[4] = b.x1;
   p[5] = b.y1;
   p[6] = b.size1;
-  effect.spriteLayer = 1;
+  app.effect.spriteLayer = 1;
   // Four copies one frame apart make a short trail.
   for (int32_t k = 0; k < kBulletCopies; ++k) {
-    const int32_t id = EffectSprite(*this, 1, kEffectPictureSlot, b.x0, b.y0, nullptr);
-    effect.spriteIds[k] = id;
-    Sprite* s = GetSprite(1, id);
+    const int32_t id = EffectSprite(app, 1, kEffectPictureSlot, b.x0, b.y0, nullptr);
+    app.effect.spriteIds[k] = id;
+    Sprite* s = app.GetSprite(1, id);
     if (!s) continue;
     s->width = s->height = b.size0;
     s->targetX = b.x1;
     s->targetY = b.y1;
     s->targetWidth = s->targetHeight = b.size1;
     s->blend = kTextureBlendAdditive;
-    SetMotion(s, kMotionPosition | kMotionSize, effect.startFrame + uint32_t(k),
-              effect.endFrame - 4 + uint32_t(k));
+    SetMotion(s, kMotionPosition | kMotionSize, app.effect.startFrame + uint32_t(k),
+              app.effect.endFrame - 4 + uint32_t(k));
   }
 }
 
-void CQuillon::StartSpotlight(int32_t kind, int32_t variant, int32_t cx, int32_t cy) {
-  if (IsEffectActive()) EndScreenEffect();
-  StartEffect(kEffectSpotlight, GetEffectDuration(1060));
+void SceneEffects::StartSpotlight(int32_t kind, int32_t variant, int32_t cx, int32_t cy) {
+  CQuillon& app = m_app;
+  if (app.IsEffectActive()) app.EndScreenEffect();
+  app.StartEffect(kEffectSpotlight, app.GetEffectDuration(1060));
   // Without its picture the spotlight runs as it would, drawing nothing.
-  loaders().LoadImageSlot("mask.kg", kEffectPictureSlot, nullptr);
-  effect.spriteLayer = 0;
+  app.loaders().LoadImageSlot("mask.kg", kEffectPictureSlot, nullptr);
+  app.effect.spriteLayer = 0;
   plat::Rect cell{0, 0, 256, 256};
   int64_t q = 128;
   if (variant == 0) q = 90;
@@ -380,7 +394,7 @@ void CQuillon::StartSpotlight(int32_t kind, int32_t variant, int32_t cx, int32_t
     cell = plat::Rect{256, 0, 512, 256};
     q = 39;
   }
-  const int64_t W = env.screenWidth, H = env.screenHeight;
+  const int64_t W = app.env.screenWidth, H = app.env.screenHeight;
   const int64_t x = cx, y = cy;
   // The radius at which the mask's opening covers the whole screen.
   const int64_t dx = x < W / 2 ? W - x : x, dy = y < H / 2 ? H - y : y;
@@ -424,15 +438,15 @@ void CQuillon::StartSpotlight(int32_t kind, int32_t variant, int32_t cx, int32_t
       break;
     }
     default:
-      // No other kind has a shape: the effect runs without sprites.
+      // No other kind has a shape: the app.effect runs without sprites.
       return;
   }
   for (int i = 0; i < 5; ++i) {
     const plat::Rect source = i == 0 ? cell : kSpotBorderCell;
     const int32_t l = HoldCoordinate(from[i].l), t = HoldCoordinate(from[i].t);
-    const int32_t id = EffectSprite(*this, 0, kEffectPictureSlot, l, t, &source);
-    effect.spriteIds[i] = id;
-    Sprite* s = GetSprite(0, id);
+    const int32_t id = EffectSprite(app, 0, kEffectPictureSlot, l, t, &source);
+    app.effect.spriteIds[i] = id;
+    Sprite* s = app.GetSprite(0, id);
     if (!s) continue;
     s->width = HoldCoordinate(from[i].r) - l;
     s->height = HoldCoordinate(from[i].b) - t;
@@ -440,26 +454,66 @@ void CQuillon::StartSpotlight(int32_t kind, int32_t variant, int32_t cx, int32_t
     s->targetY = HoldCoordinate(to[i].t);
     s->targetWidth = HoldCoordinate(to[i].r) - s->targetX;
     s->targetHeight = HoldCoordinate(to[i].b) - s->targetY;
-    SetMotion(s, kMotionPosition | kMotionSize, tick, tick + kSpotFrames);
+    SetMotion(s, kMotionPosition | kMotionSize, app.tick, app.tick + kSpotFrames);
   }
 }
 
 CommandFlow StartScreenEffectCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
+  SceneEffects& effects = EffectsOf(app);
   bool waits = false;
   switch (c.argument) {
-    case 0: app.StartShake(1); break;
-    case 1: app.StartWhiteFlash(); waits = true; break;
-    case 2: app.StartScreenFlash(); waits = true; break;
-    case 3: app.StartBlinds(1, kCgBlack); break;
-    case 4: app.StartNegative(); waits = true; break;
-    case 5: app.StartShake(0); break;
-    case 10: app.StartRadialBurst(); break;
-    case 11: app.StartLightBurst(); break;
-    case 20: app.StartZoomEcho(); waits = true; break;
-    case 21: app.StartZoomFlash(); waits = true; break;
-    case 22: app.StartZoomFlashToWhite(); waits = true; break;
+    case 0:
+      effects.StartShake(1);
+      break;
+    case 1:
+      effects.StartWhiteFlash();
+      waits = true;
+      break;
+    case 2:
+      effects.StartScreenFlash();
+      waits = true;
+      break;
+    case 3:
+      effects.StartBlinds(1, kCgBlack);
+      break;
+    case 4:
+      effects.StartNegative();
+      waits = true;
+      break;
+    case 5:
+      effects.StartShake(0);
+      break;
+    case 10:
+      effects.StartRadialBurst();
+      break;
+    case 11:
+      effects.StartLightBurst();
+      break;
+    case 20:
+      effects.StartZoomEcho();
+      waits = true;
+      break;
+    case 21:
+      effects.StartZoomFlash();
+      waits = true;
+      break;
+    case 22:
+      effects.StartZoomFlashToWhite();
+      waits = true;
+      break;
     default: break;
   }
   if (waits) app.scriptBatch->effectStarted = true;
   return CommandFlow::kEndBatch;
+}
+
+SceneEffects& AttachSceneEffects(CQuillon& app) {
+  SceneEffects& e = app.parts().Register(std::make_unique<SceneEffects>(app));
+  app.services.loadBulletTable = [&e] { e.LoadBulletTable(); };
+  return e;
+}
+
+SceneEffects& EffectsOf(CQuillon& app) {
+  if (SceneEffects* e = app.parts().Find<SceneEffects>()) return *e;
+  return AttachSceneEffects(app);
 }

@@ -9,6 +9,7 @@
 
 #include "app/game_state.h"
 #include "app/quillon.h"
+#include "scenario/screen_effects.h"
 
 namespace {
 
@@ -74,31 +75,33 @@ Sprite* FillWipeSprite(CQuillon& app, int32_t entry) {
 
 }  // namespace
 
-void CQuillon::StartCrossFade(int32_t imageId) {
-  if (effect.active) EndScreenEffect();
-  CaptureScreen(kEffectCaptureSlot);
-  StartEffect(kEffectCrossFade, GetEffectDuration(kCrossFadeFrames));
-  effect.spriteLayer = 1;
-  const int32_t index = AllocEffectSprite(*this, 0, 1, kEffectCaptureSlot, 0, 0, nullptr);
-  if (Sprite* s = GetSprite(1, index)) {
+void SceneEffects::StartCrossFade(int32_t imageId) {
+  CQuillon& app = m_app;
+  if (app.effect.active) app.EndScreenEffect();
+  app.CaptureScreen(kEffectCaptureSlot);
+  app.StartEffect(kEffectCrossFade, app.GetEffectDuration(kCrossFadeFrames));
+  app.effect.spriteLayer = 1;
+  const int32_t index = AllocEffectSprite(app, 0, 1, kEffectCaptureSlot, 0, 0, nullptr);
+  if (Sprite* s = app.GetSprite(1, index)) {
     // The capture may be smaller than the screen: it always covers all of it.
-    s->width = env.screenWidth;
-    s->height = env.screenHeight;
+    s->width = app.env.screenWidth;
+    s->height = app.env.screenHeight;
   }
-  pendingBackground = imageId;
+  app.pendingBackground = imageId;
 }
 
-void CQuillon::StartBlinds(int32_t variant, int32_t imageId) {
-  if (effect.active) EndScreenEffect();
-  const int32_t W = env.screenWidth, H = env.screenHeight;
+void SceneEffects::StartBlinds(int32_t variant, int32_t imageId) {
+  CQuillon& app = m_app;
+  if (app.effect.active) app.EndScreenEffect();
+  const int32_t W = app.env.screenWidth, H = app.env.screenHeight;
   const uint32_t minimum = variant == 1 ? kColumnSteps : variant == 2 ? kRowSteps : 0;
-  const uint32_t d = std::max(uint32_t(GetEffectDuration(kBlindsFrames)), minimum);
-  CaptureScreen(kEffectCaptureSlot);
-  StartEffect(kEffectBlinds, int32_t(d));
-  const uint32_t t0 = tick;
-  effect.spriteLayer = 1;
+  const uint32_t d = std::max(uint32_t(app.GetEffectDuration(kBlindsFrames)), minimum);
+  app.CaptureScreen(kEffectCaptureSlot);
+  app.StartEffect(kEffectBlinds, int32_t(d));
+  const uint32_t t0 = app.tick;
+  app.effect.spriteLayer = 1;
   int32_t cw = 0, ch = 0;
-  CaptureSize(*this, &cw, &ch);
+  CaptureSize(app, &cw, &ch);
   const bool whole = cw == W && ch == H;
   if (variant == 1) {
     const uint32_t s = std::max(d / kColumnSteps, 1u);
@@ -107,7 +110,8 @@ void CQuillon::StartBlinds(int32_t variant, int32_t imageId) {
       const plat::Rect source =
           whole ? plat::Rect{x, 0, x + kColumnWidth, H}
                 : plat::Rect{int(Scale(x, cw, W)), 0, int(Scale(x + kColumnWidth, cw, W)), ch};
-      Sprite* sp = GetSprite(1, AllocEffectSprite(*this, k, 1, kEffectCaptureSlot, x, 0, &source));
+      Sprite* sp =
+          app.GetSprite(1, AllocEffectSprite(app, k, 1, kEffectCaptureSlot, x, 0, &source));
       if (!sp) continue;
       sp->motionStart = t0 + uint32_t(k) * s;
       sp->motionEnd = sp->motionStart + kStripTravelSteps * s;
@@ -124,7 +128,8 @@ void CQuillon::StartBlinds(int32_t variant, int32_t imageId) {
       const plat::Rect source =
           whole ? plat::Rect{0, y, W, y + kRowHeight}
                 : plat::Rect{0, int(Scale(y, ch, H)), cw, int(Scale(y + kRowHeight, ch, H))};
-      Sprite* sp = GetSprite(1, AllocEffectSprite(*this, k, 1, kEffectCaptureSlot, 0, y, &source));
+      Sprite* sp =
+          app.GetSprite(1, AllocEffectSprite(app, k, 1, kEffectCaptureSlot, 0, y, &source));
       if (!sp) continue;
       sp->motionStart = t0 + uint32_t(k) * s;
       sp->motionEnd = sp->motionStart + kStripTravelSteps * s;
@@ -135,47 +140,50 @@ void CQuillon::StartBlinds(int32_t variant, int32_t imageId) {
       sp->motionFlags = kMotionY | kMotionHeight;
     }
   }
-  pendingBackground = imageId;
+  app.pendingBackground = imageId;
 }
 
-void CQuillon::StartPushSlide(int32_t direction, int32_t imageId) {
-  if (effect.active) EndScreenEffect();
-  const int32_t W = env.screenWidth, H = env.screenHeight;
+void SceneEffects::StartPushSlide(int32_t direction, int32_t imageId) {
+  CQuillon& app = m_app;
+  if (app.effect.active) app.EndScreenEffect();
+  const int32_t W = app.env.screenWidth, H = app.env.screenHeight;
   // A frame in hand may still copy the last slide's surface.
-  const DrawIdle idle = WaitForDrawThread();
-  CDD9Surface& copy = surfaces.At(idle, kEffectWorkSurface);
+  const DrawIdle idle = app.WaitForDrawThread();
+  CDD9Surface& copy = app.surfaces.At(idle, kEffectWorkSurface);
   copy.Release();
-  if (copy.CreateOffscreen(&d3d.Edit(idle), W, H, d3d->GetDisplayFormat(), false)) {
+  if (copy.CreateOffscreen(&app.d3d.Edit(idle), W, H, app.d3d->GetDisplayFormat(), false)) {
     // A background larger than the screen is cut to the surface; the copy would refuse a
     // rectangle that does not fit, leaving the slide black.
-    CDD9Surface& background = surfaces.At(idle, 0);
+    CDD9Surface& background = app.surfaces.At(idle, 0);
     const plat::Rect part{0, 0, std::min<int>(W, int(background.GetWidth())),
                           std::min<int>(H, int(background.GetHeight()))};
     if (part.right > 0 && part.bottom > 0) copy.CopyFrom(0, 0, &background, &part);
   }
-  StartEffect(kEffectPushSlide, GetEffectDuration(kPushSlideFrames));
-  effect.params[0] = direction;
-  effect.spriteLayer = 0;
+  app.StartEffect(kEffectPushSlide, app.GetEffectDuration(kPushSlideFrames));
+  app.effect.params[0] = direction;
+  app.effect.spriteLayer = 0;
   int32_t w = 0, h = 0;
-  CaptureSize(*this, &w, &h);
+  CaptureSize(app, &w, &h);
   const plat::Rect source{0, 0, w, h};
-  if (Sprite* s = GetSprite(0, AllocEffectSprite(*this, 0, 0, kEffectCaptureSlot, 0, 0, &source))) {
+  if (Sprite* s =
+          app.GetSprite(0, AllocEffectSprite(app, 0, 0, kEffectCaptureSlot, 0, 0, &source))) {
     s->kind = kSpriteSurfaceCopy;
     s->image = kEffectWorkSurface;
   }
-  pendingBackground = imageId;
+  app.pendingBackground = imageId;
 }
 
-void CQuillon::StartSoftWipe(int32_t direction, int32_t imageId) {
-  if (effect.active) EndScreenEffect();
-  const int32_t W = env.screenWidth, H = env.screenHeight;
-  CaptureScreen(kEffectCaptureSlot);
-  const uint32_t d = uint32_t(GetEffectDuration(kSoftWipeFrames));
-  StartEffect(kEffectSoftWipe, int32_t(d));
-  const uint32_t t0 = tick;
-  effect.spriteLayer = 1;
+void SceneEffects::StartSoftWipe(int32_t direction, int32_t imageId) {
+  CQuillon& app = m_app;
+  if (app.effect.active) app.EndScreenEffect();
+  const int32_t W = app.env.screenWidth, H = app.env.screenHeight;
+  app.CaptureScreen(kEffectCaptureSlot);
+  const uint32_t d = uint32_t(app.GetEffectDuration(kSoftWipeFrames));
+  app.StartEffect(kEffectSoftWipe, int32_t(d));
+  const uint32_t t0 = app.tick;
+  app.effect.spriteLayer = 1;
   int32_t cw = 0, ch = 0;
-  CaptureSize(*this, &cw, &ch);
+  CaptureSize(app, &cw, &ch);
   const bool whole = cw == W && ch == H;
   auto toCapture = [&](int32_t l, int32_t t, int32_t r, int32_t b) {
     if (whole) return plat::Rect{l, t, r, b};
@@ -193,7 +201,7 @@ void CQuillon::StartSoftWipe(int32_t direction, int32_t imageId) {
       default: break;
     }
     const int32_t w = across ? kFeatherWidth : W, h = across ? H : kFeatherWidth;
-    Sprite* s = FillWipeSprite(*this, k);
+    Sprite* s = FillWipeSprite(app, k);
     if (!s) continue;
     s->x = x0;
     s->targetX = x0 + dx;
@@ -208,7 +216,7 @@ void CQuillon::StartSoftWipe(int32_t direction, int32_t imageId) {
     s->motionStart = t0;
     s->motionEnd = t0 + d;
   }
-  Sprite* cut = FillWipeSprite(*this, kCutSpriteEntry);
+  Sprite* cut = FillWipeSprite(app, kCutSpriteEntry);
   if (cut) {
     cut->x = 0;
     cut->targetX = W;
@@ -246,38 +254,47 @@ void CQuillon::StartSoftWipe(int32_t direction, int32_t imageId) {
     cut->motionStart = t0;
     cut->motionEnd = t0 + d;
   }
-  pendingBackground = imageId;
+  app.pendingBackground = imageId;
 }
 
-void CQuillon::StartMaskTransition(int32_t maskNumber, int32_t imageId) {
-  if (effect.active) EndScreenEffect();
-  // The effect starts before the capture: the capture waits for the draw thread, and nothing
-  // of the effect is drawn yet.
-  StartEffect(kEffectMaskTransition, GetEffectDuration(kMaskFrames));
-  CaptureScreen(kEffectCaptureSlot);
+void SceneEffects::StartMaskTransition(int32_t maskNumber, int32_t imageId) {
+  CQuillon& app = m_app;
+  if (app.effect.active) app.EndScreenEffect();
+  // The app.effect starts before the capture: the capture waits for the draw thread, and nothing
+  // of the app.effect is drawn yet.
+  app.StartEffect(kEffectMaskTransition, app.GetEffectDuration(kMaskFrames));
+  app.CaptureScreen(kEffectCaptureSlot);
   char name[32];
   std::snprintf(name, sizeof name, "Mask%02d.KG", maskNumber);
-  loaders().LoadImageSlot(name, kEffectMaskSlot, nullptr);  // without its mask the frame just fades
-  effect.spriteLayer = 1;
-  if (Sprite* s = GetSprite(1, AllocEffectSprite(*this, 0, 1, kEffectCaptureSlot, 0, 0, nullptr))) {
+  app.loaders().LoadImageSlot(name, kEffectMaskSlot,
+                              nullptr);  // without its mask the frame just fades
+  app.effect.spriteLayer = 1;
+  if (Sprite* s =
+          app.GetSprite(1, AllocEffectSprite(app, 0, 1, kEffectCaptureSlot, 0, 0, nullptr))) {
     s->motionFlags = kMotionMasked | kMotionAlpha;
-    s->motionStart = effect.startFrame;
-    s->motionEnd = effect.endFrame;
+    s->motionStart = app.effect.startFrame;
+    s->motionEnd = app.effect.endFrame;
     s->alpha = 255;
     s->targetAlpha = 0;
     s->imageSlot2 = kEffectMaskSlot;
   }
-  pendingBackground = imageId;
+  app.pendingBackground = imageId;
 }
 
 bool StartBackgroundTransition(CQuillon& app, int32_t kind, int32_t imageId) {
   if (kind == 0) return true;  // nothing starts; the script still waits its one frame
-  if (kind == 1) app.StartCrossFade(imageId);
-  else if (kind == 2) app.StartBlinds(2, imageId);
-  else if (kind == 3) app.StartBlinds(1, imageId);
-  else if (kind >= 4 && kind <= 7) app.StartPushSlide(kind - 4, imageId);
-  else if (kind >= 10 && kind <= 13) app.StartSoftWipe(kind - 10, imageId);
-  else if (kind >= 20 && kind <= 29) app.StartMaskTransition(kind - 20, imageId);
+  if (kind == 1)
+    EffectsOf(app).StartCrossFade(imageId);
+  else if (kind == 2)
+    EffectsOf(app).StartBlinds(2, imageId);
+  else if (kind == 3)
+    EffectsOf(app).StartBlinds(1, imageId);
+  else if (kind >= 4 && kind <= 7)
+    EffectsOf(app).StartPushSlide(kind - 4, imageId);
+  else if (kind >= 10 && kind <= 13)
+    EffectsOf(app).StartSoftWipe(kind - 10, imageId);
+  else if (kind >= 20 && kind <= 29)
+    EffectsOf(app).StartMaskTransition(kind - 20, imageId);
   else {
     app.errors().ShowByKey("scrUnexpectedFX", kind, imageId);
     return false;
@@ -293,19 +310,19 @@ CommandFlow ChangeBackgroundCommand(CQuillon& app, CScript&, const ScriptCommand
 }
 
 CommandFlow CrossFadeImageCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
-  app.StartCrossFade(c.argument);
+  EffectsOf(app).StartCrossFade(c.argument);
   app.scriptBatch->effectStarted = true;
   return CommandFlow::kEndBatch;
 }
 
 CommandFlow CrossFadeToWhiteCommand(CQuillon& app, CScript&, const ScriptCommand&) {
-  app.StartCrossFade(kCgWhite);
+  EffectsOf(app).StartCrossFade(kCgWhite);
   app.scriptBatch->effectStarted = true;
   return CommandFlow::kEndBatch;
 }
 
 CommandFlow CrossFadeToBlackCommand(CQuillon& app, CScript&, const ScriptCommand&) {
-  app.StartCrossFade(kCgBlack);
+  EffectsOf(app).StartCrossFade(kCgBlack);
   app.scriptBatch->effectStarted = true;
   return CommandFlow::kEndBatch;
 }

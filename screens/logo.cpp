@@ -9,6 +9,7 @@
 #include "app/quillon.h"
 #include "app/script_flags.h"
 #include "foundation/util.h"
+#include "scenario/screen_effects.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ void ShowLogoPicture(CQuillon& app, const std::string& picture) {
 
 void StartLogoFade(CQuillon& app, const LogoScreen& screen) {
   app.SetFlag(kFlagEffectLength, kLogoFadeMs);
-  app.StartCrossFade(-1);
+  EffectsOf(app).StartCrossFade(-1);
   ShowLogoPicture(app, screen.sequence.picture);
 }
 

@@ -184,23 +184,23 @@ TEST_F(DemoTour, TheEveningRunsEveryCommandGroupOnItsWayToThePictureShow) {
   ASSERT_TRUE(ReadTo("Yuki,Me?"));
   EXPECT_EQ(app->game.cutInKG, kYukiSmile);
   EXPECT_EQ(app->kgCutInActive, 1);
-  EXPECT_EQ(app->kgCutIn->mode, 1);
+  EXPECT_EQ(KGCutInOf(*app).State().mode, 1);
   EXPECT_EQ(app->persistent.cgSeen[kYukiSmile], 1);
   ASSERT_TRUE(ReadTo("Sora,Of course!"));
   EXPECT_EQ(app->game.cutInKG, kSoraSmile);
-  EXPECT_EQ(app->kgCutIn->mode, 3);
+  EXPECT_EQ(KGCutInOf(*app).State().mode, 3);
   // The cut-in animation holds the script until its pictures have gone by.
   ASSERT_NO_FATAL_FAILURE(Turn());
   ASSERT_TRUE(game->run_until([&] { return At(kScriptCutInWait); }, 600));
   EXPECT_EQ(app->game.cutInKG, -1);
   EXPECT_EQ(app->kgCutInActive, 0);
-  EXPECT_EQ(app->cutInAnimation->first, 0);
-  EXPECT_EQ(app->cutInAnimation->second, 1);
+  EXPECT_EQ(CutInAnimationOf(*app).State().first, 0);
+  EXPECT_EQ(CutInAnimationOf(*app).State().second, 1);
   const int held = FramesIn(kScriptCutInWait, 400);
   EXPECT_GE(held, 260);
   EXPECT_LE(held, 275);
   ASSERT_TRUE(ReadTo(",Yuki lifted"));
-  EXPECT_EQ(app->cutInAnimation->single, 1);
+  EXPECT_EQ(CutInAnimationOf(*app).State().single, 1);
 
   // --- the days after: the date page to October 15th, then a week on to the 22nd.
   ASSERT_NO_FATAL_FAILURE(Turn());

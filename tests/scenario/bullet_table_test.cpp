@@ -11,6 +11,7 @@
 #include "platform/dialog/dialog_testing.h"
 #include "platform/text/text.h"
 #include "scenario/scenario_services.h"
+#include "scenario/screen_effects.h"
 #include "tests/app/app_fixture.h"
 
 namespace {
@@ -84,16 +85,16 @@ class BulletLoadTest : public apptest::AppTest {
 
 TEST_F(BulletLoadTest, TheTableIsReadFromTheDataArchiveWithAMessageForEachSkippedLine) {
   Pack("data.fpk", {{"bfx.txt", "# bullets\r\n3,100,200,900,400,16,64\r\n8,1\r\n"}});
-  EXPECT_TRUE(app->LoadBulletTable());
-  ASSERT_EQ(app->bulletTable.size(), 30u);
-  EXPECT_EQ(Entry(app->bulletTable[3]), "100,200 size 16 to 900,400 size 64");
+  EXPECT_TRUE(EffectsOf(*app).LoadBulletTable());
+  ASSERT_EQ(EffectsOf(*app).Bullets().size(), 30u);
+  EXPECT_EQ(Entry(EffectsOf(*app).Bullets()[3]), "100,200 size 16 to 900,400 size 64");
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"skipped: 8,1"});
 }
 
 TEST_F(BulletLoadTest, AMissingFileShowsItsMessageAndLeavesTheTableEmpty) {
   Pack("data.fpk", {{"other.txt", "x"}});
-  EXPECT_FALSE(app->LoadBulletTable());
-  EXPECT_TRUE(app->bulletTable.empty());
+  EXPECT_FALSE(EffectsOf(*app).LoadBulletTable());
+  EXPECT_TRUE(EffectsOf(*app).Bullets().empty());
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"fxLoadBulletFailure"});
   // Start-up reads it through the scenario engine's entry.
   plat::headless_clear_message_boxes();

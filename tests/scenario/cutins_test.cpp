@@ -55,15 +55,15 @@ class CutInTest : public InterpreterTest {
   void Enter(int32_t mode, int32_t direction, int w, int h) {
     Picture("ch20.kg", w, h, 0xFF3060A0u);
     app->tick = kStart;
-    app->SetKGCutIn(kStanding, mode, direction);
+    KGCutInOf(*app).Set(kStanding, mode, direction);
     app->game.subState[kStageKGCutIn] = 0;
-    app->RunKGCutInStage();
+    KGCutInOf(*app).RunFrame();
   }
   // The items the snapshot's cut-in step adds at kStart + e.
   std::vector<Chip> ItemsAt(int32_t e) {
     app->drawTick = kStart + uint32_t(e);
     app->drawCopy.Edit(app->WaitForDrawThread()).upperItems.clear();
-    app->DrawKGCutIn(app->WaitForDrawThread());
+    KGCutInOf(*app).Draw(app->WaitForDrawThread());
     std::vector<Chip> out;
     for (const DrawItem& i : app->drawCopy->upperItems) {
       EXPECT_EQ(i.image, kCutInSlot);
@@ -117,14 +117,14 @@ TEST_F(CutInTest, EntryItemsByModeSideSizeAndFrame) {
                  " e " + std::to_string(c.e));
     Enter(c.mode, c.direction, 200, 100);
     EXPECT_EQ(app->kgCutInActive, 1);
-    EXPECT_EQ(app->kgCutIn->endFrame, kStart + 30);
+    EXPECT_EQ(KGCutInOf(*app).State().endFrame, kStart + 30);
     EXPECT_EQ(ItemsAt(c.e), c.chips);
   }
 }
 
 TEST_F(CutInTest, StripsMeetInTheMiddleAndLeaveTheRowsPastTheLastPairUndrawn) {
   Enter(3, 0, 200, 100);
-  EXPECT_EQ(app->kgCutIn->controlY, 3);
+  EXPECT_EQ(KGCutInOf(*app).State().controlY, 3);
   const std::vector<Chip> half = ItemsAt(15);  // d = 15 * 740 / 30 = 370
   const std::vector<Chip> want = {
       {170, 210, {0, 0, 200, 16}, 255},  {910, 226, {0, 16, 200, 32}, 255},
@@ -139,11 +139,11 @@ TEST_F(CutInTest, StripsMeetInTheMiddleAndLeaveTheRowsPastTheLastPairUndrawn) {
 TEST_F(CutInTest, APictureThatDoesNotLoadRunsItsEntryWithEmptyChips) {
   app->imageTable[kStanding].name = "missing.kg";
   app->tick = kStart;
-  app->SetKGCutIn(kStanding, 0, 0);
-  app->RunKGCutInStage();
-  EXPECT_EQ(app->kgCutIn->width, 0);
-  EXPECT_EQ(app->kgCutIn->height, 0);
-  EXPECT_EQ(app->kgCutIn->endFrame, kStart + 30);
+  KGCutInOf(*app).Set(kStanding, 0, 0);
+  KGCutInOf(*app).RunFrame();
+  EXPECT_EQ(KGCutInOf(*app).State().width, 0);
+  EXPECT_EQ(KGCutInOf(*app).State().height, 0);
+  EXPECT_EQ(KGCutInOf(*app).State().endFrame, kStart + 30);
   const std::vector<Chip> chips = ItemsAt(10);
   ASSERT_EQ(chips.size(), 1u);
   EXPECT_EQ(chips[0].source.right, 0);
@@ -188,8 +188,8 @@ TEST_F(CutInTest, TheCommandMarksThePictureSeenAndWaitsInStage14) {
     EXPECT_EQ(app->game.stage, kStageKGCutIn);
     EXPECT_EQ(app->game.stageStack, (std::vector<int32_t>{1, kStageScript}));
     EXPECT_EQ(app->game.subState[kStageKGCutIn], 0);
-    EXPECT_EQ(app->kgCutIn->mode, 4);
-    EXPECT_EQ(app->kgCutIn->direction, 2);
+    EXPECT_EQ(KGCutInOf(*app).State().mode, 4);
+    EXPECT_EQ(KGCutInOf(*app).State().direction, 2);
   }
   // -1 takes a resting cut-in away and waits for nothing.
   app->kgCutInActive = 1;
@@ -206,14 +206,14 @@ TEST_F(CutInTest, TheCommandMarksThePictureSeenAndWaitsInStage14) {
 TEST_F(CutInTest, AClickInTheFirstFrameEndsTheStageWhileTheEntryPlaysOut) {
   Picture("ch20.kg", 200, 100, 0xFF3060A0u);
   app->SetCutInLayerVisible(true);
-  app->SetKGCutIn(kStanding, 0, 0);
+  KGCutInOf(*app).Set(kStanding, 0, 0);
   app->game.stageStack = {1, kStageScript};
   app->game.stage = kStageKGCutIn;
   app->game.subState[kStageKGCutIn] = 0;
   app->services.stageHandlers[kStageScript] = nullptr;  // the script below stands still
   input = kInputLeft;
   Step();  // set-up; the entry starts at this frame
-  const uint32_t start = app->kgCutIn->startFrame;
+  const uint32_t start = KGCutInOf(*app).State().startFrame;
   input = 0;
   Step();  // released
   Step();  // left
@@ -237,7 +237,7 @@ TEST_F(CutInTest, TheStageEndsByTimeOrAtOnceWhenEffectsAreSkipped) {
   for (const bool effectsOff : {false, true}) {
     SCOPED_TRACE(effectsOff);
     app->system.screenEffects = effectsOff ? 1 : 0;
-    app->SetKGCutIn(kStanding, 1, 3);
+    KGCutInOf(*app).Set(kStanding, 1, 3);
     app->game.stageStack = {1, kStageScript};
     app->game.stage = kStageKGCutIn;
     app->game.subState[kStageKGCutIn] = 0;
@@ -266,14 +266,14 @@ class CutInAnimationTest : public CutInTest {
     Picture("CUTIN0004.KG", 120, 80, 0xFF408020u);
   }
   const Sprite& Part(int part) {
-    const CutInAnimation& a = *app->cutInAnimation;
+    const CutInAnimation& a = CutInAnimationOf(*app).State();
     return *app->GetSprite(a.spriteLayers[part], a.spriteIds[part]);
   }
   // Steps the animation to start + e as the interpreter's wait does, one call a frame.
   bool AnimateTo(int32_t e) {
     bool done = false;
     while (app->tick <= kStart + uint32_t(e)) {
-      done = app->StepCutInAnimation();
+      done = CutInAnimationOf(*app).Step();
       if (app->tick == kStart + uint32_t(e)) break;
       ++app->tick;
     }
@@ -282,7 +282,7 @@ class CutInAnimationTest : public CutInTest {
 };
 
 TEST_F(CutInAnimationTest, BandsAndPicturesSweepInAndVanishAtTheEnd) {
-  ASSERT_TRUE(app->StartCutInAnimation(3, 4));
+  ASSERT_TRUE(CutInAnimationOf(*app).Start(3, 4));
   EXPECT_EQ(recorder->Take(), (Calls{"kg cutinbase.kg", "kg CUTIN0003.KG", "kg CUTIN0004.KG"}));
   const Sprite& band1 = Part(kCutInBand1);
   const Sprite& band2 = Part(kCutInBand2);
@@ -325,9 +325,9 @@ TEST_F(CutInAnimationTest, BandsAndPicturesSweepInAndVanishAtTheEnd) {
     EXPECT_EQ(pic2.x, x.picture2X);
     EXPECT_EQ(pic2.alpha, x.picture1Alpha);
   }
-  const CutInAnimation& a = *app->cutInAnimation;
+  const CutInAnimation& a = CutInAnimationOf(*app).State();
   const std::vector<int> used = UsedSprites(1);
-  app->StopCutInAnimation();
+  CutInAnimationOf(*app).Stop();
   EXPECT_EQ(used.size(), 4u);
   EXPECT_TRUE(UsedSprites(1).empty());
   for (int i = 0; i < kCutInAnimationParts; ++i) {
@@ -335,28 +335,28 @@ TEST_F(CutInAnimationTest, BandsAndPicturesSweepInAndVanishAtTheEnd) {
     EXPECT_TRUE(a.lists[i].empty());
   }
   for (int slot : {14, 15, 16}) EXPECT_EQ(app->images[slot].GetDisplayWidth(), 0) << slot;
-  EXPECT_TRUE(app->StepCutInAnimation());  // nothing runs
+  EXPECT_TRUE(CutInAnimationOf(*app).Step());  // nothing runs
 }
 
 TEST_F(CutInAnimationTest, OnePictureGivesOneBandAndOnePicture) {
-  ASSERT_TRUE(app->StartCutInAnimation(3, -1));
+  ASSERT_TRUE(CutInAnimationOf(*app).Start(3, -1));
   EXPECT_EQ(recorder->Take(), (Calls{"kg cutinbase.kg", "kg CUTIN0003.KG"}));
   EXPECT_EQ(UsedSprites(1).size(), 2u);
-  EXPECT_EQ(app->cutInAnimation->spriteIds[kCutInBand2], -1);
-  EXPECT_EQ(app->cutInAnimation->spriteIds[kCutInPicture2], -1);
-  EXPECT_TRUE(app->cutInAnimation->lists[kCutInBand2].empty());
+  EXPECT_EQ(CutInAnimationOf(*app).State().spriteIds[kCutInBand2], -1);
+  EXPECT_EQ(CutInAnimationOf(*app).State().spriteIds[kCutInPicture2], -1);
+  EXPECT_TRUE(CutInAnimationOf(*app).State().lists[kCutInBand2].empty());
 }
 
 TEST_F(CutInAnimationTest, InvalidNumbersChangeNothingAndMissingPicturesStillRun270Frames) {
   for (auto [first, second] : {std::pair{-1, 2}, std::pair{50, 2}, std::pair{2, -2},
                                std::pair{2, 50}}) {
     SCOPED_TRACE(std::to_string(first) + " " + std::to_string(second));
-    EXPECT_FALSE(app->StartCutInAnimation(first, second));
+    EXPECT_FALSE(CutInAnimationOf(*app).Start(first, second));
     EXPECT_TRUE(recorder->Take().empty());
     EXPECT_TRUE(UsedSprites(1).empty());
-    EXPECT_TRUE(app->StepCutInAnimation());  // the interpreter's wait ends next frame
+    EXPECT_TRUE(CutInAnimationOf(*app).Step());  // the interpreter's wait ends next frame
   }
-  ASSERT_TRUE(app->StartCutInAnimation(7, 8));  // neither picture exists
+  ASSERT_TRUE(CutInAnimationOf(*app).Start(7, 8));  // neither picture exists
   EXPECT_EQ(UsedSprites(1).size(), 4u);
   EXPECT_FALSE(AnimateTo(269));
   EXPECT_TRUE(AnimateTo(270));
@@ -365,8 +365,8 @@ TEST_F(CutInAnimationTest, InvalidNumbersChangeNothingAndMissingPicturesStillRun
 TEST_F(CutInAnimationTest, TheInterpretersWaitRunsTheWholeAnimation) {
   Build("act A\npart 0 0 plain -> end\n  Wait 1000\n");
   app->game.subState[kStageScript] = kScriptBatch;
-  ASSERT_TRUE(app->StartCutInAnimation(3, -1));
-  app->StepCutInAnimation();  // the frame of the start
+  ASSERT_TRUE(CutInAnimationOf(*app).Start(3, -1));
+  CutInAnimationOf(*app).Step();  // the frame of the start
   ++app->tick;
   app->game.subState[kStageScript] = kScriptCutInWait;
   int frames = 0;

@@ -311,7 +311,7 @@ TEST_F(DateChangeTest, TheIllustrationFollowsFlag50AndANumberWithoutOneShowsNone
 TEST_F(DateChangeTest, ARestingCutInHasItsPictureAgainAfterThePage) {
   Picture("ch20.kg", 200, 100, 0xFF3060A0u);
   ASSERT_TRUE(app->loaders().LoadKG(kStanding, kCutInSlot));
-  app->SetKGCutIn(kStanding, 0, 0);
+  KGCutInOf(*app).Set(kStanding, 0, 0);
   app->kgCutInActive = 1;
   app->game.cutInKG = kStanding;
   app->layerFlags[kLayerCutIn] = 1;

@@ -10,6 +10,7 @@
 #include "foundation/util.h"
 #include "scenario/extended_commands.h"
 #include "scenario/interpreter_state.h"
+#include "scenario/screen_effects.h"
 #include "scenario/script_commands.h"
 #include "tests/scenario/interpreter_fixture.h"
 
@@ -230,7 +231,7 @@ TEST_F(ExtendedCommandTest, AuraLoadsItsPicturesIntoASlotNoEffectTakes) {
   EXPECT_EQ(app->images[kAuraImageSlot].width, 6);
   EXPECT_EQ(app->images[kGlowMaskSlot].width, 6);
   // A wave takes the effect's picture slot, and its end releases it; the aura keeps its own.
-  app->StartWave(0);
+  EffectsOf(*app).StartWave(0);
   EXPECT_EQ(app->images[kEffectPictureSlot].width, 4);
   EXPECT_EQ(app->images[kAuraImageSlot].width, 6);
   app->StopEffect();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "scenario/screen_effects.h"
 #include "tests/scenario/effect_fixture.h"
 
 namespace effecttest {
@@ -34,7 +35,7 @@ TEST_F(EffectPixelTest, TheNegativeShowsEachChannelAs255LessItsValue) {
     SCOPED_TRACE(testing::Message() << std::hex << background);
     app->surfaces.At(app->WaitForDrawThread(), 0).Release();
     FlatBackground(background);
-    app->StartNegative();
+    EffectsOf(*app).StartNegative();
     FrameAt(1000);
     const uint32_t want = PerChannel(background, [](uint32_t d) { return 255 - d; });
     for (const auto& [x, y] : {std::pair{0, 0}, {640, 360}, {1279, 719}, {1279, 0}})
@@ -47,7 +48,7 @@ TEST_F(EffectPixelTest, AnAdditiveCopyOfTheFrameSaturatesAt255) {
   // The zoom flash's first frame lays the captured frame over itself, added at full strength.
   FlatBackground(0xFF2090F0u);
   FrameAt(999);
-  app->StartZoomFlash();
+  EffectsOf(*app).StartZoomFlash();
   FrameAt(1000);
   // 0x90 and 0xF0 are held at 255; 0x20 about doubles (the device's alpha products may round
   // down by a level).
@@ -89,7 +90,7 @@ TEST_F(EffectPixelTest, ARadialBurstFrameAtAQuarterTurnMatchesItsStoredHash) {
   Pack("chip.fpk", {{"rad2.kg", texturetest::KGFromPixels(64, 64, rays)}});
   FlatBackground(0xFF102030u);
   FrameAt(999);
-  app->StartRadialBurst();
+  EffectsOf(*app).StartRadialBurst();
   ASSERT_EQ(app->images[kEffectPictureSlot].GetDisplayWidth(), 64);
   FrameAt(1045);  // angle 64 and 192 of 256
   int w = 0;

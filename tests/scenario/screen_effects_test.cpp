@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/script_flags.h"
+#include "scenario/screen_effects.h"
 #include "tests/scenario/effect_fixture.h"
 
 namespace effecttest {
@@ -44,24 +45,62 @@ TEST_F(StarterTest, EachStarterSetsItsEffectAndEveryValueItsSpritesAnimate) {
     std::vector<int32_t> params;
     std::vector<std::string> sprites;
   } cases[] = {
-      {"vertical shake", 0, [](CQuillon& a) { a.StartShake(1); }, kEffectShake, 60, 0, 0,
-       {1, 0, 0, 0, 0, 0, 0, 0}, {}},
-      {"shake on both axes, one second", 1000, [](CQuillon& a) { a.StartShake(0); }, kEffectShake,
-       60, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}, {}},
-      {"screen flash", 0, [](CQuillon& a) { a.StartScreenFlash(); }, kEffectScreenFlash, 300, 0, 1,
+      {"vertical shake",
+       0,
+       [](CQuillon& a) { EffectsOf(a).StartShake(1); },
+       kEffectShake,
+       60,
+       0,
+       0,
+       {1, 0, 0, 0, 0, 0, 0, 0},
+       {}},
+      {"shake on both axes, one second",
+       1000,
+       [](CQuillon& a) { EffectsOf(a).StartShake(0); },
+       kEffectShake,
+       60,
+       0,
+       0,
+       {0, 0, 0, 0, 0, 0, 0, 0},
+       {}},
+      {"screen flash",
+       0,
+       [](CQuillon& a) { EffectsOf(a).StartScreenFlash(); },
+       kEffectScreenFlash,
+       300,
+       0,
+       1,
        {0, 0, 0, 0, 0, 0, 0, 0},
        {"0: slot 45 blend 1 flags 0x0 at 0,0 size 1280x720 alpha 0" + kWhole}},
-      {"negative", 0, [](CQuillon& a) { a.StartNegative(); }, kEffectNegative, 30, 0, 1,
+      {"negative",
+       0,
+       [](CQuillon& a) { EffectsOf(a).StartNegative(); },
+       kEffectNegative,
+       30,
+       0,
+       1,
        {0, 0, 0, 0, 0, 0, 0, 0},
        {"0: slot 43 blend 2 flags 0x0 at 0,0 size 1280x720 alpha 255 source 0,0,256,256"}},
-      {"radial burst, one second", 1000, [](CQuillon& a) { a.StartRadialBurst(); },
-       kEffectRadialBurst, 60, 0, 1, {0, 0, 0, 0, 0, 0, 0, 0},
+      {"radial burst, one second",
+       1000,
+       [](CQuillon& a) { EffectsOf(a).StartRadialBurst(); },
+       kEffectRadialBurst,
+       60,
+       0,
+       1,
+       {0, 0, 0, 0, 0, 0, 0, 0},
        {"0: slot 43 blend 1 flags 0x140 at 640,360 size 1536x1536 alpha 255 tint 255 (128,0,255)"
         "->255 (128,0,255) angle 0 about 32,24->256 about 32,24 source 0,0,64,48 frames 0..180",
         "1: slot 43 blend 1 flags 0x140 at 640,360 size 1536x1536 alpha 255 tint 255 (0,255,0)"
         "->255 (128,128,128) angle 256 about 32,24->0 about 32,24 source 0,0,64,48 frames 0..180"}},
-      {"light burst, half a second", 500, [](CQuillon& a) { a.StartLightBurst(); },
-       kEffectLightBurst, 30, 0, 1, {0, 0, 0, 0, 0, 0, 0, 0},
+      {"light burst, half a second",
+       500,
+       [](CQuillon& a) { EffectsOf(a).StartLightBurst(); },
+       kEffectLightBurst,
+       30,
+       0,
+       1,
+       {0, 0, 0, 0, 0, 0, 0, 0},
        {"0: slot 43 blend 1 flags 0x2c at 0,0 size 0x0->1280x1280 alpha 64->256 source 0,0,256,256 "
         "frames 0..120",
         "2: slot 43 blend 0 flags 0xf at 20,20->144,50 size 0x0->12x12 alpha 80 source 0,0,256,256 "
@@ -84,35 +123,78 @@ TEST_F(StarterTest, EachStarterSetsItsEffectAndEveryValueItsSpritesAnimate) {
         "0,0,256,256 frames 0..120",
         "11: slot 43 blend 0 flags 0xf at 100,100->744,274 size 0x0->50x50 alpha 100 source "
         "0,0,256,256 frames 0..120"}},
-      {"zoom echo, one second", 1000, [](CQuillon& a) { a.StartZoomEcho(); }, kEffectZoomEcho, 60,
-       0, 1, {0, 0, 0, 0, 0, 0, 0, 0},
+      {"zoom echo, one second",
+       1000,
+       [](CQuillon& a) { EffectsOf(a).StartZoomEcho(); },
+       kEffectZoomEcho,
+       60,
+       0,
+       1,
+       {0, 0, 0, 0, 0, 0, 0, 0},
        {"0: slot 45 blend 0 flags 0x2f at 0,0->-640,-360 size 1280x720->2560x1440 alpha 255->0" +
             kWhole + " frames 0..60",
         "1: slot 45 blend 0 flags 0x2f at 0,0->-512,-288 size 1280x720->2304x1296 alpha 225->0" +
             kWhole + " frames 0..60",
         "2: slot 45 blend 0 flags 0x2f at 0,0->-384,-216 size 1280x720->2048x1152 alpha 195->0" +
             kWhole + " frames 0..60"}},
-      {"zoom flash", 0, [](CQuillon& a) { a.StartZoomFlash(); }, kEffectZoomFlash, 30, 0, 1,
+      {"zoom flash",
+       0,
+       [](CQuillon& a) { EffectsOf(a).StartZoomFlash(); },
+       kEffectZoomFlash,
+       30,
+       0,
+       1,
        {0, 0, 0, 0, 0, 0, 0, 0},
        {"1: slot 45 blend 1 flags 0x2f at 0,0->-1280,-720 size 1280x720->3840x2160 alpha 255->0" +
         kWhole + " frames 0..30"}},
-      {"zoom flash to white", 0, [](CQuillon& a) { a.StartZoomFlashToWhite(); }, kEffectZoomFlash,
-       30, 0, 1, {0, 0, 0, 0, 0, 0, 0, 0},
-       {"0: slot 46 blend 0 flags 0x20 at 0,0 size 1280x720 alpha 255->0" + kWhole + " frames 0..30",
+      {"zoom flash to white",
+       0,
+       [](CQuillon& a) { EffectsOf(a).StartZoomFlashToWhite(); },
+       kEffectZoomFlash,
+       30,
+       0,
+       1,
+       {0, 0, 0, 0, 0, 0, 0, 0},
+       {"0: slot 46 blend 0 flags 0x20 at 0,0 size 1280x720 alpha 255->0" + kWhole +
+            " frames 0..30",
         "1: slot 45 blend 1 flags 0x2f at 0,0->-1280,-720 size 1280x720->3840x2160 alpha 255->0" +
             kWhole + " frames 0..30"}},
-      {"wave 2", 1000, [](CQuillon& a) { a.StartWave(2); }, kEffectWave, 60000, 1000, 0,
+      {"wave 2",
+       1000,
+       [](CQuillon& a) { EffectsOf(a).StartWave(2); },
+       kEffectWave,
+       60000,
+       1000,
+       0,
        {0, 0, 0, 0, 0, 0, 0, 0},
        {"0: slot 43 blend 0 flags 0x0 at 0,0 size 2560x720 alpha 255 source 0,0,32,8"}},
-      {"special-effect picture, mode 1", 1000, [](CQuillon& a) { a.StartSpecialEffect(0, 1); },
-       kEffectSpecialPicture, 60000, 1000, 1, {0, 60, 0, 0, 0, 0, 0, 0},
+      {"special-effect picture, mode 1",
+       1000,
+       [](CQuillon& a) { EffectsOf(a).StartSpecialEffect(0, 1); },
+       kEffectSpecialPicture,
+       60000,
+       1000,
+       1,
+       {0, 60, 0, 0, 0, 0, 0, 0},
        {"0: slot 43 blend 0 flags 0x10000000 at 0,0 size 1280x720 alpha 255 mask 44 source "
         "0,0,32,32"}},
-      {"special-effect picture, mode 7", 0, [](CQuillon& a) { a.StartSpecialEffect(0, 7); },
-       kEffectSpecialPicture, 60000, 0, 1, {0, 7, 0, 0, 0, 0, 0, 0},
+      {"special-effect picture, mode 7",
+       0,
+       [](CQuillon& a) { EffectsOf(a).StartSpecialEffect(0, 7); },
+       kEffectSpecialPicture,
+       60000,
+       0,
+       1,
+       {0, 7, 0, 0, 0, 0, 0, 0},
        {"0: slot 43 blend 0 flags 0x10000000 at 0,0 size 1280x720 alpha 255 mask 44 source "
         "0,0,32,32"}},
-      {"bullet 3", 1000, [](CQuillon& a) { a.StartBullet(3); }, kEffectBullet, 20, 1000, 1,
+      {"bullet 3",
+       1000,
+       [](CQuillon& a) { EffectsOf(a).StartBullet(3); },
+       kEffectBullet,
+       20,
+       1000,
+       1,
        {100, 200, 16, 0, 900, 400, 64, 0},
        {"0: slot 43 blend 1 flags 0xf at 100,200->900,400 size 16x16->64x64 alpha 255 source "
         "0,0,16,16 frames 0..16",
@@ -122,8 +204,14 @@ TEST_F(StarterTest, EachStarterSetsItsEffectAndEveryValueItsSpritesAnimate) {
         "0,0,16,16 frames 2..18",
         "3: slot 43 blend 1 flags 0xf at 100,200->900,400 size 16x16->64x64 alpha 255 source "
         "0,0,16,16 frames 3..19"}},
-      {"bullet beyond the table", 0, [](CQuillon& a) { a.StartBullet(30); }, kEffectBullet, 20, 0,
-       1, {0, 0, 0, 0, 0, 0, 0, 0},
+      {"bullet beyond the table",
+       0,
+       [](CQuillon& a) { EffectsOf(a).StartBullet(30); },
+       kEffectBullet,
+       20,
+       0,
+       1,
+       {0, 0, 0, 0, 0, 0, 0, 0},
        {"0: slot 43 blend 1 flags 0xf at 0,0->0,0 size 0x0->0x0 alpha 255 source 0,0,16,16 "
         "frames 0..16",
         "1: slot 43 blend 1 flags 0xf at 0,0->0,0 size 0x0->0x0 alpha 255 source 0,0,16,16 "
@@ -137,8 +225,8 @@ TEST_F(StarterTest, EachStarterSetsItsEffectAndEveryValueItsSpritesAnimate) {
     SCOPED_TRACE(c.name);
     app->StopEffect();
     StaleTargets();
-    app->bulletTable.assign(30, BulletDef());
-    app->bulletTable[3] = BulletDef{100, 200, 16, 900, 400, 64};
+    EffectsOf(*app).Bullets().assign(30, BulletDef());
+    EffectsOf(*app).Bullets()[3] = BulletDef{100, 200, 16, 900, 400, 64};
     app->tick = 1000;
     app->game.flags[kFlagEffectLength] = c.ms;
     c.start(*app);
@@ -158,7 +246,7 @@ TEST_F(StarterTest, EachStarterSetsItsEffectAndEveryValueItsSpritesAnimate) {
 
 TEST_F(StarterTest, TheWhiteFlashWhitensWithTheOverlaySpriteAndTheSceneEffectsRecordThemselves) {
   app->spriteC.targetX = 7777;
-  app->StartWhiteFlash();
+  EffectsOf(*app).StartWhiteFlash();
   EXPECT_EQ(app->effect.type, kEffectWhiteFlash);
   EXPECT_EQ(app->effect.endFrame, 1020u);
   EXPECT_TRUE(EffectSprites().empty());
@@ -176,16 +264,16 @@ TEST_F(StarterTest, TheWhiteFlashWhitensWithTheOverlaySpriteAndTheSceneEffectsRe
   EXPECT_EQ(At(0, 0), 0xFFFFFFFFu);
   EXPECT_EQ(At(1279, 719), 0xFFFFFFFFu);
 
-  app->StartWave(3);
+  EffectsOf(*app).StartWave(3);
   EXPECT_FALSE(app->spriteC.used);  // the flash was stopped
   EXPECT_EQ(app->game.flags[kFlagSceneEffect], 2);
   EXPECT_EQ(app->game.flags[kFlagSceneEffectParam], 3);
-  app->StartSpecialEffect(0, -2);
+  EffectsOf(*app).StartSpecialEffect(0, -2);
   EXPECT_EQ(app->game.flags[kFlagSceneEffect], 4);
   EXPECT_EQ(uint32_t(app->game.flags[kFlagSceneEffectParam]), 0xFFFE0000u);
   EXPECT_EQ(app->effect.params[1], -2);
 
-  app->StartZoomFlashToWhite();
+  EffectsOf(*app).StartZoomFlashToWhite();
   EXPECT_EQ(app->pendingBackground, kWhiteImageId);
 }
 
@@ -196,18 +284,18 @@ TEST_F(StarterTest, APictureThatDoesNotLoadStartsNothingAfterTheRunningEffectSto
     std::function<void(CQuillon&)> start;
     bool runs;  // without its picture
   } cases[] = {
-      {"light burst", [](CQuillon& a) { a.StartLightBurst(); }, false},
-      {"wave 0", [](CQuillon& a) { a.StartWave(0); }, false},
-      {"wave 4: no such picture", [](CQuillon& a) { a.StartWave(4); }, false},
-      {"wave -1", [](CQuillon& a) { a.StartWave(-1); }, false},
+      {"light burst", [](CQuillon& a) { EffectsOf(a).StartLightBurst(); }, false},
+      {"wave 0", [](CQuillon& a) { EffectsOf(a).StartWave(0); }, false},
+      {"wave 4: no such picture", [](CQuillon& a) { EffectsOf(a).StartWave(4); }, false},
+      {"wave -1", [](CQuillon& a) { EffectsOf(a).StartWave(-1); }, false},
       {"special-effect picture",
-       [](CQuillon& a) { EXPECT_FALSE(a.StartSpecialEffect(0, 0)); }, false},
-      {"bullet", [](CQuillon& a) { a.StartBullet(0); }, false},
-      {"spotlight", [](CQuillon& a) { a.StartSpotlight(0, 0, 640, 360); }, true},
+       [](CQuillon& a) { EXPECT_FALSE(EffectsOf(a).StartSpecialEffect(0, 0)); }, false},
+      {"bullet", [](CQuillon& a) { EffectsOf(a).StartBullet(0); }, false},
+      {"spotlight", [](CQuillon& a) { EffectsOf(a).StartSpotlight(0, 0, 640, 360); }, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    app->StartScreenFlash();
+    EffectsOf(*app).StartScreenFlash();
     const int32_t flashSprite = app->effect.spriteIds[0];
     ASSERT_NE(flashSprite, -1);
     c.start(*app);
@@ -217,7 +305,7 @@ TEST_F(StarterTest, APictureThatDoesNotLoadStartsNothingAfterTheRunningEffectSto
   }
   // The radial burst runs without its picture too.
   Pack("chip.fpk", {{"ray.kg", Flat(8, 8, 0xFFFFFFFFu)}});
-  app->StartRadialBurst();
+  EffectsOf(*app).StartRadialBurst();
   EXPECT_TRUE(app->IsEffectActive());
   EXPECT_EQ(EffectSprites().size(), 2u);
   EXPECT_TRUE(plat::headless_message_boxes().empty());
@@ -231,7 +319,7 @@ TEST_F(StarterTest, ANewEffectFreesTheOldOnesSpritesFirstAndLeavesRunningParticl
   app->effect.spriteLayer = 1;
   app->effect.spriteIds[0] = app->AllocSprite(1, 0);
   ASSERT_EQ(app->effect.spriteIds[0], 0);
-  app->StartScreenFlash();
+  EffectsOf(*app).StartScreenFlash();
   // The old effect ends alone: the stars beside it go on.
   EXPECT_EQ(stops, 0);
   EXPECT_EQ(app->effect.type, kEffectScreenFlash);
@@ -242,18 +330,23 @@ TEST_F(StarterTest, ANewEffectFreesTheOldOnesSpritesFirstAndLeavesRunningParticl
   // With no effect running, a starter does not stop the stars.
   app->StopEffect();
   stops = 0;
-  app->StartShake(1);
+  EffectsOf(*app).StartShake(1);
   EXPECT_EQ(stops, 0);
 }
 
 TEST_F(StarterTest, WithBothLayersFullEveryEffectStillRunsWithoutItsSprites) {
   const std::function<void(CQuillon&)> starters[] = {
-      [](CQuillon& a) { a.StartScreenFlash(); },     [](CQuillon& a) { a.StartNegative(); },
-      [](CQuillon& a) { a.StartRadialBurst(); },     [](CQuillon& a) { a.StartLightBurst(); },
-      [](CQuillon& a) { a.StartZoomEcho(); },        [](CQuillon& a) { a.StartZoomFlash(); },
-      [](CQuillon& a) { a.StartZoomFlashToWhite(); }, [](CQuillon& a) { a.StartWave(1); },
-      [](CQuillon& a) { a.StartSpecialEffect(0, 1); }, [](CQuillon& a) { a.StartBullet(0); },
-      [](CQuillon& a) { a.StartSpotlight(1, 0, 640, 360); }};
+      [](CQuillon& a) { EffectsOf(a).StartScreenFlash(); },
+      [](CQuillon& a) { EffectsOf(a).StartNegative(); },
+      [](CQuillon& a) { EffectsOf(a).StartRadialBurst(); },
+      [](CQuillon& a) { EffectsOf(a).StartLightBurst(); },
+      [](CQuillon& a) { EffectsOf(a).StartZoomEcho(); },
+      [](CQuillon& a) { EffectsOf(a).StartZoomFlash(); },
+      [](CQuillon& a) { EffectsOf(a).StartZoomFlashToWhite(); },
+      [](CQuillon& a) { EffectsOf(a).StartWave(1); },
+      [](CQuillon& a) { EffectsOf(a).StartSpecialEffect(0, 1); },
+      [](CQuillon& a) { EffectsOf(a).StartBullet(0); },
+      [](CQuillon& a) { EffectsOf(a).StartSpotlight(1, 0, 640, 360); }};
   for (int layer : {0, 1})
     while (app->AllocSprite(layer, 0) != -1) {
     }
@@ -325,7 +418,7 @@ TEST_F(StarterTest, TheSpotlightsRectanglesByKind) {
     SCOPED_TRACE(testing::Message() << "kind " << c.kind << " variant " << c.variant);
     StaleTargets();
     app->tick = 1000;
-    app->StartSpotlight(c.kind, c.variant, c.cx, c.cy);
+    EffectsOf(*app).StartSpotlight(c.kind, c.variant, c.cx, c.cy);
     EXPECT_EQ(app->effect.type, kEffectSpotlight);
     EXPECT_EQ(app->effect.endFrame, 1000u + 1060u);
     EXPECT_EQ(app->effect.spriteLayer, 0);
@@ -355,7 +448,7 @@ TEST_F(StarterTest, SpotlightCentresFarOffTheScreenGiveRectanglesHeldWithinTheLi
   for (int32_t kind = 0; kind < 4; ++kind) {
     for (const auto& c : centres) {
       SCOPED_TRACE(testing::Message() << "kind " << kind << " at " << c[0] << "," << c[1]);
-      app->StartSpotlight(kind, 1, c[0], c[1]);
+      EffectsOf(*app).StartSpotlight(kind, 1, c[0], c[1]);
       for (int k = 0; k < 5; ++k) {
         const Sprite* s = app->GetSprite(0, app->effect.spriteIds[k]);
         ASSERT_NE(s, nullptr);
@@ -372,7 +465,7 @@ TEST_F(StarterTest, SpotlightCentresFarOffTheScreenGiveRectanglesHeldWithinTheLi
     }
   }
   // The big square of the first centre reaches past the limit on every side.
-  app->StartSpotlight(0, 1, 2000000000, -2000000000);
+  EffectsOf(*app).StartSpotlight(0, 1, 2000000000, -2000000000);
   EXPECT_EQ(SpotRects(*app)[0], "-16777216,-16777216,16777216,16777216 -> 16777216,-16777216,"
                                 "16777216,-16777216");
   // Such a frame still composes.

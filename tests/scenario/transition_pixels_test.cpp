@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/script_flags.h"
+#include "scenario/screen_effects.h"
 #include "tests/app/compose_fixture.h"
 #include "tests/support/sandbox.h"
 
@@ -67,7 +68,7 @@ class TransitionPixelTest : public ComposeTest {
 };
 
 TEST_F(TransitionPixelTest, ACrossFadeMidwayIsTheMeanOfItsTwoPictures) {
-  Transition([&] { app->StartCrossFade(3); });
+  Transition([&] { EffectsOf(*app).StartCrossFade(3); });
   FrameAt(9);
   for (auto [x, y] : {std::pair{0, 0}, {640, 360}, {1279, 719}})
     EXPECT_TRUE(Mixed(At(x, y), kOld, kNew, 128, 2)) << x << "," << y;
@@ -78,7 +79,7 @@ TEST_F(TransitionPixelTest, ACrossFadeMidwayIsTheMeanOfItsTwoPictures) {
 TEST_F(TransitionPixelTest, TheMaskDissolveFollowsTheMasksLevelsAtTheEffectsStartMiddleAndEnd) {
   // 255 frames, so that the mask level falls by one a frame: 255, 128 and 0.
   app->game.flags[kFlagEffectLength] = 4250;
-  Transition([&] { app->StartMaskTransition(0, 3); });
+  Transition([&] { EffectsOf(*app).StartMaskTransition(0, 3); });
   std::vector<uint32_t> ramp(size_t(1280) * 720);
   for (int y = 0; y < 720; ++y)
     for (int x = 0; x < 1280; ++x) ramp[size_t(y * 1280 + x)] = uint32_t(x & 255) << 24 | 0xFFFFFF;
@@ -98,7 +99,7 @@ TEST_F(TransitionPixelTest, TheMaskDissolveFollowsTheMasksLevelsAtTheEffectsStar
 }
 
 TEST_F(TransitionPixelTest, ColumnsOfTheBlindsShrinkTowardsTheirRightEdgesOneStepApart) {
-  Transition([&] { app->StartBlinds(1, 3); });
+  Transition([&] { EffectsOf(*app).StartBlinds(1, 3); });
   // Frame 64: column k started at 2k and has gone (64 - 2k) / 128 of its way.
   FrameAt(64);
   struct Probe {
@@ -111,7 +112,7 @@ TEST_F(TransitionPixelTest, ColumnsOfTheBlindsShrinkTowardsTheirRightEdgesOneSte
 }
 
 TEST_F(TransitionPixelTest, TheSoftWipeLaysItsFeatherBesideTheCut) {
-  Transition([&] { app->StartSoftWipe(0, 3); });
+  Transition([&] { EffectsOf(*app).StartSoftWipe(0, 3); });
   FrameAt(9);  // half of 18 frames: the cut at 640, the seven strips just left of it
   EXPECT_EQ(At(640, 100), kOld);
   EXPECT_EQ(At(1279, 100), kOld);
@@ -130,7 +131,7 @@ TEST_F(TransitionPixelTest, APushSlideOfABackgroundLargerThanTheScreenMovesItsTo
     for (int x = 0; x < 1600; ++x) row[x] = (x >= 600 && x < 700 ? 0xFFFFFFFFu : kOld) & 0xFFFFFF;
   }
   background.Unlock();
-  app->StartPushSlide(2, 3);
+  EffectsOf(*app).StartPushSlide(2, 3);
   NewBackground();
   FrameAt(60);  // half way: the copy at 640, the new background's right half on the left
   EXPECT_EQ(At(0, 100), kNew);
@@ -149,7 +150,7 @@ TEST_F(TransitionPixelTest, TheDemosMasksLoadFromItsArchiveAndTheFirstDissolvesF
     SCOPED_TRACE(n);
     app->game.flags[kFlagEffectLength] = 4250;  // 255 frames: level 128 at frame 127
     app->surfaces.At(app->WaitForDrawThread(), 0).Release();
-    Transition([&] { app->StartMaskTransition(n, 3); });
+    Transition([&] { EffectsOf(*app).StartMaskTransition(n, 3); });
     const CDD9Texture& mask = app->images[kEffectMaskSlot];
     ASSERT_FALSE(mask.tiles.empty());
     EXPECT_EQ(mask.GetDisplayWidth(), 1280);

@@ -15,6 +15,7 @@
 #include "platform/dialog/dialog_testing.h"
 #include "platform/text/text.h"
 #include "platform/window/window.h"
+#include "scenario/screen_effects.h"
 
 namespace {
 
@@ -65,14 +66,16 @@ struct StarterCase {
 };
 
 const StarterCase kStarters[] = {
-    {"cross-fade", [](CQuillon& a) { a.StartCrossFade(77); }, kEffectCrossFade, 18, 1, 1},
-    {"columns", [](CQuillon& a) { a.StartBlinds(1, 77); }, kEffectBlinds, 180, 1, 20},
-    {"rows", [](CQuillon& a) { a.StartBlinds(2, 77); }, kEffectBlinds, 180, 1, 12},
-    {"blinds 0", [](CQuillon& a) { a.StartBlinds(0, 77); }, kEffectBlinds, 180, 1, 0},
-    {"blinds 3", [](CQuillon& a) { a.StartBlinds(3, 77); }, kEffectBlinds, 180, 1, 0},
-    {"push", [](CQuillon& a) { a.StartPushSlide(2, 77); }, kEffectPushSlide, 120, 0, 1},
-    {"wipe", [](CQuillon& a) { a.StartSoftWipe(0, 77); }, kEffectSoftWipe, 18, 1, 8},
-    {"mask", [](CQuillon& a) { a.StartMaskTransition(3, 77); }, kEffectMaskTransition, 60, 1, 1},
+    {"cross-fade", [](CQuillon& a) { EffectsOf(a).StartCrossFade(77); }, kEffectCrossFade, 18, 1,
+     1},
+    {"columns", [](CQuillon& a) { EffectsOf(a).StartBlinds(1, 77); }, kEffectBlinds, 180, 1, 20},
+    {"rows", [](CQuillon& a) { EffectsOf(a).StartBlinds(2, 77); }, kEffectBlinds, 180, 1, 12},
+    {"blinds 0", [](CQuillon& a) { EffectsOf(a).StartBlinds(0, 77); }, kEffectBlinds, 180, 1, 0},
+    {"blinds 3", [](CQuillon& a) { EffectsOf(a).StartBlinds(3, 77); }, kEffectBlinds, 180, 1, 0},
+    {"push", [](CQuillon& a) { EffectsOf(a).StartPushSlide(2, 77); }, kEffectPushSlide, 120, 0, 1},
+    {"wipe", [](CQuillon& a) { EffectsOf(a).StartSoftWipe(0, 77); }, kEffectSoftWipe, 18, 1, 8},
+    {"mask", [](CQuillon& a) { EffectsOf(a).StartMaskTransition(3, 77); }, kEffectMaskTransition,
+     60, 1, 1},
 };
 
 TEST_F(TransitionTest, EachStarterSetsItsTypeLengthLayerAndSpritesAndThePendingBackground) {
@@ -145,15 +148,16 @@ TEST_F(TransitionTest, LengthsComeFromFlag41OnceWithTheBlindsMinimums) {
     std::function<void(CQuillon&)> start;
     int32_t ms, frames;
   } cases[] = {
-      {[](CQuillon& a) { a.StartCrossFade(1); }, 1000, 60},
-      {[](CQuillon& a) { a.StartCrossFade(1); }, 10, 1},
-      {[](CQuillon& a) { a.StartBlinds(2, 1); }, 500, 72},   // 30 raised to the rows' minimum
-      {[](CQuillon& a) { a.StartBlinds(1, 1); }, 500, 84},   // and to the columns'
-      {[](CQuillon& a) { a.StartBlinds(1, 1); }, 2000, 120},
-      {[](CQuillon& a) { a.StartBlinds(0, 1); }, 500, 30},   // no strips, no minimum
-      {[](CQuillon& a) { a.StartPushSlide(0, 1); }, 250, 15},
-      {[](CQuillon& a) { a.StartSoftWipe(3, 1); }, 3000, 180},
-      {[](CQuillon& a) { a.StartMaskTransition(0, 1); }, 666, 39},
+      {[](CQuillon& a) { EffectsOf(a).StartCrossFade(1); }, 1000, 60},
+      {[](CQuillon& a) { EffectsOf(a).StartCrossFade(1); }, 10, 1},
+      {[](CQuillon& a) { EffectsOf(a).StartBlinds(2, 1); }, 500,
+       72},  // 30 raised to the rows' minimum
+      {[](CQuillon& a) { EffectsOf(a).StartBlinds(1, 1); }, 500, 84},  // and to the columns'
+      {[](CQuillon& a) { EffectsOf(a).StartBlinds(1, 1); }, 2000, 120},
+      {[](CQuillon& a) { EffectsOf(a).StartBlinds(0, 1); }, 500, 30},  // no strips, no minimum
+      {[](CQuillon& a) { EffectsOf(a).StartPushSlide(0, 1); }, 250, 15},
+      {[](CQuillon& a) { EffectsOf(a).StartSoftWipe(3, 1); }, 3000, 180},
+      {[](CQuillon& a) { EffectsOf(a).StartMaskTransition(0, 1); }, 666, 39},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ms);
@@ -166,13 +170,13 @@ TEST_F(TransitionTest, LengthsComeFromFlag41OnceWithTheBlindsMinimums) {
   // A negative length is a very long one in unsigned arithmetic, above every minimum.
   SetUp();
   app->game.flags[kFlagEffectLength] = -1;
-  app->StartBlinds(2, 1);
+  EffectsOf(*app).StartBlinds(2, 1);
   EXPECT_EQ(Duration(), 4294967);
   EXPECT_EQ(Entry(1)->motionStart, kT0 + 4294967u / 72u);
 }
 
 TEST_F(TransitionTest, CrossFadeCoversTheScreenWithTheCaptureAndFadesIt) {
-  app->StartCrossFade(-1);
+  EffectsOf(*app).StartCrossFade(-1);
   Sprite* s = Entry(0);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->image, kEffectCaptureSlot);
@@ -209,7 +213,7 @@ TEST_F(TransitionTest, ColumnsAndRowsStepApartAndSlideByTheirSize) {
     SCOPED_TRACE(testing::Message() << c.variant << " k " << c.k);
     SetUp();
     app->game.flags[kFlagEffectLength] = c.ms;
-    app->StartBlinds(c.variant, 1);
+    EffectsOf(*app).StartBlinds(c.variant, 1);
     Sprite* s = Entry(c.k);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->image, kEffectCaptureSlot);
@@ -237,7 +241,7 @@ TEST_F(TransitionTest, ColumnsAndRowsStepApartAndSlideByTheirSize) {
   // The effect ends at its own length, whether the strips have finished or not.
   SetUp();
   app->game.flags[kFlagEffectLength] = 500;
-  app->StartBlinds(2, 1);
+  EffectsOf(*app).StartBlinds(2, 1);
   app->tick = kT0 + 72;
   app->UpdateEffect();
   EXPECT_TRUE(app->IsEffectActive());
@@ -258,7 +262,7 @@ TEST_F(TransitionTest, PushSlideDrawsTheCopiedBackgroundAndMovesItOutByHalfAtHal
   for (const Case& c : cases) {
     SCOPED_TRACE(c.direction);
     SetUp();
-    app->StartPushSlide(c.direction, 9);
+    EffectsOf(*app).StartPushSlide(c.direction, 9);
     EXPECT_EQ(app->effect.params[0], c.direction);
     Sprite* s = Entry(0);
     ASSERT_NE(s, nullptr);
@@ -308,7 +312,7 @@ TEST_F(TransitionTest, SoftWipeStripsAndTheCutSpriteInEachDirection) {
     SCOPED_TRACE(c.direction);
     SetUp();
     app->game.flags[kFlagEffectLength] = 500;
-    app->StartSoftWipe(c.direction, 3);
+    EffectsOf(*app).StartSoftWipe(c.direction, 3);
     for (int k = 0; k < 7; ++k) {
       Sprite* s = Entry(k);
       ASSERT_NE(s, nullptr);
@@ -354,7 +358,7 @@ TEST_F(TransitionTest, SoftWipeStripsAndTheCutSpriteInEachDirection) {
 
 TEST_F(TransitionTest, MaskTransitionFadesTheMaskedCaptureOverTheEffect) {
   app->game.flags[kFlagEffectLength] = 2000;
-  app->StartMaskTransition(7, 12);
+  EffectsOf(*app).StartMaskTransition(7, 12);
   Sprite* s = Entry(0);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->image, kEffectCaptureSlot);
