@@ -4,6 +4,7 @@
 
 #include "app/quillon.h"
 #include "app/script_flags.h"
+#include "app/sound_policy.h"
 #include "foundation/util.h"
 
 namespace {
@@ -118,9 +119,7 @@ void CQuillon::RunQuitStage() {
       }
       OpenQuery(kQueryQuit, kQuestionQuit);
       {
-        // The quit question's two system voice events, one of them by chance.
-        constexpr int kQuitVoiceA = 6, kQuitVoiceB = 7;
-        const int voice = (Random() & 1) ? kQuitVoiceA : kQuitVoiceB;
+        const int voice = (Random() & 1) ? kSystemVoiceQuitAsked : kSystemVoiceQuitAskedOther;
         if (services.playSystemVoice) services.playSystemVoice(voice);
       }
       m_quitPausedMovie = moviePlaying;

@@ -10,6 +10,7 @@
 // Game stages: the active screen or scenario state.
 constexpr int32_t kStageCount = 33;  // subState has one element per stage 0..32
 constexpr int32_t kStageStart = 1;
+constexpr int32_t kStageLogo = 2;
 constexpr int32_t kStageTitle = 3;
 constexpr int32_t kStageScript = 4;
 constexpr int32_t kStageChoice = 5;

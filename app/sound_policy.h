@@ -25,15 +25,47 @@ constexpr int32_t kVoiceSlotCharacters = 120;
 int32_t GetVoiceSlot(int32_t character);
 
 // The sound-effect ids of the system sounds 0..7: -1 plays no effect (4, 7, and 6, which is the
-// system voice of event kSystemSoundVoiceEvent).
+// system voice of event kSystemVoiceSystemSound).
 constexpr int32_t kSystemSoundCount = 8;
 constexpr int32_t kSystemSoundVoice = 6;
-constexpr int32_t kSystemSoundVoiceEvent = 14;
 constexpr int32_t kSystemSoundOnEffectChannel = 5;  // played as an ordinary sound effect
 extern const int32_t kSystemSoundEffects[kSystemSoundCount];
 
 // System voices: a fixed speaker list of 30 rows, a voice number for each row and event 0..40.
 constexpr int32_t kSystemVoiceEvents = 41;
+// The events the game speaks a system voice at, by what the player just did or is asked. An
+// event without a voice in the table (the extras among them) plays nothing.
+enum SystemVoiceEvent : int32_t {
+  kSystemVoiceTitle = 0,  // the title screen appears
+  kSystemVoiceNewGame = 1,
+  kSystemVoiceConfiguration = 3,  // the popup opens the configuration
+  kSystemVoiceDataMenu = 4,
+  kSystemVoiceExtras = 5,
+  kSystemVoiceQuitAsked = 6,  // the quit question speaks this or the next, by chance
+  kSystemVoiceQuitAskedOther = 7,
+  kSystemVoiceQuickSave = 8,
+  kSystemVoiceQuickLoad = 9,
+  kSystemVoiceToTitle = 10,  // the popup's way to the title
+  kSystemVoiceGallery = 11,
+  kSystemVoiceReminiscence = 12,
+  kSystemVoiceMusicMode = 13,
+  kSystemVoiceSystemSound = 14,  // system sound kSystemSoundVoice
+  kSystemVoiceSaveAsked = 15,
+  kSystemVoiceLoadAsked = 16,
+  kSystemVoiceInitialiseAsked = 17,
+  kSystemVoiceMoveSource = 18,
+  kSystemVoiceMoveTarget = 19,
+  kSystemVoiceCopySource = 20,
+  kSystemVoiceCopyTarget = 21,
+  kSystemVoiceProtected = 22,
+  kSystemVoiceDeleted = 23,
+  kSystemVoiceDeleteAsked = 24,
+  kSystemVoiceOverwriteAsked = 25,
+  kSystemVoiceSaved = 26,
+  kSystemVoiceLoaded = 27,
+  kSystemVoiceCharacterViewer = 31,
+  kSystemVoiceSpeakerSample = 40,  // what a newly chosen speaker says
+};
 constexpr int32_t kSystemVoiceSpeakers = 30;
 constexpr int32_t kSystemVoiceChoices = 7;  // the values of the speaker setting
 extern const int32_t kSystemVoiceChoice[kSystemVoiceChoices];  // character, or -1: random

@@ -244,7 +244,7 @@ void SoundService::PlaySystemVoice(int32_t event) {
 void SoundService::PlaySystemSE(int32_t k) {
   if (k < 0 || k >= kSystemSoundCount) return;
   if (k == kSystemSoundVoice) {
-    PlaySystemVoice(kSystemSoundVoiceEvent);
+    PlaySystemVoice(kSystemVoiceSystemSound);
     return;
   }
   const int32_t id = kSystemSoundEffects[k];

@@ -81,8 +81,6 @@ fpktool::Bytes Texts(fpktool::Bytes* index) {
   return block;
 }
 
-constexpr int32_t kLogoStage = 2;
-
 void Start() {
   g_game = new testenv::InProcessGame(*g_box);
   if (!g_game->start() || !g_game->run_to_title_menu(600)) std::abort();
@@ -145,8 +143,8 @@ void BackToTitle() {
   app.ShowMessageWindow(false);
   app.HideStatusBar();
   // Straight to the title, as the logos hand over to it: the logos themselves were played once.
-  app.game.subState[kLogoStage] = kLogoHandOver;
-  app.SetGameStage(kLogoStage);
+  app.game.subState[kStageLogo] = kLogoHandOver;
+  app.SetGameStage(kStageLogo);
   if (g_game->run_to_title_menu(600)) return;
   // A game that does not find its way back starts afresh.
   delete g_game;

@@ -7,6 +7,7 @@
 #include "app/image_slots.h"
 #include "app/quillon.h"
 #include "app/script_flags.h"
+#include "app/sound_policy.h"
 #include "scenario/interpreter.h"
 #include "scenario/script.h"
 
@@ -56,8 +57,6 @@ constexpr uint32_t kReadColour = 0xCDC1B4;
 constexpr uint32_t kUnreadColour = 0xFFFFFF;
 
 constexpr int32_t kClickSound = 0;
-constexpr int32_t kQuickSaveVoice = 8;
-constexpr int32_t kQuickLoadVoice = 9;
 constexpr int32_t kQuickSaveQuestion = 3, kQuickSaveQueryType = 2;
 constexpr int32_t kQuickLoadQuestion = 4, kQuickLoadQueryType = 3;
 constexpr int32_t kQuickRingFirst = 152;
@@ -479,7 +478,7 @@ void Answered(CQuillon& app, int32_t yes) {
 }
 
 void QuickSaveNow(CQuillon& app) {
-  CallService(app.services.playSystemVoice, kQuickSaveVoice);
+  CallService(app.services.playSystemVoice, kSystemVoiceQuickSave);
   app.QuickSave();
   ResumeSceneEffect(app);
   SubState(app) = kChoiceRunning;
@@ -502,7 +501,7 @@ void QuickLoadNow(CQuillon& app) {
   app.ClearGameStageStack();
   app.ResumeScene();
   app.ResetMessageWindowLayout();
-  CallService(app.services.playSystemVoice, kQuickLoadVoice);
+  CallService(app.services.playSystemVoice, kSystemVoiceQuickLoad);
   app.game.subState[kStageScript] = 0;
   SubState(app) = kChoiceEnter;
 }

@@ -51,8 +51,6 @@ constexpr int32_t kActionReturn = 17;
 constexpr int32_t kActionShare = 18;
 
 constexpr int32_t kClickSound = 0;
-constexpr int32_t kQuickSaveVoice = 8;
-constexpr int32_t kQuickLoadVoice = 9;
 constexpr int32_t kStatusFoldFrames = 30;
 // The page-wait indicator moves on after more than this many frames, through 18 frames.
 constexpr uint32_t kIndicatorFrames = 6;
@@ -557,7 +555,7 @@ void BackToPage(CQuillon& app) {
 }
 
 void QuickSaveNow(CQuillon& app) {
-  CallService(app.services.playSystemVoice, kQuickSaveVoice);
+  CallService(app.services.playSystemVoice, kSystemVoiceQuickSave);
   app.QuickSave();
   BackToPage(app);
 }
@@ -590,7 +588,7 @@ void QuickLoadNow(CQuillon& app) {
     return;
   }
   ResumeLoadedGame(app);
-  CallService(app.services.playSystemVoice, kQuickLoadVoice);
+  CallService(app.services.playSystemVoice, kSystemVoiceQuickLoad);
   SubState(app) = kScriptSoundWait;
 }
 

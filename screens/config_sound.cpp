@@ -3,21 +3,20 @@
 #include <cstdint>
 
 #include "app/quillon.h"
+#include "app/sound_policy.h"
 #include "screens/config_pages.h"
-#include "screens/config_settings.h"
 #include "screens/config_screen_state.h"
+#include "screens/config_settings.h"
 
 namespace {
 
 constexpr int32_t kSoundPage = 2;
 constexpr int32_t kClickSound = 0;
 constexpr int32_t kTestEffectSound = 5;  // sound-effect entry 6 on the effect channel
-constexpr int32_t kTestSystemVoice = 6;  // the system voice of event 14
 constexpr int32_t kTestBackgroundVoice = 1008;
 constexpr int32_t kTestVoice = 9010;  // the sample line of voice characters 1..5
 constexpr int32_t kFirstTestVoiceButton = 43, kLastTestVoiceButton = 47;
 constexpr int32_t kFirstSpeakerOption = 25, kLastSpeakerOption = 29;
-constexpr int32_t kSampleSystemVoice = 40;  // what a newly chosen speaker says
 
 void ClickSwitch(CQuillon& app, const ConfigSwitch& s) {
   app.sound().PlaySystemSE(kClickSound);
@@ -37,7 +36,7 @@ void ClickOption(CQuillon& app, const ConfigOption& o) {
     // Marked while the old speaker is still stored, then stored, then heard at once.
     app.MarkConfigOption(kSoundPage, o.id);
     WriteSetting(app.system, o.offset, o.width, o.value);
-    CallService(app.services.playSystemVoice, kSampleSystemVoice);
+    CallService(app.services.playSystemVoice, kSystemVoiceSpeakerSample);
     return;
   }
   app.sound().PlaySystemSE(kClickSound);
@@ -63,7 +62,7 @@ bool ClickConfigSoundControl(CQuillon& app, int32_t id) {
       app.sound().PlaySystemSE(kTestEffectSound);
       return true;
     case 19:
-      app.sound().PlaySystemSE(kTestSystemVoice);
+      app.sound().PlaySystemSE(kSystemSoundVoice);
       return true;
     case 20:
       // Its id stays 1008 until the screen closes and brings back the voice of entry.

@@ -7,6 +7,7 @@
 
 #include "app/quillon.h"
 #include "app/script_flags.h"
+#include "app/sound_policy.h"
 #include "screens/extras_kit.h"
 #include "screens/gallery_definition.h"
 
@@ -21,7 +22,6 @@ enum : int32_t {
 
 constexpr int32_t kToReminiscence = kExtrasToOther, kFirstSlot = 31;
 
-constexpr int32_t kGalleryVoice = 11;
 constexpr int32_t kNormalCursor = 0, kCrossCursor = 2;
 constexpr int32_t kScreenW = 1280, kScreenH = 720;
 
@@ -73,7 +73,7 @@ void Enter(CQuillon& app, CGModeState& m, const CGDefinition& def) {
   app.buttons.Push("CGMode");
   app.buttons.SetEnabled(true);
   app.SetDrawPaused(true);
-  CallService(app.services.playSystemVoice, kGalleryVoice);
+  CallService(app.services.playSystemVoice, kSystemVoiceGallery);
   SubState(app) = kExtrasPageBuild;
 }
 

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "app/quillon.h"
+#include "app/sound_policy.h"
 #include "platform/input/input.h"
 #include "screens/hint_lines.h"
 #include "screens/kgview_conf.h"
@@ -21,7 +22,6 @@ constexpr char kCharacterArchive[] = "kg.fpk";
 constexpr char kBackgroundArchive[] = "cg.fpk";
 constexpr char kFaceArchive[] = "fcg.fpk";
 constexpr int32_t kViewerBgm = 1;
-constexpr int32_t kEnterVoice = 31;
 constexpr int32_t kClickSound = 0;
 constexpr int32_t kQueryBackToTitle = 0;
 constexpr int32_t kQuestionBackToTitle = 6;
@@ -148,7 +148,7 @@ void SetUp(CQuillon& app) {
   app.buttons.SetEnabled(true);
   AddButtons(app);
   if (app.game.bgmId != kViewerBgm) app.sound().PlayBGM(kViewerBgm);
-  CallService(app.services.playSystemVoice, kEnterVoice);
+  CallService(app.services.playSystemVoice, kSystemVoiceCharacterViewer);
   app.SetDrawPaused(false);
   SubState(app) = kKGViewRunning;
 }

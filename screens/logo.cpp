@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int32_t kLogoStage = 2;
-constexpr int32_t kTitleStage = 3;
 // The first logo fades in this many frames after the white screen, and speaks later still.
 constexpr uint32_t kFirstFadeDelay = 20;
 constexpr uint32_t kFirstVoiceDelay = 60;
@@ -130,7 +128,7 @@ void HandOverToTitle(CQuillon& app, int32_t& s) {
   // The last logo stays on screen until the title draws its first frame.
   app.SetDrawPaused(true);
   app.loaders().LoadChipPicture(kTitlePicture, nullptr);
-  app.SetGameStage(kTitleStage);
+  app.SetGameStage(kStageTitle);
   s = kLogoEnter;
 }
 
@@ -187,7 +185,7 @@ void SelectLogoContent(const CQuillon& app, LogoSequenceState& L, const LogoEntr
 }
 
 void LogoStage::RunFrame() {
-  int32_t& s = m_app.game.subState[kLogoStage];
+  int32_t& s = m_app.game.subState[kStageLogo];
   switch (s) {
     case kLogoEnter:
       EnterLogos(m_app, m_screen, s);
@@ -207,5 +205,5 @@ void LogoStage::RunFrame() {
 }
 
 LogoStage& AttachLogoScreen(CQuillon& app) {
-  return *app.stages().Register(kLogoStage, std::make_unique<LogoStage>(app));
+  return *app.stages().Register(kStageLogo, std::make_unique<LogoStage>(app));
 }

@@ -8,13 +8,13 @@
 
 #include "app/quillon.h"
 #include "app/script_flags.h"
+#include "app/sound_policy.h"
 #include "platform/time/time.h"
 #include "screens/extras_kit.h"
 
 namespace {
 
 constexpr int32_t kClickSound = 0;
-constexpr int32_t kScreenVoice = 13;
 
 // A song that reports not playing this soon after its start is still starting.
 constexpr uint32_t kSongEndGraceMs = 1000;
@@ -368,7 +368,7 @@ void EnterMusic(CQuillon& app) {
   app.loaders().LoadImageSlot("song.kg", kMusicBackgroundSlot, nullptr);
   app.loaders().LoadImageSlot("songchip.kg", kScreenChipSlot, nullptr);
   app.loaders().LoadImageSlot("songchip2.kg", kMusicTitleSlot, nullptr);
-  CallService(app.services.playSystemVoice, kScreenVoice);
+  CallService(app.services.playSystemVoice, kSystemVoiceMusicMode);
   SubState(app) = kSongShow;
 }
 

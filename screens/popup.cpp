@@ -6,12 +6,12 @@
 
 #include "app/image_slots.h"
 #include "app/quillon.h"
+#include "app/sound_policy.h"
 #include "screens/save_slots.h"
 
 namespace {
 
 constexpr int32_t kSoundOpen = 2, kSoundClose = 3, kSoundClick = 0;
-constexpr int32_t kVoiceConfig = 3, kVoiceTitle = 10;
 
 // Focus points in screen order (save, load, configuration, title, quit, close): the buttons'
 // vertical centres on the column the buttons share.
@@ -164,7 +164,7 @@ void OpenConfig(CQuillon& app) {
   // Hidden, not switched off: the bar comes back as the script left it, and the script's flag
   // goes into later saves unchanged.
   if (!app.presetChoices) app.HideStatusBar();
-  SystemVoice(app, kVoiceConfig);
+  SystemVoice(app, kSystemVoiceConfiguration);
   app.buttons.SetEnabled(false);
   app.buttons.Pop();
   ReleaseFrozenFrame(app, idle);
@@ -202,7 +202,7 @@ void RunMenu(CQuillon& app) {
       OpenConfig(app);
       return;
     case kPopupTitleButton:
-      SystemVoice(app, kVoiceTitle);
+      SystemVoice(app, kSystemVoiceToTitle);
       sub = kPopupTitleChosen;
       return;
     case kPopupQuitButton:

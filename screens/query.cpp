@@ -3,6 +3,7 @@
 #include "screens/query.h"
 
 #include "app/quillon.h"
+#include "app/sound_policy.h"
 #include "platform/dialog/dialog.h"
 
 namespace {
@@ -85,13 +86,13 @@ void ShowQuery(CQuillon& app, int32_t& s) {
   int voice = -1;
   switch (app.query.type) {
     case kQuerySave:
-      voice = 15;
+      voice = kSystemVoiceSaveAsked;
       break;
     case kQueryOverwrite:
-      voice = 25;
+      voice = kSystemVoiceOverwriteAsked;
       break;
     case kQueryLoad:
-      voice = 16;
+      voice = kSystemVoiceLoadAsked;
       break;
     default:
       break;

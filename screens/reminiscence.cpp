@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/quillon.h"
+#include "app/sound_policy.h"
 #include "screens/extras_kit.h"
 #include "screens/list_parts.h"
 
@@ -15,8 +16,6 @@ namespace {
 constexpr int32_t kBackFromReplay = 300;
 
 constexpr int32_t kToGallery = kExtrasToOther, kFirstSlot = 29;
-
-constexpr int32_t kReminiscenceVoice = 12;
 
 const plat::Point kFocusPoints[] = {
     {690, 230},  {959, 230},  {1228, 230}, {690, 409},  {959, 409},  {1228, 409},  {690, 588},
@@ -61,7 +60,7 @@ void Enter(CQuillon& app, ReminiscenceState& r) {
   MakePercentSprites(app, r.percentage, r.sprites.digits);
   app.ShowMessageWindow(false);
   app.SetDrawPaused(true);
-  CallService(app.services.playSystemVoice, kReminiscenceVoice);
+  CallService(app.services.playSystemVoice, kSystemVoiceReminiscence);
   app.buttons.Push("ReminiscenceMode");
   app.buttons.SetEnabled(true);
   app.UpdateThumbButtons();

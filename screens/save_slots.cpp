@@ -4,14 +4,11 @@
 #include "screens/save_slots.h"
 
 #include "app/quillon.h"
+#include "app/sound_policy.h"
 #include "screens/save_load.h"
 
 namespace {
 
-// System voices of the operations.
-constexpr int kVoiceMoveSource = 18, kVoiceMoveTarget = 19, kVoiceCopySource = 20,
-              kVoiceCopyTarget = 21, kVoiceProtected = 22, kVoiceDeleted = 23,
-              kVoiceDeleteAsked = 24, kVoiceSaved = 26, kVoiceLoaded = 27;
 constexpr int32_t kSpecialImageTypeOfCg = 8;
 
 void Voice(CQuillon& app, int event) { CallService(app.services.playSystemVoice, event); }
@@ -39,7 +36,7 @@ void EndOperation(CQuillon& app, SaveLoadScreenState& sl) {
 
 void Save(CQuillon& app, SaveLoadScreenState& sl) {
   app.saves().SaveGame(ChosenSlot(sl), nullptr, nullptr);
-  Voice(app, kVoiceSaved);
+  Voice(app, kSystemVoiceSaved);
   SubState(app) = kSaveLoadBuild;
 }
 
@@ -57,7 +54,7 @@ void Move(CQuillon& app, SaveLoadScreenState& sl) {
 
 void Delete(CQuillon& app, SaveLoadScreenState& sl) {
   app.saves().DeleteSaveSlot(ChosenSlot(sl));
-  Voice(app, kVoiceDeleted);
+  Voice(app, kSystemVoiceDeleted);
   EndOperation(app, sl);
 }
 
@@ -89,7 +86,7 @@ void Load(CQuillon& app, SaveLoadScreenState& sl) {
   ReleaseSaveLoadPictures(app, idle);
   // The screen's pictures shared their slots with the loaded game's cut-in and aura.
   app.standing().ReloadRestingPictures();
-  Voice(app, kVoiceLoaded);
+  Voice(app, kSystemVoiceLoaded);
   PopSaveLoadContext(app);
   SubState(app) = kSaveLoadEnter;
   app.game.subState[kStageScript] = 0;
@@ -167,13 +164,13 @@ void ClickSaveRow(CQuillon& app, SaveLoadScreenState& sl, int32_t row) {
     case kSaveLoadMove: {
       const bool copy = sl.operation == kSaveLoadCopy;
       if (sl.step == 0) {
-        if (copy && used) TakeSource(app, sl, row, kVoiceCopySource);
+        if (copy && used) TakeSource(app, sl, row, kSystemVoiceCopySource);
         if (!copy && used && !locked && SlotActionAllowed(SlotAction::kMoveSource, p))
-          TakeSource(app, sl, row, kVoiceMoveSource);
+          TakeSource(app, sl, row, kSystemVoiceMoveSource);
         return;
       }
       if (!targetPage || (used && locked) || sourceRow) return;
-      Voice(app, copy ? kVoiceCopyTarget : kVoiceMoveTarget);
+      Voice(app, copy ? kSystemVoiceCopyTarget : kSystemVoiceMoveTarget);
       sl.chosenRow = row;
       const int32_t asked = copy ? kSaveLoadCopyAnswer : kSaveLoadMoveAnswer;
       const int32_t direct = copy ? kSaveLoadCopying : kSaveLoadMoving;
@@ -190,7 +187,7 @@ void ClickSaveRow(CQuillon& app, SaveLoadScreenState& sl, int32_t row) {
         SubState(app) = kSaveLoadDeleting;
         return;
       }
-      Voice(app, kVoiceDeleteAsked);
+      Voice(app, kSystemVoiceDeleteAsked);
       app.OpenQuery(kQueryConfirm, kQuestionDelete);
       SubState(app) = kSaveLoadDeleteAnswer;
       return;
@@ -205,7 +202,7 @@ void ClickSaveProtect(CQuillon& app, SaveLoadScreenState& sl, int32_t row) {
   const int32_t slot = SaveSlotOf(sl.page, row);
   const uint8_t now = sl.rowProtected[row] ? 0 : 1;
   app.saves().Slots()[size_t(slot)].protect = now;
-  if (now) Voice(app, kVoiceProtected);
+  if (now) Voice(app, kSystemVoiceProtected);
   app.saves().StoreSaveSlotProtect(slot);
   SubState(app) = kSaveLoadBuild;
 }

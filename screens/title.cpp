@@ -11,6 +11,7 @@
 #include "app/quillon.h"
 #include "app/save_load_mode.h"
 #include "app/script_flags.h"
+#include "app/sound_policy.h"
 #include "platform/time/time.h"
 
 namespace {
@@ -69,10 +70,6 @@ constexpr int32_t kClickSound = 0;
 int32_t& SubState(CQuillon& app) {
   return app.game.subState[kStageTitle];
 }
-
-// The title's system voice events.
-constexpr int kTitleVoice = 0, kNewGameVoice = 1, kDataMenuVoice = 4, kExtrasVoice = 5,
-              kInitialiseQuestionVoice = 17;
 
 void SystemVoice(CQuillon& app, int event) {
   CallService(app.services.playSystemVoice, event);
@@ -176,7 +173,7 @@ void StartLoadedScenario(CQuillon& app, TitleState& t) {
   FreeSprites(app, t);
   app.SetGameStage(kStageTitle);
   app.PushGameStage(kStageScript);
-  SystemVoice(app, kNewGameVoice);
+  SystemVoice(app, kSystemVoiceNewGame);
   app.SetDrawPaused(true);
 }
 
@@ -216,7 +213,7 @@ void EnterTitle(CQuillon& app, TitleState& t) {
   app.loaders().LoadImageSlot("beta.kg", kPlainSheetSlot, nullptr);
   app.SetDrawPaused(true);
   ClearSpriteTable(t);
-  SystemVoice(app, kTitleVoice);
+  SystemVoice(app, kSystemVoiceTitle);
   t.focus = -1;
   t.soundTest = 0;
   app.input().gestures().Reset(-1);
@@ -284,12 +281,12 @@ void RunMainMenu(CQuillon& app, TitleState& t) {
       break;
     case kExtras:
       app.sound().PlaySystemSE(kClickSound);
-      SystemVoice(app, kExtrasVoice);
+      SystemVoice(app, kSystemVoiceExtras);
       SubState(app) = kTitleExtrasSetUp;
       break;
     case kDataMenu:
       app.sound().PlaySystemSE(kClickSound);
-      SystemVoice(app, kDataMenuVoice);
+      SystemVoice(app, kSystemVoiceDataMenu);
       SubState(app) = kTitleDataSetUp;
       break;
     case kQuitGame:
@@ -374,7 +371,7 @@ void RunDataMenu(CQuillon& app, TitleState& t) {
     if (app.system.noQuery[kQuestionInitialise]) {
       SubState(app) = kTitleInitialise;
     } else {
-      SystemVoice(app, kInitialiseQuestionVoice);
+      SystemVoice(app, kSystemVoiceInitialiseAsked);
       app.OpenQuery(kQueryConfirm, kQuestionInitialise);
       SubState(app) = kTitleInitAnswer;
     }

@@ -98,10 +98,10 @@ TEST_F(StageTest, RequestQuit) {
     app->ResetGameState();
     app->quitPending = c.pending;
     app->SetGameStage(c.stage);
-    app->game.subState[13] = -1;
+    app->game.subState[kStageQuit] = -1;
     app->RequestQuit(c.noQuestion);
     EXPECT_EQ(app->game.stage, c.wantStage);
-    EXPECT_EQ(app->game.subState[13], c.wantSub);
+    EXPECT_EQ(app->game.subState[kStageQuit], c.wantSub);
     EXPECT_EQ(app->game.stageStack, c.wantStack);
     EXPECT_EQ(app->quitPending, c.pending || c.stage != 12);
   }
@@ -201,7 +201,7 @@ TEST_F(StageTest, QuitWithTheQuestionOff) {
   const int32_t subs[] = {500, 520, 900, 900, 900};
   for (int32_t want : subs) {
     app->UpdateGameStage();
-    EXPECT_EQ(app->game.subState[13], want);
+    EXPECT_EQ(app->game.subState[kStageQuit], want);
   }
   EXPECT_EQ(QuitCalls(Take()), (Calls{"cleanup", "destroyMainWindow"}));
   EXPECT_EQ(app->game.stage, 13);
@@ -218,7 +218,7 @@ TEST_F(StageTest, QuitAskedAndAnsweredYes) {
   app->UpdateGameStage();
   EXPECT_EQ(app->game.stage, 12);
   EXPECT_EQ(app->game.stageStack, (std::vector<int32_t>{4, 13}));
-  EXPECT_EQ(app->game.subState[13], 100);
+  EXPECT_EQ(app->game.subState[kStageQuit], 100);
   EXPECT_EQ(app->query.type, kQueryQuit);
   EXPECT_EQ(app->query.question, kQuestionQuit);
   app->query.result = 1;
@@ -228,7 +228,7 @@ TEST_F(StageTest, QuitAskedAndAnsweredYes) {
   app->UpdateGameStage();
   app->UpdateGameStage();
   EXPECT_EQ(QuitCalls(Take()), (Calls{voice, "cleanup", "destroyMainWindow"}));
-  EXPECT_EQ(app->game.subState[13], 900);
+  EXPECT_EQ(app->game.subState[kStageQuit], 900);
 }
 
 TEST_F(StageTest, QuitVoiceFollowsTheLowBitOfOneDraw) {
@@ -247,8 +247,8 @@ TEST_F(StageTest, QuitVoiceFollowsTheLowBitOfOneDraw) {
 
 TEST_F(StageTest, QuitDeclinedWithAMoviePlayingResumesIt) {
   WireAll();
-  app->SetGameStage(24);
-  app->game.subState[24] = 100;
+  app->SetGameStage(kStageMovie);
+  app->game.subState[kStageMovie] = 100;
   app->moviePlaying = true;
   app->drawPaused = true;  // the snapshot would read the player's state itself
   app->RequestQuit(false);
@@ -263,9 +263,9 @@ TEST_F(StageTest, QuitDeclinedWithAMoviePlayingResumesIt) {
   EXPECT_EQ(calls[1], "pauseMovie");
   EXPECT_EQ(calls[2], "playMovie");
   EXPECT_TRUE(app->moviePlaying);
-  EXPECT_EQ(app->game.stage, 24);
-  EXPECT_EQ(app->game.subState[24], 100);
-  EXPECT_EQ(app->game.subState[13], 0);
+  EXPECT_EQ(app->game.stage, kStageMovie);
+  EXPECT_EQ(app->game.subState[kStageMovie], 100);
+  EXPECT_EQ(app->game.subState[kStageQuit], 0);
   EXPECT_TRUE(app->game.stageStack.empty());
   EXPECT_FALSE(app->quitPending);
 }

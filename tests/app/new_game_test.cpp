@@ -50,8 +50,8 @@ TEST_F(NewGameTest, FlagsAfterANewGame) {
   for (int i = 0; i < 20; ++i) app->persistent.globalFlags[i] = 50 + i;
   app->InitNewGame();
   const int32_t serial = 50 + 0x01DB1234;
-  EXPECT_EQ(app->game.flags[0], serial + 1);
-  EXPECT_EQ(app->persistent.globalFlags[0], serial + 1);
+  EXPECT_EQ(app->game.flags[kFlagPlaySerial], serial + 1);
+  EXPECT_EQ(app->persistent.globalFlags[kFlagPlaySerial], serial + 1);
   EXPECT_EQ(app->game.flags[kFlagReturnFile], serial);
   for (int i = 1; i < 20; ++i) EXPECT_EQ(app->game.flags[i], 50 + i) << i;
   EXPECT_EQ(app->game.flags[kFlagStatusBarSwitch], 0);
@@ -67,13 +67,13 @@ TEST_F(NewGameTest, FlagsAfterANewGame) {
 
 TEST_F(NewGameTest, PlaySerialWrapsAndAdvancesWithEveryNewGame) {
   SetClockHighWord(0x20);
-  app->persistent.globalFlags[0] = int32_t(0xFFFFFFF0u);
+  app->persistent.globalFlags[kFlagPlaySerial] = int32_t(0xFFFFFFF0u);
   app->InitNewGame();
   EXPECT_EQ(app->game.flags[kFlagReturnFile], 0x10);
-  EXPECT_EQ(app->game.flags[0], 0x11);
-  EXPECT_EQ(app->persistent.globalFlags[0], 0x11);
+  EXPECT_EQ(app->game.flags[kFlagPlaySerial], 0x11);
+  EXPECT_EQ(app->persistent.globalFlags[kFlagPlaySerial], 0x11);
   app->InitNewGame();
-  EXPECT_EQ(app->game.flags[0], 0x11 + 0x20 + 1);
+  EXPECT_EQ(app->game.flags[kFlagPlaySerial], 0x11 + 0x20 + 1);
   EXPECT_EQ(app->game.flags[kFlagReturnFile], 0x11 + 0x20);
 }
 
@@ -147,46 +147,74 @@ TEST_F(NewGameTest, ResetConfigSetsEveryConfigurationField) {
   SystemData& s = app->system;
   std::memset(static_cast<void*>(&s), 0x5A, sizeof s);  // every byte set
   std::strcpy(s.userName, "user");
-  app->game.flags[9] = 2;
+  app->game.flags[kFlagFinishOption] = 2;
   app->persistent.globalFlags[9] = 2;
   app->ResetConfig();
   struct Row {
     const char* field;
     long got, want;
   } rows[] = {
-      {"masterOff", s.masterOff, 0},          {"bgmOff", s.bgmOff, 0},
-      {"voiceOff", s.voiceOff, 0},            {"seOff", s.seOff, 0},
-      {"systemSeOff", s.systemSeOff, 0},      {"movieSoundOff", s.movieSoundOff, 0},
-      {"bgcvOff", s.bgcvOff, 0},              {"masterVolume", s.masterVolume, 100},
-      {"bgmVolume", s.bgmVolume, 10},         {"voiceVolume", s.voiceVolume, 100},
-      {"seVolume", s.seVolume, 50},           {"systemSeVolume", s.systemSeVolume, 27},
-      {"movieVolume", s.movieVolume, 30},     {"bgcvVolume", s.bgcvVolume, 70},
-      {"voiceCutOnAdvance", s.voiceCutOnAdvance, 0}, {"voiceLoop", s.voiceLoop, 0},
-      {"charaVoiceOff[0]", s.charaVoiceOff[0], 0}, {"charaVoiceOff[49]", s.charaVoiceOff[49], 0},
+      {"masterOff", s.masterOff, 0},
+      {"bgmOff", s.bgmOff, 0},
+      {"voiceOff", s.voiceOff, 0},
+      {"seOff", s.seOff, 0},
+      {"systemSeOff", s.systemSeOff, 0},
+      {"movieSoundOff", s.movieSoundOff, 0},
+      {"bgcvOff", s.bgcvOff, 0},
+      {"masterVolume", s.masterVolume, 100},
+      {"bgmVolume", s.bgmVolume, 10},
+      {"voiceVolume", s.voiceVolume, 100},
+      {"seVolume", s.seVolume, 50},
+      {"systemSeVolume", s.systemSeVolume, 27},
+      {"movieVolume", s.movieVolume, 30},
+      {"bgcvVolume", s.bgcvVolume, 70},
+      {"voiceCutOnAdvance", s.voiceCutOnAdvance, 0},
+      {"voiceLoop", s.voiceLoop, 0},
+      {"charaVoiceOff[0]", s.charaVoiceOff[0], 0},
+      {"charaVoiceOff[49]", s.charaVoiceOff[49], 0},
       {"charaVoiceVolume[0]", s.charaVoiceVolume[0], 100},
       {"charaVoiceVolume[49]", s.charaVoiceVolume[49], 100},
-      {"skipOption", s.skipOption, 0},        {"readTextColour", s.readTextColour, 1},
-      {"otherSpeakerColour", s.otherSpeakerColour, 0}, {"screenEffects", s.screenEffects, 0},
-      {"skipEffects", s.skipEffects, 1},      {"noQuery[0]", s.noQuery[0], 0},
-      {"noQuery[14]", s.noQuery[14], 0},      {"noQuery[15] kept", s.noQuery[15], 0x5A},
-      {"antialias", s.antialias, 1},          {"showDate", s.showDate, 1},
-      {"statusBarHidden", s.statusBarHidden, 0}, {"reserved317", s.reserved317, 1},
-      {"stopAutoAtChoice", s.stopAutoAtChoice, 0}, {"stopSkipAtChoice", s.stopSkipAtChoice, 0},
-      {"textShadow", s.textShadow, 0},        {"textEdge", s.textEdge, 0},
-      {"autoCancel", s.autoCancel, 0},        {"autoSaveAtChoice", s.autoSaveAtChoice, 1},
-      {"imageTableVariant", s.imageTableVariant, 0}, {"bgmTableVariant", s.bgmTableVariant, 0},
-      {"seTableVariant", s.seTableVariant, 0}, {"fourthTableVariant", s.fourthTableVariant, 0},
-      {"textSpeed", s.textSpeed, 2},          {"novelTextSpeed", s.novelTextSpeed, 2},
-      {"autoWait", s.autoWait, 150},          {"novelAutoWait", s.novelAutoWait, 150},
-      {"windowOpacity", s.windowOpacity, 85}, {"rightButtonAction", s.rightButtonAction, 0},
-      {"finishOption", s.finishOption, 0},    {"flag 9", app->game.flags[9], 0},
+      {"skipOption", s.skipOption, 0},
+      {"readTextColour", s.readTextColour, 1},
+      {"otherSpeakerColour", s.otherSpeakerColour, 0},
+      {"screenEffects", s.screenEffects, 0},
+      {"skipEffects", s.skipEffects, 1},
+      {"noQuery[0]", s.noQuery[0], 0},
+      {"noQuery[14]", s.noQuery[14], 0},
+      {"noQuery[15] kept", s.noQuery[15], 0x5A},
+      {"antialias", s.antialias, 1},
+      {"showDate", s.showDate, 1},
+      {"statusBarHidden", s.statusBarHidden, 0},
+      {"reserved317", s.reserved317, 1},
+      {"stopAutoAtChoice", s.stopAutoAtChoice, 0},
+      {"stopSkipAtChoice", s.stopSkipAtChoice, 0},
+      {"textShadow", s.textShadow, 0},
+      {"textEdge", s.textEdge, 0},
+      {"autoCancel", s.autoCancel, 0},
+      {"autoSaveAtChoice", s.autoSaveAtChoice, 1},
+      {"imageTableVariant", s.imageTableVariant, 0},
+      {"bgmTableVariant", s.bgmTableVariant, 0},
+      {"seTableVariant", s.seTableVariant, 0},
+      {"fourthTableVariant", s.fourthTableVariant, 0},
+      {"textSpeed", s.textSpeed, 2},
+      {"novelTextSpeed", s.novelTextSpeed, 2},
+      {"autoWait", s.autoWait, 150},
+      {"novelAutoWait", s.novelAutoWait, 150},
+      {"windowOpacity", s.windowOpacity, 85},
+      {"rightButtonAction", s.rightButtonAction, 0},
+      {"finishOption", s.finishOption, 0},
+      {"flag 9", app->game.flags[kFlagFinishOption], 0},
       {"globalFlags[9]", app->persistent.globalFlags[9], 0},
-      {"messageButtonsShown", s.messageButtonsShown, 1}, {"showCount", s.showCount, 1},
-      {"type9PicturesOff", s.type9PicturesOff, 1}, {"systemVoiceChara", s.systemVoiceChara, 0},
-      {"scaledWindow kept", s.scaledWindow, 0x5A}, {"displayMode kept", s.displayMode, 0x5A5A5A5A},
+      {"messageButtonsShown", s.messageButtonsShown, 1},
+      {"showCount", s.showCount, 1},
+      {"type9PicturesOff", s.type9PicturesOff, 1},
+      {"systemVoiceChara", s.systemVoiceChara, 0},
+      {"scaledWindow kept", s.scaledWindow, 0x5A},
+      {"displayMode kept", s.displayMode, 0x5A5A5A5A},
       {"headerSize kept", long(s.headerSize), 0x5A5A5A5A},
       {"lastSavedSlot kept", s.lastSavedSlot, 0x5A5A5A5A},
-      {"title kept", s.title[0], 0x5A},       {"messageFontFace kept", s.messageFontFace[0], 0x5A},
+      {"title kept", s.title[0], 0x5A},
+      {"messageFontFace kept", s.messageFontFace[0], 0x5A},
   };
   for (const Row& r : rows) EXPECT_EQ(r.got, r.want) << r.field;
   EXPECT_STREQ(s.userName, "user");

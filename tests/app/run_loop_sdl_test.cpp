@@ -37,7 +37,7 @@ TEST(RunLoopSdlTest, FramesRunAndClosingTheWindowQuitsThroughTheQuitSequence) {
   EXPECT_EQ(app.Run(nullptr, nullptr, nullptr, 0), 7);
   EXPECT_EQ(CloseWindow::closes, 1);
   EXPECT_EQ(cleanups, 1);
-  EXPECT_EQ(app.game.subState[13], 900);
+  EXPECT_EQ(app.game.subState[kStageQuit], 900);
   EXPECT_GE(frames, 6);
   EXPECT_LT(frames, 1000);
   EXPECT_FALSE(plat::is_window(w));

@@ -104,7 +104,7 @@ TEST_F(RunLoopTest, WithoutATimerFramesComeEvery16msAndACloseRequestEndsTheRun) 
   EXPECT_EQ(frames, (std::vector<uint32_t>{16, 32, 48, 64, 80, 96}));
   EXPECT_EQ(CloseWindow::closes, 2);
   EXPECT_EQ(cleanups, 1);
-  EXPECT_EQ(app->game.subState[13], 900);
+  EXPECT_EQ(app->game.subState[kStageQuit], 900);
   EXPECT_EQ(app->game.stageStack, (std::vector<int32_t>{3}));
   EXPECT_FALSE(plat::is_window(w));
 }

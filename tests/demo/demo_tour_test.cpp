@@ -242,8 +242,8 @@ TEST_F(DemoTour, TheEveningRunsEveryCommandGroupOnItsWayToThePictureShow) {
   ASSERT_TRUE(ReadTo("Yuki,Good night"));
   EXPECT_EQ(app->persistent.systemFlags[20], 1);
   EXPECT_EQ(app->game.accumulator, 0) << "the five route flags are not all set";
-  EXPECT_EQ(app->game.flags[5], 0);
-  EXPECT_EQ(app->game.flags[14], 0);
+  EXPECT_EQ(app->game.flags[kFlagAllRoutes], 0);
+  EXPECT_EQ(app->game.flags[kFlagLastRouteSeen], 0);
   EXPECT_EQ(app->game.flags[220], 0) << "neither auto nor skip mode was on";
   EXPECT_TRUE(app->cv.IsPlaying());
   EXPECT_EQ(app->game.bgcvId, 1);

@@ -297,7 +297,7 @@ TEST_F(SaveFolderDemoRunTest, ReturnPointsNoSaveNeedsGoWhenTheirSlotIsOverwritte
   std::map<int, GameSaveRecord> records;
   ASSERT_TRUE(Records(&records));
   char name[32];
-  std::snprintf(name, sizeof name, "rs%08x", unsigned(records.at(0).flags[33]));
+  std::snprintf(name, sizeof name, "rs%08x", unsigned(records.at(0).flags[kFlagReturnFile]));
   const std::string saved = name;
   const fs::path folder = box.save_folder();
   // The play of save 0 with its return points, and an earlier play that no save refers to.
@@ -316,7 +316,7 @@ TEST_F(SaveFolderDemoRunTest, ReturnPointsNoSaveNeedsGoWhenTheirSlotIsOverwritte
   ASSERT_TRUE(SaveIntoRow0().empty());
   std::map<int, GameSaveRecord> after;
   ASSERT_TRUE(Records(&after));
-  ASSERT_NE(after.at(0).flags[33], records.at(0).flags[33]);
+  ASSERT_NE(after.at(0).flags[kFlagReturnFile], records.at(0).flags[kFlagReturnFile]);
   EXPECT_FALSE(fs::exists(folder / (saved + ".dat")));
   EXPECT_FALSE(fs::exists(folder / (saved + "_002.exd")));
 }

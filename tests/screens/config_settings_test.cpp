@@ -305,8 +305,8 @@ TEST(ConfigSettings, DefaultWritesEveryDefaultAndNothingElse) {
   std::strcpy(app->system.languageCode, "ja_alt");
   app->system.finishOption = 2;
   app->system.statusBarHidden = 1;
-  app->game.flags[9] = 2;
-  app->persistent.globalFlags[9] = 2;
+  app->game.flags[kFlagFinishOption] = 2;
+  app->persistent.globalFlags[kFlagFinishOption] = 2;
   app->ResetConfigValues();
   size_t count = 0;
   const ConfigDefault* d = ConfigDefaults(&count);
@@ -320,8 +320,8 @@ TEST(ConfigSettings, DefaultWritesEveryDefaultAndNothingElse) {
   EXPECT_STREQ("ja_alt", app->system.languageCode);
   EXPECT_EQ(2, app->system.finishOption);
   EXPECT_EQ(1, app->system.statusBarHidden);
-  EXPECT_EQ(2, app->game.flags[9]);
-  EXPECT_EQ(2, app->persistent.globalFlags[9]);
+  EXPECT_EQ(2, app->game.flags[kFlagFinishOption]);
+  EXPECT_EQ(2, app->persistent.globalFlags[kFlagFinishOption]);
   // Every slider's default is inside its range.
   for (const ConfigSliderDef& s : kConfigSliders) {
     const int32_t max = s.slider <= 1 ? 300 : s.slider <= 3 ? 30 : 100;

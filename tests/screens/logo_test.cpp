@@ -244,7 +244,7 @@ class LogoStageTest : public ScreenTest {
   void RunTo(uint32_t tick) {
     while (app->GetTick() <= tick) Step();
   }
-  int32_t Sub() const { return app->game.subState[2]; }
+  int32_t Sub() const { return app->game.subState[kStageLogo]; }
 
   std::unique_ptr<LogoMedia> logoMedia;
   LogoStage* logo = nullptr;
@@ -428,7 +428,7 @@ TEST_F(LogoStageTest, AMissingOrBrokenFileShowsItsBoxesAndQuitsWithoutAsking) {
     std::filesystem::remove(dir.path() / "data.fpk");
     if (c.file) Conf("logo\n{\n");
     app->game.stage = 2;
-    app->game.subState[2] = 0;
+    app->game.subState[kStageLogo] = 0;
     app->game.stageStack.clear();
     app->quitPending = false;
     Step();
@@ -436,7 +436,7 @@ TEST_F(LogoStageTest, AMissingOrBrokenFileShowsItsBoxesAndQuitsWithoutAsking) {
     EXPECT_EQ(Sub(), kLogoFailed);
     EXPECT_EQ(app->game.stage, 13);
     EXPECT_EQ(app->game.stageStack, std::vector<int32_t>{2});
-    EXPECT_EQ(app->game.subState[13], 500) << "the quit without its question";
+    EXPECT_EQ(app->game.subState[kStageQuit], 500) << "the quit without its question";
   }
 }
 
