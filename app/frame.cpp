@@ -64,7 +64,7 @@ void CQuillon::HandleModeKey() {
 void CQuillon::EndKGTransitions() {
   bool clear[kKGSlotCount] = {};
   for (int i = 0; i < kKGSlotCount; ++i) {
-    KGSlot& slot = kgSlots[i];
+    KGSlot& slot = standingSlots.Slots()[i];
     if (!slot.used || slot.endFrame > tick) continue;
     if (slot.transition == kTransitionFall || slot.transition == kTransitionFadeOut) {
       clear[i] = true;

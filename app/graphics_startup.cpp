@@ -46,7 +46,7 @@ bool CQuillon::InitObjects() {
     errors().ShowByKey("sysInitMessageWindowFailure");
     return false;
   }
-  for (KGSlot& slot : kgSlots) {
+  for (KGSlot& slot : standingSlots.Slots()) {
     slot = KGSlot();
     slot.targetPosition = -1;
     slot.scenarioValue = -1;

@@ -25,13 +25,11 @@ void RemoveFromOrder(int32_t (&order)[kKGSlotCount], int32_t slot) {
 
 }  // namespace
 
-StandingSlots::StandingSlots(GameState& game, KGSlot (&slots)[kKGSlotCount], const uint32_t& tick,
-                             const SystemData& system, const uint8_t& skipMode,
-                             const SystemErrorBox& errors,
+StandingSlots::StandingSlots(GameState& game, const uint32_t& tick, const SystemData& system,
+                             const uint8_t& skipMode, const SystemErrorBox& errors,
                              const std::vector<DecorationDef>& decorations,
                              StandingPictureLoads loads)
     : m_game(game),
-      m_slots(slots),
       m_tick(tick),
       m_system(system),
       m_skipMode(skipMode),

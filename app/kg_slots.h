@@ -21,13 +21,20 @@ struct StandingPictureLoads {
   DecorationPictureLoader loadImageSlot;
 };
 
-// Writes the slots through the game state (which saves keep) and the slots the frames draw,
-// together, so the two cannot drift apart.
+// Holds the six slots the frames draw and writes them together with the game state's record of
+// them (which saves keep), so the two cannot drift apart.
 class StandingSlots {
  public:
-  StandingSlots(GameState& game, KGSlot (&slots)[kKGSlotCount], const uint32_t& tick,
-                const SystemData& system, const uint8_t& skipMode, const SystemErrorBox& errors,
+  using SlotArray = KGSlot[kKGSlotCount];
+
+  StandingSlots(GameState& game, const uint32_t& tick, const SystemData& system,
+                const uint8_t& skipMode, const SystemErrorBox& errors,
                 const std::vector<DecorationDef>& decorations, StandingPictureLoads loads);
+
+  // The six slots the frames draw, which the snapshot copies and a load and a device reset
+  // write.
+  SlotArray& Slots() { return m_slots; }
+  const SlotArray& Slots() const { return m_slots; }
 
   // Puts the picture into the used slot at that position, else the first free one, and draws
   // it last; false with a box when all six are taken.
@@ -58,7 +65,7 @@ class StandingSlots {
   void WriteStanding(int32_t slot, bool used, int32_t imageId, int32_t position);
 
   GameState& m_game;
-  KGSlot (&m_slots)[kKGSlotCount];
+  KGSlot m_slots[kKGSlotCount];
   const uint32_t& m_tick;
   const SystemData& m_system;
   const uint8_t& m_skipMode;

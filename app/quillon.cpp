@@ -3,18 +3,17 @@
 
 #include <cstring>
 
-CQuillon::CQuillon()
-    : soundService(
-          SoundChannels{soundDevice, bgm, se, systemSe, cv, bgcv}, video, system, game, bgmFade,
-          tick, systemErrors,
-          SoundLoaders{
-              [&loaders = resourceLoaders](int32_t id) { return loaders.LoadBGM(id); },
-              [&loaders = resourceLoaders](int32_t id) { return loaders.LoadSE(id); },
-              [&loaders = resourceLoaders](int32_t id) { return loaders.LoadSystemSE(id); },
-              [&loaders = resourceLoaders](int32_t character, int32_t voice, bool systemChannel) {
-                return loaders.LoadCV(character, voice, systemChannel);
-              },
-              [&loaders = resourceLoaders](int32_t number) { return loaders.LoadBGCV(number); }}) {
+CQuillon::CQuillon() {
+  // The sound service was made before the resource loaders, which fill its channels; now they
+  // exist, it loads through them.
+  soundService.SetLoaders(SoundLoaders{
+      [&loaders = resourceLoaders](int32_t id) { return loaders.LoadBGM(id); },
+      [&loaders = resourceLoaders](int32_t id) { return loaders.LoadSE(id); },
+      [&loaders = resourceLoaders](int32_t id) { return loaders.LoadSystemSE(id); },
+      [&loaders = resourceLoaders](int32_t character, int32_t voice, bool systemChannel) {
+        return loaders.LoadCV(character, voice, systemChannel);
+      },
+      [&loaders = resourceLoaders](int32_t number) { return loaders.LoadBGCV(number); }});
   std::strcpy(m_appName, kTitleKey);
   std::strcpy(m_mutexName, kTitleKey);
   // The other parts of the program attach their services here as they are built. No frame

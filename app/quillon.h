@@ -341,13 +341,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   // --- resource tables, replacement lists, voice divisions (resource_tables.cpp)
   ResourceTables& tables() { return resourceTables; }
   const ResourceTables& tables() const { return resourceTables; }
-  ResourceEntry charaTable[kCharaTableSize];
-  ResourceEntry imageTable[kImageTableSize];
-  ResourceEntry seTable[kSeTableSize];
-  ResourceEntry bgmTable[kBgmTableSize];
-  ResourceEntry movieTable[kMovieTableSize];
-  std::vector<ReplaceEntry> replaceList;
-  std::vector<int32_t> voiceDivisions[kVoiceCharacters];
 
   // --- resource loaders by id (resource_loaders.cpp)
   ResourceLoaders& loaders() { return resourceLoaders; }
@@ -361,12 +354,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   // pictures over under the reader's locks.
   DrawGuarded<CFPKWMDX9Reader> wmReader;
   MoviePlayer video;
-  CDSObj soundDevice;
-  CSoundWrap bgm;
-  CSoundWrap se;
-  CSoundWrap systemSe;
-  COGGS cv;
-  CSoundWrap bgcv;
   uint8_t movieBackground = 0;  // the background is a movie of wmReader
   plat::WindowHandle mainWindow = nullptr;  // the game window, once it is made
   // What the loaders load through; tests put a recorder here.
@@ -375,6 +362,7 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
 
   // --- sound service (sound_service.cpp)
   SoundService& sound() { return soundService; }
+  const SoundService& sound() const { return soundService; }
 
   // --- the collaborators of the frame and of the resets
   GameServices services;
@@ -421,13 +409,11 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
  public:
   // --- game state
   GameState game;
-  KGSlot kgSlots[kKGSlotCount];
   uint8_t layerFlags[kLayerCount] = {};
-  BgmFadeSchedule bgmFade;
-  // Made in quillon.cpp over the channels, data and fade above; its loaders are the resource
-  // loaders' below, which it calls only once the object is made.
+  // Owns the sound device, its channels and the BGM fade; made before the resource loaders below,
+  // which fill its channels, and given them once the object is made (quillon.cpp).
  private:
-  SoundService soundService;
+  SoundService soundService{video, system, game, tick, systemErrors};
 
  public:
   MessageHighlight highlight;
@@ -475,26 +461,13 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
 
   // --- the readers of the resource tables and the loaders by id, over the members above
  private:
-  ResourceTables resourceTables{
-      {charaTable, imageTable, seTable, bgmTable, movieTable, replaceList, voiceDivisions},
-      env.useIma,
-      env.narratorCharacter,
-      system,
-      content,
-      imageCache,
-      decorations,
-      drawGate};
+  ResourceTables resourceTables{env.useIma, env.narratorCharacter, system,  content,
+                                imageCache, decorations,           drawGate};
   // The picture loader's thread runs while the object lives; the loaders take what it decoded.
   CPictureLoader::Scope pictureLoader;
   ResourceLoaders resourceLoaders{
       resourceTables,
-      {d3d,
-       surfaces,
-       images,
-       wmReader,
-       video,
-       {soundDevice, bgm, se, systemSe, cv, bgcv},
-       movieBackground,
+      {d3d, surfaces, images, wmReader, video, soundService.channels(), movieBackground,
        mainWindow},
       {media, env.installFolder, env.screenWidth, env.screenHeight, env.useIma, system, persistent,
        replayMode, currentLanguage, systemErrors, imageCache, drawGate,
@@ -516,23 +489,18 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   const StandingSlots& standing() const { return standingSlots; }
 
  private:
-  StandingSlots standingSlots{game,
-                              kgSlots,
-                              tick,
-                              system,
-                              skipMode,
-                              systemErrors,
-                              decorations,
-                              {[&tables = resourceTables](int32_t id) {
-                                 return tables.GetImageType(id);
-                               },
-                               [&loaders = resourceLoaders](int32_t id, int32_t slot) {
-                                 return loaders.LoadKG(id, slot);
-                               },
-                               [&loaders = resourceLoaders](const char* texture, int32_t slot,
-                                                            const char* archive) {
-                                 return loaders.LoadImageSlot(texture, slot, archive);
-                               }}};
+  StandingSlots standingSlots{
+      game,
+      tick,
+      system,
+      skipMode,
+      systemErrors,
+      decorations,
+      {[&tables = resourceTables](int32_t id) { return tables.GetImageType(id); },
+       [&loaders = resourceLoaders](int32_t id, int32_t slot) { return loaders.LoadKG(id, slot); },
+       [&loaders = resourceLoaders](const char* texture, int32_t slot, const char* archive) {
+         return loaders.LoadImageSlot(texture, slot, archive);
+       }}};
 
  public:
   // --- script viewport (viewport.cpp)

@@ -1,6 +1,5 @@
-// ResourceTables: reading the resource tables, the replacement lists of the patch and content
-// archives and the voice divisions into the application object's tables, and the look-ups over
-// them.
+// ResourceTables: the resource tables, the replacement lists of the patch and content archives
+// and the voice divisions, which it holds and reads, and the look-ups over them.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +14,7 @@
 #include "foundation/km_string.h"
 #include "foundation/km_string_u.h"
 
-// The tables the application object holds, filled here in place.
+// The tables a ResourceTables holds, as the loaders and the screens read them.
 struct ResourceTableSet {
   ResourceEntry (&chara)[kCharaTableSize];
   ResourceEntry (&image)[kImageTableSize];
@@ -32,12 +31,10 @@ class ResourceTables {
   // narratorCharacter receives the narrator's id from the character table. The image cache's
   // archive names and the decoration definitions are set with the tables, so that they follow
   // the same replacement lists.
-  ResourceTables(const ResourceTableSet& tables, const uint8_t& useIma, int32_t& narratorCharacter,
-                 const SystemData& system, const ContentTables& content,
-                 DrawGuarded<CImageCache>& imageCache, std::vector<DecorationDef>& decorations,
-                 const DrawGate& drawGate)
-      : m_tables(tables),
-        m_useIma(useIma),
+  ResourceTables(const uint8_t& useIma, int32_t& narratorCharacter, const SystemData& system,
+                 const ContentTables& content, DrawGuarded<CImageCache>& imageCache,
+                 std::vector<DecorationDef>& decorations, const DrawGate& drawGate)
+      : m_useIma(useIma),
         m_narratorCharacter(narratorCharacter),
         m_system(system),
         m_content(content),
@@ -61,12 +58,22 @@ class ResourceTables {
   CKMString ArchiveForCode(int32_t code, const char* base, const char* second) const;
 
   const ResourceTableSet& Tables() const { return m_tables; }
+  ResourceTables(const ResourceTables&) = delete;
+  ResourceTables& operator=(const ResourceTables&) = delete;
 
  private:
   // A table file of "data.fpk" (or of the archive a replacement list names) as UTF-8 text.
   bool ReadTableText(const char* file, CKMStringU8& text) const;
 
-  ResourceTableSet m_tables;
+  ResourceEntry m_chara[kCharaTableSize];
+  ResourceEntry m_image[kImageTableSize];
+  ResourceEntry m_se[kSeTableSize];
+  ResourceEntry m_bgm[kBgmTableSize];
+  ResourceEntry m_movie[kMovieTableSize];
+  std::vector<ReplaceEntry> m_replaceList;
+  std::vector<int32_t> m_voiceDivisions[kVoiceCharacters];
+  ResourceTableSet m_tables{m_chara,       m_image,         m_se, m_bgm, m_movie,
+                            m_replaceList, m_voiceDivisions};
   const uint8_t& m_useIma;
   int32_t& m_narratorCharacter;
   const SystemData& m_system;

@@ -27,7 +27,7 @@ void CQuillon::BuildSaveRecord(GameSaveRecord* r, int32_t slot, const char* capt
     r->kgOrder[i] = game.kgOrder[i];
     r->kgSpare[i] = game.kgSpare[i];
     r->kgFlags[i] = game.kgFlags[i];
-    const KGSlot& k = kgSlots[i];
+    const KGSlot& k = standingSlots.Slots()[i];
     r->kgDecoration[i] = {k.decoId,    k.decoOffsetX, k.decoOffsetY,
                           k.decoScale, k.decoAngle,   k.decoAnchor};
   }
@@ -63,7 +63,7 @@ bool CQuillon::RestoreSavedScene(const GameSaveRecord& r) {
     for (int n = 0; n < kKGSlotCount && game.kgOrder[n] != -1; ++n) k = game.kgOrder[n];
     if (k < 0) continue;
     const SavedDecoration& d = r.kgDecoration[j];
-    KGSlot& s = kgSlots[k];
+    KGSlot& s = standingSlots.Slots()[k];
     s.decoId = d.decoId;
     s.decoOffsetX = d.offsetX;
     s.decoOffsetY = d.offsetY;

@@ -16,7 +16,7 @@ constexpr size_t kKGNameLength = 23;
 // cache.
 void SnapshotKGSlot(CQuillon& app, const DrawIdle& idle, int i) {
   KGSlot& copy = app.drawCopy.Edit(idle).kgSlots[i];
-  copy = app.kgSlots[i];
+  copy = app.standing().Slots()[i];
   if (!copy.used) return;
   const int32_t type = app.tables().GetImageType(copy.imageId);
   // Type 9 pictures are named by the table like type 2 ones; asking the cache for an empty

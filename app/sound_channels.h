@@ -1,6 +1,6 @@
-// SoundChannels: the sound device and the channels that play on it, which the application object
-// owns: the resource loaders fill them, the sound service plays them, and the frame and the
-// screens read them.
+// SoundChannels: the sound device and the channels that play on it, which the sound service
+// owns: the resource loaders fill them, the service plays them, and the frame and the screens
+// read them.
 #pragma once
 
 #include "app/sound_wrap.h"

@@ -13,17 +13,9 @@ constexpr uint32_t kMaxVolume = 100;
 
 }  // namespace
 
-SoundService::SoundService(const SoundChannels& channels, MoviePlayer& video,
-                           const SystemData& system, GameState& game, BgmFadeSchedule& bgmFade,
-                           const uint32_t& tick, const SystemErrorBox& errors, SoundLoaders loaders)
-    : m_channels(channels),
-      m_video(video),
-      m_system(system),
-      m_game(game),
-      m_bgmFade(bgmFade),
-      m_tick(tick),
-      m_errors(errors),
-      m_loaders(std::move(loaders)) {}
+SoundService::SoundService(MoviePlayer& video, const SystemData& system, GameState& game,
+                           const uint32_t& tick, const SystemErrorBox& errors)
+    : m_video(video), m_system(system), m_game(game), m_tick(tick), m_errors(errors) {}
 
 bool SoundService::SoundOff(uint8_t channelOff) const {
   return channelOff != 0 || m_system.masterOff != 0;

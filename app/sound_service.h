@@ -1,9 +1,11 @@
-// SoundService: music, effects, voices, background voices and system sounds by table id on the
-// channels it is given, with the player's switches and volumes, the BGM fade and its frame steps.
+// SoundService: music, effects, voices, background voices and system sounds by table id on its
+// own device and channels, with the player's switches and volumes, the BGM fade and its frame
+// steps.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "app/game_state.h"
 #include "app/movie_player.h"
@@ -14,22 +16,42 @@
 // The resource loaders that fill the channels from the tables by id; each is true when the
 // sound loaded (or its channel is off).
 struct SoundLoaders {
-  std::function<bool(int32_t id)> loadBgm;
-  std::function<bool(int32_t id)> loadSe;
-  std::function<bool(int32_t id)> loadSystemSe;
-  std::function<bool(int32_t character, int32_t voice, bool systemChannel)> loadCv;
-  std::function<bool(int32_t number)> loadBgcv;
+  std::function<bool(int32_t id)> loadBgm = [](int32_t) { return false; };
+  std::function<bool(int32_t id)> loadSe = [](int32_t) { return false; };
+  std::function<bool(int32_t id)> loadSystemSe = [](int32_t) { return false; };
+  std::function<bool(int32_t character, int32_t voice, bool systemChannel)> loadCv =
+      [](int32_t, int32_t, bool) { return false; };
+  std::function<bool(int32_t number)> loadBgcv = [](int32_t) { return false; };
 };
 
 // A channel is off when its switch or the master switch is set; an off channel plays nothing,
 // and the BGM and the background voice still remember what they would play. Results are 0, or
-// -1 for a refused volume or a failed load (after its box).
+// -1 for a refused volume or a failed load (after its box). The service owns the sound device,
+// the channels that play on it and the BGM fade; the resource loaders fill its channels.
 class SoundService {
  public:
   // The movie player is given for its volume only.
-  SoundService(const SoundChannels& channels, MoviePlayer& video, const SystemData& system,
-               GameState& game, BgmFadeSchedule& bgmFade, const uint32_t& tick,
-               const SystemErrorBox& errors, SoundLoaders loaders);
+  SoundService(MoviePlayer& video, const SystemData& system, GameState& game, const uint32_t& tick,
+               const SystemErrorBox& errors);
+  SoundService(const SoundService&) = delete;
+  SoundService& operator=(const SoundService&) = delete;
+
+  // The loaders it loads through: the resource loaders, made after the service because they
+  // fill its channels. Until they are given, every load fails.
+  void SetLoaders(SoundLoaders loaders) { m_loaders = std::move(loaders); }
+
+  // The device and the channels, for the loaders that fill them and the screens and the frame
+  // that ask what plays.
+  const SoundChannels& channels() const { return m_channels; }
+  CDSObj& device() { return m_device; }
+  CSoundWrap& bgm() { return m_bgm; }
+  CSoundWrap& se() { return m_se; }
+  CSoundWrap& systemSe() { return m_systemSe; }
+  COGGS& cv() { return m_cv; }
+  CSoundWrap& bgcv() { return m_bgcv; }
+  // The BGM fade that runs: a save records it, a load and a new game set it.
+  BgmFadeSchedule& bgmFade() { return m_bgmFade; }
+  const BgmFadeSchedule& bgmFade() const { return m_bgmFade; }
 
   bool PlayBGM(int32_t id);  // -1 stops
   bool PlayBGMOnce(int32_t id);
@@ -71,11 +93,18 @@ class SoundService {
   int32_t StartSe(int32_t id, bool loop);
   int32_t SetChannelVolume(CDSBObj* object, uint32_t volume);
 
-  SoundChannels m_channels;
+  // The device first: the channels' sounds are freed before it goes.
+  CDSObj m_device;
+  CSoundWrap m_bgm;
+  CSoundWrap m_se;
+  CSoundWrap m_systemSe;
+  COGGS m_cv;
+  CSoundWrap m_bgcv;
+  SoundChannels m_channels{m_device, m_bgm, m_se, m_systemSe, m_cv, m_bgcv};
+  BgmFadeSchedule m_bgmFade;
   MoviePlayer& m_video;
   const SystemData& m_system;
   GameState& m_game;
-  BgmFadeSchedule& m_bgmFade;
   const uint32_t& m_tick;
   const SystemErrorBox& m_errors;
   SoundLoaders m_loaders;

@@ -91,7 +91,7 @@ bool CQuillon::InitInstance(void* instance, void* previous, char* commandLine, i
   }
   // 10. Patches and downloadable content.
   ScanPatchArchives(env.dlcPresent);
-  replaceList.clear();
+  resourceTables.Tables().replaceList.clear();
   resourceTables.ApplyPatchReplaceLists();
   tables().LoadVoiceDivision();
   // 11.
@@ -137,7 +137,7 @@ bool CQuillon::InitInstance(void* instance, void* previous, char* commandLine, i
     return false;
   }
   // 20. Hardware buffers unless the ini asks for the software mixer.
-  if (!soundDevice.Init(mainWindow, env.dsemu == 0)) {
+  if (!soundService.device().Init(mainWindow, env.dsemu == 0)) {
     errors().ShowByKey("sysInitSoundFailure");
     return false;
   }

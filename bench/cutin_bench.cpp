@@ -64,8 +64,8 @@ struct Bench {
     app.env.installFolder = QUILLON_BINARY_DIR "/demo/install";
     media.files["cutin_figure.kg"] = scene.WriteKG("cutin_figure.kg", 600, 720, Figure(600, 720));
     app.media = &media;
-    app.imageTable[kCutInPicture].name = "cutin_figure.kg";
-    app.imageTable[kCutInPicture].type = kResourceKG;
+    app.tables().Tables().image[kCutInPicture].name = "cutin_figure.kg";
+    app.tables().Tables().image[kCutInPicture].type = kResourceKG;
     AttachCutIns(app);
     AttachDateChange(app);
     app.layerFlags[kLayerCutIn] = 1;

@@ -77,10 +77,10 @@ CQuillon& App() {
     plat::set_backend(plat::Backend::headless);
     plat::configure_audio({.backend = plat::AudioBackend::Manual});
     auto* a = new CQuillon();
-    if (!a->soundDevice.Init(nullptr, false)) std::abort();
+    if (!a->sound().device().Init(nullptr, false)) std::abort();
     a->ResetGameState();
     a->ResetConfig();
-    a->bgmTable[0].name = "music.ogg";
+    a->tables().Tables().bgm[0].name = "music.ogg";
     return a;
   }();
   return *app;
@@ -90,8 +90,8 @@ void BM_PlayCVFiveSecondVoice(benchmark::State& state) {
   CQuillon& app = App();
   for (auto _ : state) {
     state.PauseTiming();
-    app.cv.Stop();
-    app.cv.Free();
+    app.sound().cv().Stop();
+    app.sound().cv().Free();
     state.ResumeTiming();
     if (app.sound().PlayCV(1, 1, false) != 0) state.SkipWithError("PlayCV failed");
   }
@@ -123,11 +123,11 @@ void BM_PlayBGMThreeMinuteOgg(benchmark::State& state) {
   CQuillon& app = App();
   for (auto _ : state) {
     state.PauseTiming();
-    app.bgm.Release();
+    app.sound().bgm().Release();
     state.ResumeTiming();
     if (!app.sound().PlayBGM(0)) state.SkipWithError("PlayBGM failed");
   }
-  app.bgm.Release();
+  app.sound().bgm().Release();
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PlayBGMThreeMinuteOgg)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -99,12 +99,13 @@ void BM_LoadTables(benchmark::State& state) {
   auto app = std::make_unique<CQuillon>();
   app->content.patchArchive = "patch01.fpk";
   app->tables().LoadReplaceList("patch01.fpk", 99);
-  if (app->replaceList.size() != 100) state.SkipWithError("replacement list not read");
+  if (app->tables().Tables().replaceList.size() != 100)
+    state.SkipWithError("replacement list not read");
   for (auto _ : state) {
     if (!app->tables().LoadTables()) state.SkipWithError("tables not read");
   }
   if (app->decorations.size() != 100) state.SkipWithError("decorations not read");
-  benchmark::DoNotOptimize(app->imageTable[12].archiveCode);
+  benchmark::DoNotOptimize(app->tables().Tables().image[12].archiveCode);
   state.SetBytesProcessed(int64_t(state.iterations() * TheInstall().bytes));
 }
 BENCHMARK(BM_LoadTables)->Unit(benchmark::kMillisecond);

@@ -221,7 +221,7 @@ class TypicalScene {
     for (int i = 0; i < 3; ++i) {
       const std::string name = "FIG" + std::to_string(i) + ".KG";
       WriteKG(name, 600, 720, Figure(600, 720, 10 + uint32_t(i)));
-      KGSlot& k = app->kgSlots[i];
+      KGSlot& k = app->standing().Slots()[i];
       k = KGSlot{};
       k.used = 1;
       k.position = positions[i];
@@ -229,8 +229,8 @@ class TypicalScene {
       k.nextImageId = -1;
       k.decoId = -1;
       k.imageId = 100 + i;
-      app->imageTable[100 + i].name = name.c_str();
-      app->imageTable[100 + i].type = kResourceKG;
+      app->tables().Tables().image[100 + i].name = name.c_str();
+      app->tables().Tables().image[100 + i].type = kResourceKG;
       app->game.kgOrder[i] = i;
     }
   }

@@ -258,8 +258,9 @@ void JumpBack(CQuillon& app, int32_t& s) {
   app.lineContinues = entry.lineContinues;
   if (app.game.novelMode && app.textMode == 1) app.ResetNovelText();
   for (int k = 0; k < kKGSlotCount; ++k) {
-    app.kgSlots[k] = entry.kgSlots[k];
-    if (app.kgSlots[k].decoId != -1) app.standing().LoadDecorationImage(k, app.kgSlots[k].decoId);
+    app.standing().Slots()[k] = entry.kgSlots[k];
+    if (app.standing().Slots()[k].decoId != -1)
+      app.standing().LoadDecorationImage(k, app.standing().Slots()[k].decoId);
   }
   app.presetChoices = presetChoices;
   app.noQuickSave = noQuickSave;

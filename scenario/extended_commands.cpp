@@ -66,7 +66,7 @@ int StandingSlotOrReport(CQuillon& app, X subOperation, int32_t b) {
 }
 
 void StartMotion(CQuillon& app, int slot, int32_t kind, int32_t frames) {
-  KGSlot& s = app.kgSlots[slot];
+  KGSlot& s = app.standing().Slots()[slot];
   s.transition = kind;
   s.startFrame = app.tick;
   s.endFrame = app.tick + uint32_t(frames);
@@ -75,7 +75,7 @@ void StartMotion(CQuillon& app, int slot, int32_t kind, int32_t frames) {
 void StandingEffect(CQuillon& app, X subOperation, int32_t b) {
   const int i = StandingSlotOrReport(app, subOperation, b);
   if (i < 0) return;
-  KGSlot& s = app.kgSlots[i];
+  KGSlot& s = app.standing().Slots()[i];
   switch (subOperation) {
     case X::kVibrateOn:
       s.shake = 1;
@@ -119,7 +119,8 @@ void StandingEffect(CQuillon& app, X subOperation, int32_t b) {
       app.game.kgFlags[i] &= ~kMarkAura;
       // The pictures are the aura of every glowing character: they go with the last one.
       bool stillGlowing = false;
-      for (const KGSlot& k : app.kgSlots) stillGlowing = stillGlowing || (k.used && k.glow);
+      for (const KGSlot& k : app.standing().Slots())
+        stillGlowing = stillGlowing || (k.used && k.glow);
       if (stillGlowing) break;
       const DrawIdle idle = app.WaitForDrawThread();
       app.images.At(idle, kAuraImageSlot).Release();
@@ -142,7 +143,7 @@ void Decoration(CQuillon& app, X subOperation, int32_t b, int32_t a) {
     ShowLiteral(app, format, b);
     return;
   }
-  KGSlot& s = app.kgSlots[i];
+  KGSlot& s = app.standing().Slots()[i];
   if (field == 0) {
     if (a == -1) {
       s.decoId = -1;

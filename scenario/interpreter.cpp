@@ -372,7 +372,8 @@ void CQuillon::RunScript() {
     case kScriptSoundWaiting:
       // Compared as a difference, so the clock's wrap does not cut the wait short or make it
       // endless.
-      if (systemSe.IsPlaying() && int32_t(plat::tick_count_ms() - s.soundWaitEnd) < 0) return;
+      if (sound().systemSe().IsPlaying() && int32_t(plat::tick_count_ms() - s.soundWaitEnd) < 0)
+        return;
       sub = kScriptStartPart;
       return;
     case kScriptStartPart:

@@ -82,7 +82,7 @@ void SetAutoDeadline(CQuillon& app) {
 }
 
 bool VoicePlaying(CQuillon& app) {
-  return app.cv.IsPlaying();
+  return app.sound().cv().IsPlaying();
 }
 
 bool SpokenPage(const CQuillon& app, const BacklogEntry& e) {

@@ -228,9 +228,9 @@ CommandFlow HideImageCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
     case kResourceSpecialKG: {
       int slot = -1;
       for (int i = 0; i < kKGSlotCount && slot < 0; ++i)
-        if (app.kgSlots[i].used && app.game.kgImage[i] == id) slot = i;
+        if (app.standing().Slots()[i].used && app.game.kgImage[i] == id) slot = i;
       for (int i = 0; i < kKGSlotCount && slot < 0; ++i)
-        if (app.kgSlots[i].used && app.game.kgPosition[i] == c.kindB) slot = i;
+        if (app.standing().Slots()[i].used && app.game.kgPosition[i] == c.kindB) slot = i;
       if (slot >= 0) app.standing().ClearKGSlot(slot);
       break;
     }

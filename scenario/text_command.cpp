@@ -100,7 +100,7 @@ void AppendBacklogPage(CQuillon& app, CScript* script, const ScriptCommand* comm
   entry.novelLines = *app.shownLines;
   entry.textMode = app.textMode;
   entry.lineContinues = app.lineContinues;
-  for (int i = 0; i < kKGSlotCount; ++i) entry.kgSlots[i] = app.kgSlots[i];
+  for (int i = 0; i < kKGSlotCount; ++i) entry.kgSlots[i] = app.standing().Slots()[i];
   entry.pageStart =
       !app.game.novelMode || app.textMode == 0 || (app.textMode == 1 && app.shownLines->empty());
 

@@ -165,7 +165,7 @@ void LoadCGDefinition(CQuillon& app, CGDefinition& def) {
     app.system.imageTableVariant = 0;
     app.tables().LoadTables();
   }
-  const CGNameMap names = BuildCGNameMap(app.imageTable, kImageTableSize);
+  const CGNameMap names = BuildCGNameMap(app.tables().Tables().image, kImageTableSize);
   if (tableSet != 0) {
     app.system.imageTableVariant = tableSet;
     app.tables().LoadTables();

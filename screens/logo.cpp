@@ -83,7 +83,7 @@ void EnterLogos(CQuillon& app, LogoScreen& screen, int32_t& s) {
 bool LogoEnds(CQuillon& app, const LogoSequenceState& L) {
   if (L.skippable && (app.input().Pressed(kInputLeft) || app.input().Released(kInputTouch)))
     return true;
-  return app.GetTick() >= L.endFrame && !app.systemSe.IsPlaying();
+  return app.GetTick() >= L.endFrame && !app.sound().systemSe().IsPlaying();
 }
 
 void RunLogos(CQuillon& app, LogoScreen& screen, int32_t& s) {

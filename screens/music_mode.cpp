@@ -236,7 +236,9 @@ void ShowVolumeDigits(CQuillon& app) {
 
 uint32_t Now() { return plat::tick_count_ms(); }
 
-CDSBObj* BgmObject(CQuillon& app) { return app.bgm.active; }
+CDSBObj* BgmObject(CQuillon& app) {
+  return app.sound().bgm().active;
+}
 
 void Rewind(CQuillon& app) {
   if (CDSBObj* o = BgmObject(app)) o->Rewind(0);

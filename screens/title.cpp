@@ -312,14 +312,14 @@ void SetUpExtras(CQuillon& app, TitleStage& stage, TitleState& t) {
 void RunSoundTest(CQuillon& app, TitleState& t) {
   int32_t next = 0;
   for (int32_t i = t.soundTest + 1; i < int32_t(kSeTableSize); ++i) {
-    const ResourceEntry& e = app.seTable[i];
+    const ResourceEntry& e = app.tables().Tables().se[i];
     if (!e.name.IsEmpty() && e.type != kResourceNone) {
       next = i;
       break;
     }
   }
   t.soundTest = next;
-  if (!app.seTable[next].name.IsEmpty()) app.sound().PlaySE(next);
+  if (!app.tables().Tables().se[next].name.IsEmpty()) app.sound().PlaySE(next);
 }
 
 // The screen each extras id opens; the voice messages and the tutorials have no button yet.

@@ -28,7 +28,7 @@ TEST_F(FrameTest, BgmFadeLowersTheVolumeLinearlyAndTruncates) {
   WireAll();
   app->system.bgmVolume = 37;
   app->tick = 1000;
-  app->bgmFade = {1, 3, 5, 1, 1000, 1120, 120};
+  app->sound().bgmFade() = {1, 3, 5, 1, 1000, 1120, 120};
   struct Step {
     uint32_t at;
     int32_t volume;
@@ -38,7 +38,7 @@ TEST_F(FrameTest, BgmFadeLowersTheVolumeLinearlyAndTruncates) {
     app->UpdateGameStage();
     EXPECT_EQ(Only(Take(), {"bgm."}), Calls{BgmVolume(s.volume)})
         << s.at;
-    EXPECT_TRUE(app->bgmFade.active);
+    EXPECT_TRUE(app->sound().bgmFade().active);
   }
 }
 
@@ -72,11 +72,11 @@ TEST_F(FrameTest, BgmFadeEnd) {
     app->game.bgmLoop = 7;
     app->tick = 500;
     const uint32_t end = c.duration == 0 ? 600 : 500;  // duration 0 ends before its end frame
-    app->bgmFade = {1, 9, c.next, c.loop, 380, end, c.duration};
+    app->sound().bgmFade() = {1, 9, c.next, c.loop, 380, end, c.duration};
     app->UpdateGameStage();
     EXPECT_EQ(Only(Take(), {"bgm."}), c.calls)
         << c.what;
-    EXPECT_FALSE(app->bgmFade.active) << c.what;
+    EXPECT_FALSE(app->sound().bgmFade().active) << c.what;
     EXPECT_EQ(app->game.bgmId, c.bgmId) << c.what;
     EXPECT_EQ(app->game.bgmLoop, c.next == -1 ? 7 : c.loop) << c.what;
     EXPECT_EQ(BoxTexts(), c.boxes) << c.what;
@@ -100,7 +100,7 @@ TEST_F(FrameTest, KGSlotTransitionsEndAtTheirEndFrame) {
     log.clear();
     WireAll();
     app->tick = 100;
-    KGSlot& slot = app->kgSlots[2];
+    KGSlot& slot = app->standing().Slots()[2];
     slot = KGSlot{};
     slot.used = 1;
     slot.imageId = 10;
@@ -125,15 +125,15 @@ TEST_F(FrameTest, KGSlotsAreClearedAfterTheLoopInSlotOrder) {
   WireAll();
   app->tick = 10;
   for (int i : {4, 1, 3}) {
-    app->kgSlots[i].used = 1;
-    app->kgSlots[i].endFrame = 10;
-    app->kgSlots[i].transition = i == 3 ? 1 : (i == 4 ? 6 : 8);
+    app->standing().Slots()[i].used = 1;
+    app->standing().Slots()[i].endFrame = 10;
+    app->standing().Slots()[i].transition = i == 3 ? 1 : (i == 4 ? 6 : 8);
   }
-  app->kgSlots[0].transition = 6;  // not in use: left alone
+  app->standing().Slots()[0].transition = 6;  // not in use: left alone
   app->UpdateGameStage();
-  for (int i = 0; i < kKGSlotCount; ++i) EXPECT_EQ(app->kgSlots[i].used, i == 3) << i;
-  EXPECT_EQ(app->kgSlots[3].transition, 0);
-  EXPECT_EQ(app->kgSlots[0].transition, 6);
+  for (int i = 0; i < kKGSlotCount; ++i) EXPECT_EQ(app->standing().Slots()[i].used, i == 3) << i;
+  EXPECT_EQ(app->standing().Slots()[3].transition, 0);
+  EXPECT_EQ(app->standing().Slots()[0].transition, 6);
 }
 
 TEST_F(FrameTest, CursorHidesAfter300StillFrames) {
@@ -292,17 +292,17 @@ TEST_F(FrameTest, CallsInOrder) {
   app->game.bgcvId = 2;
   app->input().SetPointer(5, 5);
   app->input().SetBits(kInputMode);
-  app->kgSlots[0].used = 1;
-  app->kgSlots[0].transition = 8;
+  app->standing().Slots()[0].used = 1;
+  app->standing().Slots()[0].transition = 8;
   app->tick = 40;
-  app->bgmFade = {1, 1, 2, 0, 0, 100, 100};
+  app->sound().bgmFade() = {1, 1, 2, 0, 0, 100, 100};
   SeedRandom(99);
   app->UpdateGameStage();
   EXPECT_EQ(Take(),
             (Calls{"pollInput", "setCursor(0)", "changeScreenMode(1,1,0)", BgmVolume(0),
                    "stage3", "bgcv.Stop", "updateStars", "updatePetals", "testDevice",
                    "snapshotFrame@40", "buildFonts", "startDrawThread busy=1"}));
-  EXPECT_EQ(app->kgSlots[0].used, 0) << "the ended change cleared its slot";
+  EXPECT_EQ(app->standing().Slots()[0].used, 0) << "the ended change cleared its slot";
   EXPECT_FALSE(app->IsEffectActive()) << "the effect's step ended it";
   EXPECT_EQ(app->tick, 41u);
   EXPECT_EQ(app->drawTick, 40u);

@@ -59,13 +59,15 @@ class GameTest : public ::testing::Test {
     plat::AudioConfig audio;
     audio.backend = plat::AudioBackend::Manual;
     plat::configure_audio(audio);
-    if (!app->soundDevice.m_device) {
-      ASSERT_TRUE(app->soundDevice.Init(nullptr, false));
+    if (!app->sound().device().m_device) {
+      ASSERT_TRUE(app->sound().device().Init(nullptr, false));
     }
-    for (CSoundWrap* channel : {&app->bgm, &app->se, &app->systemSe, &app->bgcv})
+    for (CSoundWrap* channel :
+         {&app->sound().bgm(), &app->sound().se(), &app->sound().systemSe(), &app->sound().bgcv()})
       pictures.Install(*channel);
     app->system.masterVolume = 100;  // volumes reach the channels as they are
-    for (int id = 0; id < 10; ++id) app->bgmTable[id].name = ("m" + N(id) + ".ogg").c_str();
+    for (int id = 0; id < 10; ++id)
+      app->tables().Tables().bgm[id].name = ("m" + N(id) + ".ogg").c_str();
     GameServices& s = app->services;
     s.pollInput = [this] { Rec("pollInput"); };
     s.setCursor = [this](int i) { Rec("setCursor(" + N(i) + ")"); };
@@ -110,7 +112,9 @@ class GameTest : public ::testing::Test {
       Rec("setKgCutIn(" + N(id) + "," + N(a) + "," + N(b) + ")");
     };
     // The voice is to be stopped before the clean-up.
-    s.cleanup = [this] { Rec(app->cv.IsPlaying() ? "cleanup while the voice plays" : "cleanup"); };
+    s.cleanup = [this] {
+      Rec(app->sound().cv().IsPlaying() ? "cleanup while the voice plays" : "cleanup");
+    };
     s.destroyMainWindow = [this] { Rec("destroyMainWindow"); };
     s.minimiseMainWindow = [this] { Rec("minimiseMainWindow"); };
   }
@@ -118,7 +122,7 @@ class GameTest : public ::testing::Test {
   // A character voice that plays until it is stopped, or none.
   void SetVoicePlaying(bool playing) { apptest::SetVoicePlaying(*app, playing); }
   // Whether the background voice's recording object plays, as the channel reports it.
-  void SetBgcvPlaying(bool playing) { Channel(app->bgcv).playing = playing; }
+  void SetBgcvPlaying(bool playing) { Channel(app->sound().bgcv()).playing = playing; }
   static RecordingSound& Channel(CSoundWrap& channel) {
     return *static_cast<RecordingSound*>(channel.active);
   }
@@ -179,11 +183,11 @@ class GameTest : public ::testing::Test {
     }
     // Gives the channel a new recording object; returns the channel's name.
     std::string Install(CSoundWrap& holder) {
-      const std::string channel = &holder == &t.app->bgm        ? "bgm"
-                                  : &holder == &t.app->se       ? "se"
-                                  : &holder == &t.app->systemSe ? "systemSe"
-                                  : &holder == &t.app->bgcv     ? "bgcv"
-                                                                : "?";
+      const std::string channel = &holder == &t.app->sound().bgm()        ? "bgm"
+                                  : &holder == &t.app->sound().se()       ? "se"
+                                  : &holder == &t.app->sound().systemSe() ? "systemSe"
+                                  : &holder == &t.app->sound().bgcv()     ? "bgcv"
+                                                                          : "?";
       // The object before goes unrecorded: only what the program asks of its sounds is logged.
       holder.active = nullptr;
       holder.ogg.reset();

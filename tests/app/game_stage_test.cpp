@@ -310,8 +310,8 @@ TEST_F(StageTest, DeferredPictureWaitsWhileTheReaderPlays) {
   app->SetGameStage(4);
   app->PushGameStage(29);
   app->queuedCgId = 321;
-  app->imageTable[321].name = "cg321.png";
-  app->imageTable[321].type = kResourcePicture;
+  app->tables().Tables().image[321].name = "cg321.png";
+  app->tables().Tables().image[321].type = kResourcePicture;
   app->game.flags[kFlagViewport] = 1;
   answers.readerPlaying = true;
   app->UpdateGameStage();

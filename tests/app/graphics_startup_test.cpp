@@ -153,7 +153,7 @@ TEST_F(GraphicsTest, StartUpRegistersTheKeywordsOfTheArchiveAfresh) {
 TEST_F(GraphicsTest, ObjectsOfANewRun) {
   StartIn(0, 1024);  // the screen takes two tiles
   // Leftovers of an earlier run.
-  for (KGSlot& k : app->kgSlots) k.used = 1, k.imageId = 7, k.transition = 3;
+  for (KGSlot& k : app->standing().Slots()) k.used = 1, k.imageId = 7, k.transition = 3;
   app->messageWindow.shown = 1;
   app->messageWindow.cutInShown = 1;
   app->messageWindow.cutInSlot = 3;
@@ -175,7 +175,7 @@ TEST_F(GraphicsTest, ObjectsOfANewRun) {
   app->fontMaker().lastFontFace = app->fontMaker().StoredMessageFace();
 
   ASSERT_TRUE(app->InitObjects());
-  for (const KGSlot& k : app->kgSlots) {
+  for (const KGSlot& k : app->standing().Slots()) {
     EXPECT_EQ(k.used + k.imageId + k.transition + k.position, 0);
     EXPECT_EQ(k.targetPosition, -1);
     EXPECT_EQ(k.scenarioValue, -1);

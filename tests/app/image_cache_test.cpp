@@ -366,7 +366,7 @@ TEST_F(ImageCacheDeviceTest, PicturesAPatchListsComeFromThePatchArchive) {
   Pack("kg.fpk", {{"a.kg", Kg(2, 2, 0xFF111111u)}, {"b.kg", Kg(2, 2, 0xFF333333u)}});
   Pack("patch01.fpk", {{"a.kg", Kg(2, 2, 0xFF222222u)}});
   app->content.patchArchive = "patch01.fpk";
-  app->replaceList.push_back({kReplaceBmp, kArchivePatch, "A.KG"});
+  app->tables().Tables().replaceList.push_back({kReplaceBmp, kArchivePatch, "A.KG"});
   CImageCache& cache = app->imageCache.Edit(app->WaitForDrawThread());
   cache.SetDevice(d3d_.get());
   cache.SetArchives("kg.fpk", "");

@@ -93,7 +93,7 @@ TEST_F(NewGameTest, StateAndCallsOfANewGame) {
   app->presetChoiceList[2] = 4;
   app->backlog.Append(BacklogEntry());
   for (int i : {0, 5}) {
-    app->kgSlots[i].used = 1;
+    app->standing().Slots()[i].used = 1;
     app->game.kgImage[i] = 7;
   }
   app->kgCutInActive = 1;
@@ -102,11 +102,11 @@ TEST_F(NewGameTest, StateAndCallsOfANewGame) {
   SetVoicePlaying(true);
   app->InitNewGame();
   EXPECT_EQ(Take(), (Calls{"hideStatusBar", "bgm.Stop", "se.Stop"}));
-  EXPECT_FALSE(app->cv.IsPlaying());
+  EXPECT_FALSE(app->sound().cv().IsPlaying());
   EXPECT_FALSE(app->IsEffectActive());
   EXPECT_EQ(app->backlog.Size(), 0);
   for (int i = 0; i < kKGSlotCount; ++i) {
-    EXPECT_EQ(app->kgSlots[i].used, 0) << i;
+    EXPECT_EQ(app->standing().Slots()[i].used, 0) << i;
     EXPECT_EQ(app->game.kgImage[i], -1) << i;
   }
   EXPECT_EQ(app->kgCutInActive, 0);
@@ -131,14 +131,14 @@ TEST_F(NewGameTest, StateAndCallsOfANewGame) {
 
 TEST_F(NewGameTest, PresetChoicesKeepTheStatusBarAndAFadeEndsInSilence) {
   app->presetChoices = 1;
-  app->bgmFade = {1, 3, 7, 1, 0, 100, 100};
+  app->sound().bgmFade() = {1, 3, 7, 1, 0, 100, 100};
   app->game.bgmId = 3;
   app->InitNewGame();
   const Calls calls = Take();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "hideStatusBar"), 0);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "bgm.Stop"), 0);
-  EXPECT_TRUE(app->bgmFade.active);
-  EXPECT_EQ(app->bgmFade.nextBgm, -1);
+  EXPECT_TRUE(app->sound().bgmFade().active);
+  EXPECT_EQ(app->sound().bgmFade().nextBgm, -1);
   EXPECT_EQ(app->game.bgmId, -1);
   EXPECT_EQ(app->presetChoices, 0);
 }
@@ -320,8 +320,8 @@ TEST_F(NewGameTest, ResumeScenePicture) {
     app->game.backgroundId = c.cg;
     app->game.faceId = -1;
     if (c.cg >= 0 && size_t(c.cg) < kImageTableSize) {
-      app->imageTable[c.cg].name = "cg.png";
-      app->imageTable[c.cg].type = c.type;
+      app->tables().Tables().image[c.cg].name = "cg.png";
+      app->tables().Tables().image[c.cg].type = c.type;
     }
     app->ResumeScene();
     Calls pictures;
@@ -346,12 +346,12 @@ TEST_F(NewGameTest, ResumeSceneCallsInOrderAndEntersTheInterpreter) {
   app->fastMode = 1;
   app->autoSaveRequest = 1;
   std::fill(std::begin(app->layerFlags), std::end(app->layerFlags), 0);
-  app->imageTable[12].name = "cg12.png";
-  app->imageTable[12].type = kResourcePicture;
-  app->imageTable[40].name = "face40.png";
-  app->imageTable[40].type = kResourcePicture;
-  app->imageTable[90].name = "kg90.kg";
-  app->imageTable[90].type = kResourceKG;
+  app->tables().Tables().image[12].name = "cg12.png";
+  app->tables().Tables().image[12].type = kResourcePicture;
+  app->tables().Tables().image[40].name = "face40.png";
+  app->tables().Tables().image[40].type = kResourcePicture;
+  app->tables().Tables().image[90].name = "kg90.kg";
+  app->tables().Tables().image[90].type = kResourceKG;
   app->system.bgmVolume = 37;
   app->system.bgcvVolume = 70;
   app->StartEffect(kEffectCrossFade, 1000);
@@ -364,7 +364,7 @@ TEST_F(NewGameTest, ResumeSceneCallsInOrderAndEntersTheInterpreter) {
                            // The saved loop is tried again: it has no table entry here.
                            "se.Stop", "se.Stop", "se.Free", "bgcv.Stop", "bgcv.Load 0006.ogg",
                            "bgcv.SetVolume -309", "bgcv.PlayLoop"}));
-  EXPECT_FALSE(app->cv.IsPlaying());
+  EXPECT_FALSE(app->sound().cv().IsPlaying());
   EXPECT_EQ(app->game.stage, 4);
   EXPECT_EQ(app->game.stageStack, (std::vector<int32_t>{17}));
   EXPECT_EQ(app->game.loopSeId, -1);
@@ -384,7 +384,7 @@ TEST_F(NewGameTest, ResumeSceneWithoutFaceOrCutIn) {
   app->ResumeScene();
   EXPECT_EQ(Take(), (Calls{"bgm.Stop", "create surface0", "clearMessageText", "se.Stop",
                            "bgcv.Stop"}));
-  EXPECT_FALSE(app->cv.IsPlaying());
+  EXPECT_FALSE(app->sound().cv().IsPlaying());
   EXPECT_EQ(app->game.bgmId, -1);
   EXPECT_EQ(app->game.bgcvId, -1);
 }

@@ -50,12 +50,12 @@ class RecordingSound : public CDSBSObj {
 template <typename App>
 void SetVoicePlaying(App& app, bool playing) {
   if (!playing) {
-    app.cv.Stop();
+    app.sound().cv().Stop();
     return;
   }
   const plat::WaveFormat format = plat::pcm_format(44100, 1, 16);
-  ASSERT_TRUE(app.soundDevice.CreateStaticBuffer(&app.cv, &format, 4410));
-  ASSERT_TRUE(app.cv.Play());
+  ASSERT_TRUE(app.sound().device().CreateStaticBuffer(&app.sound().cv(), &format, 4410));
+  ASSERT_TRUE(app.sound().cv().Play());
 }
 
 }  // namespace apptest

@@ -118,10 +118,10 @@ TEST_F(LoaderDeviceTest, PicturesOfEveryKindReadBackExactly) {
   const std::string bmp = Bmp24(0x336699), png = Encoded(0xFFC08040u, false),
                     jpeg = Encoded(0xFF808080u, true);
   Pack("cg.fpk", {{"A.BMP", bmp}, {"B.PNG", png}, {"C.JPG", jpeg}, {"D.KG", KG(0xFF10E020u)}});
-  SetImage(app->imageTable[0], "A.BMP", kResourcePicture);
-  SetImage(app->imageTable[1], "B.PNG", kResourcePicture);
-  SetImage(app->imageTable[2], "C.JPG", kResourcePicture);
-  SetImage(app->imageTable[3], "D.KG", kResourceKG);
+  SetImage(app->tables().Tables().image[0], "A.BMP", kResourcePicture);
+  SetImage(app->tables().Tables().image[1], "B.PNG", kResourcePicture);
+  SetImage(app->tables().Tables().image[2], "C.JPG", kResourcePicture);
+  SetImage(app->tables().Tables().image[3], "D.KG", kResourceKG);
   struct Case {
     int32_t id;
     uint32_t colour;
@@ -154,7 +154,7 @@ TEST_F(LoaderDeviceTest, PicturesOfEveryKindReadBackExactly) {
 // A resumed scene shows the picture its save names, and none when the save names none.
 TEST_F(LoaderDeviceTest, AResumedSceneLoadsItsPictureOrReleasesTheLastOne) {
   Pack("cg.fpk", {{"A.BMP", Bmp24(0x336699)}});
-  SetImage(app->imageTable[0], "A.BMP", kResourcePicture);
+  SetImage(app->tables().Tables().image[0], "A.BMP", kResourcePicture);
   app->ResetGameState();
   app->game.backgroundId = 0;
   ASSERT_TRUE(app->ResumeScene());
@@ -171,7 +171,7 @@ TEST_F(LoaderDeviceTest, MusicOfBothKindsLoadsAndPlays) {
   plat::AudioConfig config;
   config.backend = plat::AudioBackend::Manual;
   plat::configure_audio(config);
-  ASSERT_TRUE(app->soundDevice.Init(nullptr, false));
+  ASSERT_TRUE(app->sound().device().Init(nullptr, false));
   std::string pcm;
   for (int i = 0; i < 22050; ++i) pcm += Le(uint32_t(int16_t((i * 97) % 20000 - 10000)), 2);
   const std::string fmt =
@@ -184,19 +184,19 @@ TEST_F(LoaderDeviceTest, MusicOfBothKindsLoadsAndPlays) {
                             Quote((tmp_ / "w.wav").string())));
   Pack("bgm.fpk", {{"m.ogg", testenv::read_file(tmp_ / "m.ogg")}});
   Pack("bgm2.fpk", {{"w.wav", wav}});
-  SetImage(app->bgmTable[0], "m.ogg", kResourceOgg);
-  SetImage(app->bgmTable[1], "w.wav", kResourceSound);
-  app->bgmTable[1].archiveCode = kArchiveSecond;
+  SetImage(app->tables().Tables().bgm[0], "m.ogg", kResourceOgg);
+  SetImage(app->tables().Tables().bgm[1], "w.wav", kResourceSound);
+  app->tables().Tables().bgm[1].archiveCode = kArchiveSecond;
   for (int32_t id : {0, 1}) {
     ASSERT_TRUE(app->loaders().LoadBGM(id)) << id;
-    EXPECT_EQ(id == 0, app->bgm.ogg != nullptr) << id;
-    EXPECT_EQ(id == 1, app->bgm.wav != nullptr) << id;
-    ASSERT_NE(nullptr, app->bgm.active->m_buffer) << id;
-    EXPECT_TRUE(app->bgm.PlayLoop()) << id;
-    app->bgm.Stop();
+    EXPECT_EQ(id == 0, app->sound().bgm().ogg != nullptr) << id;
+    EXPECT_EQ(id == 1, app->sound().bgm().wav != nullptr) << id;
+    ASSERT_NE(nullptr, app->sound().bgm().active->m_buffer) << id;
+    EXPECT_TRUE(app->sound().bgm().PlayLoop()) << id;
+    app->sound().bgm().Stop();
   }
-  app->bgm.Release();
-  app->soundDevice.Release();
+  app->sound().bgm().Release();
+  app->sound().device().Release();
 }
 
 }  // namespace

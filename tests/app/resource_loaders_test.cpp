@@ -109,14 +109,14 @@ class LoaderTest : public AppTest {
     SetImage(8, "E.BMP", kResourcePicture, 53);  // content slot 3 is absent
     SetImage(9, "F.KG", kResourceKG, 0);
     SetImage(10, "K.EMT", kResourceSpecialKG, 0);
-    SetEntry(app->bgmTable[0], "m.ogg", kResourceOgg, 0);
-    SetEntry(app->bgmTable[1], "w.wav", kResourceSound, 1);
-    SetEntry(app->bgmTable[3], "d.ogg", kResourceOgg, 52);
-    SetEntry(app->seTable[0], "s.ogg", kResourceOgg, 0);
-    SetEntry(app->seTable[1], "t.wav", kResourceSound, 1);
-    SetEntry(app->seTable[2], "u.ogg", kResourceOgg, 99);
-    SetEntry(app->movieTable[0], "op.mpg", kResourceMovie, 0);
-    app->voiceDivisions[3] = {120, 250};
+    SetEntry(app->tables().Tables().bgm[0], "m.ogg", kResourceOgg, 0);
+    SetEntry(app->tables().Tables().bgm[1], "w.wav", kResourceSound, 1);
+    SetEntry(app->tables().Tables().bgm[3], "d.ogg", kResourceOgg, 52);
+    SetEntry(app->tables().Tables().se[0], "s.ogg", kResourceOgg, 0);
+    SetEntry(app->tables().Tables().se[1], "t.wav", kResourceSound, 1);
+    SetEntry(app->tables().Tables().se[2], "u.ogg", kResourceOgg, 99);
+    SetEntry(app->tables().Tables().movie[0], "op.mpg", kResourceMovie, 0);
+    app->tables().Tables().voiceDivisions[3] = {120, 250};
   }
   static void SetEntry(ResourceEntry& e, const char* name, int32_t type, int32_t code) {
     e.name = name;
@@ -124,7 +124,7 @@ class LoaderTest : public AppTest {
     e.archiveCode = code;
   }
   void SetImage(int id, const char* name, int32_t type, int32_t code) {
-    SetEntry(app->imageTable[id], name, type, code);
+    SetEntry(app->tables().Tables().image[id], name, type, code);
   }
   void English() {
     ParseLanguageFile(app->languages, "name=English\ncode=en\n");
@@ -505,7 +505,7 @@ TEST_F(LoaderTest, WithoutALanguageThePlainNameTwiceAndUseImaSe) {
               media->calls.at(0));
   }
   // A replacement list entry moves the background voice to the archive that names it.
-  app->replaceList.push_back(ReplaceEntry{kReplaceData, 99, "0007.OGG"});
+  app->tables().Tables().replaceList.push_back(ReplaceEntry{kReplaceData, 99, "0007.OGG"});
   media->calls.clear();
   EXPECT_TRUE(app->loaders().LoadBGCV(7));
   EXPECT_EQ(std::string("sound 0007.ogg patch99.fpk"), media->calls.at(0));
@@ -513,7 +513,7 @@ TEST_F(LoaderTest, WithoutALanguageThePlainNameTwiceAndUseImaSe) {
 
 TEST_F(LoaderTest, SwitchedOffChannelsLoadNothingAndSucceed) {
   CDSObj device;
-  app->bgm.Load(&device, "old.ogg", "");  // fails, but leaves an object in the channel
+  app->sound().bgm().Load(&device, "old.ogg", "");  // fails, but leaves an object in the channel
   app->system.bgmOff = 1;
   app->system.seOff = 1;
   app->system.systemSeOff = 1;
@@ -526,7 +526,7 @@ TEST_F(LoaderTest, SwitchedOffChannelsLoadNothingAndSucceed) {
   EXPECT_TRUE(app->loaders().LoadCV(3, 1, true));
   EXPECT_TRUE(app->loaders().LoadBGCV(1));
   EXPECT_TRUE(media->calls.empty());
-  EXPECT_EQ(nullptr, app->bgm.active) << "the BGM channel is emptied all the same";
+  EXPECT_EQ(nullptr, app->sound().bgm().active) << "the BGM channel is emptied all the same";
   // The id bound comes first for the table sounds.
   EXPECT_FALSE(app->loaders().LoadBGM(60));
 }

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/quillon.h"
+#include "app/resource_tables.h"
 #include "tests/app/app_fixture.h"
 
 namespace {
@@ -57,19 +58,43 @@ TEST_F(ResourceTablesTest, ReadsTheFiveTablesAsTheToolWritesThem) {
             {"bgm.tbl", Table("bgm", "/x\nm.OGG\n")},
             {"movie.tbl", Table("movie", "op.mpg\r\ned.mpg\n")}});
   ASSERT_TRUE(app->tables().LoadTables());
-  EXPECT_STREQ("EV01.KG", app->imageTable[12].name.GetString());
-  EXPECT_EQ(kResourceKG, app->imageTable[12].type);
-  EXPECT_EQ(kResourcePicture, app->imageTable[13].type);
-  EXPECT_EQ(kResourceNone, app->imageTable[14].type);
-  EXPECT_EQ(kResourceSpecialKG, app->imageTable[15].type);
+  EXPECT_STREQ("EV01.KG", app->tables().Tables().image[12].name.GetString());
+  EXPECT_EQ(kResourceKG, app->tables().Tables().image[12].type);
+  EXPECT_EQ(kResourcePicture, app->tables().Tables().image[13].type);
+  EXPECT_EQ(kResourceNone, app->tables().Tables().image[14].type);
+  EXPECT_EQ(kResourceSpecialKG, app->tables().Tables().image[15].type);
   EXPECT_EQ(1, app->env.narratorCharacter);
-  EXPECT_EQ(kResourceCharacter, app->charaTable[0].type);
-  EXPECT_EQ(kArchiveSecond, app->seTable[0].archiveCode);
-  EXPECT_EQ(kResourceOgg, app->seTable[1].type);
-  EXPECT_EQ(kResourceNone, app->bgmTable[0].type);
-  EXPECT_EQ(kResourceOgg, app->bgmTable[1].type);
-  EXPECT_STREQ("ed.mpg", app->movieTable[1].name.GetString());
+  EXPECT_EQ(kResourceCharacter, app->tables().Tables().chara[0].type);
+  EXPECT_EQ(kArchiveSecond, app->tables().Tables().se[0].archiveCode);
+  EXPECT_EQ(kResourceOgg, app->tables().Tables().se[1].type);
+  EXPECT_EQ(kResourceNone, app->tables().Tables().bgm[0].type);
+  EXPECT_EQ(kResourceOgg, app->tables().Tables().bgm[1].type);
+  EXPECT_STREQ("ed.mpg", app->tables().Tables().movie[1].name.GetString());
   EXPECT_TRUE(Boxes().empty());
+}
+
+// The tables built on their own, over settings, content slots, a cache and a gate of the test's.
+class ResourceTablesAloneTest : public ResourceTablesTest {
+ protected:
+  void SetUp() override { AppTest::SetUp(); }
+
+  uint8_t useIma = 0;
+  int32_t narrator = -1;
+  SystemData system;
+  ContentTables content;
+  DrawGuarded<CImageCache> imageCache;
+  std::vector<DecorationDef> decorations;
+  DrawGate drawGate;
+};
+
+TEST_F(ResourceTablesAloneTest, TheTablesAreReadIntoTheirOwnHolder) {
+  PackData({{"bgm.tbl", Table("bgm", "/x\nm.OGG\n")}});
+  ResourceTables tables(useIma, narrator, system, content, imageCache, decorations, drawGate);
+  ASSERT_TRUE(tables.LoadTables());
+  EXPECT_STREQ("BG01.BMP", tables.Tables().image[0].name.GetString());
+  EXPECT_STREQ("m.OGG", tables.Tables().bgm[1].name.GetString());
+  ResourceTables other(useIma, narrator, system, content, imageCache, decorations, drawGate);
+  EXPECT_TRUE(other.Tables().bgm[1].name.IsEmpty()) << "each holder has tables of its own";
 }
 
 TEST_F(ResourceTablesTest, VariantsChooseTheFileAndOtherValuesCountAsZero) {
@@ -93,9 +118,9 @@ TEST_F(ResourceTablesTest, VariantsChooseTheFileAndOtherValuesCountAsZero) {
     app->system.bgmTableVariant = c.bgm;
     app->env.useIma = c.useIma;
     ASSERT_TRUE(app->tables().LoadTables()) << c.image << c.se << c.bgm;
-    EXPECT_STREQ(c.imageName, app->imageTable[0].name.GetString());
-    EXPECT_STREQ(c.seName, app->seTable[0].name.GetString());
-    EXPECT_STREQ(c.bgmName, app->bgmTable[0].name.GetString());
+    EXPECT_STREQ(c.imageName, app->tables().Tables().image[0].name.GetString());
+    EXPECT_STREQ(c.seName, app->tables().Tables().se[0].name.GetString());
+    EXPECT_STREQ(c.bgmName, app->tables().Tables().bgm[0].name.GetString());
   }
 }
 
@@ -104,9 +129,9 @@ TEST_F(ResourceTablesTest, AMissingTableIsEmptyAndTheOthersAreRead) {
   ASSERT_TRUE(app->tables().LoadTables());
   app->system.imageTableVariant = 1;  // no bmp2.tbl
   EXPECT_FALSE(app->tables().LoadTables());
-  EXPECT_EQ(kResourceNone, app->imageTable[0].type);
-  EXPECT_STREQ("click.ogg", app->seTable[0].name.GetString());
-  EXPECT_STREQ("op.mpg", app->movieTable[0].name.GetString());
+  EXPECT_EQ(kResourceNone, app->tables().Tables().image[0].type);
+  EXPECT_STREQ("click.ogg", app->tables().Tables().se[0].name.GetString());
+  EXPECT_STREQ("op.mpg", app->tables().Tables().movie[0].name.GetString());
   EXPECT_TRUE(Boxes().empty());
 }
 
@@ -125,13 +150,13 @@ TEST_F(ResourceTablesTest, ReplacementCodesTheLastListWinsAndLookupsTheFirst) {
   app->content.dlcArchives[2] = "patch02.fpk";
   app->content.patchArchive = "patch99.fpk";
   ASSERT_TRUE(app->tables().ApplyPatchReplaceLists());
-  ASSERT_EQ(6u, app->replaceList.size());
-  EXPECT_EQ(52, app->replaceList[0].archiveCode);
-  EXPECT_EQ(kReplaceSe, app->replaceList[0].kind);
+  ASSERT_EQ(6u, app->tables().Tables().replaceList.size());
+  EXPECT_EQ(52, app->tables().Tables().replaceList[0].archiveCode);
+  EXPECT_EQ(kReplaceSe, app->tables().Tables().replaceList[0].kind);
 
   // The table file itself comes from the patch archive.
   ASSERT_TRUE(app->tables().LoadTables());
-  EXPECT_STREQ("PATCHED.BMP", app->imageTable[0].name.GetString());
+  EXPECT_STREQ("PATCHED.BMP", app->tables().Tables().image[0].name.GetString());
 
   // The lookup by name takes the first list entry: slot 2 before the patch.
   CKMString archive = "kg.fpk";
@@ -148,24 +173,25 @@ TEST_F(ResourceTablesTest, ReplacementCodesTheLastListWinsAndLookupsTheFirst) {
   PackData({{"bmp.tbl", Table("image", image)},
             {"se.tbl", Table("se", "a.wav\nfx.ogg\n")},
             {"bgm.tbl", Table("bgm", "m.ogg\n")}});
-  app->replaceList.erase(app->replaceList.end() - 1);  // not the patch's bmp.tbl this time
+  app->tables().Tables().replaceList.erase(app->tables().Tables().replaceList.end() -
+                                           1);  // not the patch's bmp.tbl this time
   ASSERT_TRUE(app->tables().LoadTables());
-  EXPECT_EQ(0, app->imageTable[3].archiveCode);
-  EXPECT_EQ(99, app->imageTable[9].archiveCode);
-  EXPECT_EQ(99, app->imageTable[11].archiveCode);  // both.kg: slot 2, then the patch
-  EXPECT_EQ(0, app->imageTable[10].archiveCode);
-  EXPECT_EQ(52, app->seTable[1].archiveCode);
-  EXPECT_EQ(1, app->seTable[0].archiveCode);
-  EXPECT_EQ(99, app->bgmTable[0].archiveCode);
+  EXPECT_EQ(0, app->tables().Tables().image[3].archiveCode);
+  EXPECT_EQ(99, app->tables().Tables().image[9].archiveCode);
+  EXPECT_EQ(99, app->tables().Tables().image[11].archiveCode);  // both.kg: slot 2, then the patch
+  EXPECT_EQ(0, app->tables().Tables().image[10].archiveCode);
+  EXPECT_EQ(52, app->tables().Tables().se[1].archiveCode);
+  EXPECT_EQ(1, app->tables().Tables().se[0].archiveCode);
+  EXPECT_EQ(99, app->tables().Tables().bgm[0].archiveCode);
 }
 
 TEST_F(ResourceTablesTest, ALooseReplaceListServesEveryAbsentSlot) {
   testenv::write_file(install() / "replace.txt", Table("replace", "!BMP\nloose.kg\n"));
   ASSERT_TRUE(app->tables().ApplyPatchReplaceLists());
   // Ten absent content slots and no patch archive: eleven readings of the same loose list.
-  ASSERT_EQ(11u, app->replaceList.size());
-  EXPECT_EQ(50, app->replaceList.front().archiveCode);
-  EXPECT_EQ(99, app->replaceList.back().archiveCode);
+  ASSERT_EQ(11u, app->tables().Tables().replaceList.size());
+  EXPECT_EQ(50, app->tables().Tables().replaceList.front().archiveCode);
+  EXPECT_EQ(99, app->tables().Tables().replaceList.back().archiveCode);
   CKMString archive = "kg.fpk";
   EXPECT_TRUE(app->tables().FindPatchArchive(archive, "LOOSE.KG"));
   EXPECT_STREQ("", archive.GetString()) << "an absent slot reads loose files";
@@ -205,18 +231,18 @@ TEST_F(ResourceTablesTest, ALooseReplacedNameNeverLeadsOutOfTheInstallFolder) {
 
 TEST_F(ResourceTablesTest, WithoutListsNothingIsReplaced) {
   ASSERT_TRUE(app->tables().ApplyPatchReplaceLists());
-  EXPECT_TRUE(app->replaceList.empty());
+  EXPECT_TRUE(app->tables().Tables().replaceList.empty());
   EXPECT_FALSE(app->tables().LoadReplaceList("missing.fpk", 50));
 }
 
 TEST_F(ResourceTablesTest, VoiceDivisionsFromDataArchive) {
   EXPECT_FALSE(app->tables().LoadVoiceDivision());
   Pack("data.fpk", {{"cvdiv.txt", Table("cvdiv", "3:120,250\n0:5\n")}});
-  app->voiceDivisions[7].push_back(1);
+  app->tables().Tables().voiceDivisions[7].push_back(1);
   ASSERT_TRUE(app->tables().LoadVoiceDivision());
-  EXPECT_EQ((std::vector<int32_t>{120, 250}), app->voiceDivisions[3]);
-  EXPECT_EQ((std::vector<int32_t>{5}), app->voiceDivisions[0]);
-  EXPECT_TRUE(app->voiceDivisions[7].empty()) << "a new reading starts empty";
+  EXPECT_EQ((std::vector<int32_t>{120, 250}), app->tables().Tables().voiceDivisions[3]);
+  EXPECT_EQ((std::vector<int32_t>{5}), app->tables().Tables().voiceDivisions[0]);
+  EXPECT_TRUE(app->tables().Tables().voiceDivisions[7].empty()) << "a new reading starts empty";
 }
 
 TEST_F(ResourceTablesTest, TheCacheArchivesChangeOnlyWhileNoDrawRuns) {
@@ -234,7 +260,7 @@ TEST_F(ResourceTablesTest, TheCacheArchivesChangeOnlyWhileNoDrawRuns) {
   EXPECT_STREQ("kg.fpk", app->imageCache->GetBaseArchive().GetString());
   EXPECT_STREQ("", app->imageCache->GetFallbackArchive().GetString());
   // The cache looks its pictures up in the replacement lists too.
-  app->replaceList.push_back(ReplaceEntry{kReplaceChar, 99, "ka.kg"});
+  app->tables().Tables().replaceList.push_back(ReplaceEntry{kReplaceChar, 99, "ka.kg"});
   app->content.patchArchive = "patch99.fpk";
   CKMString archive = "kg.fpk";
   ASSERT_TRUE(app->imageCache->findPatchArchive);
@@ -251,12 +277,12 @@ TEST_F(ResourceTablesTest, DecorationsComeWithTheTablesFromTheirArchiveOrItsRepl
   ASSERT_EQ(1u, app->decorations.size());
   EXPECT_EQ(4, app->decorations[0].id);
   app->content.patchArchive = "patch99.fpk";
-  app->replaceList.push_back(ReplaceEntry{kReplaceData, 99, "DEF.JSON"});
+  app->tables().Tables().replaceList.push_back(ReplaceEntry{kReplaceData, 99, "DEF.JSON"});
   ASSERT_TRUE(app->tables().LoadTables());
   ASSERT_EQ(1u, app->decorations.size());
   EXPECT_STREQ("patch.png", app->decorations[0].texture);
   // Without a definition file the list is empty and the tables still load.
-  app->replaceList.clear();
+  app->tables().Tables().replaceList.clear();
   std::filesystem::remove(install() / "kgdeco.fpk");
   EXPECT_TRUE(app->tables().LoadTables());
   EXPECT_TRUE(app->decorations.empty());

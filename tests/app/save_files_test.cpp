@@ -308,12 +308,12 @@ TEST_F(SaveFilesTest, LoadRestoresTheSceneFlagsAndScriptPosition) {
   app->game.flags[999] = 999;
   app->standing().SetKG(300, 2, 0);
   app->standing().SetKG(301, 5, 0);
-  app->kgSlots[1].decoId = 7;
-  app->kgSlots[1].decoScale = 0.5f;
+  app->standing().Slots()[1].decoId = 7;
+  app->standing().Slots()[1].decoScale = 0.5f;
   app->game.bgmId = 11;
   ASSERT_TRUE(app->saves().SaveGame(2, nullptr, nullptr));
 
-  for (int i = 0; i < kKGSlotCount; ++i) app->kgSlots[i] = KGSlot();
+  for (int i = 0; i < kKGSlotCount; ++i) app->standing().Slots()[i] = KGSlot();
   std::fill(std::begin(app->game.kgOrder), std::end(app->game.kgOrder), -1);
   // A character already at position 5 takes slot 0, so the saved slot 1 comes back in slot 0.
   app->standing().SetKG(999, 5, 0);
@@ -327,11 +327,11 @@ TEST_F(SaveFilesTest, LoadRestoresTheSceneFlagsAndScriptPosition) {
   EXPECT_EQ(app->game.flags[kFlagStatusBarSwitch], 20);
   EXPECT_EQ(app->game.flags[999], 999);
   EXPECT_EQ(app->game.bgmId, 11);
-  EXPECT_EQ(app->kgSlots[0].imageId, 301);
-  EXPECT_EQ(app->kgSlots[0].decoId, 7);
-  EXPECT_EQ(app->kgSlots[0].decoScale, 0.5f);
-  EXPECT_EQ(app->kgSlots[1].imageId, 300);
-  EXPECT_EQ(app->kgSlots[1].decoId, -1);
+  EXPECT_EQ(app->standing().Slots()[0].imageId, 301);
+  EXPECT_EQ(app->standing().Slots()[0].decoId, 7);
+  EXPECT_EQ(app->standing().Slots()[0].decoScale, 0.5f);
+  EXPECT_EQ(app->standing().Slots()[1].imageId, 300);
+  EXPECT_EQ(app->standing().Slots()[1].decoId, -1);
   EXPECT_EQ(log, (std::vector<std::string>{"loadScript(3,4,5)", "setCommandIndex(11)"}));
 
   position.commandIndex = 0;
@@ -361,7 +361,7 @@ TEST_F(SaveFilesTest, DrawOrderValuesOutsideTheSlotsAreSkippedOnLoad) {
   ASSERT_TRUE(image.WriteEntry(0, entry));
   WriteBytes(at("gamesave.sav"), image.bytes());
   ASSERT_TRUE(app->saves().LoadGame(2, nullptr));
-  EXPECT_EQ(app->kgSlots[0].imageId, 55);
+  EXPECT_EQ(app->standing().Slots()[0].imageId, 55);
   EXPECT_EQ(app->game.kgOrder[0], 0);
   EXPECT_EQ(app->game.kgOrder[1], -1);
 }
@@ -555,9 +555,9 @@ TEST_F(SaveFilesTest, FlagsKeepTheirPersistentCopyAndRefuseIndexesPast999) {
 TEST_F(SaveFilesTest, SetKGReusesThePositionsSlotDrawsItLastAndRefusesASeventh) {
   for (int i = 0; i < kKGSlotCount; ++i) ASSERT_TRUE(app->standing().SetKG(100 + i, i, 0));
   ASSERT_TRUE(app->standing().SetKG(200, 2, 0x3));
-  EXPECT_EQ(app->kgSlots[2].imageId, 200);
-  EXPECT_EQ(app->kgSlots[2].shake, 1);
-  EXPECT_EQ(app->kgSlots[2].glow, 1);
+  EXPECT_EQ(app->standing().Slots()[2].imageId, 200);
+  EXPECT_EQ(app->standing().Slots()[2].shake, 1);
+  EXPECT_EQ(app->standing().Slots()[2].glow, 1);
   EXPECT_EQ(app->game.kgFlags[2], 3);
   EXPECT_EQ(std::vector<int32_t>(app->game.kgOrder, app->game.kgOrder + kKGSlotCount),
             (std::vector<int32_t>{0, 1, 3, 4, 5, 2}));

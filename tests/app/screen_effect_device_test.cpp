@@ -57,12 +57,12 @@ TEST_F(EffectDeviceTest, AStopReleasesTheEffectsOwnPicturesAndKeepsTheCaptures) 
 TEST_F(EffectDeviceTest, AnEffectBlanksTheAuraWhoseSwitchStaysOn) {
   FlatBackground(0xFF000000u);
   FlatSlot(kEffectPictureSlot, 64, 32, kFlat);
-  app->kgSlots[0].used = 1;
-  app->kgSlots[0].glow = 1;
-  app->kgSlots[0].glowPeriod = 60;
+  app->standing().Slots()[0].used = 1;
+  app->standing().Slots()[0].glow = 1;
+  app->standing().Slots()[0].glowPeriod = 60;
   app->StartEffect(kEffectCrossFade, 30);
   app->StopEffect();
-  EXPECT_EQ(app->kgSlots[0].glow, 1);
+  EXPECT_EQ(app->standing().Slots()[0].glow, 1);
   EXPECT_FALSE(Holds(kEffectPictureSlot));
   // The frame still composes: the aura draws nothing.
   Compose();

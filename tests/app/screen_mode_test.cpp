@@ -153,8 +153,8 @@ TEST_F(ScreenModeTest, MovieBackgroundAndViewportFollowTheMoviePlayersRestore) {
     StartIn(0);
     MovieMedia media;
     app->media = &media;
-    app->imageTable[7].name = "bgmovie";
-    app->imageTable[7].type = kResourceMovieBackground;
+    app->tables().Tables().image[7].name = "bgmovie";
+    app->tables().Tables().image[7].type = kResourceMovieBackground;
     app->game.backgroundId = c.cgId;
     app->game.stage = c.stage;
     app->movieBackground = 1;

@@ -342,15 +342,15 @@ TEST_F(SnapshotTest, StandingPicturesAreNamedFromTheImageTableAndLoaded) {
     app->imageCache.Edit(app->WaitForDrawThread())
         .SetDevice(
             &app->d3d.Edit(app->WaitForDrawThread()));  // never made: the loader does not use it
-    app->imageTable[12].name = c.tableName;
-    app->imageTable[12].type = c.type;
+    app->tables().Tables().image[12].name = c.tableName;
+    app->tables().Tables().image[12].type = c.type;
     app->system.type9PicturesOff = c.type9Off;
-    app->kgSlots[2].used = 1;
-    app->kgSlots[2].imageId = 12;
-    app->kgSlots[3].imageId = 12;  // not in use: copied, never loaded
+    app->standing().Slots()[2].used = 1;
+    app->standing().Slots()[2].imageId = 12;
+    app->standing().Slots()[3].imageId = 12;  // not in use: copied, never loaded
     app->SnapshotFrame(app->WaitForDrawThread());
     EXPECT_STREQ(c.copyName, app->drawCopy->kgSlots[2].name);
-    EXPECT_STREQ("", app->kgSlots[2].name);  // the live slot keeps no name
+    EXPECT_STREQ("", app->standing().Slots()[2].name);  // the live slot keeps no name
     EXPECT_STREQ("", app->drawCopy->kgSlots[3].name);
     if (*c.copyName) {
       ASSERT_EQ(1u, loader.names.size());

@@ -73,7 +73,7 @@ class HeardSound : public SoundTest {
     app = std::make_unique<CQuillon>();
     app->media = &media;
     // The application's device is the same manually clocked mixer.
-    ASSERT_TRUE(app->soundDevice.Init(nullptr, false));
+    ASSERT_TRUE(app->sound().device().Init(nullptr, false));
     app->ResetGameState();
     app->ResetConfig();
   }
@@ -94,7 +94,7 @@ TEST_F(HeardSound, EffectPlaysAtItsAttenuation) {
   // 50 periods of a full-scale 1 kHz tone.
   const std::vector<int16_t> source = Tone(2205, 1000, 32767);
   PutWav("tone", source);
-  app->seTable[1].name = "tone";
+  app->tables().Tables().se[1].name = "tone";
   const struct {
     int32_t master, se;
     double gain;  // 0: silence
@@ -122,11 +122,11 @@ TEST_F(HeardSound, BgmChangeFadesOverItsFramesAndStartsTheNextInTheEndFrame) {
   // Whole periods in one game frame: 600 Hz (10 a frame) and 1200 Hz (20 a frame).
   PutWav("old", Tone(kRate, 600, 16000));
   PutWav("new", Tone(kRate, 1200, 12000));
-  app->bgmTable[0].name = "old";
-  app->bgmTable[1].name = "new";
+  app->tables().Tables().bgm[0].name = "old";
+  app->tables().Tables().bgm[1].name = "new";
   app->system.bgmVolume = 100;
   ASSERT_TRUE(app->sound().PlayBGM(0));
-  await_stream_start(*app->bgm.active);
+  await_stream_start(*app->sound().bgm().active);
   EXPECT_NEAR(ToneAmplitude(left(pump(kFrameSamples)), 600), 16000, 160);
 
   const uint32_t start = app->tick;
@@ -140,13 +140,13 @@ TEST_F(HeardSound, BgmChangeFadesOverItsFramesAndStartsTheNextInTheEndFrame) {
         volume == 0 ? 0 : 16000 * std::pow(10.0, VolumeToAttenuation(volume) / 2000.0);
     EXPECT_NEAR(ToneAmplitude(heard, 600), expected, std::max(expected * 0.01, 2.0)) << k;
     EXPECT_NEAR(ToneAmplitude(heard, 1200), 0, 2.0) << k;
-    ASSERT_EQ(app->bgmFade.active, 1) << k;
+    ASSERT_EQ(app->sound().bgmFade().active, 1) << k;
   }
   // The end frame starts the new BGM at the channel's volume.
   EXPECT_EQ(app->tick, start + 120);
   app->UpdateGameStage();
-  EXPECT_EQ(app->bgmFade.active, 0);
-  await_stream_start(*app->bgm.active);
+  EXPECT_EQ(app->sound().bgmFade().active, 0);
+  await_stream_start(*app->sound().bgm().active);
   const std::vector<int16_t> heard = left(pump(kFrameSamples));
   EXPECT_NEAR(ToneAmplitude(heard, 1200), 12000, 120);
   EXPECT_NEAR(ToneAmplitude(heard, 600), 0, 2.0);
@@ -166,23 +166,23 @@ TEST_F(HeardSound, BackgroundVoiceStepsAsideWhileACharacterSpeaks) {
   media.files["0001.ogg"] = path("voice.ogg");
   app->system.bgcvVolume = 100;
   ASSERT_EQ(app->sound().PlayBGCV(3, true), 0);
-  await_stream_start(*app->bgcv.active);
+  await_stream_start(*app->sound().bgcv().active);
   app->UpdateGameStage();
   EXPECT_NEAR(ToneAmplitude(left(pump(kFrameSamples)), 600), 16000, 160);
 
   ASSERT_EQ(app->sound().PlayCV(1, 1, false), 0);
   app->UpdateGameStage();
-  EXPECT_FALSE(app->bgcv.IsPlaying());
+  EXPECT_FALSE(app->sound().bgcv().IsPlaying());
   std::vector<int16_t> heard = left(pump(kFrameSamples));
   // Only the voice, which its lossy encoding spreads a little.
   EXPECT_LT(ToneAmplitude(heard, 600), 160);
   EXPECT_GT(ToneAmplitude(heard, 1200), 6000);
 
   pump(4410);  // the voice ends
-  EXPECT_FALSE(app->cv.IsPlaying());
+  EXPECT_FALSE(app->sound().cv().IsPlaying());
   app->UpdateGameStage();
-  EXPECT_TRUE(app->bgcv.IsPlaying());
-  await_stream_start(*app->bgcv.active);
+  EXPECT_TRUE(app->sound().bgcv().IsPlaying());
+  await_stream_start(*app->sound().bgcv().active);
   heard = left(pump(kFrameSamples));
   EXPECT_NEAR(ToneAmplitude(heard, 600), 16000, 160);
   EXPECT_EQ(app->game.bgcvId, 3);

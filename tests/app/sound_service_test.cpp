@@ -55,10 +55,10 @@ class RecordingMedia : public ResourceMedia {
 
  private:
   std::string ChannelName(const CSoundWrap& holder) const {
-    if (&holder == &app_.bgm) return "bgm";
-    if (&holder == &app_.se) return "se";
-    if (&holder == &app_.systemSe) return "systemSe";
-    if (&holder == &app_.bgcv) return "bgcv";
+    if (&holder == &app_.sound().bgm()) return "bgm";
+    if (&holder == &app_.sound().se()) return "se";
+    if (&holder == &app_.sound().systemSe()) return "systemSe";
+    if (&holder == &app_.sound().bgcv()) return "bgcv";
     return "?";
   }
   CQuillon& app_;
@@ -84,7 +84,7 @@ class SoundServiceTest : public AppTest {
     app = std::make_unique<CQuillon>();
     media = std::make_unique<RecordingMedia>(*app);
     app->media = media.get();
-    ASSERT_TRUE(app->soundDevice.Init(nullptr, false));
+    ASSERT_TRUE(app->sound().device().Init(nullptr, false));
     app->ResetGameState();
     app->ResetConfig();
     // Each text names its key, then the arguments.
@@ -95,8 +95,8 @@ class SoundServiceTest : public AppTest {
         "fileLoadCVFailure=fileLoadCVFailure %d %d %d\n"
         "fileLoadBGCVFailure=fileLoadBGCVFailure %d\n");
     for (int id = 0; id < 8; ++id) {
-      app->bgmTable[id].name = ("m" + std::to_string(id) + ".ogg").c_str();
-      app->seTable[id].name = ("s" + std::to_string(id) + ".ogg").c_str();
+      app->tables().Tables().bgm[id].name = ("m" + std::to_string(id) + ".ogg").c_str();
+      app->tables().Tables().se[id].name = ("s" + std::to_string(id) + ".ogg").c_str();
     }
     media->failing = {"m7.ogg", "s7.ogg", "0013.ogg", "0666.ogg"};
     plat::headless_clear_message_boxes();
@@ -108,7 +108,9 @@ class SoundServiceTest : public AppTest {
     plat::headless_clear_message_boxes();
     return out;
   }
-  int VoiceVolume() const { return app->cv.m_buffer ? app->cv.m_buffer->volume() : 1; }
+  int VoiceVolume() const {
+    return app->sound().cv().m_buffer ? app->sound().cv().m_buffer->volume() : 1;
+  }
 
   std::unique_ptr<CQuillon> app;
   std::unique_ptr<RecordingMedia> media;
@@ -194,14 +196,14 @@ TEST_F(SoundServiceTest, BgmRowsPlayStopAndChange) {
     EXPECT_EQ(Take(), r.calls);
     EXPECT_EQ(app->game.bgmId, r.bgmId);
     EXPECT_EQ(app->game.bgmLoop, r.bgmLoop);
-    EXPECT_EQ(app->bgmFade.active, r.fadeActive);
+    EXPECT_EQ(app->sound().bgmFade().active, r.fadeActive);
     if (r.fadeActive) {
-      EXPECT_EQ(app->bgmFade.nextBgm, r.fadeNext);
-      EXPECT_EQ(app->bgmFade.loop, r.fadeLoop);
-      EXPECT_EQ(app->bgmFade.fromBgm, 1);
-      EXPECT_EQ(app->bgmFade.startFrame, 500u);
-      EXPECT_EQ(app->bgmFade.duration, 120u);
-      EXPECT_EQ(app->bgmFade.endFrame, 620u);
+      EXPECT_EQ(app->sound().bgmFade().nextBgm, r.fadeNext);
+      EXPECT_EQ(app->sound().bgmFade().loop, r.fadeLoop);
+      EXPECT_EQ(app->sound().bgmFade().fromBgm, 1);
+      EXPECT_EQ(app->sound().bgmFade().startFrame, 500u);
+      EXPECT_EQ(app->sound().bgmFade().duration, 120u);
+      EXPECT_EQ(app->sound().bgmFade().endFrame, 620u);
     }
     EXPECT_TRUE(BoxTexts().empty());
   }
@@ -219,16 +221,16 @@ TEST_F(SoundServiceTest, FadeLengthFromTheScriptFlagAppliesToOneChange) {
     ASSERT_TRUE(app->sound().PlayBGM(1));
     app->game.flags[kFlagBgmChangeLength] = r.flag;
     app->sound().ChangeBGM(2);
-    EXPECT_EQ(app->bgmFade.duration, r.frames);
-    EXPECT_EQ(app->bgmFade.endFrame, 1000 + r.frames);
+    EXPECT_EQ(app->sound().bgmFade().duration, r.frames);
+    EXPECT_EQ(app->sound().bgmFade().endFrame, 1000 + r.frames);
     EXPECT_EQ(app->game.flags[kFlagBgmChangeLength], 0);
     // The fade ends in its end frame, and the next change fades over the usual 120 frames.
     app->tick = 1000 + r.frames;
     app->UpdateGameStage();
-    EXPECT_EQ(app->bgmFade.active, 0);
+    EXPECT_EQ(app->sound().bgmFade().active, 0);
     EXPECT_EQ(app->game.bgmId, 2);
     app->sound().ChangeBGM(3);
-    EXPECT_EQ(app->bgmFade.duration, 120u);
+    EXPECT_EQ(app->sound().bgmFade().duration, 120u);
   }
 }
 
@@ -299,7 +301,7 @@ TEST_F(SoundServiceTest, VoiceVolumeScalesBySlotAndIsAlwaysSet) {
               {101, 7, 100, 100, -1, 0},      {uint32_t(-1), 7, 100, 100, -1, 0}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.volume);
-    app->cv.SetVolume(0);
+    app->sound().cv().SetVolume(0);
     app->system.masterVolume = r.master;
     app->system.charaVoiceVolume[4] = r.slotVolume;
     EXPECT_EQ(app->sound().SetCVVolume(r.volume, r.character), r.result);
@@ -446,7 +448,7 @@ TEST_F(SoundServiceTest, EffectAndBackgroundVoiceRows) {
       {"failed system sound",
        none,
        [](CQuillon& a) {
-         a.seTable[3].name = "s7.ogg";
+         a.tables().Tables().se[3].name = "s7.ogg";
          a.sound().PlaySystemSE(2);
          return 0;
        },
@@ -565,15 +567,15 @@ TEST_F(SoundServiceTest, CharacterVoiceRows) {
     // A voice speaks before: every call silences it first, even one that plays nothing.
     app->system.voiceOff = app->system.masterOff = app->system.charaVoiceOff[2] = 0;
     ASSERT_EQ(app->sound().PlayCV(1, 1, true), 0);
-    ASSERT_TRUE(app->cv.IsPlaying());
+    ASSERT_TRUE(app->sound().cv().IsPlaying());
     Take();
     r.setup(*app);
     EXPECT_EQ(app->sound().PlayCV(r.character, r.voice, r.loop), r.result);
     EXPECT_EQ(Take(), r.calls);
     EXPECT_EQ(VoiceVolume(), r.attenuation);
-    EXPECT_EQ(app->cv.IsPlaying(), r.attenuation != 1);
-    if (app->cv.m_buffer) {
-      EXPECT_EQ(app->cv.m_buffer->looping(), r.looping);
+    EXPECT_EQ(app->sound().cv().IsPlaying(), r.attenuation != 1);
+    if (app->sound().cv().m_buffer) {
+      EXPECT_EQ(app->sound().cv().m_buffer->looping(), r.looping);
     }
     EXPECT_EQ(BoxTexts(), r.boxes);
   }
@@ -654,10 +656,11 @@ TEST_F(SoundServiceTest, CleanUpReleasesEverythingAndRunsTwice) {
   Take();
   app->sound().ReleaseSound();
   EXPECT_EQ(Take(), (Calls{"bgm.Free", "se.Free", "systemSe.Free", "bgcv.Free"}));
-  for (CSoundWrap* holder : {&app->bgm, &app->se, &app->systemSe, &app->bgcv})
+  for (CSoundWrap* holder :
+       {&app->sound().bgm(), &app->sound().se(), &app->sound().systemSe(), &app->sound().bgcv()})
     EXPECT_EQ(holder->active, nullptr);
-  EXPECT_EQ(app->cv.m_buffer, nullptr);
-  EXPECT_FALSE(app->soundDevice.m_initialised);
+  EXPECT_EQ(app->sound().cv().m_buffer, nullptr);
+  EXPECT_FALSE(app->sound().device().m_initialised);
   app->sound().ReleaseSound();
   EXPECT_EQ(Take(), Calls{});
   // The remembered ids are the save's business, not the clean-up's.
@@ -700,7 +703,7 @@ TEST_F(SoundServiceTest, NewGameStopsMusicVoiceAndEffect) {
   Take();
   app->InitNewGame();
   EXPECT_EQ(Take(), (Calls{"bgm.Stop", "se.Stop"}));
-  EXPECT_FALSE(app->cv.IsPlaying());
+  EXPECT_FALSE(app->sound().cv().IsPlaying());
   EXPECT_EQ(app->game.loopSeId, -1);
   // During a fade the new game ends the fade in silence instead of stopping the music.
   app->sound().PlayBGM(1);
@@ -708,7 +711,7 @@ TEST_F(SoundServiceTest, NewGameStopsMusicVoiceAndEffect) {
   Take();
   app->InitNewGame();
   EXPECT_EQ(Take(), Calls{"se.Stop"});
-  EXPECT_EQ(app->bgmFade.nextBgm, -1);
+  EXPECT_EQ(app->sound().bgmFade().nextBgm, -1);
 }
 
 TEST_F(SoundServiceTest, QuitQuestionSpeaksASystemVoice) {

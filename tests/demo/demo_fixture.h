@@ -83,14 +83,14 @@ class DemoGame : public ::testing::Test {
   // The standing-character slot showing a picture at a place, -1 when none.
   int SlotShowing(int32_t image, int32_t place) const {
     for (int i = 0; i < kKGSlotCount; ++i)
-      if (app->kgSlots[i].used && app->game.kgImage[i] == image &&
+      if (app->standing().Slots()[i].used && app->game.kgImage[i] == image &&
           app->game.kgPosition[i] == place)
         return i;
     return -1;
   }
   int UsedSlots() const {
     int n = 0;
-    for (const KGSlot& k : app->kgSlots) n += k.used ? 1 : 0;
+    for (const KGSlot& k : app->standing().Slots()) n += k.used ? 1 : 0;
     return n;
   }
   // Frames the interpreter stays in a sub-state, at most max.

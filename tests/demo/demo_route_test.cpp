@@ -49,8 +49,8 @@ TEST_F(DemoRoute, ANewGameRunsThroughTheSceneTableToTheFestivalsEnd) {
   ASSERT_TRUE(ToPage());
   EXPECT_EQ(Page().rfind(",The bell", 0), 0u) << Page();
   EXPECT_EQ(app->game.bgmId, kShopTune);
-  EXPECT_TRUE(app->bgm.IsPlaying());
-  EXPECT_TRUE(app->se.IsPlaying());
+  EXPECT_TRUE(app->sound().bgm().IsPlaying());
+  EXPECT_TRUE(app->sound().se().IsPlaying());
   EXPECT_EQ(app->game.backgroundId, kShop);
   EXPECT_TRUE(Shows("bg01.png"));
 
@@ -72,7 +72,7 @@ TEST_F(DemoRoute, ANewGameRunsThroughTheSceneTableToTheFestivalsEnd) {
   EXPECT_TRUE(Robe(kRightX, kSoraRobe));
   ASSERT_TRUE(ToPage(30));
   EXPECT_EQ(Page().rfind("Sora,I heard", 0), 0u) << Page();
-  EXPECT_TRUE(app->cv.IsPlaying());
+  EXPECT_TRUE(app->sound().cv().IsPlaying());
   EXPECT_TRUE(Robe(kLeftX, kYukiRobe));
   EXPECT_TRUE(Robe(kCentreX, 0xFF000000 | BackgroundPixel("bg01.png", kCentreX, kRobeY)));
 
@@ -108,11 +108,11 @@ TEST_F(DemoRoute, ANewGameRunsThroughTheSceneTableToTheFestivalsEnd) {
   EXPECT_EQ(Page().rfind(",Outside, a soft rain", 0), 0u) << Page();
   EXPECT_EQ(UsedSlots(), 0);
   EXPECT_EQ(app->game.faceId, -1);
-  EXPECT_TRUE(app->bgmFade.active);
-  EXPECT_EQ(app->bgmFade.nextBgm, kStreetTune);
+  EXPECT_TRUE(app->sound().bgmFade().active);
+  EXPECT_EQ(app->sound().bgmFade().nextBgm, kStreetTune);
   EXPECT_EQ(app->game.loopSeId, kRain);
   EXPECT_EQ(app->game.bgcvId, kMurmur);
-  EXPECT_TRUE(app->bgcv.IsPlaying());
+  EXPECT_TRUE(app->sound().bgcv().IsPlaying());
   EXPECT_EQ(app->game.backgroundId, kStreet);
   EXPECT_TRUE(Shows("bg02.png"));
 
@@ -126,7 +126,7 @@ TEST_F(DemoRoute, ANewGameRunsThroughTheSceneTableToTheFestivalsEnd) {
   ASSERT_TRUE(ToPage(3));
   EXPECT_EQ(app->game.bgmId, kStreetTune);  // the fade has ended
   EXPECT_EQ(Page().rfind("Sora,The rain stopped", 0), 0u) << Page();
-  EXPECT_TRUE(app->cv.IsPlaying());  // her hundredth voice, from her second archive
+  EXPECT_TRUE(app->sound().cv().IsPlaying());  // her hundredth voice, from her second archive
   EXPECT_TRUE(Robe(kCentreX, kSoraCoatRobe));
 
   // The rain stops; a wait of a second that the player's click ends early.
@@ -193,9 +193,9 @@ TEST_F(DemoRoute, ANewGameRunsThroughTheSceneTableToTheFestivalsEnd) {
   EXPECT_TRUE(Shows("GALC.png"));
   EXPECT_EQ(UsedSlots(), 0);
   // The hill's music fades out towards silence, still sounding on the way.
-  EXPECT_TRUE(app->bgmFade.active);
-  EXPECT_EQ(app->bgmFade.nextBgm, -1);
-  EXPECT_TRUE(app->bgm.IsPlaying());
+  EXPECT_TRUE(app->sound().bgmFade().active);
+  EXPECT_EQ(app->sound().bgmFade().nextBgm, -1);
+  EXPECT_TRUE(app->sound().bgm().IsPlaying());
 
   // --- the festival's transitions and effects (their own test looks at them closely), its
   // three pages, and its end: the story goes on with the next part.

@@ -51,7 +51,7 @@ class DemoTour : public DemoGame {
   }
   int Slot(int32_t place) const {
     for (int i = 0; i < kKGSlotCount; ++i)
-      if (app->kgSlots[i].used && app->game.kgPosition[i] == place) return i;
+      if (app->standing().Slots()[i].used && app->game.kgPosition[i] == place) return i;
     return -1;
   }
   // The page shown is read to its end and turned.
@@ -88,8 +88,8 @@ TEST_F(DemoTour, TheEveningRunsEveryCommandGroupOnItsWayToThePictureShow) {
   EXPECT_EQ(app->game.flags[kFlagTimeOfDay], 2);
   EXPECT_GE(app->statusBar.sprites[0], 0) << "the date bar's plate";
   EXPECT_EQ(app->game.backgroundId, kStreet);
-  EXPECT_TRUE(app->bgm.IsPlaying());
-  EXPECT_TRUE(app->se.IsPlaying());
+  EXPECT_TRUE(app->sound().bgm().IsPlaying());
+  EXPECT_TRUE(app->sound().se().IsPlaying());
 
   // Sora jumps on the right; Yuki shivers on the left until the next page.
   ASSERT_TRUE(ReadTo("Sora,Yuki! Over here"));
@@ -98,38 +98,38 @@ TEST_F(DemoTour, TheEveningRunsEveryCommandGroupOnItsWayToThePictureShow) {
   ASSERT_GE(sora, 0) << game->dump();
   EXPECT_EQ(app->game.kgImage[yuki], kYukiSmile);
   EXPECT_EQ(app->game.kgImage[sora], kSoraSmile);
-  EXPECT_EQ(app->kgSlots[sora].transition, 1);
+  EXPECT_EQ(app->standing().Slots()[sora].transition, 1);
   ASSERT_TRUE(ReadTo("Yuki,W-wait"));
-  EXPECT_EQ(app->kgSlots[yuki].shake, 1);
+  EXPECT_EQ(app->standing().Slots()[yuki].shake, 1);
   EXPECT_EQ(app->game.kgFlags[yuki], 1);
 
   // The lantern flower: the first decoration of the definition file, then moved, grown and
   // turned, and taken away again.
   ASSERT_TRUE(ReadTo("Sora,Here, a lantern flower"));
-  EXPECT_EQ(app->kgSlots[yuki].shake, 0);
-  EXPECT_EQ(app->kgSlots[yuki].decoId, 1);
-  EXPECT_EQ(app->kgSlots[yuki].decoOffsetX, 50);
-  EXPECT_EQ(app->kgSlots[yuki].decoOffsetY, -260);
+  EXPECT_EQ(app->standing().Slots()[yuki].shake, 0);
+  EXPECT_EQ(app->standing().Slots()[yuki].decoId, 1);
+  EXPECT_EQ(app->standing().Slots()[yuki].decoOffsetX, 50);
+  EXPECT_EQ(app->standing().Slots()[yuki].decoOffsetY, -260);
   EXPECT_TRUE(Loaded(kDecorationImageSlot + yuki));
   ASSERT_TRUE(ReadTo("Sora,A little bigger"));
-  EXPECT_EQ(app->kgSlots[yuki].decoOffsetX, 70);
-  EXPECT_EQ(app->kgSlots[yuki].decoOffsetY, -240);
-  EXPECT_FLOAT_EQ(app->kgSlots[yuki].decoScale, 1.5f);
-  EXPECT_EQ(app->kgSlots[yuki].decoAngle, 20);
+  EXPECT_EQ(app->standing().Slots()[yuki].decoOffsetX, 70);
+  EXPECT_EQ(app->standing().Slots()[yuki].decoOffsetY, -240);
+  EXPECT_FLOAT_EQ(app->standing().Slots()[yuki].decoScale, 1.5f);
+  EXPECT_EQ(app->standing().Slots()[yuki].decoAngle, 20);
 
   // Sora's aura, with its picture and mask; then the long jolt and the fall.
   ASSERT_TRUE(ReadTo("Sora,And I am ready"));
-  EXPECT_EQ(app->kgSlots[yuki].decoId, -1);
+  EXPECT_EQ(app->standing().Slots()[yuki].decoId, -1);
   EXPECT_FALSE(Loaded(kDecorationImageSlot + yuki));
-  EXPECT_EQ(app->kgSlots[sora].glow, 1);
+  EXPECT_EQ(app->standing().Slots()[sora].glow, 1);
   EXPECT_EQ(app->game.kgFlags[sora], 2);
   EXPECT_TRUE(Loaded(kAuraImageSlot));
   EXPECT_TRUE(Loaded(kGlowMaskSlot));
   ASSERT_TRUE(ReadTo(",Sora tripped"));
-  EXPECT_EQ(app->kgSlots[sora].glow, 0);
-  EXPECT_EQ(app->kgSlots[sora].transition, kTransitionFall);
+  EXPECT_EQ(app->standing().Slots()[sora].glow, 0);
+  EXPECT_EQ(app->standing().Slots()[sora].transition, kTransitionFall);
   ASSERT_TRUE(ReadTo(",Yuki ran off"));
-  EXPECT_EQ(app->kgSlots[yuki].transition, kTransitionFadeOut);
+  EXPECT_EQ(app->standing().Slots()[yuki].transition, kTransitionFadeOut);
 
   // --- the square's lights, one effect a page.
   ASSERT_TRUE(ReadTo(",Paper petals"));
@@ -245,14 +245,15 @@ TEST_F(DemoTour, TheEveningRunsEveryCommandGroupOnItsWayToThePictureShow) {
   EXPECT_EQ(app->game.flags[kFlagAllRoutes], 0);
   EXPECT_EQ(app->game.flags[kFlagLastRouteSeen], 0);
   EXPECT_EQ(app->game.flags[220], 0) << "neither auto nor skip mode was on";
-  EXPECT_TRUE(app->cv.IsPlaying());
+  EXPECT_TRUE(app->sound().cv().IsPlaying());
   EXPECT_EQ(app->game.bgcvId, 1);
   // The murmur waits while Yuki speaks and comes in once she has finished, still on her page.
-  EXPECT_FALSE(app->bgcv.IsPlaying());
-  ASSERT_TRUE(game->run_until([&] { return At(kScriptPageWait) && !app->cv.IsPlaying(); }, 600))
+  EXPECT_FALSE(app->sound().bgcv().IsPlaying());
+  ASSERT_TRUE(
+      game->run_until([&] { return At(kScriptPageWait) && !app->sound().cv().IsPlaying(); }, 600))
       << game->dump();
   game->step();
-  EXPECT_TRUE(app->bgcv.IsPlaying()) << "the town's murmur is not heard after the voice";
+  EXPECT_TRUE(app->sound().bgcv().IsPlaying()) << "the town's murmur is not heard after the voice";
   EXPECT_EQ(app->game.bgcvId, 1);
 
   // The evening hands over to the picture show.
@@ -265,8 +266,8 @@ TEST_F(DemoTour, TheEveningRunsEveryCommandGroupOnItsWayToThePictureShow) {
       300))
       << game->dump();
   EXPECT_EQ(app->game.flags[kFlagStatusBar], 0);
-  EXPECT_FALSE(app->cv.IsPlaying());
-  EXPECT_FALSE(app->bgcv.IsPlaying());
+  EXPECT_FALSE(app->sound().cv().IsPlaying());
+  EXPECT_FALSE(app->sound().bgcv().IsPlaying());
   EXPECT_EQ(app->game.bgcvId, -1);
   EXPECT_EQ(UsedSlots(), 0);
 }

@@ -51,7 +51,7 @@ class ExtrasListsGame : public ::testing::Test {
   // Starts a list's part: the script starts only once the system sound has ended, which the
   // in-process game's silent output never plays to its end.
   void ClickToStart(int x, int y) {
-    app().systemSe.Stop();
+    app().sound().systemSe().Stop();
     game->click(x, y);
   }
   // The scenario loader answers no and records what was asked for.
@@ -208,9 +208,9 @@ TEST_F(ExtrasListsGame, AScenarioComingBackToTheAppendPanelsLeavesNothingPlaying
            game->sub_state(kStageAppendScenario) == kAppendRunning;
   }, 300));
   game->step(2);
-  EXPECT_FALSE(app().bgm.IsPlaying());
-  EXPECT_FALSE(app().se.IsPlaying());
-  EXPECT_FALSE(app().cv.IsPlaying());
+  EXPECT_FALSE(app().sound().bgm().IsPlaying());
+  EXPECT_FALSE(app().sound().se().IsPlaying());
+  EXPECT_FALSE(app().sound().cv().IsPlaying());
   EXPECT_EQ(app().game.loopSeId, -1);
   EXPECT_EQ(app().messageWindow.shown, 0);
   EXPECT_EQ(app().layerFlags[kLayerCharacter], 0);

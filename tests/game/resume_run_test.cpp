@@ -67,7 +67,7 @@ class ResumeRunTest : public ::testing::Test {
   ::testing::AssertionResult WaitForPage(const std::string& text, int frames = 900) {
     return game->run_until([&] {
       if (game->stage() == kStageScript && game->sub_state(kStageScript) == kScriptSoundWaiting)
-        app().systemSe.Stop();
+        app().sound().systemSe().Stop();
       if (game->stage() != kStageScript || game->sub_state(kStageScript) != kScriptPageWait)
         return false;
       for (const CKMStringU& line : app().messageWindow.lines)
@@ -119,7 +119,8 @@ class ResumeRunTest : public ::testing::Test {
   }
   const KGSlot* Standing(int32_t position) {
     for (int i = 0; i < kKGSlotCount; ++i)
-      if (app().kgSlots[i].used && app().game.kgPosition[i] == position) return &app().kgSlots[i];
+      if (app().standing().Slots()[i].used && app().game.kgPosition[i] == position)
+        return &app().standing().Slots()[i];
     return nullptr;
   }
 
@@ -146,7 +147,7 @@ TEST_F(ResumeRunTest, TheLoopedEffectPlaysAgainAfterALoadAndTheNextSaveRecordsIt
   NewRun();
   LoadRow0FromTitle("It rains.");
   EXPECT_EQ(app().game.loopSeId, kRain);
-  EXPECT_TRUE(app().se.IsPlaying());
+  EXPECT_TRUE(app().sound().se().IsPlaying());
   // Saved again after the load, the rain is still in the record.
   SaveOnPageToRow0("It rains.");
   GameSaveRecord second;

@@ -84,7 +84,7 @@ class ReturnPointNovelPage : public ::testing::Test {
   ::testing::AssertionResult WaitForPage(const std::string& text, int frames = 600) {
     return game->run_until([&] {
       if (game->stage() == kStageScript && game->sub_state(kStageScript) == kScriptSoundWaiting)
-        app().systemSe.Stop();
+        app().sound().systemSe().Stop();
       if (game->stage() != kStageScript || game->sub_state(kStageScript) != kScriptPageWait)
         return false;
       for (const CKMStringU& line : app().messageWindow.lines)

@@ -285,7 +285,7 @@ TEST_F(BacklogTest, TheBackgroundVoiceGivesWayToAReplayedVoiceAndComesBackAfter)
   plat::AudioConfig audio;
   audio.backend = plat::AudioBackend::Manual;
   plat::configure_audio(audio);
-  ASSERT_TRUE(app->soundDevice.Init(nullptr, false));
+  ASSERT_TRUE(app->sound().device().Init(nullptr, false));
   Fill(3);
   Open();
   ASSERT_EQ(app->game.stage, kBacklog);
@@ -293,8 +293,8 @@ TEST_F(BacklogTest, TheBackgroundVoiceGivesWayToAReplayedVoiceAndComesBackAfter)
   auto sound = std::make_unique<apptest::RecordingSound>(
       [&bgcv](std::string call) { bgcv.push_back(std::move(call)); }, "bgcv");
   sound->playing = true;
-  app->bgcv.active = sound.get();
-  app->bgcv.wav = std::move(sound);
+  app->sound().bgcv().active = sound.get();
+  app->sound().bgcv().wav = std::move(sound);
   app->game.bgcvId = 3;
   apptest::SetVoicePlaying(*app, true);
   Step();
@@ -303,7 +303,7 @@ TEST_F(BacklogTest, TheBackgroundVoiceGivesWayToAReplayedVoiceAndComesBackAfter)
   Step();
   EXPECT_EQ(bgcv, (std::vector<std::string>{"bgcv.Stop", "bgcv.PlayLoop"}));
   EXPECT_EQ(app->game.stage, kBacklog);
-  app->bgcv.Release();
+  app->sound().bgcv().Release();
 }
 
 TEST_F(BacklogTest, AJumpFromRowTwoAtPositionThreeReplaysThatPageOverTheScenariosOwnStack) {

@@ -502,12 +502,12 @@ TEST_F(ChoiceTest, AVoiceReplayedInALoopStopsWhenTheChoiceIsMade) {
         "part 0 3 plain -> end\n  Wait 1000\n");
     ToRunning();
     ClickButton(9);
-    ASSERT_TRUE(app->cv.IsPlaying());
+    ASSERT_TRUE(app->sound().cv().IsPlaying());
     Click(640, 64 + 20);
     for (int i = 0; i < 3 && app->game.stage == kStageChoice; ++i) Step();
     ExpectChosen(2);
     // A voice played once is left to end by itself.
-    EXPECT_EQ(app->cv.IsPlaying(), c.loop == 0);
+    EXPECT_EQ(app->sound().cv().IsPlaying(), c.loop == 0);
     app->sound().StopCV();
   }
 }

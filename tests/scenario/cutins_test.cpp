@@ -137,7 +137,7 @@ TEST_F(CutInTest, StripsMeetInTheMiddleAndLeaveTheRowsPastTheLastPairUndrawn) {
 }
 
 TEST_F(CutInTest, APictureThatDoesNotLoadRunsItsEntryWithEmptyChips) {
-  app->imageTable[kStanding].name = "missing.kg";
+  app->tables().Tables().image[kStanding].name = "missing.kg";
   app->tick = kStart;
   KGCutInOf(*app).Set(kStanding, 0, 0);
   KGCutInOf(*app).RunFrame();

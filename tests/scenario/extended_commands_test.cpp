@@ -167,14 +167,14 @@ TEST_F(ExtendedCommandTest, StandingEffectsFindTheFirstSlotAtThePosition) {
     SCOPED_TRACE(c.sub);
     EXPECT_EQ(Run(Extended(c.sub, 3)), CommandFlow::kEndBatch);
     EXPECT_TRUE(BoxTexts().empty());
-    c.check(app->kgSlots[first], app->game.kgFlags[first]);
-    EXPECT_EQ(app->kgSlots[second].transition, 0);
-    EXPECT_EQ(app->kgSlots[second].shake, 0);
+    c.check(app->standing().Slots()[first], app->game.kgFlags[first]);
+    EXPECT_EQ(app->standing().Slots()[second].transition, 0);
+    EXPECT_EQ(app->standing().Slots()[second].shake, 0);
   }
   // The shortened jolts while effects are skipped.
   app->system.screenEffects = 1;
   Run(Extended(42, 5));
-  const KGSlot& other = app->kgSlots[FindStandingSlot(*app, 5)];
+  const KGSlot& other = app->standing().Slots()[FindStandingSlot(*app, 5)];
   EXPECT_EQ(other.endFrame - other.startFrame, 5u);
   Run(Extended(43, 5));
   EXPECT_EQ(other.endFrame - other.startFrame, 7u);
@@ -195,8 +195,8 @@ TEST_F(ExtendedCommandTest, StandingEffectsAtAnEmptyPositionReportAndChangeNothi
     EXPECT_EQ(Run(Extended(c.sub, 4)), CommandFlow::kEndBatch);
     EXPECT_EQ(BoxTexts(), Texts{c.box});
     for (int i = 0; i < kKGSlotCount; ++i) {
-      EXPECT_EQ(app->kgSlots[i].transition, 0);
-      EXPECT_EQ(app->kgSlots[i].glow, 0);
+      EXPECT_EQ(app->standing().Slots()[i].transition, 0);
+      EXPECT_EQ(app->standing().Slots()[i].glow, 0);
     }
   }
   EXPECT_EQ(app->images[kEffectPictureSlot].width, 0);
@@ -208,25 +208,26 @@ TEST_F(ExtendedCommandTest, FadeOutExitKeepsThePendingChangesFrames) {
   const int slot = Stand(2);
   app->game.flags[kFlagKGChangeLength] = 1000;  // a 60-frame change
   ASSERT_TRUE(app->standing().ChangeKG(2, 6, -1));
-  const uint32_t start = app->kgSlots[slot].startFrame, end = app->kgSlots[slot].endFrame;
+  const uint32_t start = app->standing().Slots()[slot].startFrame,
+                 end = app->standing().Slots()[slot].endFrame;
   Step(3);
   EXPECT_EQ(Run(Extended(44, 6)), CommandFlow::kEndBatch);
-  EXPECT_EQ(app->kgSlots[slot].transition, kTransitionFadeOut);
-  EXPECT_EQ(app->kgSlots[slot].startFrame, start);
-  EXPECT_EQ(app->kgSlots[slot].endFrame, end);
+  EXPECT_EQ(app->standing().Slots()[slot].transition, kTransitionFadeOut);
+  EXPECT_EQ(app->standing().Slots()[slot].startFrame, start);
+  EXPECT_EQ(app->standing().Slots()[slot].endFrame, end);
   // The exit ends with the change and clears the slot.
   ASSERT_LT(end - app->tick, 100u);
   Step(int(end - app->tick) + 1);
-  EXPECT_EQ(app->kgSlots[slot].used, 0);
+  EXPECT_EQ(app->standing().Slots()[slot].used, 0);
   EXPECT_EQ(app->game.kgImage[slot], -1);
 }
 
 TEST_F(ExtendedCommandTest, AuraLoadsItsPicturesIntoASlotNoEffectTakes) {
   const int slot = Stand(1);
   EXPECT_EQ(Run(Extended(46, 1)), CommandFlow::kEndBatch);
-  EXPECT_EQ(app->kgSlots[slot].glow, 1);
-  EXPECT_EQ(app->kgSlots[slot].glowStart, app->tick);
-  EXPECT_EQ(app->kgSlots[slot].glowPeriod, 60u);
+  EXPECT_EQ(app->standing().Slots()[slot].glow, 1);
+  EXPECT_EQ(app->standing().Slots()[slot].glowStart, app->tick);
+  EXPECT_EQ(app->standing().Slots()[slot].glowPeriod, 60u);
   EXPECT_EQ(app->game.kgFlags[slot], 2);
   EXPECT_EQ(app->images[kAuraImageSlot].width, 6);
   EXPECT_EQ(app->images[kGlowMaskSlot].width, 6);
@@ -237,10 +238,10 @@ TEST_F(ExtendedCommandTest, AuraLoadsItsPicturesIntoASlotNoEffectTakes) {
   app->StopEffect();
   EXPECT_EQ(app->images[kEffectPictureSlot].width, 0);
   EXPECT_EQ(app->images[kAuraImageSlot].width, 6);
-  EXPECT_EQ(app->kgSlots[slot].glow, 1);
+  EXPECT_EQ(app->standing().Slots()[slot].glow, 1);
   EXPECT_EQ(Run(Extended(47, 1)), CommandFlow::kEndBatch);
   EXPECT_TRUE(BoxTexts().empty());
-  EXPECT_EQ(app->kgSlots[slot].glow, 0);
+  EXPECT_EQ(app->standing().Slots()[slot].glow, 0);
   EXPECT_EQ(app->game.kgFlags[slot], 0);
   EXPECT_EQ(app->images[kAuraImageSlot].width, 0);
   EXPECT_EQ(app->images[kGlowMaskSlot].width, 0);
@@ -290,7 +291,7 @@ TEST_F(ExtendedCommandTest, DecorationsTakeTheFirstDefinitionAndTheirFields) {
                                       {"id": 4, "offsetx": 99, "texture": "deco.kg"}])"));
   const int slot = Stand(2);
   Stand(8, kOtherStanding);
-  const KGSlot& s = app->kgSlots[slot];
+  const KGSlot& s = app->standing().Slots()[slot];
   struct Case {
     int32_t sub, b, a;
     Texts boxes;
@@ -303,7 +304,7 @@ TEST_F(ExtendedCommandTest, DecorationsTakeTheFirstDefinitionAndTheirFields) {
       {204, -1, 4, {"立ちキャラ飾り(rotation): 指定位置には立ちキャラがありません(-1)"}},
       {200, 2, 4, {}},
   };
-  app->kgSlots[slot].decoId = -1;
+  app->standing().Slots()[slot].decoId = -1;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.sub) + " " + std::to_string(c.b) + " " + std::to_string(c.a));
     EXPECT_EQ(Run(Extended(c.sub, c.b, c.a)), CommandFlow::kEndBatch);

@@ -55,7 +55,7 @@ class RecordingMedia : public screentest::FolderMedia {
   bool LoadSound(CSoundWrap& holder, CDSObj*, const char* member, const char*) override {
     holder.Release();
     log.push_back(Channel(holder) + " " + member);
-    bool* playing = &holder == &app_.systemSe ? &systemSoundPlaying : &othersPlaying;
+    bool* playing = &holder == &app_.sound().systemSe() ? &systemSoundPlaying : &othersPlaying;
     holder.wav = std::make_unique<FakeSound>(playing);
     holder.active = holder.wav.get();
     return true;
@@ -83,10 +83,10 @@ class RecordingMedia : public screentest::FolderMedia {
 
  private:
   std::string Channel(const CSoundWrap& holder) const {
-    if (&holder == &app_.bgm) return "bgm";
-    if (&holder == &app_.se) return "se";
-    if (&holder == &app_.systemSe) return "systemSe";
-    if (&holder == &app_.bgcv) return "bgcv";
+    if (&holder == &app_.sound().bgm()) return "bgm";
+    if (&holder == &app_.sound().se()) return "se";
+    if (&holder == &app_.sound().systemSe()) return "systemSe";
+    if (&holder == &app_.sound().bgcv()) return "bgcv";
     return "?";
   }
   CQuillon& app_;
@@ -113,7 +113,7 @@ class InterpreterTest : public screentest::ScreenTest {
     plat::AudioConfig audio;
     audio.backend = plat::AudioBackend::Manual;
     plat::configure_audio(audio);
-    ASSERT_TRUE(app->soundDevice.Init(nullptr, false));
+    ASSERT_TRUE(app->sound().device().Init(nullptr, false));
     old_cwd_ = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
     recorder = std::make_unique<RecordingMedia>(*app, dir.path());
@@ -125,8 +125,8 @@ class InterpreterTest : public screentest::ScreenTest {
     app->env.saveFolder = (dir.path() / "save").string().c_str();
     ChipSheet();
     auto image = [&](int32_t id, const char* name, int32_t type) {
-      app->imageTable[id].name = name;
-      app->imageTable[id].type = type;
+      app->tables().Tables().image[id].name = name;
+      app->tables().Tables().image[id].type = type;
     };
     image(kBackground, "bg10.png", kResourcePicture);
     image(kOtherBackground, "bg11.png", kResourcePicture);
@@ -140,10 +140,10 @@ class InterpreterTest : public screentest::ScreenTest {
     Picture("face7.kg", 8, 8, 0xFF808080u);
     for (const char* name : {"ch20.kg", "ch21.kg", "sk50.kg"}) Picture(name, 8, 8, 0xFF808080u);
     for (int id = 1; id <= 3; ++id) {
-      app->bgmTable[id].name = ("m" + std::to_string(id) + ".ogg").c_str();
-      app->bgmTable[id].type = kResourceOgg;
-      app->seTable[id].name = ("s" + std::to_string(id) + ".ogg").c_str();
-      app->seTable[id].type = kResourceOgg;
+      app->tables().Tables().bgm[id].name = ("m" + std::to_string(id) + ".ogg").c_str();
+      app->tables().Tables().bgm[id].type = kResourceOgg;
+      app->tables().Tables().se[id].name = ("s" + std::to_string(id) + ".ogg").c_str();
+      app->tables().Tables().se[id].type = kResourceOgg;
     }
     // Each report shows its key and its arguments.
     app->messages.Parse(

@@ -535,8 +535,8 @@ TEST_F(MessageScreenTest, TheBackgroundVoiceGivesWayToTheSpeakerAtThePageEnd) {
     auto sound = std::make_unique<apptest::RecordingSound>(
         [&bgcv](std::string call) { bgcv.push_back(std::move(call)); }, "bgcv");
     sound->playing = c.bgcvPlays;
-    app->bgcv.active = sound.get();
-    app->bgcv.wav = std::move(sound);
+    app->sound().bgcv().active = sound.get();
+    app->sound().bgcv().wav = std::move(sound);
     app->game.bgcvId = c.bgcvId;
     app->system.bgcvOff = c.bgcvOff;
     SetVoicePlaying(c.voice);
@@ -544,7 +544,7 @@ TEST_F(MessageScreenTest, TheBackgroundVoiceGivesWayToTheSpeakerAtThePageEnd) {
     EXPECT_EQ(Sub(), kScriptPageWait);
     EXPECT_EQ(bgcv, c.calls);
     SetVoicePlaying(false);
-    app->bgcv.Release();
+    app->sound().bgcv().Release();
   }
 }
 

@@ -57,9 +57,9 @@ class MovieStageTest : public InterpreterTest {
     plat::set_clock_driver(true);
     ASSERT_TRUE(ok_) << "the fixture movies could not be made";
     std::filesystem::copy_file(movies_->path() / "movie.fpk", dir.path() / "movie.fpk");
-    app->movieTable[kWhole].name = "whole.mpg";
-    app->movieTable[kTruncated].name = "cut.mpg";
-    app->movieTable[kMissing].name = "gone.mpg";
+    app->tables().Tables().movie[kWhole].name = "whole.mpg";
+    app->tables().Tables().movie[kTruncated].name = "cut.mpg";
+    app->tables().Tables().movie[kMissing].name = "gone.mpg";
     app->messages.Parse("mvLoadFailure=mvLoadFailure\n");
     app->system.movieVolume = 100;
     app->system.masterVolume = 100;
@@ -290,7 +290,7 @@ class ReaderMedia : public RecordingMedia {
 TEST_F(MovieStageTest, BridgeMoviePlaysUnderTheSceneThenShowsTheNextPicture) {
   ReaderMedia media(*app, dir.path());
   app->media = &media;
-  app->imageTable[kMovieBackground].name = "bg.wmv";
+  app->tables().Tables().image[kMovieBackground].name = "bg.wmv";
   app->game.flags[kFlagViewport] = 200;
   EXPECT_EQ(ExecuteScriptCommand(*app, *script, Command(5, kMovieBackground, 0, kOtherBackground)),
             CommandFlow::kEndBatch);

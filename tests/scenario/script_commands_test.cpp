@@ -60,7 +60,7 @@ class ScriptCommandTest : public InterpreterTest {
     app->game.loopSeId = -1;
     app->game.bgcvId = -1;
     app->game.faceId = -1;
-    app->bgmFade = BgmFadeSchedule();
+    app->sound().bgmFade() = BgmFadeSchedule();
     *app->scriptBatch = ScriptBatch();
     app->pendingBackground = -1;
     app->replayMode = 0;
@@ -76,7 +76,7 @@ class ScriptCommandTest : public InterpreterTest {
   }
   int SlotShowing(int32_t id) const {
     for (int i = 0; i < kKGSlotCount; ++i)
-      if (app->kgSlots[i].used && app->game.kgImage[i] == id) return i;
+      if (app->standing().Slots()[i].used && app->game.kgImage[i] == id) return i;
     return -1;
   }
   std::vector<int32_t> SeenIds() const {
@@ -292,8 +292,8 @@ TEST_F(ScriptCommandTest, EveryOpcodeReadsItsFieldsAndLeavesTheBatchAsItsRowSays
        {},
        {},
        [&] {
-         EXPECT_EQ(app->bgmFade.active, 1);
-         EXPECT_EQ(app->bgmFade.nextBgm, 2);
+         EXPECT_EQ(app->sound().bgmFade().active, 1);
+         EXPECT_EQ(app->sound().bgmFade().nextBgm, 2);
        }},
       {"PlayBGM",
        {7, 2},
@@ -316,8 +316,8 @@ TEST_F(ScriptCommandTest, EveryOpcodeReadsItsFieldsAndLeavesTheBatchAsItsRowSays
        {},
        {},
        [&] {
-         EXPECT_EQ(app->bgmFade.active, 1);
-         EXPECT_EQ(app->bgmFade.nextBgm, -1);
+         EXPECT_EQ(app->sound().bgmFade().active, 1);
+         EXPECT_EQ(app->sound().bgmFade().nextBgm, -1);
        }},
       {"StopBGM",
        {9},

@@ -169,8 +169,9 @@ TEST_F(ScriptLoad, ReplaceListsNameTheArchiveOfEachMember) {
   Archive("patch.fpk", patched);
   app->content.patchArchive = "patch.fpk";
   for (const Case& c : cases) {
-    app->replaceList.clear();
-    for (const char* name : c.listed) app->replaceList.push_back({0, kArchivePatch, name});
+    app->tables().Tables().replaceList.clear();
+    for (const char* name : c.listed)
+      app->tables().Tables().replaceList.push_back({0, kArchivePatch, name});
     script = &AttachScript(*app);
     ASSERT_TRUE(script->Load(0, 0, 0));
     EXPECT_STREQ(script->GetCurrentScene()->caption, c.caption);
@@ -350,7 +351,7 @@ TEST_F(ScriptLanguage, CaptionsFallBackAndNeverComeFromAPatch) {
   Archive("data.fpk", m);
   Archive("patch.fpk", {{"ACT_A_ja.DAT", table({Rec{.caption = "patched"}})}});
   app->content.patchArchive = "patch.fpk";
-  app->replaceList.push_back({0, kArchivePatch, "ACT_A_ja.DAT"});
+  app->tables().Tables().replaceList.push_back({0, kArchivePatch, "ACT_A_ja.DAT"});
   ASSERT_TRUE(script->Load(0, 0, 0));
   script->SetLanguage("ja");
   EXPECT_STREQ(script->GetCurrentScene()->caption, "neutral");

@@ -246,7 +246,7 @@ TEST_F(TextCommandTest, BacklogEntryCarriesThePageAndTheState) {
   app->game.backgroundId = 10;
   app->game.flags[500] = 5;
   app->pendingBackground = 77;
-  app->kgSlots[2].imageId = 123;
+  app->standing().Slots()[2].imageId = 123;
   app->shownLines.Edit(app->WaitForDrawThread()) = {CKMStringU(u"old")};
   app->textMode = 0;
   app->lineContinues = 1;

@@ -42,8 +42,8 @@ class ConfigFontTest : public ScreenTest {
     ScreenTest::SetUp();
     soundMedia = std::make_unique<SoundMedia>(dir.path());
     app->media = soundMedia.get();
-    app->seTable[1].name = "click.ogg";  // system sound 0
-    app->seTable[1].type = kResourceOgg;
+    app->tables().Tables().se[1].name = "click.ogg";  // system sound 0
+    app->tables().Tables().se[1].type = kResourceOgg;
     language.code = "en";
     language.fontface = "";
     app->currentLanguage = &language;

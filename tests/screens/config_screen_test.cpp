@@ -371,7 +371,7 @@ TEST_F(ConfigTest, TheTitlePathSkipsTheClosesRestoringSteps) {
     app->game.backgroundId = -1;
     app->system.noQuery[kQuestionTitle] = 1;
     fs::remove(saveDir() / "system.dat");
-    app->imageTable[1].name = "marker";
+    app->tables().Tables().image[1].name = "marker";
     app->system.antialias = 1;
     Open();
     configMedia->sounds.clear();
@@ -390,13 +390,13 @@ TEST_F(ConfigTest, TheTitlePathSkipsTheClosesRestoringSteps) {
       EXPECT_EQ(0, Sub());
       EXPECT_EQ(rebuilds, fontRebuilds);
       EXPECT_FALSE(app->fontMaker().fontRebuildRequested);
-      EXPECT_STREQ("marker", app->imageTable[1].name.GetString());
+      EXPECT_STREQ("marker", app->tables().Tables().image[1].name.GetString());
       EXPECT_TRUE(configMedia->sounds.empty());
     } else {
       EXPECT_EQ(kBelow, app->game.stage);
       // Drawing stays held for the screen below, which makes the fonts before it draws.
       EXPECT_TRUE(app->fontMaker().fontRebuildRequested);
-      EXPECT_EQ(nullptr, app->imageTable[1].name.GetString());
+      EXPECT_EQ(nullptr, app->tables().Tables().image[1].name.GetString());
       EXPECT_FALSE(configMedia->sounds.empty());  // the looping effect and the voice again
     }
     app->system.imageTableVariant = 0;

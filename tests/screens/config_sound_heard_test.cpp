@@ -58,7 +58,7 @@ class ConfigSoundHeard : public soundtest::SoundTest {
     media.file = put("voice.ogg", std::string(ogg.begin(), ogg.end()));
     app = std::make_unique<CQuillon>();
     app->media = &media;
-    ASSERT_TRUE(app->soundDevice.Init(nullptr, false));
+    ASSERT_TRUE(app->sound().device().Init(nullptr, false));
     app->ResetGameState();
     app->ResetConfig();
     app->configScreen->testVoice = -1;
@@ -84,7 +84,7 @@ TEST_F(ConfigSoundHeard, VoiceSlidersFollowTheTestVoiceAndItsSlot) {
   // Test voice of character 3 (button 45): heard through its slot's 50.
   ASSERT_TRUE(ClickConfigSoundControl(*app, 45));
   ASSERT_EQ(3, app->configScreen->testVoice);
-  await_stream_start(app->cv);
+  await_stream_start(app->sound().cv());
   pump(kFrameSamples);
   const double full = Heard() / Gain(50);  // the tone as it would sound at 0 dB
   ASSERT_GT(full, kAmplitude * 0.8);
@@ -114,7 +114,7 @@ TEST_F(ConfigSoundHeard, BeforeAnyTestVoiceTheVoiceSliderAppliesNoSlot) {
   s.charaVoiceVolume[0] = 20;
   // A voice of character 1 plays, but not as a test of this visit.
   ASSERT_EQ(0, app->sound().PlayCV(1, 9010, false));
-  await_stream_start(app->cv);
+  await_stream_start(app->sound().cv());
   pump(kFrameSamples);
   const double full = Heard() / Gain(20);
   s.voiceVolume = 50;

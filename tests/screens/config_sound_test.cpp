@@ -44,10 +44,10 @@ class ConfigSoundTest : public ScreenTest {
       e.name = name;
       e.type = kResourceOgg;
     };
-    ogg(app->seTable[1], "click.ogg");  // system sound 0
-    ogg(app->seTable[6], "test.ogg");
-    ogg(app->seTable[7], "rain.ogg");
-    ogg(app->bgmTable[2], "tune.ogg");
+    ogg(app->tables().Tables().se[1], "click.ogg");  // system sound 0
+    ogg(app->tables().Tables().se[6], "test.ogg");
+    ogg(app->tables().Tables().se[7], "rain.ogg");
+    ogg(app->tables().Tables().bgm[2], "tune.ogg");
     app->system.masterVolume = 100;
     for (int32_t* v : {&app->system.bgmVolume, &app->system.seVolume, &app->system.voiceVolume,
                        &app->system.systemSeVolume, &app->system.bgcvVolume})

@@ -201,7 +201,7 @@ TEST_F(CGDefinitionLoad, NamesComeFromTheBaseSetWhicheverSetIsChosen) {
   EXPECT_EQ(2, d.entries[0][0][2].variantCount);
   // The chosen set is back, read again.
   EXPECT_EQ(1, app->system.imageTableVariant);
-  EXPECT_STREQ("SECOND0.BMP", app->imageTable[0].name.GetString());
+  EXPECT_STREQ("SECOND0.BMP", app->tables().Tables().image[0].name.GetString());
   const std::vector<plat::MessageBoxRecord> boxes = Boxes();
   ASSERT_EQ(1u, boxes.size());
   EXPECT_EQ("cgmUnknownCGFile", Utf8(boxes[0].text));  // no message table: the key

@@ -168,8 +168,8 @@ class GalleryScreenTest : public ScreenTest {
     galleryMedia->pictures["P100.BMP"] = {1280, 720, 0xFF0000FFu};
     galleryMedia->pictures["P101.BMP"] = {1280, 720, 0xFF00FFFFu};
     galleryMedia->pictures["P102.BMP"] = {1280, 720, 0xFFFFFF00u};
-    app->bgmTable[1].name = "extras.ogg";
-    app->bgmTable[1].type = kResourceOgg;
+    app->tables().Tables().bgm[1].name = "extras.ogg";
+    app->tables().Tables().bgm[1].type = kResourceOgg;
     app->specialScenes.Init();
     app->specialScenes.Parse("cgcharcount=3\ncgflagmask=-1,-1,300\nremicharcount=3\n");
     ResetCGDefinition(gallery->Definition(), 3);
@@ -189,8 +189,8 @@ class GalleryScreenTest : public ScreenTest {
     ScreenTest::TearDown();
   }
   void Table(int id, const char* name, int32_t type) {
-    app->imageTable[id].name = CKMStringU8(name);
-    app->imageTable[id].type = type;
+    app->tables().Tables().image[id].name = CKMStringU8(name);
+    app->tables().Tables().image[id].type = type;
   }
   int32_t Sub(int32_t stage) const { return app->game.subState[stage]; }
   void Open(int32_t stage) {

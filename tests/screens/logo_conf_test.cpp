@@ -181,7 +181,8 @@ TEST_F(LogoConfRead, APatchArchiveNamingTheFileSuppliesIt) {
   Pack("data.fpk", {{"logo.conf", Block("base.png")}});
   Pack("patch99.fpk", {{"logo.conf", Block("patched.png")}});
   app.content.patchArchive = "patch99.fpk";
-  app.replaceList.push_back(ReplaceEntry{kReplaceNone, kArchivePatch, "LOGO.CONF"});
+  app.tables().Tables().replaceList.push_back(
+      ReplaceEntry{kReplaceNone, kArchivePatch, "LOGO.CONF"});
   ASSERT_TRUE(ReadLogoConf(app, entries));
   EXPECT_EQ(Describe(entries), "[patched.png | | 0]");
 }

@@ -60,10 +60,10 @@ class TitleTest : public ScreenTest {
     Picture("beta.kg", 8, 8, 0xFF000000u);
     Picture("querychip.kg", 512, 420, 0xFF3060A0u);
     Picture("querybase.kg", 1280, 720, 0x80000000u);
-    app->bgmTable[1].name = "title.ogg";
-    app->bgmTable[1].type = kResourceOgg;
-    app->seTable[1].name = "click.ogg";  // the click of system sound 0
-    app->seTable[1].type = kResourceOgg;
+    app->tables().Tables().bgm[1].name = "title.ogg";
+    app->tables().Tables().bgm[1].type = kResourceOgg;
+    app->tables().Tables().se[1].name = "click.ogg";  // the click of system sound 0
+    app->tables().Tables().se[1].type = kResourceOgg;
     app->services.loadScript = [this](int32_t act, int32_t scene, int32_t part) {
       loads.push_back({act, scene, part});
       return loadAnswer;
@@ -477,10 +477,10 @@ TEST_F(TitleTest, FocusKeysWalkTheMenuPointsWrappingBothWays) {
 TEST_F(TitleTest, TheSoundTestPlaysTheNextNamedEffectWithAKind) {
   Enter();
   OpenExtras();
-  for (ResourceEntry& e : app->seTable) e = ResourceEntry();
+  for (ResourceEntry& e : app->tables().Tables().se) e = ResourceEntry();
   auto entry = [this](int i, const char* name, int32_t type) {
-    app->seTable[i].name = name;
-    app->seTable[i].type = type;
+    app->tables().Tables().se[i].name = name;
+    app->tables().Tables().se[i].type = type;
   };
   entry(0, "first.ogg", kResourceOgg);
   entry(3, "three.ogg", kResourceOgg);
@@ -499,7 +499,7 @@ TEST_F(TitleTest, TheSoundTestPlaysTheNextNamedEffectWithAKind) {
     EXPECT_EQ(titleMedia->sounds, std::vector<std::string>{s.played});
   }
   // With no entry at all the index goes back to 0 and nothing plays.
-  for (ResourceEntry& e : app->seTable) e = ResourceEntry();
+  for (ResourceEntry& e : app->tables().Tables().se) e = ResourceEntry();
   titleMedia->sounds.clear();
   Press(kInputBacklogKey);
   EXPECT_EQ(title->State().soundTest, 0);

@@ -20,7 +20,7 @@ TEST_F(ComposeTest, SixHundredFramesWhileTheGameThreadChangesState) {
   for (int i = 0; i < 2; ++i) {
     WriteKG("C" + std::to_string(i) + ".KG", 60, 120,
             std::vector<uint32_t>(60 * 120, 0xFF0000C0u + uint32_t(i)));
-    KGSlot& k = app->kgSlots[i];
+    KGSlot& k = app->standing().Slots()[i];
     k.used = 1;
     k.position = i == 0 ? 150 : 0;  // the first stands where script flags 150 and 151 say
     k.targetPosition = i == 0 ? -1 : 2;
@@ -31,8 +31,8 @@ TEST_F(ComposeTest, SixHundredFramesWhileTheGameThreadChangesState) {
     k.startFrame = 0;
     k.endFrame = 100000;
     k.imageId = 40 + i;
-    app->imageTable[40 + i].name = ("C" + std::to_string(i) + ".KG").c_str();
-    app->imageTable[40 + i].type = kResourceKG;
+    app->tables().Tables().image[40 + i].name = ("C" + std::to_string(i) + ".KG").c_str();
+    app->tables().Tables().image[40 + i].type = kResourceKG;
     app->game.kgOrder[i] = i;
   }
   MessageWindowState& m = app->messageWindow;
@@ -55,7 +55,7 @@ TEST_F(ComposeTest, SixHundredFramesWhileTheGameThreadChangesState) {
     m.revealed = i % 60;
     m.pageComplete = m.revealed == 59;
     m.waitIconStep = i % 18;
-    app->kgSlots[1].position = i % 3;
+    app->standing().Slots()[1].position = i % 3;
     const bool free = !app->drawGate.Busy();
     app->UpdateGameStage();
     drawn += free;

@@ -13,9 +13,9 @@ TEST_F(ComposeTest, EffectsStopAndCaptureWhileFramesAreDrawn) {
   const std::string aura = WriteKG("aura.kg", 64, 64, std::vector<uint32_t>(64 * 64, 0xFFFFFF00u));
   const std::string mask = WriteKG("mask.kg", 64, 64, std::vector<uint32_t>(64 * 64, 0xFF808080u));
   WriteKG("C0.KG", 60, 120, std::vector<uint32_t>(60 * 120, 0xFF0000C0u));
-  app->imageTable[40].name = "C0.KG";
-  app->imageTable[40].type = kResourceKG;
-  KGSlot& k = app->kgSlots[0];
+  app->tables().Tables().image[40].name = "C0.KG";
+  app->tables().Tables().image[40].type = kResourceKG;
+  KGSlot& k = app->standing().Slots()[0];
   k.used = 1;
   k.imageId = 40;
   k.position = 0;

@@ -34,19 +34,19 @@ TEST_F(MusicMode, AnotherSongChosenWhileOnePlaysStopsItAndWaitsForPlay) {
   Click(kPlayX, kTransportY);
   EXPECT_EQ(0, State().playing);
   EXPECT_EQ(1, app->game.bgmId);
-  EXPECT_TRUE(app->bgm.IsPlaying());
+  EXPECT_TRUE(app->sound().bgm().IsPlaying());
   EXPECT_FALSE(HasButton(kSongPlay));  // lit, not clickable
   EXPECT_TRUE(HasButton(kSongPause));
 
   Click(kSong3X, kSong3Y);
   EXPECT_EQ(3, State().selected);
   EXPECT_EQ(-1, State().playing);
-  EXPECT_FALSE(app->bgm.IsPlaying());
+  EXPECT_FALSE(app->sound().bgm().IsPlaying());
   EXPECT_TRUE(HasButton(kSongPlay));
   EXPECT_TRUE(HasButton(kSongFirst));
   EXPECT_FALSE(HasButton(kSongFirst + 3));
   game->step(120);
-  EXPECT_FALSE(app->bgm.IsPlaying());
+  EXPECT_FALSE(app->sound().bgm().IsPlaying());
   EXPECT_EQ(-1, State().playing);
   EXPECT_TRUE(game->boxes().empty()) << game->dump();
 }

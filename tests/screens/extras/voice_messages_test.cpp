@@ -20,7 +20,7 @@ class VoiceMessages : public ExtrasGame {
   }
   Sprite* Holder(int h) const { return Held(State().layer[h], State().sprite[h]); }
   uint32_t VoicePosition() const {
-    return app->cv.m_buffer ? app->cv.m_buffer->position() : 0;
+    return app->sound().cv().m_buffer ? app->sound().cv().m_buffer->position() : 0;
   }
 };
 
@@ -86,12 +86,12 @@ TEST_F(VoiceMessages, ASecondClickRestartsTheVoiceAndTheRightButtonLeavesOnRelea
   ASSERT_TRUE(Open(7, kVoiceMessageRun)) << game->dump();
   game->click(kButtonX, kCharacter2Y);
   game->step(30);
-  ASSERT_TRUE(app->cv.IsPlaying()) << game->dump();
+  ASSERT_TRUE(app->sound().cv().IsPlaying()) << game->dump();
   const uint32_t played = VoicePosition();
   EXPECT_GT(played, 0u);
   game->click(kButtonX, kCharacter2Y);
   game->step(1);
-  EXPECT_TRUE(app->cv.IsPlaying());
+  EXPECT_TRUE(app->sound().cv().IsPlaying());
   EXPECT_LT(VoicePosition(), played);
   EXPECT_TRUE(game->boxes().empty()) << game->dump();
 
