@@ -84,7 +84,6 @@ struct KGViewState;
 // The scenario floor's screens' own states, defined by their files in scenario/.
 struct ChoiceScreenState;
 struct MessageScreenState;
-struct BacklogScreenState;
 struct ScriptBatch;
 struct ScriptInterpreterState;
 struct DateChange;
@@ -158,13 +157,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   // Releases every device-bound and media object; safe to run again.
   void Cleanup();
   uint8_t dwmWasEnabled = 0;
-
-  // --- scenario engine: the backlog screen, stage 16 (scenario/backlog_screen.cpp)
-  void RunBacklogStage();
-  // The screen's clean-up: its context popped, its sprites freed, a replayed looping voice
-  // stopped, the status bar as it was; slots 11 and 12 released in economy mode.
-  void LeaveBacklog();
-  ScreenHolder<BacklogScreenState> backlogScreen;
 
   // --- run loop and frame timer (run_loop.cpp)
   int Run(void* instance, void* previous, char* commandLine, int show);

@@ -36,13 +36,14 @@ void OpenBacklog(CQuillon& app) {
     e.pageStart = 1;
     app.backlog.Append(e);
   }
+  Stage& stage = AttachBacklogScreen(app);
   app.PushGameStage(kBacklogStage);
-  app.RunBacklogStage();  // enter
+  stage.RunFrame();  // enter
   // The background picture the screen would have loaded from its archive.
   const plat::Rect whole{0, 0, 1280, 720};
   app.images.At(app.WaitForDrawThread(), kBacklogBackSlot)
       .CopyFromSurface(&app.surfaces.At(app.WaitForDrawThread(), 0), &whole);
-  app.RunBacklogStage();  // the rows
+  stage.RunFrame();  // the rows
 }
 
 void BM_TypicalScene(benchmark::State& state) {

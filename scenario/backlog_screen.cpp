@@ -3,6 +3,7 @@
 #include "scenario/backlog_screen.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "app/quillon.h"
@@ -58,8 +59,7 @@ void FreeScreenSprite(CQuillon& app, int32_t* sprite) {
   *sprite = -1;
 }
 
-void FreeRowSprites(CQuillon& app) {
-  BacklogScreenState& b = *app.backlogScreen;
+void FreeRowSprites(CQuillon& app, BacklogScreenState& b) {
   for (int r = 0; r < kRows; ++r) {
     FreeScreenSprite(app, &b.nameSprite[r]);
     for (int32_t& line : b.lineSprite[r]) FreeScreenSprite(app, &line);
@@ -78,15 +78,13 @@ int32_t AddText(CQuillon& app, int32_t x, int32_t y, const CKMStringU& text) {
   return sprite;
 }
 
-void ShowThumb(CQuillon& app, bool dragged) {
+void ShowThumb(CQuillon& app, const BacklogScreenState& b, bool dragged) {
   const plat::Rect& look = dragged ? kThumbDragged : kThumbNormal;
-  BacklogScreenState& b = *app.backlogScreen;
   app.SetImageSprite(1, b.thumbSprite, kMessageChipSlot, kThumbX,
                      BacklogThumbY(b.position, b.count), &look);
 }
 
-void EnterBacklog(CQuillon& app, int32_t& s) {
-  BacklogScreenState& b = *app.backlogScreen;
+void EnterBacklog(CQuillon& app, BacklogScreenState& b, int32_t& s) {
   b = BacklogScreenState();
   b.count = app.backlog.Size();
   b.heldAtOpen = app.input().Bits();
@@ -101,7 +99,7 @@ void EnterBacklog(CQuillon& app, int32_t& s) {
   b.backgroundSprite = app.AllocSprite(1, 0);
   app.SetImageSprite(1, b.backgroundSprite, kBacklogBackSlot, 0, 0, nullptr);
   b.thumbSprite = app.AllocSprite(1, 0);
-  ShowThumb(app, false);
+  ShowThumb(app, b, false);
   app.buttons.Push("BACKLOG");
   app.AddButton(&kCloseButton);
   app.AddButton(&kOlderButton);
@@ -111,9 +109,8 @@ void EnterBacklog(CQuillon& app, int32_t& s) {
   s = kBacklogRebuild;
 }
 
-void RebuildRows(CQuillon& app, int32_t& s) {
-  BacklogScreenState& b = *app.backlogScreen;
-  FreeRowSprites(app);
+void RebuildRows(CQuillon& app, BacklogScreenState& b, int32_t& s) {
+  FreeRowSprites(app, b);
   for (int r = 0; r < kRows; ++r) {
     app.buttons.Remove(kBacklogVoiceButton + r);
     app.buttons.Remove(kBacklogJumpButton + r);
@@ -141,25 +138,23 @@ void RebuildRows(CQuillon& app, int32_t& s) {
       b.lineSprite[r][i] = AddText(app, 202, y + 46 + 30 * i, StripControlCodes(entry->lines[i]));
     }
   }
-  ShowThumb(app, b.dragging != 0);
+  ShowThumb(app, b, b.dragging != 0);
   s = kBacklogRunning;
 }
 
-void Scroll(CQuillon& app, int32_t& s, int32_t to) {
-  BacklogScreenState& b = *app.backlogScreen;
+void Scroll(BacklogScreenState& b, int32_t& s, int32_t to) {
   b.position = std::clamp(to, 0, b.count - 1);
   s = kBacklogRebuild;
 }
 
 // Clicks by id; false when the id is none of the screen's buttons.
-bool HandleButton(CQuillon& app, int32_t& s, int32_t id) {
-  BacklogScreenState& b = *app.backlogScreen;
+bool HandleButton(CQuillon& app, BacklogScreenState& b, int32_t& s, int32_t id) {
   if (id == kBacklogClose) {
     s = kBacklogLeave;
   } else if (id == kBacklogOlder) {
-    if (b.position < b.count) Scroll(app, s, b.position + 4);
+    if (b.position < b.count) Scroll(b, s, b.position + 4);
   } else if (id == kBacklogNewer) {
-    if (b.position > 0) Scroll(app, s, b.position - 4);
+    if (b.position > 0) Scroll(b, s, b.position - 4);
   } else if (id >= kBacklogVoiceButton && id < kBacklogVoiceButton + kRows) {
     const int r = id - kBacklogVoiceButton;
     if (b.rowVoice[r] > 0) {
@@ -180,8 +175,7 @@ bool HandleButton(CQuillon& app, int32_t& s, int32_t id) {
   return true;
 }
 
-void RunBacklog(CQuillon& app, int32_t& s) {
-  BacklogScreenState& b = *app.backlogScreen;
+void RunBacklog(CQuillon& app, BacklogScreenState& b, int32_t& s) {
   app.sound().KeepBackgroundVoice();
   int32_t id = app.UpdateButtons();
   // A key held since the screen opened is released by the same press that opened it: a player's
@@ -192,22 +186,22 @@ void RunBacklog(CQuillon& app, int32_t& s) {
   const uint32_t pointerDown = kInputLeft | kInputTouch;
   if (!app.input().Held(pointerDown) && b.dragging) {
     b.dragging = 0;
-    ShowThumb(app, false);
+    ShowThumb(app, b, false);
   }
   if (app.input().Pressed(kInputBoss)) {
     app.PushGameStage(kBossStage);
     return;
   }
-  if (HandleButton(app, s, id)) return;
+  if (HandleButton(app, b, s, id)) return;
 
   if ((released & (kInputWheelUp | kInputUpKey)) || app.input().gestures().IsPan(kPanOlder)) {
     app.input().gestures().Reset(-1);
-    if (b.position < b.count) Scroll(app, s, b.position + 1);
+    if (b.position < b.count) Scroll(b, s, b.position + 1);
     return;
   }
   if ((released & (kInputWheelDown | kInputDownKey)) || app.input().gestures().IsPan(kPanNewer)) {
     app.input().gestures().Reset(-1);
-    if (b.position > 0) Scroll(app, s, b.position - 1);
+    if (b.position > 0) Scroll(b, s, b.position - 1);
     else s = kBacklogLeave;  // newer than the newest: back to the page
     return;
   }
@@ -215,7 +209,7 @@ void RunBacklog(CQuillon& app, int32_t& s) {
       app.input().CursorX() <= kDragRight && app.input().CursorY() >= kDragTop &&
       app.input().CursorY() <= kDragBottom) {
     b.dragging = 1;
-    ShowThumb(app, true);
+    ShowThumb(app, b, true);
   }
   if (b.dragging && app.input().Held(pointerDown)) {
     const int32_t to = BacklogDragPosition(app.input().CursorY(), b.count);
@@ -226,11 +220,27 @@ void RunBacklog(CQuillon& app, int32_t& s) {
   }
 }
 
+// The screen's clean-up: its context popped, its sprites freed, a replayed looping voice
+// stopped, the status bar as it was; slots 11 and 12 released in economy mode.
+void LeaveBacklog(CQuillon& app, BacklogScreenState& b) {
+  app.buttons.Pop();
+  FreeScreenSprite(app, &b.backgroundSprite);
+  FreeScreenSprite(app, &b.thumbSprite);
+  FreeRowSprites(app, b);
+  if (app.system.voiceLoop && b.voiceReplayed) app.sound().StopCV();
+  app.ShowStatusBar(b.savedStatusBar != 0);
+  if (app.env.economy) {
+    // The frame in hand may still draw the screen's pictures.
+    const DrawIdle idle = app.WaitForDrawThread();
+    app.images.At(idle, kBacklogEconomySlot).Release();
+    app.images.At(idle, kBacklogBackSlot).Release();
+  }
+}
+
 // The page's own stage snapshot replaces what the page's copied game state says of stages: the
 // copy holds the stack and sub-states as they were while that page was laid out.
-void JumpBack(CQuillon& app, int32_t& s) {
-  BacklogScreenState& b = *app.backlogScreen;
-  app.LeaveBacklog();
+void JumpBack(CQuillon& app, BacklogScreenState& b, int32_t& s) {
+  LeaveBacklog(app, b);
   const int32_t n = b.position + b.selectedRow;
   const BacklogEntry* found = n < 0 ? nullptr : app.backlog.GetEntry(n);
   if (!found) {
@@ -298,8 +308,8 @@ void JumpFailed(CQuillon& app) {
   app.game.stage = kStageStart;
 }
 
-void LeaveBacklogStage(CQuillon& app, int32_t& s) {
-  app.LeaveBacklog();
+void LeaveBacklogStage(CQuillon& app, BacklogScreenState& b, int32_t& s) {
+  LeaveBacklog(app, b);
   app.SetDrawPaused(true);
   s = kBacklogEnter;
   app.PopGameStage();
@@ -334,51 +344,37 @@ CKMStringU StripControlCodes(const CKMStringU& text) {
   return CKMStringU(out.c_str());
 }
 
-void CQuillon::RunBacklogStage() {
-  int32_t& s = game.subState[kStageBacklog];
+void BacklogStage::RunFrame() {
+  CQuillon& app = m_app;
+  BacklogScreenState& b = m_state;
+  int32_t& s = app.game.subState[kStageBacklog];
   switch (s) {
     case kBacklogEnter:
-      EnterBacklog(*this, s);
+      EnterBacklog(app, b, s);
       break;
     case kBacklogRebuild:
-      RebuildRows(*this, s);
+      RebuildRows(app, b, s);
       break;
     case kBacklogRunning:
-      RunBacklog(*this, s);
+      RunBacklog(app, b, s);
       break;
     case kBacklogAsked:
-      s = GetQueryResult() != 0 ? kBacklogJump : kBacklogRunning;
+      s = app.GetQueryResult() != 0 ? kBacklogJump : kBacklogRunning;
       break;
     case kBacklogJump:
-      JumpBack(*this, s);
+      JumpBack(app, b, s);
       break;
     case kBacklogJumpFailed:
-      JumpFailed(*this);
+      JumpFailed(app);
       break;
     case kBacklogLeave:
-      LeaveBacklogStage(*this, s);
+      LeaveBacklogStage(app, b, s);
       break;
     default:
       break;
   }
 }
 
-void CQuillon::LeaveBacklog() {
-  BacklogScreenState& b = *backlogScreen;
-  buttons.Pop();
-  FreeScreenSprite(*this, &b.backgroundSprite);
-  FreeScreenSprite(*this, &b.thumbSprite);
-  FreeRowSprites(*this);
-  if (system.voiceLoop && b.voiceReplayed) sound().StopCV();
-  ShowStatusBar(b.savedStatusBar != 0);
-  if (env.economy) {
-    // The frame in hand may still draw the screen's pictures.
-    const DrawIdle idle = WaitForDrawThread();
-    images.At(idle, kBacklogEconomySlot).Release();
-    images.At(idle, kBacklogBackSlot).Release();
-  }
-}
-
-void AttachBacklogScreen(CQuillon& app) {
-  app.services.stageHandlers[kStageBacklog] = [&app] { app.RunBacklogStage(); };
+BacklogStage& AttachBacklogScreen(CQuillon& app) {
+  return *app.stages().Register(kStageBacklog, std::make_unique<BacklogStage>(app));
 }

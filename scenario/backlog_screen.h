@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "app/image_slots.h"
+#include "app/stage.h"
 #include "foundation/km_string_u.h"
 #include "scenario/backlog_screen_state.h"
 
@@ -35,5 +36,17 @@ int32_t BacklogDragPosition(int32_t y, int32_t count);
 // The text without "$" codes: each '$' goes with the character after it, but "$$" gives '$'.
 CKMStringU StripControlCodes(const CKMStringU& text);
 
-// Makes RunBacklogStage the handler of stage 16.
-void AttachBacklogScreen(CQuillon& app);
+// Stage 16: one frame of the screen by its sub-state.
+class BacklogStage : public Stage {
+ public:
+  explicit BacklogStage(CQuillon& app) : m_app(app) {}
+  void RunFrame() override;
+  const BacklogScreenState& State() const { return m_state; }
+
+ private:
+  CQuillon& m_app;
+  BacklogScreenState m_state;
+};
+
+// Registers the backlog screen as the handler of stage 16; the object registered.
+BacklogStage& AttachBacklogScreen(CQuillon& app);

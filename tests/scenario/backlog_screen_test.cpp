@@ -26,7 +26,7 @@ class BacklogTest : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    AttachBacklogScreen(*app);
+    backlogStage = &AttachBacklogScreen(*app);
     AttachQueryScreen(*app);
     ChipSheet();
     Picture("histback.kg", 1280, 720, 0xFF202020u);
@@ -94,7 +94,8 @@ class BacklogTest : public ScreenTest {
     }
     return out;
   }
-  int32_t Position() const { return app->backlogScreen->position; }
+  const BacklogScreenState& State() const { return backlogStage->State(); }
+  int32_t Position() const { return State().position; }
   void Swipe(int dy) {
     TouchPoint points[kTouchPointCount];
     for (TouchPoint& p : points) p = {-1, 0, 0};
@@ -118,6 +119,7 @@ class BacklogTest : public ScreenTest {
   std::vector<Load> loads;
   std::vector<int32_t> commandIndexes;
   bool loadSucceeds = true;
+  const BacklogStage* backlogStage = nullptr;
 };
 
 TEST(BacklogTextTest, ControlCodesAreStrippedAndDoubledDollarsKeptOnce) {
@@ -184,7 +186,7 @@ TEST_F(BacklogTest, RowsShowNamesLinesAndOnlyTheButtonsTheirPagesAllow) {
   EXPECT_EQ(name->source.left, 0x38);
   EXPECT_EQ(name->source.top, 0x0B);
   EXPECT_EQ(name->source.right, 0x0B);
-  const Sprite* thumb = app->GetSprite(1, app->backlogScreen->thumbSprite);
+  const Sprite* thumb = app->GetSprite(1, State().thumbSprite);
   EXPECT_EQ(thumb->x, 1155);
   EXPECT_EQ(thumb->y, 609);
 }
@@ -216,7 +218,7 @@ TEST_F(BacklogTest, ScrollingByButtonsWheelKeysAndSwipes) {
     c.act();
     Step(2);
     EXPECT_EQ(Position(), c.position);
-    EXPECT_EQ(app->GetSprite(1, app->backlogScreen->thumbSprite)->y,
+    EXPECT_EQ(app->GetSprite(1, State().thumbSprite)->y,
               609 - c.position * 530 / 9);
     EXPECT_EQ(app->game.stage, kBacklog);
   }
@@ -235,7 +237,7 @@ TEST_F(BacklogTest, DraggingTheThumbToTheTopAndBottom) {
   Step();
   input |= kInputLeft;
   Step(2);
-  EXPECT_EQ(app->backlogScreen->dragging, 1);
+  EXPECT_EQ(State().dragging, 1);
   pointerY = 90;  // past the top of the track
   Step(3);
   EXPECT_EQ(Position(), 19);
@@ -244,8 +246,8 @@ TEST_F(BacklogTest, DraggingTheThumbToTheTopAndBottom) {
   EXPECT_EQ(Position(), 0);
   input &= ~kInputLeft;
   Step(2);
-  EXPECT_EQ(app->backlogScreen->dragging, 0);
-  EXPECT_EQ(app->GetSprite(1, app->backlogScreen->thumbSprite)->source.top, 588);
+  EXPECT_EQ(State().dragging, 0);
+  EXPECT_EQ(app->GetSprite(1, State().thumbSprite)->source.top, 588);
 }
 
 TEST_F(BacklogTest, ClosingByButtonRightButtonCancelAndBacklogKeysRestoresTheStatusBar) {
@@ -272,10 +274,10 @@ TEST_F(BacklogTest, VoiceButtonsReplayTheirRowsVoice) {
   Fill(3);
   app->system.voiceOff = 1;  // nothing to hear here
   Open();
-  EXPECT_EQ(app->backlogScreen->rowVoice[1], 2);
-  EXPECT_EQ(app->backlogScreen->voiceReplayed, 0);
+  EXPECT_EQ(State().rowVoice[1], 2);
+  EXPECT_EQ(State().voiceReplayed, 0);
   Click(480, 551 - 171 + 10);  // row 1: page 2
-  EXPECT_EQ(app->backlogScreen->voiceReplayed, 1);
+  EXPECT_EQ(State().voiceReplayed, 1);
   Press(kInputCancel);
   Step(2);
   EXPECT_EQ(app->game.stage, kStageScript);
