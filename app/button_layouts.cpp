@@ -1,6 +1,6 @@
-// The message window's and the choice's button tables and the layout operations that add them
-// to a button context, leaving out entries by the play's state. The other screens keep their
-// tables in their own files (the configuration screen's are screens/config_layout.cpp).
+// The message window's button tables and the layout operations that add them to a button
+// context, leaving out entries by the play's state. The other screens keep their tables in
+// their own files (the configuration screen's are screens/config_layout.cpp).
 #include <cstring>
 
 #include "app/image_slots.h"
@@ -52,8 +52,6 @@ void AddSheetEntry(CQuillon& app, const SheetEntry& e, int32_t slot) {
   app.AddButton(&d);
 }
 
-int32_t Clamped(int32_t count, int32_t limit) { return count < 0 ? 0 : count > limit ? limit : count; }
-
 }  // namespace
 
 void CQuillon::SetMessageButtons() {
@@ -76,21 +74,4 @@ void CQuillon::ShowExtraMessageButton(bool shown) {
   } else if (buttons.Find(id)->id != id) {
     AddSheetEntry(*this, kExtraMessageEntry, kMessageChipSlot);
   }
-}
-
-void CQuillon::SetSelectButtons(bool withWindowButtons, bool restricted) {
-  buttons.Push("SELECT");
-  // Every choice is cut from the same strip of the window sheet, hover below normal.
-  auto add = [this](int32_t id, int32_t top) {
-    AddSheetEntry(*this, SheetEntry{Entry{id, {242, top, 1038, top + 54}}, 0, 289},
-                  kMessageChipSlot);
-  };
-  if (choice.layout == 1) {
-    const int32_t count = Clamped(choice.count, 3);
-    for (int i = 0; i < count; ++i) add(19 + i, 66 + 65 * i);
-  } else {
-    const int32_t count = Clamped(choice.count, 5);
-    for (int i = 0; i < count; ++i) add(19 + i, 64 + 64 * i);
-  }
-  if (withWindowButtons) AddMessageWindowEntries(noQuickSave != 0 || restricted);
 }

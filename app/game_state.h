@@ -84,20 +84,6 @@ enum LayerSwitch {
 constexpr int kKGSlotCount = 6;
 constexpr int kScriptFlagCount = 1000;
 
-// The choice on screen: what was chosen and the question's parts, captions and timing.
-struct ChoiceState {
-  int32_t chosen = 0;
-  int32_t act = 0, scene = 0;
-  int32_t parts[5] = {};
-  CKMStringU captions[5];
-  int32_t timeLimit = 0;  // seconds
-  int32_t count = 0;      // choices shown, 1..5
-  uint32_t timerStart = 0, timerEnd = 0;
-  uint32_t nextIconStep = 0;
-  uint8_t savedSkip = 0, savedAuto = 0, saveMode = 0, autoSaveRequest = 0;
-  int32_t layout = 0;  // 1: the three-choice layout
-};
-
 struct GameState {
   std::vector<int32_t> stageStack;  // stages below the current one, the top last
   int32_t stage = 0;

@@ -82,7 +82,6 @@ struct MapScreenState;
 struct MusicModeState;
 struct KGViewState;
 // The scenario floor's screens' own states, defined by their files in scenario/.
-struct ChoiceScreenState;
 struct MessageScreenState;
 struct ScriptBatch;
 struct ScriptInterpreterState;
@@ -239,13 +238,15 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   // While button updates are enabled, the items of every button of the top context.
   void AddTopContextButtons(const DrawIdle& idle);
 
-  // --- buttons of the screens (buttons.cpp), the message window's and the choice's layouts
-  // (button_layouts.cpp); every other screen lays out its table in its own files
+  // --- buttons of the screens (buttons.cpp), the message window's layout (button_layouts.cpp);
+  // every other screen lays out its table in its own files
   bool AddButton(const ButtonDesc* desc);
   // The frame's button update with the pointer and the click (left button, primary touch or the
   // page key); the id clicked in this frame, -1 none.
   int32_t UpdateButtons();
   void SetMessageButtons();
+  // The message window's function buttons into the top context (the choice shows them too).
+  void AddMessageWindowEntries(bool withoutQuickSave);
   // Adds (once) or removes the interpreter's extra message-window button 10 of the top context.
   void ShowExtraMessageButton(bool shown);
   // Pages 0..3; any other page adds nothing. The layout and the option markers are the
@@ -256,9 +257,7 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   // A switch id (a question switch, a channel or voice switch) gets the picture of its value.
   void MarkConfigOption(int32_t page, int32_t id);
   void ReleaseConfigMarks();
-  void SetSelectButtons(bool withWindowButtons, bool restricted);
   CButtonManager buttons;
-  ChoiceState choice;
 
   // --- input start-up, the frame's poll and its edges (input.cpp)
   InputControl& input() { return inputControl; }
@@ -668,16 +667,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   void RunKGViewStage();
   ScreenHolder<KGViewState> kgView;
 
-  // --- scenario engine: the choice screen, stage 5 (scenario/choice_screen.cpp)
-  // One step of the choice screen.
-  void RunSelectStage();
-  // Caption, label place and colour of every choice button shown: a choice whose target part
-  // has a read mark is drawn in the read colour.
-  void SetChoiceButtonTexts();
-  // Frees the clock icon (in the layer it was made in); its index becomes -1.
-  void FreeChoiceSprites();
-  ScreenHolder<ChoiceScreenState> choiceScreen;
-
   // --- scenario engine: the map scene's hand-over (scenario/map_setup.cpp)
   // Copies the 41 words of block; a null block changes nothing.
   void SetMapParams(const int32_t* block);
@@ -769,9 +758,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   bool ResumeSavedScript(int32_t act, int32_t scene, int32_t part, int32_t commandIndex) override;
 
   Sprite* SpriteTable(int32_t layer);
-  // Layout steps (button_layouts.cpp).
-  void AddMessageWindowEntries(bool withoutQuickSave);
-
   // Frame steps (frame.cpp).
   void UpdateCursor();
   void HandleModeKey();

@@ -4,6 +4,8 @@
 // load.
 #include "scenario/choice_screen.h"
 
+#include <memory>
+
 #include "app/image_slots.h"
 #include "app/quillon.h"
 #include "app/script_flags.h"
@@ -69,14 +71,14 @@ int32_t& SubState(CQuillon& app) {
   return app.game.subState[kStageChoice];
 }
 
-bool Timed(const CQuillon& app) {
-  return app.choice.timeLimit != 0;
+bool Timed(const ChoiceState& c) {
+  return c.timeLimit != 0;
 }
 
 // The buttons the layout shows: the three-choice layout has room for three.
-int32_t ShownChoices(const CQuillon& app) {
-  const int32_t n = app.choice.layout == 1 ? kMaxLayout1Choices : kMaxChoices;
-  return app.choice.count < 0 ? 0 : app.choice.count > n ? n : app.choice.count;
+int32_t ShownChoices(const ChoiceState& c) {
+  const int32_t n = c.layout == 1 ? kMaxLayout1Choices : kMaxChoices;
+  return c.count < 0 ? 0 : c.count > n ? n : c.count;
 }
 
 // Both layouts put the cursor points of their choices 64 rows apart.
@@ -87,16 +89,15 @@ constexpr int32_t CursorY(int32_t k) {
 
 // A preset names a target only when it is a shown choice, or with a time limit the timeout
 // target, and that target is a part; any other value is left to the player.
-bool PresetNamesTarget(const CQuillon& app, int32_t value) {
-  const ChoiceState& c = app.choice;
-  const int32_t last = Timed(app) ? c.count : c.count - 1;
+bool PresetNamesTarget(const ChoiceState& c, int32_t value) {
+  const int32_t last = Timed(c) ? c.count : c.count - 1;
   return value >= 0 && value <= last && value < kMaxChoices && c.parts[value] != -1;
 }
 
-void MoveFocus(CQuillon& app, int32_t step) {
-  const int32_t shown = ShownChoices(app);
+void MoveFocus(CQuillon& app, const ChoiceState& c, ChoiceScreenState& s, int32_t step) {
+  const int32_t shown = ShownChoices(c);
   if (shown == 0) return;
-  int32_t& focus = app.choiceScreen->focus;
+  int32_t& focus = s.focus;
   if (step < 0)
     focus = focus <= 0 || focus >= shown ? shown - 1 : focus - 1;
   else
@@ -111,10 +112,9 @@ void StepIndicator(CQuillon& app) {
   m.waitIconStep = (m.waitIconStep + 1) % kIndicatorSteps;
 }
 
-void StepClock(CQuillon& app) {
-  ChoiceScreenState& s = *app.choiceScreen;
-  if (app.tick < app.choice.nextIconStep) return;
-  app.choice.nextIconStep += kClockFrames;
+void StepClock(CQuillon& app, ChoiceState& c, ChoiceScreenState& s) {
+  if (app.tick < c.nextIconStep) return;
+  c.nextIconStep += kClockFrames;
   s.clockStep = (s.clockStep + 1) % kClockSteps;
   app.ReallocateSprite(&s.clockSprite, &s.clockLayer, 1);
   if (s.clockSprite < 0) return;
@@ -123,12 +123,12 @@ void StepClock(CQuillon& app) {
   app.SetImageSprite(s.clockLayer, s.clockSprite, kMessageChipSlot, kClockX, kClockY, &source);
 }
 
-void Choose(CQuillon& app, int32_t k) {
+void Choose(CQuillon& app, ChoiceState& c, ChoiceScreenState& s, int32_t k) {
   // A voice the player replayed in a loop ends with the choice, as it ends with a turned page.
-  if (app.system.voiceLoop && app.choiceScreen->voiceReplayed) app.sound().StopCV();
-  app.choiceScreen->voiceReplayed = false;
+  if (app.system.voiceLoop && s.voiceReplayed) app.sound().StopCV();
+  s.voiceReplayed = false;
   app.sound().PlaySystemSE(kClickSound);
-  app.choice.chosen = k;
+  c.chosen = k;
   SubState(app) = kChoiceChosen;
 }
 
@@ -166,9 +166,47 @@ int32_t GestureId(CQuillon& app, int32_t id) {
   return id;
 }
 
+// Caption, label place and colour of every choice button shown: a choice whose target part
+// has a read mark is drawn in the read colour.
+void SetChoiceButtonTexts(CQuillon& app, const ChoiceState& c) {
+  CScript* script = GetScript(app);
+  const SceneRecord* current = script ? script->GetCurrentScene() : nullptr;
+  const int32_t shown = ShownChoices(c);
+  for (int32_t k = 0; k < shown; ++k) {
+    ButtonRecord* b = app.buttons.Find(kIdFirstChoice + k);
+    if (!b || b->id == -1) continue;
+    b->text = c.captions[k];
+    // Both layouts cut their boxes from the same 54-row strip and put the label at the
+    // button's corner plus this offset: the caption sits 12 rows into its own box in either.
+    // An offset of 66 in the three-row layout would put it into the next box down, one row
+    // pitch (65) below, so that the box a click chooses showed the caption above it.
+    b->textX = 95;
+    b->textY = 12;
+    // The record looked up is the one of the current scene's number with the target part.
+    bool read = false;
+    if (current) {
+      for (int32_t i = 0; i < script->sceneCount; ++i) {
+        const SceneRecord& r = script->sceneTable[i];
+        if (r.scene != current->scene || r.part != c.parts[k]) continue;
+        const int32_t base = ActBase(r.act);
+        const int32_t id = base < 0 ? -1 : base + i;
+        read = id >= 0 && id < kReadMarkScenes && app.persistent.readMarks[size_t(id)] > 0;
+        break;
+      }
+    }
+    b->textColour = read ? kReadColour : kUnreadColour;
+  }
+}
+
+// Frees the clock icon (in the layer it was made in); its index becomes -1.
+void FreeChoiceSprites(CQuillon& app, ChoiceScreenState& s) {
+  if (s.clockSprite >= 0) app.FreeSprite(s.clockSprite, s.clockLayer);
+  s.clockSprite = -1;
+}
+
 // The screens opened from the choice leave it with nothing of it on screen.
-void LeaveForScreen(CQuillon& app) {
-  app.FreeChoiceSprites();
+void LeaveForScreen(CQuillon& app, ChoiceScreenState& s) {
+  FreeChoiceSprites(app, s);
 }
 
 // A screen opened over the choice stops the effect and the particles, which would draw over
@@ -185,9 +223,9 @@ void HideWindowAndBar(CQuillon& app) {
   if (!app.presetChoices) app.HideStatusBar();
 }
 
-void OpenScreen(CQuillon& app, int32_t stage) {
+void OpenScreen(CQuillon& app, ChoiceScreenState& s, int32_t stage) {
   StopEffectForScreen(app);
-  LeaveForScreen(app);
+  LeaveForScreen(app, s);
   HideWindowAndBar(app);
   app.SetMessageLayerVisible(false);
   app.SetCharacterLayerVisible(false);
@@ -198,26 +236,26 @@ void OpenScreen(CQuillon& app, int32_t stage) {
   SubState(app) = kChoiceBack;
 }
 
-void ReplayNewestVoice(CQuillon& app) {
+void ReplayNewestVoice(CQuillon& app, ChoiceScreenState& s) {
   const BacklogEntry* e = app.backlog.entries.empty() ? nullptr : &app.backlog.entries.back();
   if (!e || e->voice == 0 || e->character == app.env.narratorCharacter) return;
   app.sound().PlayCV(e->character, e->voice, app.system.voiceLoop != 0);
-  app.choiceScreen->voiceReplayed = true;
+  s.voiceReplayed = true;
 }
 
-void CarryOut(CQuillon& app, int32_t id) {
+void CarryOut(CQuillon& app, ChoiceState& c, ChoiceScreenState& s, int32_t id) {
   int32_t& sub = SubState(app);
   switch (id) {
     case kIdBacklog:
       if (app.backlog.Size() > 1) sub = kChoiceBacklog;
       return;
     case kIdAuto:
-      app.skipMode = app.choice.savedSkip = 0;
-      app.autoMode = app.choice.savedAuto = app.autoMode ? 0 : 1;
+      app.skipMode = c.savedSkip = 0;
+      app.autoMode = c.savedAuto = app.autoMode ? 0 : 1;
       return;
     case kIdSkip:
-      app.autoMode = app.choice.savedAuto = 0;
-      app.skipMode = app.choice.savedSkip = app.skipMode ? 0 : 1;
+      app.autoMode = c.savedAuto = 0;
+      app.skipMode = c.savedSkip = app.skipMode ? 0 : 1;
       return;
     case kIdHide:
       app.SnapshotScreen();
@@ -255,28 +293,27 @@ void CarryOut(CQuillon& app, int32_t id) {
       return;
     }
     case kIdReplayVoice:
-      ReplayNewestVoice(app);
+      ReplayNewestVoice(app, s);
       return;
     case kIdSave:
     case kIdLoad:
       if (app.noQuickSave) return;
       app.SnapshotScreen();
-      app.choice.saveMode = id == kIdSave ? 1 : 0;
+      c.saveMode = id == kIdSave ? 1 : 0;
       sub = kChoiceSaveLoad;
       return;
     case kIdShare:
       app.ShareScreenshot();
       return;
     default:
-      if (id >= kIdFirstChoice && id < kIdFirstChoice + ShownChoices(app))
-        Choose(app, id - kIdFirstChoice);
+      if (id >= kIdFirstChoice && id < kIdFirstChoice + ShownChoices(c))
+        Choose(app, c, s, id - kIdFirstChoice);
       return;
   }
 }
 
-void Enter(CQuillon& app) {
-  ChoiceState& c = app.choice;
-  *app.choiceScreen = ChoiceScreenState();
+void Enter(CQuillon& app, ChoiceState& c, ChoiceScreenState& s) {
+  s = ChoiceScreenState();
   c.chosen = 0;
   c.savedAuto = app.autoMode;
   c.savedSkip = app.skipMode;
@@ -292,7 +329,7 @@ void Enter(CQuillon& app) {
   if (app.presetChoices) {
     if (app.presetChoiceIndex >= 0 && app.presetChoiceIndex <= 7) {
       const int32_t value = app.presetChoiceList[app.presetChoiceIndex++];
-      c.chosen = PresetNamesTarget(app, value) ? value : -1;
+      c.chosen = PresetNamesTarget(c, value) ? value : -1;
       if (c.chosen != -1) {
         SubState(app) = kChoiceChosen;
         return;
@@ -304,94 +341,90 @@ void Enter(CQuillon& app) {
   SubState(app) = kChoiceShow;
 }
 
-void Show(CQuillon& app) {
+void Show(CQuillon& app, const ChoiceState& c, ChoiceScreenState& s) {
   const bool always = app.system.messageButtonsShown != 0;
   app.ShowMessageWindow(true);
-  app.SetSelectButtons(always, Timed(app));
+  AddChoiceButtons(app, c, always, Timed(c));
   // The way back from the other screens leaves the buttons switched off.
   app.buttons.SetEnabled(true);
-  app.choiceScreen->pointerOverWindow = always;
-  app.SetChoiceButtonTexts();
+  s.pointerOverWindow = always;
+  SetChoiceButtonTexts(app, c);
   app.messageWindow.animTick = app.tick;
   app.messageWindow.pageComplete = 1;
   app.SetDrawPaused(false);
   SubState(app) = kChoiceStart;
 }
 
-void Start(CQuillon& app) {
+void Start(CQuillon& app, ChoiceState& c, ChoiceScreenState& s) {
   if (app.autoSaveRequest) {
     app.autoSaveRequest = 0;
     // The save takes the frame on screen, the question under the choices, as its thumbnail.
     app.AutoSave();
   }
-  if (!Timed(app)) {
+  if (!Timed(c)) {
     SubState(app) = kChoiceRunning;
     return;
   }
-  ChoiceState& c = app.choice;
   c.timerStart = app.tick;
   c.timerEnd = app.tick + uint32_t(c.timeLimit) * 60u;
   c.nextIconStep = app.tick + kClockFrames;
-  app.choiceScreen->clockStep = 0;
+  s.clockStep = 0;
   SubState(app) = kChoiceTimed;
 }
 
-void FollowPointer(CQuillon& app) {
+void FollowPointer(CQuillon& app, const ChoiceState& c, ChoiceScreenState& s) {
   if (app.system.messageButtonsShown) return;
   const bool over = app.input().CursorY() >= kWindowAreaTop &&
                     app.input().CursorY() <= kWindowAreaBottom &&
                     app.input().CursorX() <= kWindowAreaRight;
-  ChoiceScreenState& s = *app.choiceScreen;
   if (over == s.pointerOverWindow) return;
   s.pointerOverWindow = over;
   app.buttons.Pop();
-  app.SetSelectButtons(over, false);
-  app.SetChoiceButtonTexts();
+  AddChoiceButtons(app, c, over, false);
+  SetChoiceButtonTexts(app, c);
   app.messageWindow.buttonsShown = over ? 1 : 0;
 }
 
-void RunUntimed(CQuillon& app) {
-  FollowPointer(app);
+void RunUntimed(CQuillon& app, ChoiceState& c, ChoiceScreenState& s) {
+  FollowPointer(app, c, s);
   const int32_t clicked = app.UpdateButtons();
   const int32_t hover = app.buttons.GetHoverId();
   app.messageWindow.statusLabel = hover < kIdFirstChoice ? hover : 0;
 
   int32_t id = InputId(app, clicked);
-  if (app.input().Pressed(kInputUpKey) || app.input().Pressed(kInputLeftKey)) MoveFocus(app, -1);
-  if (app.input().Pressed(kInputDownKey) || app.input().Pressed(kInputRightKey)) MoveFocus(app, 1);
+  if (app.input().Pressed(kInputUpKey) || app.input().Pressed(kInputLeftKey)) MoveFocus(app, c, s, -1);
+  if (app.input().Pressed(kInputDownKey) || app.input().Pressed(kInputRightKey)) MoveFocus(app, c, s, 1);
   if (app.input().Pressed(kInputBoss) || id == kIdBossKey) {
     app.PushGameStage(kStageBossKey);
     return;
   }
   id = GestureId(app, id);
-  CarryOut(app, id);
+  CarryOut(app, c, s, id);
   StepIndicator(app);
 }
 
-void RunTimed(CQuillon& app) {
+void RunTimed(CQuillon& app, ChoiceState& c, ChoiceScreenState& s) {
   const int32_t clicked = app.UpdateButtons();
-  if (app.input().Pressed(kInputUpKey)) MoveFocus(app, -1);
-  if (app.input().Pressed(kInputDownKey)) MoveFocus(app, 1);
-  if (clicked >= kIdFirstChoice && clicked < kIdFirstChoice + ShownChoices(app)) {
-    Choose(app, clicked - kIdFirstChoice);
+  if (app.input().Pressed(kInputUpKey)) MoveFocus(app, c, s, -1);
+  if (app.input().Pressed(kInputDownKey)) MoveFocus(app, c, s, 1);
+  if (clicked >= kIdFirstChoice && clicked < kIdFirstChoice + ShownChoices(c)) {
+    Choose(app, c, s, clicked - kIdFirstChoice);
     return;
   }
   StepIndicator(app);
-  StepClock(app);
-  ChoiceState& c = app.choice;
+  StepClock(app, c, s);
   if (app.tick >= c.timerEnd) {
     c.timerEnd += 60;
-    Choose(app, c.count);
+    Choose(app, c, s, c.count);
   }
 }
 
-void LoadChosen(CQuillon& app) {
-  const ChoiceState& c = app.choice;
+void LoadChosen(CQuillon& app, const ChoiceState& c) {
   CScript* script = GetScript(app);
   const bool target = c.chosen >= 0 && c.chosen < kMaxChoices;
   if (!script || !target || !script->Load(c.act, c.scene, c.parts[c.chosen])) {
     // A timed choice keeps counting down: the clock's next turn tries its target again.
-    SubState(app) = Timed(app) ? kChoiceTimed : kChoiceRunning;
+    SubState(app) = Timed(c) ? kChoiceTimed : kChoiceRunning;
     return;
   }
   app.saves().AdvanceReturnPoint();
@@ -401,10 +434,9 @@ void LoadChosen(CQuillon& app) {
   SubState(app) = kChoiceLeave;
 }
 
-void Leave(CQuillon& app) {
+void Leave(CQuillon& app, const ChoiceState& c, ChoiceScreenState& s) {
   app.buttons.Pop();
-  app.FreeChoiceSprites();
-  const ChoiceState& c = app.choice;
+  FreeChoiceSprites(app, s);
   app.autoMode = app.system.stopAutoAtChoice ? c.savedAuto : 0;
   app.skipMode = app.system.stopSkipAtChoice ? c.savedSkip : 0;
   if (!app.system.messageButtonsShown) {
@@ -421,9 +453,9 @@ void Leave(CQuillon& app) {
   SubState(app) = kChoiceEnter;
 }
 
-void OpenBacklog(CQuillon& app) {
+void OpenBacklog(CQuillon& app, ChoiceScreenState& s) {
   StopEffectForScreen(app);
-  LeaveForScreen(app);
+  LeaveForScreen(app, s);
   // The backlog's own rows show the question: the window's text and plate under its translucent
   // picture would read twice. Back() shows the layer again.
   app.SetMessageLayerVisible(false);
@@ -433,8 +465,8 @@ void OpenBacklog(CQuillon& app) {
   SubState(app) = kChoiceBack;
 }
 
-void HideWindow(CQuillon& app) {
-  LeaveForScreen(app);
+void HideWindow(CQuillon& app, ChoiceScreenState& s) {
+  LeaveForScreen(app, s);
   HideWindowAndBar(app);
   app.buttons.Push("DUMMY");
   SubState(app) = kChoiceHidden;
@@ -484,11 +516,11 @@ void QuickSaveNow(CQuillon& app) {
   SubState(app) = kChoiceRunning;
 }
 
-void QuickLoadNow(CQuillon& app) {
+void QuickLoadNow(CQuillon& app, ChoiceScreenState& s) {
   SubState(app) = kChoiceRunning;
   const int32_t index = app.system.quickSaveIndex;
   if (index < 0 || index >= kQuickRingSize) return;
-  app.FreeChoiceSprites();
+  FreeChoiceSprites(app, s);
   // The choices' context goes with the choice: the loaded page pushes its own.
   app.buttons.Pop();
   app.ResetGameState();
@@ -508,101 +540,87 @@ void QuickLoadNow(CQuillon& app) {
 
 }  // namespace
 
-void CQuillon::SetChoiceButtonTexts() {
-  CScript* script = GetScript(*this);
-  const SceneRecord* current = script ? script->GetCurrentScene() : nullptr;
-  const int32_t shown = ShownChoices(*this);
-  for (int32_t k = 0; k < shown; ++k) {
-    ButtonRecord* b = buttons.Find(kIdFirstChoice + k);
-    if (!b || b->id == -1) continue;
-    b->text = choice.captions[k];
-    // Both layouts cut their boxes from the same 54-row strip and put the label at the
-    // button's corner plus this offset: the caption sits 12 rows into its own box in either.
-    // An offset of 66 in the three-row layout would put it into the next box down, one row
-    // pitch (65) below, so that the box a click chooses showed the caption above it.
-    b->textX = 95;
-    b->textY = 12;
-    // The record looked up is the one of the current scene's number with the target part.
-    bool read = false;
-    if (current) {
-      for (int32_t i = 0; i < script->sceneCount; ++i) {
-        const SceneRecord& r = script->sceneTable[i];
-        if (r.scene != current->scene || r.part != choice.parts[k]) continue;
-        const int32_t base = ActBase(r.act);
-        const int32_t id = base < 0 ? -1 : base + i;
-        read = id >= 0 && id < kReadMarkScenes && persistent.readMarks[size_t(id)] > 0;
-        break;
-      }
-    }
-    b->textColour = read ? kReadColour : kUnreadColour;
-  }
+void AddChoiceButtons(CQuillon& app, const ChoiceState& c, bool withWindowButtons,
+                      bool restricted) {
+  app.buttons.Push("SELECT");
+  // Every choice is cut from the same strip of the window sheet, hover below normal.
+  auto add = [&app](int32_t id, int32_t top) {
+    const ButtonDesc d =
+        SheetButtonDesc(id, plat::Rect{242, top, 1038, top + 54}, kMessageChipSlot, 0, 289);
+    app.AddButton(&d);
+  };
+  const int32_t shown = ShownChoices(c);
+  for (int32_t i = 0; i < shown; ++i) add(kIdFirstChoice + i, c.layout == 1 ? 66 + 65 * i : 64 + 64 * i);
+  if (withWindowButtons) app.AddMessageWindowEntries(app.noQuickSave != 0 || restricted);
 }
 
-void CQuillon::FreeChoiceSprites() {
-  ChoiceScreenState& s = *choiceScreen;
-  if (s.clockSprite >= 0) FreeSprite(s.clockSprite, s.clockLayer);
-  s.clockSprite = -1;
-}
-
-void CQuillon::RunSelectStage() {
-  switch (SubState(*this)) {
+void ChoiceStage::RunFrame() {
+  CQuillon& app = m_app;
+  ChoiceState& c = m_choice;
+  ChoiceScreenState& s = m_screen;
+  switch (SubState(app)) {
     case kChoiceEnter:
-      Enter(*this);
+      Enter(app, c, s);
       return;
     case kChoiceShow:
-      Show(*this);
+      Show(app, c, s);
       return;
     case kChoiceStart:
-      Start(*this);
+      Start(app, c, s);
       return;
     case kChoiceRunning:
-      RunUntimed(*this);
+      RunUntimed(app, c, s);
       return;
     case kChoiceTimed:
-      RunTimed(*this);
+      RunTimed(app, c, s);
       return;
     case kChoiceChosen:
-      LoadChosen(*this);
+      LoadChosen(app, c);
       return;
     case kChoiceLeave:
-      Leave(*this);
+      Leave(app, c, s);
       return;
     case kChoiceBacklog:
-      OpenBacklog(*this);
+      OpenBacklog(app, s);
       return;
     case kChoiceConfig:
-      OpenScreen(*this, kStageConfig);
+      OpenScreen(app, s, kStageConfig);
       return;
     case kChoiceHide:
-      HideWindow(*this);
+      HideWindow(app, s);
       return;
     case kChoiceHidden:
-      WaitWhileHidden(*this);
+      WaitWhileHidden(app);
       return;
     case kChoiceSaveLoad:
-      SetSaveLoadMode(choice.saveMode, 0);
-      OpenScreen(*this, kStageSaveLoad);
+      app.SetSaveLoadMode(c.saveMode, 0);
+      OpenScreen(app, s, kStageSaveLoad);
       return;
     case kChoiceBack:
-      Back(*this);
+      Back(app);
       return;
     case kChoiceQuickSaveAsked:
-      Answered(*this, kChoiceQuickSave);
+      Answered(app, kChoiceQuickSave);
       return;
     case kChoiceQuickSave:
-      QuickSaveNow(*this);
+      QuickSaveNow(app);
       return;
     case kChoiceQuickLoadAsked:
-      Answered(*this, kChoiceQuickLoad);
+      Answered(app, kChoiceQuickLoad);
       return;
     case kChoiceQuickLoad:
-      QuickLoadNow(*this);
+      QuickLoadNow(app, s);
       return;
     default:
       return;
   }
 }
 
-void AttachChoiceScreen(CQuillon& app) {
-  app.services.stageHandlers[kStageChoice] = [&app] { app.RunSelectStage(); };
+ChoiceStage& AttachChoiceScreen(CQuillon& app) {
+  return *app.stages().Register(kStageChoice, std::make_unique<ChoiceStage>(app));
+}
+
+ChoiceStage& ChoiceOf(CQuillon& app) {
+  if (auto* stage = dynamic_cast<ChoiceStage*>(app.stages().Find(kStageChoice))) return *stage;
+  return AttachChoiceScreen(app);
 }

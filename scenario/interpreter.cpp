@@ -10,6 +10,7 @@
 #include "app/quillon.h"
 #include "app/script_flags.h"
 #include "platform/time/time.h"
+#include "scenario/choice_screen.h"
 #include "scenario/interpreter_state.h"
 #include "scenario/map_setup.h"
 #include "scenario/message_screen.h"
@@ -52,10 +53,11 @@ void RequestAutoSave(CQuillon& app) {
 
 // The choice fields that a choice record gives: where its targets lie and its time limit.
 void SetUpChoice(CQuillon& app, const SceneRecord& record) {
-  app.choice.act = record.nextAct;
-  app.choice.scene = record.nextScene;
-  app.choice.timeLimit = record.parameter;
-  app.choice.chosen = 0;
+  ChoiceState& c = ChoiceOf(app).Choice();
+  c.act = record.nextAct;
+  c.scene = record.nextScene;
+  c.timeLimit = record.parameter;
+  c.chosen = 0;
 }
 
 // The question is the page under the choice, complete at once.
@@ -265,7 +267,7 @@ void EndScriptPart(CQuillon& app) {
 }  // namespace
 
 void CollectChoiceTargets(CQuillon& app, const SceneRecord& record) {
-  ChoiceState& c = app.choice;
+  ChoiceState& c = ChoiceOf(app).Choice();
   CScript* script = GetScript(app);
   c.count = 0;
   std::fill(std::begin(c.parts), std::end(c.parts), -1);

@@ -1,4 +1,4 @@
-// The message window's and the choice's button layouts, read back from the top button context.
+// The message window's button layouts, read back from the top button context.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,41 +40,6 @@ TEST_F(LayoutTest, MessageWindow) {
   EXPECT_EQ(1, std::count(withExtra.begin(), withExtra.end(), 10));
   app->ShowExtraMessageButton(false);
   EXPECT_EQ(restricted, TopIds());
-}
-
-TEST_F(LayoutTest, Choices) {
-  struct Case {
-    int32_t count, layout;
-    Ids ids;
-    int32_t lastTop;
-  } cases[] = {
-      {1, 0, {19}, 64},          {3, 0, {19, 20, 21}, 192},
-      {5, 0, {19, 20, 21, 22, 23}, 320}, {7, 0, {19, 20, 21, 22, 23}, 320},
-      {3, 1, {19, 20, 21}, 196}, {5, 1, {19, 20, 21}, 196},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.count << " " << c.layout);
-    app = std::make_unique<CQuillon>();
-    app->choice.count = c.count;
-    app->choice.layout = c.layout;
-    app->SetSelectButtons(false, false);
-    EXPECT_STREQ("SELECT", app->buttons.GetTopContextName());
-    EXPECT_EQ(c.ids, TopIds());
-    const ButtonRecord* last = app->buttons.Find(c.ids.back());
-    EXPECT_EQ(c.lastTop, last->hit.top);
-    EXPECT_EQ(54, last->hit.height());
-    EXPECT_EQ(242, last->hit.left);
-    EXPECT_EQ(1038, last->hit.right);
-    // Each choice is cut from the sheet's choice strip, whatever its place on screen.
-    auto edges = [](const plat::Rect& r) {
-      return std::vector<int>{r.left, r.top, r.right, r.bottom};
-    };
-    EXPECT_EQ((std::vector<int>{0, 289, 796, 343}), edges(last->source[0]));
-    EXPECT_EQ((std::vector<int>{0, 343, 796, 397}), edges(last->source[1]));
-    EXPECT_EQ((std::vector<int>{0, 289, 796, 343}), edges(last->source[2]));
-  }
-  app->SetSelectButtons(true, true);
-  EXPECT_EQ((Ids{19, 20, 21, 8, 9, 1, 2, 3, 4, 18}), TopIds());
 }
 
 TEST_F(LayoutTest, GetFlagRanges) {

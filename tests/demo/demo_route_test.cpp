@@ -7,6 +7,7 @@
 
 #include "app/save_data.h"
 #include "platform/dialog/dialog_testing.h"
+#include "scenario/choice_screen.h"
 #include "scenario/interpreter_state.h"
 #include "scenario/text_variables.h"
 #include "tests/demo/demo_fixture.h"
@@ -90,13 +91,13 @@ TEST_F(DemoRoute, ANewGameRunsThroughTheSceneTableToTheFestivalsEnd) {
   TurnPage();
   ASSERT_TRUE(game->run_until([&] { return app->game.stage == 5; }, 10));
   EXPECT_EQ(app->persistent.readMarks[0], 19);
-  EXPECT_EQ(app->choice.count, 2);
-  EXPECT_EQ(Utf8(app->choice.captions[0]), "The red lantern");
-  EXPECT_EQ(Utf8(app->choice.captions[1]), "The blue lantern");
+  EXPECT_EQ(ChoiceOf(*app).Choice().count, 2);
+  EXPECT_EQ(Utf8(ChoiceOf(*app).Choice().captions[0]), "The red lantern");
+  EXPECT_EQ(Utf8(ChoiceOf(*app).Choice().captions[1]), "The blue lantern");
   // The choice screen is not part of the game yet: the test takes the red lantern for it, the
   // way it will (load the chosen part, back to the scenario).
-  app->choice.chosen = 0;
-  ASSERT_TRUE(script->Load(app->choice.act, app->choice.scene, app->choice.parts[0]));
+  ChoiceOf(*app).Choice().chosen = 0;
+  ASSERT_TRUE(script->Load(ChoiceOf(*app).Choice().act, ChoiceOf(*app).Choice().scene, ChoiceOf(*app).Choice().parts[0]));
   app->SetGameStage(kStageScript);
   ASSERT_TRUE(ToPage());
   EXPECT_EQ(Page().rfind("Yuki,A warm light", 0), 0u) << Page();

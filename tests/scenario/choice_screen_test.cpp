@@ -191,7 +191,7 @@ TEST_F(ChoiceTest, EightPresetsAreTakenAndTheNinthChoiceIsAsked) {
   Reenter();
   Step(3);
   EXPECT_EQ(Sub(), kChoiceRunning);
-  EXPECT_EQ(app->choice.chosen, -1);
+  EXPECT_EQ(ChoiceOf(*app).Choice().chosen, -1);
 }
 
 TEST_F(ChoiceTest, ATimedChoiceShowsItsButtonsAndTakesTheLastTargetAfterItsTime) {
@@ -201,13 +201,13 @@ TEST_F(ChoiceTest, ATimedChoiceShowsItsButtonsAndTakesTheLastTargetAfterItsTime)
   ASSERT_EQ(Sub(), kChoiceTimed);
   // A button for each choice but the last target.
   EXPECT_EQ(Ids(), (std::vector<int32_t>{19, 20}));
-  const uint32_t start = app->choice.timerStart;
-  EXPECT_EQ(app->choice.timerEnd, start + 600);
+  const uint32_t start = ChoiceOf(*app).Choice().timerStart;
+  EXPECT_EQ(ChoiceOf(*app).Choice().timerEnd, start + 600);
   // The clock shows step s's picture, the steps six frames apart.
   const int32_t pictures[] = {0, 1, 1, 2, 3, 4, 4, 5, 6, 7, 0};
   for (int s = 1; s <= 10; ++s) {
     while (app->tick <= start + uint32_t(6 * s)) Step();
-    const ChoiceScreenState& cs = *app->choiceScreen;
+    const ChoiceScreenState& cs = ChoiceOf(*app).Screen();
     ASSERT_GE(cs.clockSprite, 0);
     const Sprite* icon = app->GetSprite(1, cs.clockSprite);
     EXPECT_EQ(icon->source.top, 31 * pictures[s % 10]) << s;
@@ -218,7 +218,7 @@ TEST_F(ChoiceTest, ATimedChoiceShowsItsButtonsAndTakesTheLastTargetAfterItsTime)
   while (app->tick < start + 600) Step();
   EXPECT_EQ(Sub(), kChoiceTimed);
   Step();
-  EXPECT_EQ(app->choice.chosen, 2);
+  EXPECT_EQ(ChoiceOf(*app).Choice().chosen, 2);
   Step(2);
   ExpectChosen(4);
   EXPECT_EQ(UsedSprites(1), std::vector<int>{});
@@ -267,7 +267,7 @@ TEST_F(ChoiceTest, TheFocusKeysWrapOverTheShownChoicesAndMoveThePointer) {
 
 TEST_F(ChoiceTest, WithoutChoicesTheFocusKeysDoNothing) {
   ToChoice(kThreeTargets);
-  app->choice.count = 0;
+  ChoiceOf(*app).Choice().count = 0;
   ToRunning();
   EXPECT_EQ(Ids(), std::vector<int32_t>{});
   ASSERT_TRUE(plat::set_cursor_pos(0, 0));
@@ -275,7 +275,7 @@ TEST_F(ChoiceTest, WithoutChoicesTheFocusKeysDoNothing) {
   for (uint32_t key : {kInputUpKey, kInputDownKey, kInputLeftKey, kInputRightKey}) PressOnce(key);
   EXPECT_EQ(Pointer().x, before.x);
   EXPECT_EQ(Pointer().y, before.y);
-  EXPECT_EQ(app->choiceScreen->focus, -1);
+  EXPECT_EQ(ChoiceOf(*app).Screen().focus, -1);
   EXPECT_EQ(Sub(), kChoiceRunning);
 }
 
@@ -306,7 +306,7 @@ TEST_F(ChoiceTest, ALayoutFlagOfTwoShowsItsBoxAndTheFiveChoiceLayout) {
   app->game.flags[kFlagChoiceLayout] = 2;
   ToRunning();
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"選択肢のタイプが異常です"}));
-  EXPECT_EQ(app->choice.layout, 0);
+  EXPECT_EQ(ChoiceOf(*app).Choice().layout, 0);
   EXPECT_EQ(app->buttons.Find(21)->hit.top, 192);
 }
 
@@ -358,7 +358,7 @@ TEST_F(ChoiceTest, TheRightButtonActsByItsSetting) {
     EXPECT_EQ(app->autoMode, c.autoMode);
     EXPECT_EQ(app->skipMode, c.skipMode);
     if (c.sub == kChoiceSaveLoad) {
-      EXPECT_EQ(app->choice.saveMode, c.setting == 4 ? 1 : 0);
+      EXPECT_EQ(ChoiceOf(*app).Choice().saveMode, c.setting == 4 ? 1 : 0);
     }
     EXPECT_EQ(BoxTexts(), c.setting == 9 ? std::vector<std::string>{"uiInvalidFunctionRightButton"}
                                          : std::vector<std::string>{});
@@ -517,7 +517,7 @@ TEST_F(ChoiceTest, ATimedChoiceWhoseTargetDoesNotLoadKeepsItsClock) {
                        "  option \"a\"\n  option \"gone\"\n  option \"late\"\n"));
   Step(3);
   ASSERT_EQ(Sub(), kChoiceTimed);
-  const uint32_t end = app->choice.timerEnd;
+  const uint32_t end = ChoiceOf(*app).Choice().timerEnd;
   Click(640, 64 + 64 + 20);
   Step(2);
   EXPECT_EQ(app->game.stage, kStageChoice);

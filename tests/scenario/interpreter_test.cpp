@@ -11,6 +11,7 @@
 
 #include "app/return_points.h"
 #include "app/script_flags.h"
+#include "scenario/choice_screen.h"
 #include "scenario/interpreter_state.h"
 #include "scenario/script_commands.h"
 #include "scenario/text_variables.h"
@@ -305,7 +306,7 @@ TEST_F(SuccessionTest, AChoiceHandsItsTargetsAndCaptionsToTheChoiceScreen) {
   Step();
   EXPECT_EQ(app->game.stage, 5);
   EXPECT_EQ(Sub(), kScriptEnter);
-  const ChoiceState& c = app->choice;
+  const ChoiceState& c = ChoiceOf(*app).Choice();
   EXPECT_EQ(c.act, 0);
   EXPECT_EQ(c.scene, 2);
   EXPECT_EQ(c.timeLimit, 10);
