@@ -85,7 +85,6 @@ struct KGViewState;
 struct MessageScreenState;
 struct ScriptBatch;
 struct ScriptInterpreterState;
-struct DateChange;
 
 class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
  public:
@@ -520,14 +519,8 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   bool CaptureScreen(int32_t slot);
   EffectState effect;
 
-  // --- scenario engine: the date-change page, stage 15 (scenario/date_change.cpp); it shares
-  // image slot 14 with the KG cut-in and the cut-in animation (scenario/cutins.h).
-  // The new date as MMDD, normalised like the date bar's; the current date is not needed.
-  void SetDateChange(int32_t newMonthDay, int32_t currentMonthDay);
-  void RunDateChangeStage();
   // The KG cut-in is drawn: the message window's cut-in switch, under the name the cut-in uses.
   uint8_t& kgCutInActive = messageWindow.cutInShown;
-  ScreenHolder<DateChange> dateChange;
 
   // --- scenario engine: the message window's page (scenario/message_lines.cpp)
   // Line n (0..3; others refused, taken unsigned) with its ruby groups taken out into the ruby
@@ -585,15 +578,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   void OnMessageWindowShown(bool shown);
   ScreenHolder<ScriptBatch> scriptBatch;
   ScreenHolder<ScriptInterpreterState> interpreter;
-
-  // --- scenario engine: the movie stage, stage 24, and the bridge movie (scenario/movie_stage.cpp)
-  // One frame of the full-screen movie: set up and play, a skippable movie stopped by a click,
-  // the close and the pop once the player no longer plays.
-  void RunMovieStage();
-  // The movie background movieImageId under the scene, then stage 29 shows nextImageId once
-  // the reader no longer plays; a reader that has not started after 3000 ms counts as ended.
-  void PlayBridgeMovie(int32_t movieImageId, int32_t nextImageId);
-  int32_t bridgeMovieId = -1;
 
   // --- scenario engine: the message screen, a page of stage 4 from its layout through its
   // reveal to what the player does at its end (scenario/message_screen.cpp)

@@ -55,6 +55,7 @@ std::vector<uint32_t> Figure(int w, int h) {
 struct Bench {
   TypicalScene scene;
   BenchMedia media;
+  DateChangeStage* page = nullptr;
   bool Prepare(benchmark::State& state) {
     if (!scene.ok) {
       state.SkipWithError("no device");
@@ -67,7 +68,7 @@ struct Bench {
     app.tables().Tables().image[kCutInPicture].name = "cutin_figure.kg";
     app.tables().Tables().image[kCutInPicture].type = kResourceKG;
     AttachCutIns(app);
-    AttachDateChange(app);
+    page = &AttachDateChange(app);
     app.layerFlags[kLayerCutIn] = 1;
     SeedRandom(12345);
     return true;
@@ -132,16 +133,16 @@ void BM_DateChangePage(benchmark::State& state) {
   if (!b.Prepare(state)) return;
   CQuillon& app = *b.scene.app;
   app.game.flags[kFlagDateChangePicture] = 6;
-  app.SetDateChange(1231, 1230);
+  b.page->SetDate(1231);
   app.game.stage = kStageDateChange;
   app.game.subState[kStageDateChange] = 0;
-  app.RunDateChangeStage();
+  b.page->RunFrame();
   if (app.images[kScreenChipSlot].GetDisplayWidth() < 977 ||
       app.images[kCutInSlot].GetDisplayWidth() == 0 || app.surfaces[0].GetWidth() != 1280) {
     state.SkipWithError("the date pictures did not load (is the demo built?)");
     return;
   }
-  FramesAt(state, b.scene, app.dateChange->startFrame + 140);
+  FramesAt(state, b.scene, b.page->Page().startFrame + 140);
 }
 BENCHMARK(BM_DateChangePage)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -392,8 +392,10 @@ void RunUntimed(CQuillon& app, ChoiceState& c, ChoiceScreenState& s) {
   app.messageWindow.statusLabel = hover < kIdFirstChoice ? hover : 0;
 
   int32_t id = InputId(app, clicked);
-  if (app.input().Pressed(kInputUpKey) || app.input().Pressed(kInputLeftKey)) MoveFocus(app, c, s, -1);
-  if (app.input().Pressed(kInputDownKey) || app.input().Pressed(kInputRightKey)) MoveFocus(app, c, s, 1);
+  if (app.input().Pressed(kInputUpKey) || app.input().Pressed(kInputLeftKey))
+    MoveFocus(app, c, s, -1);
+  if (app.input().Pressed(kInputDownKey) || app.input().Pressed(kInputRightKey))
+    MoveFocus(app, c, s, 1);
   if (app.input().Pressed(kInputBoss) || id == kIdBossKey) {
     app.PushGameStage(kStageBossKey);
     return;
@@ -550,7 +552,8 @@ void AddChoiceButtons(CQuillon& app, const ChoiceState& c, bool withWindowButton
     app.AddButton(&d);
   };
   const int32_t shown = ShownChoices(c);
-  for (int32_t i = 0; i < shown; ++i) add(kIdFirstChoice + i, c.layout == 1 ? 66 + 65 * i : 64 + 64 * i);
+  for (int32_t i = 0; i < shown; ++i)
+    add(kIdFirstChoice + i, c.layout == 1 ? 66 + 65 * i : 64 + 64 * i);
   if (withWindowButtons) app.AddMessageWindowEntries(app.noQuickSave != 0 || restricted);
 }
 

@@ -36,8 +36,7 @@ constexpr int32_t kChoiceRestricted = 2;
 
 // The "SELECT" context: one button per choice shown, in the layout the question asks for, and
 // the message window's functions when asked.
-void AddChoiceButtons(CQuillon& app, const ChoiceState& c, bool withWindowButtons,
-                      bool restricted);
+void AddChoiceButtons(CQuillon& app, const ChoiceState& c, bool withWindowButtons, bool restricted);
 
 // Stage 5: one step of the choice screen; it holds the question the interpreter hands over.
 class ChoiceStage : public Stage {

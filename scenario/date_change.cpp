@@ -2,6 +2,7 @@
 #include "scenario/date_change.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "app/image_slots.h"
 #include "app/quillon.h"
@@ -33,9 +34,8 @@ constexpr DateIllustration kIllustrations[9] = {
 
 // A layer-1 sprite of a rectangle of a slot at (x, y), fading in over [from, to] unless the
 // page is shown without fades.
-void AddPageSprite(CQuillon& app, int part, int32_t slot, int32_t x, int32_t y,
+void AddPageSprite(CQuillon& app, DateChange& d, int part, int32_t slot, int32_t x, int32_t y,
                    const plat::Rect& source, bool fade, uint32_t from, uint32_t to) {
-  DateChange& d = *app.dateChange;
   const int32_t id = app.AllocSprite(1, 0);
   if (id == -1) return;
   app.SetImageSprite(1, id, slot, x, y, &source);
@@ -102,56 +102,58 @@ plat::Rect DateWeekdayNameCell(int32_t i) {
   return plat::Rect{0, 275 + 49 * (w - 1), 173, 324 + 49 * (w - 1)};
 }
 
-void CQuillon::SetDateChange(int32_t newMonthDay, int32_t) {
+void DateChangeStage::SetDate(int32_t newMonthDay) {
   const int32_t v = NormalizeMonthDay(newMonthDay);
-  dateChange->month = v / 100;
-  dateChange->day = v % 100;
+  m_page.month = v / 100;
+  m_page.day = v % 100;
 }
 
-void CQuillon::RunDateChangeStage() {
-  DateChange& d = *dateChange;
-  int32_t& sub = game.subState[kStageDateChange];
+void DateChangeStage::RunFrame() {
+  CQuillon& app = m_app;
+  DateChange& d = m_page;
+  int32_t& sub = app.game.subState[kStageDateChange];
   switch (sub) {
     case 0: {
       for (int i = 0; i < kDateChangeParts; ++i) d.spriteIds[i] = d.spriteLayers[i] = -1;
-      d.messageLayer = layerFlags[kLayerMessage];
-      d.characterLayer = layerFlags[kLayerCharacter];
-      d.cutInLayer = layerFlags[kLayerCutIn];
-      SetMessageLayerVisible(false);
-      SetCharacterLayerVisible(false);
-      SetCutInLayerVisible(false);
-      d.statusShown = game.flags[kFlagStatusBar] != 0;
-      game.flags[kFlagStatusBar] = 0;
-      if (!presetChoices) HideStatusBar();
-      d.autoMode = autoMode;
-      d.skipMode = skipMode;
+      d.messageLayer = app.layerFlags[kLayerMessage];
+      d.characterLayer = app.layerFlags[kLayerCharacter];
+      d.cutInLayer = app.layerFlags[kLayerCutIn];
+      app.SetMessageLayerVisible(false);
+      app.SetCharacterLayerVisible(false);
+      app.SetCutInLayerVisible(false);
+      d.statusShown = app.game.flags[kFlagStatusBar] != 0;
+      app.game.flags[kFlagStatusBar] = 0;
+      if (!app.presetChoices) app.HideStatusBar();
+      d.autoMode = app.autoMode;
+      d.skipMode = app.skipMode;
       // The frame in hand may still draw a standing character from the cache.
-      imageCache.Edit(WaitForDrawThread()).ReleaseAll();
-      StopSceneEffect();
-      if (d.messageLayer) buttons.Push("DATECHANGE");
+      app.imageCache.Edit(app.WaitForDrawThread()).ReleaseAll();
+      app.StopSceneEffect();
+      if (d.messageLayer) app.buttons.Push("DATECHANGE");
       char name[32];
       if (d.month >= 1 && d.month <= 12) {
         std::snprintf(name, sizeof name, "DCBase%d.bmp", int(d.month));
-        loaders().LoadChipPicture(name, nullptr);
+        app.loaders().LoadChipPicture(name, nullptr);
       }
-      loaders().LoadImageSlot("DCChip1.kg", kScreenChipSlot, nullptr);
-      const uint32_t t0 = tick;
+      app.loaders().LoadImageSlot("DCChip1.kg", kScreenChipSlot, nullptr);
+      const uint32_t t0 = app.tick;
       d.startFrame = t0;
-      const bool skipped = IsEffectSkipped();
+      const bool skipped = app.IsEffectSkipped();
       d.weekday = DateChangeWeekday(d.month, d.day);
 
-      int32_t n = game.flags[kFlagDateChangePicture];
+      int32_t n = app.game.flags[kFlagDateChangePicture];
       if (n == 0) n = int32_t(Random() & 0xFFFF) % kRandomIllustrations + 1;
       DateIllustration art;
       // Numbers without a picture show the date alone.
       if (FindDateIllustration(n, &art)) {
-        if (art.slot != kScreenChipSlot) loaders().LoadImageSlot(art.picture, art.slot, nullptr);
-        AddPageSprite(*this, kDateIllustration, art.slot, art.x, art.y, art.source, !skipped,
+        if (art.slot != kScreenChipSlot)
+          app.loaders().LoadImageSlot(art.picture, art.slot, nullptr);
+        AddPageSprite(app, d, kDateIllustration, art.slot, art.x, art.y, art.source, !skipped,
                       t0 + 5, t0 + 40);
       }
       if (d.month < 13) {
         auto part = [&](int which, int32_t x, int32_t y, const plat::Rect& cell) {
-          AddPageSprite(*this, which, kScreenChipSlot, x, y, cell, !skipped, t0 + 50, t0 + 140);
+          AddPageSprite(app, d, which, kScreenChipSlot, x, y, cell, !skipped, t0 + 50, t0 + 140);
         };
         if (d.month / 10 != 0) part(kDateMonthTens, 607, 296, DateDigitCell(d.month / 10));
         part(kDateMonthUnits, 671, 296, DateDigitCell(d.month % 10));
@@ -165,46 +167,46 @@ void CQuillon::RunDateChangeStage() {
       }
       d.duration = skipped ? kSkippedFrames : kShownFrames;
       // What the scenario shows after the page, now that the page's own are out of the loader.
-      if (CScript* script = GetScript(*this)) PrefetchPicturesAhead(*this, *script, true);
+      if (CScript* script = GetScript(app)) PrefetchPicturesAhead(app, *script, true);
       sub = 100;
       return;
     }
     case 100: {
       // The background comes back when the page ends: decoded meanwhile, asked for after the
       // page's own first frame, whose pictures are decoded on it.
-      if (game.backgroundId != -1) loaders().PrefetchCG(game.backgroundId);
-      if (input().Released(kInputLeft) || input().Pressed(kInputPageKey) ||
-          input().Released(kInputTouch)) {
+      if (app.game.backgroundId != -1) app.loaders().PrefetchCG(app.game.backgroundId);
+      if (app.input().Released(kInputLeft) || app.input().Pressed(kInputPageKey) ||
+          app.input().Released(kInputTouch)) {
         sub = 900;
         return;
       }
-      const bool hurried = input().Held(kInputSkipKey) || skipMode || autoMode;
-      if (hurried && tick - d.startFrame >= d.duration) sub = 900;
+      const bool hurried = app.input().Held(kInputSkipKey) || app.skipMode || app.autoMode;
+      if (hurried && app.tick - d.startFrame >= d.duration) sub = 900;
       return;
     }
     case 900: {
-      const DrawIdle idle = WaitForDrawThread();
-      if (game.backgroundId != -1) loaders().LoadCG(game.backgroundId, 0);
-      SetStatusMonth(d.month);
-      SetStatusDay(d.day);
-      if (d.messageLayer) buttons.Pop();
-      ClearMessageText();
-      SetMessageLayerVisible(d.messageLayer != 0);
-      SetCharacterLayerVisible(d.characterLayer != 0);
-      SetCutInLayerVisible(d.cutInLayer != 0);
-      ShowStatusBar(d.statusShown != 0);
+      const DrawIdle idle = app.WaitForDrawThread();
+      if (app.game.backgroundId != -1) app.loaders().LoadCG(app.game.backgroundId, 0);
+      app.SetStatusMonth(d.month);
+      app.SetStatusDay(d.day);
+      if (d.messageLayer) app.buttons.Pop();
+      app.ClearMessageText();
+      app.SetMessageLayerVisible(d.messageLayer != 0);
+      app.SetCharacterLayerVisible(d.characterLayer != 0);
+      app.SetCutInLayerVisible(d.cutInLayer != 0);
+      app.ShowStatusBar(d.statusShown != 0);
       for (int i = 0; i < kDateChangeParts; ++i) {
-        if (d.spriteIds[i] != -1) FreeSprite(d.spriteIds[i], d.spriteLayers[i]);
+        if (d.spriteIds[i] != -1) app.FreeSprite(d.spriteIds[i], d.spriteLayers[i]);
         d.spriteIds[i] = -1;
       }
-      autoMode = d.autoMode;
-      skipMode = d.skipMode;
+      app.autoMode = d.autoMode;
+      app.skipMode = d.skipMode;
       for (int32_t slot : {kScreenChipSlot, kDateIllustrationSlot, kGlowMaskSlot, kPlainSheetSlot})
-        images.At(idle, size_t(slot)).Release();
+        app.images.At(idle, size_t(slot)).Release();
       // What rests on the scene takes its pictures back: the cut-in's (its slot held the
       // illustration) and a glowing character's aura.
-      standingSlots.ReloadRestingPictures();
-      PopGameStage();
+      app.standing().ReloadRestingPictures();
+      app.PopGameStage();
       sub = 0;
       return;
     }
@@ -213,9 +215,11 @@ void CQuillon::RunDateChangeStage() {
   }
 }
 
-void AttachDateChange(CQuillon& app) {
-  app.services.stageHandlers[kStageDateChange] = [&app] { app.RunDateChangeStage(); };
-  app.services.setDateChange = [&app](int32_t newMonthDay, int32_t currentMonthDay) {
-    app.SetDateChange(newMonthDay, currentMonthDay);
+DateChangeStage& AttachDateChange(CQuillon& app) {
+  DateChangeStage& stage =
+      *app.stages().Register(kStageDateChange, std::make_unique<DateChangeStage>(app));
+  app.services.setDateChange = [&stage](int32_t newMonthDay, int32_t) {
+    stage.SetDate(newMonthDay);
   };
+  return stage;
 }

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
+#include "app/stage.h"
 #include "platform/window/window.h"
+#include "scenario/cutin_state.h"
 
 class CQuillon;
 
@@ -30,4 +32,21 @@ bool DateMonthChipCell(int32_t month, plat::Rect* out);
 plat::Rect DateDayChipCell(int32_t day);
 plat::Rect DateWeekdayNameCell(int32_t index);
 
-void AttachDateChange(CQuillon& app);
+// Stage 15: one frame of the page: its pictures laid out over the layers it hides, the wait
+// for the player or its time, and the scene given back.
+class DateChangeStage : public Stage {
+ public:
+  explicit DateChangeStage(CQuillon& app) : m_app(app) {}
+  void RunFrame() override;
+  // The new date as MMDD, normalised like the date bar's.
+  void SetDate(int32_t newMonthDay);
+  const DateChange& Page() const { return m_page; }
+
+ private:
+  CQuillon& m_app;
+  DateChange m_page;
+};
+
+// Registers the page as the handler of stage 15 and as the scenario's date change (the
+// current date it is handed is not needed); the object registered.
+DateChangeStage& AttachDateChange(CQuillon& app);

@@ -14,6 +14,7 @@
 #include "scenario/interpreter_state.h"
 #include "scenario/map_setup.h"
 #include "scenario/message_screen.h"
+#include "scenario/movie_stage.h"
 #include "scenario/name_entry_dlg.h"
 #include "scenario/particles.h"
 #include "scenario/picture_lookahead.h"

@@ -22,5 +22,3 @@ void ResumeSceneEffect(CQuillon& app);
 void RestartSceneEffect(CQuillon& app);
 
 void AttachScriptInterpreter(CQuillon& app);
-// The movie stage (24) and the bridge movie's wait for the reader (stage 29).
-void AttachMovieStage(CQuillon& app);

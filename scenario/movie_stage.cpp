@@ -3,6 +3,7 @@
 #include "scenario/movie_stage.h"
 
 #include <cstdint>
+#include <memory>
 
 #include "app/quillon.h"
 #include "platform/time/time.h"
@@ -21,6 +22,19 @@ constexpr int32_t kSilent = -10000;
 // How long the bridge movie may take to start, in 1 ms sleeps.
 constexpr int kBridgeStartWaitMs = 3000;
 
+// The movie background movieImageId under the scene, then stage 29 shows nextImageId once the
+// reader no longer plays; a reader that has not started after 3000 ms counts as ended.
+void PlayBridgeMovie(CQuillon& app, int32_t movieImageId, int32_t nextImageId) {
+  app.queuedCgId = nextImageId;
+  app.game.backgroundId = movieImageId;
+  if (app.loaders().LoadCG(movieImageId, 1)) {
+    // A reader that never starts must not hold the game: after the bound it counts as ended.
+    for (int waited = 0; waited < kBridgeStartWaitMs && !app.wmReader->IsRunning(); ++waited)
+      plat::sleep_ms(1);
+  }
+  app.PushGameStage(kStageDeferredPicture);
+}
+
 }  // namespace
 
 MovieRenderMode ChooseMovieRenderMode(bool windowed, bool vmr9, bool fullscreenWindow) {
@@ -28,75 +42,65 @@ MovieRenderMode ChooseMovieRenderMode(bool windowed, bool vmr9, bool fullscreenW
   return fullscreenWindow ? kMovieRenderRenderless : kMovieRenderWindowless;
 }
 
-void CQuillon::RunMovieStage() {
-  int32_t& sub = game.subState[kStageMovie];
+void MovieStage::RunFrame() {
+  CQuillon& app = m_app;
+  int32_t& sub = app.game.subState[kStageMovie];
   switch (sub) {
     case kMovieSetUp: {
-      const DrawIdle idle = WaitForDrawThread();
-      moviePlaying = true;
-      movieStageShown = true;
-      ClearMessageText();
-      imageCache.Edit(idle).ReleaseAll();
-      if (uint32_t(game.movieId) >= kMovieCount) {
+      const DrawIdle idle = app.WaitForDrawThread();
+      app.moviePlaying = true;
+      app.movieStageShown = true;
+      app.ClearMessageText();
+      app.imageCache.Edit(idle).ReleaseAll();
+      if (uint32_t(app.game.movieId) >= kMovieCount) {
         sub = kMovieClose;
         return;
       }
-      CD3D9& device = d3d.Edit(idle);
+      CD3D9& device = app.d3d.Edit(idle);
       device.SetDialogBoxMode(true);
-      const MovieRenderMode mode =
-          ChooseMovieRenderMode(device.IsWindowed(), env.vmr9 != 0, device.IsFullscreenWindow());
-      video.Edit(idle).m_renderMode = mode;
-      if (!loaders().LoadVideo(game.movieId)) {
-        errors().ShowByKey("mvLoadFailure");
+      const MovieRenderMode mode = ChooseMovieRenderMode(device.IsWindowed(), app.env.vmr9 != 0,
+                                                         device.IsFullscreenWindow());
+      app.video.Edit(idle).m_renderMode = mode;
+      if (!app.loaders().LoadVideo(app.game.movieId)) {
+        app.errors().ShowByKey("mvLoadFailure");
         sub = kMovieClose;
         return;
       }
       if (mode == kMovieRenderGrab)
-        surfaces.At(idle, kGrabSurface)
-            .CreateOffscreen(&device, video->m_videoWidth, video->m_videoHeight,
+        app.surfaces.At(idle, kGrabSurface)
+            .CreateOffscreen(&device, app.video->m_videoWidth, app.video->m_videoHeight,
                              device.GetDisplayFormat(), false);
-      if (!system.movieSoundOff && !system.masterOff) {
-        sound().SetMovieVolume(uint32_t(system.movieVolume));
+      if (!app.system.movieSoundOff && !app.system.masterOff) {
+        app.sound().SetMovieVolume(uint32_t(app.system.movieVolume));
       } else {
-        video.SetVolume(kSilent);
+        app.video.SetVolume(kSilent);
       }
-      video.Play();
-      SetDrawPaused(false);
+      app.video.Play();
+      app.SetDrawPaused(false);
       sub = kMoviePlaying;
       return;
     }
     case kMoviePlaying:
-      if (game.movieSkippable && (input().Released(kInputLeft) || input().Released(kInputRight) ||
-                                  input().Released(kInputTouch) || input().Pressed(kInputPageKey)))
-        video.Stop();
+      if (app.game.movieSkippable &&
+          (app.input().Released(kInputLeft) || app.input().Released(kInputRight) ||
+           app.input().Released(kInputTouch) || app.input().Pressed(kInputPageKey)))
+        app.video.Stop();
       // The end or an abort of the player, also when no window message carried it here.
-      video.ProcessGraphEvents();
-      if (!video->m_playing) sub = kMovieClose;
+      app.video.ProcessGraphEvents();
+      if (!app.video->m_playing) sub = kMovieClose;
       return;
     default: {
-      const DrawIdle idle = WaitForDrawThread();
-      video.Edit(idle).Close();
-      moviePlaying = false;
-      movieStageShown = false;
-      surfaces.At(idle, kGrabSurface).Release();
-      d3d.Edit(idle).SetDialogBoxMode(false);
+      const DrawIdle idle = app.WaitForDrawThread();
+      app.video.Edit(idle).Close();
+      app.moviePlaying = false;
+      app.movieStageShown = false;
+      app.surfaces.At(idle, kGrabSurface).Release();
+      app.d3d.Edit(idle).SetDialogBoxMode(false);
       sub = kMovieSetUp;
-      PopGameStage();
+      app.PopGameStage();
       return;
     }
   }
-}
-
-void CQuillon::PlayBridgeMovie(int32_t movieImageId, int32_t nextImageId) {
-  bridgeMovieId = movieImageId;
-  queuedCgId = nextImageId;
-  game.backgroundId = movieImageId;
-  if (loaders().LoadCG(movieImageId, 1)) {
-    // A reader that never starts must not hold the game: after the bound it counts as ended.
-    for (int waited = 0; waited < kBridgeStartWaitMs && !wmReader->IsRunning(); ++waited)
-      plat::sleep_ms(1);
-  }
-  PushGameStage(kStageDeferredPicture);
 }
 
 CommandFlow PlayMovieCommand(CQuillon& app, CScript&, const ScriptCommand& c) {
@@ -115,11 +119,11 @@ CommandFlow PlayBridgeMovieCommand(CQuillon& app, CScript&, const ScriptCommand&
   } else if (app.tables().GetImageType(id) != kResourceMovieBackground) {
     app.errors().Show("SCRIPT: ブリッジムービーにはムービーしか指定できません");
   } else {
-    app.PlayBridgeMovie(id, c.valueA);
+    PlayBridgeMovie(app, id, c.valueA);
   }
   return CommandFlow::kEndBatch;
 }
 
-void AttachMovieStage(CQuillon& app) {
-  app.services.stageHandlers[kStageMovie] = [&app] { app.RunMovieStage(); };
+MovieStage& AttachMovieStage(CQuillon& app) {
+  return *app.stages().Register(kStageMovie, std::make_unique<MovieStage>(app));
 }

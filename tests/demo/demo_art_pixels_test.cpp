@@ -58,7 +58,8 @@ TEST_F(DemoArtPixels, TheDatePageKeepsItsIllustrationClearOfTheMonthsDigits) {
       },
       8000))
       << game->dump();
-  ASSERT_EQ(app->dateChange->month, 10);
+  ASSERT_EQ(static_cast<const DateChangeStage&>(*app->stages().Find(kStageDateChange)).Page().month,
+            10);
   // The digits fade in over the page's first frames; the "1" (x 658..668) is then drawn.
   testenv::Frame f;
   uint32_t paper = 0;

@@ -97,7 +97,8 @@ TEST_F(DemoRoute, ANewGameRunsThroughTheSceneTableToTheFestivalsEnd) {
   // The choice screen is not part of the game yet: the test takes the red lantern for it, the
   // way it will (load the chosen part, back to the scenario).
   ChoiceOf(*app).Choice().chosen = 0;
-  ASSERT_TRUE(script->Load(ChoiceOf(*app).Choice().act, ChoiceOf(*app).Choice().scene, ChoiceOf(*app).Choice().parts[0]));
+  ASSERT_TRUE(script->Load(ChoiceOf(*app).Choice().act, ChoiceOf(*app).Choice().scene,
+                           ChoiceOf(*app).Choice().parts[0]));
   app->SetGameStage(kStageScript);
   ASSERT_TRUE(ToPage());
   EXPECT_EQ(Page().rfind("Yuki,A warm light", 0), 0u) << Page();

@@ -206,8 +206,10 @@ TEST_F(DemoTour, TheEveningRunsEveryCommandGroupOnItsWayToThePictureShow) {
   ASSERT_NO_FATAL_FAILURE(Turn());
   ASSERT_TRUE(game->run_until([&] { return app->game.stage == kStageDateChange; }, 1200))
       << "the date page";
-  EXPECT_EQ(app->dateChange->month, 10);
-  EXPECT_EQ(app->dateChange->day, 15);
+  EXPECT_EQ(static_cast<const DateChangeStage&>(*app->stages().Find(kStageDateChange)).Page().month,
+            10);
+  EXPECT_EQ(static_cast<const DateChangeStage&>(*app->stages().Find(kStageDateChange)).Page().day,
+            15);
   ASSERT_TRUE(ReadTo(",The next morning"));
   EXPECT_EQ(app->game.flags[kFlagMonth], 10);
   EXPECT_EQ(app->game.flags[kFlagDay], 15);

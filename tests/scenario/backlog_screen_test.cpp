@@ -218,8 +218,7 @@ TEST_F(BacklogTest, ScrollingByButtonsWheelKeysAndSwipes) {
     c.act();
     Step(2);
     EXPECT_EQ(Position(), c.position);
-    EXPECT_EQ(app->GetSprite(1, State().thumbSprite)->y,
-              609 - c.position * 530 / 9);
+    EXPECT_EQ(app->GetSprite(1, State().thumbSprite)->y, 609 - c.position * 530 / 9);
     EXPECT_EQ(app->game.stage, kBacklog);
   }
   // Newer than the newest closes the screen.

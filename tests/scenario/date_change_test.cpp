@@ -65,7 +65,7 @@ class DateChangeTest : public InterpreterTest {
   void SetUp() override {
     InterpreterTest::SetUp();
     AttachCutIns(*app);
-    AttachDateChange(*app);
+    page = &AttachDateChange(*app);
     app->services.stageHandlers[kStageScript] = nullptr;  // the scene below stands still
     for (int n = 1; n <= 8; ++n)
       Picture("DCChip" + std::to_string(n) + ".kg", n == 1 ? 1010 : 64, n == 1 ? 1010 : 64,
@@ -74,13 +74,13 @@ class DateChangeTest : public InterpreterTest {
   }
   // Stage 15 pushed over the script with the new date.
   void Open(int32_t monthDay) {
-    app->SetDateChange(monthDay, 101);
+    page->SetDate(monthDay);
     app->game.stageStack = {1, kStageScript};
     app->game.stage = kStageDateChange;
     app->game.subState[kStageDateChange] = 0;
   }
   const Sprite* Part(int part) {
-    const DateChange& d = *app->dateChange;
+    const DateChange& d = page->Page();
     return d.spriteIds[part] == -1 ? nullptr : app->GetSprite(d.spriteLayers[part], d.spriteIds[part]);
   }
   // Frames until the page has popped (at most limit).
@@ -92,6 +92,7 @@ class DateChangeTest : public InterpreterTest {
     }
     return n;
   }
+  DateChangeStage* page = nullptr;
 };
 
 TEST_F(DateChangeTest, DigitsAndChipsOfOneAndTwoDigitMonthsAndDays) {
@@ -184,7 +185,7 @@ TEST_F(DateChangeTest, AClickLeavesTheDateInTheFlagsAndPutsTheSceneBack) {
   EXPECT_NE(std::find(loads.begin(), loads.end(), "cg DCBase5.bmp"), loads.end());
   EXPECT_NE(std::find(loads.begin(), loads.end(), "kg DCChip1.kg"), loads.end());
   // The fades: the illustration first, then the date.
-  const uint32_t t0 = app->dateChange->startFrame;
+  const uint32_t t0 = page->Page().startFrame;
   const Sprite* art = Part(kDateIllustration);
   ASSERT_NE(art, nullptr);
   EXPECT_TRUE(art->motionFlags & kMotionAlpha);
@@ -212,7 +213,7 @@ TEST_F(DateChangeTest, AClickLeavesTheDateInTheFlagsAndPutsTheSceneBack) {
   EXPECT_EQ(recorder->Take(), (Calls{"cg bg10.png"}));
   EXPECT_TRUE(UsedSprites(1).size() <= 1u);  // at most the status bar's plate is back
   for (int slot : {8, 13, 14, 19}) EXPECT_EQ(app->images[slot].GetDisplayWidth(), 0) << slot;
-  for (int i = 0; i < kDateChangeParts; ++i) EXPECT_EQ(app->dateChange->spriteIds[i], -1);
+  for (int i = 0; i < kDateChangeParts; ++i) EXPECT_EQ(page->Page().spriteIds[i], -1);
 }
 
 TEST_F(DateChangeTest, AutoModeClosesAfter480FramesAndTheSkipKeyAfter60WithoutFades) {
