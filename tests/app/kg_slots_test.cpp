@@ -5,6 +5,7 @@
 
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "app/decoration.h"
@@ -27,17 +28,21 @@ using Texts = std::vector<std::string>;
 using Order = std::vector<int32_t>;
 
 // The slots on their own, over a game state, settings and picture loads of the test's.
-class StandingSlotsTest : public ::testing::Test {
+class SlotsAlone : public ::testing::Test {
  protected:
   void SetUp() override {
     plat::set_backend(plat::Backend::headless);
     plat::headless_clear_message_boxes();
     for (int i = 0; i < kKGSlotCount; ++i) {
-      game.kgImage[i] = game.kgPosition[i] = game.kgOrder[i] = -1;
-      slots.ClearKGSlot(i);
+      game_.kgImage[i] = game_.kgPosition[i] = game_.kgOrder[i] = -1;
+      slots_.ClearKGSlot(i);
     }
   }
-  Order DrawOrder() const { return Order(std::begin(game.kgOrder), std::end(game.kgOrder)); }
+  StandingSlots& standing() { return slots_; }
+  GameState& game() { return game_; }
+  uint32_t& tick() { return tick_; }
+  SystemData& system() { return system_; }
+  uint8_t& skipMode() { return skipMode_; }
   static Texts Boxes() {
     Texts t;
     for (const auto& b : plat::headless_message_boxes()) t.push_back(plat::utf16_to_utf8(b.text));
@@ -45,62 +50,99 @@ class StandingSlotsTest : public ::testing::Test {
     return t;
   }
 
-  GameState game;
-  uint32_t tick = 0;
-  SystemData system;
-  uint8_t skipMode = 0;
-  CStringTable messages;
-  CKMWnd owner;
-  SystemErrorBox errors{messages, owner};
-  std::vector<DecorationDef> decorations;
-  StandingSlots slots{game,
-                      tick,
-                      system,
-                      skipMode,
-                      errors,
-                      decorations,
-                      {[](int32_t) { return 0; }, [](int32_t, int32_t) { return true; },
-                       [](const char*, int32_t, const char*) { return true; }}};
+ private:
+  GameState game_;
+  uint32_t tick_ = 0;
+  SystemData system_;
+  uint8_t skipMode_ = 0;
+  CStringTable messages_;
+  CKMWnd owner_;
+  SystemErrorBox errors_{messages_, owner_};
+  std::vector<DecorationDef> decorations_;
+  StandingSlots slots_{game_,
+                       tick_,
+                       system_,
+                       skipMode_,
+                       errors_,
+                       decorations_,
+                       {[](int32_t) { return 0; }, [](int32_t, int32_t) { return true; },
+                        [](const char*, int32_t, const char*) { return true; }}};
 };
 
-TEST_F(StandingSlotsTest, APositionHoldsOneCharacterAndThePlacedOneIsDrawnLast) {
-  ASSERT_TRUE(slots.SetKG(10, 2, 0));
-  ASSERT_TRUE(slots.SetKG(11, 1, 0));
-  ASSERT_TRUE(slots.SetKG(12, 2, 0));
-  EXPECT_EQ(DrawOrder(), (Order{1, 0, -1, -1, -1, -1}));
-  EXPECT_EQ(game.kgImage[0], 12);
-  EXPECT_EQ(slots.Slots()[0].imageId, 12);
-  EXPECT_EQ(slots.Slots()[0].scenarioValue, -1);
-  EXPECT_FALSE(slots.Slots()[2].used);
+// The same slots as the application object builds them, over its own game state and settings.
+class SlotsInTheGame : public GameTest {
+ protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    for (int i = 0; i < kKGSlotCount; ++i) app->standing().ClearKGSlot(i);
+  }
+  StandingSlots& standing() { return app->standing(); }
+  GameState& game() { return app->game; }
+  uint32_t& tick() { return app->tick; }
+  SystemData& system() { return app->system; }
+  uint8_t& skipMode() { return app->skipMode; }
+  Texts Boxes() {
+    Texts t = BoxTexts();
+    plat::headless_clear_message_boxes();
+    return t;
+  }
+};
+
+// Every case below runs on both: the owner alone and the owner the game holds.
+template <typename Fixture>
+class StandingSlotsTest : public Fixture {
+ protected:
+  Order DrawOrder() {
+    return Order(std::begin(this->game().kgOrder), std::end(this->game().kgOrder));
+  }
+};
+struct FixtureNames {
+  template <typename T>
+  static std::string GetName(int) {
+    return std::is_same_v<T, SlotsAlone> ? "Alone" : "InTheGame";
+  }
+};
+using SlotFixtures = ::testing::Types<SlotsAlone, SlotsInTheGame>;
+TYPED_TEST_SUITE(StandingSlotsTest, SlotFixtures, FixtureNames);
+
+TYPED_TEST(StandingSlotsTest, APositionHoldsOneCharacterAndThePlacedOneIsDrawnLast) {
+  ASSERT_TRUE(this->standing().SetKG(10, 2, 0));
+  ASSERT_TRUE(this->standing().SetKG(11, 1, 0));
+  ASSERT_TRUE(this->standing().SetKG(12, 2, 0));
+  EXPECT_EQ(this->DrawOrder(), (Order{1, 0, -1, -1, -1, -1}));
+  EXPECT_EQ(this->game().kgImage[0], 12);
+  EXPECT_EQ(this->standing().Slots()[0].imageId, 12);
+  EXPECT_EQ(this->standing().Slots()[0].scenarioValue, -1);
+  EXPECT_FALSE(this->standing().Slots()[2].used);
 }
 
-TEST_F(StandingSlotsTest, ASeventhCharacterIsRefusedAndTheSixStay) {
-  for (int32_t p = 0; p < 6; ++p) ASSERT_TRUE(slots.SetKG(20 + p, p, 0));
-  EXPECT_FALSE(slots.SetKG(99, 6, 0));
-  EXPECT_EQ(Boxes(), Texts{"scrTooManyKG"});
-  for (int i = 0; i < kKGSlotCount; ++i) EXPECT_EQ(game.kgImage[i], 20 + i);
-  EXPECT_EQ(DrawOrder(), (Order{0, 1, 2, 3, 4, 5}));
+TYPED_TEST(StandingSlotsTest, ASeventhCharacterIsRefusedAndTheSixStay) {
+  for (int32_t p = 0; p < 6; ++p) ASSERT_TRUE(this->standing().SetKG(20 + p, p, 0));
+  EXPECT_FALSE(this->standing().SetKG(99, 6, 0));
+  EXPECT_EQ(this->Boxes(), Texts{"scrTooManyKG"});
+  for (int i = 0; i < kKGSlotCount; ++i) EXPECT_EQ(this->game().kgImage[i], 20 + i);
+  EXPECT_EQ(this->DrawOrder(), (Order{0, 1, 2, 3, 4, 5}));
 }
 
-TEST_F(StandingSlotsTest, ClearingASlotCompactsTheDrawOrder) {
-  for (int32_t p = 0; p < 4; ++p) ASSERT_TRUE(slots.SetKG(30 + p, p, 0x3));
-  slots.ClearKGSlot(1);
-  EXPECT_EQ(DrawOrder(), (Order{0, 2, 3, -1, -1, -1}));
-  const KGSlot& k = slots.Slots()[1];
+TYPED_TEST(StandingSlotsTest, ClearingASlotCompactsTheDrawOrder) {
+  for (int32_t p = 0; p < 4; ++p) ASSERT_TRUE(this->standing().SetKG(30 + p, p, 0x3));
+  this->standing().ClearKGSlot(1);
+  EXPECT_EQ(this->DrawOrder(), (Order{0, 2, 3, -1, -1, -1}));
+  const KGSlot& k = this->standing().Slots()[1];
   EXPECT_FALSE(k.used || k.shake || k.glow);
   EXPECT_EQ(k.position, -1);
-  EXPECT_EQ(game.kgImage[1], -1);
-  EXPECT_EQ(game.kgPosition[1], -1);
-  for (int32_t outside : {-1, 6, 1000}) slots.ClearKGSlot(outside);
-  EXPECT_EQ(DrawOrder(), (Order{0, 2, 3, -1, -1, -1}));
+  EXPECT_EQ(this->game().kgImage[1], -1);
+  EXPECT_EQ(this->game().kgPosition[1], -1);
+  for (int32_t outside : {-1, 6, 1000}) this->standing().ClearKGSlot(outside);
+  EXPECT_EQ(this->DrawOrder(), (Order{0, 2, 3, -1, -1, -1}));
   // The freed slot is the first free one for the next character.
-  ASSERT_TRUE(slots.SetKG(40, 9, 0));
-  EXPECT_EQ(DrawOrder(), (Order{0, 2, 3, 1, -1, -1}));
+  ASSERT_TRUE(this->standing().SetKG(40, 9, 0));
+  EXPECT_EQ(this->DrawOrder(), (Order{0, 2, 3, 1, -1, -1}));
 }
 
-TEST_F(StandingSlotsTest, AChangeMovesAtOnceInTheGameStateAndInTheSlotAtItsEnd) {
-  tick = 100;
-  game.flags[kFlagKGMotionStyle] = 1;
+TYPED_TEST(StandingSlotsTest, AChangeMovesAtOnceInTheGameStateAndInTheSlotAtItsEnd) {
+  this->tick() = 100;
+  this->game().flags[kFlagKGMotionStyle] = 1;
   struct Case {
     int32_t image;
     int32_t nextImage;  // what the slot takes at the end
@@ -108,40 +150,40 @@ TEST_F(StandingSlotsTest, AChangeMovesAtOnceInTheGameStateAndInTheSlotAtItsEnd) 
   } cases[] = {{51, 51, 51}, {50, -1, 50}, {-1, -1, 50}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.image);
-    slots.ClearKGSlot(0);
-    ASSERT_TRUE(slots.SetKG(50, 2, 0));
-    ASSERT_TRUE(slots.ChangeKG(2, 4, c.image));
-    const KGSlot& k = slots.Slots()[0];
+    this->standing().ClearKGSlot(0);
+    ASSERT_TRUE(this->standing().SetKG(50, 2, 0));
+    ASSERT_TRUE(this->standing().ChangeKG(2, 4, c.image));
+    const KGSlot& k = this->standing().Slots()[0];
     EXPECT_EQ(k.nextImageId, c.nextImage);
     EXPECT_EQ(k.targetPosition, 4);
     EXPECT_EQ(k.position, 2);
     EXPECT_EQ(k.startFrame, 100u);
     EXPECT_EQ(k.endFrame, 130u);
     EXPECT_EQ(k.moveMode, 1);
-    EXPECT_EQ(game.kgImage[0], c.gameImage);
-    EXPECT_EQ(game.kgPosition[0], 4);
-    EXPECT_TRUE(slots.KGChangeRunning());
+    EXPECT_EQ(this->game().kgImage[0], c.gameImage);
+    EXPECT_EQ(this->game().kgPosition[0], 4);
+    EXPECT_TRUE(this->standing().KGChangeRunning());
   }
 }
 
-TEST_F(StandingSlotsTest, AChangeDuringAChangeStartsFromThePendingTarget) {
-  ASSERT_TRUE(slots.SetKG(50, 2, 0));
-  ASSERT_TRUE(slots.ChangeKG(2, 4, -1));
-  ASSERT_TRUE(slots.ChangeKG(4, 6, -1));
-  EXPECT_EQ(slots.Slots()[0].position, 4);
-  EXPECT_EQ(slots.Slots()[0].targetPosition, 6);
+TYPED_TEST(StandingSlotsTest, AChangeDuringAChangeStartsFromThePendingTarget) {
+  ASSERT_TRUE(this->standing().SetKG(50, 2, 0));
+  ASSERT_TRUE(this->standing().ChangeKG(2, 4, -1));
+  ASSERT_TRUE(this->standing().ChangeKG(4, 6, -1));
+  EXPECT_EQ(this->standing().Slots()[0].position, 4);
+  EXPECT_EQ(this->standing().Slots()[0].targetPosition, 6);
   // The old position is empty now for the script.
-  EXPECT_FALSE(slots.ChangeKG(2, 3, -1));
-  EXPECT_EQ(Boxes(), Texts{"scrNoKGDesignatedPos"});
+  EXPECT_FALSE(this->standing().ChangeKG(2, 3, -1));
+  EXPECT_EQ(this->Boxes(), Texts{"scrNoKGDesignatedPos"});
 }
 
-TEST_F(StandingSlotsTest, NoChangeRunsWithoutATargetPosition) {
-  EXPECT_FALSE(slots.KGChangeRunning());
-  ASSERT_TRUE(slots.SetKG(50, 2, 0));
-  EXPECT_FALSE(slots.KGChangeRunning());
+TYPED_TEST(StandingSlotsTest, NoChangeRunsWithoutATargetPosition) {
+  EXPECT_FALSE(this->standing().KGChangeRunning());
+  ASSERT_TRUE(this->standing().SetKG(50, 2, 0));
+  EXPECT_FALSE(this->standing().KGChangeRunning());
 }
 
-TEST_F(StandingSlotsTest, ChangeLengthsFromFlag44AndTheQuickEffects) {
+TYPED_TEST(StandingSlotsTest, ChangeLengthsFromFlag44AndTheQuickEffects) {
   struct Case {
     int32_t ms;
     int32_t frames, quick;
@@ -161,21 +203,22 @@ TEST_F(StandingSlotsTest, ChangeLengthsFromFlag44AndTheQuickEffects) {
   } modes[] = {
       {0, 0, 0, false}, {1, 0, 0, true}, {0, 1, 0, false}, {0, 1, 1, true}, {0, 0, 1, false}};
   for (const Quick& q : modes) {
-    system.screenEffects = q.off;
-    system.skipEffects = q.offWhileSkipping;
-    skipMode = q.skipMode;
+    this->system().screenEffects = q.off;
+    this->system().skipEffects = q.offWhileSkipping;
+    this->skipMode() = q.skipMode;
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << c.ms << " quick " << q.quick);
-      game.flags[kFlagKGChangeLength] = c.ms;
-      EXPECT_EQ(slots.GetKGChangeFrames(), q.quick ? c.quick : c.frames);
-      EXPECT_EQ(game.flags[kFlagKGChangeLength], 0);
-      EXPECT_EQ(slots.GetKGChangeFrames(),
+      this->game().flags[kFlagKGChangeLength] = c.ms;
+      EXPECT_EQ(this->standing().GetKGChangeFrames(), q.quick ? c.quick : c.frames);
+      EXPECT_EQ(this->game().flags[kFlagKGChangeLength], 0);
+      EXPECT_EQ(this->standing().GetKGChangeFrames(),
                 q.quick ? 7 : 30);  // only one change is affected
     }
-    EXPECT_EQ(slots.ScaleForQuickEffects(3), q.quick ? 1 : 3);
+    EXPECT_EQ(this->standing().ScaleForQuickEffects(3), q.quick ? 1 : 3);
   }
 }
 
+// The whole game's frame over the slots.
 class KGSlotTest : public GameTest {
  protected:
   void SetUp() override {
@@ -189,119 +232,6 @@ class KGSlotTest : public GameTest {
     return t;
   }
 };
-
-TEST_F(KGSlotTest, APositionHoldsOneCharacterAndThePlacedOneIsDrawnLast) {
-  ASSERT_TRUE(app->standing().SetKG(10, 2, 0));
-  ASSERT_TRUE(app->standing().SetKG(11, 1, 0));
-  ASSERT_TRUE(app->standing().SetKG(12, 2, 0));
-  EXPECT_EQ(DrawOrder(), (Order{1, 0, -1, -1, -1, -1}));
-  EXPECT_EQ(app->game.kgImage[0], 12);
-  EXPECT_EQ(app->standing().Slots()[0].imageId, 12);
-  EXPECT_EQ(app->standing().Slots()[0].scenarioValue, -1);
-  EXPECT_FALSE(app->standing().Slots()[2].used);
-}
-
-TEST_F(KGSlotTest, ASeventhCharacterIsRefusedAndTheSixStay) {
-  for (int32_t p = 0; p < 6; ++p) ASSERT_TRUE(app->standing().SetKG(20 + p, p, 0));
-  EXPECT_FALSE(app->standing().SetKG(99, 6, 0));
-  EXPECT_EQ(Boxes(), Texts{"scrTooManyKG"});
-  for (int i = 0; i < kKGSlotCount; ++i) EXPECT_EQ(app->game.kgImage[i], 20 + i);
-  EXPECT_EQ(DrawOrder(), (Order{0, 1, 2, 3, 4, 5}));
-}
-
-TEST_F(KGSlotTest, ClearingASlotCompactsTheDrawOrder) {
-  for (int32_t p = 0; p < 4; ++p) ASSERT_TRUE(app->standing().SetKG(30 + p, p, 0x3));
-  app->standing().ClearKGSlot(1);
-  EXPECT_EQ(DrawOrder(), (Order{0, 2, 3, -1, -1, -1}));
-  const KGSlot& k = app->standing().Slots()[1];
-  EXPECT_FALSE(k.used || k.shake || k.glow);
-  EXPECT_EQ(k.position, -1);
-  EXPECT_EQ(app->game.kgImage[1], -1);
-  EXPECT_EQ(app->game.kgPosition[1], -1);
-  for (int32_t outside : {-1, 6, 1000}) app->standing().ClearKGSlot(outside);
-  EXPECT_EQ(DrawOrder(), (Order{0, 2, 3, -1, -1, -1}));
-  // The freed slot is the first free one for the next character.
-  ASSERT_TRUE(app->standing().SetKG(40, 9, 0));
-  EXPECT_EQ(DrawOrder(), (Order{0, 2, 3, 1, -1, -1}));
-}
-
-TEST_F(KGSlotTest, AChangeMovesAtOnceInTheGameStateAndInTheSlotAtItsEnd) {
-  app->tick = 100;
-  app->game.flags[kFlagKGMotionStyle] = 1;
-  struct Case {
-    int32_t image;
-    int32_t nextImage;  // what the slot takes at the end
-    int32_t gameImage;  // what the game state names at once
-  } cases[] = {{51, 51, 51}, {50, -1, 50}, {-1, -1, 50}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.image);
-    app->standing().ClearKGSlot(0);
-    ASSERT_TRUE(app->standing().SetKG(50, 2, 0));
-    ASSERT_TRUE(app->standing().ChangeKG(2, 4, c.image));
-    const KGSlot& k = app->standing().Slots()[0];
-    EXPECT_EQ(k.nextImageId, c.nextImage);
-    EXPECT_EQ(k.targetPosition, 4);
-    EXPECT_EQ(k.position, 2);
-    EXPECT_EQ(k.startFrame, 100u);
-    EXPECT_EQ(k.endFrame, 130u);
-    EXPECT_EQ(k.moveMode, 1);
-    EXPECT_EQ(app->game.kgImage[0], c.gameImage);
-    EXPECT_EQ(app->game.kgPosition[0], 4);
-    EXPECT_TRUE(app->standing().KGChangeRunning());
-  }
-}
-
-TEST_F(KGSlotTest, AChangeDuringAChangeStartsFromThePendingTarget) {
-  ASSERT_TRUE(app->standing().SetKG(50, 2, 0));
-  ASSERT_TRUE(app->standing().ChangeKG(2, 4, -1));
-  ASSERT_TRUE(app->standing().ChangeKG(4, 6, -1));
-  EXPECT_EQ(app->standing().Slots()[0].position, 4);
-  EXPECT_EQ(app->standing().Slots()[0].targetPosition, 6);
-  // The old position is empty now for the script.
-  EXPECT_FALSE(app->standing().ChangeKG(2, 3, -1));
-  EXPECT_EQ(Boxes(), Texts{"scrNoKGDesignatedPos"});
-}
-
-TEST_F(KGSlotTest, NoChangeRunsWithoutATargetPosition) {
-  EXPECT_FALSE(app->standing().KGChangeRunning());
-  ASSERT_TRUE(app->standing().SetKG(50, 2, 0));
-  EXPECT_FALSE(app->standing().KGChangeRunning());
-}
-
-TEST_F(KGSlotTest, ChangeLengthsFromFlag44AndTheQuickEffects) {
-  struct Case {
-    int32_t ms;
-    int32_t frames, quick;
-  } cases[] = {
-      {0, 30, 7},
-      {1, 1, 1},  // 0.06 frames, raised to 1, and again after the quarter
-      {500, 30, 7},
-      {1000000000, 60000000, 15000000},  // beyond 32-bit products
-      {std::numeric_limits<int32_t>::max(), 128849018, 32212254},
-      {-5, 1, 1},
-      {std::numeric_limits<int32_t>::min(), 1, 1},
-  };
-  // Quick effects: effects off, or skipping with effects off while skipping.
-  struct Quick {
-    uint8_t off, offWhileSkipping, skipMode;
-    bool quick;
-  } modes[] = {{0, 0, 0, false}, {1, 0, 0, true}, {0, 1, 0, false}, {0, 1, 1, true},
-               {0, 0, 1, false}};
-  for (const Quick& q : modes) {
-    app->system.screenEffects = q.off;
-    app->system.skipEffects = q.offWhileSkipping;
-    app->skipMode = q.skipMode;
-    for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << c.ms << " quick " << q.quick);
-      app->game.flags[kFlagKGChangeLength] = c.ms;
-      EXPECT_EQ(app->standing().GetKGChangeFrames(), q.quick ? c.quick : c.frames);
-      EXPECT_EQ(app->game.flags[kFlagKGChangeLength], 0);
-      EXPECT_EQ(app->standing().GetKGChangeFrames(),
-                q.quick ? 7 : 30);  // only one change is affected
-    }
-    EXPECT_EQ(app->standing().ScaleForQuickEffects(3), q.quick ? 1 : 3);
-  }
-}
 
 TEST_F(KGSlotTest, TheFrameEndsAChangeByItsMotionKind) {
   WireAll();
