@@ -69,8 +69,8 @@ int32_t& SubState(CQuillon& app) { return app.game.subState[kStageSaveLoad]; }
 int32_t RowTop(int32_t row) { return 98 + 67 * row; }
 
 // A sprite of the screen's table showing a chip of the sheet; -1 when the layer is full.
-int32_t AddChip(CQuillon& app, SaveLoadScreenState& sl, int32_t layer, int32_t slot, int32_t x, int32_t y,
-                const plat::Rect* source) {
+int32_t AddChip(CQuillon& app, SaveLoadScreenState& sl, int32_t layer, int32_t slot, int32_t x,
+                int32_t y, const plat::Rect* source) {
   if (sl.spriteCount >= SaveLoadScreenState::kMaxSprites) return -1;
   const int32_t index = app.AllocSprite(layer, 0);
   if (index == -1) return -1;
@@ -163,7 +163,8 @@ void UpdatePlayTime(CQuillon& app, SaveLoadScreenState& sl) {
   sl.shownSecond = t.seconds;
 }
 
-void AddDateDigits(CQuillon& app, SaveLoadScreenState& sl, int32_t y, const int32_t* xs, int count, int32_t value) {
+void AddDateDigits(CQuillon& app, SaveLoadScreenState& sl, int32_t y, const int32_t* xs, int count,
+                   int32_t value) {
   for (int i = count - 1; i >= 0; --i) {
     const plat::Rect r = SaveDateDigitRect(value % 10);
     value /= 10;
@@ -343,8 +344,8 @@ void RunPage(CQuillon& app, SaveLoadStage& stage, SaveLoadScreenState& sl) {
     return;
   }
 
-  HoverRow(app, sl, hovered >= kFirstRowButton && hovered <= kLastRowButton ? hovered - kFirstRowButton
-                                                                        : -1);
+  const bool onRow = hovered >= kFirstRowButton && hovered <= kLastRowButton;
+  HoverRow(app, sl, onRow ? hovered - kFirstRowButton : -1);
 
   int32_t& s = SubState(app);
   switch (clicked) {
@@ -464,7 +465,8 @@ void ResetSaveRowButtons(CQuillon& app, int32_t row) {
   app.buttons.Remove(kFirstRowButton + row);
   app.buttons.Remove(kFirstProtectButton + row);
   const int top = RowTop(row);
-  AddChipEntry(app, ChipEntry{kFirstRowButton + row, {809, top, 1254, top + 56}, {}, kSaveRowHover});
+  AddChipEntry(app,
+               ChipEntry{kFirstRowButton + row, {809, top, 1254, top + 56}, {}, kSaveRowHover});
 }
 
 void AddSaveRowButton(CQuillon& app, int32_t row, int32_t templ) {

@@ -77,8 +77,8 @@ void FreeSprites(CQuillon& app, StorySelectState& st) {
   ShowStoryCaption(app, st, -1);
 }
 
-void HoldSprite(CQuillon& app, StorySelectState& st, int holder, int32_t layer, int32_t slot, int32_t x, int32_t y,
-                const plat::Rect* source) {
+void HoldSprite(CQuillon& app, StorySelectState& st, int holder, int32_t layer, int32_t slot,
+                int32_t x, int32_t y, const plat::Rect* source) {
   AddExtrasSprite(app, st.holder[holder], layer, slot, x, y, source);
 }
 
@@ -104,8 +104,8 @@ void AddButtons(CQuillon& app, int32_t story) {
   if (uint32_t(story) >= uint32_t(kStoryTabs)) return;
   app.buttons.Push("STORYSELECT");
   // Tabs past the six of the table have no button.
-  const int32_t tabs =
-      ClampedCount(app.specialScenes.GetValue(app.specialScenes.FindVariable("sscount")), kStoryTabs);
+  const int32_t tabs = ClampedCount(
+      app.specialScenes.GetValue(app.specialScenes.FindVariable("sscount")), kStoryTabs);
   for (const ChipEntry& e : kStoryButtons) {
     if (e.id >= kFirstTab) {
       const int32_t tab = e.id - kFirstTab;
