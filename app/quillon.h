@@ -77,9 +77,6 @@ struct ScriptCommand;
 // Screens' own states, defined by their files in screens/ (see ScreenHolder).
 struct ConfigFontList;
 struct ConfigScreenState;
-struct PopupState;
-struct MapScreenState;
-struct MusicModeState;
 struct KGViewState;
 // The scenario floor's screens' own states, defined by their files in scenario/.
 struct MessageScreenState;
@@ -638,12 +635,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   // then the other sample; the window, shadow and text sprites replaced.
   void UpdateTextPreview();
 
-  // --- the music mode, stage 18 (screens/music_mode.cpp)
-  // One frame of the screen: the songs played once through the BGM channel with its transport,
-  // continuous play, the volume knob, the extra pictures and the tabs to the other extras.
-  void RunSongStage();
-  ScreenHolder<MusicModeState> musicMode;
-
   // --- the character viewer, stage 25 (screens/kgview.cpp, kgview_panel.cpp, kgview_window.cpp,
   // kgview_photo.cpp)
   // One frame of the viewer: its set-up, the running panel, the drag, the photo, the question
@@ -655,17 +646,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   // Copies the 41 words of block; a null block changes nothing.
   void SetMapParams(const int32_t* block);
   MapParams mapParams;
-
-  // --- the map screen, stage 6 (screens/map.cpp), and the system popup it opens, stage 9
-  // (screens/popup.cpp)
-  // One frame of the map: its set-up, the pending automatic save, the running map, the way back
-  // from the popup, the destination's question and the leave for the scenario.
-  void RunMapStage();
-  ScreenHolder<MapScreenState> mapScreen;
-  // One frame of the popup: the frozen frame and the slide-in, the running menu, and the ways
-  // out to the map, the save and load screen, the configuration and the title.
-  void RunPopupStage();
-  ScreenHolder<PopupState> popup;
 
   // --- save data (app/save_files.h): "system.dat", "gamesave.sav", the return points of a
   // play and each slot's thumbnail and extra data.

@@ -3,6 +3,8 @@
 // to the destination's question and the leave for the scenario's next part.
 #include "screens/map.h"
 
+#include <memory>
+
 #include "app/quillon.h"
 #include "scenario/picture_lookahead.h"
 #include "scenario/script.h"
@@ -86,9 +88,9 @@ void SetUpMap(CQuillon& app) {
     if (params.IsUsed(i)) app.AddButton(&MapPlaceButton(params.MapType(), i));
 }
 
-void EnterMap(CQuillon& app) {
-  *app.mapScreen = MapScreenState();
-  app.mapScreen->cutInLayer = app.layerFlags[kLayerCutIn] != 0;
+void EnterMap(CQuillon& app, MapScreenState& m) {
+  m = MapScreenState();
+  m.cutInLayer = app.layerFlags[kLayerCutIn] != 0;
   app.ShowMessageWindow(false);
   SetUpMap(app);
   app.buttons.SetEnabled(true);
@@ -105,19 +107,21 @@ void AutoSaveIfAsked(CQuillon& app) {
   SubState(app) = kMapRunning;
 }
 
-void MoveFocus(CQuillon& app, int32_t step) {
-  int32_t& focus = app.mapScreen->focus;
+void MoveFocus(CQuillon& app, MapScreenState& m, int32_t step) {
+  int32_t& focus = m.focus;
   focus += step;
   if (focus < 0) focus = kFocusPoints - 1;
   if (focus >= kFocusPoints) focus = 0;
   app.input().WarpPointer(kFocusPoint[focus].x, kFocusPoint[focus].y);
 }
 
-void RunMap(CQuillon& app) {
+void RunMap(CQuillon& app, MapScreenState& m) {
   int32_t id = app.UpdateButtons();
   if (app.input().Pressed(kInputMenuKey) || app.input().Released(kInputRight)) id = kMapMenuButton;
-  if (app.input().Pressed(kInputUpKey) || app.input().Pressed(kInputRightKey)) MoveFocus(app, -1);
-  if (app.input().Pressed(kInputDownKey) || app.input().Pressed(kInputLeftKey)) MoveFocus(app, 1);
+  if (app.input().Pressed(kInputUpKey) || app.input().Pressed(kInputRightKey))
+    MoveFocus(app, m, -1);
+  if (app.input().Pressed(kInputDownKey) || app.input().Pressed(kInputLeftKey))
+    MoveFocus(app, m, 1);
 
   if (id == kMapMenuButton) {
     app.SetDrawPaused(true);
@@ -129,7 +133,7 @@ void RunMap(CQuillon& app) {
   if (id < kMapFirstPlaceButton || id >= kMapFirstPlaceButton + kMapPlaceButtons) return;
   const int32_t chosen = MapDestinationOf(app.mapParams, id);
   if (chosen < 0) return;
-  app.mapScreen->chosen = chosen;
+  m.chosen = chosen;
   app.OpenQuery(kQueryConfirm, kQuestionNone);
   SubState(app) = kMapAnswer;
 }
@@ -142,21 +146,21 @@ void BackFromPopup(CQuillon& app) {
   app.ShowMessageWindow(false);
 }
 
-void Answer(CQuillon& app) {
+void Answer(CQuillon& app, MapScreenState& m) {
   if (app.GetQueryResult() != 1) {
     SubState(app) = kMapRunning;
     return;
   }
   const MapParams& p = app.mapParams;
-  const int32_t i = app.mapScreen->chosen;
+  const int32_t i = m.chosen;
   // A part that does not load has shown its own message; the scenario is entered anyway.
   if (app.services.loadScript) app.services.loadScript(p.Act(i), p.Scene(i), p.Part(i));
   app.saves().AdvanceReturnPoint();
-  app.mapScreen->leaveFrame = app.tick + (app.system.screenEffects ? 0u : uint32_t(kLeaveFrames));
+  m.leaveFrame = app.tick + (app.system.screenEffects ? 0u : uint32_t(kLeaveFrames));
   SubState(app) = kMapLeaving;
 }
 
-void LeaveMap(CQuillon& app) {
+void LeaveMap(CQuillon& app, MapScreenState& m) {
   const DrawIdle idle = app.WaitForDrawThread();
   app.buttons.Pop();
   app.SetDrawPaused(true);
@@ -165,7 +169,7 @@ void LeaveMap(CQuillon& app) {
   // The sheets shared their slots with what rests on the scene: the cut-in's picture and a
   // glowing character's mask.
   app.standing().ReloadRestingPictures();
-  app.SetCutInLayerVisible(app.mapScreen->cutInLayer);
+  app.SetCutInLayerVisible(m.cutInLayer);
   SubState(app) = kMapEnter;
   app.SetGameStage(kStageScript);
 }
@@ -192,38 +196,40 @@ int32_t MapDestinationOf(const MapParams& params, int32_t id) {
   return -1;
 }
 
-void CQuillon::RunMapStage() {
-  switch (SubState(*this)) {
+void MapStage::RunFrame() {
+  CQuillon& app = m_app;
+  MapScreenState& m = m_state;
+  switch (SubState(app)) {
     case kMapEnter:
-      EnterMap(*this);
+      EnterMap(app, m);
       return;
     case kMapAutoSave:
-      AutoSaveIfAsked(*this);
+      AutoSaveIfAsked(app);
       return;
     case kMapRunning:
-      RunMap(*this);
+      RunMap(app, m);
       return;
     case kMapBackFromPopup:
-      BackFromPopup(*this);
+      BackFromPopup(app);
       return;
     case kMapAnswer:
-      Answer(*this);
+      Answer(app, m);
       return;
     case kMapLeaving:
-      if (tick > mapScreen->leaveFrame) SubState(*this) = kMapLeave;
+      if (app.tick > m.leaveFrame) SubState(app) = kMapLeave;
       return;
     case kMapLeave:
-      LeaveMap(*this);
+      LeaveMap(app, m);
       return;
     default:
       return;
   }
 }
 
-void AttachMapScreen(CQuillon& app) {
-  app.services.stageHandlers[kStageMap] = [&app] { app.RunMapStage(); };
+MapStage& AttachMapScreen(CQuillon& app) {
   app.services.prefetchMapPictures = [&app] {
     app.loaders().PrefetchChipPicture(kMapPicture, nullptr);
     for (const MapSheet& sheet : kMapSheets) app.loaders().PrefetchImageSlot(sheet.name, nullptr);
   };
+  return *app.stages().Register(kStageMap, std::make_unique<MapStage>(app));
 }

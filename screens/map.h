@@ -8,6 +8,7 @@
 #include "app/button_manager.h"
 #include "app/image_slots.h"
 #include "app/map_params.h"
+#include "app/stage.h"
 #include "screens/map_screen_state.h"
 
 class CQuillon;
@@ -36,5 +37,18 @@ const ButtonDesc& MapPlaceButton(int32_t mapType, int32_t destination);
 // digit is the place (id - 4); -1 when none is.
 int32_t MapDestinationOf(const MapParams& params, int32_t id);
 
-// Makes RunMapStage the handler of stage 6.
-void AttachMapScreen(CQuillon& app);
+// Stage 6: one frame of the map: its set-up, the pending automatic save, the running map, the way
+// back from the popup, the destination's question and the leave for the scenario.
+class MapStage : public Stage {
+ public:
+  explicit MapStage(CQuillon& app) : m_app(app) {}
+  void RunFrame() override;
+  MapScreenState& State() { return m_state; }
+
+ private:
+  CQuillon& m_app;
+  MapScreenState m_state;
+};
+
+// Registers the map as the handler of stage 6; the object registered.
+MapStage& AttachMapScreen(CQuillon& app);

@@ -3,6 +3,8 @@
 // volume knob, the extra pictures, and the ways out that put the music and its volume back.
 #include "screens/music_mode.h"
 
+#include <memory>
+
 #include <algorithm>
 #include <vector>
 
@@ -136,99 +138,98 @@ std::vector<plat::Point> FocusPoints(const CQuillon& app) {
 
 // --- sprites of the holders
 
-int32_t HolderSprite(CQuillon& app, int holder, int32_t layer) {
-  MusicModeState& m = *app.musicMode;
+int32_t HolderSprite(CQuillon& app, MusicModeState& m, int holder, int32_t layer) {
   return app.HoldSprite(&m.sprite[holder], &m.layer[holder], layer);
 }
 
-void ShowChip(CQuillon& app, int holder, int32_t x, int32_t y, const plat::Rect& source,
-              int32_t slot = kScreenChipSlot, int32_t layer = 0) {
-  const int32_t index = HolderSprite(app, holder, layer);
+void ShowChip(CQuillon& app, MusicModeState& m, int holder, int32_t x, int32_t y,
+              const plat::Rect& source, int32_t slot = kScreenChipSlot, int32_t layer = 0) {
+  const int32_t index = HolderSprite(app, m, holder, layer);
   if (index != -1) app.SetImageSprite(layer, index, slot, x, y, &source);
 }
 
-void FreeHolder(CQuillon& app, int holder) {
-  MusicModeState& m = *app.musicMode;
+void FreeHolder(CQuillon& app, MusicModeState& m, int holder) {
   if (m.sprite[holder] == -1) return;
   app.FreeSprite(m.sprite[holder], m.layer[holder]);
   m.sprite[holder] = m.layer[holder] = -1;
 }
 
-void FreeHolders(CQuillon& app) {
-  for (int i = 0; i < MusicModeState::kHolders; ++i) FreeHolder(app, i);
+void FreeHolders(CQuillon& app, MusicModeState& m) {
+  for (int i = 0; i < MusicModeState::kHolders; ++i) FreeHolder(app, m, i);
 }
 
 // --- the screen's pictures and buttons
 
 // The song buttons again, all but the selected song's, which is not clickable.
-void MarkSelectedSong(CQuillon& app) {
+void MarkSelectedSong(CQuillon& app, MusicModeState& m) {
   for (int32_t s = 0; s < kSongCount; ++s) app.buttons.Remove(kSongFirst + s);
   for (int32_t s = 0; s < kSongCount; ++s)
-    if (s != app.musicMode->selected && SongPresent(app, s)) AddSongButton(app, s);
+    if (s != m.selected && SongPresent(app, s)) AddSongButton(app, s);
 }
 
 // The selected song's picture with its frame at its button's place.
-void ShowSelectedSong(CQuillon& app) {
-  const int32_t s = app.musicMode->selected;
+void ShowSelectedSong(CQuillon& app, MusicModeState& m) {
+  const int32_t s = m.selected;
   const plat::Rect hit = SongHit(s);
-  ShowChip(app, MusicModeState::kSelectedPicture, hit.left, hit.top, SongSource(s));
-  ShowChip(app, MusicModeState::kSelectedFrame, hit.left, hit.top, kSelectedFrameSource);
+  ShowChip(app, m, MusicModeState::kSelectedPicture, hit.left, hit.top, SongSource(s));
+  ShowChip(app, m, MusicModeState::kSelectedFrame, hit.left, hit.top, kSelectedFrameSource);
 }
 
 // The title strip and credit labels of the song (-1 or any other value: the selected one).
-void ShowSongInfo(CQuillon& app, int32_t song) {
-  if (song < 0 || song >= kSongCount) song = app.musicMode->selected;
+void ShowSongInfo(CQuillon& app, MusicModeState& m, int32_t song) {
+  if (song < 0 || song >= kSongCount) song = m.selected;
   const SongRow row = SongTable(song);
   const int32_t t = row.titleIndex;
-  ShowChip(app, MusicModeState::kTitle, kTitlePlace.x, kTitlePlace.y,
+  ShowChip(app, m, MusicModeState::kTitle, kTitlePlace.x, kTitlePlace.y,
            plat::Rect{0, 23 * t, 323, 23 * t + 23}, kMusicTitleSlot);
   for (int i = 0; i < 3; ++i)
-    ShowChip(app, MusicModeState::kFirstCredit + i, kCreditPlaces[i].x, kCreditPlaces[i].y,
+    ShowChip(app, m, MusicModeState::kFirstCredit + i, kCreditPlaces[i].x, kCreditPlaces[i].y,
              kCreditSources[row.credit[i]]);
 }
 
 // 0 playing (play lit), 1 paused (pause lit), 2 stopped.
-void ShowTransport(CQuillon& app, int32_t state) {
+void ShowTransport(CQuillon& app, MusicModeState& m, int32_t state) {
   // A lit button is a picture in the button's place, and not clickable.
   if (state == kTransportPlaying) {
     app.buttons.Remove(kSongPlay);
     EnsureButton(app, kSongPause);
-    ShowChip(app, MusicModeState::kLitPlay, kLitPlayPlace.x, kLitPlayPlace.y, kLitPlaySource);
-    FreeHolder(app, MusicModeState::kLitPause);
+    ShowChip(app, m, MusicModeState::kLitPlay, kLitPlayPlace.x, kLitPlayPlace.y, kLitPlaySource);
+    FreeHolder(app, m, MusicModeState::kLitPause);
   } else if (state == kTransportPaused) {
     app.buttons.Remove(kSongPause);
     EnsureButton(app, kSongPlay);
-    ShowChip(app, MusicModeState::kLitPause, kLitPausePlace.x, kLitPausePlace.y, kLitPauseSource);
-    FreeHolder(app, MusicModeState::kLitPlay);
+    ShowChip(app, m, MusicModeState::kLitPause, kLitPausePlace.x, kLitPausePlace.y,
+             kLitPauseSource);
+    FreeHolder(app, m, MusicModeState::kLitPlay);
   } else {
     EnsureButton(app, kSongPlay);
     EnsureButton(app, kSongPause);
-    FreeHolder(app, MusicModeState::kLitPlay);
-    FreeHolder(app, MusicModeState::kLitPause);
+    FreeHolder(app, m, MusicModeState::kLitPlay);
+    FreeHolder(app, m, MusicModeState::kLitPause);
   }
 }
 
-void ShowContinuousButton(CQuillon& app) {
+void ShowContinuousButton(CQuillon& app, MusicModeState& m) {
   app.buttons.Remove(kSongContinuous);
-  AddDesc(app, app.musicMode->continuous ? kContinuousOn : kContinuousOff);
+  AddDesc(app, m.continuous ? kContinuousOn : kContinuousOff);
 }
 
-void ShowTime(CQuillon& app, int64_t seconds) {
+void ShowTime(CQuillon& app, MusicModeState& m, int64_t seconds) {
   const std::array<int32_t, 4> digits = SongTimeDigits(seconds);
   for (int i = 0; i < 4; ++i)
-    ShowChip(app, MusicModeState::kFirstTimeDigit + i, kTimeDigitX[i], kTimeDigitY,
+    ShowChip(app, m, MusicModeState::kFirstTimeDigit + i, kTimeDigitX[i], kTimeDigitY,
              plat::Rect{12 * digits[i], 816, 12 * digits[i] + 12, 833});
 }
 
-void ShowVolumeKnob(CQuillon& app, bool held) {
+void ShowVolumeKnob(CQuillon& app, MusicModeState& m, bool held) {
   const plat::Rect source = held ? plat::Rect{0, 866, 18, 891} : plat::Rect{0, 841, 18, 866};
-  ShowChip(app, MusicModeState::kKnob, SongKnobX(app.musicMode->volume), kKnobY, source);
+  ShowChip(app, m, MusicModeState::kKnob, SongKnobX(m.volume), kKnobY, source);
 }
 
-void ShowVolumeDigits(CQuillon& app) {
-  const std::array<int32_t, 3> digits = SongVolumeDigits(app.musicMode->volume);
+void ShowVolumeDigits(CQuillon& app, MusicModeState& m) {
+  const std::array<int32_t, 3> digits = SongVolumeDigits(m.volume);
   for (int i = 0; i < 3; ++i)
-    ShowChip(app, MusicModeState::kFirstVolumeDigit + i, kSongVolumeDigitX[i], kSongVolumeDigitY,
+    ShowChip(app, m, MusicModeState::kFirstVolumeDigit + i, kSongVolumeDigitX[i], kSongVolumeDigitY,
              SongVolumeDigitSource(digits[i]));
 }
 
@@ -252,52 +253,49 @@ int64_t PlayedSeconds(const MusicModeState& m) {
 }
 
 // A song starts at the stored volume; the slider's, which may differ, is put on it at once.
-void PlaySong(CQuillon& app, int32_t song) {
+void PlaySong(CQuillon& app, MusicModeState& m, int32_t song) {
   app.sound().PlayBGMOnce(SongTable(song).bgmId);
-  app.sound().SetBGMVolume(uint32_t(app.musicMode->volume));
+  app.sound().SetBGMVolume(uint32_t(m.volume));
 }
 
-void Play(CQuillon& app) {
-  MusicModeState& m = *app.musicMode;
+void Play(CQuillon& app, MusicModeState& m) {
   if (app.system.bgmOff) return;
   if (m.paused) {
     if (CDSBObj* o = BgmObject(app)) o->Play();
   } else {
-    PlaySong(app, m.selected);
+    PlaySong(app, m, m.selected);
     m.playedTime = 0;
   }
   m.playing = m.selected;
   m.paused = false;
   m.startTime = Now();
-  ShowTransport(app, kTransportPlaying);
+  ShowTransport(app, m, kTransportPlaying);
 }
 
-void Pause(CQuillon& app) {
-  MusicModeState& m = *app.musicMode;
+void Pause(CQuillon& app, MusicModeState& m) {
   if (m.playing == -1 || m.paused) return;
   app.sound().StopBGM();
   m.paused = true;
-  ShowTransport(app, kTransportPaused);
+  ShowTransport(app, m, kTransportPaused);
   m.playedTime += Now() - m.startTime;
 }
 
 // Another song chosen: what played stops, and the choice waits for play.
-void Choose(CQuillon& app, int32_t song) {
-  MusicModeState& m = *app.musicMode;
+void Choose(CQuillon& app, MusicModeState& m, int32_t song) {
   m.selected = song;
   app.sound().StopBGM();
   Rewind(app);
   m.paused = false;
   m.playing = -1;
-  ShowTransport(app, kTransportStopped);
+  ShowTransport(app, m, kTransportStopped);
   SubState(app) = kSongSelect;
 }
 
-void ShowExtraPicture(CQuillon& app, int32_t id) {
+void ShowExtraPicture(CQuillon& app, MusicModeState& m, int32_t id) {
   const char* name = id == kSongExtra3 ? "songchip3.kg" : id == kSongExtra5 ? "songchip5.kg"
                                                                             : "songchip4.kg";
   app.loaders().LoadImageSlot(name, kMusicExtraSlot, nullptr);
-  const int32_t index = HolderSprite(app, MusicModeState::kExtraPicture, 1);
+  const int32_t index = HolderSprite(app, m, MusicModeState::kExtraPicture, 1);
   if (index != -1) {
     const plat::Rect screen{0, 0, 1280, 720};
     app.SetImageSprite(1, index, kMusicExtraSlot, 0, 0, id == kSongExtra3 ? &screen : nullptr);
@@ -307,15 +305,14 @@ void ShowExtraPicture(CQuillon& app, int32_t id) {
 }
 
 // The end of a song by the clock, and the knob taken: what a frame without an action does.
-void Idle(CQuillon& app) {
-  MusicModeState& m = *app.musicMode;
+void Idle(CQuillon& app, MusicModeState& m) {
   CDSBObj* o = BgmObject(app);
   if ((!o || !o->IsPlaying()) && m.playing != -1 && !m.paused &&
       Now() - m.startTime > kSongEndGraceMs) {
     if (!m.continuous) {
       m.playing = -1;
       m.paused = false;
-      ShowTransport(app, kTransportStopped);
+      ShowTransport(app, m, kTransportStopped);
       SubState(app) = kSongStopped;
     } else {
       app.sound().StopBGM();
@@ -329,26 +326,25 @@ void Idle(CQuillon& app) {
       app.input().CursorX() <= kSliderRight && app.input().CursorY() >= kSliderTop &&
       app.input().CursorY() <= kSliderBottom) {
     m.dragging = true;
-    ShowVolumeKnob(app, true);
+    ShowVolumeKnob(app, m, true);
     SubState(app) = kSongDrag;
   }
 }
 
-void FollowPointer(CQuillon& app) {
+void FollowPointer(CQuillon& app, MusicModeState& m) {
   const int32_t hover = app.buttons.GetHoverId();
   if (hover >= kSongFirst && hover < kSongFirst + kSongCount) {
     // A preview of the pointed song's title while nothing sounds.
     CDSBObj* o = BgmObject(app);
-    if (!(o && o->IsPlaying()) && !app.musicMode->paused) ShowSongInfo(app, hover - kSongFirst);
+    if (!(o && o->IsPlaying()) && !m.paused) ShowSongInfo(app, m, hover - kSongFirst);
   } else {
-    ShowSongInfo(app, -1);
+    ShowSongInfo(app, m, -1);
   }
 }
 
 // --- sub-states
 
-void EnterMusic(CQuillon& app) {
-  MusicModeState& m = *app.musicMode;
+void EnterMusic(CQuillon& app, MusicModeState& m) {
   for (int i = 0; i < MusicModeState::kHolders; ++i) m.sprite[i] = m.layer[i] = -1;
   m.selected = SongPresent(app, 0) ? 0 : StepSong(app, 0, 1);
   m.playing = -1;
@@ -362,7 +358,7 @@ void EnterMusic(CQuillon& app) {
   app.UpdateThumbButtons();
   app.buttons.Push("SONG");
   for (const Desc& d : kButtons) AddDesc(app, d);
-  MarkSelectedSong(app);
+  MarkSelectedSong(app, m);
   AddDesc(app, kContinuousOff);
   if (app.persistent.globalFlags[kFlagExtraPictures] == 1)
     for (const Desc& d : kExtraButtons) AddDesc(app, d);
@@ -374,20 +370,19 @@ void EnterMusic(CQuillon& app) {
   SubState(app) = kSongShow;
 }
 
-void ShowMusic(CQuillon& app) {
-  ShowChip(app, MusicModeState::kBackground, 0, 0, plat::Rect{0, 0, 1280, 720},
+void ShowMusic(CQuillon& app, MusicModeState& m) {
+  ShowChip(app, m, MusicModeState::kBackground, 0, 0, plat::Rect{0, 0, 1280, 720},
            kMusicBackgroundSlot);
-  ShowSelectedSong(app);
-  ShowSongInfo(app, -1);
-  ShowTransport(app, kTransportStopped);
-  ShowVolumeKnob(app, false);
-  ShowVolumeDigits(app);
+  ShowSelectedSong(app, m);
+  ShowSongInfo(app, m, -1);
+  ShowTransport(app, m, kTransportStopped);
+  ShowVolumeKnob(app, m, false);
+  ShowVolumeDigits(app, m);
   app.SetDrawPaused(false);
   SubState(app) = kSongRun;
 }
 
-void RunMusic(CQuillon& app) {
-  MusicModeState& m = *app.musicMode;
+void RunMusic(CQuillon& app, MusicModeState& m) {
   int32_t id = app.UpdateButtons();
   SongInput in;
   in.pressed = app.input().Bits() & ~app.input().PreviousBits();
@@ -409,10 +404,10 @@ void RunMusic(CQuillon& app) {
       app.RequestQuit(false);
       break;
     case kSongPlay:
-      Play(app);
+      Play(app, m);
       break;
     case kSongPause:
-      Pause(app);
+      Pause(app, m);
       break;
     case kSongStop:
       app.sound().StopBGM();
@@ -420,18 +415,18 @@ void RunMusic(CQuillon& app) {
       m.playing = -1;
       m.paused = false;
       m.playedTime = 0;
-      ShowTransport(app, kTransportStopped);
+      ShowTransport(app, m, kTransportStopped);
       SubState(app) = kSongStopped;
       break;
     case kSongPrevious:
-      Choose(app, StepSong(app, m.selected, -1));
+      Choose(app, m, StepSong(app, m.selected, -1));
       break;
     case kSongNext:
-      Choose(app, StepSong(app, m.selected, 1));
+      Choose(app, m, StepSong(app, m.selected, 1));
       break;
     case kSongContinuous:
       m.continuous = !m.continuous;
-      ShowContinuousButton(app);
+      ShowContinuousButton(app, m);
       break;
     case kSongReminiscenceTab:
       m.leaveTarget = 21;
@@ -444,40 +439,38 @@ void RunMusic(CQuillon& app) {
     case kSongExtra3:
     case kSongExtra5:
     case kSongExtra4:
-      ShowExtraPicture(app, id);
+      ShowExtraPicture(app, m, id);
       break;
     default:
-      if (id >= kSongFirst && id < kSongFirst + kSongCount) Choose(app, id - kSongFirst);
-      else Idle(app);
+      if (id >= kSongFirst && id < kSongFirst + kSongCount) Choose(app, m, id - kSongFirst);
+      else Idle(app, m);
       break;
   }
-  FollowPointer(app);
-  ShowTime(app, PlayedSeconds(m));
+  FollowPointer(app, m);
+  ShowTime(app, m, PlayedSeconds(m));
 }
 
-void ShowChoice(CQuillon& app) {
-  ShowSelectedSong(app);
-  ShowSongInfo(app, -1);
-  MarkSelectedSong(app);
+void ShowChoice(CQuillon& app, MusicModeState& m) {
+  ShowSelectedSong(app, m);
+  ShowSongInfo(app, m, -1);
+  MarkSelectedSong(app, m);
 }
 
-void ContinueWithNext(CQuillon& app) {
-  MusicModeState& m = *app.musicMode;
+void ContinueWithNext(CQuillon& app, MusicModeState& m) {
   m.selected = StepSong(app, m.selected, 1);
-  PlaySong(app, m.selected);
+  PlaySong(app, m, m.selected);
   m.playedTime = 0;
   m.startTime = Now();
   m.paused = false;
   SubState(app) = kSongRun;
-  ShowChoice(app);
+  ShowChoice(app, m);
 }
 
-void Drag(CQuillon& app) {
-  MusicModeState& m = *app.musicMode;
-  ShowTime(app, PlayedSeconds(m));
+void Drag(CQuillon& app, MusicModeState& m) {
+  ShowTime(app, m, PlayedSeconds(m));
   if (!app.input().Held(kInputLeft | kInputTouch)) {
-    ShowVolumeKnob(app, false);
-    ShowVolumeDigits(app);
+    ShowVolumeKnob(app, m, false);
+    ShowVolumeDigits(app, m);
     m.dragging = false;
     SubState(app) = kSongRun;
     return;
@@ -486,25 +479,24 @@ void Drag(CQuillon& app) {
   // out of the program from here (the quit button, the window closed) keeps the dragged one.
   m.volume = SongVolumeAt(app.input().CursorX());
   app.sound().SetBGMVolume(uint32_t(m.volume));
-  ShowVolumeKnob(app, true);
-  ShowVolumeDigits(app);
+  ShowVolumeKnob(app, m, true);
+  ShowVolumeDigits(app, m);
 }
 
-void WatchExtraPicture(CQuillon& app) {
-  ShowTime(app, PlayedSeconds(*app.musicMode));
+void WatchExtraPicture(CQuillon& app, MusicModeState& m) {
+  ShowTime(app, m, PlayedSeconds(m));
   if (app.input().Released(kInputLeft | kInputRight | kInputTouch) ||
       app.input().Pressed(kInputPageKey | kInputCancel)) {
-    FreeHolder(app, MusicModeState::kExtraPicture);
+    FreeHolder(app, m, MusicModeState::kExtraPicture);
     app.buttons.SetTextOrder(0);
     SubState(app) = kSongRun;
   }
 }
 
-void LeaveMusic(CQuillon& app) {
-  MusicModeState& m = *app.musicMode;
+void LeaveMusic(CQuillon& app, MusicModeState& m) {
   const DrawIdle idle = app.WaitForDrawThread();
   app.SetDrawPaused(true);
-  FreeHolders(app);
+  FreeHolders(app, m);
   // The gallery's tabs may have left pictures in these slots.
   for (int32_t slot = kKGViewCharacterSlot; slot < kKGViewCharacterSlot + 4; ++slot)
     app.images.At(idle, size_t(slot)).Release();
@@ -571,41 +563,43 @@ int32_t OverrideSongInput(int32_t id, const SongInput& in) {
   return id;
 }
 
-void CQuillon::RunSongStage() {
-  switch (SubState(*this)) {
+void MusicModeStage::RunFrame() {
+  CQuillon& app = m_app;
+  MusicModeState& m = m_state;
+  switch (SubState(app)) {
     case kSongEnter:
-      EnterMusic(*this);
+      EnterMusic(app, m);
       break;
     case kSongShow:
-      ShowMusic(*this);
+      ShowMusic(app, m);
       break;
     case kSongRun:
-      RunMusic(*this);
+      RunMusic(app, m);
       break;
     case kSongSelect:
-      ShowChoice(*this);
-      SubState(*this) = kSongRun;
+      ShowChoice(app, m);
+      SubState(app) = kSongRun;
       break;
     case kSongContinue:
-      ContinueWithNext(*this);
+      ContinueWithNext(app, m);
       break;
     case kSongDrag:
-      Drag(*this);
+      Drag(app, m);
       break;
     case kSongStopped:
-      SubState(*this) = kSongRun;
+      SubState(app) = kSongRun;
       break;
     case kSongExtraPicture:
-      WatchExtraPicture(*this);
+      WatchExtraPicture(app, m);
       break;
     case kSongLeave:
-      LeaveMusic(*this);
+      LeaveMusic(app, m);
       break;
     default:
       break;
   }
 }
 
-void AttachMusicMode(CQuillon& app) {
-  app.services.stageHandlers[kStageMusic] = [&app] { app.RunSongStage(); };
+MusicModeStage& AttachMusicMode(CQuillon& app) {
+  return *app.stages().Register(kStageMusic, std::make_unique<MusicModeStage>(app));
 }

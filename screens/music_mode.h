@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "app/stage.h"
 #include "platform/window/window.h"
 #include "screens/music_mode_state.h"
 
@@ -79,5 +80,19 @@ int32_t OverrideSongInput(int32_t id, const SongInput& in);
 constexpr int32_t kSongFocusCount = 37;
 extern const plat::Point kSongFocusPoints[kSongFocusCount];
 
-// Makes RunSongStage the handler of stage 18.
-void AttachMusicMode(CQuillon& app);
+// Stage 18: one frame of the music mode: the songs played once through the BGM channel with its
+// transport, continuous play, the volume knob, the extra pictures and the tabs to the other
+// extras.
+class MusicModeStage : public Stage {
+ public:
+  explicit MusicModeStage(CQuillon& app) : m_app(app) {}
+  void RunFrame() override;
+  const MusicModeState& State() const { return m_state; }
+
+ private:
+  CQuillon& m_app;
+  MusicModeState m_state;
+};
+
+// Registers the music mode as the handler of stage 18; the object registered.
+MusicModeStage& AttachMusicMode(CQuillon& app);

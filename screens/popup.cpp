@@ -4,6 +4,8 @@
 // the title after its question.
 #include "screens/popup.h"
 
+#include <memory>
+
 #include "app/image_slots.h"
 #include "app/quillon.h"
 #include "app/sound_policy.h"
@@ -64,19 +66,18 @@ void SystemVoice(CQuillon& app, int32_t event) {
   CallService(app.services.playSystemVoice, event);
 }
 
-void FreeSlideSprites(CQuillon& app) {
-  for (int32_t& s : app.popup->slideSprites) app.ReleaseSprite(&s, 1);
+void FreeSlideSprites(CQuillon& app, PopupState& p) {
+  for (int32_t& s : p.slideSprites) app.ReleaseSprite(&s, 1);
 }
 
 // The frozen frame goes with the popup's own sheet: every way out releases both.
-void ReleaseFrozenFrame(CQuillon& app, const DrawIdle& idle) {
+void ReleaseFrozenFrame(CQuillon& app, PopupState& p, const DrawIdle& idle) {
   app.images.At(idle, kPopupOwnSheetSlot).Release();
   app.images.At(idle, kPopupCaptureSlot).Release();
-  app.ReleaseSprite(&app.popup->captureSprite, 1);
+  app.ReleaseSprite(&p.captureSprite, 1);
 }
 
-void FreezeFrame(CQuillon& app, const DrawIdle& idle) {
-  PopupState& p = *app.popup;
+void FreezeFrame(CQuillon& app, PopupState& p, const DrawIdle& idle) {
   CDD9Texture& target = app.images.At(idle, kPopupCaptureSlot);
   target.Release();
   const int32_t w = app.env.screenWidth, h = app.env.screenHeight;
@@ -91,8 +92,7 @@ void FreezeFrame(CQuillon& app, const DrawIdle& idle) {
     app.SetImageSprite(1, p.captureSprite, kPopupCaptureSlot, 0, 0, nullptr);
 }
 
-void StartSlide(CQuillon& app) {
-  PopupState& p = *app.popup;
+void StartSlide(CQuillon& app, PopupState& p) {
   int n = 0;
   for (const ButtonDesc& b : kButtons) {
     if (!Offered(app, b)) continue;
@@ -108,8 +108,7 @@ void StartSlide(CQuillon& app) {
   }
 }
 
-void EnterPopup(CQuillon& app) {
-  PopupState& p = *app.popup;
+void EnterPopup(CQuillon& app, PopupState& p) {
   app.UpdateThumbButtons();
   const DrawIdle idle = app.WaitForDrawThread();
   p.captureSprite = -1;
@@ -117,7 +116,7 @@ void EnterPopup(CQuillon& app) {
   // A save made through the menu keeps the frame the player saves on as its thumbnail, taken
   // now, before the menu covers it.
   app.SnapshotScreen();
-  FreezeFrame(app, idle);
+  FreezeFrame(app, p, idle);
   // Without a sheet of its own the popup shows the message window's cells.
   app.images.At(idle, kPopupOwnSheetSlot).Release();
   app.loaders().LoadImageSlot(kPopupOwnSheet, kPopupOwnSheetSlot, nullptr);
@@ -126,7 +125,7 @@ void EnterPopup(CQuillon& app) {
   p.slideEnd = app.tick;
   if (!app.system.screenEffects) {
     p.slideEnd += kPopupSlideFrames;
-    StartSlide(app);
+    StartSlide(app, p);
   }
   app.sound().PlaySystemSE(kSoundOpen);
   p.focus = -1;
@@ -134,9 +133,9 @@ void EnterPopup(CQuillon& app) {
   SubState(app) = kPopupSliding;
 }
 
-void Slide(CQuillon& app) {
-  if (app.tick < app.popup->slideEnd) return;
-  FreeSlideSprites(app);
+void Slide(CQuillon& app, PopupState& p) {
+  if (app.tick < p.slideEnd) return;
+  FreeSlideSprites(app, p);
   app.buttons.Pop();
   app.buttons.Push("Popup");
   for (const ButtonDesc& b : kButtons) {
@@ -147,8 +146,8 @@ void Slide(CQuillon& app) {
   SubState(app) = kPopupRunning;
 }
 
-void MoveFocus(CQuillon& app, int32_t step) {
-  int32_t& focus = app.popup->focus;
+void MoveFocus(CQuillon& app, PopupState& p, int32_t step) {
+  int32_t& focus = p.focus;
   if (step < 0)
     focus = focus <= 0 ? kFocusPoints - 1 : focus - 1;
   else
@@ -156,7 +155,7 @@ void MoveFocus(CQuillon& app, int32_t step) {
   app.input().WarpPointer(kFocusX, kFocusY[focus]);
 }
 
-void OpenConfig(CQuillon& app) {
+void OpenConfig(CQuillon& app, PopupState& p) {
   const DrawIdle idle = app.WaitForDrawThread();
   app.SetMessageLayerVisible(false);
   app.SetCharacterLayerVisible(false);
@@ -167,21 +166,21 @@ void OpenConfig(CQuillon& app) {
   SystemVoice(app, kSystemVoiceConfiguration);
   app.buttons.SetEnabled(false);
   app.buttons.Pop();
-  ReleaseFrozenFrame(app, idle);
+  ReleaseFrozenFrame(app, p, idle);
   app.SetDrawPaused(true);
   SubState(app) = kPopupBackFromConfig;
   app.PushGameStage(kStageConfig);
 }
 
-void RunMenu(CQuillon& app) {
+void RunMenu(CQuillon& app, PopupState& p) {
   int32_t clicked = app.UpdateButtons();
   if (app.input().Released(kInputRight) || app.input().Pressed(kInputCancel) ||
       app.input().Pressed(kInputMenuKey))
     clicked = kPopupCloseButton;
   // Checked after the ways to close, so that it wins when both come in one frame.
   if (app.input().Pressed(kInputConfigKey)) clicked = kPopupConfigButton;
-  if (app.input().Pressed(kInputUpKey)) MoveFocus(app, -1);
-  if (app.input().Pressed(kInputDownKey)) MoveFocus(app, 1);
+  if (app.input().Pressed(kInputUpKey)) MoveFocus(app, p, -1);
+  if (app.input().Pressed(kInputDownKey)) MoveFocus(app, p, 1);
   if (app.input().Pressed(kInputBoss)) {
     app.PushGameStage(kStageBossKey);
     return;
@@ -195,11 +194,11 @@ void RunMenu(CQuillon& app) {
     case kPopupSaveButton:
     case kPopupLoadButton:
       app.SetSaveLoadMode(clicked == kPopupSaveButton ? 1 : 0, 0);
-      app.popup->nextStage = kStageSaveLoad;
+      p.nextStage = kStageSaveLoad;
       sub = kPopupToSaveLoad;
       return;
     case kPopupConfigButton:
-      OpenConfig(app);
+      OpenConfig(app, p);
       return;
     case kPopupTitleButton:
       SystemVoice(app, kSystemVoiceToTitle);
@@ -224,11 +223,11 @@ void AskTitle(CQuillon& app) {
   SubState(app) = kPopupTitleAsked;
 }
 
-void ToTitle(CQuillon& app) {
+void ToTitle(CQuillon& app, PopupState& p) {
   const DrawIdle idle = app.WaitForDrawThread();
   app.buttons.Pop();
   app.buttons.SetEnabled(false);
-  ReleaseFrozenFrame(app, idle);
+  ReleaseFrozenFrame(app, p, idle);
   app.ResetGameState();
   app.SetGameStage(kStageTitle);
   app.game.subState[kStageTitle] = 0;
@@ -245,55 +244,57 @@ void BackFromConfig(CQuillon& app) {
   app.PopGameStage();
 }
 
-void ClosePopup(CQuillon& app, bool toSaveLoad) {
+void ClosePopup(CQuillon& app, PopupState& p, bool toSaveLoad) {
   const DrawIdle idle = app.WaitForDrawThread();
   app.buttons.Pop();
-  ReleaseFrozenFrame(app, idle);
+  ReleaseFrozenFrame(app, p, idle);
   app.SetDrawPaused(true);
   SubState(app) = kPopupEnter;
   // The save and load screen takes the popup's place, so that leaving it returns to the map.
   if (toSaveLoad)
-    app.SetGameStage(app.popup->nextStage);
+    app.SetGameStage(p.nextStage);
   else
     app.PopGameStage();
 }
 
 }  // namespace
 
-void CQuillon::RunPopupStage() {
-  switch (SubState(*this)) {
+void PopupStage::RunFrame() {
+  CQuillon& app = m_app;
+  PopupState& p = m_state;
+  switch (SubState(app)) {
     case kPopupEnter:
-      EnterPopup(*this);
+      EnterPopup(app, p);
       return;
     case kPopupSliding:
-      Slide(*this);
+      Slide(app, p);
       return;
     case kPopupRunning:
-      RunMenu(*this);
+      RunMenu(app, p);
       return;
     case kPopupTitleChosen:
-      AskTitle(*this);
+      AskTitle(app);
       return;
     case kPopupTitleAsked:
-      SubState(*this) = GetQueryResult() == 0 ? kPopupRunning : kPopupToTitle;
+      SubState(app) = app.GetQueryResult() == 0 ? kPopupRunning : kPopupToTitle;
       return;
     case kPopupToTitle:
-      ToTitle(*this);
+      ToTitle(app, p);
       return;
     case kPopupBackFromConfig:
-      BackFromConfig(*this);
+      BackFromConfig(app);
       return;
     case kPopupClosing:
-      ClosePopup(*this, false);
+      ClosePopup(app, p, false);
       return;
     case kPopupToSaveLoad:
-      ClosePopup(*this, true);
+      ClosePopup(app, p, true);
       return;
     default:
       return;
   }
 }
 
-void AttachPopup(CQuillon& app) {
-  app.services.stageHandlers[kStagePopup] = [&app] { app.RunPopupStage(); };
+PopupStage& AttachPopup(CQuillon& app) {
+  return *app.stages().Register(kStagePopup, std::make_unique<PopupStage>(app));
 }

@@ -6,6 +6,7 @@
 
 #include "app/button_manager.h"
 #include "app/image_slots.h"
+#include "app/stage.h"
 #include "screens/map_screen_state.h"
 
 class CQuillon;
@@ -41,5 +42,18 @@ constexpr int32_t kPopupSlideStartX = 1280;
 
 constexpr int kPopupButtonCount = 6;
 
-// Makes RunPopupStage the handler of stage 9.
-void AttachPopup(CQuillon& app);
+// Stage 9: one frame of the popup: the frozen frame and the slide-in, the running menu, and the
+// ways out to the map, the save and load screen, the configuration and the title.
+class PopupStage : public Stage {
+ public:
+  explicit PopupStage(CQuillon& app) : m_app(app) {}
+  void RunFrame() override;
+  PopupState& State() { return m_state; }
+
+ private:
+  CQuillon& m_app;
+  PopupState m_state;
+};
+
+// Registers the popup as the handler of stage 9; the object registered.
+PopupStage& AttachPopup(CQuillon& app);

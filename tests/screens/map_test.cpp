@@ -29,7 +29,7 @@ class MapTest : public MenuScreenTest {
   void SetUp() override {
     MenuScreenTest::SetUp();
     plat::fs_testing::reset();
-    AttachMapScreen(*app);
+    mapScreen = &AttachMapScreen(*app);
     Picture("map.kg", 1024, 1024, 0xFF203040u);
     Picture("map2.kg", 1024, 1024, 0xFF304050u);
     Picture("map3.kg", 1024, 1024, 0xFF405060u);
@@ -61,6 +61,7 @@ class MapTest : public MenuScreenTest {
 
   bool loadResult = true;
   std::vector<std::tuple<int32_t, int32_t, int32_t>> loads;
+  MapStage* mapScreen = nullptr;
 };
 
 TEST_F(MapTest, PlaceButtonsChooseTheFirstUsedDestinationOfTheirTen) {
@@ -235,9 +236,9 @@ TEST_F(MapTest, FocusKeysWalkTheFourPointsAndWarpThePointer) {
   Enter(0, {{0, 15}});
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.keys << " from " << c.from);
-    app->mapScreen->focus = c.from;
+    mapScreen->State().focus = c.from;
     Tap(c.keys);
-    EXPECT_EQ(c.to, app->mapScreen->focus);
+    EXPECT_EQ(c.to, mapScreen->State().focus);
     EXPECT_EQ(points[c.to].x, Pointer().x);
     EXPECT_EQ(points[c.to].y, Pointer().y);
     EXPECT_EQ(kMapRunning, Sub());
@@ -250,7 +251,7 @@ TEST_F(MapTest, BackFromThePopupTheContextIsBuiltAgainWithTheFocusKept) {
   Enter(1, {{0, 15}, {2, 33}});
   Tap(kInputDownKey);
   Tap(kInputDownKey);
-  ASSERT_EQ(1, app->mapScreen->focus);
+  ASSERT_EQ(1, mapScreen->State().focus);
   Tap(kMenuKey);
   Step();
   EXPECT_EQ(kStageMap, app->game.stage);
@@ -258,9 +259,9 @@ TEST_F(MapTest, BackFromThePopupTheContextIsBuiltAgainWithTheFocusKept) {
   EXPECT_FALSE(app->drawPaused);
   EXPECT_EQ("MAP2", std::string(app->buttons.GetTopContextName()));
   EXPECT_EQ((Ids{1, 5, 7}), ButtonIds());
-  EXPECT_EQ(1, app->mapScreen->focus);
+  EXPECT_EQ(1, mapScreen->State().focus);
   Tap(kInputDownKey);
-  EXPECT_EQ(2, app->mapScreen->focus);
+  EXPECT_EQ(2, mapScreen->State().focus);
   // The rebuilt context sits where the first one did.
   app->buttons.Pop();
   EXPECT_EQ("DUMMY", std::string(app->buttons.GetTopContextName()));

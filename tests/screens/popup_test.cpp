@@ -25,7 +25,7 @@ class PopupTest : public MenuScreenTest {
   void SetUp() override {
     MenuScreenTest::SetUp();
     ChipSheet();
-    AttachPopup(*app);
+    popup = &AttachPopup(*app);
     // The map opened the popup: stage 6 below, its context already popped.
     app->game.stageStack = {1, kStageMap};
     app->game.stage = kStagePopup;
@@ -47,6 +47,7 @@ class PopupTest : public MenuScreenTest {
     EXPECT_TRUE(app->images[kPopupOwnSheetSlot].tiles.empty());
     EXPECT_EQ(kPopupEnter, Sub());
   }
+  PopupStage* popup = nullptr;
 };
 
 TEST_F(PopupTest, WithEffectsSkippedTheMenuIsUsableOnTheNextFrame) {
@@ -55,8 +56,8 @@ TEST_F(PopupTest, WithEffectsSkippedTheMenuIsUsableOnTheNextFrame) {
   EXPECT_EQ(kPopupSliding, Sub());
   EXPECT_EQ("", Top());
   // The frozen frame and nothing sliding.
-  ASSERT_EQ(std::vector<int>{app->popup->captureSprite}, UsedSprites(1));
-  const Sprite* capture = app->GetSprite(1, app->popup->captureSprite);
+  ASSERT_EQ(std::vector<int>{popup->State().captureSprite}, UsedSprites(1));
+  const Sprite* capture = app->GetSprite(1, popup->State().captureSprite);
   EXPECT_EQ(kPopupCaptureSlot, capture->image);
   EXPECT_EQ(1280, app->images[kPopupCaptureSlot].GetDisplayWidth());
   EXPECT_EQ(720, app->images[kPopupCaptureSlot].GetDisplayHeight());
@@ -89,7 +90,7 @@ TEST_F(PopupTest, TheButtonsSlideInFromTheRightEdgeAndTakeNoClickMeanwhile) {
   const uint32_t start = app->tick;
   Step();
   std::vector<int> slides;
-  for (int s : app->popup->slideSprites)
+  for (int s : popup->State().slideSprites)
     if (s >= 0) slides.push_back(s);
   ASSERT_EQ(6u, slides.size());
   for (size_t k = 0; k < slides.size(); ++k) {
@@ -111,7 +112,7 @@ TEST_F(PopupTest, TheButtonsSlideInFromTheRightEdgeAndTakeNoClickMeanwhile) {
   Step();
   EXPECT_EQ(kPopupRunning, Sub());
   EXPECT_EQ("Popup", Top());
-  EXPECT_EQ(std::vector<int>{app->popup->captureSprite}, UsedSprites(1));
+  EXPECT_EQ(std::vector<int>{popup->State().captureSprite}, UsedSprites(1));
   input = 0;
   Step(2);
   EXPECT_EQ(kStagePopup, app->game.stage);
@@ -123,7 +124,7 @@ TEST_F(PopupTest, WithSavingOffTheMenuHasFourButtons) {
   app->system.screenEffects = 0;
   Step();
   int slides = 0;
-  for (int s : app->popup->slideSprites) slides += s >= 0;
+  for (int s : popup->State().slideSprites) slides += s >= 0;
   EXPECT_EQ(4, slides);
   Open();
   EXPECT_EQ((Ids{1, 4, 5, 6}), ButtonIds());
@@ -290,9 +291,9 @@ TEST_F(PopupTest, FocusKeysWalkTheSixButtonsAndWarpThePointer) {
   Open();
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.key << " from " << c.from);
-    app->popup->focus = c.from;
+    popup->State().focus = c.from;
     Tap(c.key);
-    EXPECT_EQ(c.to, app->popup->focus);
+    EXPECT_EQ(c.to, popup->State().focus);
     EXPECT_EQ(1245, Pointer().x);
     EXPECT_EQ(ys[c.to], Pointer().y);
   }

@@ -19,7 +19,9 @@ constexpr int kGalleryTabX = 397, kReminiscenceTabX = 533, kTabY = 41;
 
 class MusicMode : public ExtrasGame {
  protected:
-  const MusicModeState& State() const { return *app->musicMode; }
+  const MusicModeState& State() const {
+    return dynamic_cast<const MusicModeStage&>(*app->stages().Find(kStageMusic)).State();
+  }
   bool HasButton(int32_t id) { return app->buttons.Find(id)->id == id; }
   void Click(int x, int y) {
     game->click(x, y);
