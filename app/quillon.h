@@ -77,7 +77,6 @@ struct ScriptCommand;
 // Screens' own states, defined by their files in screens/ (see ScreenHolder).
 struct ConfigFontList;
 struct ConfigScreenState;
-struct KGViewState;
 // The scenario floor's screens' own states, defined by their files in scenario/.
 struct MessageScreenState;
 struct ScriptBatch;
@@ -634,13 +633,6 @@ class CQuillon : public CApp, private MainWindowHost, private SavedGameHost {
   // One step of the sample window: the sample's text revealed at its speed, held for its wait,
   // then the other sample; the window, shadow and text sprites replaced.
   void UpdateTextPreview();
-
-  // --- the character viewer, stage 25 (screens/kgview.cpp, kgview_panel.cpp, kgview_window.cpp,
-  // kgview_photo.cpp)
-  // One frame of the viewer: its set-up, the running panel, the drag, the photo, the question
-  // and the ways out.
-  void RunKGViewStage();
-  ScreenHolder<KGViewState> kgView;
 
   // --- scenario engine: the map scene's hand-over (scenario/map_setup.cpp)
   // Copies the 41 words of block; a null block changes nothing.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <memory>
 
 #include "app/quillon.h"
 #include "app/sound_policy.h"
@@ -56,7 +57,7 @@ constexpr const char* kGridHints[5] = {"kgvSize", "kgvClothes", "kgvEmotion", "k
 
 int32_t& SubState(CQuillon& app) { return app.game.subState[kStageKGView]; }
 
-KGViewDefinition& Def(CQuillon& app) { return app.kgView->definition; }
+KGViewDefinition& Def(KGViewState& v) { return v.definition; }
 
 // A grid button's row and column; false for any other id.
 bool GridCell(int32_t id, int* row, int* column) {
@@ -75,8 +76,7 @@ const typename List::value_type* At(const List& list, int32_t i) {
   return i >= 0 && size_t(i) < list.size() ? &list[size_t(i)] : nullptr;
 }
 
-void AddButtons(CQuillon& app) {
-  KGViewState& v = *app.kgView;
+void AddButtons(CQuillon& app, KGViewState& v) {
   for (const PlainButton& b : kPlainButtons) {
     const ButtonDesc d = ChipButtonDesc(b.id, b.hit, kScreenChipSlot, b.normal, b.hover);
     app.AddButton(&d);
@@ -105,11 +105,10 @@ void AddButtons(CQuillon& app) {
   app.AddButton(&d);
 }
 
-void SetUp(CQuillon& app) {
-  KGViewState& v = *app.kgView;
+void SetUp(CQuillon& app, KGViewState& v) {
   const DrawIdle idle = app.WaitForDrawThread();
   for (KGViewState::Handle& h : v.sprites) h = KGViewState::Handle{};
-  if (!LoadKGViewDefinition(app)) {
+  if (!LoadKGViewDefinition(app, v.definition)) {
     app.errors().Show(kKGViewDefinitionFailure);
     SubState(app) = kKGViewToTitle;
     return;
@@ -121,16 +120,16 @@ void SetUp(CQuillon& app) {
   app.loaders().LoadImageSlot("kgchip.kg", kScreenChipSlot, nullptr);
   app.loaders().LoadImageSlot("kgwatermark.kg", kKGViewWatermarkSlot, nullptr);
   app.images.At(idle, kFaceSlot).Release();
-  app.loaders().LoadImageSlot(Def(app).faces[0][0].c_str(), kFaceSlot, kFaceArchive);
+  app.loaders().LoadImageSlot(Def(v).faces[0][0].c_str(), kFaceSlot, kFaceArchive);
   v.lastHover = -1;
   v.uiShown = 1;
   v.messageWindowShown = 0;
-  ResetKGView(app);
+  ResetKGView(app, v);
   // The viewer opens with its first character on the stage, so that the screen shows at once
   // what it is for; the Reset button still clears the stage as it always did.
   v.shown[v.current] = 1;
   for (int c = 0; c < KGViewState::kCharacters; ++c) {
-    LoadKGViewCharacter(app, c);
+    LoadKGViewCharacter(app, v, c);
     KGViewState::Handle& h = v.sprites[KGViewState::kCharacterSprite + c];
     h.index = app.AllocSprite(0, 0);
     h.layer = 0;
@@ -139,22 +138,21 @@ void SetUp(CQuillon& app) {
       app.GetSprite(0, h.index)->alpha = 0;
     }
   }
-  LoadKGViewBackground(app);
-  PlaceKGViewCharacters(app);
-  RefreshKGViewPanel(app);
-  for (int k = 0; k < 5; ++k) ShowKGViewCounter(app, k);
+  LoadKGViewBackground(app, v);
+  PlaceKGViewCharacters(app, v);
+  RefreshKGViewPanel(app, v);
+  for (int k = 0; k < 5; ++k) ShowKGViewCounter(app, v, k);
   app.SetUpperItemLayerVisible(v.uiShown != 0);
   if (std::strcmp(app.buttons.GetTopContextName(), kContext) != 0) app.buttons.Push(kContext);
   app.buttons.SetEnabled(true);
-  AddButtons(app);
+  AddButtons(app, v);
   if (app.game.bgmId != kViewerBgm) app.sound().PlayBGM(kViewerBgm);
   CallService(app.services.playSystemVoice, kSystemVoiceCharacterViewer);
   app.SetDrawPaused(false);
   SubState(app) = kKGViewRunning;
 }
 
-void ResetCurrentCharacter(CQuillon& app) {
-  KGViewState& v = *app.kgView;
+void ResetCurrentCharacter(CQuillon& app, KGViewState& v) {
   const int32_t c = v.current;
   v.shown[c] = 0;
   v.position[c] = {app.env.screenWidth / 2, app.env.screenHeight};
@@ -162,50 +160,48 @@ void ResetCurrentCharacter(CQuillon& app) {
   for (int k = 0; k < 3; ++k) v.selection[k] = 0;
 }
 
-void Reset(CQuillon& app) {
+void Reset(CQuillon& app, KGViewState& v) {
   const bool shift = app.input().keyboard().IsKeyDown(plat::scan::left_shift) ||
                      app.input().keyboard().IsKeyDown(plat::scan::right_shift);
-  if (shift) ResetKGView(app);
-  else ResetCurrentCharacter(app);
+  if (shift) ResetKGView(app, v);
+  else ResetCurrentCharacter(app, v);
   for (int c = 0; c < KGViewState::kCharacters; ++c) {
-    LoadKGViewCharacter(app, c);
-    UpdateKGViewCharButton(app, c);
+    LoadKGViewCharacter(app, v, c);
+    UpdateKGViewCharButton(app, v, c);
   }
-  LoadKGViewBackground(app);
-  PlaceKGViewCharacters(app);
-  LoadKGViewFace(app);
-  RefreshKGViewPanel(app);
+  LoadKGViewBackground(app, v);
+  PlaceKGViewCharacters(app, v);
+  LoadKGViewFace(app, v);
+  RefreshKGViewPanel(app, v);
 }
 
-void ClickCharacter(CQuillon& app, int32_t n) {
-  KGViewState& v = *app.kgView;
+void ClickCharacter(CQuillon& app, KGViewState& v, int32_t n) {
   if (n == v.current) {
     v.shown[n] = v.shown[n] ? 0 : 1;
-    UpdateKGViewCharButton(app, n);
-    PlaceKGViewCharacters(app);
+    UpdateKGViewCharButton(app, v, n);
+    PlaceKGViewCharacters(app, v);
     return;
   }
   for (int k = 0; k < 3; ++k) v.record[v.current][k] = v.selection[k];
   v.current = n;
   if (!v.shown[n]) {
     v.shown[n] = 1;
-    UpdateKGViewCharButton(app, n);
+    UpdateKGViewCharButton(app, v, n);
   }
   int32_t* at = std::find(std::begin(v.order), std::end(v.order), n);
   std::rotate(std::begin(v.order), at, at + 1);
   for (int k = 0; k < 3; ++k) v.selection[k] = v.record[n][k];
-  RefreshKGViewPanel(app);
-  PlaceKGViewCharacters(app);
+  RefreshKGViewPanel(app, v);
+  PlaceKGViewCharacters(app, v);
 }
 
 // One step of level k by delta (-10, -1, +1, +10) within 0 .. count - 1.
-void StepChoice(CQuillon& app, int32_t k, int32_t delta) {
-  KGViewState& v = *app.kgView;
-  const KGViewDefinition& def = Def(app);
+void StepChoice(CQuillon& app, KGViewState& v, int32_t k, int32_t delta) {
+  const KGViewDefinition& def = Def(v);
   if (k < 0 || k > 4) return;
   if (k <= KGViewState::kEmotion && !v.shown[v.current]) return;
   int32_t count = 0;
-  if (k <= KGViewState::kEmotion) count = GetKGViewChoiceCount(app, k);
+  if (k <= KGViewState::kEmotion) count = GetKGViewChoiceCount(v, k);
   else if (k == KGViewState::kBackground) count = int32_t(def.backgrounds.size());
   else if (const auto* faces = At(def.faces, v.speaker)) count = int32_t(faces->size());
   int32_t& value = v.selection[k];
@@ -213,22 +209,21 @@ void StepChoice(CQuillon& app, int32_t k, int32_t delta) {
   if (delta < 0) value = std::max(value + delta, 0);
   else if (value < last) value = std::min(value + delta, last);
   if (k <= KGViewState::kEmotion) {
-    ShowKGViewCounter(app, k);
-    ClampKGViewChoices(app, k);
+    ShowKGViewCounter(app, v, k);
+    ClampKGViewChoices(app, v, k);
     for (int j = 0; j < 3; ++j) v.record[v.current][j] = v.selection[j];
-    LoadKGViewCharacter(app, v.current);
-    PlaceKGViewCharacters(app);
+    LoadKGViewCharacter(app, v, v.current);
+    PlaceKGViewCharacters(app, v);
   } else if (k == KGViewState::kBackground) {
-    ShowKGViewCounter(app, k);
-    LoadKGViewBackground(app);
+    ShowKGViewCounter(app, v, k);
+    LoadKGViewBackground(app, v);
   } else {
-    LoadKGViewFace(app);
-    ShowKGViewCounter(app, k);
+    LoadKGViewFace(app, v);
+    ShowKGViewCounter(app, v, k);
   }
 }
 
-void Act(CQuillon& app, int32_t clicked) {
-  KGViewState& v = *app.kgView;
+void Act(CQuillon& app, KGViewState& v, int32_t clicked) {
   int row = 0, column = 0;
   switch (clicked) {
     case kKGViewExit:
@@ -250,31 +245,31 @@ void Act(CQuillon& app, int32_t clicked) {
       return;
     case kKGViewHide:
       v.uiShown = v.uiShown ? 0 : 1;
-      RefreshKGViewPanel(app);
+      RefreshKGViewPanel(app, v);
       app.buttons.SetEnabled(v.uiShown != 0);
       return;
     case kKGViewPhotoButton:
-      StartKGViewPhoto(app);
+      StartKGViewPhoto(app, v);
       return;
     case kKGViewReset:
-      Reset(app);
+      Reset(app, v);
       return;
     case kKGViewText:
-      EditKGViewText(app);
+      EditKGViewText(app, v);
       return;
     case kKGViewWindowSwitch:
-      SwitchKGViewMessageWindow(app);
+      SwitchKGViewMessageWindow(app, v);
       return;
     default:
       break;
   }
   // The fifth character button has no character behind it.
   if (clicked >= kKGViewFirstCharButton && clicked < kKGViewLastCharButton) {
-    ClickCharacter(app, clicked - kKGViewFirstCharButton);
+    ClickCharacter(app, v, clicked - kKGViewFirstCharButton);
     return;
   }
   if (GridCell(clicked, &row, &column)) {
-    StepChoice(app, row, kGridStep[column]);
+    StepChoice(app, v, row, kGridStep[column]);
     return;
   }
   // No action: a new left press on empty space picks up the current character.
@@ -288,21 +283,19 @@ void Act(CQuillon& app, int32_t clicked) {
   }
 }
 
-void RunPanel(CQuillon& app) {
-  KGViewState& v = *app.kgView;
+void RunPanel(CQuillon& app, KGViewState& v) {
   int32_t clicked = app.UpdateButtons();
   const int32_t hover = app.buttons.GetHoverId();
   if (hover != v.lastHover) {
-    ShowKGViewHint(app, hover);
+    ShowKGViewHint(app, v, hover);
     v.lastHover = hover;
   }
   // The right button brings the panel back even while its buttons are disabled.
   if (app.input().Released(kInputRight)) clicked = kKGViewHide;
-  Act(app, clicked);
+  Act(app, v, clicked);
 }
 
-void Drag(CQuillon& app) {
-  KGViewState& v = *app.kgView;
+void Drag(CQuillon& app, KGViewState& v) {
   if (!app.input().Held(kInputLeft)) {
     SubState(app) = kKGViewRunning;
     return;
@@ -312,11 +305,11 @@ void Drag(CQuillon& app) {
                                w + v.placedWidth / 2);
   const int32_t y = std::clamp(v.startY + app.input().CursorY() - v.pressY, h, h + v.placedHeight);
   v.position[v.current] = {x, y};
-  PlaceKGViewCharacters(app);
+  PlaceKGViewCharacters(app, v);
 }
 
-void LeaveToTitle(CQuillon& app) {
-  LeaveKGView(app);
+void LeaveToTitle(CQuillon& app, KGViewState& v) {
+  LeaveKGView(app, v);
   app.PopGameStage();
   SubState(app) = kKGViewSetUp;
   app.game.subState[kStageTitle] = 0;
@@ -325,8 +318,8 @@ void LeaveToTitle(CQuillon& app) {
   app.game.bgmId = -1;
 }
 
-void LeaveBack(CQuillon& app) {
-  LeaveKGView(app);
+void LeaveBack(CQuillon& app, KGViewState& v) {
+  LeaveKGView(app, v);
   app.SetDrawPaused(true);
   app.PopGameStage();
   SubState(app) = kKGViewSetUp;
@@ -334,8 +327,7 @@ void LeaveBack(CQuillon& app) {
 
 }  // namespace
 
-void ResetKGView(CQuillon& app) {
-  KGViewState& v = *app.kgView;
+void ResetKGView(CQuillon& app, KGViewState& v) {
   for (int c = 0; c < KGViewState::kCharacters; ++c) {
     v.shown[c] = 0;
     v.order[c] = c;
@@ -345,18 +337,17 @@ void ResetKGView(CQuillon& app) {
   v.current = 0;
   for (int32_t& s : v.selection) s = 0;
   v.speaker = 0;
-  v.name = Def(app).names.empty() ? std::string() : Def(app).names[0];
+  v.name = Def(v).names.empty() ? std::string() : Def(v).names[0];
   v.text.clear();
   SplitKGViewText(v.text, v.lines);
 }
 
-void LoadKGViewCharacter(CQuillon& app, int32_t c) {
-  KGViewState& v = *app.kgView;
+void LoadKGViewCharacter(CQuillon& app, KGViewState& v, int32_t c) {
   const DrawIdle idle = app.WaitForDrawThread();
   if (c < 0 || c >= KGViewState::kCharacters) return;
   CDD9Texture& slot = app.images.At(idle, size_t(kKGViewCharacterSlot + c));
   slot.Release();
-  const auto* character = At(Def(app).characters, c);
+  const auto* character = At(Def(v).characters, c);
   const auto* size = character ? At(*character, v.record[c][0]) : nullptr;
   const auto* clothes = size ? At(*size, v.record[c][1]) : nullptr;
   const std::string* picture = clothes ? At(*clothes, v.record[c][2]) : nullptr;
@@ -364,23 +355,21 @@ void LoadKGViewCharacter(CQuillon& app, int32_t c) {
     app.loaders().LoadImageSlot(picture->c_str(), kKGViewCharacterSlot + c, kCharacterArchive);
 }
 
-void LoadKGViewBackground(CQuillon& app) {
+void LoadKGViewBackground(CQuillon& app, KGViewState& v) {
   const std::string* name =
-      At(Def(app).backgrounds, app.kgView->selection[KGViewState::kBackground]);
+      At(Def(v).backgrounds, v.selection[KGViewState::kBackground]);
   app.loaders().LoadChipPicture(name ? name->c_str() : nullptr, kBackgroundArchive);
 }
 
-void LoadKGViewFace(CQuillon& app) {
-  KGViewState& v = *app.kgView;
+void LoadKGViewFace(CQuillon& app, KGViewState& v) {
   app.images.At(app.WaitForDrawThread(), kFaceSlot).Release();
-  const auto* faces = At(Def(app).faces, v.speaker);
+  const auto* faces = At(Def(v).faces, v.speaker);
   const std::string* face = faces ? At(*faces, v.selection[KGViewState::kFace]) : nullptr;
   if (face) app.loaders().LoadImageSlot(face->c_str(), kFaceSlot, kFaceArchive);
 }
 
-int32_t GetKGViewChoiceCount(CQuillon& app, int32_t k) {
-  const KGViewState& v = *app.kgView;
-  const auto* character = At(Def(app).characters, v.current);
+int32_t GetKGViewChoiceCount(const KGViewState& v, int32_t k) {
+  const auto* character = At(v.definition.characters, v.current);
   if (!character) return 0;
   if (k == 0) return int32_t(character->size());
   const auto* size = At(*character, v.selection[0]);
@@ -391,32 +380,30 @@ int32_t GetKGViewChoiceCount(CQuillon& app, int32_t k) {
   return k == 2 ? int32_t(clothes->size()) : 0;
 }
 
-void ClampKGViewChoices(CQuillon& app, int32_t k) {
-  KGViewState& v = *app.kgView;
+void ClampKGViewChoices(CQuillon& app, KGViewState& v, int32_t k) {
   for (int32_t j = k + 1; j <= KGViewState::kEmotion; ++j) {
-    const int32_t last = std::max(GetKGViewChoiceCount(app, j) - 1, 0);
+    const int32_t last = std::max(GetKGViewChoiceCount(v, j) - 1, 0);
     if (v.selection[j] > last) {
       v.selection[j] = last;
-      ShowKGViewCounter(app, j);
+      ShowKGViewCounter(app, v, j);
     }
   }
 }
 
-void KGViewChoiceDown(CQuillon& app, int32_t k) { StepChoice(app, k, -1); }
-void KGViewChoiceUp(CQuillon& app, int32_t k) { StepChoice(app, k, 1); }
-void KGViewChoiceDown10(CQuillon& app, int32_t k) { StepChoice(app, k, -10); }
-void KGViewChoiceUp10(CQuillon& app, int32_t k) { StepChoice(app, k, 10); }
+void KGViewChoiceDown(CQuillon& app, KGViewState& v, int32_t k) { StepChoice(app, v, k, -1); }
+void KGViewChoiceUp(CQuillon& app, KGViewState& v, int32_t k) { StepChoice(app, v, k, 1); }
+void KGViewChoiceDown10(CQuillon& app, KGViewState& v, int32_t k) { StepChoice(app, v, k, -10); }
+void KGViewChoiceUp10(CQuillon& app, KGViewState& v, int32_t k) { StepChoice(app, v, k, 10); }
 
-void LeaveKGView(CQuillon& app) {
-  KGViewState& v = *app.kgView;
+void LeaveKGView(CQuillon& app, KGViewState& v) {
   const DrawIdle idle = app.WaitForDrawThread();
   if (std::strcmp(app.buttons.GetTopContextName(), kContext) == 0) app.buttons.Pop();
-  for (int e = 0; e < KGViewState::kSpriteHandles; ++e) FreeKGViewSprite(app, e);
+  for (int e = 0; e < KGViewState::kSpriteHandles; ++e) FreeKGViewSprite(app, v, e);
   for (int32_t slot : {kScreenChipSlot, kKGViewBaseSlot, 22, 23, 24, 25, kFaceSlot,
                        kKGViewWatermarkSlot})
     app.images.At(idle, size_t(slot)).Release();
-  Def(app).backgrounds.clear();
-  Def(app).faces.clear();
+  Def(v).backgrounds.clear();
+  Def(v).faces.clear();
   v.hints.Clear();
 }
 
@@ -430,35 +417,37 @@ const char* KGViewHintKey(int32_t id) {
   return "";
 }
 
-void CQuillon::RunKGViewStage() {
-  switch (SubState(*this)) {
+void KGViewStage::RunFrame() {
+  CQuillon& app = m_app;
+  KGViewState& v = m_state;
+  switch (SubState(app)) {
     case kKGViewSetUp:
-      SetUp(*this);
+      SetUp(app, v);
       break;
     case kKGViewRunning:
-      RunPanel(*this);
+      RunPanel(app, v);
       break;
     case kKGViewDragging:
-      Drag(*this);
+      Drag(app, v);
       break;
     case kKGViewPhoto:
-      TakeKGViewPhoto(*this);
+      TakeKGViewPhoto(app, v);
       break;
     case kKGViewTitleAnswer:
-      if (GetQueryResult() == 0) SubState(*this) = kKGViewRunning;
-      else LeaveToTitle(*this);
+      if (app.GetQueryResult() == 0) SubState(app) = kKGViewRunning;
+      else LeaveToTitle(app, v);
       break;
     case kKGViewToTitle:
-      LeaveToTitle(*this);
+      LeaveToTitle(app, v);
       break;
     case kKGViewBack:
-      LeaveBack(*this);
+      LeaveBack(app, v);
       break;
     default:
       break;
   }
 }
 
-void AttachKGViewScreen(CQuillon& app) {
-  app.services.stageHandlers[kStageKGView] = [&app] { app.RunKGViewStage(); };
+KGViewStage& AttachKGViewScreen(CQuillon& app) {
+  return *app.stages().Register(kStageKGView, std::make_unique<KGViewStage>(app));
 }

@@ -9,6 +9,7 @@
 
 #include "app/game_state.h"
 #include "app/image_slots.h"
+#include "app/stage.h"
 #include "platform/time/time.h"
 #include "platform/window/window.h"
 #include "screens/kgview_state.h"
@@ -34,28 +35,28 @@ extern const char kKGViewDefinitionFailure[];
 extern const char kKGViewNoDocumentsFolder[];
 
 // --- the stage (kgview.cpp)
-void ResetKGView(CQuillon& app);
-void LoadKGViewCharacter(CQuillon& app, int32_t c);
-void LoadKGViewBackground(CQuillon& app);
-void LoadKGViewFace(CQuillon& app);
-int32_t GetKGViewChoiceCount(CQuillon& app, int32_t k);
-void ClampKGViewChoices(CQuillon& app, int32_t k);
-void KGViewChoiceDown(CQuillon& app, int32_t k);
-void KGViewChoiceUp(CQuillon& app, int32_t k);
-void KGViewChoiceDown10(CQuillon& app, int32_t k);
-void KGViewChoiceUp10(CQuillon& app, int32_t k);
-void LeaveKGView(CQuillon& app);
+void ResetKGView(CQuillon& app, KGViewState& v);
+void LoadKGViewCharacter(CQuillon& app, KGViewState& v, int32_t c);
+void LoadKGViewBackground(CQuillon& app, KGViewState& v);
+void LoadKGViewFace(CQuillon& app, KGViewState& v);
+int32_t GetKGViewChoiceCount(const KGViewState& v, int32_t k);
+void ClampKGViewChoices(CQuillon& app, KGViewState& v, int32_t k);
+void KGViewChoiceDown(CQuillon& app, KGViewState& v, int32_t k);
+void KGViewChoiceUp(CQuillon& app, KGViewState& v, int32_t k);
+void KGViewChoiceDown10(CQuillon& app, KGViewState& v, int32_t k);
+void KGViewChoiceUp10(CQuillon& app, KGViewState& v, int32_t k);
+void LeaveKGView(CQuillon& app, KGViewState& v);
 // The hint key of a button id; "" for an id without one.
 const char* KGViewHintKey(int32_t id);
 
 // --- pictures and panel (kgview_panel.cpp)
-void PlaceKGViewCharacters(CQuillon& app);
-void RefreshKGViewPanel(CQuillon& app);
-void ShowKGViewCounter(CQuillon& app, int32_t k);
-void ShowKGViewHint(CQuillon& app, int32_t id);
-void UpdateKGViewCharButton(CQuillon& app, int32_t c);
+void PlaceKGViewCharacters(CQuillon& app, KGViewState& v);
+void RefreshKGViewPanel(CQuillon& app, KGViewState& v);
+void ShowKGViewCounter(CQuillon& app, KGViewState& v, int32_t k);
+void ShowKGViewHint(CQuillon& app, KGViewState& v, int32_t id);
+void UpdateKGViewCharButton(CQuillon& app, KGViewState& v, int32_t c);
 // Frees one entry of the handle table (nothing for -1).
-void FreeKGViewSprite(CQuillon& app, int32_t entry);
+void FreeKGViewSprite(CQuillon& app, KGViewState& v, int32_t entry);
 
 // The digit pictures of a counter showing choice index `index`: digits[j] is the j-th place from
 // the right (0..9, 10 blank).
@@ -71,10 +72,10 @@ struct KGViewHintLines {
 KGViewHintLines SplitKGViewHint(std::string_view text);
 
 // --- message window and text dialog (kgview_window.cpp)
-void ShowKGViewMessageWindow(CQuillon& app);
-void SwitchKGViewMessageWindow(CQuillon& app);
+void ShowKGViewMessageWindow(CQuillon& app, KGViewState& v);
+void SwitchKGViewMessageWindow(CQuillon& app, KGViewState& v);
 // The text dialog of button 31: the speaker and the text, taken when OK passes the check.
-void EditKGViewText(CQuillon& app);
+void EditKGViewText(CQuillon& app, KGViewState& v);
 // The lines of a message text, split at line feeds (carriage returns kept).
 void SplitKGViewText(const std::string& text, std::string lines[3]);
 // The check of a typed text (UTF-16): 0 when it passes, else the string-table id of its message.
@@ -91,13 +92,26 @@ intptr_t KGViewTextDlgProc(plat::WindowHandle dialog, uint32_t message, plat::WP
 
 // --- the photo (kgview_photo.cpp)
 // The click frame: panel off, watermark on, buttons disabled, sub-state 400.
-void StartKGViewPhoto(CQuillon& app);
+void StartKGViewPhoto(CQuillon& app, KGViewState& v);
 // Sub-state 400: the capture, the save dialog and the write, then the panel back.
-void TakeKGViewPhoto(CQuillon& app);
+void TakeKGViewPhoto(CQuillon& app, KGViewState& v);
 // The proposed file name of a photo taken at that local time (UTF-8).
 std::string KGViewPhotoFileName(const plat::LocalTime& t);
 // True when the chosen name ends in ".png" (any letter case): written as PNG, else as JPEG.
 bool KGViewPhotoIsPng(std::string_view path);
 
-// Makes RunKGViewStage the handler of stage 25.
-void AttachKGViewScreen(CQuillon& app);
+// Stage 25: one frame of the viewer: its set-up, the running panel, the drag, the photo, the
+// question and the ways out.
+class KGViewStage : public Stage {
+ public:
+  explicit KGViewStage(CQuillon& app) : m_app(app) {}
+  void RunFrame() override;
+  KGViewState& State() { return m_state; }
+
+ private:
+  CQuillon& m_app;
+  KGViewState m_state;
+};
+
+// Registers the viewer as the handler of stage 25; the object registered.
+KGViewStage& AttachKGViewScreen(CQuillon& app);

@@ -173,8 +173,7 @@ void ApplyKGViewDefaults(KGViewDefinition& def) {
     if (list.empty()) list.emplace_back(kDefaultFace);
 }
 
-bool LoadKGViewDefinition(CQuillon& app) {
-  KGViewDefinition& def = app.kgView->definition;
+bool LoadKGViewDefinition(CQuillon& app, KGViewDefinition& def) {
   def = KGViewDefinition{};
   char localized[kMaxPath];
   const char* first = app.LocalizeFileName(kConfName, localized, sizeof localized);

@@ -42,4 +42,4 @@ void ApplyKGViewDefaults(KGViewDefinition& def);
 // Reads the localised name first, then "kgv.conf", each from "data.fpk" or the archive a
 // replacement list names, into the viewer's definition. False when neither loads or the file has
 // a syntax error.
-bool LoadKGViewDefinition(CQuillon& app);
+bool LoadKGViewDefinition(CQuillon& app, KGViewDefinition& def);

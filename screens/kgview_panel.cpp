@@ -19,12 +19,12 @@ constexpr int32_t kHintFont = 1;
 constexpr int32_t kHintX = 835, kHintY = 24, kHintStep = 20;
 constexpr int32_t kDarkened = 128;
 
-KGViewState::Handle& Entry(CQuillon& app, int32_t entry) { return app.kgView->sprites[entry]; }
+KGViewState::Handle& Entry(KGViewState& v, int32_t entry) { return v.sprites[entry]; }
 
 // Frees the entry's sprite and allocates the first free one of layer at or after first.
-int32_t Renew(CQuillon& app, int32_t entry, int32_t layer, int32_t first) {
-  FreeKGViewSprite(app, entry);
-  KGViewState::Handle& h = Entry(app, entry);
+int32_t Renew(CQuillon& app, KGViewState& v, int32_t entry, int32_t layer, int32_t first) {
+  FreeKGViewSprite(app, v, entry);
+  KGViewState::Handle& h = Entry(v, entry);
   h.index = app.AllocSprite(layer, first);
   h.layer = h.index == -1 ? -1 : layer;
   return h.index;
@@ -32,8 +32,8 @@ int32_t Renew(CQuillon& app, int32_t entry, int32_t layer, int32_t first) {
 
 }  // namespace
 
-void FreeKGViewSprite(CQuillon& app, int32_t entry) {
-  KGViewState::Handle& h = Entry(app, entry);
+void FreeKGViewSprite(CQuillon& app, KGViewState& v, int32_t entry) {
+  KGViewState::Handle& h = Entry(v, entry);
   if (h.index != -1) app.FreeSprite(h.index, h.layer);
   h = KGViewState::Handle{};
 }
@@ -60,11 +60,10 @@ KGViewHintLines SplitKGViewHint(std::string_view text) {
   return {std::string(text.substr(0, cut)), std::string(text.substr(cut + 1))};
 }
 
-void PlaceKGViewCharacters(CQuillon& app) {
-  KGViewState& v = *app.kgView;
+void PlaceKGViewCharacters(CQuillon& app, KGViewState& v) {
   for (int k = 0; k < KGViewState::kCharacters; ++k) {
     const int32_t c = v.order[3 - k];
-    const int32_t index = Renew(app, KGViewState::kCharacterSprite + k, 0, 0);
+    const int32_t index = Renew(app, v, KGViewState::kCharacterSprite + k, 0, 0);
     if (index == -1) continue;
     const int32_t slot = kKGViewCharacterSlot + c;
     if (!v.shown[c]) {
@@ -84,13 +83,12 @@ void PlaceKGViewCharacters(CQuillon& app) {
   }
 }
 
-void RefreshKGViewPanel(CQuillon& app) {
-  KGViewState& v = *app.kgView;
+void RefreshKGViewPanel(CQuillon& app, KGViewState& v) {
   if (v.uiShown) {
-    const int32_t panel = Renew(app, KGViewState::kPanelSprite, 1, 0);
+    const int32_t panel = Renew(app, v, KGViewState::kPanelSprite, 1, 0);
     if (panel != -1) app.SetImageSprite(1, panel, kKGViewBaseSlot, 0, 0, nullptr);
-    ShowKGViewHint(app, -1);
-    KGViewState::Handle& marker = Entry(app, KGViewState::kMarkerSprite);
+    ShowKGViewHint(app, v, -1);
+    KGViewState::Handle& marker = Entry(v, KGViewState::kMarkerSprite);
     int32_t layer = 1;
     if (app.ReallocateSprite(&marker.index, &layer, 1) != -1) {
       marker.layer = 1;
@@ -100,25 +98,24 @@ void RefreshKGViewPanel(CQuillon& app) {
       marker.layer = -1;
     }
   } else {
-    FreeKGViewSprite(app, KGViewState::kPanelSprite);
-    FreeKGViewSprite(app, KGViewState::kMarkerSprite);
+    FreeKGViewSprite(app, v, KGViewState::kPanelSprite);
+    FreeKGViewSprite(app, v, KGViewState::kMarkerSprite);
   }
-  for (int k = 0; k < 5; ++k) ShowKGViewCounter(app, k);
-  ShowKGViewMessageWindow(app);
+  for (int k = 0; k < 5; ++k) ShowKGViewCounter(app, v, k);
+  ShowKGViewMessageWindow(app, v);
 }
 
-void ShowKGViewCounter(CQuillon& app, int32_t k) {
-  KGViewState& v = *app.kgView;
+void ShowKGViewCounter(CQuillon& app, KGViewState& v, int32_t k) {
   if (k < 0 || k > 4) return;
   const int32_t first = KGViewState::kCounterSprite + 3 * k;
   if (!v.uiShown) {
-    for (int j = 0; j < 3; ++j) FreeKGViewSprite(app, first + j);
+    for (int j = 0; j < 3; ++j) FreeKGViewSprite(app, v, first + j);
     return;
   }
   const KGViewDigits digits = KGViewCounterDigits(v.selection[k]);
-  const int32_t panel = Entry(app, KGViewState::kPanelSprite).index;
+  const int32_t panel = Entry(v, KGViewState::kPanelSprite).index;
   for (int j = 0; j < 3; ++j) {
-    const int32_t index = Renew(app, first + j, 1, panel == -1 ? 0 : panel);
+    const int32_t index = Renew(app, v, first + j, 1, panel == -1 ? 0 : panel);
     if (index == -1) continue;
     const plat::Rect source = KGViewDigitRect(digits.digit[j]);
     app.SetImageSprite(1, index, kScreenChipSlot, kCounterX - kDigitStep * j, kCounterY[k],
@@ -126,16 +123,15 @@ void ShowKGViewCounter(CQuillon& app, int32_t k) {
   }
 }
 
-void ShowKGViewHint(CQuillon& app, int32_t id) {
-  KGViewState& v = *app.kgView;
+void ShowKGViewHint(CQuillon& app, KGViewState& v, int32_t id) {
   if (!v.uiShown || id == -1) {
-    for (int j = 0; j < 2; ++j) FreeKGViewSprite(app, KGViewState::kHintSprite + j);
+    for (int j = 0; j < 2; ++j) FreeKGViewSprite(app, v, KGViewState::kHintSprite + j);
     return;
   }
   const char* text = v.hints.Get(KGViewHintKey(id));
   const KGViewHintLines lines = SplitKGViewHint(text ? text : "");
   for (int j = 0; j < 2; ++j) {
-    const int32_t index = Renew(app, KGViewState::kHintSprite + j, 1, 0);
+    const int32_t index = Renew(app, v, KGViewState::kHintSprite + j, 1, 0);
     if (index == -1) continue;
     char16_t* wide = MultiByteToWide(j == 0 ? lines.first.c_str() : lines.second.c_str(),
                                      kCodePageUtf8);
@@ -149,10 +145,10 @@ void ShowKGViewHint(CQuillon& app, int32_t id) {
   }
 }
 
-void UpdateKGViewCharButton(CQuillon& app, int32_t c) {
+void UpdateKGViewCharButton(CQuillon& app, KGViewState& v, int32_t c) {
   ButtonRecord* b = app.buttons.Find(kKGViewFirstCharButton + c);
   if (!b || b->id == -1) return;
-  const bool shown = c >= 0 && c < KGViewState::kCharacters && app.kgView->shown[c];
+  const bool shown = c >= 0 && c < KGViewState::kCharacters && v.shown[c];
   const int32_t top = shown ? 472 : 624;
   const plat::Rect normal{108 * c, top, 108 * c + 108, top + 76};
   const plat::Rect hover{108 * c, top + 76, 108 * c + 108, top + 152};

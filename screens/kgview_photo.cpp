@@ -105,8 +105,7 @@ bool KGViewPhotoIsPng(std::string_view path) {
          plat::ascii_equal_nocase(path.substr(path.size() - kPng.size()), kPng);
 }
 
-void StartKGViewPhoto(CQuillon& app) {
-  KGViewState& v = *app.kgView;
+void StartKGViewPhoto(CQuillon& app, KGViewState& v) {
   v.uiShown = 0;
   KGViewState::Handle& mark = v.sprites[KGViewState::kWatermarkSprite];
   int32_t layer = 1;
@@ -116,24 +115,23 @@ void StartKGViewPhoto(CQuillon& app) {
   } else {
     mark.layer = -1;
   }
-  ShowKGViewHint(app, -1);
-  RefreshKGViewPanel(app);
-  PlaceKGViewCharacters(app);
+  ShowKGViewHint(app, v, -1);
+  RefreshKGViewPanel(app, v);
+  PlaceKGViewCharacters(app, v);
   app.buttons.SetEnabled(false);
   v.photoTick = app.GetTick();
   SubState(app) = kKGViewPhoto;
 }
 
-void TakeKGViewPhoto(CQuillon& app) {
-  KGViewState& v = *app.kgView;
+void TakeKGViewPhoto(CQuillon& app, KGViewState& v) {
   // A click frame whose draw was skipped left the panel on screen: wait for a frame composed
   // since then to be drawn.
   if (int32_t(app.drawTick - v.photoTick) < 0) return;
   SavePhoto(app);
-  FreeKGViewSprite(app, KGViewState::kWatermarkSprite);
+  FreeKGViewSprite(app, v, KGViewState::kWatermarkSprite);
   v.uiShown = 1;
-  RefreshKGViewPanel(app);
-  PlaceKGViewCharacters(app);
+  RefreshKGViewPanel(app, v);
+  PlaceKGViewCharacters(app, v);
   app.buttons.SetEnabled(true);
   SubState(app) = kKGViewRunning;
 }

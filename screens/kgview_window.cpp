@@ -25,22 +25,23 @@ constexpr size_t kMaxLines = 3, kMaxColumns = 28;
 constexpr size_t kMaxTextUnits = 259;
 constexpr char16_t kForbidden[] = u"&$%[]{}\\";
 
-int32_t Allocate(CQuillon& app, int32_t entry) {
-  KGViewState::Handle& h = app.kgView->sprites[entry];
+int32_t Allocate(CQuillon& app, KGViewState& v, int32_t entry) {
+  KGViewState::Handle& h = v.sprites[entry];
   h.index = app.AllocSprite(1, 0);
   h.layer = h.index == -1 ? -1 : 1;
   return h.index;
 }
 
-int32_t Picture(CQuillon& app, int32_t entry, int32_t slot, int32_t x, int32_t y,
+int32_t Picture(CQuillon& app, KGViewState& v, int32_t entry, int32_t slot, int32_t x, int32_t y,
                 const plat::Rect* source) {
-  const int32_t index = Allocate(app, entry);
+  const int32_t index = Allocate(app, v, entry);
   if (index != -1) app.SetImageSprite(1, index, slot, x, y, source);
   return index;
 }
 
-void Text(CQuillon& app, int32_t entry, int32_t x, int32_t y, const std::u16string& text) {
-  const int32_t index = Allocate(app, entry);
+void Text(CQuillon& app, KGViewState& v, int32_t entry, int32_t x, int32_t y,
+          const std::u16string& text) {
+  const int32_t index = Allocate(app, v, entry);
   if (index == -1) return;
   app.SetTextSprite(1, index, kTextFont, x, y, text.c_str());
   Sprite* s = app.GetSprite(1, index);
@@ -53,8 +54,8 @@ void Text(CQuillon& app, int32_t entry, int32_t x, int32_t y, const std::u16stri
   s->alpha = 255;
 }
 
-void Frame(CQuillon& app, int32_t entry, int32_t x, const plat::Rect& source) {
-  const int32_t index = Picture(app, entry, kScreenChipSlot, x, 554, &source);
+void Frame(CQuillon& app, KGViewState& v, int32_t entry, int32_t x, const plat::Rect& source) {
+  const int32_t index = Picture(app, v, entry, kScreenChipSlot, x, 554, &source);
   if (index == -1) return;
   Sprite* s = app.GetSprite(1, index);
   s->red = kTintRed;
@@ -149,26 +150,24 @@ intptr_t KGViewTextDlgProc(plat::WindowHandle dialog, uint32_t message, plat::WP
   return 1;
 }
 
-void ShowKGViewMessageWindow(CQuillon& app) {
-  KGViewState& v = *app.kgView;
-  for (int i = 0; i < 8; ++i) FreeKGViewSprite(app, KGViewState::kWindowSprite + i);
+void ShowKGViewMessageWindow(CQuillon& app, KGViewState& v) {
+  for (int i = 0; i < 8; ++i) FreeKGViewSprite(app, v, KGViewState::kWindowSprite + i);
   if (!v.messageWindowShown) return;
   const int32_t first = KGViewState::kWindowSprite;
-  Frame(app, first, 0, plat::Rect{0, 0, 1024, 166});
-  Frame(app, first + 1, 1024, plat::Rect{700, 246, 956, 412});
-  Picture(app, first + 2, kFaceSlot, 0, 486, nullptr);
+  Frame(app, v, first, 0, plat::Rect{0, 0, 1024, 166});
+  Frame(app, v, first + 1, 1024, plat::Rect{700, 246, 956, 412});
+  Picture(app, v, first + 2, kFaceSlot, 0, 486, nullptr);
   const plat::Rect plate{700, 200, 980, 236};
-  Picture(app, first + 3, kScreenChipSlot, 185, 518, &plate);
+  Picture(app, v, first + 3, kScreenChipSlot, 185, 518, &plate);
   const std::u16string name = plat::utf8_to_utf16(v.name);
-  Text(app, first + 4, kNameCentreX - int32_t(kNameCellWidth * name.size()) / 2, kNameY, name);
+  Text(app, v, first + 4, kNameCentreX - int32_t(kNameCellWidth * name.size()) / 2, kNameY, name);
   for (int i = 0; i < 3; ++i)
-    Text(app, first + 5 + i, kLineX, kLineY[i], plat::utf8_to_utf16(v.lines[i]));
+    Text(app, v, first + 5 + i, kLineX, kLineY[i], plat::utf8_to_utf16(v.lines[i]));
 }
 
-void SwitchKGViewMessageWindow(CQuillon& app) {
-  KGViewState& v = *app.kgView;
+void SwitchKGViewMessageWindow(CQuillon& app, KGViewState& v) {
   v.messageWindowShown = v.messageWindowShown ? 0 : 1;
-  RefreshKGViewPanel(app);
+  RefreshKGViewPanel(app, v);
   ButtonRecord* b = app.buttons.Find(kKGViewWindowSwitch);
   if (!b || b->id == -1) return;
   const int32_t top = v.messageWindowShown ? 376 : 424;
@@ -176,9 +175,8 @@ void SwitchKGViewMessageWindow(CQuillon& app) {
   b->source[1] = plat::Rect{0, top + 24, 24, top + 48};
 }
 
-void EditKGViewText(CQuillon& app) {
-  KGViewState& v = *app.kgView;
-  const KGViewDefinition& def = app.kgView->definition;
+void EditKGViewText(CQuillon& app, KGViewState& v) {
+  const KGViewDefinition& def = v.definition;
   KGViewTextDialogData data;
   data.names = &def.names;
   data.speaker = v.speaker;
@@ -193,8 +191,8 @@ void EditKGViewText(CQuillon& app) {
     v.speaker = data.speaker;
     v.name = def.names[size_t(v.speaker)];
     v.selection[KGViewState::kFace] = 0;
-    LoadKGViewFace(app);
+    LoadKGViewFace(app, v);
   }
-  ShowKGViewMessageWindow(app);
-  ShowKGViewCounter(app, KGViewState::kFace);
+  ShowKGViewMessageWindow(app, v);
+  ShowKGViewCounter(app, v, KGViewState::kFace);
 }

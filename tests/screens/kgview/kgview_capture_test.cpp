@@ -33,7 +33,7 @@ TEST_F(KGViewCapture, AClickFrameThatWasNotDrawnIsNotCaptured) {
   const size_t asked = plat::headless_file_dialog_requests().size();
   // The click frame's draw is skipped, as when the previous draw is still running.
   app->drawPaused = true;
-  StartKGViewPhoto(*app);
+  StartKGViewPhoto(*app, V());
   game->step(3);
   EXPECT_EQ(Sub(), kKGViewPhoto);
   EXPECT_EQ(plat::headless_file_dialog_requests().size(), asked) << "nothing taken yet";
@@ -46,7 +46,7 @@ TEST_F(KGViewCapture, AClickFrameThatWasNotDrawnIsNotCaptured) {
 TEST_F(KGViewCapture, AFailedCaptureShowsItsBoxAndAsksForNoFile) {
   Enter();
   const size_t asked = plat::headless_file_dialog_requests().size();
-  StartKGViewPhoto(*app);
+  StartKGViewPhoto(*app, V());
   game->step(1);  // the click frame's draw
   ASSERT_EQ(Sub(), kKGViewPhoto);
   // The capture's target cannot be made.

@@ -60,7 +60,9 @@ class KGViewTest : public ::testing::Test {
     game->step(2);
   }
   int32_t Sub() const { return app->game.subState[kStageKGView]; }
-  KGViewState& V() { return *app->kgView; }
+  KGViewState& V() {
+    return dynamic_cast<KGViewStage&>(*app->stages().Find(kStageKGView)).State();
+  }
   // Sprites of layer 1 showing slot `slot` with that source's top-left corner.
   std::vector<testenv::SpriteView> Chips(int32_t slot, int left, int top) const {
     std::vector<testenv::SpriteView> out;
